@@ -1,0 +1,62 @@
+# Project-wide compiler settings and the helpers every folder uses.
+
+# Texts inside the system are GBK bytes: narrow literals written in UTF-8
+# source are turned into GBK by the compiler. (libstdc++'s <chrono> has a
+# literal that GBK cannot hold: include <thread> for the clock types instead,
+# or better, use platform/clock.h.)
+add_compile_options(-Wall -Wextra -fexec-charset=GBK -finput-charset=UTF-8)
+
+if(ZV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# zv_sources(<dir> <out-var>): the code files of a folder, without its tests,
+# benchmarks and fuzz drivers.
+function(zv_sources dir out)
+  file(GLOB all CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER all EXCLUDE REGEX "_(test|bench|fuzz)\\.cpp$")
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# zv_tests(<name> DIRS <dir>... LIBS <lib>...): one test program from the
+# *_test.cpp files of the given folders, registered with CTest test by test.
+function(zv_tests name)
+  if(NOT ZV_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "DIRS;LIBS;SOURCES" ${ARGN})
+  set(srcs ${T_SOURCES})
+  foreach(d ${T_DIRS})
+    file(GLOB found CONFIGURE_DEPENDS ${d}/*_test.cpp)
+    list(APPEND srcs ${found})
+  endforeach()
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zvtestsupport GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                       PROPERTIES ENVIRONMENT "ZV_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+endfunction()
+
+# zv_benches(DIRS <dir>... LIBS <lib>...): one benchmark program per
+# *_bench.cpp file, built only with ZV_BENCH.
+function(zv_benches)
+  if(NOT ZV_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "DIRS;LIBS" ${ARGN})
+  foreach(d ${B_DIRS})
+    file(GLOB found CONFIGURE_DEPENDS ${d}/*_bench.cpp)
+    foreach(f ${found})
+      get_filename_component(n ${f} NAME_WE)
+      add_executable(${n} ${f})
+      target_link_libraries(${n} PRIVATE ${B_LIBS} benchmark::benchmark)
+      set_target_properties(${n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    endforeach()
+  endforeach()
+endfunction()

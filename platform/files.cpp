@@ -1,0 +1,237 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "platform/gbk.h"
+
+namespace plat {
+namespace {
+
+std::mutex g_folderMutex;
+std::string g_programFolder;
+std::atomic<FileFaults*> g_faults{nullptr};
+
+bool Faulted(FileOp op, const std::string& native) {
+  FileFaults* f = g_faults.load(std::memory_order_acquire);
+  if (!f) return false;
+  int e = f->Check(op, native);
+  if (e) errno = e;
+  return e != 0;
+}
+
+std::string WithSlash(std::string s) {
+  if (s.empty() || s.back() != '/') s.push_back('/');
+  return s;
+}
+
+std::string SelfFolder() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n <= 0) return "./";
+  std::string p(buf, static_cast<size_t>(n));
+  return p.substr(0, p.rfind('/') + 1);
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t off = 0;
+  while (off < data.size()) {
+    ssize_t w = ::write(fd, data.data() + off, data.size() - off);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    off += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+}  // namespace
+
+std::string NativePath(const std::string& path) {
+  std::string out = path;
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (IsGbkLead(c) && i + 1 < out.size()) {
+      ++i;  // the trail byte may be 0x5C and is part of the character
+    } else if (c == '\\') {
+      out[i] = '/';
+    }
+  }
+  return out;
+}
+
+std::string ProgramFolder() {
+  std::lock_guard<std::mutex> g(g_folderMutex);
+  if (g_programFolder.empty()) g_programFolder = SelfFolder();
+  return g_programFolder;
+}
+
+void SetProgramFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> g(g_folderMutex);
+  g_programFolder = folder.empty() ? std::string() : WithSlash(NativePath(folder));
+}
+
+std::string ParentFolder(const std::string& folder) {
+  std::string f = WithSlash(NativePath(folder));
+  if (f.size() <= 1) return f;
+  size_t cut = f.rfind('/', f.size() - 2);
+  return cut == std::string::npos ? f : f.substr(0, cut + 1);
+}
+
+std::string InstallFolder() { return ParentFolder(ProgramFolder()); }
+
+bool FileExists(const std::string& path) {
+  struct stat st{};
+  return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat st{};
+  return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateFolder(const std::string& path) {
+  std::string n = NativePath(path);
+  if (Faulted(FileOp::CreateFolder, n)) return false;
+  if (::mkdir(n.c_str(), 0755) == 0) return true;
+  return errno == EEXIST && FolderExists(n);
+}
+
+bool CreateFolders(const std::string& path) {
+  std::string n = NativePath(path);
+  for (size_t i = 1; i <= n.size(); ++i) {
+    if (i == n.size() || n[i] == '/') {
+      std::string part = n.substr(0, i);
+      if (!part.empty() && !FolderExists(part) && !CreateFolder(part)) return false;
+    }
+  }
+  return FolderExists(n);
+}
+
+bool DeleteFile(const std::string& path) {
+  std::string n = NativePath(path);
+  if (Faulted(FileOp::Delete, n)) return false;
+  return ::unlink(n.c_str()) == 0;
+}
+
+bool RemoveFolder(const std::string& path) {
+  std::string n = NativePath(path);
+  if (Faulted(FileOp::Delete, n)) return false;
+  return ::rmdir(n.c_str()) == 0;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  std::string src = NativePath(from), dst = NativePath(to);
+  if (Faulted(FileOp::Copy, dst)) return false;
+  std::string data;
+  if (!ReadFile(src, data)) return false;
+  int fd = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data);
+  ok = (::close(fd) == 0) && ok;
+  if (!ok) ::unlink(dst.c_str());
+  return ok;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  std::string src = NativePath(from), dst = NativePath(to);
+  if (Faulted(FileOp::Rename, dst)) return false;
+  return ::rename(src.c_str(), dst.c_str()) == 0;
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat st{};
+  if (::stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool WildcardMatch(const std::string& pattern, const std::string& name) {
+  size_t p = 0, n = 0, starP = std::string::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::vector<std::string> ListFolder(const std::string& folder, const std::string& pattern,
+                                    bool includeFolders) {
+  std::vector<std::string> names;
+  std::string n = WithSlash(NativePath(folder));
+  DIR* d = ::opendir(n.c_str());
+  if (!d) return names;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st{};
+    if (::stat((n + name).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode) && !includeFolders) continue;
+    if (WildcardMatch(pattern, name)) names.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+  out.clear();
+  int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[65536];
+  for (;;) {
+    ssize_t r = ::read(fd, buf, sizeof(buf));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return false;
+    }
+    if (r == 0) break;
+    out.append(buf, static_cast<size_t>(r));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool WriteFile(const std::string& path, const std::string& data) {
+  std::string n = NativePath(path);
+  if (Faulted(FileOp::Write, n)) return false;
+  int fd = ::open(n.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data);
+  return (::close(fd) == 0) && ok;
+}
+
+bool AppendFile(const std::string& path, const std::string& data) {
+  std::string n = NativePath(path);
+  if (Faulted(FileOp::Append, n)) return false;
+  int fd = ::open(n.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  // One write so that concurrent appenders never interleave inside an entry.
+  bool ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+  return (::close(fd) == 0) && ok;
+}
+
+void SetFileFaults(FileFaults* faults) { g_faults.store(faults, std::memory_order_release); }
+
+}  // namespace plat

@@ -1,0 +1,64 @@
+// Files and folders. Paths in the system are GBK byte strings written the
+// Windows way ("..\GlobalSkin\", "Template\Account.lnk.zv!"); every function
+// here takes such a system path and turns it into a Linux path itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/api.h"
+
+namespace plat {
+
+// Turns a system path into a Linux path: each backslash that is a separator
+// becomes '/', while a 0x5C that is the trail byte of a GBK character stays.
+PLAT_API std::string NativePath(const std::string& path);
+
+// The program folder: the folder of the running host program, or the one
+// the host was told; always with a trailing '/'.
+PLAT_API std::string ProgramFolder();
+PLAT_API void SetProgramFolder(const std::string& folder);
+// The install folder: the program folder's parent, with a trailing '/'.
+PLAT_API std::string InstallFolder();
+// The folder part of a folder path with its last component removed, keeping
+// the trailing separator ("/a/b/" gives "/a/", "/Mv/" gives "/").
+PLAT_API std::string ParentFolder(const std::string& folder);
+
+PLAT_API bool FileExists(const std::string& path);
+PLAT_API bool FolderExists(const std::string& path);
+// Creates one folder; true when it exists afterwards.
+PLAT_API bool CreateFolder(const std::string& path);
+// Creates a folder and its missing parents.
+PLAT_API bool CreateFolders(const std::string& path);
+PLAT_API bool DeleteFile(const std::string& path);
+PLAT_API bool RemoveFolder(const std::string& path);  // empty folders only
+// Copies a file; refuses when the target exists. A failed copy leaves no
+// partial target.
+PLAT_API bool CopyFile(const std::string& from, const std::string& to);
+PLAT_API bool RenameFile(const std::string& from, const std::string& to);  // replaces
+PLAT_API int64_t FileSize(const std::string& path);  // -1 when absent
+
+// Names (not paths) of the entries of a folder whose names match a pattern
+// with '*' and '?', compared without regard to ASCII case, in name order.
+PLAT_API std::vector<std::string> ListFolder(const std::string& folder, const std::string& pattern,
+                                             bool includeFolders = false);
+PLAT_API bool WildcardMatch(const std::string& pattern, const std::string& name);
+
+PLAT_API bool ReadFile(const std::string& path, std::string& out);
+// Writes the whole file (created or truncated).
+PLAT_API bool WriteFile(const std::string& path, const std::string& data);
+// Opens for append, writes, closes.
+PLAT_API bool AppendFile(const std::string& path, const std::string& data);
+
+// Seam for tests: a fault hook is asked before each changing operation and
+// may fail it with an errno value (for example ENOSPC for a full disk).
+enum class FileOp { Create, Write, Append, Copy, Rename, Delete, CreateFolder };
+class FileFaults {
+ public:
+  virtual ~FileFaults() = default;
+  virtual int Check(FileOp op, const std::string& nativePath) = 0;  // 0 lets it pass
+};
+PLAT_API void SetFileFaults(FileFaults* faults);  // nullptr: no faults
+
+}  // namespace plat

@@ -1,0 +1,110 @@
+#include "platform/files.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/testing.h"
+
+namespace {
+
+TEST(Paths, NativePathKeepsGbkTrailBackslashes) {
+  // "表" is B1 ED; "\x95\x5C" (GBK for a character whose trail byte is 0x5C).
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"..\\GlobalSkin\\", "../GlobalSkin/"},
+      {"Template\\Account.lnk.zv!", "Template/Account.lnk.zv!"},
+      {"a\\\x95\x5C\\b", "a/\x95\x5C/b"},
+      {"\x95\x5C\x5C", "\x95\x5C/"},
+      {"/already/linux", "/already/linux"},
+      {"x\\\x81", "x/\x81"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::NativePath(c.in), c.out) << c.in;
+}
+
+TEST(Paths, ParentFolderKeepsTrailingSeparator) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"/a/b/", "/a/"},
+      {"/a/b", "/a/"},
+      {"/Mv/", "/"},
+      {"/", "/"},
+      {"C:\\A\\B\\", "C:/A/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::ParentFolder(c.in), c.out) << c.in;
+}
+
+TEST(Paths, ProgramAndInstallFolder) {
+  zvtest::TempInstall install;
+  EXPECT_EQ(plat::ProgramFolder(), install.program());
+  EXPECT_EQ(plat::InstallFolder(), install.install());
+}
+
+TEST(Files, CopyRefusesToOverwriteAndLeavesNoPartialFile) {
+  zvtest::TempInstall install;
+  std::string a = install.program() + "a.txt", b = install.program() + "b.txt";
+  ASSERT_TRUE(plat::WriteFile(a, "first"));
+  EXPECT_TRUE(plat::CopyFile(a, b));
+  ASSERT_TRUE(plat::WriteFile(a, "second"));
+  EXPECT_FALSE(plat::CopyFile(a, b));
+  std::string got;
+  ASSERT_TRUE(plat::ReadFile(b, got));
+  EXPECT_EQ(got, "first");
+  EXPECT_FALSE(plat::CopyFile(install.program() + "missing", install.program() + "c.txt"));
+  EXPECT_FALSE(plat::FileExists(install.program() + "c.txt"));
+}
+
+TEST(Files, FoldersAppendDeleteAndSize) {
+  zvtest::TempInstall install;
+  std::string f = install.install() + "12345\\Temp\\";
+  EXPECT_TRUE(plat::CreateFolders(f));
+  EXPECT_TRUE(plat::FolderExists(f));
+  std::string log = f + "x.log";
+  EXPECT_TRUE(plat::AppendFile(log, "ab"));
+  EXPECT_TRUE(plat::AppendFile(log, "cd"));
+  EXPECT_EQ(plat::FileSize(log), 4);
+  EXPECT_TRUE(plat::DeleteFile(log));
+  EXPECT_FALSE(plat::FileExists(log));
+  EXPECT_EQ(plat::FileSize(log), -1);
+  EXPECT_FALSE(plat::DeleteFile(log));
+}
+
+TEST(Files, ListByWildcardIgnoresCaseAndFolders) {
+  zvtest::TempInstall install;
+  std::string d = install.program();
+  for (const char* n : {"A1.zi", "b2.ZI", "c3.zo", "note.txt"}) plat::WriteFile(d + n, "x");
+  plat::CreateFolder(d + "sub.zi");
+  EXPECT_EQ(plat::ListFolder(d, "*.zi"), (std::vector<std::string>{"A1.zi", "b2.ZI"}));
+  EXPECT_EQ(plat::ListFolder(d, "?3.*"), (std::vector<std::string>{"c3.zo"}));
+  EXPECT_EQ(plat::ListFolder(d, "*.zi", true).size(), 3u);
+  EXPECT_TRUE(plat::ListFolder(d + "none/", "*").empty());
+}
+
+TEST(Files, WildcardMatchTable) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*", "", true},        {"*", "abc", true},      {"a*c", "abbbc", true}, {"a*c", "abcd", false},
+      {"*.*", "abc", false},  {"?", "", false},        {"*a*a", "aXaYa", true}, {"ABC", "abc", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(Files, InjectedFaultFailsTheOperation) {
+  zvtest::TempInstall install;
+  struct Full : plat::FileFaults {
+    int Check(plat::FileOp op, const std::string&) override { return op == plat::FileOp::Write ? ENOSPC : 0; }
+  } full;
+  plat::SetFileFaults(&full);
+  EXPECT_FALSE(plat::WriteFile(install.program() + "w", "data"));
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_TRUE(plat::AppendFile(install.program() + "a", "data"));
+  plat::SetFileFaults(nullptr);
+  EXPECT_TRUE(plat::WriteFile(install.program() + "w", "data"));
+}
+
+}  // namespace

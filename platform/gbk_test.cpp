@@ -1,0 +1,44 @@
+#include "platform/gbk.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Gbk, RoundTripsThroughUtf8) {
+  // Literals are GBK bytes in this build; u8 literals stay UTF-8.
+  struct Case {
+    std::string gbk;
+    std::string utf8;
+  } cases[] = {
+      {"错误", reinterpret_cast<const char*>(u8"错误")},
+      {"请勿独立运行本程序", reinterpret_cast<const char*>(u8"请勿独立运行本程序")},
+      {"abc 123", "abc 123"},
+      {"", ""},
+      {"\x95\x5C", "\xE6\x98\x9E"},  // a character whose trail byte is '\'
+  };
+  for (const Case& c : cases) {
+    bool ok = false;
+    EXPECT_EQ(plat::GbkToUtf8(c.gbk, &ok), c.utf8);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(plat::Utf8ToGbk(c.utf8, &ok), c.gbk);
+    EXPECT_TRUE(ok);
+  }
+}
+
+TEST(Gbk, InvalidBytesAreMarked) {
+  bool ok = true;
+  EXPECT_EQ(plat::GbkToUtf8("a\xFF", &ok), "a?");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(plat::Utf8ToGbk("\xF0\x9F\x98\x80", &ok).find('?') != std::string::npos, true);
+  EXPECT_FALSE(ok);
+}
+
+TEST(Gbk, CutNeverSplitsADoubleByteCharacter) {
+  std::string s = "a错误";  // 61 B4 ED CE F3
+  struct Case {
+    size_t max, cut;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 5}, {9, 5}};
+  for (const Case& c : cases) EXPECT_EQ(plat::GbkCutLength(s, c.max), c.cut) << c.max;
+}
+
+}  // namespace

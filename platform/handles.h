@@ -1,0 +1,59 @@
+// 32-bit handles for objects that records and exports carry as 32-bit
+// values (windows, bitmaps): ids from a table, never pointers cut short.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace plat {
+
+using Handle32 = uint32_t;
+
+// A table of shared objects by 32-bit id; 0 is never handed out. Ids are
+// not reused until the counter wraps, so a stale id finds nothing.
+template <typename T>
+class HandleTable {
+ public:
+  explicit HandleTable(Handle32 first = 1) : m_next(first ? first : 1) {}
+
+  Handle32 Add(std::shared_ptr<T> object) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    Handle32 id;
+    do {
+      id = m_next++;
+      if (m_next == 0) m_next = 1;
+    } while (id == 0 || m_objects.count(id));
+    m_objects.emplace(id, std::move(object));
+    return id;
+  }
+
+  std::shared_ptr<T> Find(Handle32 id) const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    auto it = m_objects.find(id);
+    return it == m_objects.end() ? nullptr : it->second;
+  }
+
+  // The object removed, or nullptr when the id named nothing.
+  std::shared_ptr<T> Remove(Handle32 id) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    auto it = m_objects.find(id);
+    if (it == m_objects.end()) return nullptr;
+    std::shared_ptr<T> o = std::move(it->second);
+    m_objects.erase(it);
+    return o;
+  }
+
+  size_t Size() const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_objects.size();
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::unordered_map<Handle32, std::shared_ptr<T>> m_objects;
+  Handle32 m_next;
+};
+
+}  // namespace plat

@@ -1,0 +1,214 @@
+#include "platform/window.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace plat {
+namespace {
+
+struct Timer {
+  WndHandle window;
+  uint32_t id;
+  uint32_t interval;
+  uint32_t due;  // tick count
+};
+
+struct Queue {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::deque<WindowMessage> messages;
+  std::vector<Timer> timers;
+};
+
+struct Window {
+  std::shared_ptr<Queue> queue;
+  WndProc proc;
+};
+
+// Window handles start high so that they are never mistaken for small
+// numbers such as counts or indexes.
+HandleTable<Window>& Windows() {
+  static HandleTable<Window> table(0x00010001u);
+  return table;
+}
+
+std::atomic<MessagePoster*> g_poster{nullptr};
+
+std::shared_ptr<Queue>& ThreadQueue() {
+  thread_local std::shared_ptr<Queue> q = std::make_shared<Queue>();
+  return q;
+}
+
+bool Due(uint32_t now, uint32_t due) { return static_cast<int32_t>(now - due) >= 0; }
+
+// With the queue locked: a timer message when a timer is due.
+bool TakeDueTimer(Queue& q, WindowMessage& out) {
+  uint32_t now = TickCount();
+  for (Timer& t : q.timers) {
+    if (Due(now, t.due)) {
+      out = WindowMessage{t.window, kMsgTimer, t.id, 0};
+      t.due = now + t.interval;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t UntilNextTimer(Queue& q, uint32_t limit) {
+  uint32_t now = TickCount();
+  uint32_t best = limit;
+  for (const Timer& t : q.timers) {
+    int32_t left = static_cast<int32_t>(t.due - now);
+    uint32_t l = left < 0 ? 0 : static_cast<uint32_t>(left);
+    if (l < best) best = l;
+  }
+  return best;
+}
+
+}  // namespace
+
+WndHandle CreateWindow(WndProc proc) {
+  auto w = std::make_shared<Window>();
+  w->queue = ThreadQueue();
+  w->proc = std::move(proc);
+  return Windows().Add(std::move(w));
+}
+
+bool DestroyWindow(WndHandle window) {
+  std::shared_ptr<Window> w = Windows().Remove(window);
+  if (!w) return false;
+  std::lock_guard<std::mutex> g(w->queue->mutex);
+  auto& ts = w->queue->timers;
+  for (size_t i = 0; i < ts.size();) {
+    if (ts[i].window == window) ts.erase(ts.begin() + static_cast<long>(i));
+    else ++i;
+  }
+  return true;
+}
+
+bool IsWindow(WndHandle window) { return window != 0 && Windows().Find(window) != nullptr; }
+
+void SetMessagePoster(MessagePoster* poster) { g_poster.store(poster, std::memory_order_release); }
+
+bool PostToQueue(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (window == 0) return false;
+  std::shared_ptr<Window> w = Windows().Find(window);
+  if (!w) return false;
+  {
+    std::lock_guard<std::mutex> g(w->queue->mutex);
+    w->queue->messages.push_back(WindowMessage{window, message, wParam, lParam});
+  }
+  w->queue->cv.notify_one();
+  return true;
+}
+
+bool PostMessage(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (MessagePoster* p = g_poster.load(std::memory_order_acquire))
+    return p->Post(window, message, wParam, lParam);
+  return PostToQueue(window, message, wParam, lParam);
+}
+
+bool SetTimer(WndHandle window, uint32_t id, uint32_t intervalMs) {
+  std::shared_ptr<Window> w = Windows().Find(window);
+  if (!w) return false;
+  if (intervalMs == 0) intervalMs = 1;
+  {
+    std::lock_guard<std::mutex> g(w->queue->mutex);
+    uint32_t due = TickCount() + intervalMs;
+    for (Timer& t : w->queue->timers) {
+      if (t.window == window && t.id == id) {
+        t.interval = intervalMs;
+        t.due = due;
+        return true;
+      }
+    }
+    w->queue->timers.push_back(Timer{window, id, intervalMs, due});
+  }
+  w->queue->cv.notify_one();
+  return true;
+}
+
+bool KillTimer(WndHandle window, uint32_t id) {
+  std::shared_ptr<Window> w = Windows().Find(window);
+  if (!w) return false;
+  std::lock_guard<std::mutex> g(w->queue->mutex);
+  auto& ts = w->queue->timers;
+  for (size_t i = 0; i < ts.size(); ++i) {
+    if (ts[i].window == window && ts[i].id == id) {
+      ts.erase(ts.begin() + static_cast<long>(i));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool GetMessage(WindowMessage& out, uint32_t timeoutMs) {
+  Queue& q = *ThreadQueue();
+  uint32_t start = TickCount();
+  std::unique_lock<std::mutex> g(q.mutex);
+  for (;;) {
+    if (!q.messages.empty()) {
+      out = q.messages.front();
+      q.messages.pop_front();
+      return true;
+    }
+    // Timer messages come only when nothing else waits, as on Windows.
+    if (TakeDueTimer(q, out)) return true;
+    uint32_t waited = TickCount() - start;
+    if (waited >= timeoutMs) return false;
+    uint32_t wait = UntilNextTimer(q, timeoutMs - waited);
+    if (wait == 0) wait = 1;
+    CurrentClock().WaitFor(g, q.cv, wait);
+  }
+}
+
+void DispatchMessage(const WindowMessage& message) {
+  std::shared_ptr<Window> w = Windows().Find(message.window);
+  if (w && w->proc) w->proc(message);
+}
+
+int ProcessMessages() {
+  int n = 0;
+  WindowMessage m;
+  Queue& q = *ThreadQueue();
+  size_t pending;
+  {
+    std::lock_guard<std::mutex> g(q.mutex);
+    pending = q.messages.size() + 1;  // what is queued now, plus one due timer
+  }
+  while (pending-- > 0 && GetMessage(m, 0)) {
+    if (m.message == kMsgQuit) {
+      // Leave the quit for the loop that owns it.
+      std::lock_guard<std::mutex> g(q.mutex);
+      q.messages.push_front(m);
+      break;
+    }
+    DispatchMessage(m);
+    ++n;
+  }
+  return n;
+}
+
+bool RunLoop(uint32_t timeoutMs) {
+  uint32_t start = TickCount();
+  WindowMessage m;
+  for (;;) {
+    uint32_t left = 0xFFFFFFFFu;
+    if (timeoutMs) {
+      uint32_t waited = TickCount() - start;
+      if (waited >= timeoutMs) return false;
+      left = timeoutMs - waited;
+    }
+    if (!GetMessage(m, left < 100 ? left : 100)) continue;
+    if (m.message == kMsgQuit) return true;
+    DispatchMessage(m);
+  }
+}
+
+}  // namespace plat

@@ -1,0 +1,65 @@
+// Windows as message targets. A window handle is a 32-bit id that names a
+// message queue owned by one thread; posting never blocks and messages are
+// delivered in FIFO order on that thread's loop. Timers deliver into the
+// same queue. No display is involved.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/api.h"
+#include "platform/handles.h"
+
+namespace plat {
+
+using WndHandle = Handle32;
+
+struct WindowMessage {
+  WndHandle window = 0;
+  uint32_t message = 0;
+  uintptr_t wParam = 0;
+  intptr_t lParam = 0;  // wide enough for a block address
+};
+
+using WndProc = std::function<void(const WindowMessage&)>;
+
+constexpr uint32_t kMsgQuit = 0x0012;   // ends the loop that takes it
+constexpr uint32_t kMsgTimer = 0x0113;  // wParam = timer id
+constexpr uint32_t kMsgUser = 0x0400;
+
+// Creates a window whose messages go to the calling thread's loop.
+PLAT_API WndHandle CreateWindow(WndProc proc);
+PLAT_API bool DestroyWindow(WndHandle window);
+PLAT_API bool IsWindow(WndHandle window);
+
+// Queues a message for the window's thread. False when no such window
+// exists (handle 0 names none). Goes through the poster seam.
+PLAT_API bool PostMessage(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// Seam for tests: an installed poster receives every PostMessage instead.
+class MessagePoster {
+ public:
+  virtual ~MessagePoster() = default;
+  virtual bool Post(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+};
+PLAT_API void SetMessagePoster(MessagePoster* poster);  // nullptr: real queues
+// Posts to the real queue, bypassing any installed poster.
+PLAT_API bool PostToQueue(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// A timer posts kMsgTimer with wParam = id to the window every interval ms
+// (on the platform clock); setting an existing id restarts it.
+PLAT_API bool SetTimer(WndHandle window, uint32_t id, uint32_t intervalMs);
+PLAT_API bool KillTimer(WndHandle window, uint32_t id);
+
+// The loop of the calling thread.
+// Takes the next message, waiting at most timeoutMs; false on timeout.
+PLAT_API bool GetMessage(WindowMessage& out, uint32_t timeoutMs);
+// Calls the window's procedure; messages for destroyed windows are dropped.
+PLAT_API void DispatchMessage(const WindowMessage& message);
+// Dispatches what is queued now (and timers due now); returns how many.
+PLAT_API int ProcessMessages();
+// Runs until a kMsgQuit is taken or timeoutMs have passed on the platform
+// clock (0 means no limit). True when it ended by a quit message.
+PLAT_API bool RunLoop(uint32_t timeoutMs = 0);
+
+}  // namespace plat

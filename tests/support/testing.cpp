@@ -1,0 +1,61 @@
+#include "tests/support/testing.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/files.h"
+
+namespace zvtest {
+
+std::string BinDir() {
+  const char* d = std::getenv("ZV_BIN_DIR");
+  std::string s = d ? d : "";
+  if (!s.empty() && s.back() != '/') s.push_back('/');
+  return s;
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+TempInstall::TempInstall() : m_previousProgram(plat::ProgramFolder()) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "zvtest-XXXXXX").string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  m_install = std::string(buf.data()) + "/";
+  m_program = m_install + "program/";
+  plat::CreateFolder(m_program);
+  plat::SetProgramFolder(m_program);
+}
+
+TempInstall::~TempInstall() {
+  plat::SetProgramFolder(m_previousProgram);
+  if (!std::getenv("ZV_KEEP_TEMP")) RemoveTree(m_install);
+}
+
+std::vector<std::string> TempInstall::LogLines() const {
+  std::string data;
+  std::vector<std::string> lines;
+  if (!plat::ReadFile(m_program + "vevevidav.log", data)) return lines;
+  std::istringstream in(data);
+  std::string line;
+  while (std::getline(in, line)) {
+    // "[yyyy-mm-dd hh:mm:ss] " is 22 bytes.
+    lines.push_back(line.size() >= 22 ? line.substr(22) : line);
+  }
+  return lines;
+}
+
+void TempInstall::CopyFromBin(const std::vector<std::string>& names) const {
+  std::string bin = BinDir();
+  for (const std::string& n : names) {
+    if (!plat::CopyFile(bin + n, m_program + n))
+      throw std::runtime_error("cannot copy " + bin + n);
+  }
+}
+
+}  // namespace zvtest

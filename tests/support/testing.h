@@ -1,0 +1,39 @@
+// Helpers shared by the tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zvtest {
+
+// A fresh install folder under the temporary folder, with a program folder
+// "program/" inside it that becomes the process's program folder for the
+// life of the object. Removed afterwards unless ZV_KEEP_TEMP is set.
+class TempInstall {
+ public:
+  TempInstall();
+  ~TempInstall();
+  TempInstall(const TempInstall&) = delete;
+  TempInstall& operator=(const TempInstall&) = delete;
+
+  const std::string& install() const { return m_install; }  // with trailing '/'
+  const std::string& program() const { return m_program; }  // with trailing '/'
+
+  // The log entries written so far, each without its time stamp and line end.
+  std::vector<std::string> LogLines() const;
+  // Copies the named files of the build's program folder (ZV_BIN_DIR) here.
+  void CopyFromBin(const std::vector<std::string>& names) const;
+
+ private:
+  std::string m_install;
+  std::string m_program;
+  std::string m_previousProgram;
+};
+
+// The folder that holds the built programs and libraries.
+std::string BinDir();
+
+// Removes a folder tree.
+void RemoveTree(const std::string& path);
+
+}  // namespace zvtest
