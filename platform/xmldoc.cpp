@@ -1,5 +1,6 @@
 #include "platform/xmldoc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -187,73 +188,104 @@ bool DecodeReferences(const char* s, std::string& out, std::string& error) {
   }
 }
 
+// Every '&' of block (the start of rest) starts one of the five named
+// entities, which may reach past the block.
+bool OnlyNamedEntities(std::string_view block, std::string_view rest) {
+  for (size_t i = block.find('&'); i != std::string_view::npos; i = block.find('&', i + 1)) {
+    std::string_view ref = rest.substr(i + 1, 5);
+    if (ref.compare(0, 4, "amp;") != 0 && ref.compare(0, 3, "lt;") != 0 && ref.compare(0, 3, "gt;") != 0 &&
+        ref != "quot;" && ref != "apos;")
+      return false;
+  }
+  return true;
+}
+
 struct Binding {
   std::string_view prefix;
   int depth;
 };
 
-// What the parser leaves to check or do: references, prefixes, repeated
-// attributes. Walks the tree without recursion (documents may be deep).
-class LoadChecker {
- public:
-  LoadChecker(bool hasReferences, std::string& error) : m_refs(hasReferences), m_error(error) {}
+// At most one colon, not at either end; colon gets its position (0: none).
+bool SplitName(const char* name, size_t* colon) {
+  *colon = 0;
+  size_t i = 0;
+  for (; name[i]; ++i) {
+    if (name[i] != ':') continue;
+    if (*colon || i == 0) return false;
+    *colon = i;
+  }
+  return i > 0 && (!*colon || *colon + 1 < i);
+}
 
-  bool Run(pugi::xml_node root) {
-    pugi::xml_node n = root;
-    int depth = 1;
-    for (;;) {
-      if (n.type() == pugi::node_element) {
-        if (!Element(n, depth)) return false;
-        if (n.first_child()) {
-          n = n.first_child();
-          ++depth;
-          continue;
-        }
-      } else if (n.type() == pugi::node_pcdata && m_refs) {
-        if (!Decode(n)) return false;
-      } else if (n.type() == pugi::node_comment) {
+// What the parser leaves to check or do: references, prefixes, repeated
+// attributes. It runs over every node of every load, so it keeps the
+// calls into the parser's tree few (the walk is the parser's own).
+class LoadChecker : public pugi::xml_tree_walker {
+ public:
+  LoadChecker(bool decodeReferences, std::string& error) : m_refs(decodeReferences), m_error(error) {
+    m_names.reserve(64);
+  }
+
+  bool for_each(pugi::xml_node& n) override {
+    switch (n.type()) {
+      case pugi::node_element: return Element(n);
+      case pugi::node_pcdata: return !m_refs || Decode(n);
+      case pugi::node_comment: {
         std::string_view v = n.value();
         if (v.find("--") != std::string_view::npos || (!v.empty() && v.back() == '-'))
           return Fail("'--' in a comment");
+        return true;
       }
-      for (;;) {
-        if (n == root) return true;
-        if (pugi::xml_node next = n.next_sibling()) {
-          n = next;
-          break;
-        }
-        n = n.parent();
-        --depth;
-      }
+      default: return true;
     }
   }
 
  private:
-  bool Element(pugi::xml_node e, int depth) {
-    while (!m_scope.empty() && m_scope.back().depth >= depth) m_scope.pop_back();
-    std::string_view name = e.name();
-    if (!IsQualifiedName(name)) return Fail("bad element name " + std::string(name));
+  bool Element(pugi::xml_node e) {
+    // The root's declarations (depth 0) stay to the end: the walk's depth
+    // is asked for only when others are in scope or made.
+    int depth = -1;
+    if (!m_scope.empty() && m_scope.back().depth > 0) {
+      depth = this->depth();
+      while (!m_scope.empty() && m_scope.back().depth >= depth) m_scope.pop_back();
+    }
+    const char* name = e.name();
+    size_t colon = 0;
+    if (!SplitName(name, &colon)) return Fail("bad element name " + std::string(name));
     bool prefixedAttributes = false;
-    for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
-      std::string_view an = a.name();
-      for (pugi::xml_attribute b = e.first_attribute(); b != a; b = b.next_attribute())
-        if (an == b.name()) return Fail("attribute " + std::string(an) + " repeated on " + std::string(name));
+    uint64_t firstBytes[4] = {};
+    m_names.clear();
+    // A parsed attribute always has a name; the empty one ends the list.
+    for (pugi::xml_attribute a = e.first_attribute();; a = a.next_attribute()) {
+      const char* an = a.name();
+      const unsigned char f = static_cast<unsigned char>(an[0]);
+      if (!f) break;
+      // Names are compared only when their first bytes meet.
+      uint64_t bit = uint64_t{1} << (f & 63);
+      if (firstBytes[f >> 6] & bit) {
+        for (const char* seen : m_names)
+          if (std::strcmp(seen, an) == 0) return Fail("attribute " + std::string(an) + " repeated on " + name);
+      }
+      firstBytes[f >> 6] |= bit;
+      m_names.push_back(an);
       if (m_refs && !Decode(a)) return false;
-      if (an == "xmlns") continue;
-      if (an.size() > 6 && an.compare(0, 6, "xmlns:") == 0) {
-        std::string_view p = an.substr(6);
+      size_t aColon = 0;
+      if (!SplitName(an, &aColon)) return Fail("bad attribute name " + std::string(an));
+      if (f == 'x' && std::strncmp(an, "xmlns", 5) == 0 && (an[5] == 0 || aColon == 5)) {
+        if (an[5] == 0) continue;
+        std::string_view p(an + 6);
         if (p == "xmlns" || !*a.value()) return Fail("bad declaration " + std::string(an));
+        if (depth < 0) depth = this->depth();
         m_scope.push_back({p, depth});
-      } else if (an.find(':') != std::string_view::npos) {
-        if (!IsQualifiedName(an)) return Fail("bad attribute name " + std::string(an));
-        prefixedAttributes = true;
+      } else {
+        prefixedAttributes |= aColon != 0;
       }
     }
-    if (!Declared(PrefixOf(name))) return Fail("undeclared prefix on " + std::string(name));
+    if (colon && !Declared(std::string_view(name, colon)))
+      return Fail("undeclared prefix on " + std::string(name));
     if (prefixedAttributes) {
-      for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
-        std::string_view an = a.name();
-        if (an.compare(0, 6, "xmlns:") != 0 && !Declared(PrefixOf(an)))
+      for (const char* an : m_names) {
+        if (std::strncmp(an, "xmlns:", 6) != 0 && !Declared(PrefixOf(an)))
           return Fail("undeclared prefix on attribute " + std::string(an));
       }
     }
@@ -284,66 +316,137 @@ class LoadChecker {
   bool m_refs;
   std::string& m_error;
   std::vector<Binding> m_scope;
+  std::vector<const char*> m_names;
   std::string m_buffer;
 };
 
-// Escaping tables of the saved form: 1 marks a byte written as a reference.
+// Escaping tables of the saved form: non-zero marks the end of a text (the
+// zero byte) or a byte written as a reference.
 struct EscapeTables {
   unsigned char text[256] = {};
   unsigned char attr[256] = {};
+  unsigned char name[256] = {};
   EscapeTables() {
+    text[0] = attr[0] = name[0] = 1;
     for (unsigned char c : {'&', '<', '>', '\r'}) text[c] = attr[c] = 1;
     for (unsigned char c : {'"', '\t', '\n'}) attr[c] = 1;
   }
 };
 const EscapeTables kEscape;
 
-void AppendEscaped(std::string& out, const char* s, const unsigned char* table) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-  for (;;) {
-    const unsigned char* run = p;
-    while (*p && !table[*p]) ++p;
-    out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
-    switch (*p) {
-      case 0: return;
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\t': out += "&#9;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
+// The saved form is built in place in a string grown by hand, a byte at a
+// time: names and values are short, and calls per piece would cost more
+// than the copying itself.
+class Writer {
+ public:
+  explicit Writer(size_t estimate) {
+    m_out.resize(estimate < 4096 ? 4096 : estimate);
+    m_w = m_out.data();
+    m_end = m_w + m_out.size();
+  }
+
+  void Put(char c) {
+    Reserve(1);
+    *m_w++ = c;
+  }
+  void Put(const char* s, size_t n) {
+    Reserve(n);
+    std::memcpy(m_w, s, n);
+    m_w += n;
+  }
+  void Put(std::string_view s) { Put(s.data(), s.size()); }
+  void PutCString(const char* s) { PutEscaped(s, kEscape.name); }
+
+  // Copies up to the zero byte, writing the bytes the table marks as
+  // references.
+  void PutEscaped(const char* s, const unsigned char* table) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    for (;;) {
+      Reserve(kChunk);
+      char* w = m_w;
+      char* stop = m_end - 8;  // room for the longest reference
+      while (w < stop) {
+        // Plain bytes four at a time; a byte is read only after the one
+        // before it was found to be no zero byte.
+        while (w + 4 <= stop && !table[p[0]] && !table[p[1]] && !table[p[2]] && !table[p[3]]) {
+          std::memcpy(w, p, 4);
+          w += 4;
+          p += 4;
+        }
+        unsigned char c = *p++;
+        if (!table[c]) {
+          *w++ = static_cast<char>(c);
+          continue;
+        }
+        switch (c) {
+          case 0: m_w = w; return;
+          case '&': w = Copy(w, "&amp;", 5); break;
+          case '<': w = Copy(w, "&lt;", 4); break;
+          case '>': w = Copy(w, "&gt;", 4); break;
+          case '"': w = Copy(w, "&quot;", 6); break;
+          case '\t': w = Copy(w, "&#9;", 4); break;
+          case '\n': w = Copy(w, "&#10;", 5); break;
+          case '\r': w = Copy(w, "&#13;", 5); break;
+        }
+      }
+      m_w = w;
     }
-    ++p;
   }
-}
 
-void AppendText(std::string& out, const char* s) {
-  const char* p = s;
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
-  if (*p || p == s) {
-    AppendEscaped(out, s, kEscape.text);
-    return;
+  void PutText(const char* s) {
+    const char* p = s;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    if (*p || p == s) {
+      PutEscaped(s, kEscape.text);
+      return;
+    }
+    // Only whitespace: as references, or a load would drop it.
+    for (p = s; *p; ++p) {
+      Put("&#", 2);
+      Put(std::to_string(static_cast<int>(*p)));
+      Put(';');
+    }
   }
-  // Only whitespace: as references, or a load would drop it.
-  for (p = s; *p; ++p) {
-    out += "&#";
-    out += std::to_string(static_cast<int>(*p));
-    out += ';';
-  }
-}
 
-void AppendStartTag(std::string& out, pugi::xml_node e) {
-  out += '<';
-  out += e.name();
-  for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
-    out += ' ';
-    out += a.name();
-    out += "=\"";
-    AppendEscaped(out, a.value(), kEscape.attr);
-    out += '"';
+  void PutStartTag(const char* name, pugi::xml_node e) {
+    Put('<');
+    PutCString(name);
+    // A parsed or added attribute always has a name; the empty one ends.
+    for (pugi::xml_attribute a = e.first_attribute();; a = a.next_attribute()) {
+      const char* an = a.name();
+      if (!*an) break;
+      Put(' ');
+      PutCString(an);
+      Put("=\"", 2);
+      PutEscaped(a.value(), kEscape.attr);
+      Put('"');
+    }
   }
-}
+
+  static char* Copy(char* w, const char* s, size_t n) {
+    std::memcpy(w, s, n);
+    return w + n;
+  }
+
+  std::string Take() {
+    m_out.resize(static_cast<size_t>(m_w - m_out.data()));
+    return std::move(m_out);
+  }
+
+ private:
+  void Reserve(size_t n) {
+    if (static_cast<size_t>(m_end - m_w) >= n) return;
+    size_t used = static_cast<size_t>(m_w - m_out.data());
+    m_out.resize(std::max(m_out.size() * 2, used + n));
+    m_w = m_out.data() + used;
+    m_end = m_out.data() + m_out.size();
+  }
+
+  static constexpr size_t kChunk = 256;
+  std::string m_out;
+  char* m_w;
+  char* m_end;
+};
 
 }  // namespace
 
@@ -537,28 +640,31 @@ bool XmlDocument::LoadFromBytes(std::string_view bytes) {
     return fail("byte order mark of UTF-16");
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return fail("byte order mark of UTF-8");
 
-  // One pass for what the parser lets through: control bytes, and whether
-  // there is any reference to decode at all.
+  // What the parser lets through: control bytes anywhere. And with only
+  // the five named entities the parser decodes them itself; otherwise every
+  // text and attribute value is decoded here.
   const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
-  bool hasAmp = false;
+  bool decodeHere = false;
   constexpr size_t kBlock = 4096;
   for (size_t start = 0; start < size; start += kBlock) {
     size_t end = start + kBlock < size ? start + kBlock : size;
-    unsigned bad = 0, amp = 0;
+    unsigned char bad = 0, amp = 0;
     for (size_t i = start; i < end; ++i) {
-      bad |= IsForbiddenByte(p[i]);
-      amp |= p[i] == '&';
+      unsigned char c = p[i];
+      bad |= static_cast<unsigned char>((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r'));
+      amp |= static_cast<unsigned char>(c == '&');
     }
-    hasAmp |= amp != 0;
     if (bad) {
       size_t i = start;
       while (!IsForbiddenByte(p[i])) ++i;
       return fail("control character at byte " + std::to_string(i));
     }
+    if (amp && !decodeHere) decodeHere = !OnlyNamedEntities(bytes.substr(start, end - start), bytes.substr(start));
   }
+  const unsigned flags = decodeHere ? kParseFlags : kParseFlags | pugi::parse_escapes;
 
-  pugi::xml_parse_result r = m_impl->doc.load_buffer(bytes.data(), size, kParseFlags, pugi::encoding_utf8);
+  pugi::xml_parse_result r = m_impl->doc.load_buffer(bytes.data(), size, flags, pugi::encoding_utf8);
   if (!r) return fail(std::string(r.description()) + " at byte " + std::to_string(r.offset));
 
   pugi::xml_node root;
@@ -578,68 +684,89 @@ bool XmlDocument::LoadFromBytes(std::string_view bytes) {
     c = next;
   }
   if (!root) return fail("no root element");
-  LoadChecker checker(hasAmp, error);
-  if (!checker.Run(root)) return fail(error);
+  LoadChecker checker(decodeHere, error);
+  if (!m_impl->doc.traverse(checker)) return fail(error);
   m_impl->loadedSize = size;
   return true;
 }
 
-std::string XmlDocument::SaveToBytes() const {
-  const pugi::xml_document& doc = m_impl->doc;
-  std::string out;
-  if (!doc.document_element()) return out;
-  out.reserve(m_impl->loadedSize + m_impl->loadedSize / 8 + 256);
-  out += kDeclaration;
-  pugi::xml_node n = doc.first_child();
-  while (n) {
+namespace {
+
+// Writes the nodes in the parser's own walk; end tags are written when the
+// walk comes back to the depth of their element.
+class SaveWalker : public pugi::xml_tree_walker {
+ public:
+  explicit SaveWalker(Writer& out) : m_out(out) {}
+
+  bool for_each(pugi::xml_node& n) override {
+    CloseTo(depth());
     switch (n.type()) {
-      case pugi::node_element:
-        AppendStartTag(out, n);
+      case pugi::node_element: {
+        const char* name = n.name();
+        m_out.PutStartTag(name, n);
         if (n.first_child()) {
-          out += '>';
-          n = n.first_child();
-          continue;
+          m_out.Put('>');
+          m_open.push_back(name);
+        } else {
+          m_out.Put("/>", 2);
         }
-        out += "/>";
         break;
-      case pugi::node_pcdata: AppendText(out, n.value()); break;
+      }
+      case pugi::node_pcdata: m_out.PutText(n.value()); break;
       case pugi::node_cdata:
-        out += "<![CDATA[";
-        out += n.value();
-        out += "]]>";
+        m_out.Put("<![CDATA[", 9);
+        m_out.PutCString(n.value());
+        m_out.Put("]]>", 3);
         break;
       case pugi::node_comment:
-        out += "<!--";
-        out += n.value();
-        out += "-->";
+        m_out.Put("<!--", 4);
+        m_out.PutCString(n.value());
+        m_out.Put("-->", 3);
         break;
       case pugi::node_pi:
-        out += "<?";
-        out += n.name();
+        m_out.Put("<?", 2);
+        m_out.PutCString(n.name());
         if (*n.value()) {
-          out += ' ';
-          out += n.value();
+          m_out.Put(' ');
+          m_out.PutCString(n.value());
         }
-        out += "?>";
+        m_out.Put("?>", 2);
         break;
       default: break;
     }
-    for (;;) {
-      if (pugi::xml_node next = n.next_sibling()) {
-        n = next;
-        break;
-      }
-      n = n.parent();
-      if (n.type() == pugi::node_document) {
-        n = pugi::xml_node();
-        break;
-      }
-      out += "</";
-      out += n.name();
-      out += '>';
+    return true;
+  }
+
+  bool end(pugi::xml_node&) override {
+    CloseTo(0);
+    return true;
+  }
+
+ private:
+  // Ends the open elements at depth d and deeper.
+  void CloseTo(int d) {
+    while (static_cast<int>(m_open.size()) > d) {
+      m_out.Put("</", 2);
+      m_out.PutCString(m_open.back());
+      m_out.Put('>');
+      m_open.pop_back();
     }
   }
-  return out;
+
+  Writer& m_out;
+  std::vector<const char*> m_open;
+};
+
+}  // namespace
+
+std::string XmlDocument::SaveToBytes() const {
+  pugi::xml_document& doc = m_impl->doc;
+  if (!doc.document_element()) return {};
+  Writer out(m_impl->loadedSize + m_impl->loadedSize / 8);
+  out.Put(kDeclaration);
+  SaveWalker walker(out);
+  doc.traverse(walker);
+  return out.Take();
 }
 
 }  // namespace plat

@@ -248,6 +248,21 @@ TEST(XmlDocument, ErrorsLeaveTheDocumentEmpty) {
   EXPECT_FALSE(doc.LoadFromBytes("<a><b xmlns:p=\"urn:p\"/><p:c/></a>"));
 }
 
+// References are found in blocks of the input; one may cross a block end.
+TEST(XmlDocument, ReferencesAcrossTheScanBlocks) {
+  for (const std::string ref : {"&amp;", "&#20013;", "&#x4e02;"}) {
+    for (size_t at = 4090; at <= 4097; ++at) {
+      SCOPED_TRACE(ref + " at " + std::to_string(at));
+      std::string head = kDecl + "<a>";
+      std::string text = std::string(at - head.size(), 'x') + ref + "y";
+      XmlDocument doc;
+      ASSERT_TRUE(doc.LoadFromBytes(head + text + "</a>")) << doc.LastError();
+      std::string decoded = ref == "&amp;" ? "&" : ref == "&#20013;" ? "中" : kGbkOnly;
+      EXPECT_EQ(doc.DocumentElement().Text(), std::string(at - head.size(), 'x') + decoded + "y");
+    }
+  }
+}
+
 TEST(XmlDocument, SizeLimitAtTheExactByte) {
   const std::string head = kDecl + "<a>";
   const std::string tail = "</a>";
