@@ -14,8 +14,9 @@ namespace {
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n";
 
-// pugixml is told the bytes are UTF-8 so that it converts nothing; it does
-// not decode references either: that is done here, into GBK.
+// pugixml is told the bytes are UTF-8 so that it converts nothing. It
+// decodes the five named entities only when nothing else is referenced;
+// otherwise all references are decoded here, numeric ones into GBK.
 constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_comments | pugi::parse_pi |
                                  pugi::parse_declaration | pugi::parse_eol |
                                  pugi::parse_wconv_attribute;
