@@ -336,7 +336,7 @@ struct EscapeTables {
 const EscapeTables kEscape;
 
 // The saved form is built in place in a string grown by hand, a byte at a
-// time: names and values are short, and calls per piece would cost more
+// time: names and values are short, and a call for each bit would cost more
 // than the copying itself.
 class Writer {
  public:
