@@ -1,0 +1,773 @@
+#include "platform/xmldoc.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "platform/gbk.h"
+
+namespace plat {
+namespace {
+
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n";
+
+// pugixml is told the bytes are UTF-8 so that it converts nothing. It
+// decodes the five named entities only when nothing else is referenced;
+// otherwise all references are decoded here, numeric ones into GBK.
+constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_comments | pugi::parse_pi |
+                                 pugi::parse_declaration | pugi::parse_eol |
+                                 pugi::parse_wconv_attribute;
+
+pugi::xml_node Wrap(pugi::xml_node_struct* n) { return pugi::xml_node(n); }
+
+// A byte XML 1.0 cannot hold, as text or as a reference.
+inline bool IsForbiddenByte(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+std::string WithoutForbiddenBytes(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (!IsForbiddenByte(static_cast<unsigned char>(c))) out.push_back(c);
+  return out;
+}
+
+bool IEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool IsNameStart(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+}
+bool IsNameByte(unsigned char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// A name with at most one colon, which separates two non-empty parts.
+bool IsQualifiedName(std::string_view name) {
+  size_t colon = name.find(':');
+  std::string_view first = name.substr(0, colon);
+  std::string_view second = colon == std::string_view::npos ? std::string_view("x") : name.substr(colon + 1);
+  for (std::string_view part : {first, second}) {
+    if (part.empty() || !IsNameStart(static_cast<unsigned char>(part[0]))) return false;
+    for (char c : part)
+      if (!IsNameByte(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+std::string_view PrefixOf(std::string_view qname) {
+  size_t colon = qname.find(':');
+  return colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
+}
+
+std::string_view LocalOf(std::string_view qname) {
+  size_t colon = qname.find(':');
+  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+}
+
+// The namespace bound to prefix ("" for the default one) at node, through
+// the xmlns attributes of node and its ancestors; empty when none.
+std::string_view ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
+  if (prefix == "xml") return kXmlNamespace;
+  for (; node && node.type() == pugi::node_element; node = node.parent()) {
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+      std::string_view name = a.name();
+      if (name.size() < 5 || name.compare(0, 5, "xmlns") != 0) continue;
+      if (prefix.empty() ? name.size() == 5
+                         : (name.size() == 6 + prefix.size() && name[5] == ':' && name.substr(6) == prefix))
+        return a.value();
+    }
+  }
+  return {};
+}
+
+std::string_view ElementNamespace(pugi::xml_node element) {
+  return ResolvePrefix(element, PrefixOf(element.name()));
+}
+
+// Unicode code point as UTF-8 bytes.
+std::string Utf8Of(uint32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+  return s;
+}
+
+bool IsXmlChar(uint32_t cp) {
+  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+         (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+// Decodes the references of a text or attribute value into out; false with
+// error set on a reference that is malformed, unknown or not GBK.
+bool DecodeReferences(const char* s, std::string& out, std::string& error) {
+  out.clear();
+  for (;;) {
+    const char* amp = std::strchr(s, '&');
+    if (!amp) {
+      out.append(s);
+      return true;
+    }
+    out.append(s, static_cast<size_t>(amp - s));
+    const char* semi = std::strchr(amp + 1, ';');
+    std::string_view ref(amp + 1, semi ? static_cast<size_t>(semi - amp - 1) : 0);
+    if (!semi || ref.empty() || ref.size() > 12) {
+      error = "'&' that starts no reference";
+      return false;
+    }
+    if (ref[0] != '#') {
+      static constexpr struct {
+        std::string_view name;
+        char c;
+      } kNamed[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+      bool known = false;
+      for (const auto& n : kNamed)
+        if (ref == n.name) {
+          out.push_back(n.c);
+          known = true;
+        }
+      if (!known) {
+        error = "unknown entity &" + std::string(ref) + ";";
+        return false;
+      }
+    } else {
+      bool hex = ref.size() > 1 && ref[1] == 'x';
+      std::string_view digits = ref.substr(hex ? 2 : 1);
+      uint32_t cp = 0;
+      bool ok = !digits.empty();
+      for (char c : digits) {
+        int d = -1;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (d < 0 || cp > 0x10FFFF) {
+          ok = false;
+          break;
+        }
+        cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(d);
+      }
+      if (!ok || !IsXmlChar(cp)) {
+        error = "character reference &" + std::string(ref) + "; is no XML character";
+        return false;
+      }
+      if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+      } else {
+        bool converted = false;
+        std::string gbk = Utf8ToGbk(Utf8Of(cp), &converted);
+        if (!converted || gbk.empty()) {
+          error = "character reference &" + std::string(ref) + "; has no GBK form";
+          return false;
+        }
+        out += gbk;
+      }
+    }
+    s = semi + 1;
+  }
+}
+
+// Every '&' of block (the start of rest) starts one of the five named
+// entities, which may reach past the block.
+bool OnlyNamedEntities(std::string_view block, std::string_view rest) {
+  for (size_t i = block.find('&'); i != std::string_view::npos; i = block.find('&', i + 1)) {
+    std::string_view ref = rest.substr(i + 1, 5);
+    if (ref.compare(0, 4, "amp;") != 0 && ref.compare(0, 3, "lt;") != 0 && ref.compare(0, 3, "gt;") != 0 &&
+        ref != "quot;" && ref != "apos;")
+      return false;
+  }
+  return true;
+}
+
+struct Binding {
+  std::string_view prefix;
+  int depth;
+};
+
+// At most one colon, not at either end; colon gets its position (0: none).
+bool SplitName(const char* name, size_t* colon) {
+  *colon = 0;
+  size_t i = 0;
+  for (; name[i]; ++i) {
+    if (name[i] != ':') continue;
+    if (*colon || i == 0) return false;
+    *colon = i;
+  }
+  return i > 0 && (!*colon || *colon + 1 < i);
+}
+
+// What the parser leaves to check or do: references, prefixes, repeated
+// attributes. It runs over every node of every load, so it keeps the
+// calls into the parser's tree few (the walk is the parser's own).
+class LoadChecker : public pugi::xml_tree_walker {
+ public:
+  LoadChecker(bool decodeReferences, std::string& error) : m_refs(decodeReferences), m_error(error) {
+    m_names.reserve(64);
+  }
+
+  bool for_each(pugi::xml_node& n) override {
+    switch (n.type()) {
+      case pugi::node_element: return Element(n);
+      case pugi::node_pcdata: return !m_refs || Decode(n);
+      case pugi::node_comment: {
+        std::string_view v = n.value();
+        if (v.find("--") != std::string_view::npos || (!v.empty() && v.back() == '-'))
+          return Fail("'--' in a comment");
+        return true;
+      }
+      default: return true;
+    }
+  }
+
+ private:
+  bool Element(pugi::xml_node e) {
+    // The root's declarations (depth 0) stay to the end: the walk's depth
+    // is asked for only when others are in scope or made.
+    int depth = -1;
+    if (!m_scope.empty() && m_scope.back().depth > 0) {
+      depth = this->depth();
+      while (!m_scope.empty() && m_scope.back().depth >= depth) m_scope.pop_back();
+    }
+    const char* name = e.name();
+    size_t colon = 0;
+    if (!SplitName(name, &colon)) return Fail("bad element name " + std::string(name));
+    bool prefixedAttributes = false;
+    uint64_t firstBytes[4] = {};
+    m_names.clear();
+    // A parsed attribute always has a name; the empty one ends the list.
+    for (pugi::xml_attribute a = e.first_attribute();; a = a.next_attribute()) {
+      const char* an = a.name();
+      const unsigned char f = static_cast<unsigned char>(an[0]);
+      if (!f) break;
+      // Names are compared only when their first bytes meet.
+      uint64_t bit = uint64_t{1} << (f & 63);
+      if (firstBytes[f >> 6] & bit) {
+        for (const char* seen : m_names)
+          if (std::strcmp(seen, an) == 0) return Fail("attribute " + std::string(an) + " repeated on " + name);
+      }
+      firstBytes[f >> 6] |= bit;
+      m_names.push_back(an);
+      if (m_refs && !Decode(a)) return false;
+      size_t aColon = 0;
+      if (!SplitName(an, &aColon)) return Fail("bad attribute name " + std::string(an));
+      if (f == 'x' && std::strncmp(an, "xmlns", 5) == 0 && (an[5] == 0 || aColon == 5)) {
+        if (an[5] == 0) continue;
+        std::string_view p(an + 6);
+        if (p == "xmlns" || !*a.value()) return Fail("bad declaration " + std::string(an));
+        if (depth < 0) depth = this->depth();
+        m_scope.push_back({p, depth});
+      } else {
+        prefixedAttributes |= aColon != 0;
+      }
+    }
+    if (colon && !Declared(std::string_view(name, colon)))
+      return Fail("undeclared prefix on " + std::string(name));
+    if (prefixedAttributes) {
+      for (const char* an : m_names) {
+        if (std::strncmp(an, "xmlns:", 6) != 0 && !Declared(PrefixOf(an)))
+          return Fail("undeclared prefix on attribute " + std::string(an));
+      }
+    }
+    return true;
+  }
+
+  bool Declared(std::string_view prefix) const {
+    if (prefix.empty() || prefix == "xml") return true;
+    for (auto it = m_scope.rbegin(); it != m_scope.rend(); ++it)
+      if (it->prefix == prefix) return true;
+    return false;
+  }
+
+  template <typename T>
+  bool Decode(T item) {
+    const char* v = item.value();
+    if (!std::strchr(v, '&')) return true;
+    if (!DecodeReferences(v, m_buffer, m_error)) return false;
+    item.set_value(m_buffer.data(), m_buffer.size());
+    return true;
+  }
+
+  bool Fail(std::string text) {
+    m_error = std::move(text);
+    return false;
+  }
+
+  bool m_refs;
+  std::string& m_error;
+  std::vector<Binding> m_scope;
+  std::vector<const char*> m_names;
+  std::string m_buffer;
+};
+
+// Escaping tables of the saved form: non-zero marks the end of a text (the
+// zero byte) or a byte written as a reference.
+struct EscapeTables {
+  unsigned char text[256] = {};
+  unsigned char attr[256] = {};
+  unsigned char name[256] = {};
+  EscapeTables() {
+    text[0] = attr[0] = name[0] = 1;
+    for (unsigned char c : {'&', '<', '>', '\r'}) text[c] = attr[c] = 1;
+    for (unsigned char c : {'"', '\t', '\n'}) attr[c] = 1;
+  }
+};
+const EscapeTables kEscape;
+
+// The saved form is built in place in a string grown by hand, a byte at a
+// time: names and values are short, and a call for each bit would cost more
+// than the copying itself.
+class Writer {
+ public:
+  explicit Writer(size_t estimate) {
+    m_out.resize(estimate < 4096 ? 4096 : estimate);
+    m_w = m_out.data();
+    m_end = m_w + m_out.size();
+  }
+
+  void Put(char c) {
+    Reserve(1);
+    *m_w++ = c;
+  }
+  void Put(const char* s, size_t n) {
+    Reserve(n);
+    std::memcpy(m_w, s, n);
+    m_w += n;
+  }
+  void Put(std::string_view s) { Put(s.data(), s.size()); }
+  void PutCString(const char* s) { PutEscaped(s, kEscape.name); }
+
+  // Copies up to the zero byte, writing the bytes the table marks as
+  // references.
+  void PutEscaped(const char* s, const unsigned char* table) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    for (;;) {
+      Reserve(kChunk);
+      char* w = m_w;
+      char* stop = m_end - 8;  // room for the longest reference
+      while (w < stop) {
+        // Plain bytes four at a time; a byte is read only after the one
+        // before it was found to be no zero byte.
+        while (w + 4 <= stop && !table[p[0]] && !table[p[1]] && !table[p[2]] && !table[p[3]]) {
+          std::memcpy(w, p, 4);
+          w += 4;
+          p += 4;
+        }
+        unsigned char c = *p++;
+        if (!table[c]) {
+          *w++ = static_cast<char>(c);
+          continue;
+        }
+        switch (c) {
+          case 0: m_w = w; return;
+          case '&': w = Copy(w, "&amp;", 5); break;
+          case '<': w = Copy(w, "&lt;", 4); break;
+          case '>': w = Copy(w, "&gt;", 4); break;
+          case '"': w = Copy(w, "&quot;", 6); break;
+          case '\t': w = Copy(w, "&#9;", 4); break;
+          case '\n': w = Copy(w, "&#10;", 5); break;
+          case '\r': w = Copy(w, "&#13;", 5); break;
+        }
+      }
+      m_w = w;
+    }
+  }
+
+  void PutText(const char* s) {
+    const char* p = s;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    if (*p || p == s) {
+      PutEscaped(s, kEscape.text);
+      return;
+    }
+    // Only whitespace: as references, or a load would drop it.
+    for (p = s; *p; ++p) {
+      Put("&#", 2);
+      Put(std::to_string(static_cast<int>(*p)));
+      Put(';');
+    }
+  }
+
+  void PutStartTag(const char* name, pugi::xml_node e) {
+    Put('<');
+    PutCString(name);
+    // A parsed or added attribute always has a name; the empty one ends.
+    for (pugi::xml_attribute a = e.first_attribute();; a = a.next_attribute()) {
+      const char* an = a.name();
+      if (!*an) break;
+      Put(' ');
+      PutCString(an);
+      Put("=\"", 2);
+      PutEscaped(a.value(), kEscape.attr);
+      Put('"');
+    }
+  }
+
+  static char* Copy(char* w, const char* s, size_t n) {
+    std::memcpy(w, s, n);
+    return w + n;
+  }
+
+  std::string Take() {
+    m_out.resize(static_cast<size_t>(m_w - m_out.data()));
+    return std::move(m_out);
+  }
+
+ private:
+  void Reserve(size_t n) {
+    if (static_cast<size_t>(m_end - m_w) >= n) return;
+    size_t used = static_cast<size_t>(m_w - m_out.data());
+    m_out.resize(std::max(m_out.size() * 2, used + n));
+    m_w = m_out.data() + used;
+    m_end = m_out.data() + m_out.size();
+  }
+
+  static constexpr size_t kChunk = 256;
+  std::string m_out;
+  char* m_w;
+  char* m_end;
+};
+
+}  // namespace
+
+// ---- XmlNode ----
+
+XmlNodeType XmlNode::NodeType() const {
+  switch (Wrap(m_node).type()) {
+    case pugi::node_document: return XmlNodeType::Document;
+    case pugi::node_element: return XmlNodeType::Element;
+    case pugi::node_pcdata: return XmlNodeType::Text;
+    case pugi::node_cdata: return XmlNodeType::CData;
+    case pugi::node_comment: return XmlNodeType::Comment;
+    case pugi::node_pi: return XmlNodeType::ProcessingInstruction;
+    default: return XmlNodeType::Null;
+  }
+}
+
+std::string_view XmlNode::NodeName() const {
+  pugi::xml_node n = Wrap(m_node);
+  switch (n.type()) {
+    case pugi::node_element:
+    case pugi::node_pi: return n.name();
+    case pugi::node_document: return "#document";
+    case pugi::node_pcdata: return "#text";
+    case pugi::node_cdata: return "#cdata-section";
+    case pugi::node_comment: return "#comment";
+    default: return {};
+  }
+}
+
+std::string_view XmlNode::LocalName() const {
+  pugi::xml_node n = Wrap(m_node);
+  return n.type() == pugi::node_element ? LocalOf(n.name()) : std::string_view();
+}
+
+std::string_view XmlNode::NamespaceURI() const {
+  pugi::xml_node n = Wrap(m_node);
+  return n.type() == pugi::node_element ? ElementNamespace(n) : std::string_view();
+}
+
+bool XmlNode::HasChildNodes() const { return m_node && Wrap(m_node).first_child(); }
+
+XmlNode XmlNode::FirstChild() const { return XmlNode(Wrap(m_node).first_child().internal_object()); }
+
+XmlNode XmlNode::NextSibling() const { return XmlNode(Wrap(m_node).next_sibling().internal_object()); }
+
+XmlNode XmlNode::FindNode(std::string_view localName, std::string_view namespaceURI) const {
+  for (pugi::xml_node c = Wrap(m_node).first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_element && LocalOf(c.name()) == localName &&
+        ElementNamespace(c) == namespaceURI)
+      return XmlNode(c.internal_object());
+  }
+  return XmlNode();
+}
+
+bool XmlNode::IsTextElement() const {
+  pugi::xml_node n = Wrap(m_node);
+  if (n.type() != pugi::node_element) return false;
+  pugi::xml_node c = n.first_child();
+  return c && (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) && !c.next_sibling();
+}
+
+std::string XmlNode::Text() const {
+  pugi::xml_node n = Wrap(m_node);
+  switch (n.type()) {
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+    case pugi::node_comment:
+    case pugi::node_pi: return n.value();
+    case pugi::node_element: break;
+    default: return {};
+  }
+  std::string out;
+  pugi::xml_node c = n.first_child();
+  while (c) {
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+    if (c.type() == pugi::node_element && c.first_child()) {
+      c = c.first_child();
+      continue;
+    }
+    while (c != n && !c.next_sibling()) c = c.parent();
+    c = c == n ? pugi::xml_node() : c.next_sibling();
+  }
+  return out;
+}
+
+bool XmlNode::SetText(std::string_view text) {
+  pugi::xml_node n = Wrap(m_node);
+  std::string clean = WithoutForbiddenBytes(text);
+  switch (n.type()) {
+    case pugi::node_pcdata:
+    case pugi::node_cdata: return n.set_value(clean.data(), clean.size());
+    case pugi::node_element: break;
+    default: return false;
+  }
+  n.remove_children();
+  if (clean.empty()) return true;
+  return n.append_child(pugi::node_pcdata).set_value(clean.data(), clean.size());
+}
+
+std::optional<std::string> XmlNode::Attribute(std::string_view name) const {
+  for (pugi::xml_attribute a = Wrap(m_node).first_attribute(); a; a = a.next_attribute())
+    if (name == a.name()) return std::string(a.value());
+  return std::nullopt;
+}
+
+bool XmlNode::HasAttribute(std::string_view name) const {
+  for (pugi::xml_attribute a = Wrap(m_node).first_attribute(); a; a = a.next_attribute())
+    if (name == a.name()) return true;
+  return false;
+}
+
+bool XmlNode::SetAttribute(std::string_view name, std::string_view value) {
+  pugi::xml_node n = Wrap(m_node);
+  if (n.type() != pugi::node_element || !IsQualifiedName(name)) return false;
+  std::string clean = WithoutForbiddenBytes(value);
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+    if (name == a.name()) return a.set_value(clean.data(), clean.size());
+  return n.append_attribute(std::string(name).c_str()).set_value(clean.data(), clean.size());
+}
+
+XmlNode XmlNode::AddChild(std::string_view qualifiedName, std::string_view namespaceURI) {
+  pugi::xml_node n = Wrap(m_node);
+  if (n.type() == pugi::node_document) {
+    if (n.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; })) return XmlNode();
+  } else if (n.type() != pugi::node_element) {
+    return XmlNode();
+  }
+  std::string_view prefix = PrefixOf(qualifiedName);
+  std::string uri = WithoutForbiddenBytes(namespaceURI);
+  if (!IsQualifiedName(qualifiedName) || prefix == "xmlns" || (!prefix.empty() && uri.empty()))
+    return XmlNode();
+  std::string_view inScope = ResolvePrefix(n, prefix);
+  if (prefix == "xml" && uri != kXmlNamespace) return XmlNode();
+  pugi::xml_node child = n.append_child(std::string(qualifiedName).c_str());
+  if (inScope != uri) {
+    std::string decl = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
+    child.append_attribute(decl.c_str()).set_value(uri.data(), uri.size());
+  }
+  return XmlNode(child.internal_object());
+}
+
+bool XmlNode::RemoveChild(XmlNode child) {
+  if (!m_node || !child.m_node) return false;
+  return Wrap(m_node).remove_child(Wrap(child.m_node));
+}
+
+bool XmlNode::RemoveFirstChild(std::string_view localName, std::string_view namespaceURI) {
+  XmlNode c = FindNode(localName, namespaceURI);
+  return c && RemoveChild(c);
+}
+
+// ---- XmlDocument ----
+
+struct XmlDocument::Impl {
+  pugi::xml_document doc;
+  std::string error;
+  size_t loadedSize = 0;
+};
+
+XmlDocument::XmlDocument() : m_impl(std::make_unique<Impl>()) {}
+XmlDocument::~XmlDocument() = default;
+
+const std::string& XmlDocument::LastError() const { return m_impl->error; }
+
+void XmlDocument::Clear() {
+  m_impl->doc.reset();
+  m_impl->loadedSize = 0;
+}
+
+XmlNode XmlDocument::DocumentNode() const { return XmlNode(m_impl->doc.internal_object()); }
+
+XmlNode XmlDocument::DocumentElement() const {
+  return XmlNode(m_impl->doc.document_element().internal_object());
+}
+
+bool XmlDocument::LoadFromBytes(std::string_view bytes) {
+  std::string& error = m_impl->error;
+  error.clear();
+  if (bytes.size() > kXmlMaxBytes) {
+    error = "document larger than " + std::to_string(kXmlMaxBytes) + " bytes";
+    return false;
+  }
+  Clear();
+  auto fail = [&](std::string text) {
+    error = std::move(text);
+    Clear();
+    return false;
+  };
+  if (bytes.substr(0, 2) == "\xFE\xFF" || bytes.substr(0, 2) == "\xFF\xFE")
+    return fail("byte order mark of UTF-16");
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return fail("byte order mark of UTF-8");
+
+  // What the parser lets through: control bytes anywhere. And with only
+  // the five named entities the parser decodes them itself; otherwise every
+  // text and attribute value is decoded here.
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  bool decodeHere = false;
+  constexpr size_t kBlock = 4096;
+  for (size_t start = 0; start < size; start += kBlock) {
+    size_t end = start + kBlock < size ? start + kBlock : size;
+    unsigned char bad = 0, amp = 0;
+    for (size_t i = start; i < end; ++i) {
+      unsigned char c = p[i];
+      bad |= static_cast<unsigned char>((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r'));
+      amp |= static_cast<unsigned char>(c == '&');
+    }
+    if (bad) {
+      size_t i = start;
+      while (!IsForbiddenByte(p[i])) ++i;
+      return fail("control character at byte " + std::to_string(i));
+    }
+    if (amp && !decodeHere) decodeHere = !OnlyNamedEntities(bytes.substr(start, end - start), bytes.substr(start));
+  }
+  const unsigned flags = decodeHere ? kParseFlags : kParseFlags | pugi::parse_escapes;
+
+  pugi::xml_parse_result r = m_impl->doc.load_buffer(bytes.data(), size, flags, pugi::encoding_utf8);
+  if (!r) return fail(std::string(r.description()) + " at byte " + std::to_string(r.offset));
+
+  pugi::xml_node root;
+  for (pugi::xml_node c = m_impl->doc.first_child(); c;) {
+    pugi::xml_node next = c.next_sibling();
+    if (c.type() == pugi::node_declaration) {
+      if (c != m_impl->doc.first_child() || bytes.compare(0, 5, "<?xml") != 0)
+        return fail("declaration not at the start");
+      std::string_view enc = c.attribute("encoding").value();
+      if (!enc.empty() && !IEquals(enc, "GB2312") && !IEquals(enc, "GBK"))
+        return fail("declared encoding " + std::string(enc) + " is not GB2312");
+      m_impl->doc.remove_child(c);
+    } else if (c.type() == pugi::node_element) {
+      if (root) return fail("more than one root element");
+      root = c;
+    }
+    c = next;
+  }
+  if (!root) return fail("no root element");
+  LoadChecker checker(decodeHere, error);
+  if (!m_impl->doc.traverse(checker)) return fail(error);
+  m_impl->loadedSize = size;
+  return true;
+}
+
+namespace {
+
+// Writes the nodes in the parser's own walk; end tags are written when the
+// walk comes back to the depth of their element.
+class SaveWalker : public pugi::xml_tree_walker {
+ public:
+  explicit SaveWalker(Writer& out) : m_out(out) {}
+
+  bool for_each(pugi::xml_node& n) override {
+    CloseTo(depth());
+    switch (n.type()) {
+      case pugi::node_element: {
+        const char* name = n.name();
+        m_out.PutStartTag(name, n);
+        if (n.first_child()) {
+          m_out.Put('>');
+          m_open.push_back(name);
+        } else {
+          m_out.Put("/>", 2);
+        }
+        break;
+      }
+      case pugi::node_pcdata: m_out.PutText(n.value()); break;
+      case pugi::node_cdata:
+        m_out.Put("<![CDATA[", 9);
+        m_out.PutCString(n.value());
+        m_out.Put("]]>", 3);
+        break;
+      case pugi::node_comment:
+        m_out.Put("<!--", 4);
+        m_out.PutCString(n.value());
+        m_out.Put("-->", 3);
+        break;
+      case pugi::node_pi:
+        m_out.Put("<?", 2);
+        m_out.PutCString(n.name());
+        if (*n.value()) {
+          m_out.Put(' ');
+          m_out.PutCString(n.value());
+        }
+        m_out.Put("?>", 2);
+        break;
+      default: break;
+    }
+    return true;
+  }
+
+  bool end(pugi::xml_node&) override {
+    CloseTo(0);
+    return true;
+  }
+
+ private:
+  // Ends the open elements at depth d and deeper.
+  void CloseTo(int d) {
+    while (static_cast<int>(m_open.size()) > d) {
+      m_out.Put("</", 2);
+      m_out.PutCString(m_open.back());
+      m_out.Put('>');
+      m_open.pop_back();
+    }
+  }
+
+  Writer& m_out;
+  std::vector<const char*> m_open;
+};
+
+}  // namespace
+
+std::string XmlDocument::SaveToBytes() const {
+  pugi::xml_document& doc = m_impl->doc;
+  if (!doc.document_element()) return {};
+  Writer out(m_impl->loadedSize + m_impl->loadedSize / 8);
+  out.Put(kDeclaration);
+  SaveWalker walker(out);
+  doc.traverse(walker);
+  return out.Take();
+}
+
+}  // namespace plat

@@ -1,0 +1,148 @@
+// The XML document object of the document stores: a DOM over the system's
+// RDF/XML documents, which are GBK text declared "GB2312".
+//
+// Loading (XmlDocument::LoadFromBytes):
+// - At most kXmlMaxBytes (33,554,432) bytes: a buffer of exactly that size
+//   is accepted, one byte more is refused before anything happens, and the
+//   document keeps its content.
+// - Otherwise the old content is released first, so after any other error
+//   the document is empty; LastError() tells what was wrong.
+// - The declaration may name "GB2312" or "GBK" (any letter case) or no
+//   encoding, or be absent; every other encoding, and a byte order mark, is
+//   refused, since the bytes are taken as GBK whatever is declared.
+// - Text bytes are kept exactly as they stand (GBK is never converted).
+//   &amp; &lt; &gt; &quot; &apos; are decoded; a numeric character reference
+//   becomes the GBK bytes of its character, and one whose character GBK
+//   cannot represent is an error, as is any other entity.
+// - Whitespace-only text between elements is dropped, so an element holding
+//   only blanks and line ends has no child nodes. Comments, CDATA sections
+//   and processing instructions are kept; a DOCTYPE is skipped.
+// - Well-formedness: one root element, no control characters, no repeated
+//   attribute, every prefix declared by an in-scope xmlns attribute.
+//
+// Saving (XmlDocument::SaveToBytes) gives one form: the declaration
+// <?xml version="1.0" encoding="GB2312"?> and a line feed, then the tree with
+// no indentation and no line end added, <x/> for an element without
+// children, &amp; &lt; &gt; in text, and also &quot; and &#9; &#10; &#13; in
+// attribute values, so that a load gives back the same values. A text that
+// is only whitespace is written as character references (it would be
+// dropped otherwise); a carriage return in text as &#13;. Attributes keep
+// their order. Saving twice gives the same bytes, and so does saving what a
+// saved form loads into.
+//
+// Namespaces: an element's namespace comes from its prefix (or the default
+// namespace) through the xmlns attributes in scope; attribute names are
+// plain texts compared as written.
+//
+// Nodes are light handles. A handle stays valid while its node is in the
+// document; removing the node (RemoveChild, SetText on its parent, Clear,
+// LoadFromBytes) leaves the handle dangling, as a DOM pointer would. Texts
+// set through the object lose the control characters that XML 1.0 cannot
+// hold (bytes 0x00-0x08, 0x0B, 0x0C, 0x0E-0x1F; never part of a GBK
+// character), so that what is in memory is what a save and load give back.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/api.h"
+
+namespace pugi {
+struct xml_node_struct;
+}
+
+namespace plat {
+
+inline constexpr size_t kXmlMaxBytes = 32u * 1024 * 1024;
+
+enum class XmlNodeType { Null, Document, Element, Text, CData, Comment, ProcessingInstruction };
+
+class PLAT_API XmlNode {
+ public:
+  XmlNode() = default;
+
+  bool IsNull() const { return m_node == nullptr; }
+  explicit operator bool() const { return m_node != nullptr; }
+  bool operator==(const XmlNode& other) const = default;
+
+  XmlNodeType NodeType() const;
+  // The qualified name as written ("qelo:pt_group"); "#text",
+  // "#cdata-section", "#comment", "#document", a processing instruction's
+  // target. The views stay valid until the node is renamed or removed.
+  std::string_view NodeName() const;
+  std::string_view LocalName() const;  // of an element: its name after the prefix
+  std::string_view NamespaceURI() const;  // of an element; empty when none
+
+  // Child nodes of any kind, in document order.
+  bool HasChildNodes() const;
+  XmlNode FirstChild() const;
+  XmlNode NextSibling() const;
+  // The first child element with this local name in this namespace.
+  XmlNode FindNode(std::string_view localName, std::string_view namespaceURI) const;
+
+  // An element whose only child is one text or CDATA node.
+  bool IsTextElement() const;
+  // Of a text, CDATA, comment or processing instruction: its value; of an
+  // element: the text and CDATA of everything below it, in order.
+  std::string Text() const;
+  // Of an element: replaces every child with one text node; an empty text
+  // leaves the element without children. Of a text node: its value.
+  bool SetText(std::string_view text);
+
+  // Attributes of an element, by name as written; absent is nullopt.
+  std::optional<std::string> Attribute(std::string_view name) const;
+  bool HasAttribute(std::string_view name) const;
+  // Sets an existing attribute where it stands, or appends a new one last.
+  bool SetAttribute(std::string_view name, std::string_view value);
+
+  // Appends an element as the last child (of an element, or of the document
+  // while it has no root element). A prefix bound to namespaceURI in scope
+  // gets no declaration; otherwise the new element declares it
+  // (xmlns:p="uri", or xmlns="uri" for an unprefixed name). Null when the
+  // name is no XML name or a prefixed name has no namespace.
+  XmlNode AddChild(std::string_view qualifiedName, std::string_view namespaceURI);
+  // Removes a child node and everything below it; false when child is not
+  // a child of this node.
+  bool RemoveChild(XmlNode child);
+  // Removes the first child element found as FindNode finds it.
+  bool RemoveFirstChild(std::string_view localName, std::string_view namespaceURI);
+
+ private:
+  friend class XmlDocument;
+  explicit XmlNode(pugi::xml_node_struct* node) : m_node(node) {}
+  pugi::xml_node_struct* m_node = nullptr;
+};
+
+class PLAT_API XmlDocument {
+ public:
+  XmlDocument();
+  ~XmlDocument();
+  XmlDocument(const XmlDocument&) = delete;
+  XmlDocument& operator=(const XmlDocument&) = delete;
+
+  // See the top of this file. True when loaded; otherwise LastError().
+  bool LoadFromBytes(std::string_view bytes);
+  const std::string& LastError() const;
+  // The saved form; empty for a document without a root element.
+  std::string SaveToBytes() const;
+  // Releases the content.
+  void Clear();
+
+  // The document node: its children are the root element and the comments
+  // and processing instructions around it.
+  XmlNode DocumentNode() const;
+  XmlNode DocumentElement() const;
+  // FindNode among the document's own children.
+  XmlNode FindNode(std::string_view localName, std::string_view namespaceURI) const {
+    return DocumentNode().FindNode(localName, namespaceURI);
+  }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace plat
