@@ -1,0 +1,152 @@
+#include "common/sharemsg.h"
+
+#include <cstring>
+
+#include "common/fixedtext.h"
+
+using zv::GetText;
+using zv::PutText;
+
+TZvShareMsgNode::TZvShareMsgNode() : TZvShareMsgNode(-1, "", "", "", 0) {}
+
+TZvShareMsgNode::TZvShareMsgNode(int32_t kind, const std::string& title, const std::string& address,
+                                 const std::string& extra, int32_t time)
+    : tmMsgDtTm(time), nBodyKind(kind) {
+  SetBodyDefaults(title, address, extra);
+}
+
+TZvShareMsgNode::TZvShareMsgNode(int32_t kind, const std::string& name, int32_t listKind, int32_t time)
+    : TZvShareMsgNode(kind, "", "", "", time) {
+  strName = name;
+  nListKind = listKind;
+}
+
+void TZvShareMsgNode::SetBodyDefaults(const std::string& title, const std::string& address,
+                                      const std::string& extra) {
+  std::memset(Body.abRaw, 0, sizeof(Body.abRaw));
+  switch (nBodyKind) {
+    case kShareBodyText: {
+      ShareMsgBodyText& b = Body.Text;
+      b.nItemNo = -1;
+      PutText(b.szTitle, title);
+      PutText(b.szUrl, address);
+      PutText(b.szTag, extra);
+      b.nPageMode = 1;
+      b.tmBkgdExpire = 0x7FFFFFFF;
+      b.tmFrgdExpire = 0x7FFFFFFF;
+      b.clBkgd = 0xFFFFFF;
+      b.nBkgdIndex = -1;
+      b.nFrgdIndex = -1;
+      b.nReserved1 = -320;
+      b.nFontIndex = 8;
+      b.nFontSize = 9;
+      break;
+    }
+    case kShareBodyRankList:
+      PutText(Body.RankList.szName, title);
+      break;
+    case kShareBodyMicroBlog:
+      PutText(Body.MicroBlog.szContent, title);
+      break;
+    case kShareBodyFilm:
+      PutText(Body.Film.szName, title);
+      break;
+    case kShareBodyPortalDoc:
+      Body.PortalDoc.nPortalType = -1;
+      PutText(Body.PortalDoc.szUrl, address);
+      PutText(Body.PortalDoc.szName, title);
+      Body.PortalDoc.nInterval = 30;
+      break;
+    case kShareBodyShortcutDoc:
+      Body.ShortcutDoc.nScKind = -1;
+      PutText(Body.ShortcutDoc.szUrl, address);
+      PutText(Body.ShortcutDoc.szTitle, title);
+      break;
+    case kShareBodyGroupBuy:
+      PutText(Body.GroupBuy.szTitle, title);
+      Body.GroupBuy.fDiscount = 1.0f;
+      break;
+    case kShareBodyRss:
+      PutText(Body.Rss.szTitle, title);
+      PutText(Body.Rss.szLink, address);
+      break;
+    default:
+      break;  // other kinds keep a zero body
+  }
+}
+
+void ShareMsgNode2Record(const TZvShareMsgNode* n, ShareMsgRecord* r) {
+  if (!n || !r) return;
+  for (int i = 0; i < 4; ++i) r->ui32Reserved[i] = n->ui32Reserved[i];
+  r->ui32HeadVer = n->ui32HeadVer;
+  std::memcpy(r->abMsgID, n->abMsgID, 16);
+  PutText(r->szMsgID, n->strMsgID);
+  std::memcpy(r->abPtScID, n->abPtScID, 16);
+  r->tmMsgDtTm = n->tmMsgDtTm;
+  r->nListKind = n->nListKind;
+  r->nPrsnType = n->nPrsnType;
+  r->nPrsnSubType = n->nPrsnSubType;
+  r->ui16SrvCls = n->ui16SrvCls;
+  r->ui64ZVID = n->ui64ZVID;
+  PutText(r->szName, n->strName);
+  PutText(r->szName2, n->strName2);
+  PutText(r->szProvider, n->strProvider);
+  PutText(r->szRecastComment, n->strRecastComment);
+  r->nCommentPageMode = n->nCommentPageMode;
+  r->clCommentBkgd = n->clCommentBkgd;
+  r->nCommentBkgdIndex = n->nCommentBkgdIndex;
+  r->nCommentFrgdIndex = n->nCommentFrgdIndex;
+  r->nCommentCloudIndex = n->nCommentCloudIndex;
+  PutText(r->szPtScUrl, n->strPtScUrl);
+  PutText(r->szHeadPhotoUrl, n->strHeadPhotoUrl);
+  PutText(r->szHeadPhotoUrlMD5, n->strHeadPhotoUrlMD5);
+  r->ui16PtScPhotoID = n->ui16PtScPhotoID;
+  r->ui16RecastSrvCls = n->ui16RecastSrvCls;
+  r->ui64RecastZVID = n->ui64RecastZVID;
+  r->ui16RecastPhotoID = n->ui16RecastPhotoID;
+  r->nRecastType = n->nRecastType;
+  PutText(r->szRecastName, n->strRecastName);
+  PutText(r->szRecastRemark, n->strRecastRemark);
+  r->tmRecastSrcDate = n->tmRecastSrcDate;
+  r->nBodyKind = n->nBodyKind;
+  r->nReserved = n->nReserved;
+  std::memcpy(r->Body.abRaw, n->Body.abRaw, sizeof(r->Body.abRaw));
+}
+
+void ShareMsgRecord2Node(const ShareMsgRecord* r, TZvShareMsgNode* n) {
+  if (!n || !r) return;
+  for (int i = 0; i < 4; ++i) n->ui32Reserved[i] = r->ui32Reserved[i];
+  n->ui32HeadVer = r->ui32HeadVer;
+  std::memcpy(n->abMsgID, r->abMsgID, 16);
+  n->strMsgID = GetText(r->szMsgID);
+  std::memcpy(n->abPtScID, r->abPtScID, 16);
+  n->tmMsgDtTm = r->tmMsgDtTm;
+  n->nListKind = r->nListKind;
+  n->nPrsnType = r->nPrsnType;
+  n->nPrsnSubType = r->nPrsnSubType;
+  n->ui16SrvCls = r->ui16SrvCls;
+  n->ui64ZVID = r->ui64ZVID;
+  n->strName = GetText(r->szName);
+  n->strName2 = GetText(r->szName2);
+  n->strProvider = GetText(r->szProvider);
+  n->strRecastComment = GetText(r->szRecastComment);
+  n->nCommentPageMode = r->nCommentPageMode;
+  n->clCommentBkgd = r->clCommentBkgd;
+  n->nCommentBkgdIndex = r->nCommentBkgdIndex;
+  n->nCommentFrgdIndex = r->nCommentFrgdIndex;
+  n->nCommentCloudIndex = r->nCommentCloudIndex;
+  n->strPtScUrl = GetText(r->szPtScUrl);
+  n->strHeadPhotoUrl = GetText(r->szHeadPhotoUrl);
+  n->strHeadPhotoUrlMD5 = GetText(r->szHeadPhotoUrlMD5);
+  n->ui16PtScPhotoID = r->ui16PtScPhotoID;
+  n->ui16RecastSrvCls = r->ui16RecastSrvCls;
+  n->ui64RecastZVID = r->ui64RecastZVID;
+  n->ui16RecastPhotoID = r->ui16RecastPhotoID;
+  n->nRecastType = r->nRecastType;
+  n->strRecastName = GetText(r->szRecastName);
+  n->strRecastRemark = GetText(r->szRecastRemark);
+  n->tmRecastSrcDate = r->tmRecastSrcDate;
+  n->nBodyKind = r->nBodyKind;
+  n->nReserved = r->nReserved;
+  std::memcpy(n->Body.abRaw, r->Body.abRaw, sizeof(n->Body.abRaw));
+}

@@ -1,0 +1,54 @@
+#include "corehub/runtime/facebitmaps.h"
+
+namespace {
+
+constexpr uint32_t kFaceFill = plat::Rgb(246, 250, 253);
+
+}  // namespace
+
+void VekorGrayBitmap(plat::Bitmap* bitmap) {
+  if (!bitmap) return;
+  for (int y = 0; y < bitmap->Height(); ++y) {
+    uint8_t* row = bitmap->Row(y);
+    for (int x = 0; x < bitmap->Width(); ++x) {
+      uint8_t* p = row + x * 3;
+      uint8_t g = static_cast<uint8_t>((p[0] + p[1] + p[2]) / 3);
+      p[0] = p[1] = p[2] = g;
+    }
+  }
+}
+
+int VekorCreateFaceBitmaps(RichMediaResRecord* r) {
+  if (!r) return 0;
+  struct Slot {
+    uint32_t RichMediaResRecord::*slot;
+    int side;
+  } slots[] = {{&RichMediaResRecord::pBmp16, 16}, {&RichMediaResRecord::pBmp16Gray, 16},
+               {&RichMediaResRecord::pBmp20, 20}, {&RichMediaResRecord::pBmp20Gray, 20},
+               {&RichMediaResRecord::pBmp40, 40}, {&RichMediaResRecord::pBmp40Gray, 40}};
+  for (const Slot& s : slots) {
+    plat::BitmapHandle h = plat::CreateBitmap(s.side, s.side);
+    if (!h) return 0;
+    r->*s.slot = h;
+  }
+  if (auto picture = plat::FindBitmap(r->pBmp40)) picture->Fill(kFaceFill);
+  return 1;
+}
+
+void VekorDrawFaceBitmaps(RichMediaResRecord* r) {
+  if (!r) return;
+  auto picture = plat::FindBitmap(r->pBmp40);
+  if (!picture) return;
+  plat::Bitmap work(20, 20);
+  auto copyTo = [&work](uint32_t handle, int side) {
+    if (auto b = plat::FindBitmap(handle)) plat::CopyRect(*b, 0, 0, work, 0, 0, side, side);
+  };
+  plat::StretchHalftone(work, 0, 0, 16, 16, *picture, 0, 0, 40, 40);
+  copyTo(r->pBmp16, 16);
+  copyTo(r->pBmp16Gray, 16);
+  plat::StretchHalftone(work, 0, 0, 20, 20, *picture, 0, 0, 40, 40);
+  copyTo(r->pBmp20, 20);
+  copyTo(r->pBmp20Gray, 20);
+  if (auto gray40 = plat::FindBitmap(r->pBmp40Gray)) plat::CopyRect(*gray40, 0, 0, *picture, 0, 0, 40, 40);
+  for (uint32_t h : {r->pBmp16Gray, r->pBmp20Gray, r->pBmp40Gray}) VekorGrayBitmap(plat::FindBitmap(h).get());
+}

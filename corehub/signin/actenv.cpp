@@ -1,0 +1,95 @@
+#include "corehub/signin/actenv.h"
+
+#include <new>
+
+#include "common/log.h"
+
+namespace {
+
+template <typename L>
+bool Make(L*& list) {
+  list = new (std::nothrow) L();
+  return list != nullptr;
+}
+
+}  // namespace
+
+TZvTabVessel::TZvTabVessel(int32_t tabNo) : nTabNo(tabNo) {
+  m_pView = new (std::nothrow) TZvShareMsgList(plat::ListOwnership::Borrows);
+  if (!m_pView) {
+    zv::LogAppend("TZvTabVessel::TZvTabVessel() error: m_pView == NULL");
+    return;
+  }
+  if (!Make(m_pBase)) {
+    zv::LogAppend("TZvTabVessel::TZvTabVessel() error: m_pBase == NULL");
+    return;
+  }
+  if (!Make(m_pResult)) {
+    zv::LogAppend("TZvTabVessel::TZvTabVessel() error: m_pResult == NULL");
+    return;
+  }
+  bValid = 1;
+}
+
+TZvTabVessel::~TZvTabVessel() {
+  if (m_pView) m_pView->Clear();  // its nodes belong to the other two
+  delete m_pBase;
+  delete m_pResult;
+  delete m_pView;
+}
+
+TZvSerialResultVessel::TZvSerialResultVessel(int32_t frameId, int32_t requestId)
+    : nFrameID(frameId), nRequestID(requestId) {
+  if (!Make(m_pBase)) {
+    zv::LogAppend("TZvSerialResultVessel::TZvSerialResultVessel() error: m_pBase == NULL");
+    return;
+  }
+  bValid = 1;
+}
+
+TZvSerialResultVessel::~TZvSerialResultVessel() { delete m_pBase; }
+
+TZvActEnvConfig::TZvActEnvConfig() {
+  if (!Make(pUserDoc)) return;
+  for (auto& l : pMiniPageList)
+    if (!Make(l)) return;
+  for (auto& t : aPrsnLists)
+    if (!Make(t.pList)) return;
+  if (!Make(pRichMediaResList) || !Make(pPortalResList) || !Make(pLinkPortalResList) ||
+      !Make(pShortcutResList))
+    return;
+  for (auto& l : pRecentShortcutList)
+    if (!Make(l)) return;
+  if (!Make(pLinkShortcutResList) || !Make(pMemShortcutResList)) return;
+  for (auto& l : pPtResGroupList)
+    if (!Make(l)) return;
+  if (!Make(pScResMVBoxLinkList) || !Make(pScResAlbumList) || !Make(pScResGroupList)) return;
+  for (auto& l : pMemScResGroupList)
+    if (!Make(l)) return;
+  for (auto& l : pPtCastList)
+    if (!Make(l)) return;
+  if (!Make(pTabVesselList) || !Make(pSerialResultList) || !Make(pSerialFailureList)) return;
+  bValid = 1;
+}
+
+TZvActEnvConfig::~TZvActEnvConfig() {
+  delete pUserDoc;
+  for (auto* l : pMiniPageList) delete l;
+  for (auto& t : aPrsnLists) delete t.pList;
+  delete pRichMediaResList;
+  delete pPortalResList;
+  delete pLinkPortalResList;
+  delete pShortcutResList;
+  for (auto* l : pRecentShortcutList) delete l;
+  delete pLinkShortcutResList;
+  delete pMemShortcutResList;
+  for (auto* l : pPtResGroupList) delete l;
+  delete pScResMVBoxLinkList;
+  delete pScResAlbumList;
+  delete pScResGroupList;
+  for (auto* l : pMemScResGroupList) delete l;
+  for (auto* l : pPtCastList) delete l;
+  delete pTabVesselList;
+  delete pSerialResultList;
+  delete pSerialFailureList;
+}

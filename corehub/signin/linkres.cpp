@@ -1,0 +1,60 @@
+#include "corehub/signin/linkres.h"
+
+#include <cstring>
+#include <new>
+
+#include "corehub/signin/coreglobals.h"
+#include "corehub/signin/sysenv.h"
+
+std::string ZvAccountKey(uint16_t srvCls, uint64_t zvid) {
+  std::string key = std::to_string(zvid);
+  if (key.size() < 20) key.resize(20, ' ');
+  return key + std::to_string(srvCls);
+}
+
+namespace {
+
+// With two or more faces in the global list: the face of the photo number,
+// else the first face; none when that face is not valid.
+TZvActFace* LinkFace(uint16_t photoId) {
+  plat::StringList<TZvActFace>* faces = g_pZvActFaces;
+  if (!faces || faces->Count() < 2) return nullptr;
+  int i = faces->IndexOf(std::to_string(static_cast<int16_t>(photoId)));
+  TZvActFace* face = faces->Objects(i < 0 ? 0 : i);
+  return face && face->bValid ? face : nullptr;
+}
+
+}  // namespace
+
+TZvLinkRes::TZvLinkRes(uint16_t srvCls, uint64_t zvid, uint16_t photoId, const std::string& nickname,
+                       const std::string& bcName, int32_t channel, uint8_t groupNo, const std::string& remark)
+    : ui16SrvCls(srvCls), ui64ZVID(zvid), nChannel(channel), chGroupNo(groupNo), strRemark(remark),
+      strNickname(nickname), ui16MyPhotoID(photoId), strBcName(bcName) {
+  pActFace = LinkFace(photoId);
+  for (auto& l : pMiniPageList)
+    if (!(l = new (std::nothrow) TZvShareMsgList())) return;
+  for (auto& t : aPrsnLists)
+    if (!(t.pList = new (std::nothrow) TZvShareMsgList())) return;
+  if (!(pChatLiveBox = new (std::nothrow) TZvChatMsgList())) return;
+  if (!(pChatHistory = new (std::nothrow) TZvChatMsgList())) return;
+  bValid = 1;
+}
+
+TZvLinkRes::~TZvLinkRes() {
+  for (auto* l : pMiniPageList) delete l;
+  for (auto& t : aPrsnLists) delete t.pList;
+  delete pChatLiveBox;
+  delete pChatHistory;
+}
+
+TZvPortalResDoc::TZvPortalResDoc(const uint8_t ptId[16], int32_t portalType, uint16_t groupNo,
+                                 const std::string& faceFile, const std::string& title, const std::string& url)
+    : ui16GroupNo(groupNo), strTitle(title), strUrl(url), strCustomFaceFile(faceFile), nPortalType(portalType) {
+  std::memcpy(abPtID, ptId, 16);
+}
+
+TZvShortcutResDoc::TZvShortcutResDoc(const uint8_t urlMD5[16], int32_t kind, uint16_t scType,
+                                     const std::string& text6, const std::string& title, const std::string& url)
+    : ui16ScType(scType), strUrl(url), strTitle(title), strText6(text6), nScKind(kind) {
+  std::memcpy(abUrlMD5, urlMD5, 16);
+}

@@ -1,0 +1,346 @@
+#include "platform/bitmap.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "platform/files.h"
+
+namespace plat {
+
+namespace {
+
+HandleTable<Bitmap>& Table() {
+  static HandleTable<Bitmap> table;
+  return table;
+}
+
+BitmapFaults* g_faults = nullptr;
+
+bool SizeOk(int64_t w, int64_t h) {
+  return w >= 1 && h >= 1 && w <= kMaxBitmapSide && h <= kMaxBitmapSide && w * h <= kMaxBitmapPixels;
+}
+
+uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Value of a colour channel picked by a bit mask, scaled to 0..255.
+uint8_t MaskChannel(uint32_t value, uint32_t mask) {
+  if (!mask) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  uint32_t m = mask >> shift;
+  uint32_t v = (value >> shift) & m;
+  return static_cast<uint8_t>(v * 255 / m);
+}
+
+// A BMP file: uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel, bit-field
+// 16 and 32 bits, bottom-up or top-down. Every read is bounded by the data.
+bool DecodeBmp(const std::string& data, int& width, int& height, std::vector<uint8_t>& out) {
+  const uint8_t* d = reinterpret_cast<const uint8_t*>(data.data());
+  size_t n = data.size();
+  if (n < 14 + 12 || d[0] != 'B' || d[1] != 'M') return false;
+  uint32_t pixelOffset = Le32(d + 10);
+  uint32_t headerSize = Le32(d + 14);
+  if (headerSize < 12 || 14 + static_cast<uint64_t>(headerSize) > n) return false;
+  const uint8_t* h = d + 14;
+  int64_t w, ht;
+  uint32_t bpp, compression = 0, colorsUsed = 0;
+  size_t paletteEntry = 4;
+  if (headerSize == 12) {
+    w = Le16(h + 4);
+    ht = Le16(h + 6);
+    bpp = Le16(h + 10);
+    paletteEntry = 3;
+  } else {
+    if (headerSize < 40) return false;
+    w = static_cast<int32_t>(Le32(h + 4));
+    ht = static_cast<int32_t>(Le32(h + 8));
+    bpp = Le16(h + 14);
+    compression = Le32(h + 16);
+    colorsUsed = Le32(h + 32);
+  }
+  bool topDown = ht < 0;
+  if (topDown) ht = -ht;
+  if (!SizeOk(w, ht)) return false;
+
+  uint32_t masks[3] = {0, 0, 0};
+  if (compression == 3) {  // bit fields
+    if (bpp != 16 && bpp != 32) return false;
+    size_t at = headerSize >= 52 ? 14 + 40 : 14 + headerSize;
+    if (at + 12 > n) return false;
+    for (int i = 0; i < 3; ++i) masks[i] = Le32(d + at + 4 * i);
+  } else if (compression != 0) {
+    return false;  // run-length and embedded formats are not read
+  } else if (bpp == 16) {
+    masks[0] = 0x7C00;
+    masks[1] = 0x03E0;
+    masks[2] = 0x001F;
+  }
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+
+  std::vector<uint32_t> palette;
+  if (bpp <= 8) {
+    uint32_t count = colorsUsed ? colorsUsed : (1u << bpp);
+    if (count > 256) return false;
+    size_t at = 14 + headerSize + (compression == 3 && headerSize == 40 ? 12 : 0);
+    if (at + count * paletteEntry > n) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* p = d + at + i * paletteEntry;
+      palette.push_back(Rgb(p[2], p[1], p[0]));
+    }
+  }
+
+  uint64_t stride = ((static_cast<uint64_t>(w) * bpp + 31) / 32) * 4;
+  if (pixelOffset > n || stride * static_cast<uint64_t>(ht) > n - pixelOffset) return false;
+
+  out.assign(static_cast<size_t>(w * ht * 3), 0);
+  for (int64_t y = 0; y < ht; ++y) {
+    const uint8_t* row = d + pixelOffset + stride * static_cast<uint64_t>(topDown ? y : ht - 1 - y);
+    uint8_t* dst = out.data() + y * w * 3;
+    for (int64_t x = 0; x < w; ++x) {
+      uint32_t c;
+      if (bpp <= 8) {
+        uint64_t bit = static_cast<uint64_t>(x) * bpp;
+        uint32_t idx = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+        c = idx < palette.size() ? palette[idx] : 0;
+      } else if (bpp == 24) {
+        c = Rgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+      } else if (bpp == 32 && compression == 0) {
+        c = Rgb(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
+      } else {
+        uint32_t v = bpp == 16 ? Le16(row + x * 2) : Le32(row + x * 4);
+        c = Rgb(MaskChannel(v, masks[0]), MaskChannel(v, masks[1]), MaskChannel(v, masks[2]));
+      }
+      dst[x * 3] = BlueOf(c);
+      dst[x * 3 + 1] = GreenOf(c);
+      dst[x * 3 + 2] = RedOf(c);
+    }
+  }
+  width = static_cast<int>(w);
+  height = static_cast<int>(ht);
+  return true;
+}
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr cinfo) {
+  JpegError* e = reinterpret_cast<JpegError*>(cinfo->err);
+  std::longjmp(e->jump, 1);
+}
+void JpegQuiet(j_common_ptr, int) {}
+
+// Runs libjpeg between setjmp and its error exit; nothing with a destructor
+// lives in this frame, so the jump skips no clean-up. The output buffer is
+// allocated by the caller once the size is known.
+bool DecodeJpegInto(const unsigned char* data, unsigned long size, int& width, int& height,
+                    std::vector<uint8_t>* out) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegFail;
+  err.mgr.emit_message = JpegQuiet;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, size);
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  if (!SizeOk(cinfo.image_width, cinfo.image_height) || cinfo.jpeg_color_space == JCS_CMYK ||
+      cinfo.jpeg_color_space == JCS_YCCK) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  width = static_cast<int>(cinfo.output_width);
+  height = static_cast<int>(cinfo.output_height);
+  if (cinfo.output_components != 3 || !SizeOk(width, height) ||
+      out->size() != static_cast<size_t>(width) * height * 3) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = out->data() + static_cast<size_t>(cinfo.output_scanline) * width * 3;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+// The picture's size from its header alone, so that the pixels can be
+// allocated before decoding.
+bool JpegSize(const unsigned char* data, unsigned long size, int& width, int& height) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegFail;
+  err.mgr.emit_message = JpegQuiet;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, size);
+  bool ok = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
+  width = static_cast<int>(cinfo.image_width);
+  height = static_cast<int>(cinfo.image_height);
+  jpeg_destroy_decompress(&cinfo);
+  return ok && SizeOk(width, height);
+}
+
+bool DecodeJpeg(const std::string& data, int& width, int& height, std::vector<uint8_t>& out) {
+  auto p = reinterpret_cast<const unsigned char*>(data.data());
+  auto n = static_cast<unsigned long>(data.size());
+  int w = 0, h = 0;
+  if (!JpegSize(p, n, w, h)) return false;
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+  if (!DecodeJpegInto(p, n, width, height, &rgb)) return false;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);  // to blue, green, red
+  out = std::move(rgb);
+  return true;
+}
+
+}  // namespace
+
+Bitmap::Bitmap(int width, int height) {
+  if (SizeOk(width, height)) {
+    m_width = width;
+    m_height = height;
+    m_pixels.assign(static_cast<size_t>(width) * height * 3, 0);
+  }
+}
+
+uint32_t Bitmap::Pixel(int x, int y) const {
+  const uint8_t* r = Row(y);
+  if (!r || x < 0 || x >= m_width) return 0;
+  return Rgb(r[x * 3 + 2], r[x * 3 + 1], r[x * 3]);
+}
+
+void Bitmap::SetPixel(int x, int y, uint32_t color) {
+  uint8_t* r = Row(y);
+  if (!r || x < 0 || x >= m_width) return;
+  r[x * 3] = BlueOf(color);
+  r[x * 3 + 1] = GreenOf(color);
+  r[x * 3 + 2] = RedOf(color);
+}
+
+void Bitmap::Fill(uint32_t color) {
+  for (size_t i = 0; i + 2 < m_pixels.size(); i += 3) {
+    m_pixels[i] = BlueOf(color);
+    m_pixels[i + 1] = GreenOf(color);
+    m_pixels[i + 2] = RedOf(color);
+  }
+}
+
+uint8_t* Bitmap::Row(int y) {
+  if (y < 0 || y >= m_height) return nullptr;
+  return m_pixels.data() + static_cast<size_t>(y) * m_width * 3;
+}
+
+const uint8_t* Bitmap::Row(int y) const {
+  if (y < 0 || y >= m_height) return nullptr;
+  return m_pixels.data() + static_cast<size_t>(y) * m_width * 3;
+}
+
+bool Bitmap::Assign(int width, int height, std::vector<uint8_t> pixels) {
+  m_width = width;
+  m_height = height;
+  m_pixels = std::move(pixels);
+  return true;
+}
+
+bool Bitmap::LoadBytes(const std::string& data) {
+  int w = 0, h = 0;
+  std::vector<uint8_t> pixels;
+  if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
+    if (!DecodeBmp(data, w, h, pixels)) return false;
+  } else if (data.size() >= 3 && static_cast<uint8_t>(data[0]) == 0xFF &&
+             static_cast<uint8_t>(data[1]) == 0xD8 && static_cast<uint8_t>(data[2]) == 0xFF) {
+    if (!DecodeJpeg(data, w, h, pixels)) return false;
+  } else {
+    return false;
+  }
+  return Assign(w, h, std::move(pixels));
+}
+
+bool Bitmap::LoadFile(const std::string& path) {
+  std::string data;
+  if (!ReadFile(path, data)) return false;
+  return LoadBytes(data);
+}
+
+BitmapHandle CreateBitmap(int width, int height) {
+  if (!SizeOk(width, height)) return 0;
+  if (g_faults && g_faults->FailCreate(width, height)) return 0;
+  return Table().Add(std::make_shared<Bitmap>(width, height));
+}
+
+std::shared_ptr<Bitmap> FindBitmap(BitmapHandle handle) { return handle ? Table().Find(handle) : nullptr; }
+
+bool DestroyBitmap(BitmapHandle handle) { return handle && Table().Remove(handle) != nullptr; }
+
+size_t BitmapCount() { return Table().Size(); }
+
+void SetBitmapFaults(BitmapFaults* faults) { g_faults = faults; }
+
+void CopyRect(Bitmap& dst, int dx, int dy, const Bitmap& src, int sx, int sy, int w, int h) {
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = src.Row(sy + y);
+    uint8_t* d = dst.Row(dy + y);
+    if (!s || !d) continue;
+    for (int x = 0; x < w; ++x) {
+      int fx = sx + x, tx = dx + x;
+      if (fx < 0 || fx >= src.Width() || tx < 0 || tx >= dst.Width()) continue;
+      std::memcpy(d + tx * 3, s + fx * 3, 3);
+    }
+  }
+}
+
+void StretchHalftone(Bitmap& dst, int dx, int dy, int dw, int dh, const Bitmap& src, int sx, int sy,
+                     int sw, int sh) {
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || src.Empty() || dst.Empty()) return;
+  double fx = static_cast<double>(sw) / dw;
+  double fy = static_cast<double>(sh) / dh;
+  for (int y = 0; y < dh; ++y) {
+    uint8_t* d = dst.Row(dy + y);
+    if (!d) continue;
+    double y0 = sy + y * fy, y1 = sy + (y + 1) * fy;
+    for (int x = 0; x < dw; ++x) {
+      int tx = dx + x;
+      if (tx < 0 || tx >= dst.Width()) continue;
+      double x0 = sx + x * fx, x1 = sx + (x + 1) * fx;
+      double sum[3] = {0, 0, 0}, weight = 0;
+      for (int iy = static_cast<int>(y0); iy < y1; ++iy) {
+        double wy = std::min<double>(iy + 1, y1) - std::max<double>(iy, y0);
+        const uint8_t* s = src.Row(std::min(std::max(iy, 0), src.Height() - 1));
+        for (int ix = static_cast<int>(x0); ix < x1; ++ix) {
+          double wx = std::min<double>(ix + 1, x1) - std::max<double>(ix, x0);
+          double wgt = wx * wy;
+          if (wgt <= 0) continue;
+          const uint8_t* p = s + std::min(std::max(ix, 0), src.Width() - 1) * 3;
+          for (int c = 0; c < 3; ++c) sum[c] += p[c] * wgt;
+          weight += wgt;
+        }
+      }
+      if (weight <= 0) continue;
+      for (int c = 0; c < 3; ++c) d[tx * 3 + c] = static_cast<uint8_t>(sum[c] / weight + 0.5);
+    }
+  }
+}
+
+}  // namespace plat

@@ -1,0 +1,212 @@
+// The class library's string list of objects: an unsorted list of (key
+// text, object) items that keeps insertion order and allows duplicate keys.
+// IndexOf finds the first item whose key equals the text, without regard to
+// ASCII letter case unless the list is case-sensitive; double-byte GBK
+// characters are compared as they are, so a trail byte is never folded.
+//
+// A list either owns its objects (deleting an item, clearing or destroying
+// the list deletes them) or only refers to objects that live elsewhere.
+// A big list can keep a side index of its keys so that IndexOf is not a
+// linear scan; the result is the same first match either way.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+namespace plat {
+
+// The class library's base object: objects kept in lists are destroyed
+// through this virtual destructor.
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+enum class ListOwnership { Owns, Borrows };
+
+// The key with ASCII letters in lower case; the two bytes of a GBK
+// double-byte character are kept unchanged.
+inline std::string FoldKey(std::string_view key) {
+  std::string out(key);
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c >= 0x81 && c <= 0xFE && i + 1 < out.size()) {
+      ++i;
+    } else if (c >= 'A' && c <= 'Z') {
+      out[i] = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return out;
+}
+
+template <typename T>
+class StringList {
+ public:
+  explicit StringList(ListOwnership ownership = ListOwnership::Owns, bool caseSensitive = false)
+      : m_owns(ownership == ListOwnership::Owns), m_caseSensitive(caseSensitive) {}
+  ~StringList() { Clear(); }
+  StringList(const StringList&) = delete;
+  StringList& operator=(const StringList&) = delete;
+
+  bool OwnsObjects() const { return m_owns; }
+  int Count() const { return static_cast<int>(m_items.size()); }
+
+  // Appends an item; returns its index.
+  int Add(std::string_view key) { return AddObject(key, nullptr); }
+  int AddObject(std::string_view key, T* object) {
+    auto e = std::make_unique<Entry>();
+    e->key = std::string(key);
+    e->object = object;
+    e->pos = m_items.size();
+    IndexAdd(e.get());
+    m_items.push_back(std::move(e));
+    return static_cast<int>(m_items.size()) - 1;
+  }
+
+  // Places an item before index (0..Count); false for any other index.
+  bool Insert(int index, std::string_view key, T* object = nullptr) {
+    if (index < 0 || index > Count()) return false;
+    auto e = std::make_unique<Entry>();
+    e->key = std::string(key);
+    e->object = object;
+    Entry* raw = e.get();
+    m_items.insert(m_items.begin() + index, std::move(e));
+    Renumber(static_cast<size_t>(index));
+    IndexAdd(raw);
+    return true;
+  }
+
+  // Removes the item, deleting its object when the list owns it.
+  bool Delete(int index) {
+    if (!InRange(index)) return false;
+    DeleteObject(Extract(index));
+    return true;
+  }
+
+  // Removes the item and hands its object to the caller.
+  T* Extract(int index) {
+    if (!InRange(index)) return nullptr;
+    Entry* e = m_items[index].get();
+    T* object = e->object;
+    IndexRemove(e);
+    m_items.erase(m_items.begin() + index);
+    Renumber(static_cast<size_t>(index));
+    return object;
+  }
+
+  // Removes every item; objects first when the list owns them.
+  void Clear() {
+    std::vector<std::unique_ptr<Entry>> items;
+    items.swap(m_items);
+    m_index.clear();
+    for (auto& e : items) DeleteObject(e->object);
+  }
+
+  // The key of an item; empty for a bad index.
+  const std::string& Strings(int index) const {
+    static const std::string kNone;
+    return InRange(index) ? m_items[index]->key : kNone;
+  }
+  void SetString(int index, std::string_view key) {
+    if (!InRange(index)) return;
+    Entry* e = m_items[index].get();
+    IndexRemove(e);
+    e->key = std::string(key);
+    IndexAdd(e);
+  }
+
+  // The object of an item; null for a bad index.
+  T* Objects(int index) const { return InRange(index) ? m_items[index]->object : nullptr; }
+  // Replaces the object of an item; the old one is not deleted.
+  void SetObject(int index, T* object) {
+    if (InRange(index)) m_items[index]->object = object;
+  }
+
+  // The first item whose key equals the text; -1 when none.
+  int IndexOf(std::string_view key) const {
+    if (m_indexed) {
+      auto it = m_index.find(Fold(key));
+      if (it == m_index.end() || it->second.empty()) return -1;
+      size_t best = it->second.front()->pos;
+      for (const Entry* e : it->second) best = std::min(best, e->pos);
+      return static_cast<int>(best);
+    }
+    std::string folded = Fold(key);
+    for (size_t i = 0; i < m_items.size(); ++i)
+      if (Fold(m_items[i]->key) == folded) return static_cast<int>(i);
+    return -1;
+  }
+  int IndexOfObject(const T* object) const {
+    for (size_t i = 0; i < m_items.size(); ++i)
+      if (m_items[i]->object == object) return static_cast<int>(i);
+    return -1;
+  }
+
+  // Moves an item (key and object) to another position.
+  bool Move(int from, int to) {
+    if (!InRange(from) || !InRange(to)) return false;
+    if (from == to) return true;
+    std::unique_ptr<Entry> e = std::move(m_items[from]);
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + to, std::move(e));
+    Renumber(static_cast<size_t>(std::min(from, to)));
+    return true;
+  }
+
+  // Keeps (or drops) the side index of keys.
+  void SetIndexed(bool on) {
+    m_index.clear();
+    m_indexed = on;
+    if (on)
+      for (auto& e : m_items) IndexAdd(e.get());
+  }
+  bool Indexed() const { return m_indexed; }
+
+ private:
+  struct Entry {
+    std::string key;
+    T* object = nullptr;
+    size_t pos = 0;
+  };
+
+  bool InRange(int index) const { return index >= 0 && index < Count(); }
+  std::string Fold(std::string_view key) const {
+    return m_caseSensitive ? std::string(key) : FoldKey(key);
+  }
+  void Renumber(size_t from) {
+    for (size_t i = from; i < m_items.size(); ++i) m_items[i]->pos = i;
+  }
+  void IndexAdd(Entry* e) {
+    if (m_indexed) m_index[Fold(e->key)].push_back(e);
+  }
+  void IndexRemove(Entry* e) {
+    if (!m_indexed) return;
+    auto it = m_index.find(Fold(e->key));
+    if (it == m_index.end()) return;
+    auto& v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), e), v.end());
+    if (v.empty()) m_index.erase(it);
+  }
+  void DeleteObject(T* object) {
+    if constexpr (!std::is_void_v<T>) {
+      if (m_owns) delete object;
+    }
+  }
+
+  std::vector<std::unique_ptr<Entry>> m_items;
+  std::unordered_map<std::string, std::vector<Entry*>> m_index;
+  bool m_owns;
+  bool m_caseSensitive;
+  bool m_indexed = false;
+};
+
+// A list of texts only.
+using TextList = StringList<void>;
+
+}  // namespace plat

@@ -1,0 +1,105 @@
+#include "platform/stringlist.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Counted : plat::TObject {
+  explicit Counted(int* deaths) : m_deaths(deaths) {}
+  ~Counted() override { ++*m_deaths; }
+  int* m_deaths;
+};
+
+// The same behaviour with and without the side index.
+class StringListModes : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StringListModes, IndexOfIsTheFirstMatchWithoutRegardToAsciiCase) {
+  plat::TextList list;
+  list.SetIndexed(GetParam());
+  list.Add("alpha");
+  list.Add("Beta");
+  list.Add("BETA");
+  list.Add("\x81\x41");  // a GBK character whose trail byte is 'A'
+  EXPECT_EQ(list.IndexOf("beta"), 1);
+  EXPECT_EQ(list.IndexOf("ALPHA"), 0);
+  EXPECT_EQ(list.IndexOf("\x81\x41"), 3);
+  EXPECT_EQ(list.IndexOf("\x81\x61"), -1);  // the trail byte is not folded
+  EXPECT_EQ(list.IndexOf("gamma"), -1);
+
+  ASSERT_TRUE(list.Insert(0, "beta"));
+  EXPECT_EQ(list.IndexOf("Beta"), 0);
+  ASSERT_TRUE(list.Delete(0));
+  ASSERT_TRUE(list.Delete(1));  // the first "Beta"
+  EXPECT_EQ(list.IndexOf("beta"), 1);
+  EXPECT_EQ(list.Strings(1), "BETA");
+
+  list.SetString(1, "delta");
+  EXPECT_EQ(list.IndexOf("beta"), -1);
+  EXPECT_EQ(list.IndexOf("DELTA"), 1);
+
+  ASSERT_TRUE(list.Move(0, 2));  // alpha to the end
+  EXPECT_EQ(list.Strings(0), "delta");
+  EXPECT_EQ(list.IndexOf("alpha"), 2);
+  EXPECT_EQ(list.Count(), 3);
+}
+
+TEST_P(StringListModes, CaseSensitiveListTellsCasesApart) {
+  plat::TextList list(plat::ListOwnership::Borrows, true);
+  list.SetIndexed(GetParam());
+  list.Add("Key");
+  list.Add("key");
+  EXPECT_EQ(list.IndexOf("key"), 1);
+  EXPECT_EQ(list.IndexOf("KEY"), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Index, StringListModes, ::testing::Bool());
+
+TEST(StringList, BadIndexesChangeNothing) {
+  plat::TextList list;
+  list.Add("a");
+  EXPECT_FALSE(list.Insert(2, "b"));
+  EXPECT_FALSE(list.Insert(-1, "b"));
+  EXPECT_FALSE(list.Delete(1));
+  EXPECT_FALSE(list.Delete(-1));
+  EXPECT_FALSE(list.Move(0, 1));
+  EXPECT_EQ(list.Strings(5), "");
+  EXPECT_EQ(list.Objects(5), nullptr);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_TRUE(list.Insert(1, "b"));  // Count itself is a valid place
+  EXPECT_EQ(list.Strings(1), "b");
+}
+
+TEST(StringList, OwningListDeletesEachObjectOnceBorrowingListNever) {
+  int deaths = 0;
+  {
+    plat::StringList<Counted> owner;
+    plat::StringList<Counted> view(plat::ListOwnership::Borrows);
+    for (int i = 0; i < 4; ++i) {
+      auto* c = new Counted(&deaths);
+      owner.AddObject(std::to_string(i), c);
+      view.AddObject(std::to_string(i), c);
+    }
+    view.Clear();
+    EXPECT_EQ(deaths, 0);
+    owner.Delete(0);
+    EXPECT_EQ(deaths, 1);
+    Counted* kept = owner.Extract(0);
+    EXPECT_EQ(deaths, 1);
+    delete kept;
+    EXPECT_EQ(deaths, 2);
+  }
+  EXPECT_EQ(deaths, 4);  // the two left die with the owning list
+}
+
+TEST(StringList, TurningTheIndexOnKeepsResults) {
+  plat::TextList list;
+  for (int i = 0; i < 200; ++i) list.Add("k" + std::to_string(i % 50));
+  list.SetIndexed(true);
+  EXPECT_EQ(list.IndexOf("K7"), 7);
+  list.Delete(7);
+  EXPECT_EQ(list.IndexOf("k7"), 56);
+  list.SetIndexed(false);
+  EXPECT_EQ(list.IndexOf("k7"), 56);
+}
+
+}  // namespace
