@@ -29,7 +29,9 @@ CCell::CCell(std::string_view text) : m_chKind(kTbCellText) {
   m_bOwnsText = true;
 }
 
-CCell::~CCell() { Release(); }
+CCell::~CCell() {
+  if (m_bOwnsText) delete[] m_value.str;
+}
 
 CCell::CCell(CCell&& other) noexcept
     : m_chKind(other.m_chKind), m_bOwnsText(other.m_bOwnsText), m_nLength(other.m_nLength),
@@ -57,29 +59,25 @@ void CCell::Release() {
   m_value.i64 = 0;
 }
 
-void CCell::SetBorrowedText(const char* text, int32_t length) {
-  Release();
-  m_chKind = kTbCellText;
-  m_nLength = length;
-  m_value.str = text;
-}
-
 // ---- CRow ----
 
 bool CRow::AddCell(CCell* cell) {
   if (!cell) return false;
-  m_cells.push_back(std::move(*cell));
+  AddCell(std::move(*cell));
   delete cell;
   return true;
 }
 
-void CRow::Clear() {
-  while (!m_cells.empty()) m_cells.pop_back();
+void CRow::AddCell(CCell&& cell) {
+  m_own.push_back(std::move(cell));
+  m_pCells = m_own.data();
+  m_nCount = static_cast<int>(m_own.size());
 }
 
-const CCell* CRow::GetCell(int pos) const {
-  if (pos < 0 || static_cast<size_t>(pos) >= m_cells.size()) return nullptr;
-  return &m_cells[static_cast<size_t>(pos)];
+void CRow::Clear() {
+  while (!m_own.empty()) m_own.pop_back();
+  m_pCells = nullptr;
+  m_nCount = 0;
 }
 
 // ---- CRowHeader ----
@@ -191,43 +189,45 @@ void CMemoryFile::Detach() {
 
 // ---- CTableBuffer ----
 
-// The load's own cell reader: same bytes as CMemoryFile::ReadCell, with the
-// texts copied into the table's text piece instead of one allocation each.
-bool CTableBuffer::ReadCellInto(CMemoryFile& mf, CCell& cell) {
-  size_t left = mf.m_nSize - mf.m_nPos;
-  if (left < 1) return false;
-  const uint8_t* p = mf.m_pBlock + mf.m_nPos;
-  uint8_t kind = p[0];
+// The load's own cell reader: the same bytes as CMemoryFile::ReadCell, into
+// a fresh cell, with the text copied into the table's text piece instead of
+// an allocation of its own. False when the cell is malformed or cut short.
+__attribute__((always_inline)) inline bool CTableBuffer::ReadCellInto(const uint8_t* p, size_t end, size_t& pos,
+                                                                      CCell& cell) {
+  if (pos >= end) return false;
+  size_t left = end - pos;
+  uint8_t kind = p[pos];
   if (kind == kTbCellInt64 || kind == kTbCellDouble) {
     if (left < 9) return false;
-    if (kind == kTbCellInt64) {
-      int64_t v;
-      std::memcpy(&v, p + 1, 8);
-      cell = CCell(v);
-    } else {
-      double v;
-      std::memcpy(&v, p + 1, 8);
-      cell = CCell(v);
-    }
-    mf.m_nPos += 9;
+    cell.m_chKind = kind;
+    cell.m_nLength = 8;
+    std::memcpy(&cell.m_value, p + pos + 1, 8);
+    pos += 9;
     return true;
   }
-  if (kind != kTbCellText || left < 5) return false;
   int32_t len;
-  std::memcpy(&len, p + 1, 4);
+  if (kind != kTbCellText || left < 5) return false;
+  std::memcpy(&len, p + pos + 1, 4);
   if (len < 0 || static_cast<size_t>(len) > left - 5) return false;
-  const char* src = reinterpret_cast<const char*>(p + 5);
-  size_t n = len ? strnlen(src, static_cast<size_t>(len)) : 0;
+  const char* src = reinterpret_cast<const char*>(p + pos + 5);
+  const void* zero = std::memchr(src, 0, static_cast<size_t>(len));
+  size_t n = zero ? static_cast<size_t>(static_cast<const char*>(zero) - src) : static_cast<size_t>(len);
+  cell.m_chKind = kTbCellText;
+  cell.m_nLength = static_cast<int32_t>(n);
   if (n == 0) {
-    cell.SetBorrowedText(g_emptyText, 0);
+    cell.m_value.str = g_emptyText;
   } else {
     std::memcpy(m_pTextCursor, src, n);
     m_pTextCursor[n] = '\0';
-    cell.SetBorrowedText(m_pTextCursor, static_cast<int32_t>(n));
+    cell.m_value.str = m_pTextCursor;
     m_pTextCursor += n + 1;
   }
-  mf.m_nPos += 5 + static_cast<size_t>(len);
+  pos += 5 + static_cast<size_t>(len);
   return true;
+}
+
+void CTableBuffer::PointRowsAtCells() {
+  for (CRow& row : m_rows) row.m_pCells = m_cells.data() + row.m_nFirst;
 }
 
 bool CTableBuffer::LoadFromBuffer(const void* block, size_t size) {
@@ -251,30 +251,46 @@ bool CTableBuffer::LoadFromBuffer(const void* block, size_t size) {
   m_textPieces.emplace_back(new char[pieceSize]);
   m_pTextCursor = m_textPieces.back().get();
 
+  const uint8_t* p = mf.m_pBlock;
+  const size_t end = mf.m_nSize;
+  size_t pos = mf.m_nPos;
   auto header = std::make_unique<CRowHeader>();
   for (uint32_t i = 0; i < colCount; ++i) {
     CCell cell;
-    if (!ReadCellInto(mf, cell) || !cell.IsStr()) return false;
+    if (!ReadCellInto(p, end, pos, cell) || !cell.IsStr()) return false;
     header->AddColumn(std::move(cell));  // a repeated name is left out
   }
   m_pHeader = std::move(header);
 
-  // At least four bytes per row: the block bounds what is worth reserving.
+  // At least four bytes per row and five per cell: the block bounds what is
+  // worth reserving.
   size_t dataRows = rowCount > 1 ? rowCount - 1 : 0;
-  m_rows.reserve(dataRows < mf.Left() / 4 ? dataRows : mf.Left() / 4);
-  for (uint32_t r = 1; r < rowCount; ++r) {
-    uint32_t cellCount = static_cast<uint32_t>(mf.ReadInt32());
-    if (mf.Overrun()) return false;
-    CRow row;
-    size_t most = mf.Left() / 5;
-    row.Reserve(cellCount < most ? cellCount : most);
-    for (uint32_t c = 0; c < cellCount; ++c) {
-      CCell cell;
-      if (!ReadCellInto(mf, cell)) return false;
-      row.AddCell(std::move(cell));
+  m_rows.reserve(dataRows < (end - pos) / 4 ? dataRows : (end - pos) / 4);
+  m_cells.reserve((end - pos) / 8);
+  bool complete = true;
+  for (uint32_t r = 1; r < rowCount && complete; ++r) {
+    uint32_t cellCount;
+    if (end - pos < 4) {
+      complete = false;
+      break;
     }
-    m_rows.push_back(std::move(row));
+    std::memcpy(&cellCount, p + pos, 4);
+    pos += 4;
+    size_t first = m_cells.size();
+    for (uint32_t c = 0; c < cellCount; ++c) {
+      if (!ReadCellInto(p, end, pos, m_cells.emplace_back())) {
+        m_cells.resize(first);  // this row goes; the rows before it stay
+        complete = false;
+        break;
+      }
+    }
+    if (!complete) break;
+    CRow& row = m_rows.emplace_back();
+    row.m_nFirst = first;
+    row.m_nCount = static_cast<int>(cellCount);
   }
+  PointRowsAtCells();
+  if (!complete) return false;
   mf.Detach();
   return true;
 }
@@ -293,6 +309,7 @@ const CRow* CTableBuffer::GetRow(int row) const {
 
 void CTableBuffer::Clear() {
   m_rows.clear();
+  m_cells.clear();
   m_pHeader.reset();
   m_textPieces.clear();
   m_pTextCursor = nullptr;

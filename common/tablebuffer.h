@@ -56,8 +56,6 @@ class CCell {
  private:
   friend class CTableBuffer;
   void Release();
-  // Points the cell at text kept by its table.
-  void SetBorrowedText(const char* text, int32_t length);
 
   uint8_t m_chKind = 0;
   bool m_bOwnsText = false;
@@ -69,7 +67,8 @@ class CCell {
   } m_value{0};
 };
 
-// An ordered list of cells, owned by the row.
+// An ordered list of cells, owned by the row (the rows of a table keep their
+// cells in one store of the table).
 class CRow {
  public:
   CRow() = default;
@@ -79,16 +78,21 @@ class CRow {
   // Takes the cell over (the row keeps its value, the object is deleted);
   // false for a null cell.
   bool AddCell(CCell* cell);
-  void AddCell(CCell&& cell) { m_cells.push_back(std::move(cell)); }
+  void AddCell(CCell&& cell);
   // Deletes the cells, last first.
   void Clear();
-  int CellCount() const { return static_cast<int>(m_cells.size()); }
+  int CellCount() const { return m_nCount; }
   // Valid until the row changes.
-  const CCell* GetCell(int pos) const;
-  void Reserve(size_t n) { m_cells.reserve(n); }
+  const CCell* GetCell(int pos) const {
+    return pos >= 0 && pos < m_nCount ? &m_pCells[pos] : nullptr;
+  }
 
  private:
-  std::vector<CCell> m_cells;
+  friend class CTableBuffer;
+  std::vector<CCell> m_own;
+  const CCell* m_pCells = nullptr;
+  int m_nCount = 0;
+  size_t m_nFirst = 0;  // position in the table's store while it loads
 };
 
 // The header row: the column names, with a map from name to position
@@ -160,10 +164,12 @@ class CTableBuffer {
   void Clear();
 
  private:
-  bool ReadCellInto(CMemoryFile& mf, CCell& cell);
+  bool ReadCellInto(const uint8_t* p, size_t end, size_t& pos, CCell& cell);
+  void PointRowsAtCells();
 
   std::unique_ptr<CRowHeader> m_pHeader;
   std::vector<CRow> m_rows;
+  std::vector<CCell> m_cells;  // the cells of all data rows, row after row
   // Text of the cells read from blocks: one piece per load, big enough for
   // every text the block can hold.
   std::vector<std::unique_ptr<char[]>> m_textPieces;
