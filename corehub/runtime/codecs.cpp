@@ -26,11 +26,25 @@ struct Base64Table {
 };
 const Base64Table g_base64;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+const char kHexDigits[] = "0123456789abcdef";
+
+struct HexTable {
+  int8_t value[256];
+  HexTable() {
+    std::memset(value, -1, sizeof(value));
+    for (int i = 0; i < 10; ++i) value['0' + i] = static_cast<int8_t>(i);
+    for (int i = 0; i < 6; ++i) value['a' + i] = value['A' + i] = static_cast<int8_t>(10 + i);
+  }
+};
+const HexTable g_hex;
+
+int HexDigit(char c) { return g_hex.value[static_cast<unsigned char>(c)]; }
+
+void PutHex(const uint8_t* bytes, size_t count, char* out) {
+  for (size_t i = 0; i < count; ++i) {
+    out[2 * i] = kHexDigits[bytes[i] >> 4];
+    out[2 * i + 1] = kHexDigits[bytes[i] & 15];
+  }
 }
 
 // The two temporary files of one package call, deleted when it ends.
@@ -246,12 +260,8 @@ int64_t Base64Decode(const char* in, size_t size, uint8_t* out, size_t cap) {
 }
 
 std::string HexText(const uint8_t* bytes, size_t count) {
-  static const char kDigits[] = "0123456789abcdef";
   std::string s(count * 2, '0');
-  for (size_t i = 0; i < count; ++i) {
-    s[2 * i] = kDigits[bytes[i] >> 4];
-    s[2 * i + 1] = kDigits[bytes[i] & 15];
-  }
+  PutHex(bytes, count, s.data());
   return s;
 }
 
@@ -289,9 +299,8 @@ std::string VekorDecodeTextByBase64(const std::string& text) {
 
 int32_t VekorEncdecBin2Hex(const uint8_t* bytes, int32_t count, char* out) {
   if (!bytes || !out || count <= 0) return 0;
-  std::string s = zv::HexText(bytes, static_cast<size_t>(count));
-  std::memcpy(out, s.data(), s.size());
-  return static_cast<int32_t>(s.size());
+  PutHex(bytes, static_cast<size_t>(count), out);
+  return 2 * count;
 }
 
 int32_t VekorEncdecHex2Bin(const char* text, int32_t length, uint8_t* out) {
