@@ -190,7 +190,7 @@ void CMemoryFile::Detach() {
 // ---- CTableBuffer ----
 
 // The load's own cell reader: the same bytes as CMemoryFile::ReadCell, into
-// a fresh cell, with the text copied into the table's text piece instead of
+// a fresh cell, with the text copied into the table's text store instead of
 // an allocation of its own. False when the cell is malformed or cut short.
 __attribute__((always_inline)) inline bool CTableBuffer::ReadCellInto(const uint8_t* p, size_t end, size_t& pos,
                                                                       CCell& cell) {
@@ -247,9 +247,9 @@ bool CTableBuffer::LoadFromBuffer(const void* block, size_t size) {
 
   // Every text takes at least five bytes of the block beside its own bytes,
   // so its copy and terminator fit in size + size / 5.
-  size_t pieceSize = size + size / 5 + 1;
-  m_textPieces.emplace_back(new char[pieceSize]);
-  m_pTextCursor = m_textPieces.back().get();
+  size_t storeSize = size + size / 5 + 1;
+  m_textStores.emplace_back(new char[storeSize]);
+  m_pTextCursor = m_textStores.back().get();
 
   const uint8_t* p = mf.m_pBlock;
   const size_t end = mf.m_nSize;
@@ -311,6 +311,6 @@ void CTableBuffer::Clear() {
   m_rows.clear();
   m_cells.clear();
   m_pHeader.reset();
-  m_textPieces.clear();
+  m_textStores.clear();
   m_pTextCursor = nullptr;
 }

@@ -170,8 +170,8 @@ class CTableBuffer {
   std::unique_ptr<CRowHeader> m_pHeader;
   std::vector<CRow> m_rows;
   std::vector<CCell> m_cells;  // the cells of all data rows, row after row
-  // Text of the cells read from blocks: one piece per load, big enough for
+  // Text of the cells read from blocks: one store per load, big enough for
   // every text the block can hold.
-  std::vector<std::unique_ptr<char[]>> m_textPieces;
+  std::vector<std::unique_ptr<char[]>> m_textStores;
   char* m_pTextCursor = nullptr;
 };
