@@ -1,0 +1,212 @@
+#include "common/tablebuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "common/tablebufferwriter.h"
+
+namespace {
+
+// Three columns, two data rows; offsets of interesting bytes are found by
+// searching, not assumed.
+std::string SampleBlock() {
+  CTableBufferWriter w;
+  w.AddColumn("Name");
+  w.AddColumn("ZVID");
+  w.AddColumn("Score");
+  w.BeginRow();
+  w.AddText("alpha");
+  w.AddInt64(-5);
+  w.AddDouble(2.5);
+  w.BeginRow();
+  w.AddText("\xD6\xD0\xCE\xC4");  // GBK text
+  w.AddInt64(INT64_MAX);
+  w.AddDouble(-0.0);
+  return w.Finish();
+}
+
+void PutInt32(std::string& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); }
+
+constexpr size_t kRowCountAt = 19, kColCountAt = 23, kFirstHeaderCell = 27;
+
+// Start of the first data row's cell count.
+size_t FirstRowAt(const std::string& b) { return b.find("Score") + 5; }
+
+TEST(TableBuffer, LoadsRowsAndCellsByColumnName) {
+  std::string b = SampleBlock();
+  CTableBuffer t;
+  ASSERT_TRUE(t.LoadFromBuffer(b.data(), b.size()));
+  ASSERT_EQ(t.GetRowCount(), 2);
+  EXPECT_STREQ(t.GetCell(0, "Name")->GetStr(), "alpha");
+  EXPECT_EQ(t.GetCell(0, "Name")->Length(), 5);
+  EXPECT_EQ(t.GetCell(0, "ZVID")->GetInt64(), -5);
+  EXPECT_EQ(t.GetCell(0, "Score")->GetDouble(), 2.5);
+  EXPECT_STREQ(t.GetCell(1, "Name")->GetStr(), "\xD6\xD0\xCE\xC4");
+  EXPECT_EQ(t.GetCell(1, "ZVID")->GetInt64(), INT64_MAX);
+  EXPECT_TRUE(std::signbit(t.GetCell(1, "Score")->GetDouble()));
+  // A getter of another kind never reads the value's bytes as its own.
+  const CCell* text = t.GetCell(0, "Name");
+  EXPECT_FALSE(text->IsInt64());
+  EXPECT_EQ(text->GetInt64(), 0);
+  EXPECT_EQ(t.GetCell(0, "ZVID")->GetDouble(), 0.0);
+  EXPECT_STREQ(t.GetCell(0, "Score")->GetStr(), "");
+  // Misses.
+  EXPECT_EQ(t.GetCell(0, "name"), nullptr);  // case-sensitive
+  EXPECT_EQ(t.GetCell(2, "Name"), nullptr);
+  EXPECT_EQ(t.GetCell(-1, "Name"), nullptr);
+  t.Clear();
+  EXPECT_EQ(t.GetRowCount(), 0);
+  EXPECT_EQ(t.GetHeader(), nullptr);
+}
+
+struct Case {
+  const char* what;
+  std::function<void(std::string&)> change;
+  bool loads;
+  int rows;         // data rows in the table afterwards
+  bool hasHeader;   // header row present afterwards
+};
+
+TEST(TableBuffer, MalformedBlocksTable) {
+  const Case cases[] = {
+      {"as written", [](std::string&) {}, true, 2, true},
+      {"magic differs in one character", [](std::string& b) { b[4 + 5] = 'B'; }, false, 0, false},
+      {"magic longer", [](std::string& b) { PutInt32(b, 0, 16); }, false, 0, false},
+      {"magic shorter", [](std::string& b) { PutInt32(b, 0, 14); }, false, 0, false},
+      {"magic length 0", [](std::string& b) { PutInt32(b, 0, 0); }, false, 0, false},
+      {"magic length negative", [](std::string& b) { PutInt32(b, 0, -15); }, false, 0, false},
+      {"row count 1: header only", [](std::string& b) { PutInt32(b, kRowCountAt, 1); }, true, 0, true},
+      {"row count 0: header only", [](std::string& b) { PutInt32(b, kRowCountAt, 0); }, true, 0, true},
+      {"row count 2 leaves the rest unread", [](std::string& b) { PutInt32(b, kRowCountAt, 2); }, true, 1, true},
+      {"row count beyond the rows", [](std::string& b) { PutInt32(b, kRowCountAt, 4); }, false, 2, true},
+      {"row count negative", [](std::string& b) { PutInt32(b, kRowCountAt, -1); }, false, 2, true},
+      {"column count negative", [](std::string& b) { PutInt32(b, kColCountAt, -1); }, false, 0, false},
+      {"header cell not a text",
+       [](std::string& b) { b[kFirstHeaderCell] = static_cast<char>(kTbCellInt64); }, false, 0, false},
+      {"header text length negative", [](std::string& b) { PutInt32(b, kFirstHeaderCell + 1, -2); }, false, 0,
+       false},
+      {"unknown kind 0x45 in the second row",
+       [](std::string& b) { b[b.find("\xD6\xD0") - 5] = 0x45; }, false, 1, true},
+      {"data text length negative",
+       [](std::string& b) { PutInt32(b, b.find("alpha") - 4, -1); }, false, 0, true},
+      {"data text length past the end",
+       [](std::string& b) { PutInt32(b, b.find("alpha") - 4, 0x7FFFFFFF); }, false, 0, true},
+      {"cell count negative", [](std::string& b) { PutInt32(b, FirstRowAt(b), -1); }, false, 0, true},
+      {"cut inside the second row", [](std::string& b) { b.resize(b.size() - 3); }, false, 1, true},
+      {"cut inside the last text", [](std::string& b) { b.resize(b.find("\xD6\xD0") + 2); }, false, 1, true},
+      {"bytes after the last row", [](std::string& b) { b += "trailing"; }, true, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string b = SampleBlock();
+    c.change(b);
+    CTableBuffer t;
+    EXPECT_EQ(t.LoadFromBuffer(b.data(), b.size()), c.loads);
+    EXPECT_EQ(t.GetRowCount(), c.rows);
+    EXPECT_EQ(t.GetHeader() != nullptr, c.hasHeader);
+    if (c.rows > 0) {
+      EXPECT_STREQ(t.GetCell(0, "Name")->GetStr(), "alpha");
+    }
+  }
+}
+
+TEST(TableBuffer, BadMagicLeavesAnEarlierLoadInPlace) {
+  std::string good = SampleBlock(), bad = good;
+  bad[6] = 'X';
+  CTableBuffer t;
+  ASSERT_TRUE(t.LoadFromBuffer(good.data(), good.size()));
+  EXPECT_FALSE(t.LoadFromBuffer(bad.data(), bad.size()));
+  EXPECT_FALSE(t.LoadFromBuffer(nullptr, good.size()));
+  EXPECT_FALSE(t.LoadFromBuffer(good.data(), 0));
+  EXPECT_EQ(t.GetRowCount(), 2);
+}
+
+TEST(TableBuffer, HeaderWithoutRowsZeroBytesAndRepeatedNames) {
+  CTableBufferWriter w;
+  w.AddColumn("A");
+  w.AddColumn("B");
+  w.AddColumn("C");
+  std::string headerOnly = w.Finish();
+  CTableBuffer t;
+  ASSERT_TRUE(t.LoadFromBuffer(headerOnly.data(), headerOnly.size()));
+  EXPECT_EQ(t.GetRowCount(), 0);
+  EXPECT_EQ(t.GetCell(0, "A"), nullptr);
+
+  w.AddColumn("K");
+  w.AddColumn("V");
+  w.AddColumn("K");  // repeated: the first keeps its position
+  w.BeginRow();
+  w.AddText(std::string("ab\0cd", 5));
+  w.AddText("");
+  w.AddInt64(3);
+  std::string b = w.Finish();
+  ASSERT_TRUE(t.LoadFromBuffer(b.data(), b.size()));
+  EXPECT_EQ(t.GetHeader()->CellCount(), 2);
+  EXPECT_EQ(t.GetHeader()->FindColumn("K"), 0);
+  EXPECT_EQ(t.GetHeader()->FindColumn("V"), 1);
+  EXPECT_STREQ(t.GetCell(0, "K")->GetStr(), "ab");  // up to the zero byte
+  EXPECT_EQ(t.GetCell(0, "K")->Length(), 2);
+  EXPECT_TRUE(t.GetCell(0, "V")->IsStr());
+  EXPECT_STREQ(t.GetCell(0, "V")->GetStr(), "");
+  EXPECT_EQ(t.GetRow(0)->CellCount(), 3);
+}
+
+TEST(MemoryFile, ReadsPastTheEndKeepDefaultsAndMarkTheOverrun) {
+  const uint8_t two[2] = {0x34, 0x12};
+  CMemoryFile a(two, 2);
+  EXPECT_EQ(a.ReadInt32(), static_cast<int32_t>(0xFFFF1234u));
+  EXPECT_TRUE(a.Overrun());
+  EXPECT_EQ(a.ReadByte(), 0xFF);
+  EXPECT_EQ(a.ReadInt64(), -1);
+  EXPECT_EQ(a.ReadDouble(), -1.0);
+  uint8_t buf[4];
+  EXPECT_EQ(a.Read(buf, 4), 0u);
+
+  const uint8_t text[] = {5, 0, 0, 0, 'h', 'e'};  // five announced, two there
+  CMemoryFile b(text, sizeof(text));
+  char* s = b.ReadText();
+  ASSERT_NE(s, nullptr);
+  EXPECT_STREQ(s, "he");
+  EXPECT_TRUE(b.Overrun());
+  delete[] s;
+
+  const uint8_t negative[] = {0x20, 0xFE, 0xFF, 0xFF, 0xFF, 'x'};
+  CMemoryFile c(negative, sizeof(negative));
+  EXPECT_EQ(c.ReadCell(), nullptr);
+  const uint8_t unknown[] = {0x45, 1, 2, 3, 4, 5, 6, 7, 8};
+  CMemoryFile d(unknown, sizeof(unknown));
+  EXPECT_EQ(d.ReadCell(), nullptr);
+  const uint8_t number[] = {0x44, 7, 0, 0, 0, 0, 0, 0, 0};
+  CMemoryFile e(number, sizeof(number));
+  CCell* cell = e.ReadCell();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->GetInt64(), 7);
+  EXPECT_FALSE(e.Overrun());
+  delete cell;
+  e.Detach();
+  EXPECT_EQ(e.Size(), 0u);
+  EXPECT_EQ(e.ReadByte(), 0xFF);
+}
+
+TEST(TableRows, AddCellAndAddColumnRefusals) {
+  CRow row;
+  EXPECT_FALSE(row.AddCell(nullptr));
+  EXPECT_TRUE(row.AddCell(new CCell(int64_t{1})));
+  EXPECT_EQ(row.CellCount(), 1);
+  row.Clear();
+  EXPECT_EQ(row.CellCount(), 0);
+
+  CRowHeader h;
+  EXPECT_FALSE(h.AddColumn(nullptr));
+  EXPECT_FALSE(h.AddColumn(new CCell(1.5)));
+  EXPECT_TRUE(h.AddColumn(new CCell(std::string_view("x"))));
+  EXPECT_FALSE(h.AddColumn(new CCell(std::string_view("x"))));
+  EXPECT_EQ(h.FindColumn("x"), 0);
+  EXPECT_EQ(h.FindColumn("y"), -1);
+  EXPECT_EQ(h.CellCount(), 1);
+}
+
+}  // namespace

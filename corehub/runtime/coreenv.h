@@ -1,0 +1,29 @@
+// The few fields of the environment records that the core runtime reads or
+// writes. Each stands for one field of a record; until the records hold
+// them they are kept here, and tests set them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zv {
+
+// TZvActEnvConfig, user document: strAccountFolder (ends with a separator).
+std::string CoreAccountFolder();
+void SetCoreAccountFolder(const std::string& folder);
+
+// TZvSysEnvConfig: strInstallFolder; plat::InstallFolder() unless set.
+std::string CoreInstallFolder();
+void SetCoreInstallFolder(const std::string& folder);  // empty: the default again
+
+// TZvDevice: ui32LocalIP (host order).
+uint32_t CoreLocalIp();
+void SetCoreLocalIp(uint32_t ip);
+// TZvDevice: ui16LocalPort.
+uint16_t CoreLocalPort();
+void SetCoreLocalPort(uint16_t port);
+// TZvDevice: abLocalAddrBlock, 100 bytes holding the local address as text.
+constexpr int kLocalAddrBlockSize = 100;
+char* CoreLocalAddrBlock();
+
+}  // namespace zv

@@ -1,0 +1,46 @@
+// Benchmark main that prints, after the usual table, the time of each
+// benchmark against its baseline as a ratio.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zvbench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+        m_ns[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
+  }
+  // Pairs of (benchmark, baseline) by full name, such as "BM_Ours/1024".
+  void PrintRatios(const std::vector<std::pair<std::string, std::string>>& pairs) const {
+    std::printf("\nratios (time of the first over time of the second):\n");
+    for (const auto& [ours, base] : pairs) {
+      auto a = m_ns.find(ours), b = m_ns.find(base);
+      if (a == m_ns.end() || b == m_ns.end() || b->second <= 0) continue;
+      std::printf("  %-40s / %-40s = %.2f\n", ours.c_str(), base.c_str(), a->second / b->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> m_ns;
+};
+
+inline int RunWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios(pairs);
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace zvbench
