@@ -333,8 +333,9 @@ std::string VekorGetMarkTextItem(const std::string& text, const std::string& ope
 
 std::string VekorEncodeRankText(const UserDocRecord& doc) {
   char buf[160];
-  std::snprintf(buf, sizeof(buf), "<nr>%d</nr><ne>%d</ne><sr>%d</sr><se>%d</se>", doc.i16RankOnline,
-                doc.i32ExpertOnline, doc.i16RankShare, doc.i32ExpertShare);
+  std::snprintf(buf, sizeof(buf), "<nr>%d</nr><ne>%d</ne><sr>%d</sr><se>%d</se>",
+                static_cast<int16_t>(doc.ui16RankOnline), static_cast<int32_t>(doc.ui32ExpertOnline),
+                static_cast<int16_t>(doc.ui16RankShare), static_cast<int32_t>(doc.ui32ExpertShare));
   return buf;
 }
 
@@ -347,8 +348,8 @@ void VekorDecodeRankText(const std::string& text, UserDocRecord& doc) {
     rest = VekorGetMarkTextItem(rest, kTags[i][0], kTags[i][1], v);
     values[i] = ParseInt32(v);
   }
-  doc.i16RankOnline = static_cast<int16_t>(values[0]);
-  doc.i32ExpertOnline = values[1];
-  doc.i16RankShare = static_cast<int16_t>(values[2]);
-  doc.i32ExpertShare = values[3];
+  doc.ui16RankOnline = static_cast<uint16_t>(values[0]);
+  doc.ui32ExpertOnline = static_cast<uint32_t>(values[1]);
+  doc.ui16RankShare = static_cast<uint16_t>(values[2]);
+  doc.ui32ExpertShare = static_cast<uint32_t>(values[3]);
 }

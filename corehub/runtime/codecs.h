@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/export.h"
-#include "common/userdocrecord.h"
+#include "common/records.h"
 
 constexpr int32_t kZipPlainMax = 4096;   // plain bytes of a message package
 constexpr int32_t kZipPackedMax = 1019;  // compressed bytes of one

@@ -13,6 +13,7 @@
 
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/coreenv.h"
+#include "corehub/signin/coreglobals.h"
 #include "platform/files.h"
 #include "tests/support/benchratio.h"
 
@@ -127,6 +128,7 @@ void BM_ZipRoundTrip_Ours(benchmark::State& state) {
     state.SkipWithError("no temporary folder");
     return;
   }
+  zv::CreateCoreRecords(std::string(folder) + "/");
   zv::SetCoreAccountFolder(std::string(folder) + "/");
   std::string in = Package();
   uint8_t packed[1100], back[4200];
@@ -135,6 +137,7 @@ void BM_ZipRoundTrip_Ours(benchmark::State& state) {
     bool ok = VekorZipMsgPackage(Bytes(in), 4096, packed, &n) && VekorUnzipMsgPackage(packed, n, back, &m);
     if (!ok || m != 4096) state.SkipWithError("round trip failed");
   }
+  zv::DestroyCoreRecords();
   plat::RemoveFolder(std::string(folder) + "/Temp");
   plat::RemoveFolder(folder);
 }

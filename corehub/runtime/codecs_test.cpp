@@ -15,6 +15,7 @@
 #include "corehub/runtime/coreenv.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "corehub/signin/testrecords.h"
 #include "tests/support/testing.h"
 
 namespace {
@@ -77,6 +78,7 @@ class PackageZip : public testing::Test {
   }
 
   zvtest::TempInstall install;
+  zvtest::ScopedCoreRecords records{install.install()};
   plat::MessageBoxRecorder boxes;
   std::string account;
   int32_t zipLen = 0, unzipLen = 0;
@@ -341,33 +343,39 @@ TEST(MarkText, EscapesAndItems) {
 }
 
 TEST(RankText, EncodeAndDecode) {
-  UserDocRecord doc{-2, 123456, 7, -1};
+  UserDocRecord doc{};
+  doc.ui16RankOnline = static_cast<uint16_t>(-2);
+  doc.ui32ExpertOnline = 123456;
+  doc.ui16RankShare = 7;
+  doc.ui32ExpertShare = static_cast<uint32_t>(-1);
   std::string text = VekorEncodeRankText(doc);
   EXPECT_EQ(text, "<nr>-2</nr><ne>123456</ne><sr>7</sr><se>-1</se>");
-  UserDocRecord back{1, 1, 1, 1};
+  UserDocRecord back{};
   VekorDecodeRankText(text, back);
-  EXPECT_EQ(back.i16RankOnline, -2);
-  EXPECT_EQ(back.i32ExpertOnline, 123456);
-  EXPECT_EQ(back.i16RankShare, 7);
-  EXPECT_EQ(back.i32ExpertShare, -1);
+  EXPECT_EQ(static_cast<int16_t>(back.ui16RankOnline), -2);
+  EXPECT_EQ(back.ui32ExpertOnline, 123456u);
+  EXPECT_EQ(back.ui16RankShare, 7);
+  EXPECT_EQ(static_cast<int32_t>(back.ui32ExpertShare), -1);
 
   struct Case {
     const char* text;
-    UserDocRecord doc;
+    int rankOnline, expertOnline, rankShare, expertShare;
   } cases[] = {
-      {"<ne>55</ne>", {0, 55, 0, 0}},
-      {"<nr>x1</nr><ne>9</ne><sr>3</sr><se>4", {0, 9, 3, 0}},
-      {"<nr>70000</nr><se>12</se>", {4464, 0, 0, 12}},  // low 16 bits
-      {"<sr>5</sr><nr>1</nr>", {1, 0, 0, 0}},  // each item is looked for after the one before
-      {"", {0, 0, 0, 0}},
+      {"<ne>55</ne>", 0, 55, 0, 0},
+      {"<nr>x1</nr><ne>9</ne><sr>3</sr><se>4", 0, 9, 3, 0},
+      {"<nr>70000</nr><se>12</se>", 4464, 0, 0, 12},  // low 16 bits
+      {"<sr>5</sr><nr>1</nr>", 1, 0, 0, 0},  // each item is looked for after the one before
+      {"", 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    UserDocRecord d{9, 9, 9, 9};
+    UserDocRecord d{};
+    d.ui16RankOnline = d.ui16RankShare = 9;
+    d.ui32ExpertOnline = d.ui32ExpertShare = 9;
     VekorDecodeRankText(c.text, d);
-    EXPECT_EQ(d.i16RankOnline, c.doc.i16RankOnline) << c.text;
-    EXPECT_EQ(d.i32ExpertOnline, c.doc.i32ExpertOnline) << c.text;
-    EXPECT_EQ(d.i16RankShare, c.doc.i16RankShare) << c.text;
-    EXPECT_EQ(d.i32ExpertShare, c.doc.i32ExpertShare) << c.text;
+    EXPECT_EQ(static_cast<int16_t>(d.ui16RankOnline), c.rankOnline) << c.text;
+    EXPECT_EQ(static_cast<int32_t>(d.ui32ExpertOnline), c.expertOnline) << c.text;
+    EXPECT_EQ(static_cast<int16_t>(d.ui16RankShare), c.rankShare) << c.text;
+    EXPECT_EQ(static_cast<int32_t>(d.ui32ExpertShare), c.expertShare) << c.text;
   }
 }
 

@@ -1,30 +1,50 @@
 #include "corehub/runtime/coreenv.h"
 
+#include <cstring>
+
+#include "corehub/signin/actenv.h"
+#include "corehub/signin/coreglobals.h"
+#include "corehub/signin/sysenv.h"
 #include "platform/files.h"
 
 namespace zv {
 namespace {
 
-std::string g_accountFolder;
-std::string g_installFolder;
-uint32_t g_localIp = 0;
-uint16_t g_localPort = 0;
-char g_localAddrBlock[kLocalAddrBlockSize] = {0};
+TZvDevice* Device() { return g_pZvSysEnvConfig ? g_pZvSysEnvConfig->pDevice : nullptr; }
+
+// Used while no system record exists (before the core's start).
+char g_spareAddrBlock[kLocalAddrBlockSize] = {0};
 
 }  // namespace
 
-std::string CoreAccountFolder() { return g_accountFolder; }
-void SetCoreAccountFolder(const std::string& folder) { g_accountFolder = folder; }
+std::string CoreAccountFolder() {
+  if (!g_pZvActEnvConfig || !g_pZvActEnvConfig->pUserDoc) return {};
+  return g_pZvActEnvConfig->pUserDoc->strAccountFolder;
+}
+void SetCoreAccountFolder(const std::string& folder) {
+  if (g_pZvActEnvConfig && g_pZvActEnvConfig->pUserDoc) g_pZvActEnvConfig->pUserDoc->strAccountFolder = folder;
+}
 
 std::string CoreInstallFolder() {
-  return g_installFolder.empty() ? plat::InstallFolder() : g_installFolder;
+  if (!g_pZvSysEnvConfig || g_pZvSysEnvConfig->strInstallFolder.empty()) return plat::InstallFolder();
+  return g_pZvSysEnvConfig->strInstallFolder;
 }
-void SetCoreInstallFolder(const std::string& folder) { g_installFolder = folder; }
+void SetCoreInstallFolder(const std::string& folder) {
+  if (g_pZvSysEnvConfig) g_pZvSysEnvConfig->strInstallFolder = folder;
+}
 
-uint32_t CoreLocalIp() { return g_localIp; }
-void SetCoreLocalIp(uint32_t ip) { g_localIp = ip; }
-uint16_t CoreLocalPort() { return g_localPort; }
-void SetCoreLocalPort(uint16_t port) { g_localPort = port; }
-char* CoreLocalAddrBlock() { return g_localAddrBlock; }
+uint32_t CoreLocalIp() { return Device() ? Device()->ui32LocalIP : 0; }
+void SetCoreLocalIp(uint32_t ip) {
+  if (TZvDevice* d = Device()) d->ui32LocalIP = ip;
+}
+uint16_t CoreLocalPort() { return Device() ? Device()->ui16LocalPort : 0; }
+void SetCoreLocalPort(uint16_t port) {
+  if (TZvDevice* d = Device()) d->ui16LocalPort = port;
+}
+char* CoreLocalAddrBlock() {
+  static_assert(sizeof(TZvDevice::abLocalAddrBlock) == kLocalAddrBlockSize);
+  if (TZvDevice* d = Device()) return reinterpret_cast<char*>(d->abLocalAddrBlock);
+  return g_spareAddrBlock;
+}
 
 }  // namespace zv

@@ -1,6 +1,6 @@
 // The few fields of the environment records that the core runtime reads or
-// writes. Each stands for one field of a record; until the records hold
-// them they are kept here, and tests set them.
+// writes, reached through the global records (no-ops while they do not
+// exist).
 #pragma once
 
 #include <cstdint>

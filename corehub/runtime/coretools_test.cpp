@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/random.h"
+#include "corehub/signin/testrecords.h"
 #include "tests/support/testing.h"
 
 namespace {
@@ -89,6 +90,7 @@ TEST(CoreTools, ReplaceText) {
 class CoreToolsFiles : public testing::Test {
  protected:
   zvtest::TempInstall install;
+  zvtest::ScopedCoreRecords records{install.install()};
   plat::MessageBoxRecorder boxes{plat::kIdOk};
 };
 

@@ -15,6 +15,7 @@
 #include "corehub/runtime/coretools.h"
 #include "platform/files.h"
 #include "platform/random.h"
+#include "corehub/signin/testrecords.h"
 #include "tests/support/testing.h"
 
 namespace {
@@ -100,6 +101,8 @@ TEST(Identifiers, FreshWithinOneSecondAndTheProcessGeneratorLeftAlone) {
 }
 
 TEST(Identifiers, InstallIdOverFolderAndAdapter) {
+  zvtest::TempInstall install;
+  zvtest::ScopedCoreRecords records{install.install()};
   const std::string folder = "/opt/zarvowheel/";
   zv::SetCoreInstallFolder(folder);
   const std::array<uint8_t, 6> mac = {0x00, 0x16, 0x3e, 0x01, 0x02, 0x03};
@@ -127,7 +130,6 @@ TEST(Identifiers, InstallIdOverFolderAndAdapter) {
   zv::SetCoreInstallFolder("/opt/other/");
   ZvGetInstallID(id);
   EXPECT_NE(zv::HexText(id, 16), before);
-  zv::SetCoreInstallFolder("");
   zv::SetNetLookups({});
 }
 
