@@ -81,9 +81,30 @@ class RuntimeTest : public ::testing::Test {
   }
   static uint32_t Used(int pool) { return g_pPools[pool]->m_ui32UsedCount; }
 
+  // Registers the class queue and adds a recording VCO under the account.
+  RecordingVco* AddRecorder(uint16_t service, uint16_t classNo, const std::string& name,
+                            uint16_t srvCls = 0, uint64_t zvid = 0) {
+    TVekorService* s = g_pVekorServices[service];
+    EXPECT_EQ(s->NewVcoClass(classNo), 1);
+    RecordingVco* v = new RecordingVco(name, &m_got, classNo, srvCls, zvid);
+    if (s->AddVco(classNo, srvCls, v, zvid) < 0) {
+      delete v;
+      ADD_FAILURE() << "duplicate " << name;
+      return nullptr;
+    }
+    return v;
+  }
+  // The names of the VCOs that got messages, in order of delivery.
+  std::vector<std::string> Receivers() const {
+    std::vector<std::string> r;
+    for (const Delivery& d : m_got) r.push_back(d.vco);
+    return r;
+  }
+
   zvtest::TempInstall m_install;
   size_t m_seenLines = 0;
   std::vector<Delivery> m_got;
+  std::vector<std::string> m_destroyed;  // names of destroyed recording VCOs
 };
 
 }  // namespace rttest

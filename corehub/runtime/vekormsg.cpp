@@ -45,9 +45,10 @@ void StampHead(uint8_t* payload) {
   std::memcpy(payload + 8, &seq, 4);
 }
 
-// A refused message's block goes back to its pool: nobody else would.
+// A refused message's block goes back to its pool: nobody else would. A
+// payload of type 0xFFFF is not a pool block and stays with its owner.
 void ReturnRefusedPayload(uint8_t* payload, uint16_t packageType) {
-  if (payload && packageType <= c_ui16ZvPackageType8) VekorFreePayload(payload);
+  if (payload && packageType != c_ui16ZvPackageTypeNone) VekorFreePayload(payload);
 }
 
 bool PostFits(uint16_t toService, uint16_t toClass, uint32_t dataLen, uint16_t packageType) {
