@@ -8,15 +8,26 @@
 
 namespace {
 
-inline uint64_t LoadWordMsbFirst(const uint8_t* bytes) {
-  uint64_t w;
-  std::memcpy(&w, bytes, sizeof(w));
-  return __builtin_bswap64(w);
+// Zero-fills a block. Small blocks, which most messages use, get fixed-size
+// stores (the last may overlap the one before), cheaper than a memset call.
+inline void ZeroBlock(uint8_t* p, size_t n) {
+  if (n > 256) {
+    std::memset(p, 0, n);
+  } else if (n < 16) {
+    std::memset(p, 0, n);
+  } else if (n < 64) {
+    for (size_t i = 0; i + 16 <= n; i += 16) __builtin_memset(p + i, 0, 16);
+    __builtin_memset(p + n - 16, 0, 16);
+  } else {
+    for (size_t i = 0; i + 64 <= n; i += 64) __builtin_memset(p + i, 0, 64);
+    __builtin_memset(p + n - 64, 0, 64);
+  }
 }
 
 }  // namespace
 
-CVekorMem::CVekorMem(uint32_t blockSize) : m_ui32BlockSize(blockSize) {}
+CVekorMem::CVekorMem(uint32_t blockSize)
+    : m_ui32BlockSize(blockSize), m_ui64DivMagic(blockSize ? ~0ull / blockSize + 1 : 0) {}
 
 CVekorMem::~CVekorMem() {
   std::free(m_pSpace);
@@ -47,7 +58,7 @@ int CVekorMem::CreatePool(uint32_t blockCount) {
   m_ui32Words = (blockCount + 63) / 64;
   m_ui32SummaryWords = (m_ui32Words + 63) / 64;
   m_pWords = new (std::nothrow) uint64_t[m_ui32Words ? m_ui32Words : 1]();
-  m_pNotFull = new (std::nothrow) uint64_t[m_ui32SummaryWords ? m_ui32SummaryWords : 1]();
+  m_pNotFull = new (std::nothrow) uint64_t[m_ui32SummaryWords < 2 ? 2 : m_ui32SummaryWords]();
   if (!m_pWords || !m_pNotFull) {
     delete[] m_pWords;
     delete[] m_pNotFull;
@@ -71,52 +82,86 @@ int CVekorMem::CreatePool(uint32_t blockCount) {
 
 void* CVekorMem::Alloc() {
   if (m_ui32UsedCount >= m_ui32BlockCount) return nullptr;
-  uint32_t s = 0;
-  while (s < m_ui32SummaryWords && m_pNotFull[s] == 0) ++s;
-  if (s == m_ui32SummaryWords) {
-    zv::LogAppend("CVekorMem::Alloc() failure");
-    return nullptr;
+  uint32_t w;
+  if (m_ui32SummaryWords <= 2) {
+    // Pools of up to 8192 blocks: the summary has two words (the second 0
+    // when unused); choose without a branch that random use would mispredict.
+    uint64_t s0 = m_pNotFull[0];
+    uint64_t s1 = m_pNotFull[1];
+    if ((s0 | s1) == 0) {
+      zv::LogAppend("CVekorMem::Alloc() failure");
+      return nullptr;
+    }
+    uint32_t w0 = static_cast<uint32_t>(__builtin_ctzll(s0 | (1ull << 63)));
+    uint32_t w1 = 64 + static_cast<uint32_t>(__builtin_ctzll(s1 | (1ull << 63)));
+    w = s0 ? w0 : w1;
+  } else {
+    uint32_t s = 0;
+    while (s < m_ui32SummaryWords && m_pNotFull[s] == 0) ++s;
+    if (s == m_ui32SummaryWords) {
+      zv::LogAppend("CVekorMem::Alloc() failure");
+      return nullptr;
+    }
+    w = s * 64 + static_cast<uint32_t>(__builtin_ctzll(m_pNotFull[s]));
   }
-  uint32_t w = s * 64 + static_cast<uint32_t>(__builtin_ctzll(m_pNotFull[s]));
-  uint64_t word = LoadWordMsbFirst(m_pBitField + 8 * w);
-  if (w == m_ui32Words - 1) word |= m_ui64TailMask;
-  uint32_t bit = static_cast<uint32_t>(__builtin_clzll(~word));
+  // Block 64w + j is bit 0x80 >> (j % 8) of byte j / 8 of word w: native
+  // bit j ^ 7, and bit 63 - j of the byte-swapped word, whose leading ones
+  // are thus the taken blocks from the lowest up. The bitmap is only ever
+  // read and written in whole words.
+  uint64_t native = m_pWords[w];
+  uint64_t msbFirst = __builtin_bswap64(native) | (w == m_ui32Words - 1 ? m_ui64TailMask : 0);
+  uint32_t bit = static_cast<uint32_t>(__builtin_clzll(~msbFirst));
   uint32_t no = w * 64 + bit;
-  m_pBitField[no >> 3] |= static_cast<uint8_t>(0x80u >> (no & 7));
-  if ((word | (1ull << (63 - bit))) == ~0ull) m_pNotFull[w >> 6] &= ~(1ull << (w & 63));
+  m_pWords[w] = native | (1ull << (bit ^ 7));
+  uint64_t nowFull = (msbFirst | (1ull << (63 - bit))) == ~0ull;
+  m_pNotFull[w >> 6] &= ~(nowFull << (w & 63));
 
-  if (m_ui32FreeCount > 0) --m_ui32FreeCount;
-  if (m_ui32UsedCount < m_ui32BlockCount) ++m_ui32UsedCount;
+  // The bitmap never hands out more than the block count, so the counts
+  // stay within 0..count.
+  ++m_ui32UsedCount;
+  m_ui32FreeCount = m_ui32BlockCount - m_ui32UsedCount;
   if (m_ui32UsedCount > m_ui32HighWater) m_ui32HighWater = m_ui32UsedCount;
   uint8_t* block = m_pSpace + static_cast<size_t>(no) * m_ui32BlockSize;
-  std::memset(block, 0, m_ui32BlockSize);
+  ZeroBlock(block, m_ui32BlockSize);
   return block;
 }
 
 void CVekorMem::Free(void* block) {
   if (!block) return;
   uintptr_t d = reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(m_pSpace);
-  if (m_ui32BlockSize == 0 || d % m_ui32BlockSize != 0) {
-    zv::LogAppend("CVekorMem::Free() error");
-    return;
-  }
-  uintptr_t no = d / m_ui32BlockSize;
-  if (no / 8 >= m_ui32BfSize) {
-    zv::LogAppend("CVekorMem::Free() error: bf_no >= m_ui32BfSize");
-    return;
+  uintptr_t no;
+  if (d < m_ui32SpaceSize) {
+    // Inside the space d is below 2^32: divide by multiplying.
+    no = static_cast<uintptr_t>((static_cast<unsigned __int128>(m_ui64DivMagic) * d) >> 64);
+    if (d - no * m_ui32BlockSize != 0) {
+      zv::LogAppend("CVekorMem::Free() error");
+      return;
+    }
+  } else {
+    if (m_ui32BlockSize == 0 || d % m_ui32BlockSize != 0) {
+      zv::LogAppend("CVekorMem::Free() error");
+      return;
+    }
+    no = d / m_ui32BlockSize;
   }
   // A block that is not handed out (freed twice, or a spare bit of the last
   // byte) is refused: taking it back would let two owners share a block.
-  uint8_t mask = static_cast<uint8_t>(0x80u >> (no & 7));
-  if (no >= m_ui32BlockCount || (m_pBitField[no >> 3] & mask) == 0) {
-    zv::LogAppend("CVekorMem::Free() error: block not allocated");
+  uint32_t w = static_cast<uint32_t>(no >> 6);
+  uint64_t mask = 1ull << ((no & 63) ^ 7);
+  if (no >= m_ui32BlockCount || (m_pWords[w] & mask) == 0) {
+    if (no / 8 >= m_ui32BfSize)
+      zv::LogAppend("CVekorMem::Free() error: bf_no >= m_ui32BfSize");
+    else
+      zv::LogAppend("CVekorMem::Free() error: block not allocated");
     return;
   }
-  m_pBitField[no >> 3] &= static_cast<uint8_t>(~mask);
-  uint32_t w = static_cast<uint32_t>(no >> 6);
+  m_pWords[w] &= ~mask;
   m_pNotFull[w >> 6] |= 1ull << (w & 63);
-  if (m_ui32FreeCount < m_ui32BlockCount) ++m_ui32FreeCount;
-  if (m_ui32UsedCount > 0) --m_ui32UsedCount;
+  // (Written as one value derived from the other: two adjacent counter
+  // updates become one wide store that the next Alloc's read of the used
+  // count cannot take its value from.)
+  --m_ui32UsedCount;
+  m_ui32FreeCount = m_ui32BlockCount - m_ui32UsedCount;
 }
 
 bool CVekorMem::Owns(const void* block) const {

@@ -49,6 +49,7 @@ class CVekorMem {
   uint64_t* m_pWords = nullptr;
   uint32_t m_ui32Words = 0;
   uint64_t m_ui64TailMask = 0;
+  uint64_t m_ui64DivMagic;  // 2^64 / block size, rounded up
   uint64_t* m_pNotFull = nullptr;
   uint32_t m_ui32SummaryWords = 0;
 };

@@ -19,8 +19,9 @@ char* PutField(char* out, const char* text, size_t width) {
   return out + width;
 }
 
-// Local minute and second for the head stamp; the conversion runs once per
-// second of the clock, not once per post.
+// Local minute and second for the head stamp, from the coarse clock (the
+// stamp has whole seconds); the conversion runs once per second of the
+// clock, not once per post.
 struct StampTime {
   int64_t second = INT64_MIN;
   uint8_t minute = 0;
@@ -29,7 +30,7 @@ struct StampTime {
 StampTime g_stampTime;
 
 void StampHead(uint8_t* payload) {
-  int64_t ms = plat::NowMs();
+  int64_t ms = plat::NowMsCoarse();
   int64_t s = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
   if (s != g_stampTime.second) {
     plat::LocalTime t = plat::ToLocalTime(static_cast<time_t>(s));
@@ -75,7 +76,7 @@ void Post(uint16_t toService, uint16_t toClass, uint16_t srvCls, uint64_t zvid, 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t c_nSpareEntriesMax = 0;
 #else
-constexpr size_t c_nSpareEntriesMax = 4096;
+constexpr size_t c_nSpareEntriesMax = 16384;
 #endif
 struct SpareEntry {
   SpareEntry* next;

@@ -71,6 +71,63 @@ void DestroyVco(TVekorVcoLogEntry* vco) {
 
 }  // namespace
 
+TVekorService::Slot* TVekorService::Index::Find(const VcoId& id) const {
+  if (m_vCells.empty()) return nullptr;
+  uint64_t h = VcoIdHash()(id);
+  size_t mask = m_vCells.size() - 1;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    const Cell& c = m_vCells[i];
+    if (!c.slot) return nullptr;
+    if (c.hash == h && c.slot->id == id) return c.slot;
+  }
+}
+
+void TVekorService::Index::Place(uint64_t hash, Slot* slot) {
+  size_t mask = m_vCells.size() - 1;
+  size_t i = hash & mask;
+  while (m_vCells[i].slot) i = (i + 1) & mask;
+  m_vCells[i] = {hash, slot};
+}
+
+void TVekorService::Index::Insert(Slot* slot) {
+  if ((m_nCount + 1) * 2 > m_vCells.size()) {
+    std::vector<Cell> old;
+    old.swap(m_vCells);
+    m_vCells.assign(old.empty() ? 16 : old.size() * 2, Cell{0, nullptr});
+    for (const Cell& c : old)
+      if (c.slot) Place(c.hash, c.slot);
+  }
+  Place(VcoIdHash()(slot->id), slot);
+  ++m_nCount;
+}
+
+void TVekorService::Index::Erase(const VcoId& id) {
+  if (m_vCells.empty()) return;
+  uint64_t h = VcoIdHash()(id);
+  size_t mask = m_vCells.size() - 1;
+  size_t i = h & mask;
+  for (;; i = (i + 1) & mask) {
+    if (!m_vCells[i].slot) return;
+    if (m_vCells[i].hash == h && m_vCells[i].slot->id == id) break;
+  }
+  // Close the gap: move up every later cell of the run that may sit here.
+  for (size_t j = (i + 1) & mask; m_vCells[j].slot; j = (j + 1) & mask) {
+    size_t home = m_vCells[j].hash & mask;
+    bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
+    if (movable) {
+      m_vCells[i] = m_vCells[j];
+      i = j;
+    }
+  }
+  m_vCells[i] = {0, nullptr};
+  --m_nCount;
+}
+
+void TVekorService::Index::Clear() {
+  m_vCells.clear();
+  m_nCount = 0;
+}
+
 TVekorService::TVekorService(uint16_t serviceNo, const char* name)
     : m_ui16ServiceNo(serviceNo), m_strName(name ? name : "") {
   m_bOK = 1;
@@ -114,13 +171,13 @@ int TVekorService::NewVcoClass(uint16_t classNo) {
 
 int TVekorService::AddSlot(const VcoId& id, TVekorVcoLogEntry* vco) {
   if (!vco) return -1;
-  if (m_mIndex.count(id)) {
+  if (m_index.Find(id)) {
     zv::LogAppendF("调试期提示：TVekorService::AddVco() 已经存在相同ID的VCO = %s\n", id.Text().c_str());
     return -1;
   }
   Slot* s = new Slot{vco, id, static_cast<uint32_t>(m_vSlots.size())};
   m_vSlots.push_back(s);
-  m_mIndex.emplace(id, s);
+  m_index.Insert(s);
   m_vWaiting.resize((m_vSlots.size() + 63) / 64, 0);
   return static_cast<int>(s->ui32Pos);
 }
@@ -137,12 +194,12 @@ int TVekorService::AddVco(uint16_t classNo, uint16_t srvCls, TVekorVcoLogEntry* 
 }
 
 bool TVekorService::HasVco(uint16_t classNo, uint16_t srvCls, uint64_t zvid) const {
-  return m_mIndex.count(VcoId(classNo, zvid, srvCls)) != 0;
+  return m_index.Find(VcoId(classNo, zvid, srvCls)) != nullptr;
 }
 
 TVekorVcoLogEntry* TVekorService::FindVco(const VcoId& id) const {
-  auto it = m_mIndex.find(id);
-  return it == m_mIndex.end() ? nullptr : it->second->pVco;
+  Slot* s = m_index.Find(id);
+  return s ? s->pVco : nullptr;
 }
 
 void TVekorService::SetWaiting(uint32_t pos, bool on) {
@@ -155,12 +212,11 @@ void TVekorService::SetWaiting(uint32_t pos, bool on) {
 
 TVekorService::EnqueueResult TVekorService::Enqueue(const VcoId& asID, uint16_t classNo,
                                                     TVekorMsgEntry* entry) {
-  auto it = m_mIndex.find(asID);
-  if (it == m_mIndex.end()) return NoVco;
+  Slot* s = m_index.Find(asID);
+  if (!s) return NoVco;
   TVekorMsgLogEntry* q = ClassQueue(classNo);
   if (!q) return NoClassQueue;
   if (!entry) return NoEntry;
-  Slot* s = it->second;
   entry->m_pNext = nullptr;
   if (s->pTail)
     s->pTail->m_pNext = entry;
@@ -237,7 +293,7 @@ void TVekorService::RemoveVcos(Pred drop) {
   }
   m_vSlots.resize(j);
   for (Slot* s : gone) {
-    m_mIndex.erase(s->id);
+    m_index.Erase(s->id);
     delete s;
   }
   m_vWaiting.assign((m_vSlots.size() + 63) / 64, 0);
@@ -257,7 +313,7 @@ void TVekorService::DelAllVco() {
     DiscardQueue(s);
     delete s;
   }
-  m_mIndex.clear();
+  m_index.Clear();
   m_vWaiting.clear();
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "corehub/runtime/vekormsg.h"
@@ -161,6 +160,24 @@ class TVekorService {
     TVekorMsgEntry* pTail = nullptr;
   };
 
+  // The VCO list by identity: open addressing over the identity's hash.
+  class Index {
+   public:
+    Slot* Find(const VcoId& id) const;
+    void Insert(Slot* slot);  // the identity is not in the index yet
+    void Erase(const VcoId& id);
+    void Clear();
+
+   private:
+    struct Cell {
+      uint64_t hash;
+      Slot* slot;  // null: empty
+    };
+    void Place(uint64_t hash, Slot* slot);
+    std::vector<Cell> m_vCells;
+    size_t m_nCount = 0;
+  };
+
   int AddSlot(const VcoId& id, TVekorVcoLogEntry* vco);
   TVekorMsgLogEntry* FindOtherClass(uint16_t classNo) const;
   void DiscardQueue(Slot* slot);
@@ -171,7 +188,7 @@ class TVekorService {
   void SetWaiting(uint32_t pos, bool on);
 
   std::vector<Slot*> m_vSlots;                            // the VCO list, in order
-  std::unordered_map<VcoId, Slot*, VcoIdHash> m_mIndex;  // the VCO list by identity
+  Index m_index;                                          // the VCO list by identity
   std::vector<uint64_t> m_vWaiting;                       // bit per position: messages wait
   TVekorMsgLogEntry* m_apClassQueues[c_ui16VekorVcoClassLimit] = {};
   std::map<uint16_t, TVekorMsgLogEntry*> m_mOtherClasses;  // classes of 58 and above

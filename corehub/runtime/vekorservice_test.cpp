@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "corehub/runtime/runtime_fixture.h"
 #include "platform/clock.h"
 
@@ -124,6 +126,30 @@ TEST_F(ServiceTest, DelVcoByAccountTakesOneContactAndLeavesTheOthersInOrder) {
   }
   EXPECT_EQ(Used(0), 0u);
   EXPECT_TRUE(NewLogLines().empty());
+}
+
+TEST_F(ServiceTest, IdentitiesStayFoundThroughManyAddsAndDeletions) {
+  TVekorService* link = g_pVekorServices[9];
+  std::set<std::pair<uint16_t, uint64_t>> present;
+  uint32_t seed = 99;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int step = 0; step < 6000; ++step) {
+    uint16_t srvCls = static_cast<uint16_t>(next() % 3);
+    uint64_t zvid = next() % 700;
+    if (next() % 3) {
+      auto* vco = new TVekorLinkPresenceSrv(21, zvid, srvCls);
+      bool added = link->AddVco(21, srvCls, vco, zvid) >= 0;
+      if (!added) delete vco;
+      EXPECT_EQ(added, present.insert({srvCls, zvid}).second);
+    } else {
+      link->DelVcoByAccount(srvCls, zvid);
+      present.erase({srvCls, zvid});
+    }
+  }
+  ASSERT_EQ(link->VcoCount(), static_cast<int>(present.size()));
+  for (uint16_t c = 0; c < 3; ++c)
+    for (uint64_t z = 0; z < 700; ++z) ASSERT_EQ(link->HasVco(21, c, z), present.count({c, z}) == 1) << c << " " << z;
+  for (int i = 0; i < link->VcoCount(); ++i) EXPECT_EQ(link->FindVco(link->IdAt(i)), link->VcoAt(i));
 }
 
 TEST_F(ServiceTest, DelAllVcoEmptiesTheServiceButKeepsItsQueues) {
