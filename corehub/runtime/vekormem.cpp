@@ -29,13 +29,9 @@ inline void ZeroBlock(uint8_t* p, size_t n) {
 CVekorMem::CVekorMem(uint32_t blockSize)
     : m_ui32BlockSize(blockSize), m_ui64DivMagic(blockSize ? ~0ull / blockSize + 1 : 0) {}
 
-CVekorMem::~CVekorMem() {
-  std::free(m_pSpace);
-  delete[] m_pWords;
-  delete[] m_pNotFull;
-}
+CVekorMem::~CVekorMem() { Release(); }
 
-int CVekorMem::CreatePool(uint32_t blockCount) {
+void CVekorMem::Release() {
   std::free(m_pSpace);
   delete[] m_pWords;
   delete[] m_pNotFull;
@@ -44,38 +40,41 @@ int CVekorMem::CreatePool(uint32_t blockCount) {
   m_pBitField = nullptr;
   m_pNotFull = nullptr;
   m_bCreated = 0;
+  m_ui32SpaceSize = m_ui32BlockCount = m_ui32FreeCount = m_ui32UsedCount = m_ui32HighWater = 0;
+  m_ui32BfSize = m_ui32Words = m_ui32SummaryWords = 0;
+}
 
-  m_ui32BlockCount = blockCount;
-  m_ui32BfSize = (blockCount + 7) / 8;
+int CVekorMem::CreatePool(uint32_t blockCount) {
+  // A pool that could not be made stays as constructed: empty, and every
+  // block offered to it is refused.
+  Release();
   uint64_t spaceSize = static_cast<uint64_t>(m_ui32BlockSize) * blockCount;
-  m_ui32SpaceSize = static_cast<uint32_t>(spaceSize);
-  if (spaceSize == static_cast<uint64_t>(m_ui32SpaceSize) && spaceSize != 0)
+  if (spaceSize <= UINT32_MAX && spaceSize != 0)
     m_pSpace = static_cast<uint8_t*>(std::calloc(1, spaceSize));
   if (!m_pSpace) {
     zv::LogAppend("CVekorMem::CreatePool() error: m_pSpace == NULL");
     return 0;
   }
-  m_ui32Words = (blockCount + 63) / 64;
-  m_ui32SummaryWords = (m_ui32Words + 63) / 64;
-  m_pWords = new (std::nothrow) uint64_t[m_ui32Words ? m_ui32Words : 1]();
-  m_pNotFull = new (std::nothrow) uint64_t[m_ui32SummaryWords < 2 ? 2 : m_ui32SummaryWords]();
+  uint32_t words = (blockCount + 63) / 64;
+  uint32_t summaryWords = (words + 63) / 64;
+  m_pWords = new (std::nothrow) uint64_t[words]();
+  m_pNotFull = new (std::nothrow) uint64_t[summaryWords < 2 ? 2 : summaryWords]();
   if (!m_pWords || !m_pNotFull) {
-    delete[] m_pWords;
-    delete[] m_pNotFull;
-    m_pWords = nullptr;
-    m_pNotFull = nullptr;
+    Release();
     zv::LogAppend("CVekorMem::CreatePool() error: m_pBitField == NULL");
     return 0;
   }
+  m_ui32SpaceSize = static_cast<uint32_t>(spaceSize);
+  m_ui32BlockCount = blockCount;
+  m_ui32BfSize = (blockCount + 7) / 8;
+  m_ui32Words = words;
+  m_ui32SummaryWords = summaryWords;
   m_pBitField = reinterpret_cast<uint8_t*>(m_pWords);
   // Bits past the last block read as taken, so they are never handed out.
-  uint32_t tail = m_ui32Words * 64 - blockCount;
+  uint32_t tail = words * 64 - blockCount;
   m_ui64TailMask = tail ? (~0ull >> (64 - tail)) : 0;
-  for (uint32_t w = 0; w < m_ui32Words; ++w) m_pNotFull[w >> 6] |= 1ull << (w & 63);
-
+  for (uint32_t w = 0; w < words; ++w) m_pNotFull[w >> 6] |= 1ull << (w & 63);
   m_ui32FreeCount = blockCount;
-  m_ui32UsedCount = 0;
-  m_ui32HighWater = 0;
   m_bCreated = 1;
   return 1;
 }

@@ -46,6 +46,8 @@ class CVekorMem {
   // while word w still has a free block, so Alloc finds the lowest free
   // block without a scan. The bits past the last block (m_ui64TailMask of
   // the last word) count as taken.
+  void Release();
+
   uint64_t* m_pWords = nullptr;
   uint32_t m_ui32Words = 0;
   uint64_t m_ui64TailMask = 0;

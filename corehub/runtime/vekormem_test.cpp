@@ -154,6 +154,24 @@ TEST_F(PoolTest, RefusedFreesAreLoggedAndChangeNothing) {
   (void)held;
 }
 
+TEST_F(PoolTest, APoolWhoseSpaceCannotBeMadeSaysSo) {
+  CVekorMem tooBig(1364);
+  EXPECT_EQ(tooBig.CreatePool(5000000), 0);  // more than 4 GiB of space
+  EXPECT_EQ(tooBig.m_bCreated, 0);
+  EXPECT_EQ(tooBig.Alloc(), nullptr);
+  EXPECT_EQ(NewLogLines(), std::vector<std::string>{"CVekorMem::CreatePool() error: m_pSpace == NULL"});
+  uint8_t elsewhere[1364 * 2];
+  tooBig.Free(elsewhere + 1364);  // refused, whichever check it fails first
+  std::vector<std::string> lines = NewLogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("CVekorMem::Free() error", 0), 0u);
+  CVekorMem fresh(64);
+  EXPECT_EQ(fresh.m_ui32BlockCount, 0u);
+  EXPECT_EQ(fresh.m_pSpace, nullptr);
+  EXPECT_EQ(fresh.m_pBitField, nullptr);
+  EXPECT_EQ(fresh.Alloc(), nullptr);
+}
+
 TEST_F(PoolTest, RandomUseKeepsLowestFreeFirstAndTheCounts) {
   CVekorMem* pool = g_pPools[1];
   std::set<uint8_t*> held;
