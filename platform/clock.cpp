@@ -44,6 +44,14 @@ time_t TimeNow() {
 }
 void SleepMs(uint32_t ms) { CurrentClock().SleepMs(ms); }
 
+int64_t NowMsCoarse() {
+  Clock* c = g_clock.load(std::memory_order_acquire);
+  if (c != &g_realClock) return c->NowMs();
+  timespec ts;
+  if (clock_gettime(CLOCK_REALTIME_COARSE, &ts) != 0) return c->NowMs();
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 LocalTime ToLocalTime(time_t t) {
   struct tm tmv{};
   localtime_r(&t, &tmv);

@@ -46,6 +46,9 @@ PLAT_API void SetClock(Clock* clock);
 PLAT_API uint32_t TickCount();
 PLAT_API int64_t NowMs();
 PLAT_API time_t TimeNow();  // C time in seconds
+// NowMs from a cheaper source of a few milliseconds' resolution, for stamps
+// taken on every message; the installed clock's NowMs when a test replaced it.
+PLAT_API int64_t NowMsCoarse();
 PLAT_API void SleepMs(uint32_t ms);
 PLAT_API LocalTime ToLocalTime(time_t t);
 PLAT_API LocalTime LocalNow();

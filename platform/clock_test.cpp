@@ -19,6 +19,19 @@ TEST(Clock, ManualClockMovesOnlyByHand) {
   EXPECT_EQ(plat::TimeNow(), 1002);
 }
 
+TEST(Clock, CoarseTimeFollowsTheInstalledClock) {
+  int64_t before = plat::NowMs();
+  int64_t coarse = plat::NowMsCoarse();
+  int64_t after = plat::NowMs();
+  EXPECT_LE(coarse, after);
+  EXPECT_GE(coarse, before - 100);  // a few timer ticks behind at most
+  plat::ManualClock clock(1'000'000);
+  plat::ScopedClock use(clock);
+  EXPECT_EQ(plat::NowMsCoarse(), 1'000'000);
+  clock.Advance(1234);
+  EXPECT_EQ(plat::NowMsCoarse(), 1'001'234);
+}
+
 TEST(Clock, SleepOnManualClockWaitsForAdvance) {
   plat::ManualClock clock;
   plat::ScopedClock use(clock);

@@ -48,3 +48,24 @@ char* CoreLocalAddrBlock() {
 }
 
 }  // namespace zv
+
+namespace zv {
+
+bool CurrentUserIdentity(uint16_t& srvCls, uint64_t& zvid) {
+  if (!g_pZvActEnvConfig || !g_pZvActEnvConfig->pUserDoc) {
+    srvCls = 1;
+    zvid = 0;
+    return false;
+  }
+  srvCls = g_pZvActEnvConfig->pUserDoc->ui16SrvCls;
+  zvid = g_pZvActEnvConfig->pUserDoc->ui64ZVID;
+  return true;
+}
+
+void SetCoreUserIdentity(uint16_t srvCls, uint64_t zvid) {
+  if (!g_pZvActEnvConfig || !g_pZvActEnvConfig->pUserDoc) return;
+  g_pZvActEnvConfig->pUserDoc->ui16SrvCls = srvCls;
+  g_pZvActEnvConfig->pUserDoc->ui64ZVID = zvid;
+}
+
+}  // namespace zv

@@ -27,3 +27,14 @@ constexpr int kLocalAddrBlockSize = 100;
 char* CoreLocalAddrBlock();
 
 }  // namespace zv
+
+namespace zv {
+
+// Service class and account number of the signed-in account, from the
+// account record's user document (1 and 0 before any sign-in). False when
+// the account record does not exist; the values are then 1 and 0.
+bool CurrentUserIdentity(uint16_t& srvCls, uint64_t& zvid);
+// Sets them in the user document (the sign-in does this; tests too).
+void SetCoreUserIdentity(uint16_t srvCls, uint64_t zvid);
+
+}  // namespace zv

@@ -26,6 +26,7 @@ class CVekorHashTableRaw {
   void SetKeyLength(uint32_t length) { m_ui32KeyLength = length; }
   uint32_t KeyLength() const { return m_ui32KeyLength; }
   uint32_t BucketCount() const { return m_ui32BucketCount; }
+  bool HasBuckets() const { return m_ppBuckets != nullptr; }
 
   // Allocates the zero-filled bucket array; refuses 8 buckets or fewer.
   bool InitialMemory();
