@@ -16,6 +16,7 @@
 #include "corehub/runtime/vcosetup.h"
 #include "corehub/runtime/vekormem.h"
 #include "corehub/runtime/vekorservice.h"
+#include "tests/support/benchratio.h"
 
 namespace {
 
@@ -142,43 +143,35 @@ void IdleDispatch(benchmark::State& state, uint64_t contacts) {
   VekorFreePools();
 }
 
-// Keeps the time per iteration of every run and prints the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the ratios of the core against its comparisons.
+class RatioReporter : public zvbench::RatioReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        m_ns[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
-  }
   void PrintRatios() const {
+    const std::map<std::string, double>& times = Times();
     std::printf("\nRatios (time of the core / time of the comparison; below 1 is faster)\n");
-    for (const auto& [name, ns] : m_ns) {
+    for (const auto& [name, ns] : times) {
       if (name.rfind("pool/", 0) != 0) continue;
-      auto it = m_ns.find("malloc/" + name.substr(5));
-      auto zero = m_ns.find("malloc+zero/" + name.substr(5));
-      if (it != m_ns.end() && zero != m_ns.end())
+      auto it = times.find("malloc/" + name.substr(5));
+      auto zero = times.find("malloc+zero/" + name.substr(5));
+      if (it != times.end() && zero != times.end())
         std::printf("  %-32s %6.1f ns vs malloc %6.1f ns: ratio %.2f; vs malloc+zero %6.1f ns: ratio %.2f\n",
                     name.c_str(), ns, it->second, ns / it->second, zero->second, ns / zero->second);
     }
     for (uint64_t n : {10, 100, 1000}) {
-      auto a = m_ns.find("post+dispatch/contacts:" + std::to_string(n));
-      auto b = m_ns.find("deque/contacts:" + std::to_string(n));
-      if (a == m_ns.end() || b == m_ns.end()) continue;
+      auto a = times.find("post+dispatch/contacts:" + std::to_string(n));
+      auto b = times.find("deque/contacts:" + std::to_string(n));
+      if (a == times.end() || b == times.end()) continue;
       double msgs = static_cast<double>(n * 7);
       std::printf("  post+dispatch, %4llu contacts  %6.1f ns/message vs %6.1f ns/message   ratio %.2f\n",
                   static_cast<unsigned long long>(n), a->second / msgs, b->second / msgs, a->second / b->second);
     }
     for (uint64_t n : {10, 100, 1000}) {
-      auto a = m_ns.find("idle-dispatch/contacts:" + std::to_string(n));
-      if (a != m_ns.end())
+      auto a = times.find("idle-dispatch/contacts:" + std::to_string(n));
+      if (a != times.end())
         std::printf("  idle dispatch call, %4llu contacts: %.1f ns\n", static_cast<unsigned long long>(n),
                     a->second);
     }
   }
-
- private:
-  std::map<std::string, double> m_ns;
 };
 
 }  // namespace

@@ -20,6 +20,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (r.run_type == Run::RT_Iteration && r.iterations > 0)
         m_ns[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
   }
+  // Time per iteration in ns of each benchmark run so far, by full name.
+  const std::map<std::string, double>& Times() const { return m_ns; }
   // Pairs of (benchmark, baseline) by full name, such as "BM_Ours/1024".
   void PrintRatios(const std::vector<std::pair<std::string, std::string>>& pairs) const {
     std::printf("\nratios (time of the first over time of the second):\n");
