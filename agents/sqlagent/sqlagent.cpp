@@ -266,15 +266,18 @@ ZV_EXPORT uint32_t ZV_STDCALL AddSQLite3DB(const char* path) {
 }
 
 ZV_EXPORT void ZV_STDCALL RemoveSQLite3DB(uint32_t handle) {
-  std::shared_ptr<Connection> conn;
-  {
-    std::lock_guard<std::mutex> lock(g_tableLock);
-    auto it = g_connections.find(handle);
-    if (it == g_connections.end()) return;
-    conn = std::move(it->second);
-    g_connections.erase(it);
+  try {
+    std::shared_ptr<Connection> conn;
+    {
+      std::lock_guard<std::mutex> lock(g_tableLock);
+      auto it = g_connections.find(handle);
+      if (it == g_connections.end()) return;
+      conn = std::move(it->second);
+      g_connections.erase(it);
+    }
+    // Closed here, or when a statement still running on it ends.
+  } catch (...) {
   }
-  // Closed here, or when a statement still running on it ends.
 }
 
 ZV_EXPORT int32_t ZV_STDCALL ExcuteSqlite3DML(int32_t kind, const char* text, uint32_t handle,
