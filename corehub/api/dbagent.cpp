@@ -1,0 +1,180 @@
+#include "corehub/api/dbagent.h"
+
+#include "common/log.h"
+#include "corehub/runtime/coretools.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+
+uint32_t g_hSysEnvDB = 0;
+uint32_t g_hAccountEnvDB = 0;
+uint32_t g_hCollectDB = 0;
+uint32_t g_hPortalCastDB = 0;
+
+ZvPfEnableFileLog g_pfEnableFileLog = nullptr;
+ZvPfAddSQLite3DB g_pfAddSQLite3DB = nullptr;
+ZvPfExcuteSqlite3DML g_pfExcuteSqlite3DML = nullptr;
+ZvPfRemoveSQLite3DB g_pfRemoveSQLite3DB = nullptr;
+ZvPfExcuteSqlite3DML2 g_pfExcuteSqlite3DML2 = nullptr;
+
+namespace zv {
+
+namespace {
+
+template <typename T>
+bool Find(plat::ModuleHandle module, const char* name, T& out) {
+  out = reinterpret_cast<T>(plat::FindEntry(module, name));
+  return out != nullptr;
+}
+
+}  // namespace
+
+const char* BindSqlAgent(plat::ModuleHandle module) {
+  ZvPfEnableFileLog enableLog;
+  ZvPfAddSQLite3DB add;
+  ZvPfExcuteSqlite3DML dml;
+  ZvPfRemoveSQLite3DB remove;
+  ZvPfExcuteSqlite3DML2 dml2;
+  const char* missing = nullptr;
+  if (!Find(module, "EnableFileLog", enableLog))
+    missing = "EnableFileLog";
+  else if (!Find(module, "AddSQLite3DB", add))
+    missing = "AddSQLite3DB";
+  else if (!Find(module, "ExcuteSqlite3DML", dml))
+    missing = "ExcuteSqlite3DML";
+  else if (!Find(module, "RemoveSQLite3DB", remove))
+    missing = "RemoveSQLite3DB";
+  else if (!Find(module, "ExcuteSqlite3DML2", dml2))
+    missing = "ExcuteSqlite3DML2";
+  if (missing) {
+    UnbindSqlAgent();
+    return missing;
+  }
+  g_pfEnableFileLog = enableLog;
+  g_pfAddSQLite3DB = add;
+  g_pfExcuteSqlite3DML = dml;
+  g_pfRemoveSQLite3DB = remove;
+  g_pfExcuteSqlite3DML2 = dml2;
+  return nullptr;
+}
+
+void UnbindSqlAgent() {
+  g_pfEnableFileLog = nullptr;
+  g_pfAddSQLite3DB = nullptr;
+  g_pfExcuteSqlite3DML = nullptr;
+  g_pfRemoveSQLite3DB = nullptr;
+  g_pfExcuteSqlite3DML2 = nullptr;
+}
+
+SqlParams& SqlParams::Int(int64_t value) {
+  Value v;
+  v.nType = ZV_SQL_PARAM_INT64;
+  v.i64 = value;
+  m_values.push_back(std::move(v));
+  return *this;
+}
+
+SqlParams& SqlParams::Text(std::string_view value) {
+  Value v;
+  v.nType = ZV_SQL_PARAM_TEXT;
+  v.text.assign(value.substr(0, value.find('\0')));
+  m_values.push_back(std::move(v));
+  return *this;
+}
+
+SqlParams& SqlParams::Real(double value) {
+  Value v;
+  v.nType = ZV_SQL_PARAM_DOUBLE;
+  v.dbl = value;
+  m_values.push_back(std::move(v));
+  return *this;
+}
+
+std::vector<ZvSqlParam> SqlParams::Entries() const {
+  std::vector<ZvSqlParam> out;
+  out.reserve(m_values.size());
+  for (const Value& v : m_values) {
+    const void* p = v.nType == ZV_SQL_PARAM_INT64   ? static_cast<const void*>(&v.i64)
+                    : v.nType == ZV_SQL_PARAM_DOUBLE ? static_cast<const void*>(&v.dbl)
+                                                     : static_cast<const void*>(v.text.c_str());
+    out.push_back(ZvSqlParam{v.nType, p});
+  }
+  return out;
+}
+
+bool DbCallback::Fits(int32_t kind) const {
+  switch (m_shape) {
+    case Shape::None:
+      return true;
+    case Shape::Result:
+      return kind == ZV_SQL_SELECT;
+    case Shape::Done:
+      return kind >= ZV_SQL_INSERT && kind <= ZV_SQL_UPDATE;
+  }
+  return false;
+}
+
+bool DbExec(const char* issuer, int32_t kind, SqlText text, uint32_t handle, DbCallback callback,
+            const SqlParams& params, DbLogAs logAs) {
+  int32_t result = 0;
+  if (callback.Fits(kind)) {
+    if (params.empty()) {
+      if (g_pfExcuteSqlite3DML) result = g_pfExcuteSqlite3DML(kind, text.c_str(), handle, callback.Raw());
+    } else if (g_pfExcuteSqlite3DML2) {
+      std::vector<ZvSqlParam> entries = params.Entries();
+      result = g_pfExcuteSqlite3DML2(kind, text.c_str(), handle, callback.Raw(), entries.data(), params.size());
+    }
+  }
+  if (result & 0xFF) return true;
+  LogAppendF("%s() error: %s() return failure", issuer ? issuer : "",
+             logAs == DbLogAs::Dml2 ? "g_pfExcuteSqlite3DML2" : "g_pfExcuteSqlite3DML");
+  return false;
+}
+
+uint32_t DbOpen(const std::string& path) { return g_pfAddSQLite3DB ? g_pfAddSQLite3DB(path.c_str()) : 0; }
+
+void DbClose(uint32_t& handle) {
+  if (handle == 0) return;
+  if (g_pfRemoveSQLite3DB) g_pfRemoveSQLite3DB(handle);
+  handle = 0;
+}
+
+DbMakeResult DbMakeFromTemplate(const std::string& target, const std::string& templatePath) {
+  if (plat::FileExists(target)) return DbMakeResult::Present;
+  if (!plat::FileExists(templatePath)) {
+    VekorMessageBox("系统配置模板丢失，请重新安装MV，或恢复所有模板文件   ", "错误", plat::kMbIconStop);
+    return DbMakeResult::TemplateMissing;
+  }
+  return VekorCopyFile(templatePath, target) ? DbMakeResult::Copied : DbMakeResult::CopyFailed;
+}
+
+namespace {
+
+bool OpenInto(const std::string& folder, const std::string& installFolder, const char* name,
+              uint32_t& handle) {
+  DbClose(handle);
+  std::string target = folder + name;
+  DbMakeResult made = DbMakeFromTemplate(target, installFolder + "Template\\" + name);
+  if (made != DbMakeResult::Present && made != DbMakeResult::Copied) return false;
+  handle = DbOpen(target);
+  return handle != 0;
+}
+
+}  // namespace
+
+bool OpenSysEnvDB(const std::string& installFolder) {
+  return OpenInto(installFolder, installFolder, kSysEnvDbName, g_hSysEnvDB);
+}
+
+bool OpenCollectDB(const std::string& installFolder, const std::string& accountFolder) {
+  return OpenInto(accountFolder, installFolder, kCollectDbName, g_hCollectDB);
+}
+
+void CloseAccountDBs() {
+  DbClose(g_hAccountEnvDB);
+  DbClose(g_hCollectDB);
+  DbClose(g_hPortalCastDB);
+}
+
+void CloseSysEnvDB() { DbClose(g_hSysEnvDB); }
+
+}  // namespace zv
