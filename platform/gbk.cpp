@@ -42,6 +42,28 @@ std::string Convert(const char* to, const char* from, std::string_view in, bool*
 std::string GbkToUtf8(std::string_view gbk, bool* ok) { return Convert("UTF-8", "GBK", gbk, ok); }
 std::string Utf8ToGbk(std::string_view utf8, bool* ok) { return Convert("GBK", "UTF-8", utf8, ok); }
 
+std::u16string GbkToUtf16(std::string_view gbk, bool* ok) {
+  // Through UTF-8, so that a bad byte becomes a whole '?' character.
+  std::string bytes = Convert("UTF-16LE", "UTF-8", GbkToUtf8(gbk, ok), nullptr);
+  std::u16string out(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                   (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  return out;
+}
+
+std::string Utf16ToGbk(std::u16string_view wide, bool* ok) {
+  std::string bytes(wide.size() * 2, '\0');
+  for (size_t i = 0; i < wide.size(); ++i) {
+    bytes[2 * i] = static_cast<char>(wide[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<char>(wide[i] >> 8);
+  }
+  bool first = true, second = true;
+  std::string gbk = Convert("GBK", "UTF-8", Convert("UTF-8", "UTF-16LE", bytes, &first), &second);
+  if (ok) *ok = first && second;
+  return gbk;
+}
+
 size_t GbkCutLength(std::string_view text, size_t maxBytes) {
   size_t i = 0, n = text.size() < maxBytes ? text.size() : maxBytes;
   while (i < n) {
