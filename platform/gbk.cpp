@@ -1,6 +1,7 @@
 #include "platform/gbk.h"
 
 #include <errno.h>
+#include <stdint.h>
 #include <iconv.h>
 
 namespace plat {
@@ -53,14 +54,35 @@ std::u16string GbkToUtf16(std::string_view gbk, bool* ok) {
 }
 
 std::string Utf16ToGbk(std::u16string_view wide, bool* ok) {
-  std::string bytes(wide.size() * 2, '\0');
+  // To UTF-8 by hand: a lone surrogate becomes one '?'.
+  bool clean = true;
+  std::string utf8;
   for (size_t i = 0; i < wide.size(); ++i) {
-    bytes[2 * i] = static_cast<char>(wide[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<char>(wide[i] >> 8);
+    uint32_t c = wide[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      clean = false;
+      c = '?';
+    }
+    if (c < 0x80) {
+      utf8.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      utf8.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      utf8.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      utf8.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
   }
-  bool first = true, second = true;
-  std::string gbk = Convert("GBK", "UTF-8", Convert("UTF-8", "UTF-16LE", bytes, &first), &second);
-  if (ok) *ok = first && second;
+  std::string gbk = Utf8ToGbk(utf8, ok);
+  if (ok) *ok = *ok && clean;
   return gbk;
 }
 
