@@ -42,3 +42,16 @@ TEST(Gbk, CutNeverSplitsADoubleByteCharacter) {
 }
 
 }  // namespace
+
+TEST(Gbk, WideTextsRoundTrip) {
+  bool ok = false;
+  EXPECT_EQ(plat::GbkToUtf16("〔被屏蔽广告〕x", &ok), u"〔被屏蔽广告〕x");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(plat::Utf16ToGbk(u"〔被屏蔽广告〕x", &ok), "〔被屏蔽广告〕x");
+  EXPECT_TRUE(ok);
+  // A bad byte or a lone surrogate becomes one '?' character.
+  EXPECT_EQ(plat::GbkToUtf16("a\xFF" "b", &ok), u"a?b");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(plat::Utf16ToGbk(std::u16string(u"a") + char16_t(0xD800) + u"b", &ok), "a?b");
+  EXPECT_FALSE(ok);
+}

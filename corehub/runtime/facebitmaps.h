@@ -7,6 +7,9 @@
 
 // Sets every pixel to the gray (red + green + blue) / 3 in all channels.
 void VekorGrayBitmap(plat::Bitmap* bitmap);
+// Writes the gray of each pixel of source into target; nothing when the two
+// differ in width or height.
+void VekorGrayBitmapTo(const plat::Bitmap* source, plat::Bitmap* target);
 // Makes the six bitmaps in the record's slots, in slot order, each stored
 // as soon as it exists; the 40x40 picture is filled with red 246, green
 // 250, blue 253. 1 when all six were made; 0 at the first that was not,

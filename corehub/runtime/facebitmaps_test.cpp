@@ -21,6 +21,19 @@ TEST(FaceBitmaps, GrayIsTheIntegerMeanOfTheChannels) {
   VekorGrayBitmap(nullptr);
 }
 
+TEST(FaceBitmaps, GrayCopyNeedsTheSameSize) {
+  plat::Bitmap colour(2, 1), gray(2, 1), other(3, 1);
+  colour.SetPixel(0, 0, plat::Rgb(10, 20, 33));
+  colour.SetPixel(1, 0, plat::Rgb(0, 0, 255));
+  other.Fill(plat::Rgb(7, 7, 7));
+  VekorGrayBitmapTo(&colour, &gray);
+  EXPECT_EQ(gray.Pixel(0, 0), plat::Rgb(21, 21, 21));
+  EXPECT_EQ(gray.Pixel(1, 0), plat::Rgb(85, 85, 85));
+  EXPECT_EQ(colour.Pixel(0, 0), plat::Rgb(10, 20, 33));  // the source stays
+  VekorGrayBitmapTo(&colour, &other);
+  EXPECT_EQ(other.Pixel(0, 0), plat::Rgb(7, 7, 7));
+}
+
 TEST(FaceBitmaps, CreateMakesTheSixBitmapsInSlotOrder) {
   RichMediaResRecord r{};
   ASSERT_EQ(VekorCreateFaceBitmaps(&r), 1);

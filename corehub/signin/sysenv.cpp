@@ -54,7 +54,23 @@ const TZvUiWord kUiWords1[57] = {
 const TZvUiWord kUiWords2[5] = {{108, 'f', 0}, {109, 'f', 0}, {110, 'f', 0}, {112, 'n', 9}, {111, 'n', 0}};
 const TZvUiWord kUiWords3[5] = {{114, 'n', 124}, {115, 'n', 50}, {116, 'n', 650}, {117, 'n', 738}, {118, 'n', 8}};
 
+namespace {
+
+// Faces by handle; the faces themselves belong to the face list.
+plat::HandleTable<TZvActFace>& FaceHandles() {
+  static plat::HandleTable<TZvActFace> table;
+  return table;
+}
+
+}  // namespace
+
+TZvActFace* TZvActFace::FromHandle(plat::Handle32 handle) {
+  if (!handle) return nullptr;
+  return FaceHandles().Find(handle).get();
+}
+
 TZvActFace::TZvActFace() {
+  hEntry = FaceHandles().Add(std::shared_ptr<TZvActFace>(this, [](TZvActFace*) {}));
   for (int i = 0; i < kCount; ++i) {
     hBmp[i] = plat::CreateBitmap(kSides[i], kSides[i]);
     if (!hBmp[i]) return;
@@ -63,6 +79,7 @@ TZvActFace::TZvActFace() {
 }
 
 TZvActFace::~TZvActFace() {
+  FaceHandles().Remove(hEntry);
   for (plat::BitmapHandle h : hBmp)
     if (h) plat::DestroyBitmap(h);
 }

@@ -29,6 +29,12 @@ class TZvActFace : public plat::TObject {
   int32_t bValid = 0;
   int32_t nPhotoID = 0;
   plat::BitmapHandle hBmp[kCount] = {};  // owned
+  // The 32-bit handle by which records (ActMasterRecord, LinkChunkRecord)
+  // name the face; valid while the face lives.
+  plat::Handle32 hEntry = 0;
+
+  // The living face of a handle; null for 0 or a handle of a face that is gone.
+  static TZvActFace* FromHandle(plat::Handle32 handle);
 };
 
 // A custom face: two 40x40 pictures.

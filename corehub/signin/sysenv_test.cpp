@@ -115,16 +115,22 @@ TEST(SysEnvRecords, TrayEventsAccountEntriesAndFaces) {
   EXPECT_EQ(log.bAutoLogin + log.bMasterLogHidden + log.nValue2 + log.nSavedLoginLen, 0);
 
   size_t before = plat::BitmapCount();
+  plat::Handle32 gone = 0;
   {
-    TZvActFace face;
+    TZvActFace face, second;
     EXPECT_EQ(face.bValid, 1);
+    gone = face.hEntry;
+    EXPECT_NE(gone, second.hEntry);
+    EXPECT_EQ(TZvActFace::FromHandle(gone), &face);
+    EXPECT_EQ(TZvActFace::FromHandle(0), nullptr);
     for (int i = 0; i < TZvActFace::kCount; ++i)
       EXPECT_EQ(plat::FindBitmap(face.hBmp[i])->Width(), TZvActFace::kSides[i]);
     TZvCustomFace custom;
     EXPECT_EQ(custom.bValid, 1);
-    EXPECT_EQ(plat::BitmapCount(), before + 10);
+    EXPECT_EQ(plat::BitmapCount(), before + 18);
   }
   EXPECT_EQ(plat::BitmapCount(), before);
+  EXPECT_EQ(TZvActFace::FromHandle(gone), nullptr);  // a stale handle finds nothing
 
   struct FailSixty : plat::BitmapFaults {
     bool FailCreate(int w, int) override { return w == 60; }
