@@ -129,7 +129,10 @@ void CVcoTempMsgBox::VcoProc(TVekorMsgEntry* pMsgEntry) {
   bool pooled = block && type <= c_ui16ZvPackageType8;
   const Step* step = nullptr;
   for (const Step& s : kSteps)
-    if (s.serviceNo == pMsgEntry->m_ui32ServiceNo) step = &s;
+    if (s.serviceNo == pMsgEntry->m_ui32ServiceNo) {
+      step = &s;
+      break;
+    }
   if (!step) {
     zv::LogAppendF("CVcoTempMsgBox::VcoProc() m_ui32ServiceNo=%d out of range.",
                    static_cast<int>(pMsgEntry->m_ui32ServiceNo));
