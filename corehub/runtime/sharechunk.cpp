@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,9 @@ namespace {
 using Registry = std::vector<std::pair<std::string, std::unique_ptr<TZvShareVar>>>;
 
 std::unique_ptr<Registry> g_registry;
+// The ticker reads the main window's chunk from its own thread while the
+// host may register or set chunks on the main thread.
+std::mutex g_registryMutex;
 TZvShareValues g_values{};
 
 bool IsPointerType(int32_t type) { return type == 0 || type == 1; }
@@ -61,11 +65,13 @@ void CopyText(char* dest, size_t destSize, const char* text, int32_t most) {
 }  // namespace
 
 bool VekorInitialShareChunk() {
+  std::lock_guard<std::mutex> g(g_registryMutex);
   g_registry = std::make_unique<Registry>();
   return true;
 }
 
 bool VekorAddShareChunk(const char* name, int32_t type, int32_t size, void* address) {
+  std::lock_guard<std::mutex> g(g_registryMutex);
   if (!g_registry || !name) return false;
   int32_t width = ValueWidth(type);
   if (width && (!address || size < width)) {
@@ -77,6 +83,7 @@ bool VekorAddShareChunk(const char* name, int32_t type, int32_t size, void* addr
 }
 
 bool VekorGetShareChunk(const char* name, int32_t* type, int32_t* size, void* value, void** address) {
+  std::lock_guard<std::mutex> g(g_registryMutex);
   TZvShareVar* v = Find(name);
   if (!v) return false;
   if (type) *type = v->m_nType;
@@ -90,6 +97,7 @@ bool VekorGetShareChunk(const char* name, int32_t* type, int32_t* size, void* va
 }
 
 bool VekorSetShareChunk(const char* name, int32_t type, int32_t size, void* value) {
+  std::lock_guard<std::mutex> g(g_registryMutex);
   TZvShareVar* v = Find(name);
   if (!v) return false;
   int32_t width = ValueWidth(type);
@@ -111,7 +119,17 @@ bool VekorSetShareChunk(const char* name, int32_t type, int32_t size, void* valu
   return true;
 }
 
-void VekorFreeAllShareChunk() { g_registry.reset(); }
+void VekorFreeAllShareChunk() {
+  std::lock_guard<std::mutex> g(g_registryMutex);
+  g_registry.reset();
+}
+
+uint32_t VekorMainWndHandle() {
+  std::lock_guard<std::mutex> g(g_registryMutex);
+  TZvShareVar* v = Find("g_hMainWndHandle");
+  if (!v || !IsPointerType(v->m_nType)) return 0;
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(v->m_pAddress));
+}
 
 void VekorSetShareString(const char* text, int32_t length) {
   CopyText(g_values.chShareText, sizeof(g_values.chShareText), text, length < 31 ? length : 31);

@@ -36,6 +36,10 @@ ZV_EXPORT bool ZV_STDCALL VekorGetShareChunk(const char* name, int32_t* type, in
 ZV_EXPORT bool ZV_STDCALL VekorSetShareChunk(const char* name, int32_t type, int32_t size, void* value);
 ZV_EXPORT void ZV_STDCALL VekorFreeAllShareChunk();
 
+// The window handle of the host's main form as the chunk "g_hMainWndHandle"
+// holds it now; 0 without the chunk. Any thread may ask.
+uint32_t VekorMainWndHandle();
+
 ZV_EXPORT void ZV_STDCALL VekorSetShareString(const char* text, int32_t length);
 ZV_EXPORT int32_t ZV_STDCALL VekorSetRegisterInfo(const char* name, int32_t flag, uint16_t faceNo);
 ZV_EXPORT int32_t ZV_STDCALL VekorSetLoginInfo(int32_t flag1, int32_t flag2);

@@ -13,6 +13,9 @@ TVekorVcoLogEntry* g_pVcoHello = nullptr;
 namespace {
 
 TVekorVcoFactory g_apfVcoFactories[c_ui16VekorVcoClassLimit] = {};
+// The modules' own makers; filled while the library loads, so they must be
+// constant-initialised.
+TVekorVcoFactory g_apfClassVcoFactories[c_ui16VekorVcoClassLimit] = {};
 
 // Stand-in for a class whose module is not there: it takes the payload
 // blocks it receives back to their pools and does nothing else.
@@ -97,10 +100,15 @@ TVekorVcoFactory VekorSetVcoFactory(uint16_t ui16ClassNo, TVekorVcoFactory facto
   return previous;
 }
 
+void VekorSetClassVcoFactory(uint16_t ui16ClassNo, TVekorVcoFactory factory) {
+  if (ui16ClassNo < c_ui16VekorVcoClassLimit) g_apfClassVcoFactories[ui16ClassNo] = factory;
+}
+
 TVekorVcoLogEntry* VekorMakeVco(uint16_t ui16ClassNo, uint16_t ui16SrvCls, uint64_t ui64ZVID) {
   if (ui16ClassNo >= c_ui16VekorVcoClassLimit) return nullptr;
   try {
     if (TVekorVcoFactory f = g_apfVcoFactories[ui16ClassNo]) return f(ui16ClassNo, ui16SrvCls, ui64ZVID);
+    if (TVekorVcoFactory f = g_apfClassVcoFactories[ui16ClassNo]) return f(ui16ClassNo, ui16SrvCls, ui64ZVID);
     return MakeStandIn(ui16ClassNo, ui16SrvCls, ui64ZVID);
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -1,10 +1,11 @@
 // Which VCO classes exist in which service, and the exports that register
 // their queues and make and destroy their instances.
 //
-// The concrete classes come with their own modules. Until a module installs
-// its maker with VekorSetVcoFactory, the set-up makes a stand-in VCO of the
-// right service base for that class number, which only frees the payload
-// blocks it receives.
+// The concrete classes come with their own modules, which install their
+// makers with VekorSetClassVcoFactory while the library loads. For a class
+// without one the set-up makes a stand-in VCO of the right service base,
+// which only frees the payload blocks it receives. Tests put makers of
+// their own over either with VekorSetVcoFactory.
 #pragma once
 
 #include <cstdint>
@@ -39,9 +40,11 @@ extern TVekorVcoLogEntry* g_pVcoHello;
 // account 0 for the system VCOs). Returns null when it cannot be made.
 using TVekorVcoFactory = TVekorVcoLogEntry* (*)(uint16_t ui16ClassNo, uint16_t ui16SrvCls,
                                                 uint64_t ui64ZVID);
-// Installs the maker of a class (null: the stand-in again); returns the
-// previous one.
+// Installs a maker over the class's own (null: the class's own maker, or
+// the stand-in, again); returns the previous one.
 TVekorVcoFactory VekorSetVcoFactory(uint16_t ui16ClassNo, TVekorVcoFactory factory);
+// Installs the class's own maker, the one its module provides.
+void VekorSetClassVcoFactory(uint16_t ui16ClassNo, TVekorVcoFactory factory);
 // The VCO of a class made by its maker or, without one, by the stand-in.
 TVekorVcoLogEntry* VekorMakeVco(uint16_t ui16ClassNo, uint16_t ui16SrvCls, uint64_t ui64ZVID);
 

@@ -1,0 +1,237 @@
+#include "corehub/runtime/ticker.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "corehub/runtime/sharechunk.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "platform/window.h"
+
+namespace {
+
+// Waits (in real time, generously) until pred holds; the ticker moves only
+// when the test moves the clock, so this never depends on speed.
+template <typename Pred>
+bool Eventually(Pred pred) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// A hand-moved clock that also records every sleep asked of it.
+class RecordingClock : public plat::Clock {
+ public:
+  uint32_t TickCount() override { return m_clock.TickCount(); }
+  int64_t NowMs() override { return m_clock.NowMs(); }
+  void SleepMs(uint32_t ms) override {
+    {
+      std::lock_guard<std::mutex> g(m_mutex);
+      m_sleeps.push_back(ms);
+    }
+    m_clock.SleepMs(ms);
+  }
+  void WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms) override {
+    m_clock.WaitFor(lock, cv, ms);
+  }
+  void Advance(int64_t ms) { m_clock.Advance(ms); }
+  std::vector<uint32_t> Sleeps() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_sleeps;
+  }
+  // True once the sleeper is blocked in its n-th sleep.
+  bool InSleep(size_t n) { return Sleeps().size() == n && m_clock.Sleepers() == 1; }
+
+ private:
+  plat::ManualClock m_clock{1700000000000LL};
+  std::mutex m_mutex;
+  std::vector<uint32_t> m_sleeps;
+};
+
+class ConstantRandom : public plat::RandomSource {
+ public:
+  int Next() override { return value.load(); }
+  std::atomic<int> value{16384};  // 15 ms on top of the interval, busy polls of 1 ms
+};
+
+struct PostRecorder : plat::MessagePoster {
+  bool Post(plat::WndHandle w, uint32_t m, uintptr_t wp, intptr_t lp) override {
+    if (onPost) onPost();
+    std::lock_guard<std::mutex> g(mutex);
+    got.push_back({w, m, wp, lp});
+    return accept;
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> g(mutex);
+    return got.size();
+  }
+  plat::WindowMessage At(size_t i) {
+    std::lock_guard<std::mutex> g(mutex);
+    return got.at(i);
+  }
+  std::mutex mutex;
+  std::vector<plat::WindowMessage> got;
+  std::atomic<bool> accept{true};
+  std::function<void()> onPost;  // runs on the ticker's thread
+};
+
+class TickerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetRandomSource(&m_random);
+    plat::SetMessagePoster(&m_poster);
+    ASSERT_TRUE(VekorInitialShareChunk());
+    ASSERT_TRUE(VekorAddShareChunk("g_hMainWndHandle", 0, 4, reinterpret_cast<void*>(uintptr_t{77})));
+    g_bPassBusy.store(0);
+    g_nTickerInterval.store(40);
+    m_ticker = std::make_unique<CSimulatedMultiThreads>();
+  }
+  void TearDown() override {
+    m_ticker->Terminate();
+    EXPECT_TRUE(Eventually([&] {
+      m_clock.Advance(1000);
+      return !m_ticker->Running();
+    }));
+    m_ticker.reset();
+    plat::SetMessagePoster(nullptr);
+    plat::SetRandomSource(nullptr);
+    VekorFreeAllShareChunk();
+    g_bPassBusy.store(0);
+  }
+
+  // Lets the ticker's n-th sleep run out (the sleep must be that long).
+  void EndSleep(size_t n, uint32_t ms) {
+    ASSERT_TRUE(Eventually([&] { return m_clock.InSleep(n); })) << "sleep " << n;
+    EXPECT_EQ(m_clock.Sleeps().back(), ms) << "sleep " << n;
+    m_clock.Advance(ms);
+  }
+
+  RecordingClock m_clock;
+  plat::ScopedClock m_scoped{m_clock};
+  ConstantRandom m_random;
+  PostRecorder m_poster;
+  std::unique_ptr<CSimulatedMultiThreads> m_ticker;
+};
+
+TEST_F(TickerTest, RequestsCarryTheWatchFlagOnEveryFifthTickStartingWithTheFirst) {
+  EXPECT_EQ(g_nTickerInterval.load(), 150);  // made by the ticker
+  EXPECT_FALSE(m_ticker->Running());
+  ASSERT_TRUE(m_ticker->Start());
+  for (size_t i = 0; i < 11; ++i) {
+    EndSleep(i + 1, 165);
+    ASSERT_TRUE(Eventually([&] { return m_poster.Count() == i + 1; }));
+    plat::WindowMessage m = m_poster.At(i);
+    EXPECT_EQ(m.window, 77u);
+    EXPECT_EQ(m.message, 2290u);
+    EXPECT_EQ(m.wParam, i % 5 == 0 ? 1u : 0u) << "tick " << i;
+    EXPECT_EQ(m.lParam, 0);
+    EXPECT_EQ(g_bPassBusy.load(), 1);
+    g_bPassBusy.store(0);  // the host ran the pass
+  }
+}
+
+TEST_F(TickerTest, TheIntervalThatThePassLeavesAndTheRandomExtraMakeTheNextSleep) {
+  // Each pass runs inside its post here and leaves an interval; the random
+  // value it sets gives the extra of the next sleep (30 x rand / 32768).
+  const int32_t intervals[] = {0, 0, 5, 150};
+  const int values[] = {0, 32767, 16384, 0};
+  std::atomic<size_t> posts{0};
+  m_poster.onPost = [&] {
+    size_t p = posts++;
+    if (p < 4) {
+      g_nTickerInterval.store(intervals[p]);
+      m_random.value.store(values[p]);
+    }
+    g_bPassBusy.store(0);
+  };
+  ASSERT_TRUE(m_ticker->Start());
+  EndSleep(1, 165);
+  // A sleep of 0 ms does not block: the second request follows at once.
+  EndSleep(3, 29);
+  EndSleep(4, 20);
+  ASSERT_TRUE(Eventually([&] { return m_clock.InSleep(5); }));
+  EXPECT_EQ(m_clock.Sleeps(), (std::vector<uint32_t>{165, 0, 29, 20, 150}));
+  EXPECT_EQ(m_poster.Count(), 4u);
+}
+
+TEST_F(TickerTest, WhileAPassIsBusyNothingMoreIsPostedAndAStopStillEndsTheTicker) {
+  ASSERT_TRUE(m_ticker->Start());
+  EndSleep(1, 165);
+  ASSERT_TRUE(Eventually([&] { return m_poster.Count() == 1; }));
+  // The host never runs the pass: the ticker polls the flag every 0 or 1 ms.
+  EndSleep(2, 165);
+  for (size_t poll = 3; poll < 10; ++poll) EndSleep(poll, 1);
+  ASSERT_TRUE(Eventually([&] { return m_clock.InSleep(10); }));
+  EXPECT_EQ(m_poster.Count(), 1u);
+  g_bPassBusy.store(0);
+  EndSleep(10, 1);
+  ASSERT_TRUE(Eventually([&] { return m_poster.Count() == 2; }));
+  EXPECT_EQ(m_poster.At(1).wParam, 0u);
+
+  // Stuck again; a stop request ends the busy wait without a post.
+  EndSleep(11, 165);
+  ASSERT_TRUE(Eventually([&] { return m_clock.InSleep(12); }));
+  m_ticker->Terminate();
+  m_clock.Advance(1);
+  ASSERT_TRUE(Eventually([&] { return !m_ticker->Running(); }));
+  EXPECT_EQ(m_poster.Count(), 2u);
+}
+
+TEST_F(TickerTest, AStopDuringTheSleepEndsTheTickerWithoutARequest) {
+  ASSERT_TRUE(m_ticker->Start());
+  ASSERT_TRUE(Eventually([&] { return m_clock.InSleep(1); }));
+  m_ticker->Terminate();
+  m_clock.Advance(165);
+  ASSERT_TRUE(Eventually([&] { return !m_ticker->Running(); }));
+  EXPECT_EQ(m_poster.Count(), 0u);
+}
+
+TEST_F(TickerTest, ARequestThatReachesNoWindowLeavesTheFlagClearSoTheNextTickAsksAgain) {
+  m_poster.accept = false;
+  ASSERT_TRUE(m_ticker->Start());
+  EndSleep(1, 165);
+  // No busy polls follow the lost request: the next sleep is a full one.
+  EndSleep(2, 165);
+  ASSERT_TRUE(Eventually([&] { return m_poster.Count() == 2; }));
+  EXPECT_EQ(m_poster.At(0).wParam, 1u);
+  EXPECT_EQ(m_poster.At(1).wParam, 0u);
+  ASSERT_TRUE(Eventually([&] { return m_clock.InSleep(3); }));
+  EXPECT_EQ(g_bPassBusy.load(), 0);
+}
+
+TEST_F(TickerTest, TheMainFormIsLookedUpAtEveryRequestAndGetsItOnItsOwnThread) {
+  plat::SetMessagePoster(nullptr);
+  ASSERT_TRUE(VekorSetShareChunk("g_hMainWndHandle", 0, 4, nullptr));  // no main form yet
+  std::vector<plat::WindowMessage> got;
+  plat::WndHandle form = plat::CreateWindow([&](const plat::WindowMessage& m) {
+    got.push_back(m);
+    g_bPassBusy.store(0);  // the host's pass
+  });
+  ASSERT_NE(form, 0u);
+  ASSERT_TRUE(m_ticker->Start());
+  EndSleep(1, 165);  // tick 0 is lost
+  ASSERT_TRUE(Eventually([&] { return m_clock.InSleep(2); }));
+  EXPECT_EQ(g_bPassBusy.load(), 0);
+  ASSERT_TRUE(VekorSetShareChunk("g_hMainWndHandle", 0, 4, reinterpret_cast<void*>(uintptr_t{form})));
+  m_clock.Advance(165);
+  plat::WindowMessage m;
+  ASSERT_TRUE(plat::GetMessage(m, 1u << 30));
+  plat::DispatchMessage(m);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].window, form);
+  EXPECT_EQ(got[0].message, WM_VEKOR_DISPATCH);
+  EXPECT_EQ(got[0].wParam, 0u);
+  EXPECT_EQ(g_bPassBusy.load(), 0);
+  plat::DestroyWindow(form);
+}
+
+}  // namespace

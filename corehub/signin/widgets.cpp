@@ -1,0 +1,140 @@
+#include "corehub/signin/widgets.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "common/log.h"
+#include "corehub/runtime/sharechunk.h"
+#include "corehub/runtime/vcosetup.h"
+#include "corehub/runtime/vekormem.h"
+#include "platform/window.h"
+
+namespace {
+
+const TZvWidgetRelayRow s_aMainRows[] = {
+    {100019, 2298}, {100020, 2299}, {101300, 2261}, {101500, 2272}, {111000, 2234}, {111001, 2235},
+    {111002, 2236}, {111003, 2237}, {111004, 2282}, {111005, 2279}, {111006, 2280}, {111100, 2238},
+    {111101, 2239}, {111102, 2240}, {111103, 2241}, {120300, 2273}, {120500, 2276},
+};
+const TZvWidgetRelayRow s_aSysTrayRows[] = {
+    {110300, 2228}, {110301, 2229}, {110302, 2224}, {110303, 2230}, {110304, 2225},
+    {111200, 2242}, {111201, 2243}, {111202, 2244}, {120100, 2245},
+};
+const TZvWidgetRelayRow s_aAccountPannelRows[] = {
+    {110400, 2229}, {110401, 2224}, {110402, 2230}, {110403, 2225}, {110404, 2277},
+};
+const TZvWidgetRelayRow s_aLinkListTVRows[] = {
+    {100400, 2246}, {100401, 2247}, {110500, 2226}, {110501, 2227},
+    {110502, 2231}, {111300, 2288}, {120200, 2289},
+};
+const TZvWidgetRelayRow s_aLoginSplashRows[] = {{110000, 2224}};
+const TZvWidgetRelayRow s_aRegisterRows[] = {{100500, 2248}, {100501, 2249}, {110100, 2225}};
+const TZvWidgetRelayRow s_aUpdActPropertyRows[] = {
+    {100600, 2250}, {101400, 2262}, {101403, 2265}, {101405, 2267}, {101406, 2268},
+};
+const TZvWidgetRelayRow s_aUpdActPswRows[] = {{100700, 2251}};
+const TZvWidgetRelayRow s_aLostPswRows[] = {
+    {100700, 2251}, {100800, 2252}, {100801, 2253}, {100802, 2254}, {101402, 2264},
+};
+const TZvWidgetRelayRow s_aCreateRelationshipRows[] = {
+    {101000, 2256}, {101001, 2257}, {101002, 2258}, {101402, 2264}, {101403, 2265},
+};
+const TZvWidgetRelayRow s_aUpdateRelationshipRows[] = {{101100, 2259}};
+const TZvWidgetRelayRow s_aDeleteRelationshipRows[] = {{101200, 2260}};
+const TZvWidgetRelayRow s_aDownloadActDocRows[] = {
+    {101400, 2262}, {101401, 2263}, {101403, 2265}, {101404, 2266}, {101405, 2267}, {101406, 2268},
+};
+const TZvWidgetRelayRow s_aSysMsgRows[] = {
+    {101300, 2261}, {111004, 2237}, {111100, 2238}, {111101, 2239}, {111102, 2240}, {111103, 2241},
+};
+const TZvWidgetRelayRow s_aSeekActRows[] = {{100021, 2300}, {100022, 2301}};
+
+#define ZV_ROWS(a) a, std::size(a)
+const TZvWidgetClass s_aClasses[] = {
+    {4, "CVcoMain", c_nHandleMainForm, ZV_ROWS(s_aMainRows)},
+    {5, "CVcoSysTray", c_nHandleMainForm, ZV_ROWS(s_aSysTrayRows)},
+    {6, "CVcoAccountPannel", c_nHandleMainForm, ZV_ROWS(s_aAccountPannelRows)},
+    {7, "CVcoLinkListTV", c_nHandleMainForm, ZV_ROWS(s_aLinkListTVRows)},
+    {8, "CVcoLoginSplashDialog", c_nHandleLoginSplash, ZV_ROWS(s_aLoginSplashRows)},
+    {9, "CVcoRegisterDialog", c_nHandleRegister, ZV_ROWS(s_aRegisterRows)},
+    {10, "CVcoUpdActPropertyDialog", c_nHandleUpdateActProperty, ZV_ROWS(s_aUpdActPropertyRows)},
+    {11, "CVcoUpdActPswDialog", c_nHandleUpdActPsw, ZV_ROWS(s_aUpdActPswRows)},
+    {12, "CVcoLostPswDialog", c_nHandleLostPsw, ZV_ROWS(s_aLostPswRows)},
+    {13, "CVcoCreateRelationshipDialog", c_nHandleCreateRelationship, ZV_ROWS(s_aCreateRelationshipRows)},
+    {14, "CVcoUpdateRelationshipDialog", c_nHandleUpdateRelationship, ZV_ROWS(s_aUpdateRelationshipRows)},
+    {15, "CVcoDeleteRelationshipDialog", c_nHandleDeleteRelationship, ZV_ROWS(s_aDeleteRelationshipRows)},
+    // Posts to the main form although the host registers a handle for it.
+    {16, "CVcoDownloadActDocDialog", c_nHandleMainForm, ZV_ROWS(s_aDownloadActDocRows)},
+    {18, "CVcoSysMsgDialog", c_nHandleSysMsg1, ZV_ROWS(s_aSysMsgRows)},
+    {19, "CVcoSeekActDialog", c_nHandleSeekAct, ZV_ROWS(s_aSeekActRows)},
+};
+#undef ZV_ROWS
+
+TVekorVcoLogEntry* MakeWidgetVco(uint16_t classNo, uint16_t srvCls, uint64_t zvid) {
+  switch (classNo) {
+    case 4: return new CVcoMain();
+    case 5: return new CVcoSysTray();
+    case 6: return new CVcoAccountPannel();
+    case 7: return new CVcoLinkListTV(srvCls, zvid);
+    case 8: return new CVcoLoginSplashDialog();
+    case 9: return new CVcoRegisterDialog();
+    case 10: return new CVcoUpdActPropertyDialog();
+    case 11: return new CVcoUpdActPswDialog();
+    case 12: return new CVcoLostPswDialog();
+    case 13: return new CVcoCreateRelationshipDialog();
+    case 14: return new CVcoUpdateRelationshipDialog();
+    case 15: return new CVcoDeleteRelationshipDialog();
+    case 16: return new CVcoDownloadActDocDialog();
+    case 18: return new CVcoSysMsgDialog();
+    case 19: return new CVcoSeekActDialog();
+    default: return nullptr;
+  }
+}
+
+// The set-up makes these classes from the start on.
+struct TZvWidgetMakers {
+  TZvWidgetMakers() {
+    for (const TZvWidgetClass& c : s_aClasses) VekorSetClassVcoFactory(c.ui16ClassNo, &MakeWidgetVco);
+  }
+} s_widgetMakers;
+
+}  // namespace
+
+const TZvWidgetClass* ZvWidgetClass(uint16_t ui16ClassNo) {
+  for (const TZvWidgetClass& c : s_aClasses)
+    if (c.ui16ClassNo == ui16ClassNo) return &c;
+  return nullptr;
+}
+
+CVcoWidgetRelay::CVcoWidgetRelay(uint16_t ui16ClassNo)
+    : TVekorWidgetSrv(ui16ClassNo), m_pClass(ZvWidgetClass(ui16ClassNo)) {}
+
+CVcoWidgetRelay::CVcoWidgetRelay(uint16_t ui16ClassNo, uint16_t ui16SrvCls, uint64_t ui64ZVID)
+    : TVekorWidgetSrv(ui16ClassNo, ui16SrvCls, ui64ZVID), m_pClass(ZvWidgetClass(ui16ClassNo)) {}
+
+void CVcoWidgetRelay::VcoProc(TVekorMsgEntry* pMsgEntry) {
+  TVekorWidgetSrv::VcoProc(pMsgEntry);
+  uint8_t* block = pMsgEntry->m_pPayload;
+  uint16_t type = pMsgEntry->m_ui16PackageType;
+  // Only a pool block carries a stamped head; any other payload is passed
+  // on as it is and never freed here.
+  bool pooled = block && type <= c_ui16ZvPackageType8;
+
+  const TZvWidgetRelayRow* row = nullptr;
+  for (size_t i = 0; i < m_pClass->nRows && !row; ++i)
+    if (m_pClass->pRows[i].ui32ServiceNo == pMsgEntry->m_ui32ServiceNo) row = &m_pClass->pRows[i];
+  if (!row) {
+    zv::LogAppendF("%s::VcoProc() m_ui32ServiceNo=%d out of range.", m_pClass->pszName,
+                   static_cast<int>(pMsgEntry->m_ui32ServiceNo));
+    // Nobody else would ever return it.
+    if (pooled) VekorFreeMem(type, block);
+    return;
+  }
+
+  uint32_t hWnd = m_pClass->nWindow == c_nHandleMainForm ? VekorMainWndHandle() : ZvWidgetHandle(m_pClass->nWindow);
+  uint32_t seqNo = 0;
+  if (pooled) std::memcpy(&seqNo, block + offsetof(VekorMsgPackage, ui32SeqNo), sizeof(seqNo));
+  // A block that reaches no window would stay taken for good.
+  if (!plat::PostMessage(hWnd, row->ui32WndMsg, seqNo, reinterpret_cast<intptr_t>(block)) && pooled)
+    VekorFreeMem(type, block);
+}
