@@ -65,6 +65,7 @@ TEST_F(ToolLibTest, BlankDocumentIsAnEmptyContentSegment) {
   EXPECT_EQ(root.FirstChild(), content);
   EXPECT_TRUE(content.NextSibling().IsNull());
   EXPECT_TRUE(WellFormed(doc->SaveToBytes()));
+  EXPECT_FALSE(WellFormed("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<a><b></a>"));  // the check sees faults
 }
 
 TEST_F(ToolLibTest, HostDocumentsSitInTheirChunks) {

@@ -178,7 +178,11 @@ class DocSaveTest : public DocLoadTest {
   // Adds an element and marks the store dirty, as a writer does.
   void Change(const std::string& name) {
     plat::XmlNode content = doc()->DocumentElement().FindNode("seg_content", zv::kQeloNamespace);
-    ASSERT_FALSE(content.AddChild("qelo:" + name, zv::kQeloNamespace).IsNull());
+    plat::XmlNode e = content.AddChild("qelo:" + name, zv::kQeloNamespace);
+    ASSERT_FALSE(e.IsNull());
+    // GBK texts (one with a 0x5C trail byte) and the bytes that are escaped.
+    ASSERT_TRUE(e.SetAttribute("name", "张三 & <李四> \"\x95\x5C\""));
+    ASSERT_TRUE(e.AddChild("qelo:note", zv::kQeloNamespace).SetText("中文 a<b && c>d ' \x95\x5C"));
     store->bDirty = 1;
   }
   std::vector<std::string> Leftovers() {
@@ -201,7 +205,7 @@ TEST_F(DocSaveTest, SavesWhenDirtyAndKeepsThePreviousFileAsBackup) {
   EXPECT_EQ(store->bDirty, 0);
   std::string saved = Read(Path());
   EXPECT_EQ(saved, doc()->SaveToBytes());
-  EXPECT_NE(saved.find("<qelo:user_doc/>"), std::string::npos);
+  EXPECT_NE(saved.find("<qelo:user_doc name="), std::string::npos);
   EXPECT_EQ(Read(Path() + ".bak"), oldBytes);
   EXPECT_TRUE(WellFormed(saved));
   EXPECT_TRUE(Leftovers().empty());
@@ -228,6 +232,7 @@ TEST_F(DocSaveTest, AVanishedFileIsWrittenAgainAfterTheCopyBox) {
   EXPECT_EQ(boxes.boxes[0].text, "要复制的源文件不存在，无法复制");
   EXPECT_EQ(Read(Path()), doc()->SaveToBytes());
   EXPECT_FALSE(plat::FileExists(Path() + ".bak"));
+  EXPECT_TRUE(WellFormed(Read(Path())));
 }
 
 TEST_F(DocSaveTest, RefusesOutsideTheBaseFolderAndAnEmptyDocument) {
@@ -326,6 +331,7 @@ TEST_F(DocSaveTest, ALeftoverOfACutOffSaveIsReplaced) {
   EXPECT_EQ(Read(Path() + ".bak"), oldBytes);
   EXPECT_TRUE(Leftovers().empty());
   EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(WellFormed(Read(Path())));
 }
 
 TEST_F(DocStorageTest, SettingsBaseSlots) {
