@@ -234,4 +234,74 @@ bool AppendFile(const std::string& path, const std::string& data) {
 
 void SetFileFaults(FileFaults* faults) { g_faults.store(faults, std::memory_order_release); }
 
+OpenFile::~OpenFile() { Close(); }
+
+bool OpenFile::Open(const std::string& path, Mode mode) {
+  Close();
+  std::string n = NativePath(path);
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case Mode::Read:
+      flags |= O_RDONLY;
+      break;
+    case Mode::ReadWrite:
+      flags |= O_RDWR;
+      break;
+    case Mode::CreateNew:
+      if (Faulted(FileOp::Create, n)) return false;
+      flags |= O_RDWR | O_CREAT | O_EXCL;
+      break;
+  }
+  m_fd = ::open(n.c_str(), flags, 0644);
+  if (m_fd >= 0) m_native = n;
+  return m_fd >= 0;
+}
+
+void OpenFile::Close() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  m_native.clear();
+}
+
+int64_t OpenFile::Size() const {
+  struct stat st{};
+  if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+int64_t OpenFile::ReadAt(int64_t pos, void* buf, size_t n) {
+  if (m_fd < 0 || pos < 0) return -1;
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pread(m_fd, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(pos + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t OpenFile::WriteAt(int64_t pos, const void* data, size_t n) {
+  if (m_fd < 0 || pos < 0) return 0;
+  if (n && Faulted(FileOp::Write, m_native)) return 0;
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::pwrite(m_fd, static_cast<const char*>(data) + done, n - done, static_cast<off_t>(pos + done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    done += static_cast<size_t>(w);
+  }
+  return static_cast<int64_t>(done);
+}
+
+bool OpenFile::Sync() {
+  if (m_fd < 0 || Faulted(FileOp::Sync, m_native)) return false;
+  return ::fsync(m_fd) == 0;
+}
+
 }  // namespace plat

@@ -53,12 +53,39 @@ PLAT_API bool AppendFile(const std::string& path, const std::string& data);
 
 // Seam for tests: a fault hook is asked before each changing operation and
 // may fail it with an errno value (for example ENOSPC for a full disk).
-enum class FileOp { Create, Write, Append, Copy, Rename, Delete, CreateFolder };
+enum class FileOp { Create, Write, Append, Copy, Rename, Delete, CreateFolder, Sync };
 class FileFaults {
  public:
   virtual ~FileFaults() = default;
   virtual int Check(FileOp op, const std::string& nativePath) = 0;  // 0 lets it pass
 };
 PLAT_API void SetFileFaults(FileFaults* faults);  // nullptr: no faults
+
+// An open file for reads and writes at given positions (journals, fragment
+// files, saves that must reach the disk). The destructor closes it.
+class PLAT_API OpenFile {
+ public:
+  enum class Mode { Read, ReadWrite, CreateNew };  // CreateNew fails when the file exists
+  OpenFile() = default;
+  ~OpenFile();
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  bool Open(const std::string& path, Mode mode);
+  bool IsOpen() const { return m_fd >= 0; }
+  void Close();
+  int64_t Size() const;  // -1 when not open
+  // Up to n bytes from pos: the count read, fewer only at the end of the
+  // file; -1 on an error.
+  int64_t ReadAt(int64_t pos, void* buf, size_t n);
+  // n bytes at pos: the count written, n unless an error stopped it.
+  int64_t WriteAt(int64_t pos, const void* data, size_t n);
+  // Puts what was written on the disk.
+  bool Sync();
+
+ private:
+  int m_fd = -1;
+  std::string m_native;  // for the fault hook
+};
 
 }  // namespace plat

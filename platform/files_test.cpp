@@ -107,4 +107,37 @@ TEST(Files, InjectedFaultFailsTheOperation) {
   EXPECT_TRUE(plat::WriteFile(install.program() + "w", "data"));
 }
 
+TEST(Files, OpenFileReadsAndWritesAtPositions) {
+  zvtest::TempInstall install;
+  std::string path = install.program() + "f";
+  plat::OpenFile f;
+  ASSERT_TRUE(f.Open(path, plat::OpenFile::Mode::CreateNew));
+  EXPECT_EQ(f.WriteAt(4, "abcd", 4), 4);  // past the end: the gap reads as zeros
+  EXPECT_TRUE(f.Sync());
+  EXPECT_EQ(f.Size(), 8);
+  char buf[16] = {};
+  EXPECT_EQ(f.ReadAt(2, buf, sizeof(buf)), 6);  // short only at the end
+  EXPECT_EQ(std::string(buf, 6), std::string("\0\0abcd", 6));
+  f.Close();
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_FALSE(f.Open(path, plat::OpenFile::Mode::CreateNew));  // exists
+  ASSERT_TRUE(f.Open(path, plat::OpenFile::Mode::Read));
+  EXPECT_EQ(f.WriteAt(0, "x", 1), 0);  // read-only
+  ASSERT_TRUE(f.Open(path, plat::OpenFile::Mode::ReadWrite));
+
+  struct Faults : plat::FileFaults {
+    int Check(plat::FileOp op, const std::string& p) override {
+      seen = p;
+      return op == plat::FileOp::Write || op == plat::FileOp::Sync ? EIO : 0;
+    }
+    std::string seen;
+  } faults;
+  plat::SetFileFaults(&faults);
+  EXPECT_EQ(f.WriteAt(0, "x", 1), 0);
+  EXPECT_EQ(faults.seen, path);
+  EXPECT_FALSE(f.Sync());
+  plat::SetFileFaults(nullptr);
+  EXPECT_EQ(f.WriteAt(0, "x", 1), 1);
+}
+
 }  // namespace

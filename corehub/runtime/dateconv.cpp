@@ -168,9 +168,9 @@ bool VekorEncdecAnsiCppDt2CBDtString(int32_t t, char* out32) {
     return false;
   }
   if (c.hour == 0 && c.minute == 0 && c.second == 0 && c.millisecond == 0)
-    std::snprintf(out32, 32, "%04d-%02d-%02d", c.year, c.month, c.day);
+    std::snprintf(out32, 32, "%04d/%02d/%02d", c.year, c.month, c.day);
   else
-    std::snprintf(out32, 32, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute, c.second);
+    std::snprintf(out32, 32, "%04d/%02d/%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute, c.second);
   return true;
 }
 

@@ -19,7 +19,8 @@ ZV_EXPORT int32_t ZV_STDCALL VekorEncdecCBDt2AnsiCppDt(double d);
 // Both use the UTC offset in effect at the time converted.
 ZV_EXPORT int32_t ZV_STDCALL VekorEncdecAnsiCppDtUTC2Local(int32_t t);
 ZV_EXPORT double ZV_STDCALL VekorEncdecCBDtLocal2UTC(double d);
-// "yyyy-mm-dd hh:nn:ss", or "yyyy-mm-dd" at exactly midnight, into a 32-byte
+// "yyyy/mm/dd hh:nn:ss", or "yyyy/mm/dd" at exactly midnight (the short date
+// and long time formats the stores set for the whole process), into a 32-byte
 // buffer.
 ZV_EXPORT bool ZV_STDCALL VekorEncdecAnsiCppDt2CBDtString(int32_t t, char* out32);
 

@@ -86,7 +86,7 @@ TEST(DateConv, AgreesWithTheCLibraryCalendar) {
 
     char expected[32], text[32];
     strftime(expected, sizeof(expected),
-             (g.tm_hour || g.tm_min || g.tm_sec) ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d", &g);
+             (g.tm_hour || g.tm_min || g.tm_sec) ? "%Y/%m/%d %H:%M:%S" : "%Y/%m/%d", &g);
     ASSERT_TRUE(VekorEncdecAnsiCppDt2CBDtString(static_cast<int32_t>(t), text));
     ASSERT_STREQ(text, expected);
     ASSERT_EQ(VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(text)), t);
@@ -228,7 +228,7 @@ TEST(DateConv, DisplayTextNeedsABuffer) {
   char out[32];
   std::memset(out, 'x', sizeof(out));
   ASSERT_TRUE(VekorEncdecAnsiCppDt2CBDtString(Utc(2011, 5, 6, 7, 8, 9), out));
-  EXPECT_STREQ(out, "2011-05-06 07:08:09");
+  EXPECT_STREQ(out, "2011/05/06 07:08:09");
   EXPECT_EQ(out[31], '\0');
 }
 

@@ -13,8 +13,12 @@ namespace {
 // A store that records its destruction.
 class FakeStore : public IZvXMLDocStorage {
  public:
-  FakeStore(std::vector<int>* log, int id) : m_log(log), m_id(id) {}
+  FakeStore(std::vector<int>* log, int id) : IZvXMLDocStorage("", nullptr), m_log(log), m_id(id) {}
   ~FakeStore() override { m_log->push_back(m_id); }
+  bool Initial() override { return true; }
+  void MarkModified() override {}
+  void Reserved() override {}
+  bool RebuildXML() override { return true; }
 
  private:
   std::vector<int>* m_log;

@@ -1,14 +1,122 @@
-// The base of the document stores. The storage holders keep their stores
-// through it and destroy them through its virtual destructor; the stores'
-// own operations come with the storage frame.
+// The base of the document stores. A store keeps one document of the
+// account or the system as an RDF/XML file (GBK text declared "GB2312") and
+// works on an XML document object that it does not own: the host places
+// the object in the store's share chunk and the store's New export hands it
+// to the constructor. The storage holders keep the stores through this
+// class and destroy them through its virtual destructor, which never saves.
+//
+// Documents lie only under the system's base folder (the install folder,
+// zv::CoreInstallFolder()): a path outside it, or one that climbs out of it
+// with "..", gives a store without names that neither loads nor saves.
+//
+// Saving never leaves the document without a readable version: the new
+// bytes go to a file beside the document, reach the disk and are counted
+// there, and only then replace the document by rename; the previous
+// version is kept as the document's name followed by ".bak".
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat {
+class XmlDocument;
+class OpenFile;
+}  // namespace plat
+
+// Document kinds by the suffix of the file name, in the order they are
+// tried (suffixes are compared without regard to letter case).
+enum class EZvDocKind { None, Box, Cfg, Fav, Lnk, MyZv, Prsn, PtCast, Flw, Sc, Chat };
+
+struct TZvDocKindInfo {
+  EZvDocKind eKind;
+  const char* pSuffix;       // lower case, ".box.zv!"
+  const char* pTitlePrefix;  // before the upper-cased base name; ".box.zv!" puts "专辑" after it instead
+};
+inline constexpr size_t kZvDocKindCount = 10;
+extern const TZvDocKindInfo g_aZvDocKinds[kZvDocKindCount];
 
 class IZvXMLDocStorage {
  public:
-  virtual ~IZvXMLDocStorage() = 0;
+  // Derives kind, title and names from the path; touches no file.
+  IZvXMLDocStorage(const std::string& path, plat::XmlDocument* doc);
+  // Releases the texts; neither frees nor changes the document object, and
+  // does not save.
+  virtual ~IZvXMLDocStorage();
+  IZvXMLDocStorage(const IZvXMLDocStorage&) = delete;
+  IZvXMLDocStorage& operator=(const IZvXMLDocStorage&) = delete;
 
- protected:
-  IZvXMLDocStorage() = default;
+  // Slots 0 to 3.
+  virtual bool Initial() = 0;
+  virtual void MarkModified() = 0;
+  virtual void Reserved() = 0;
+  virtual bool RebuildXML() = 0;
+
+  // Reads the file (at most 32 MB) into the document object. False without
+  // a message when there is no document object, no file or no name; with
+  // an error box when the file is too large or no well-formed document.
+  bool LoadFile();
+  // Writes the document object when dirty (true without writing when
+  // clean; false when never loaded). On failure an error box, bDirty stays
+  // set and the document file keeps its previous content.
+  bool SaveToFile();
+
+  // Albums: puts the document and its fragment files back from the
+  // ".copying~" journals while the album's change marker exists; true when
+  // nothing was pending or all was put back (marker and journals then go),
+  // false with marker and journals left for a later attempt.
+  bool RollbackCopyingFiles();
+  // Deletes the document journal, the four fragment journals and then the
+  // change marker; missing files are no error.
+  void DeleteCopyingFiles();
+  // Puts the two pieces of one fragment journal back into its fragment
+  // file: a 16-byte head of four little-endian 32-bit values (position and
+  // length of piece 1, of piece 2), then the old bytes of both pieces, each
+  // cut to 2 MB. A negative position or length is refused; a length of 0
+  // writes nothing.
+  static bool CopyBackPieces(plat::OpenFile& journal, plat::OpenFile& fragment);
+
+  EZvDocKind Kind() const { return m_eKind; }
+
+  uint32_t m_ui32StoreMark = 0;
+  int32_t bLoaded = 0;
+  int32_t bDirty = 0;
+  std::string m_strDocTitle;
+  plat::XmlDocument* m_pXMLDoc;  // not owned
+  // Paths are Linux paths ('/' separators); the folder ends with '/'.
+  std::string m_strDir;
+  std::string m_strBaseName;
+  std::string m_strFileName;
+  std::string m_strPboxName;  // albums: base name + ".pbox.zv!"
+  std::string m_strFullPath;
+  // Albums only: the fragment files in "<base>.box.files/", the album's
+  // change marker and the journals.
+  std::string m_strPrvFile, m_strPrv2File, m_strResFile, m_strRes2File;
+  std::string m_strBeginMarker;
+  std::string m_strDocJournal, m_strPrvJournal, m_strPrv2Journal, m_strResJournal, m_strRes2Journal;
+
+ private:
+  void MakeBackup();
+
+  EZvDocKind m_eKind = EZvDocKind::None;
 };
 
-inline IZvXMLDocStorage::~IZvXMLDocStorage() = default;
+namespace zv {
+
+inline constexpr uint32_t kJournalPieceMax = 2u * 1024 * 1024;
+
+// The title of a store without a recognised document.
+inline constexpr const char* kUntitledDocTitle = "<无标题专辑>";
+
+// The path after the system's base folder, for a path (system or Linux
+// form) that lies under it and does not climb out of it; false otherwise.
+bool RelativeToBaseFolder(const std::string& path, std::string& relative);
+
+// Replaces a file's content so that the file always holds either its old
+// or its new content: writes the bytes to the file's name followed by
+// ".saving~", puts them on the disk, checks the byte count there and
+// renames over the file. False, with the old file untouched and no
+// temporary file left, when a step fails.
+bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+
+}  // namespace zv

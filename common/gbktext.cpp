@@ -1,0 +1,40 @@
+#include "common/gbktext.h"
+
+#include "platform/gbk.h"
+
+namespace zv {
+namespace {
+
+template <typename F>
+std::string MapSingleBytes(std::string_view text, F map) {
+  std::string out(text);
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (plat::IsGbkLead(c) && i + 1 < out.size())
+      ++i;
+    else
+      out[i] = map(out[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string GbkUpper(std::string_view text) {
+  return MapSingleBytes(text, [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
+}
+
+std::string GbkLower(std::string_view text) {
+  return MapSingleBytes(text, [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
+}
+
+size_t GbkFind(std::string_view text, std::string_view needle, size_t from) {
+  size_t i = 0;
+  while (i < from && i < text.size()) i += (plat::IsGbkLead(static_cast<unsigned char>(text[i])) ? 2 : 1);
+  for (; i + needle.size() <= text.size(); i += (plat::IsGbkLead(static_cast<unsigned char>(text[i])) ? 2 : 1)) {
+    if (text.compare(i, needle.size(), needle) == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace zv

@@ -1,0 +1,27 @@
+#include "common/gbktext.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// "\x81\x61" and "\x81\x41" are double-byte characters whose trail bytes
+// are 'a' and 'A'.
+TEST(GbkText, CaseChangesOnlyLettersOutsideDoubleByteCharacters) {
+  const std::string text = "ab\x81\x61" "Cd\x81\x41" "e\x95\x5C" "x";
+  EXPECT_EQ(zv::GbkUpper(text), "AB\x81\x61" "CD\x81\x41" "E\x95\x5C" "X");
+  EXPECT_EQ(zv::GbkLower(text), "ab\x81\x61" "cd\x81\x41" "e\x95\x5C" "x");
+  EXPECT_EQ(zv::GbkUpper("\x81"), "\x81");  // a lone lead byte at the end
+  EXPECT_EQ(zv::GbkLower("X\x81"), "x\x81");
+}
+
+TEST(GbkText, FindMatchesOnCharacterBoundariesOnly) {
+  const std::string text = "\x81\x61" "b.zv!a" "b.zv!";
+  // "ab" first occurs inside the double-byte character (its trail byte is 'a').
+  EXPECT_EQ(zv::GbkFind(text, "ab"), 7u);
+  EXPECT_EQ(zv::GbkFind(text, "b.zv!"), 2u);
+  EXPECT_EQ(zv::GbkFind(text, "b.zv!", 3), 8u);
+  EXPECT_EQ(zv::GbkFind(text, "zz"), std::string::npos);
+  EXPECT_EQ(zv::GbkFind("", ""), 0u);
+}
+
+}  // namespace

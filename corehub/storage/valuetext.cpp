@@ -1,0 +1,125 @@
+#include "corehub/storage/valuetext.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "corehub/runtime/dateconv.h"
+
+namespace zv {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool ParseStrict(std::string_view text, int64_t lo, int64_t hi, int64_t& out) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  // Magnitudes up to 2^63 fit an unsigned 64-bit value without wrapping.
+  uint64_t v = 0;
+  constexpr uint64_t kLimit = uint64_t{1} << 63;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+    if (v > kLimit) return false;
+  }
+  if (!negative && v == kLimit) return false;
+  int64_t s = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+  if (s < lo || s > hi) return false;
+  out = s;
+  return true;
+}
+
+[[noreturn]] void Refuse(std::string_view text, const char* what) {
+  throw EConvertError("'" + std::string(text) + "' is not a valid " + what);
+}
+
+}  // namespace
+
+int32_t StrictInt32(std::string_view text) {
+  int64_t v;
+  if (!ParseStrict(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v))
+    Refuse(text, "integer value");
+  return static_cast<int32_t>(v);
+}
+
+int64_t StrictInt64(std::string_view text) {
+  int64_t v;
+  if (!ParseStrict(text, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), v))
+    Refuse(text, "integer value");
+  return v;
+}
+
+bool TryStrictInt32(std::string_view text, int32_t& out) {
+  int64_t v;
+  if (!ParseStrict(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v)) return false;
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+double StrictFloat(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && IsBlank(text[b])) ++b;
+  while (e > b && IsBlank(text[e - 1])) --e;
+  std::string_view t = text.substr(b, e - b);
+  bool plus = !t.empty() && t[0] == '+';
+  if (plus) t.remove_prefix(1);  // from_chars takes no plus sign
+  if (plus && !t.empty() && t[0] == '-') Refuse(text, "floating point value");
+  double v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v))
+    Refuse(text, "floating point value");
+  return v;
+}
+
+int64_t LeadingInt(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint64_t v = LeadingDigits(text.substr(i));
+  return static_cast<int64_t>(negative ? 0 - v : v);
+}
+
+uint64_t LeadingDigits(std::string_view text) {
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return v;
+}
+
+std::string DateTimeText(double dateTime) {
+  CalendarTime c;
+  if (!DecodeDateTime(dateTime, c)) return {};
+  char buf[32];
+  if (c.hour == 0 && c.minute == 0 && c.second == 0 && c.millisecond == 0)
+    std::snprintf(buf, sizeof(buf), "%04d/%02d/%02d", c.year, c.month, c.day);
+  else
+    std::snprintf(buf, sizeof(buf), "%04d/%02d/%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute,
+                  c.second);
+  return buf;
+}
+
+std::string DateText(double dateTime) {
+  CalendarTime c;
+  if (!DecodeDateTime(dateTime, c)) return {};
+  char buf[16];
+  std::snprintf(buf, sizeof(buf), "%04d/%02d/%02d", c.year, c.month, c.day);
+  return buf;
+}
+
+std::string TimeText(double dateTime) {
+  CalendarTime c;
+  if (!DecodeDateTime(dateTime, c)) return {};
+  char buf[16];
+  std::snprintf(buf, sizeof(buf), "%02d:%02d:%02d", c.hour, c.minute, c.second);
+  return buf;
+}
+
+}  // namespace zv

@@ -1,0 +1,50 @@
+// The value texts of the documents: number readers and the date-time
+// writer that every store uses.
+//
+// Strict readers take what the writers write (an optional sign and decimal
+// digits; blanks in front are allowed) and throw EConvertError at anything
+// else: a store's reader lets it end the load, and the store's export
+// reports false. The lenient readers are the forms that some documents
+// are read with on purpose: leading digits, nothing read giving 0.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace zv {
+
+class EConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Signed decimal within the type's range.
+int32_t StrictInt32(std::string_view text);
+int64_t StrictInt64(std::string_view text);
+bool TryStrictInt32(std::string_view text, int32_t& out);  // false instead of a throw
+// A decimal number with "." as its point whatever the locale, an optional
+// exponent, blanks at both ends allowed; a finite value.
+double StrictFloat(std::string_view text);
+
+// Blanks in front and a sign allowed, then decimal digits up to the first
+// other character; no digits give 0. Wraps modulo 2^64, so that the low
+// bits a caller keeps are those of the written number ("70000" gives 4464
+// as a 16-bit value, "-1" gives 65535).
+int64_t LeadingInt(std::string_view text);
+// The decimal digits at the very start (no blanks, no sign), as atoull.
+uint64_t LeadingDigits(std::string_view text);
+
+// A TDateTime as the documents write it: "yyyy/mm/dd", followed by
+// " hh:nn:ss" unless the time of day is exactly midnight. Empty for a value
+// outside the years 1 to 9999. (The system sets its short date format to
+// "yyyy/mm/dd" and its long time format to "hh:nn:ss" for good; these are
+// the texts of those formats.)
+std::string DateTimeText(double dateTime);
+std::string DateText(double dateTime);  // "yyyy/mm/dd"
+std::string TimeText(double dateTime);  // "hh:nn:ss"
+
+inline const char* BoolText(bool value) { return value ? "true" : "false"; }
+
+}  // namespace zv

@@ -1,0 +1,260 @@
+#include "corehub/storage/xmldocstorage.h"
+
+#include <cstring>
+
+#include "common/gbktext.h"
+#include "common/log.h"
+#include "corehub/runtime/coreenv.h"
+#include "corehub/runtime/coretools.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "platform/xmldoc.h"
+
+const TZvDocKindInfo g_aZvDocKinds[kZvDocKindCount] = {
+    {EZvDocKind::Box, ".box.zv!", ""},
+    {EZvDocKind::Cfg, ".cfg.zv!", "系统设置 - "},
+    {EZvDocKind::Fav, ".fav.zv!", "收藏夹 - "},
+    {EZvDocKind::Lnk, ".lnk.zv!", "朋友表 - "},
+    {EZvDocKind::MyZv, ".myzv.zv!", "我的专辑 - "},
+    {EZvDocKind::Prsn, ".prsn.zv!", "呈现服务 - "},
+    {EZvDocKind::PtCast, ".ptcast.zv!", "门户广播 - "},
+    {EZvDocKind::Flw, ".flw.zv!", "关注表 - "},
+    {EZvDocKind::Sc, ".sc.zv!", "快捷表 - "},
+    {EZvDocKind::Chat, ".chat.zv!", "聊天记录 - "},
+};
+
+namespace {
+
+constexpr const char* kErrorCaption = "错误";
+constexpr const char* kTooLargeText = "*.box.zv!或*.fav.zv!文件太大(超过32MB)";
+constexpr const char* kCorruptText = "数据已损坏，导入文件失败 (系统可能会自动修复)";
+constexpr const char* kSaveFailedText = "文件错误(可能由于权限原因), 无法存盘。建议退出重新打开MV";
+
+void ErrorBox(const char* text) { VekorMessageBox(text, kErrorCaption, plat::kMbIconStop); }
+
+int32_t GetInt32LE(const uint8_t* p) {
+  uint32_t v = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  return static_cast<int32_t>(v);
+}
+
+// A document path still lies under the base folder (which may have moved
+// since the store was made).
+bool UnderBaseFolder(const std::string& path) {
+  std::string relative;
+  return !path.empty() && zv::RelativeToBaseFolder(path, relative);
+}
+
+}  // namespace
+
+namespace zv {
+
+bool RelativeToBaseFolder(const std::string& path, std::string& relative) {
+  std::string base = plat::NativePath(CoreInstallFolder());
+  if (base.empty()) return false;
+  if (base.back() != '/') base.push_back('/');
+  std::string native = plat::NativePath(path);
+  // Byte for byte: folders on Linux differ by letter case.
+  if (native.size() <= base.size() || native.compare(0, base.size(), base) != 0) return false;
+  if (native.find('\0') != std::string::npos) return false;
+  std::string rel = native.substr(base.size());
+  // A '/' or '.' byte is never part of a double-byte character.
+  size_t start = 0;
+  while (start <= rel.size()) {
+    size_t end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    if (rel.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+    start = end + 1;
+  }
+  relative = rel;
+  return true;
+}
+
+bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
+  std::string temp = path + ".saving~";
+  plat::DeleteFile(temp);  // left by a save that was cut off
+  plat::OpenFile f;
+  if (!f.Open(temp, plat::OpenFile::Mode::CreateNew)) return false;
+  const int64_t n = static_cast<int64_t>(bytes.size());
+  bool ok = f.WriteAt(0, bytes.data(), bytes.size()) == n && f.Sync() && f.Size() == n;
+  f.Close();
+  ok = ok && plat::RenameFile(temp, path);
+  if (!ok) plat::DeleteFile(temp);
+  return ok;
+}
+
+}  // namespace zv
+
+IZvXMLDocStorage::IZvXMLDocStorage(const std::string& path, plat::XmlDocument* doc)
+    : m_strDocTitle(zv::kUntitledDocTitle), m_pXMLDoc(doc) {
+  std::string trimmed = plat::NativePath(zv::TrimText(path));
+  std::string relative;
+  if (!zv::RelativeToBaseFolder(trimmed, relative)) return;
+  std::string lower = zv::GbkLower(relative);
+  const TZvDocKindInfo* kind = nullptr;
+  for (const TZvDocKindInfo& k : g_aZvDocKinds) {
+    size_t at = zv::GbkFind(lower, k.pSuffix);
+    if (at != std::string::npos && at + std::strlen(k.pSuffix) == lower.size()) {
+      kind = &k;
+      break;
+    }
+  }
+  if (!kind) return;
+
+  m_eKind = kind->eKind;
+  size_t slash = relative.rfind('/');
+  m_strFileName = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  m_strDir = trimmed.substr(0, trimmed.size() - m_strFileName.size());
+  m_strBaseName = m_strFileName.substr(0, m_strFileName.size() - std::strlen(kind->pSuffix));
+  m_strFullPath = m_strDir + m_strFileName;
+  if (m_eKind == EZvDocKind::Box)
+    m_strDocTitle = zv::GbkUpper(m_strBaseName) + "专辑";
+  else
+    m_strDocTitle = kind->pTitlePrefix + zv::GbkUpper(m_strBaseName);
+
+  if (m_eKind != EZvDocKind::Box) return;
+  const std::string& f = m_strDir;
+  const std::string& b = m_strBaseName;
+  std::string files = f + b + ".box.files/";
+  m_strPboxName = b + ".pbox.zv!";
+  // One marker per album: albums of one folder change independently.
+  m_strBeginMarker = f + b + ".begin.zv!";
+  m_strPrvFile = files + b + ".prv.zv!";
+  m_strPrv2File = files + b + ".prv2.zv!";
+  m_strResFile = files + b + ".res.zv!";
+  m_strRes2File = files + b + ".res2.zv!";
+  m_strDocJournal = m_strFullPath + ".copying~";
+  m_strPrvJournal = m_strPrvFile + ".copying~";
+  m_strPrv2Journal = m_strPrv2File + ".copying~";
+  m_strResJournal = m_strResFile + ".copying~";
+  m_strRes2Journal = m_strRes2File + ".copying~";
+}
+
+IZvXMLDocStorage::~IZvXMLDocStorage() = default;
+
+bool IZvXMLDocStorage::LoadFile() {
+  if (!m_pXMLDoc) return false;
+  bLoaded = 0;
+  if (!UnderBaseFolder(m_strFullPath) || !plat::FileExists(m_strFullPath)) return false;
+  int64_t size = plat::FileSize(m_strFullPath);
+  if (size > static_cast<int64_t>(plat::kXmlMaxBytes)) {
+    ErrorBox(kTooLargeText);
+    return false;
+  }
+  std::string bytes;
+  if (size < 0 || !plat::ReadFile(m_strFullPath, bytes)) {
+    ErrorBox(kCorruptText);
+    return false;
+  }
+  if (bytes.size() > plat::kXmlMaxBytes) {  // grew since it was measured
+    ErrorBox(kTooLargeText);
+    return false;
+  }
+  if (!m_pXMLDoc->LoadFromBytes(bytes)) {
+    zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s: %s", m_strFileName.c_str(),
+                   m_pXMLDoc->LastError().c_str());
+    ErrorBox(kCorruptText);
+    return false;
+  }
+  bLoaded = 1;
+  return true;
+}
+
+void IZvXMLDocStorage::MakeBackup() {
+  // The new backup is complete before it replaces the old one.
+  std::string backup = m_strFullPath + ".bak";
+  std::string temp = backup + ".saving~";
+  plat::DeleteFile(temp);
+  if (!VekorCopyFile(m_strFullPath, temp)) return;  // the copy shows its own box; the save goes on
+  if (!plat::RenameFile(temp, backup)) {
+    zv::LogAppendF("IZvXMLDocStorage::SaveToFile() error: %s.bak not replaced", m_strFileName.c_str());
+    plat::DeleteFile(temp);
+  }
+}
+
+bool IZvXMLDocStorage::SaveToFile() {
+  if (!bLoaded) return false;
+  if (!bDirty) return true;
+  if (!m_pXMLDoc || !UnderBaseFolder(m_strFullPath)) return false;
+  std::string bytes = m_pXMLDoc->SaveToBytes();
+  if (bytes.empty()) {  // no root element: nothing that could be loaded again
+    ErrorBox(kSaveFailedText);
+    return false;
+  }
+  MakeBackup();
+  if (!zv::ReplaceFileContents(m_strFullPath, bytes)) {
+    ErrorBox(kSaveFailedText);
+    return false;
+  }
+  bDirty = 0;
+  return true;
+}
+
+bool IZvXMLDocStorage::CopyBackPieces(plat::OpenFile& journal, plat::OpenFile& fragment) {
+  if (!journal.IsOpen() || !fragment.IsOpen()) return false;
+  uint8_t head[16];
+  if (journal.ReadAt(0, head, sizeof(head)) != 16) return false;
+  int32_t pos1 = GetInt32LE(head), len1 = GetInt32LE(head + 4);
+  int32_t pos2 = GetInt32LE(head + 8), len2 = GetInt32LE(head + 12);
+  if (pos1 < 0 || len1 < 0 || pos2 < 0 || len2 < 0) return false;
+  const int64_t size1 = len1 < static_cast<int64_t>(zv::kJournalPieceMax) ? len1 : zv::kJournalPieceMax;
+  const int64_t size2 = len2 < static_cast<int64_t>(zv::kJournalPieceMax) ? len2 : zv::kJournalPieceMax;
+  std::string buf;
+  auto copy = [&](int64_t from, int64_t to, int64_t n) {
+    if (n == 0) return true;
+    buf.resize(static_cast<size_t>(n));
+    return journal.ReadAt(from, buf.data(), buf.size()) == n && fragment.WriteAt(to, buf.data(), buf.size()) == n;
+  };
+  return copy(16, pos1, size1) && copy(16 + size1, pos2, size2);
+}
+
+bool IZvXMLDocStorage::RollbackCopyingFiles() {
+  if (m_strBeginMarker.empty()) return true;  // not an album
+  if (!plat::FileExists(m_strBeginMarker)) {
+    DeleteCopyingFiles();
+    return true;
+  }
+  struct Piece {
+    const std::string& journalPath;
+    const std::string& fragmentPath;
+    bool present;
+    plat::OpenFile journal;
+    plat::OpenFile fragment;
+  };
+  Piece pieces[4] = {
+      {m_strPrvJournal, m_strPrvFile, plat::FileExists(m_strPrvJournal), {}, {}},
+      {m_strPrv2Journal, m_strPrv2File, plat::FileExists(m_strPrv2Journal), {}, {}},
+      {m_strResJournal, m_strResFile, plat::FileExists(m_strResJournal), {}, {}},
+      {m_strRes2Journal, m_strRes2File, plat::FileExists(m_strRes2Journal), {}, {}},
+  };
+  bool ok = true;
+  const bool docPresent = plat::FileExists(m_strDocJournal);
+  plat::OpenFile docJournal;
+  if (docPresent) ok = docJournal.Open(m_strDocJournal, plat::OpenFile::Mode::Read);
+  for (Piece& p : pieces)
+    if (ok && p.present) ok = p.journal.Open(p.journalPath, plat::OpenFile::Mode::Read);
+  for (Piece& p : pieces)
+    if (ok && p.present) ok = p.fragment.Open(p.fragmentPath, plat::OpenFile::Mode::ReadWrite);
+
+  if (ok && docPresent) {
+    int64_t size = docJournal.Size();
+    std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    ok = size >= 0 && docJournal.ReadAt(0, bytes.data(), bytes.size()) == size &&
+         zv::ReplaceFileContents(m_strFullPath, bytes);
+  }
+  for (Piece& p : pieces)
+    if (ok && p.present) ok = CopyBackPieces(p.journal, p.fragment) && p.fragment.Sync();
+
+  for (Piece& p : pieces) p.fragment.Close();
+  for (Piece& p : pieces) p.journal.Close();
+  docJournal.Close();
+  if (!ok) return false;
+  DeleteCopyingFiles();
+  return true;
+}
+
+void IZvXMLDocStorage::DeleteCopyingFiles() {
+  if (m_strBeginMarker.empty()) return;
+  for (const std::string* p : {&m_strDocJournal, &m_strPrvJournal, &m_strPrv2Journal, &m_strResJournal,
+                               &m_strRes2Journal, &m_strBeginMarker})
+    plat::DeleteFile(*p);
+}

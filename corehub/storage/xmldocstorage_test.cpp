@@ -1,0 +1,353 @@
+#include "corehub/storage/xmldocstorage.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/gbktext.h"
+#include "corehub/runtime/coreenv.h"
+#include "corehub/storage/configbase.h"
+#include "corehub/storage/docskeleton.h"
+#include "corehub/storage/storage_fixture.h"
+#include "platform/files.h"
+
+namespace {
+
+// A settings store as the concrete ones are: Initial and MarkModified touch
+// bDirty only.
+class TestStore : public IZvConfigBaseStorage {
+ public:
+  using IZvConfigBaseStorage::IZvConfigBaseStorage;
+  int32_t bInitialised = 0;
+  bool Initial() override {
+    bInitialised = 1;
+    bDirty = 0;
+    return true;
+  }
+  void MarkModified() override {
+    bInitialised = 1;
+    bDirty = 1;
+  }
+  bool RebuildXML() override { return true; }
+  bool LoadXML() override { return true; }
+};
+
+using DocStorageTest = sttest::StorageTest;
+
+TEST_F(DocStorageTest, KindTitleAndNamesFromThePath) {
+  struct Case {
+    std::string relative;  // after the base folder
+    EZvDocKind kind;
+    std::string title, dir, base, file;
+  } cases[] = {
+      {"Mv\\Public.box.zv!", EZvDocKind::Box, "PUBLIC专辑", "Mv/", "Public", "Public.box.zv!"},
+      {"System.cfg.zv!", EZvDocKind::Cfg, "系统设置 - SYSTEM", "", "System", "System.cfg.zv!"},
+      {"a/Links.fav.zv!", EZvDocKind::Fav, "收藏夹 - LINKS", "a/", "Links", "Links.fav.zv!"},
+      {"1/Account.lnk.zv!", EZvDocKind::Lnk, "朋友表 - ACCOUNT", "1/", "Account", "Account.lnk.zv!"},
+      {"Own.myzv.zv!", EZvDocKind::MyZv, "我的专辑 - OWN", "", "Own", "Own.myzv.zv!"},
+      {"LinkList.prsn.zv!", EZvDocKind::Prsn, "呈现服务 - LINKLIST", "", "LinkList", "LinkList.prsn.zv!"},
+      {"Rss.ptcast.zv!", EZvDocKind::PtCast, "门户广播 - RSS", "", "Rss", "Rss.ptcast.zv!"},
+      {"Account.flw.zv!", EZvDocKind::Flw, "关注表 - ACCOUNT", "", "Account", "Account.flw.zv!"},
+      {"Account.sc.zv!", EZvDocKind::Sc, "快捷表 - ACCOUNT", "", "Account", "Account.sc.zv!"},
+      {"MsgBox\\12-34.chat.zv!", EZvDocKind::Chat, "聊天记录 - 12-34", "MsgBox/", "12-34", "12-34.chat.zv!"},
+      // Suffixes in any case; the title upper-cases letters but not the
+      // trail bytes of double-byte characters ("\x81\x61" ends in 'a').
+      {"My\x81\x61" "x.BOX.ZV!", EZvDocKind::Box, "MY\x81\x61" "X专辑", "", "My\x81\x61" "x", "My\x81\x61" "x.BOX.ZV!"},
+      {"x.Cfg.Zv!", EZvDocKind::Cfg, "系统设置 - X", "", "x", "x.Cfg.Zv!"},
+      // A trail byte 0x5C is no separator.
+      {"\x95\x5C" "a.chat.zv!", EZvDocKind::Chat, "聊天记录 - \x95\x5C" "A", "", "\x95\x5C" "a", "\x95\x5C" "a.chat.zv!"},
+      // No kind: unknown suffix, a suffix that first occurs before the end.
+      {"System.cfg", EZvDocKind::None, "<无标题专辑>", "", "", ""},
+      {"a.cfg.zv!/b.cfg.zv!", EZvDocKind::None, "<无标题专辑>", "", "", ""},
+      // Outside the base folder.
+      {"../System.cfg.zv!", EZvDocKind::None, "<无标题专辑>", "", "", ""},
+      {"a/../../System.cfg.zv!", EZvDocKind::None, "<无标题专辑>", "", "", ""},
+      {"", EZvDocKind::None, "<无标题专辑>", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.relative);
+    TestStore s("  " + Base() + c.relative + "\t", nullptr);
+    EXPECT_EQ(s.Kind(), c.kind);
+    EXPECT_EQ(s.m_strDocTitle, c.title);
+    EXPECT_EQ(s.m_strBaseName, c.base);
+    EXPECT_EQ(s.m_strFileName, c.file);
+    if (c.kind == EZvDocKind::None) {
+      EXPECT_EQ(s.m_strDir, "");
+      EXPECT_EQ(s.m_strFullPath, "");
+    } else {
+      EXPECT_EQ(s.m_strDir, Base() + c.dir);
+      EXPECT_EQ(s.m_strFullPath, Base() + c.dir + c.file);
+    }
+    EXPECT_EQ(s.m_strBeginMarker.empty(), c.kind != EZvDocKind::Box);
+  }
+  // Another folder, and the base folder in another letter case, are
+  // outside (folders on Linux differ by case).
+  for (const std::string& path : {std::string("/etc/System.cfg.zv!"), zv::GbkUpper(Base()) + "System.cfg.zv!"}) {
+    TestStore s(path, nullptr);
+    EXPECT_EQ(s.Kind(), EZvDocKind::None) << path;
+  }
+}
+
+TEST_F(DocStorageTest, AlbumCompanionsArePerAlbum) {
+  TestStore a(Base() + "Mv\\Trip.box.zv!", nullptr);
+  const std::string f = Base() + "Mv/";
+  EXPECT_EQ(a.m_strPboxName, "Trip.pbox.zv!");
+  EXPECT_EQ(a.m_strBeginMarker, f + "Trip.begin.zv!");
+  EXPECT_EQ(a.m_strPrvFile, f + "Trip.box.files/Trip.prv.zv!");
+  EXPECT_EQ(a.m_strPrv2File, f + "Trip.box.files/Trip.prv2.zv!");
+  EXPECT_EQ(a.m_strResFile, f + "Trip.box.files/Trip.res.zv!");
+  EXPECT_EQ(a.m_strRes2File, f + "Trip.box.files/Trip.res2.zv!");
+  EXPECT_EQ(a.m_strDocJournal, f + "Trip.box.zv!.copying~");
+  EXPECT_EQ(a.m_strPrvJournal, a.m_strPrvFile + ".copying~");
+  EXPECT_EQ(a.m_strRes2Journal, a.m_strRes2File + ".copying~");
+  TestStore b(Base() + "Mv\\Home.box.zv!", nullptr);
+  EXPECT_NE(a.m_strBeginMarker, b.m_strBeginMarker);
+}
+
+class DocLoadTest : public sttest::StorageTest {
+ protected:
+  std::string Path() const { return Base() + "System.cfg.zv!"; }
+  plat::XmlDocument* doc() { return Doc("g_pSystemXML"); }
+  // A well-formed document of exactly n bytes.
+  static std::string DocumentOfSize(size_t n) {
+    std::string head = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<r>", tail = "</r>";
+    return head + std::string(n - head.size() - tail.size(), 'x') + tail;
+  }
+};
+
+TEST_F(DocLoadTest, LoadsUpToThirtyTwoMegabytesExactly) {
+  ASSERT_TRUE(doc()->LoadFromBytes("<?xml version=\"1.0\"?><old/>"));
+  ASSERT_TRUE(plat::WriteFile(Path(), DocumentOfSize(plat::kXmlMaxBytes + 1)));
+  TestStore s(Path(), doc());
+  s.bLoaded = 1;
+  EXPECT_FALSE(s.LoadFile());
+  EXPECT_EQ(s.bLoaded, 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "*.box.zv!或*.fav.zv!文件太大(超过32MB)");
+  EXPECT_EQ(boxes.boxes[0].caption, "错误");
+  EXPECT_EQ(boxes.boxes[0].style, 16u);
+  EXPECT_EQ(doc()->DocumentElement().NodeName(), "old");  // untouched
+
+  ASSERT_TRUE(plat::WriteFile(Path(), DocumentOfSize(plat::kXmlMaxBytes)));
+  EXPECT_TRUE(s.LoadFile());
+  EXPECT_EQ(s.bLoaded, 1);
+  EXPECT_EQ(doc()->DocumentElement().NodeName(), "r");
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+TEST_F(DocLoadTest, FailuresWithAndWithoutABox) {
+  TestStore s(Path(), doc());
+  EXPECT_FALSE(s.LoadFile());  // no file: no box
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  ASSERT_TRUE(plat::WriteFile(Path(), zv::BlankDocument()));
+  TestStore noDoc(Path(), nullptr);
+  EXPECT_FALSE(noDoc.LoadFile());
+  TestStore outside("/tmp/System.cfg.zv!", doc());
+  EXPECT_FALSE(outside.LoadFile());
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  // The base folder moved away since the store was made.
+  zv::SetCoreInstallFolder(Base() + "elsewhere/");
+  EXPECT_FALSE(s.LoadFile());
+  EXPECT_TRUE(boxes.boxes.empty());
+  zv::SetCoreInstallFolder(Base());
+
+  ASSERT_TRUE(s.LoadFile());
+  ASSERT_TRUE(plat::WriteFile(Path(), "<?xml version=\"1.0\" encoding=\"GB2312\"?><a><b></a>"));
+  EXPECT_FALSE(s.LoadFile());
+  EXPECT_EQ(s.bLoaded, 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "数据已损坏，导入文件失败 (系统可能会自动修复)");
+  EXPECT_TRUE(doc()->DocumentElement().IsNull());  // the old content went first
+}
+
+class DocSaveTest : public DocLoadTest {
+ protected:
+  void SetUp() override {
+    DocLoadTest::SetUp();
+    ASSERT_TRUE(plat::WriteFile(Path(), zv::BlankDocument()));
+    store = std::make_unique<TestStore>(Path(), doc());
+    ASSERT_TRUE(store->LoadFile());
+    oldBytes = Read(Path());
+  }
+  // Adds an element and marks the store dirty, as a writer does.
+  void Change(const std::string& name) {
+    plat::XmlNode content = doc()->DocumentElement().FindNode("seg_content", zv::kQeloNamespace);
+    plat::XmlNode e = content.AddChild("qelo:" + name, zv::kQeloNamespace);
+    ASSERT_FALSE(e.IsNull());
+    // GBK texts (one with a 0x5C trail byte) and the bytes that are escaped.
+    ASSERT_TRUE(e.SetAttribute("name", "张三 & <李四> \"\x95\x5C\""));
+    ASSERT_TRUE(e.AddChild("qelo:note", zv::kQeloNamespace).SetText("中文 a<b && c>d ' \x95\x5C"));
+    store->bDirty = 1;
+  }
+  std::vector<std::string> Leftovers() {
+    return plat::ListFolder(Base(), "*~");
+  }
+  std::unique_ptr<TestStore> store;
+  std::string oldBytes;
+};
+
+TEST_F(DocSaveTest, SavesWhenDirtyAndKeepsThePreviousFileAsBackup) {
+  TestStore never(Path(), doc());
+  never.bDirty = 1;
+  EXPECT_FALSE(never.SaveToFile());  // never loaded
+  EXPECT_TRUE(store->SaveToFile());  // clean: nothing written
+  EXPECT_FALSE(plat::FileExists(Path() + ".bak"));
+  EXPECT_EQ(Read(Path()), oldBytes);
+
+  Change("user_doc");
+  ASSERT_TRUE(store->SaveToFile());
+  EXPECT_EQ(store->bDirty, 0);
+  std::string saved = Read(Path());
+  EXPECT_EQ(saved, doc()->SaveToBytes());
+  EXPECT_NE(saved.find("<qelo:user_doc name="), std::string::npos);
+  EXPECT_EQ(Read(Path() + ".bak"), oldBytes);
+  EXPECT_TRUE(WellFormed(saved));
+  EXPECT_TRUE(Leftovers().empty());
+
+  Change("user_id");
+  ASSERT_TRUE(store->SaveToFile());
+  EXPECT_EQ(Read(Path() + ".bak"), saved);
+  EXPECT_TRUE(WellFormed(Read(Path())));
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  // Initial of a concrete store drops the dirty state: nothing is written.
+  Change("dropped");
+  store->Initial();
+  std::string before = Read(Path());
+  EXPECT_TRUE(store->SaveToFile());
+  EXPECT_EQ(Read(Path()), before);
+}
+
+TEST_F(DocSaveTest, AVanishedFileIsWrittenAgainAfterTheCopyBox) {
+  ASSERT_TRUE(plat::DeleteFile(Path()));
+  Change("user_doc");
+  EXPECT_TRUE(store->SaveToFile());
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "要复制的源文件不存在，无法复制");
+  EXPECT_EQ(Read(Path()), doc()->SaveToBytes());
+  EXPECT_FALSE(plat::FileExists(Path() + ".bak"));
+  EXPECT_TRUE(WellFormed(Read(Path())));
+}
+
+TEST_F(DocSaveTest, RefusesOutsideTheBaseFolderAndAnEmptyDocument) {
+  Change("user_doc");
+  zv::SetCoreInstallFolder(Base() + "elsewhere/");
+  EXPECT_FALSE(store->SaveToFile());
+  zv::SetCoreInstallFolder(Base());
+  EXPECT_EQ(Read(Path()), oldBytes);
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  doc()->Clear();
+  EXPECT_FALSE(store->SaveToFile());
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(Read(Path()), oldBytes);
+  EXPECT_EQ(store->bDirty, 1);
+}
+
+// A hook that fails one operation on one file, or runs an action there.
+struct OneFault : plat::FileFaults {
+  plat::FileOp op;
+  std::string pathEnd;
+  int error = EIO;
+  std::function<void(const std::string&)> action;  // instead of failing
+  int Check(plat::FileOp o, const std::string& path) override {
+    if (o != op || path.size() < pathEnd.size() || path.compare(path.size() - pathEnd.size(), pathEnd.size(), pathEnd) != 0)
+      return 0;
+    if (action) {
+      action(path);
+      return 0;
+    }
+    return error;
+  }
+};
+
+TEST_F(DocSaveTest, ASaveCutOffAtAnyStepLeavesAReadableDocument) {
+  // A backup older than the document, to see whether it was replaced.
+  ASSERT_TRUE(plat::WriteFile(Path() + ".bak", "older"));
+  struct Step {
+    const char* name;
+    plat::FileOp op;
+    const char* pathEnd;
+    bool truncate;  // the written file loses its last byte before the count
+    bool saved;     // the save goes on without a new backup
+  } steps[] = {
+      {"backup copy", plat::FileOp::Copy, ".bak.saving~", false, true},
+      {"backup rename", plat::FileOp::Rename, ".zv!.bak", false, true},
+      {"create", plat::FileOp::Create, ".zv!.saving~", false, false},
+      {"write", plat::FileOp::Write, ".zv!.saving~", false, false},
+      {"sync", plat::FileOp::Sync, ".zv!.saving~", false, false},
+      {"byte count", plat::FileOp::Sync, ".zv!.saving~", true, false},
+      {"rename", plat::FileOp::Rename, "System.cfg.zv!", false, false},
+  };
+  int n = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.name);
+    std::string before = Read(Path()), backupBefore = Read(Path() + ".bak");
+    Change("item" + std::to_string(n++));
+    OneFault fault;
+    fault.op = st.op;
+    fault.pathEnd = st.pathEnd;
+    if (st.truncate) fault.action = [](const std::string& p) { ::truncate(p.c_str(), plat::FileSize(p) - 1); };
+    boxes.boxes.clear();
+    plat::SetFileFaults(&fault);
+    bool ok = store->SaveToFile();
+    plat::SetFileFaults(nullptr);
+
+    EXPECT_EQ(ok, st.saved);
+    std::string now = Read(Path());
+    TestStore reader(Path(), Doc("g_pAccountXML"));
+    EXPECT_TRUE(reader.LoadFile());
+    if (st.saved) {
+      EXPECT_EQ(now, doc()->SaveToBytes());
+      EXPECT_EQ(Read(Path() + ".bak"), backupBefore);  // not replaced, not lost
+      EXPECT_EQ(store->bDirty, 0);
+    } else {
+      EXPECT_EQ(now, before);
+      EXPECT_EQ(Read(Path() + ".bak"), before);
+      EXPECT_EQ(store->bDirty, 1);
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_EQ(boxes.boxes[0].text, "文件错误(可能由于权限原因), 无法存盘。建议退出重新打开MV");
+    }
+    EXPECT_TRUE(Leftovers().empty());
+    // The next save goes through.
+    ASSERT_TRUE(store->SaveToFile());
+    EXPECT_EQ(Read(Path()), doc()->SaveToBytes());
+    EXPECT_TRUE(WellFormed(Read(Path())));
+  }
+}
+
+TEST_F(DocSaveTest, ALeftoverOfACutOffSaveIsReplaced) {
+  ASSERT_TRUE(plat::WriteFile(Path() + ".saving~", "half a docu"));
+  ASSERT_TRUE(plat::WriteFile(Path() + ".bak.saving~", "half a back"));
+  Change("user_doc");
+  ASSERT_TRUE(store->SaveToFile());
+  EXPECT_EQ(Read(Path()), doc()->SaveToBytes());
+  EXPECT_EQ(Read(Path() + ".bak"), oldBytes);
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(WellFormed(Read(Path())));
+}
+
+TEST_F(DocStorageTest, SettingsBaseSlots) {
+  struct Plain : IZvConfigBaseStorage {
+    using IZvConfigBaseStorage::IZvConfigBaseStorage;
+    bool RebuildXML() override { return true; }
+    bool LoadXML() override { return true; }
+  } s(Base() + "System.cfg.zv!", nullptr);
+  s.MarkModified();
+  EXPECT_EQ(s.bDirty, 1);
+  EXPECT_EQ(s.bLoaded, 1);
+  EXPECT_TRUE(s.Initial());
+  EXPECT_EQ(s.bDirty, 0);
+  EXPECT_EQ(s.bLoaded, 0);
+  IZvXMLDocStorage* asBase = new Plain(Base() + "System.cfg.zv!", nullptr);
+  delete asBase;  // the holders destroy stores through the base
+}
+
+}  // namespace
