@@ -1,13 +1,21 @@
 // zvhost: the stand-in for the host program. It owns the main form and the
-// message loop of the main thread, loads the system's libraries from its
-// program folder and runs for a given time or until it is told to stop.
+// message loop of the main thread, loads the core from its program folder
+// and runs the core's life: start, threads, a dispatch pass for every
+// request of the ticker, and the end; for a given time or until it is told
+// to stop. What it does goes to standard output and, as the host's own
+// lines, to the system log.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/hostdocs.h"
+#include "common/log.h"
+#include "common/records.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/module.h"
 #include "platform/window.h"
@@ -18,6 +26,9 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 constexpr uint32_t kStopCheckTimer = 1;
+constexpr uint32_t kReportTimer = 2;
+// The ticker's dispatch request.
+constexpr uint32_t kMsgVekorDispatch = 2290;
 
 struct Options {
   std::string programFolder;
@@ -30,7 +41,7 @@ void Usage() {
                "usage: zvhost --program-folder DIR [--run-ms N] [--load NAME]...\n"
                "  --program-folder DIR  folder of the system's libraries and files\n"
                "  --run-ms N            stop after N milliseconds (default: until a signal)\n"
-               "  --load NAME           load the library NAME (\"corehub\", \"sqlagent.dll\")\n");
+               "  --load NAME           also load the library NAME (\"sqlagent.dll\", ...)\n");
 }
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -58,6 +69,29 @@ bool Parse(int argc, char** argv, Options& o) {
   return true;
 }
 
+// The core's exports that the host calls.
+struct Core {
+  int32_t (*BigBang)() = nullptr;
+  bool (*StartupThreads)() = nullptr;
+  void (*SimulatedThreadDispatch)(int32_t) = nullptr;
+  void (*Cool)() = nullptr;
+  zv::ShareChunkSetter SetShareChunk = nullptr;
+  void (*GetSysDevice)(SysDeviceRecord*) = nullptr;
+};
+
+template <typename F>
+bool Resolve(plat::ModuleHandle m, const char* name, F& out) {
+  out = reinterpret_cast<F>(plat::FindEntry(m, name));
+  if (!out) std::fprintf(stderr, "zvhost: the core has no %s\n", name);
+  return out != nullptr;
+}
+
+struct PassCount {
+  uint64_t total = 0;
+  uint64_t watches = 0;
+  uint64_t sinceReport = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,34 +110,105 @@ int main(int argc, char** argv) {
   std::printf("zvhost: program folder %s\n", plat::ProgramFolder().c_str());
 
   std::vector<plat::ModuleHandle> modules;
+  auto freeModules = [&modules] {
+    for (auto it = modules.rbegin(); it != modules.rend(); ++it) plat::FreeModule(*it);
+    modules.clear();
+  };
   for (const std::string& name : opt.libraries) {
     plat::ModuleHandle m = plat::LoadModule(plat::ProgramFolder() + name);
     if (!m) {
       std::fprintf(stderr, "zvhost: cannot load %s: %s\n", name.c_str(), plat::LastModuleError().c_str());
+      freeModules();
       return 1;
     }
     std::printf("zvhost: loaded %s\n", plat::ModuleFileName(name).c_str());
     modules.push_back(m);
   }
 
+  plat::ModuleHandle coreModule = plat::LoadModule(plat::ProgramFolder() + "corehub");
+  if (!coreModule) {
+    std::fprintf(stderr, "zvhost: cannot load the core: %s\n", plat::LastModuleError().c_str());
+    freeModules();
+    return 1;
+  }
+  modules.push_back(coreModule);
+  Core core;
+  if (!Resolve(coreModule, "VekorBigBang", core.BigBang) ||
+      !Resolve(coreModule, "VekorStartupThreads", core.StartupThreads) ||
+      !Resolve(coreModule, "VekorSimulatedThreadDispatch", core.SimulatedThreadDispatch) ||
+      !Resolve(coreModule, "VekorCool", core.Cool) || !Resolve(coreModule, "VekorSetShareChunk", core.SetShareChunk) ||
+      !Resolve(coreModule, "ISysEnv_GetSysDevice", core.GetSysDevice)) {
+    freeModules();
+    return 1;
+  }
+  std::printf("zvhost: loaded %s\n", plat::ModuleFileName("corehub").c_str());
+
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
+  // The main form: it answers every dispatch request of the core's ticker
+  // with one pass, here on the main thread.
+  PassCount passes;
   plat::WndHandle mainForm = 0;
-  mainForm = plat::CreateWindow([&mainForm](const plat::WindowMessage& m) {
-    if (m.message == plat::kMsgTimer && m.wParam == kStopCheckTimer && g_stop)
+  mainForm = plat::CreateWindow([&](const plat::WindowMessage& m) {
+    if (m.message == kMsgVekorDispatch) {
+      ++passes.total;
+      ++passes.sinceReport;
+      if (m.wParam) ++passes.watches;
+      core.SimulatedThreadDispatch(static_cast<int32_t>(m.wParam));
+    } else if (m.message == plat::kMsgTimer && m.wParam == kStopCheckTimer && g_stop) {
       plat::PostMessage(mainForm, plat::kMsgQuit, 0, 0);
+    } else if (m.message == plat::kMsgTimer && m.wParam == kReportTimer) {
+      std::printf("zvhost: %llu passes in the last second\n", static_cast<unsigned long long>(passes.sinceReport));
+      std::fflush(stdout);
+      passes.sinceReport = 0;
+    }
   });
-  plat::SetTimer(mainForm, kStopCheckTimer, 100);
-  std::printf("zvhost: main form %u, message loop running%s\n", mainForm,
-              opt.runMs ? (" for " + std::to_string(opt.runMs) + " ms").c_str() : "");
-  std::fflush(stdout);
 
-  bool quit = plat::RunLoop(opt.runMs);
-  std::printf("zvhost: %s\n", quit ? "told to stop" : "run time over");
+  int result = 0;
+  if (core.BigBang() != 1) {
+    std::printf("zvhost: the core did not start (VekorBigBang returned 0); see the log\n");
+    zv::LogAppend("zvhost: VekorBigBang() returned 0");
+    result = 1;
+  } else {
+    std::printf("zvhost: core started\n");
+    zv::LogAppend("zvhost: VekorBigBang() returned 1");
+    if (!zv::CreateHostDocuments(core.SetShareChunk))
+      std::printf("zvhost: not every document chunk took its document\n");
+    uintptr_t handle = mainForm;
+    core.SetShareChunk("g_hMainWndHandle", 0, 4, reinterpret_cast<void*>(handle));
+    if (!core.StartupThreads()) {
+      std::printf("zvhost: the core's threads did not start; see the log\n");
+      zv::LogAppend("zvhost: VekorStartupThreads() returned false");
+      result = 1;
+    } else {
+      zv::LogAppend("zvhost: VekorStartupThreads() returned true");
+      SysDeviceRecord device{};
+      core.GetSysDevice(&device);
+      std::printf("zvhost: core threads running, UDP port %u; main form %u answers the dispatch requests%s\n",
+                  device.ui16LocalPort, mainForm, opt.runMs ? (" for " + std::to_string(opt.runMs) + " ms").c_str() : "");
+      std::fflush(stdout);
+      plat::SetTimer(mainForm, kStopCheckTimer, 100);
+      plat::SetTimer(mainForm, kReportTimer, 1000);
+      uint32_t started = plat::TickCount();
+      bool quit = plat::RunLoop(opt.runMs);
+      std::printf("zvhost: %s\n", quit ? "told to stop" : "run time over");
+      zv::LogAppendF("zvhost: %llu dispatch passes in %u ms, %llu with the watches",
+                     static_cast<unsigned long long>(passes.total), plat::TickCount() - started,
+                     static_cast<unsigned long long>(passes.watches));
+      plat::KillTimer(mainForm, kReportTimer);
+      plat::KillTimer(mainForm, kStopCheckTimer);
+    }
+  }
 
+  core.Cool();
+  zv::LogAppend("zvhost: VekorCool() done");
+  // The documents outlive the stores that used them.
+  zv::FreeHostDocuments(core.SetShareChunk);
   plat::DestroyWindow(mainForm);
-  for (auto it = modules.rbegin(); it != modules.rend(); ++it) plat::FreeModule(*it);
+  freeModules();
+  std::printf("zvhost: core stopped after %llu passes (%llu with the watches)\n",
+              static_cast<unsigned long long>(passes.total), static_cast<unsigned long long>(passes.watches));
   std::printf("zvhost: stopped\n");
-  return 0;
+  return result;
 }

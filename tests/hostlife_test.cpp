@@ -1,0 +1,137 @@
+// The built host stand-in runs the core's life on a fresh program folder:
+// start, dispatch passes on its main thread, and a clean end, by its run
+// time or by a signal.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/testing.h"
+
+extern char** environ;
+
+namespace {
+
+struct HostRun {
+  int exitCode = -1;
+  std::string out;
+};
+
+// Runs zvhost with the arguments; when stopOnLine is given, sends SIGTERM
+// once a line of the output contains it.
+HostRun RunHost(const std::vector<std::string>& args, const std::string& stopOnLine = {}) {
+  HostRun r;
+  std::string host = zvtest::BinDir() + "zvhost";
+  std::vector<char*> argv;
+  argv.push_back(host.data());
+  std::vector<std::string> copy = args;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int fds[2];
+  if (pipe(fds) != 0) return r;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, host.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return r;
+  }
+  bool signalled = false;
+  std::string line;
+  char c;
+  while (read(fds[0], &c, 1) == 1) {
+    r.out.push_back(c);
+    if (c != '\n') {
+      line.push_back(c);
+      continue;
+    }
+    if (!signalled && !stopOnLine.empty() && line.find(stopOnLine) != std::string::npos) {
+      kill(pid, SIGTERM);
+      signalled = true;
+    }
+    line.clear();
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+class HostLifeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_install.CopyFromBin({"libcorehub.so", "libsqlagent.so", "libzvplatform.so"});
+    ASSERT_TRUE(plat::CreateFolder(m_install.install() + "Template"));
+    ASSERT_TRUE(plat::WriteFile(m_install.install() + "Template/SysEnv.db", ""));
+  }
+
+  bool Logged(const std::string& prefix) const {
+    for (const std::string& l : m_install.LogLines())
+      if (l.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+  }
+
+  // The number in the host's closing log line.
+  long PassesLogged() const {
+    const std::string prefix = "zvhost: ";
+    for (const std::string& l : m_install.LogLines())
+      if (l.find(" dispatch passes in ") != std::string::npos) return std::strtol(l.c_str() + prefix.size(), nullptr, 10);
+    return -1;
+  }
+
+  void ExpectCleanLife(const HostRun& run) {
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("zvhost: core started"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("zvhost: core stopped after "), std::string::npos) << run.out;
+    EXPECT_TRUE(Logged("zvhost: VekorBigBang() returned 1"));
+    EXPECT_TRUE(Logged("zvhost: VekorStartupThreads() returned true"));
+    EXPECT_TRUE(Logged("zvhost: VekorCool() done"));
+    // The first pass comes within about 180 ms of the start.
+    EXPECT_GT(PassesLogged(), 0);
+    // The core itself had nothing to complain about.
+    for (const std::string& l : m_install.LogLines()) EXPECT_EQ(l.rfind("Vekor", 0), std::string::npos) << l;
+    EXPECT_TRUE(plat::FileExists(m_install.install() + "SysEnv.db"));
+  }
+
+  zvtest::TempInstall m_install;
+};
+
+TEST_F(HostLifeTest, RunsTheCoreForItsRunTimeAndStopsIt) {
+  HostRun run = RunHost({"--program-folder", m_install.program(), "--run-ms", "2000"});
+  ExpectCleanLife(run);
+  EXPECT_NE(run.out.find("run time over"), std::string::npos) << run.out;
+}
+
+TEST_F(HostLifeTest, StopsCleanlyOnASignal) {
+  HostRun run = RunHost({"--program-folder", m_install.program()}, "passes in the last second");
+  ExpectCleanLife(run);
+  EXPECT_NE(run.out.find("told to stop"), std::string::npos) << run.out;
+}
+
+TEST_F(HostLifeTest, WithoutTheAgentTheCoreRefusesToStart) {
+  ASSERT_TRUE(plat::DeleteFile(m_install.program() + "libsqlagent.so"));
+  HostRun run = RunHost({"--program-folder", m_install.program(), "--run-ms", "2000"});
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_NE(run.out.find("the core did not start"), std::string::npos) << run.out;
+  std::vector<std::string> lines = m_install.LogLines();
+  std::vector<std::string> expected = {"VekorBigBang() g_hSqliteModule == NULL", "VekorBigBang() sqlagent.dll failure.",
+                                       "zvhost: VekorBigBang() returned 0", "zvhost: VekorCool() done"};
+  EXPECT_EQ(lines, expected);
+}
+
+}  // namespace
