@@ -42,7 +42,7 @@ bool Decrypt(const uint8_t* in, size_t size, uint32_t passphrase, std::vector<ui
   return Run(in, size, passphrase, false, out);
 }
 
-uint32_t FixedPassphrase() { return zv::SettingU32("udp_fixed_passphrase", 0x5A5A1234); }
+uint32_t FixedPassphrase() { return zv::SettingU32("udp_fixed_passphrase", 0x7A760001); }
 
 uint32_t SessionPassphrase(uint32_t word1, uint32_t word2) {
   uint32_t offset = zv::SettingU32("session_key_offset", 0x1D);

@@ -222,6 +222,15 @@ void Server::SignIn(const Request& r, std::vector<Outgoing>& out) {
     }
   }
   if (!s) {
+    // One socket is one client: an account signed in before from this
+    // address has gone.
+    std::vector<uint32_t> stale;
+    for (const auto& [n, other] : m_sessions)
+      if (other.ip == r.ip && other.port == r.port) stale.push_back(n);
+    for (uint32_t n : stale) {
+      Say(who + "ends the session of " + AccountText(m_sessions[n].account) + " at the same address");
+      EndSession(n);
+    }
     uint32_t number = NewSessionNumber();
     s = &m_sessions[number];
     s->account = h.account;
