@@ -1,70 +1,94 @@
-// zvservice: the stand-in for the service's servers on loopback. For now it
-// binds its UDP port and reports what it receives.
+// zvservice: the stand-in for the service's servers on loopback. It answers
+// the hello server's part of the account and IM families (sign-in, sign-in
+// feedback, keep-alive, sign-out, tunnel and relay-peer requests) for the
+// accounts of its account file, and says in a line what each request got.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/netinfo.h"
-#include "platform/udp.h"
+#include "platform/random.h"
+#include "service/accounts.h"
+#include "service/loop.h"
+#include "service/server.h"
 
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-// Wire code of a package: a little-endian u32 at offset 44.
-uint32_t WireCode(const unsigned char* p, int length) {
-  if (length < 48) return 0;
-  return static_cast<uint32_t>(p[44]) | (static_cast<uint32_t>(p[45]) << 8) |
-         (static_cast<uint32_t>(p[46]) << 16) | (static_cast<uint32_t>(p[47]) << 24);
+void Print(const std::string& line) {
+  std::printf("zvservice: %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+const char kUsage[] =
+    "usage: zvservice [--port N] [--run-ms N] [--accounts FILE]\n"
+    "  --port N         UDP port on 127.0.0.1 (default 8001; 0 takes a free one)\n"
+    "  --run-ms N       stop after N milliseconds (default: run until a signal)\n"
+    "  --accounts FILE  the accounts that may sign in, one per line:\n"
+    "                     service class, account number, server digest, nickname, contacts\n"
+    "                   the digest as 32 hex characters (MD5 of the password's first 16\n"
+    "                   bytes, zero-padded), the contacts as account numbers separated\n"
+    "                   by blanks (\"class:number\" for another class); '#' starts a\n"
+    "                   comment line. Without the file no account can sign in.\n";
+
+bool Number(const char* text, unsigned long max, unsigned long& out) {
+  char* end = nullptr;
+  out = std::strtoul(text, &end, 10);
+  return end && *end == '\0' && end != text && out <= max;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   unsigned long port = 8001, runMs = 0;
+  std::string accountsPath;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--port" && i + 1 < argc) {
-      port = std::strtoul(argv[++i], nullptr, 10);
-    } else if (a == "--run-ms" && i + 1 < argc) {
-      runMs = std::strtoul(argv[++i], nullptr, 10);
+    bool ok = i + 1 < argc;
+    if (ok && a == "--port") {
+      ok = Number(argv[++i], 65535, port);
+    } else if (ok && a == "--run-ms") {
+      ok = Number(argv[++i], 0xFFFFFFFFul, runMs);
+    } else if (ok && a == "--accounts") {
+      accountsPath = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: zvservice [--port N] [--run-ms N]\n");
+      ok = false;
+    }
+    if (!ok) {
+      std::fputs(kUsage, stderr);
       return 2;
     }
   }
-  if (port == 0 || port > 65535) {
-    std::fprintf(stderr, "zvservice: bad port\n");
-    return 2;
+
+  zv::svc::AccountTable accounts;
+  if (!accountsPath.empty()) {
+    std::string error;
+    if (!accounts.Load(accountsPath, error)) {
+      std::fprintf(stderr, "zvservice: %s: %s\n", accountsPath.c_str(), error.c_str());
+      return 2;
+    }
   }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  plat::CrtSrand(uint32_t(plat::NowMs()) ^ uint32_t(::getpid()) << 16);
 
-  plat::UdpSocket sock;
-  if (!sock.Open() || !sock.SetNonBlocking() ||
-      !sock.Bind(static_cast<uint16_t>(port), 0x7F000001u)) {
-    std::fprintf(stderr, "zvservice: cannot bind 127.0.0.1:%lu (%s)\n", port, std::strerror(sock.LastError()));
+  size_t count = accounts.size();
+  zv::svc::Server server(std::move(accounts), Print);
+  zv::svc::ServiceLoop loop(server, Print);
+  std::string error;
+  if (!loop.Open(uint16_t(port), error)) {
+    std::fprintf(stderr, "zvservice: %s\n", error.c_str());
     return 1;
   }
-  std::printf("zvservice: listening on 127.0.0.1:%lu\n", port);
-  std::fflush(stdout);
+  Print("listening on 127.0.0.1:" + std::to_string(loop.Port()) + " with " + std::to_string(count) + " account(s)");
 
   uint32_t start = plat::TickCount();
-  unsigned char buf[2048];
-  while (!g_stop && (runMs == 0 || plat::TickCount() - start < runMs)) {
-    plat::Datagram d = sock.ReceiveFrom(buf, sizeof(buf));
-    if (d.length < 0) {
-      plat::SleepMs(5);
-      continue;
-    }
-    std::printf("zvservice: %d bytes from %s:%u, wire code %u%s\n", d.length, plat::Ipv4Text(d.ip).c_str(),
-                d.port, WireCode(buf, d.length), d.truncated ? " (truncated)" : "");
-    std::fflush(stdout);
-  }
-  std::printf("zvservice: stopped\n");
+  loop.Run([&] { return !g_stop && (runMs == 0 || plat::TickCount() - start < runMs); });
+  Print("stopped");
   return 0;
 }

@@ -1,0 +1,87 @@
+#include "service/requests.h"
+
+#include <cstring>
+
+namespace zv::svc {
+
+namespace {
+
+// Sub-header sizes 36 and 44, body sizes and ciphers of the client kinds.
+const RequestForm kForms[] = {
+    {600101, "sign-in", {44, 108, true, true}, true},
+    {600108, "sign-in feedback", {44, 0, true, false}, false},
+    {600401, "keep-alive", {36, 80, true, false}, false},
+    {600501, "peer sign-out", {36, 48, true, false}, false},
+    {600502, "account sign-out", {44, 36, true, false}, false},
+    {630301, "tunnel request", {36, 40, true, true}, false},
+    {630601, "relay peers request", {44, 36, true, true}, false},
+    {630403, "acknowledgement", {12, 8, false, false}, false},
+};
+
+}  // namespace
+
+const RequestForm* FindRequestForm(uint32_t code) {
+  for (const RequestForm& f : kForms)
+    if (f.code == code) return &f;
+  return nullptr;
+}
+
+RequestHead ReadRequestHead(ByteView w) {
+  RequestHead h;
+  h.session = w.U32(36);
+  h.code = w.U32(44);
+  h.sequence = w.U32(48);
+  h.head52 = w.U32(52);
+  h.deviceValue = w.U16(56);
+  h.deviceWord1 = w.U32(60);
+  h.deviceWord2 = w.U32(64);
+  h.account = {w.U16(68), w.U64(72)};
+  h.head80 = w.U32(80);
+  h.sendCount = w.U16(84);
+  return h;
+}
+
+bool SubHeaderMatchesHead(const ByteView& p, const RequestForm& f, std::string& why) {
+  if (!f.form.encrypted) return true;
+  if (p.U32(100) != p.U32(44) || p.U32(104) != p.U32(48)) {
+    why = "sub-header does not repeat the head";
+    return false;
+  }
+  if (f.form.sub == 44 && (p.U16(114) != p.U16(68) || p.U64(116) != p.U64(72))) {
+    why = "sub-header account differs from the head";
+    return false;
+  }
+  return true;
+}
+
+SignInRequest ReadSignIn(const ByteView& p) {
+  SignInRequest r{};
+  p.Get(212, r.installationId, sizeof(r.installationId));
+  r.founder = p.U64(228);
+  r.deviceByte = p.U8(236);
+  r.deviceValue = p.U16(238);
+  p.Get(300, r.flags, sizeof(r.flags));
+  p.Get(302, r.serverDigest, sizeof(r.serverDigest));
+  return r;
+}
+
+TunnelRequest ReadTunnel(const ByteView& p) {
+  TunnelRequest r;
+  r.own = {p.U16(212), p.U64(216)};
+  r.word0 = p.U32(224);
+  r.contactSession = p.U32(228);
+  r.peerWord1 = p.U32(232);
+  r.peerWord2 = p.U32(236);
+  r.contact = {p.U16(240), p.U64(244)};
+  return r;
+}
+
+RelaySlots ReadRelayPeers(const ByteView& p) {
+  RelaySlots s{};
+  for (size_t i = 0; i < s.size(); ++i) s[i] = {p.U32(212 + 12 * i), p.U16(216 + 12 * i), p.U32(220 + 12 * i)};
+  return s;
+}
+
+ClientAck ReadClientAck(const ByteView& p) { return {p.U32(212), p.U32(216)}; }
+
+}  // namespace zv::svc

@@ -1,0 +1,98 @@
+// The stand-in of the hello server for the account and IM families: it takes
+// one client datagram at a time and answers with the datagrams to send. It
+// keeps the signed-in clients (address, session number and words) and hands
+// each the addresses of its contacts.
+//
+// A contact's address goes to an account only when the two list each other.
+// Every request but the sign-in must come from the address its session
+// signed in from and decrypt under that session's passphrase.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "service/accounts.h"
+#include "service/packers.h"
+#include "service/requests.h"
+
+namespace zv::svc {
+
+struct Outgoing {
+  uint32_t ip = 0;
+  uint16_t port = 0;
+  std::vector<uint8_t> bytes;
+};
+
+struct Session {
+  AccountId account;
+  uint32_t number = 0;       // the session number of its packages (head 36)
+  uint32_t freshNumber = 0;  // the temporary number of its sign-in request
+  uint32_t ip = 0;           // where its datagrams come from
+  uint16_t port = 0;
+  uint32_t localIp = 0;      // the address it gives as its own
+  uint16_t localPort = 0;
+  uint32_t sessionWord1 = 0, sessionWord2 = 0;
+  uint32_t passphrase = 0;
+  uint32_t deviceWord1 = 0, deviceWord2 = 0;
+  uint32_t signInValue = 0;
+  uint8_t installationId[16] = {};
+  RelaySlots relays{};
+  time_t lastSeen = 0;
+  uint64_t order = 0;        // sign-in order
+
+  bool NotBehindNat() const { return ip == localIp && port == localPort; }
+};
+
+// The refusal of a sign-in: the same code for an unknown account and a
+// wrong digest, so that a refusal does not tell which accounts exist.
+inline constexpr uint16_t kSignInRefused = 1;
+
+class Server {
+ public:
+  using Report = std::function<void(const std::string&)>;
+
+  Server(AccountTable accounts, Report report);
+
+  std::vector<Outgoing> Handle(uint32_t ip, uint16_t port, const uint8_t* data, size_t size);
+
+  const Session* SessionOf(AccountId account) const;
+  size_t SignedIn() const { return m_sessions.size(); }
+
+ private:
+  struct Request;
+
+  void SignIn(const Request& r, std::vector<Outgoing>& out);
+  void Feedback(const Request& r, Session& s, std::vector<Outgoing>& out);
+  void KeepAlive(const Request& r, Session& s, std::vector<Outgoing>& out);
+  void SignOut(const Request& r, Session& s);
+  void EndSession(uint32_t number);
+  void Tunnel(const Request& r, Session& s, std::vector<Outgoing>& out);
+  void RelayPeers(const Request& r, Session& s, std::vector<Outgoing>& out);
+
+  ServerHead Head(uint32_t session, uint32_t head52);
+  void Send(std::vector<Outgoing>& out, uint32_t ip, uint16_t port, const ServerPackage& p, uint32_t passphrase);
+  void Ack(std::vector<Outgoing>& out, const Request& r);
+  ContactAddress AddressOf(const Session& s) const;
+  std::vector<Session*> LinkedSessions(const Session& s);
+  Session* FindByNumber(uint32_t number);
+  uint32_t NewSessionNumber();
+  uint32_t Random32();
+  void Drop(uint32_t ip, uint16_t port, size_t size, uint32_t code, const std::string& why);
+  void Say(const std::string& line);
+
+  AccountTable m_accounts;
+  Report m_report;
+  std::map<uint32_t, Session> m_sessions;  // by session number
+  uint32_t m_nextSession;
+  uint32_t m_sequence = 0;
+  uint64_t m_order = 0;
+};
+
+std::string AccountText(AccountId a);
+std::string AddressText(uint32_t ip, uint16_t port);
+
+}  // namespace zv::svc
