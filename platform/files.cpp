@@ -232,6 +232,21 @@ bool AppendFile(const std::string& path, const std::string& data) {
   return (::close(fd) == 0) && ok;
 }
 
+bool CreatePrivateFile(const std::string& path, const std::string& data) {
+  std::string n = NativePath(path);
+  if (Faulted(FileOp::Create, n)) return false;
+  std::string temp = n + "." + std::to_string(::getpid()) + ".new~";
+  ::unlink(temp.c_str());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  // link() publishes the complete file and, unlike rename(), never replaces one.
+  ok = ok && ::link(temp.c_str(), n.c_str()) == 0;
+  ::unlink(temp.c_str());
+  return ok;
+}
+
 void SetFileFaults(FileFaults* faults) { g_faults.store(faults, std::memory_order_release); }
 
 OpenFile::~OpenFile() { Close(); }

@@ -50,6 +50,11 @@ PLAT_API bool ReadFile(const std::string& path, std::string& out);
 PLAT_API bool WriteFile(const std::string& path, const std::string& data);
 // Opens for append, writes, closes.
 PLAT_API bool AppendFile(const std::string& path, const std::string& data);
+// Makes a new file that only its owner may read and write (mode 0600) with
+// the whole data in it, or nothing: the bytes reach the disk under a
+// temporary name before the file appears. False when the file exists
+// already or a step failed.
+PLAT_API bool CreatePrivateFile(const std::string& path, const std::string& data);
 
 // Seam for tests: a fault hook is asked before each changing operation and
 // may fail it with an errno value (for example ENOSPC for a full disk).

@@ -5,7 +5,11 @@
 #include <crypto++/files.h>
 #include <crypto++/filters.h>
 #include <crypto++/gzip.h>
+#include <crypto++/hmac.h>
+#include <crypto++/aes.h>
+#include <crypto++/gcm.h>
 #include <crypto++/md5.h>
+#include <crypto++/osrng.h>
 #include <crypto++/sha.h>
 
 #include <exception>
@@ -60,6 +64,61 @@ bool LegacyTransform(const uint8_t* in, size_t size, const uint8_t* passphrase, 
                                  new CryptoPP::LegacyDecryptorWithMAC(passphrase, passphraseSize,
                                                                       new CryptoPP::StringSink(out), true));
     }
+    return true;
+  } catch (const std::exception&) {
+    out.clear();
+    return false;
+  }
+}
+
+bool HmacSha256(const uint8_t* key, size_t keySize, const void* data, size_t size, uint8_t out[32]) {
+  try {
+    CryptoPP::HMAC<CryptoPP::SHA256> h(key, keySize);
+    h.CalculateDigest(out, static_cast<const CryptoPP::byte*>(data), size);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool RandomBytes(uint8_t* out, size_t size) {
+  try {
+    CryptoPP::AutoSeededRandomPool pool;
+    pool.GenerateBlock(out, size);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool AesGcmSeal(const uint8_t key[kAesKeySize], const uint8_t nonce[kGcmNonceSize], const void* plain, size_t size,
+                std::string& out) {
+  out.clear();
+  try {
+    CryptoPP::GCM<CryptoPP::AES>::Encryption e;
+    e.SetKeyWithIV(key, kAesKeySize, nonce, kGcmNonceSize);
+    CryptoPP::StringSource src(static_cast<const CryptoPP::byte*>(plain), size, true,
+                               new CryptoPP::AuthenticatedEncryptionFilter(e, new CryptoPP::StringSink(out), false,
+                                                                           kGcmTagSize));
+    return true;
+  } catch (const std::exception&) {
+    out.clear();
+    return false;
+  }
+}
+
+bool AesGcmOpen(const uint8_t key[kAesKeySize], const uint8_t nonce[kGcmNonceSize], const void* sealed,
+                size_t size, std::string& out) {
+  out.clear();
+  if (size < kGcmTagSize) return false;
+  try {
+    CryptoPP::GCM<CryptoPP::AES>::Decryption d;
+    d.SetKeyWithIV(key, kAesKeySize, nonce, kGcmNonceSize);
+    CryptoPP::StringSource src(
+        static_cast<const CryptoPP::byte*>(sealed), size, true,
+        new CryptoPP::AuthenticatedDecryptionFilter(d, new CryptoPP::StringSink(out),
+                                                    CryptoPP::AuthenticatedDecryptionFilter::THROW_EXCEPTION,
+                                                    kGcmTagSize));
     return true;
   } catch (const std::exception&) {
     out.clear();

@@ -1,0 +1,42 @@
+// Values that must not lie in the clear in the installation's files (saved
+// sign-in values, password digests, the security-question answer, the
+// proxy password) are kept protected: AES-256-GCM under a key of this
+// installation, written as the field's own form (hexadecimal or Base64) of
+// nonce, ciphertext and tag behind the mark "zvp1:".
+//
+// The nonce is drawn from the value itself (an HMAC under a key derived
+// from the installation's key), so that the same value gives the same text
+// and a document saved twice without a change keeps its bytes; two
+// different values never share a nonce.
+//
+// The key is 32 random bytes in the file "zvprotect.key" of the install
+// folder, readable and writable by its owner only; the first protection
+// makes it. A reader checks the mark before anything else: a text without
+// it is no protected value and is read in the field's plain form. A marked
+// value that does not open (another installation's key, a changed byte, no
+// key) is refused; the caller reads it as empty. Nothing here logs a value.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zv {
+
+inline constexpr std::string_view kProtectMark = "zvp1:";
+
+enum class ProtectForm { Hex, Base64 };
+
+// The key file of this installation.
+std::string ProtectKeyPath();
+
+bool IsProtectedText(std::string_view text);
+
+// The marked text of the bytes; false (out empty) when the key cannot be
+// read or made.
+bool ProtectValue(std::string_view plain, ProtectForm form, std::string& out);
+// The bytes of a marked text; false (out empty) for a text without the
+// mark, one that is not exactly the form's text of nonce, ciphertext and
+// tag, a missing key or a failed authentication.
+bool UnprotectValue(std::string_view text, ProtectForm form, std::string& out);
+
+}  // namespace zv

@@ -1,0 +1,60 @@
+// What the settings stores share of the settings documents: the way to
+// seg_content, qelo-named lookups and appends, the walk over list items,
+// the lenient hexadecimal fills and the protected secrets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "corehub/storage/docskeleton.h"
+#include "platform/xmldoc.h"
+
+namespace zv {
+
+// seg_content of the document's RDF root, when the root and the segment
+// exist and have children; a null node otherwise.
+plat::XmlNode FindSegContent(const plat::XmlDocument* doc);
+
+// The first child element with this local name in the qelo namespace.
+inline plat::XmlNode QeloChild(plat::XmlNode parent, std::string_view localName) {
+  return parent.FindNode(localName, kQeloNamespace);
+}
+// Appends "qelo:<localName>" as the last child.
+plat::XmlNode AppendQelo(plat::XmlNode parent, std::string_view localName);
+// The first such child, appended when there is none.
+plat::XmlNode QeloChildOrAppend(plat::XmlNode parent, std::string_view localName);
+
+// The element's text when it is a text element, else empty.
+inline std::string ElementText(plat::XmlNode node) { return node.IsTextElement() ? node.Text() : std::string(); }
+
+// Visits, from the container's first qelo element of the local name on,
+// every following sibling whose qualified name is exactly qualifiedName
+// ("qelo:login_account"); other nodes are passed over.
+template <typename F>
+void ForEachQeloItem(plat::XmlNode container, std::string_view localName, std::string_view qualifiedName, F&& visit) {
+  for (plat::XmlNode n = QeloChild(container, localName); n; n = n.NextSibling())
+    if (n.NodeType() == plat::XmlNodeType::Element && n.NodeName() == qualifiedName) visit(n);
+}
+
+// The first maxChars characters of the text (fewer when it is shorter)
+// decoded pair by pair into the leading bytes of out, the other bytes
+// zero; all size bytes zero when one of those characters is not a
+// hexadecimal digit.
+void FillFromHex(std::string_view text, size_t maxChars, uint8_t* out, size_t size);
+
+// Texts trimmed of blanks and lower-cased (ASCII letters only, GBK trail
+// bytes untouched), as the boolean settings compare them.
+std::string NormalisedWord(std::string_view text);
+
+// A secret as a document field holds it. Reading: a marked text is opened
+// (a value that does not open is refused, logged under who and what
+// without the value, and read as empty); any other text is the caller's
+// plain form. Writing: the marked text; empty, logged, when no key can be
+// had, so that a secret never lands in the clear.
+enum class SecretRead { Plain, Opened, Refused };
+SecretRead OpenSecret(std::string_view text, bool hexForm, std::string& out, const char* who, const char* what);
+std::string SealSecret(std::string_view plain, bool hexForm, const char* who, const char* what);
+
+}  // namespace zv
