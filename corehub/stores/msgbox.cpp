@@ -186,7 +186,8 @@ bool IZvMsgBox::SaveMsgFileItem(int32_t updateFlag, TreeNode* parent, uint32_t c
   // The units written and the bytes read back are those of the request:
   // a content longer than it would be cut or read from other items.
   if (static_cast<int64_t>(contentLength) > reqSize || (contentLength > 0 && !content)) {
-    zv::LogAppend("IZvMsgBox::SaveMsgFileItem() error: content longer than its request size");
+    zv::LogAppend(content ? "IZvMsgBox::SaveMsgFileItem() error: content longer than its request size"
+                          : "IZvMsgBox::SaveMsgFileItem() error: no content");
     delete item;
     return false;
   }
@@ -258,7 +259,8 @@ bool IZvMsgBox::SaveMsgFileItem(int32_t updateFlag, TreeNode* parent, uint32_t c
 bool IZvMsgBox::UpdateMsgFileItem(TQeloItem* item, const void* content, uint32_t contentLength, int64_t reqSize) {
   if (!item || !m_bTreeBound || !m_pTreeView) return false;
   if (static_cast<int64_t>(contentLength) > reqSize || (contentLength > 0 && !content)) {
-    zv::LogAppend("IZvMsgBox::UpdateMsgFileItem() error: content longer than its request size");
+    zv::LogAppend(content ? "IZvMsgBox::UpdateMsgFileItem() error: content longer than its request size"
+                          : "IZvMsgBox::UpdateMsgFileItem() error: no content");
     return false;
   }
   CloseBoth();
