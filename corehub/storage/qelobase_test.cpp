@@ -277,4 +277,18 @@ TEST_F(TreeDocTest, UpdateFileRebuildsTheTreeWhenTheWriteFails) {
   EXPECT_EQ(boxes.boxes[0].style, 16u);
 }
 
+// A hostile nesting depth is read only so far, without exhausting the stack.
+TEST_F(TreeDocTest, DeepNestingIsReadToALimit) {
+  std::string inner;
+  const int levels = 30000;
+  for (int i = 0; i < levels; ++i) inner += "<qelo:directory url=\"./d\"><qelo:dir_id>d</qelo:dir_id><qelo:dir_list>";
+  for (int i = 0; i < levels; ++i) inner += "</qelo:dir_list></qelo:directory>";
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(Load(DocWith(Dir("top", "./", List(inner))), mode));
+    ASSERT_TRUE(store->LoadXML(&tv));
+    EXPECT_EQ(tv.Count(), mode ? zv::kMaxDirDepth : zv::kMaxDirDepth - 1);
+  }
+}
+
 }  // namespace
