@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@ namespace {
 std::mutex g_folderMutex;
 std::string g_programFolder;
 std::atomic<FileFaults*> g_faults{nullptr};
+std::atomic<FreeSpaceProbe> g_freeSpaceProbe{nullptr};
 
 bool Faulted(FileOp op, const std::string& native) {
   FileFaults* f = g_faults.load(std::memory_order_acquire);
@@ -249,6 +252,29 @@ bool CreatePrivateFile(const std::string& path, const std::string& data) {
 
 void SetFileFaults(FileFaults* faults) { g_faults.store(faults, std::memory_order_release); }
 
+void SetFreeSpaceProbe(FreeSpaceProbe probe) { g_freeSpaceProbe.store(probe, std::memory_order_release); }
+
+int64_t FreeSpace(const std::string& path) {
+  std::string n = NativePath(path);
+  if (n.empty()) return -1;
+  // The nearest folder that exists: the file itself may not exist yet.
+  struct stat st{};
+  while (::stat(n.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    while (n.size() > 1 && n.back() == '/') n.pop_back();
+    size_t slash = n.rfind('/');
+    if (slash == std::string::npos) {
+      n = ".";
+      break;
+    }
+    if (n == "/") break;
+    n = slash == 0 ? "/" : n.substr(0, slash);
+  }
+  if (FreeSpaceProbe probe = g_freeSpaceProbe.load(std::memory_order_acquire)) return probe(n);
+  struct statvfs vfs{};
+  if (::statvfs(n.c_str(), &vfs) != 0) return -1;
+  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+}
+
 OpenFile::~OpenFile() { Close(); }
 
 bool OpenFile::Open(const std::string& path, Mode mode) {
@@ -266,11 +292,17 @@ bool OpenFile::Open(const std::string& path, Mode mode) {
       if (Faulted(FileOp::Create, n)) return false;
       flags |= O_RDWR | O_CREAT | O_EXCL;
       break;
+    case Mode::OpenOrCreate:
+      if (Faulted(FileOp::Create, n)) return false;
+      flags |= O_RDWR | O_CREAT;
+      break;
   }
   m_fd = ::open(n.c_str(), flags, 0644);
   if (m_fd >= 0) m_native = n;
   return m_fd >= 0;
 }
+
+bool OpenFile::TryLockExclusive() { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
 
 void OpenFile::Close() {
   if (m_fd >= 0) ::close(m_fd);

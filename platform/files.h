@@ -38,6 +38,14 @@ PLAT_API bool RemoveFolder(const std::string& path);  // empty folders only
 PLAT_API bool CopyFile(const std::string& from, const std::string& to);
 PLAT_API bool RenameFile(const std::string& from, const std::string& to);  // replaces
 PLAT_API int64_t FileSize(const std::string& path);  // -1 when absent
+// Bytes the caller may still write on the file system that holds the path
+// (its nearest existing folder when the path does not exist yet); -1 when
+// unknown.
+PLAT_API int64_t FreeSpace(const std::string& path);
+// Seam for tests: a probe answers FreeSpace in place of the file system; it
+// gets the Linux path of the folder asked about. nullptr restores it.
+using FreeSpaceProbe = int64_t (*)(const std::string& nativeFolder);
+PLAT_API void SetFreeSpaceProbe(FreeSpaceProbe probe);
 
 // Names (not paths) of the entries of a folder whose names match a pattern
 // with '*' and '?', compared without regard to ASCII case, in name order.
@@ -70,7 +78,9 @@ PLAT_API void SetFileFaults(FileFaults* faults);  // nullptr: no faults
 // files, saves that must reach the disk). The destructor closes it.
 class PLAT_API OpenFile {
  public:
-  enum class Mode { Read, ReadWrite, CreateNew };  // CreateNew fails when the file exists
+  // CreateNew fails when the file exists; OpenOrCreate opens for reading
+  // and writing and creates a missing file.
+  enum class Mode { Read, ReadWrite, CreateNew, OpenOrCreate };
   OpenFile() = default;
   ~OpenFile();
   OpenFile(const OpenFile&) = delete;
@@ -78,7 +88,13 @@ class PLAT_API OpenFile {
 
   bool Open(const std::string& path, Mode mode);
   bool IsOpen() const { return m_fd >= 0; }
+  // The descriptor; -1 when closed (Close sets it back).
+  int Handle() const { return m_fd; }
   void Close();
+  // An advisory exclusive lock until Close, so that cooperating openers of
+  // the file (every store of this system) keep off while it is written;
+  // false at once when another open file holds it.
+  bool TryLockExclusive();
   int64_t Size() const;  // -1 when not open
   // Up to n bytes from pos: the count read, fewer only at the end of the
   // file; -1 on an error.

@@ -140,4 +140,52 @@ TEST(Files, OpenFileReadsAndWritesAtPositions) {
   EXPECT_EQ(f.WriteAt(0, "x", 1), 1);
 }
 
+TEST(OpenFile, OpenOrCreateHandleAndExclusiveLock) {
+  zvtest::TempInstall install;
+  const std::string path = install.install() + "frag.bin";
+  plat::OpenFile a, b;
+  EXPECT_EQ(a.Handle(), -1);
+  ASSERT_TRUE(a.Open(path, plat::OpenFile::Mode::OpenOrCreate));  // created
+  EXPECT_GE(a.Handle(), 0);
+  EXPECT_EQ(a.WriteAt(0, "ab", 2), 2);
+  ASSERT_TRUE(b.Open(path, plat::OpenFile::Mode::OpenOrCreate));  // opened, not emptied
+  EXPECT_EQ(b.Size(), 2);
+  EXPECT_TRUE(a.TryLockExclusive());
+  EXPECT_FALSE(b.TryLockExclusive());  // another open file of the same process too
+  a.Close();
+  EXPECT_EQ(a.Handle(), -1);
+  EXPECT_TRUE(b.TryLockExclusive());  // the lock went with the close
+}
+
+int64_t g_probeAnswer = 0;
+std::string g_probeFolder;
+int64_t Probe(const std::string& folder) {
+  g_probeFolder = folder;
+  return g_probeAnswer;
+}
+
+TEST(FreeSpace, AsksTheNearestExistingFolderOfThePath) {
+  zvtest::TempInstall install;
+  ASSERT_TRUE(plat::CreateFolders(install.install() + "box.files/"));
+  EXPECT_GT(plat::FreeSpace(install.install() + "box.files/x.prv.zv!"), 0);  // the real file system
+
+  g_probeAnswer = 12345;
+  plat::SetFreeSpaceProbe(&Probe);
+  struct Case {
+    std::string path, folder;
+  } cases[] = {
+      {install.install() + "box.files/x.prv.zv!", install.install() + "box.files"},
+      {install.install() + "box.files/", install.install() + "box.files/"},
+      {install.install() + "missing/deeper/x", install.install().substr(0, install.install().size() - 1)},
+      {install.install() + "box.files\\x.prv.zv!", install.install() + "box.files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(plat::FreeSpace(c.path), 12345);
+    EXPECT_EQ(g_probeFolder, c.folder);
+  }
+  plat::SetFreeSpaceProbe(nullptr);
+  EXPECT_EQ(plat::FreeSpace(""), -1);
+}
+
 }  // namespace

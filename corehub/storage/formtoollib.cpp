@@ -4,6 +4,8 @@
 #include <new>
 
 #include "corehub/storage/docskeleton.h"
+#include "corehub/stores/qeloitems.h"
+#include "platform/treeview.h"
 
 TFormToolLib* _FormToolLib = nullptr;
 
@@ -22,9 +24,21 @@ std::string IndentedBlankDocument() {
 
 }  // namespace
 
-TFormToolLib::TFormToolLib(void*) { XMLDocumentBlank.LoadFromBytes(IndentedBlankDocument()); }
+TFormToolLib::TFormToolLib(void*) {
+  XMLDocumentBlank.LoadFromBytes(IndentedBlankDocument());
+  for (plat::TreeView** view : {&TreeViewPrsnView, &TreeViewPrsnIn, &TreeViewPrsnOut, &TreeViewPrsnFav,
+                                &TreeViewChat, &TreeViewActiveMsg}) {
+    *view = new plat::TreeView;
+    zv::OwnQeloItems(**view);
+  }
+}
 
-TFormToolLib::~TFormToolLib() { FreeBuffers(); }
+TFormToolLib::~TFormToolLib() {
+  FreeBuffers();
+  for (plat::TreeView* view : {TreeViewPrsnView, TreeViewPrsnIn, TreeViewPrsnOut, TreeViewPrsnFav, TreeViewChat,
+                               TreeViewActiveMsg})
+    delete view;
+}
 
 bool TFormToolLib::AllocBuffers() {
   if (!m_pWorkBuf1M) m_pWorkBuf1M = std::calloc(kWorkBuf1MSize, 1);

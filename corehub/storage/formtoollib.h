@@ -53,8 +53,8 @@ class TFormToolLib {
   plat::XmlDocument XMLDocumentChatBox;
   plat::XmlDocument XMLDocumentActiveMsgBox;
 
-  // The six tree views come with the platform's tree view; until then
-  // there are none.
+  // The six tree views, made with the form; their items are freed with
+  // their nodes (zv::OwnQeloItems).
   plat::TreeView* TreeViewPrsnView = nullptr;
   plat::TreeView* TreeViewPrsnIn = nullptr;
   plat::TreeView* TreeViewPrsnOut = nullptr;

@@ -9,6 +9,7 @@
 #include "corehub/storage/docchunks.h"
 #include "corehub/storage/docskeleton.h"
 #include "corehub/storage/storage_fixture.h"
+#include "platform/treeview.h"
 
 namespace {
 
@@ -36,7 +37,12 @@ TEST_F(ToolLibTest, CreateAllocatesAndFreeClears) {
   EXPECT_TRUE(std::all_of(b2, b2 + TFormToolLib::kWorkBuf128KSize, [](unsigned char c) { return c == 0; }));
   EXPECT_EQ(t->m_strBlankHead, kExpectedHead);
   EXPECT_EQ(t->m_strBlankTail, "</qelo:seg_content>\n</rdf:RDF>");
-  EXPECT_EQ(t->TreeViewChat, nullptr);
+  for (plat::TreeView* view : {t->TreeViewPrsnView, t->TreeViewPrsnIn, t->TreeViewPrsnOut, t->TreeViewPrsnFav,
+                               t->TreeViewChat, t->TreeViewActiveMsg}) {
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Count(), 0);
+    EXPECT_TRUE(view->HasDeletionHook());
+  }
 
   // The indented blank document is loaded; the others are empty.
   plat::XmlNode root = t->XMLDocumentBlank.FindNode("RDF", zv::kRdfNamespace);
