@@ -1,0 +1,13 @@
+// The client's one UDP socket. The life cycle opens it (non-blocking),
+// binds it to the client port and sets the open flag before it starts the
+// two UDP threads, and closes it after they have stopped; only those threads
+// send and receive on it, each under the core lock.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/udp.h"
+
+extern plat::UdpSocket g_UdpSocket;
+// 1 once the socket exists; it is closed at shut-down only when 1.
+extern int32_t g_bUdpSocketOpened;
