@@ -39,7 +39,9 @@ void ExpectLayout(const uint8_t* p, size_t size, std::initializer_list<F> fields
     for (size_t i = 0; i < f.width; ++i) covered[f.off + i] = true;
   }
   for (size_t i = from; i < size; ++i) {
-    if (!covered[i]) EXPECT_EQ(p[i], 0) << "offset " << i;
+    if (!covered[i]) {
+      EXPECT_EQ(p[i], 0) << "offset " << i;
+    }
   }
 }
 
