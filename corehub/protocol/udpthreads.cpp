@@ -85,11 +85,11 @@ void FreeWireAnyClass(THelSendEntry& e) {
   e.pPackageWire = nullptr;
 }
 
-template <typename Step>
-void RunLoop(plat::Thread& self, plat::CriticalSection* lock, std::atomic<int32_t>& interval, Step step) {
+template <typename Wait, typename Step>
+void RunLoop(plat::Thread& self, plat::CriticalSection* lock, std::atomic<int32_t>& interval, Wait wait, Step step) {
   for (;;) {
     int32_t ms = interval.load(std::memory_order_relaxed);
-    plat::SleepMs(static_cast<uint32_t>(ms < 0 ? 0 : ms) + static_cast<uint32_t>(2 * plat::CrtRand() / 32768));
+    wait(static_cast<uint32_t>(ms < 0 ? 0 : ms) + static_cast<uint32_t>(2 * plat::CrtRand() / 32768));
     if (self.Terminated()) return;
     if (lock) {
       while (!lock->TryEnter()) {
@@ -155,6 +155,8 @@ int32_t ZvNextSendInterval(int32_t interval, int r15) {
 CUdpReceiveThread::CUdpReceiveThread(plat::CriticalSection* pLock)
     : plat::Thread([this](plat::Thread&) { Execute(); }), m_pLock(pLock) {
   g_nUdpRecvInterval.store(150);
+  // Room in the socket for a burst while the thread is kept from running.
+  if (g_UdpSocket.IsOpen()) g_UdpSocket.SetReceiveBuffer(kSocketBufferBytes);
 }
 
 CUdpReceiveThread::~CUdpReceiveThread() {
@@ -162,27 +164,40 @@ CUdpReceiveThread::~CUdpReceiveThread() {
   WaitFor();
 }
 
-void CUdpReceiveThread::Execute() { RunLoop(*this, m_pLock, g_nUdpRecvInterval, &CUdpReceiveThread::ReceiveStep); }
+void CUdpReceiveThread::Execute() {
+  // A burst fills the socket's buffer faster than one datagram per sleep
+  // could empty it: while datagrams keep coming, the thread goes on taking
+  // them before it lets go of the lock.
+  // The interval is the longest the thread waits: a datagram that arrives
+  // earlier wakes it (the socket's buffer would overflow long before an
+  // idle interval ends).
+  RunLoop(
+      *this, m_pLock, g_nUdpRecvInterval, [](uint32_t ms) { g_UdpSocket.WaitReadable(ms); },
+      [] {
+        for (int i = 0; i < kStepsPerHold && ReceiveStep(); ++i) {
+        }
+      });
+}
 
-void CUdpReceiveThread::ReceiveStep() {
+bool CUdpReceiveThread::ReceiveStep() {
   uint8_t buffer[c_ui32MaxDatagram];
   plat::Datagram d = g_UdpSocket.ReceiveFrom(buffer, sizeof(buffer));
   if (d.length < 0) {
     g_nUdpRecvInterval.store(ZvNextRecvInterval(g_nUdpRecvInterval.load(), plat::CrtRand()));
-    return;
+    return false;
   }
   if (d.length > 0) g_nUdpRecvInterval.store(0);
   // A datagram longer than the largest package arrives cut: never a package.
-  if (d.truncated || d.length < static_cast<int>(c_ui32MinDatagram)) return;
+  if (d.truncated || d.length < static_cast<int>(c_ui32MinDatagram)) return true;
   uint32_t code = PkgU32(buffer, 44);
   bool signedInOnly = false;
   int cls = ZvRecvSizeClass(code, signedInOnly);
-  if (cls < 0 || (signedInOnly && !zv::ServerSignInFlag())) return;
+  if (cls < 0 || (signedInOnly && !zv::ServerSignInFlag())) return true;
   CVcoHello* hello = ZvHelloVco();
   CVekorMem* pool = g_pPools[WirePool(static_cast<uint16_t>(cls))];
-  if (!hello || !pool) return;
+  if (!hello || !pool) return true;
   auto* block = static_cast<uint8_t*>(pool->Alloc());
-  if (!block) return;
+  if (!block) return true;
   // The block arrives zeroed: a datagram shorter than its class leaves
   // zeros behind it, never bytes of an earlier one.
   uint32_t size = c_aui32WireSize[cls];
@@ -197,6 +212,7 @@ void CUdpReceiveThread::ReceiveStep() {
   e.ui16PeerPort = d.port;
   e.tmRecv = NowC();
   hello->PutUdpRecvQueue(e);
+  return true;
 }
 
 CUdpSendThread::CUdpSendThread(plat::CriticalSection* pLock)
@@ -210,9 +226,11 @@ CUdpSendThread::~CUdpSendThread() {
 }
 
 void CUdpSendThread::Execute() {
-  RunLoop(*this, m_pLock, g_nUdpSendInterval, [] {
-    if (CVcoHello* hello = ZvHelloVco()) hello->UdpSendThread();
-  });
+  RunLoop(
+      *this, m_pLock, g_nUdpSendInterval, [](uint32_t ms) { plat::SleepMs(ms); },
+      [] {
+        if (CVcoHello* hello = ZvHelloVco()) hello->UdpSendThread();
+      });
 }
 
 namespace {

@@ -38,8 +38,14 @@ class CUdpReceiveThread : public plat::Thread {
   explicit CUdpReceiveThread(plat::CriticalSection* pLock);
   ~CUdpReceiveThread() override;
 
-  // One receive step; core lock held.
-  static void ReceiveStep();
+  // One receive step; core lock held. True when it took a datagram off the
+  // socket (whether or not the datagram was kept).
+  static bool ReceiveStep();
+  // Steps the thread runs under one hold of the lock while datagrams keep
+  // arriving; between holds it sleeps its interval.
+  static constexpr int kStepsPerHold = 64;
+  // The socket receive buffer the thread asks for when it is made.
+  static constexpr int kSocketBufferBytes = 4 << 20;
 
  private:
   void Execute();
