@@ -68,7 +68,7 @@ struct Core {
     zv::SetServerSignInFlag(1);
   }
   ~Core() {
-    g_UdpSocket.Close();
+    g_VekorUdpSocket.Close();
     VekorFreeServices();
     VekorFreePools();
     zv::DestroyCoreRecords();
@@ -215,8 +215,8 @@ void BM_ReceiveBurstFromAnotherProcess(benchmark::State& state) {
   uint32_t round = 0;
   double dropped = 0, drainMs = 0, kernelDrops = 0;
   for (auto _ : state) {
-    g_UdpSocket.Close();
-    if (!g_UdpSocket.Open() || !g_UdpSocket.SetNonBlocking() || !g_UdpSocket.Bind(0, kLoopback)) {
+    g_VekorUdpSocket.Close();
+    if (!g_VekorUdpSocket.Open() || !g_VekorUdpSocket.SetNonBlocking() || !g_VekorUdpSocket.Bind(0, kLoopback)) {
       state.SkipWithError("no socket");
       break;
     }
@@ -225,7 +225,7 @@ void BM_ReceiveBurstFromAnotherProcess(benchmark::State& state) {
     plat::CriticalSection lock;
     CUdpReceiveThread receiver(&lock);
     receiver.Start();
-    uint16_t port = g_UdpSocket.LocalPort();
+    uint16_t port = g_VekorUdpSocket.LocalPort();
     double kernelBefore = KernelDrops();
     int64_t start = plat::NowMs();
     pid_t child = fork();

@@ -90,11 +90,11 @@ class ProtocolTest : public ::testing::Test {
     m_hello = ZvHelloVco();
     ASSERT_NE(m_hello, nullptr);
 
-    ASSERT_TRUE(g_UdpSocket.Open());
-    ASSERT_TRUE(g_UdpSocket.SetNonBlocking());
-    ASSERT_TRUE(g_UdpSocket.Bind(0, kLoopback));
-    g_bUdpSocketOpened = 1;
-    m_myPort = g_UdpSocket.LocalPort();
+    ASSERT_TRUE(g_VekorUdpSocket.Open());
+    ASSERT_TRUE(g_VekorUdpSocket.SetNonBlocking());
+    ASSERT_TRUE(g_VekorUdpSocket.Bind(0, kLoopback));
+    g_bVekorUdpSocketOpened = 1;
+    m_myPort = g_VekorUdpSocket.LocalPort();
     ASSERT_TRUE(m_peer.Open());
     ASSERT_TRUE(m_peer.SetNonBlocking());
     ASSERT_TRUE(m_peer.Bind(0, kLoopback));
@@ -116,8 +116,8 @@ class ProtocolTest : public ::testing::Test {
     plat::SetRandomSource(nullptr);
     zv::SetServerSignInFlag(0);
     zv::SetHelloServerAddress(0, 0);
-    g_UdpSocket.Close();
-    g_bUdpSocketOpened = 0;
+    g_VekorUdpSocket.Close();
+    g_bVekorUdpSocketOpened = 0;
     VekorFreeServices();
     VekorFreePools();
     zv::SetCoreUserIdentity(1, 0);

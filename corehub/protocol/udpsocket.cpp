@@ -1,4 +1,8 @@
 #include "corehub/protocol/udpsocket.h"
 
-plat::UdpSocket g_UdpSocket;
-int32_t g_bUdpSocketOpened = 0;
+// The life cycle, where it is built, defines the socket with the core's
+// other globals.
+#if !__has_include("corehub/runtime/lifecycle.h")
+plat::UdpSocket g_VekorUdpSocket;
+int32_t g_bVekorUdpSocketOpened = 0;
+#endif

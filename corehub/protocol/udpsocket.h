@@ -8,6 +8,6 @@
 
 #include "platform/udp.h"
 
-extern plat::UdpSocket g_UdpSocket;
+extern plat::UdpSocket g_VekorUdpSocket;
 // 1 once the socket exists; it is closed at shut-down only when 1.
-extern int32_t g_bUdpSocketOpened;
+extern int32_t g_bVekorUdpSocketOpened;

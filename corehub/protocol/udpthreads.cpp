@@ -156,7 +156,7 @@ CUdpReceiveThread::CUdpReceiveThread(plat::CriticalSection* pLock)
     : plat::Thread([this](plat::Thread&) { Execute(); }), m_pLock(pLock) {
   g_nUdpRecvInterval.store(150);
   // Room in the socket for a burst while the thread is kept from running.
-  if (g_UdpSocket.IsOpen()) g_UdpSocket.SetReceiveBuffer(kSocketBufferBytes);
+  if (g_VekorUdpSocket.IsOpen()) g_VekorUdpSocket.SetReceiveBuffer(kSocketBufferBytes);
 }
 
 CUdpReceiveThread::~CUdpReceiveThread() {
@@ -172,7 +172,7 @@ void CUdpReceiveThread::Execute() {
   // earlier wakes it (the socket's buffer would overflow long before an
   // idle interval ends).
   RunLoop(
-      *this, m_pLock, g_nUdpRecvInterval, [](uint32_t ms) { g_UdpSocket.WaitReadable(ms); },
+      *this, m_pLock, g_nUdpRecvInterval, [](uint32_t ms) { g_VekorUdpSocket.WaitReadable(ms); },
       [] {
         for (int i = 0; i < kStepsPerHold && ReceiveStep(); ++i) {
         }
@@ -181,7 +181,7 @@ void CUdpReceiveThread::Execute() {
 
 bool CUdpReceiveThread::ReceiveStep() {
   uint8_t buffer[c_ui32MaxDatagram];
-  plat::Datagram d = g_UdpSocket.ReceiveFrom(buffer, sizeof(buffer));
+  plat::Datagram d = g_VekorUdpSocket.ReceiveFrom(buffer, sizeof(buffer));
   if (d.length < 0) {
     g_nUdpRecvInterval.store(ZvNextRecvInterval(g_nUdpRecvInterval.load(), plat::CrtRand()));
     return false;
@@ -296,9 +296,9 @@ void CVcoHello::UdpSendThread() {
     return;
   }
   uint32_t len = cls == c_ui16NoSizeClass ? 252 : (cls <= 2 ? c_aui32WireSize[cls] : 1432);
-  int sent = g_UdpSocket.SendTo(e.ui32PeerIP, e.ui16PeerPort, e.pPackageWire, len);
+  int sent = g_VekorUdpSocket.SendTo(e.ui32PeerIP, e.ui16PeerPort, e.pPackageWire, len);
   if (sent != static_cast<int>(len)) {
-    int error = g_UdpSocket.LastError();
+    int error = g_VekorUdpSocket.LastError();
     if (sent >= 0 || !plat::IsPermanentSendError(error)) return;  // tried again next step
     // A destination that refuses every send would hold back every later
     // datagram: this one is dropped, as if lost on the way.
