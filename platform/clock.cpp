@@ -36,6 +36,8 @@ void SetClock(Clock* clock) {
   g_clock.store(clock ? clock : &g_realClock, std::memory_order_release);
 }
 
+bool RealClockInUse() { return g_clock.load(std::memory_order_acquire) == &g_realClock; }
+
 uint32_t TickCount() { return CurrentClock().TickCount(); }
 int64_t NowMs() { return CurrentClock().NowMs(); }
 time_t TimeNow() {

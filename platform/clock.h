@@ -43,6 +43,9 @@ PLAT_API Clock& CurrentClock();
 // Installs a clock; nullptr restores the real one. The caller keeps ownership.
 PLAT_API void SetClock(Clock* clock);
 
+// True while no test clock is installed.
+PLAT_API bool RealClockInUse();
+
 PLAT_API uint32_t TickCount();
 PLAT_API int64_t NowMs();
 PLAT_API time_t TimeNow();  // C time in seconds

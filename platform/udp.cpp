@@ -4,10 +4,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+
+#include "platform/clock.h"
 
 namespace plat {
 namespace {
@@ -28,6 +31,14 @@ bool UdpSocket::Open() {
 bool UdpSocket::SetNonBlocking() {
   int flags = ::fcntl(m_fd, F_GETFL, 0);
   if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+    m_lastError = errno;
+    return false;
+  }
+  return true;
+}
+
+bool UdpSocket::SetReceiveBuffer(int bytes) {
+  if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)) != 0) {
     m_lastError = errno;
     return false;
   }
@@ -94,6 +105,20 @@ Datagram UdpSocket::ReceiveFrom(void* buffer, size_t capacity) {
   d.ip = ntohl(a.sin_addr.s_addr);
   d.port = ntohs(a.sin_port);
   return d;
+}
+
+bool UdpSocket::WaitReadable(uint32_t ms) {
+  pollfd p{m_fd, POLLIN, 0};
+  if (m_fd < 0) {
+    SleepMs(ms);
+    return false;
+  }
+  if (!RealClockInUse()) {
+    SleepMs(ms);
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+  }
+  int n = ::poll(&p, 1, static_cast<int>(ms));
+  return n > 0 && (p.revents & POLLIN);
 }
 
 void UdpSocket::Close() {

@@ -27,6 +27,8 @@ class PLAT_API UdpSocket {
   bool Open();
   bool IsOpen() const { return m_fd >= 0; }
   bool SetNonBlocking();
+  // Asks for a receive buffer of this many bytes (the system may give less).
+  bool SetReceiveBuffer(int bytes);
   // Binds to any local address (or the given one) and the port.
   bool Bind(uint16_t port, uint32_t ip = 0);
   uint16_t LocalPort() const;
@@ -35,6 +37,10 @@ class PLAT_API UdpSocket {
   // Copies at most capacity bytes. A datagram longer than the buffer is
   // reported as truncated, with its full length.
   Datagram ReceiveFrom(void* buffer, size_t capacity);
+  // Sleeps up to ms milliseconds, ending early when a datagram is waiting;
+  // true when one is. Under a test clock it sleeps the whole time on that
+  // clock, then looks.
+  bool WaitReadable(uint32_t ms);
   void Close();
   int LastError() const { return m_lastError; }
 

@@ -86,3 +86,26 @@ TEST(NetInfo, OwnAddressIsNotLoopbackWhenTheMachineHasAnInterface) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Udp, WaitReadableEndsWhenADatagramWaitsAndFollowsATestClock) {
+  plat::UdpSocket rx, tx;
+  ASSERT_TRUE(rx.Open() && rx.SetNonBlocking() && rx.Bind(0, kLoopback));
+  ASSERT_TRUE(tx.Open() && tx.Bind(0, kLoopback));
+  EXPECT_TRUE(rx.SetReceiveBuffer(1 << 20));
+  EXPECT_FALSE(rx.WaitReadable(0));
+  char b[8] = {};
+  ASSERT_EQ(tx.SendTo(kLoopback, rx.LocalPort(), b, sizeof b), 8);
+  // Loopback delivers before sendto returns; a long wait ends at once.
+  EXPECT_TRUE(rx.WaitReadable(60000));
+  // Under a test clock the wait takes that clock's time.
+  plat::ManualClock clock(1000, true);
+  plat::ScopedClock scoped(clock);
+  EXPECT_TRUE(rx.WaitReadable(250));
+  EXPECT_EQ(clock.NowMs(), 1250);
+  rx.ReceiveFrom(b, sizeof b);
+  EXPECT_FALSE(rx.WaitReadable(10));
+}
+
+}  // namespace

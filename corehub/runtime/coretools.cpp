@@ -182,6 +182,10 @@ namespace zv {
 
 uint32_t HelloServerIp() { return g_ui32HelloServerIP; }
 uint16_t HelloServerPort() { return g_ui16HelloServerPort; }
+void SetHelloServerAddress(uint32_t ip, uint16_t port) {
+  g_ui32HelloServerIP = ip;
+  g_ui16HelloServerPort = port;
+}
 
 void SetNetLookups(const NetLookups& lookups) { g_lookups = lookups; }
 

@@ -47,6 +47,8 @@ constexpr uint16_t kHelloServerPort = 8001;
 // The hello server as the last look-up left it (host order; 0 unknown).
 uint32_t HelloServerIp();
 uint16_t HelloServerPort();
+// Sets the hello server's address as a look-up would (tests and stand-ins).
+void SetHelloServerAddress(uint32_t ip, uint16_t port);
 
 // Look-ups that tests replace; an empty function restores the real one.
 struct NetLookups {

@@ -161,7 +161,10 @@ TEST_F(SetupTest, StandInVcosFreeWhatTheyReceive) {
   ASSERT_TRUE(VekorActInitialWidgetVCOs());
   ASSERT_TRUE(VekorActInitialMyPrsnVCOs());
   ASSERT_TRUE(VekorAddLinkPrsnVCOs(1, 88));
-  for (uint16_t c : c_aui16EnvVcoClasses) VekorPostMessage2(0, c, 0, 0, 1, VekorAllocMem(7), 1350, 7);
+  // The hello VCO (class 1) is no stand-in: it keeps what it gets for the
+  // protocol engine.
+  for (uint16_t c : c_aui16EnvVcoClasses)
+    if (c != 1) VekorPostMessage2(0, c, 0, 0, 1, VekorAllocMem(7), 1350, 7);
   for (uint16_t c : c_aui16SysWidgetVcoClasses) VekorPostMessage2(1, c, 0, 0, 1, VekorAllocMem(0), 8, 0);
   for (uint16_t c : c_aui16ActWidgetVcoClasses) VekorPostMessage1(1, c, 1, VekorAllocMem(2), 100, 2);
   for (uint16_t c : c_aui16MyPrsnVcos) VekorPostMessage1(4, c, 1, VekorAllocMem(5), 400, 5);

@@ -5,6 +5,8 @@
 #include <new>
 
 #include "common/log.h"
+#include "corehub/protocol/helentries.h"
+#include "corehub/protocol/udptables.h"
 
 namespace {
 
@@ -179,12 +181,12 @@ const TVekorPoolRow g_aVekorPoolTable[23] = {
     {412, 5000},
     {712, 2000},
     {1364, 5000},
-    {sizeof(zv::poolshape::SendEntry), 3000},
-    {sizeof(zv::poolshape::SendEntry), 3000},
-    {sizeof(zv::poolshape::SendEntry), 5000},
-    {sizeof(zv::poolshape::RedoNode), 3000},
-    {sizeof(zv::poolshape::DupNode), 5000},
-    {sizeof(zv::poolshape::C2CDupNode), 5000},
+    {sizeof(THelRecvEntry), 3000},
+    {sizeof(THelSendEntry), 3000},
+    {sizeof(THelSendEntry), 5000},
+    {sizeof(CHelVcoRedoUdpPkgNode), 3000},
+    {sizeof(CHelVcoDupUdpPkgNode), 5000},
+    {sizeof(CHelVcoDupC2CPkgNode), 5000},
     {252, 1500},
     {452, 1500},
     {800, 1500},
@@ -197,20 +199,19 @@ const TVekorPoolRow g_aVekorPoolTable[23] = {
 };
 
 CVekorMem* g_pPools[c_nVekorPoolCount] = {};
-CVekorHashTableRaw* g_phtRedoUdpPkg = nullptr;
-CVekorHashTableRaw* g_phtDupUdpPkg = nullptr;
-CVekorHashTableRaw* g_phtDupC2CPkg = nullptr;
+CHelVcoRedoUdpPkgHashTable* g_phtRedoUdpPkg = nullptr;
+CHelVcoDupUdpPkgHashTable* g_phtDupUdpPkg = nullptr;
+CHelVcoDupC2CPkgHashTable* g_phtDupC2CPkg = nullptr;
 
 namespace {
 
-bool MakeUdpTable(CVekorHashTableRaw*& slot, uint32_t buckets, uint32_t keyLength,
-                  const char* nullLine, const char* initLine) {
-  slot = new (std::nothrow) CVekorHashTableRaw(buckets);
+template <typename Table>
+bool MakeUdpTable(Table*& slot, uint32_t buckets, const char* nullLine, const char* initLine) {
+  slot = new (std::nothrow) Table(buckets);
   if (!slot) {
     zv::LogAppend(nullLine);
     return false;
   }
-  slot->SetKeyLength(keyLength);
   if (!slot->InitialMemory()) {
     zv::LogAppend(initLine);
     return false;
@@ -222,6 +223,7 @@ bool MakeUdpTable(CVekorHashTableRaw*& slot, uint32_t buckets, uint32_t keyLengt
 
 bool VekorCreatePools() {
   VekorFreePools();
+  VekorResetDupEvictLists();
   for (int i = 0; i < c_nVekorPoolCount; ++i) {
     const TVekorPoolRow& row = g_aVekorPoolTable[i];
     g_pPools[i] = new (std::nothrow) CVekorMem(row.ui32BlockSize);
@@ -243,15 +245,15 @@ bool VekorCreatePools() {
     }
     if (!g_pPools[i]->CreatePool(row.ui32BlockCount)) return false;
   }
-  if (!MakeUdpTable(g_phtRedoUdpPkg, 500, 20,
+  if (!MakeUdpTable(g_phtRedoUdpPkg, 500,
                     "TZvSysEnvConfig::InitialMemory() error: g_phtRedoUdpPkg == NULL",
                     "TZvSysEnvConfig::InitialMemory() error: g_phtRedoUdpPkg->InitMemory() return failure"))
     return false;
-  if (!MakeUdpTable(g_phtDupUdpPkg, 750, 20,
+  if (!MakeUdpTable(g_phtDupUdpPkg, 750,
                     "TZvSysEnvConfig::InitialMemory() error: g_phtDupUdpPkg == NULL",
                     "TZvSysEnvConfig::InitialMemory() error: g_phtDupUdpPkg->InitMemory() return failure"))
     return false;
-  if (!MakeUdpTable(g_phtDupC2CPkg, 750, 32,
+  if (!MakeUdpTable(g_phtDupC2CPkg, 750,
                     "TZvSysEnvConfig::InitialMemory() error: g_phtDupC2CPkg == NULL",
                     "TZvSysEnvConfig::InitialMemory() error: g_phtDupC2CPkg->InitMemory() return failure"))
     return false;
@@ -269,6 +271,8 @@ void VekorFreePools() {
   g_phtDupUdpPkg = nullptr;
   delete g_phtDupC2CPkg;
   g_phtDupC2CPkg = nullptr;
+  // The duplicate nodes went with their pool.
+  VekorResetDupEvictLists();
 }
 
 void VekorFreePayload(void* block) {

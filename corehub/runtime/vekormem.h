@@ -56,55 +56,6 @@ class CVekorMem {
   uint32_t m_ui32SummaryWords = 0;
 };
 
-// Records of the protocol engine that live in pools 8 to 13 (ring slots,
-// send entries and hash nodes). They never leave the core, so their blocks
-// take the size these fields have on this machine. The protocol engine
-// declares the records themselves and checks that they fit.
-namespace zv::poolshape {
-struct SendEntry {
-  uint32_t wireCode;
-  void* plain;
-  void* wire;
-  uint16_t sizeClass;
-  uint32_t deviceWord1;
-  uint32_t deviceWord2;
-  uint32_t plainBodySize;
-  uint32_t wireLen;
-  uint32_t peerIP;
-  uint16_t peerPort;
-  uint32_t direct;
-  uint32_t tmRecv;
-  uint32_t tmCreate;
-  uint32_t tmDue;
-};
-struct Chain {
-  void* prev;
-  void* next;
-  const uint8_t* key;
-  void* value;
-};
-struct RedoNode {
-  Chain chain;
-  uint8_t key[20];
-  SendEntry* entry;
-};
-struct DupNode {
-  Chain chain;
-  uint8_t key[20];
-  uint8_t reAckCount;
-  uint16_t highestSendCount;
-  void* newer;
-  void* older;
-};
-struct C2CDupNode {
-  Chain chain;
-  uint8_t key[32];
-  uint8_t reAckCount;
-  uint16_t highestSendCount;
-  void* newer;
-  void* older;
-};
-}  // namespace zv::poolshape
 
 struct TVekorPoolRow {
   uint32_t ui32BlockSize;
@@ -119,10 +70,14 @@ extern const TVekorPoolRow g_aVekorPoolTable[23];
 // after the tear-down.
 extern CVekorMem* g_pPools[c_nVekorPoolCount];
 
-// The three UDP hash tables made with the pools.
-extern CVekorHashTableRaw* g_phtRedoUdpPkg;
-extern CVekorHashTableRaw* g_phtDupUdpPkg;
-extern CVekorHashTableRaw* g_phtDupC2CPkg;
+// The three UDP hash tables made with the pools (the protocol engine's
+// resend table and its server and peer duplicate tables).
+class CHelVcoRedoUdpPkgHashTable;
+class CHelVcoDupUdpPkgHashTable;
+class CHelVcoDupC2CPkgHashTable;
+extern CHelVcoRedoUdpPkgHashTable* g_phtRedoUdpPkg;
+extern CHelVcoDupUdpPkgHashTable* g_phtDupUdpPkg;
+extern CHelVcoDupC2CPkgHashTable* g_phtDupC2CPkg;
 
 // The creation step of start-up: pools 0..21 and the three hash tables.
 // False at the first failure (after its log line); what was made stays

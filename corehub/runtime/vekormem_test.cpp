@@ -6,6 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "corehub/protocol/helentries.h"
+#include "corehub/protocol/udptables.h"
 #include "corehub/runtime/runtime_fixture.h"
 
 namespace {
@@ -38,16 +40,17 @@ TEST_F(PoolTest, CreationStepMakesEveryPoolOfTheTable) {
     EXPECT_EQ(p->m_ui32FreeCount, r.blocks) << r.pool;
     EXPECT_EQ(p->m_bCreated, 1) << r.pool;
   }
-  EXPECT_GE(g_pPools[10]->m_ui32BlockSize, sizeof(zv::poolshape::SendEntry));
-  EXPECT_GE(g_pPools[11]->m_ui32BlockSize, sizeof(zv::poolshape::RedoNode));
-  EXPECT_GE(g_pPools[13]->m_ui32BlockSize, sizeof(zv::poolshape::C2CDupNode));
+  EXPECT_GE(g_pPools[10]->m_ui32BlockSize, sizeof(THelSendEntry));
+  EXPECT_GE(g_pPools[11]->m_ui32BlockSize, sizeof(CHelVcoRedoUdpPkgNode));
+  EXPECT_GE(g_pPools[12]->m_ui32BlockSize, sizeof(CHelVcoDupUdpPkgNode));
+  EXPECT_GE(g_pPools[13]->m_ui32BlockSize, sizeof(CHelVcoDupC2CPkgNode));
   // The two ring spaces: 3000 slots each, no blocks to hand out.
   for (int ring : {8, 9}) {
     const CVekorMem* p = g_pPools[ring];
     EXPECT_NE(p->m_pSpace, nullptr);
     EXPECT_EQ(p->m_ui32BlockCount, 0u);
     EXPECT_EQ(p->m_ui32BfSize, 0u);
-    EXPECT_EQ(p->m_ui32SpaceSize, 3000u * sizeof(zv::poolshape::SendEntry));
+    EXPECT_EQ(p->m_ui32SpaceSize, 3000u * sizeof(THelSendEntry));
   }
   ASSERT_NE(g_phtRedoUdpPkg, nullptr);
   EXPECT_EQ(g_phtRedoUdpPkg->BucketCount(), 500u);
@@ -55,7 +58,7 @@ TEST_F(PoolTest, CreationStepMakesEveryPoolOfTheTable) {
   EXPECT_EQ(g_phtDupUdpPkg->BucketCount(), 750u);
   EXPECT_EQ(g_phtDupUdpPkg->KeyLength(), 20u);
   EXPECT_EQ(g_phtDupC2CPkg->BucketCount(), 750u);
-  EXPECT_EQ(g_phtDupC2CPkg->KeyLength(), 32u);
+  EXPECT_EQ(g_phtDupC2CPkg->KeyLength(), c_ui32C2CDupKeyLen);
   EXPECT_TRUE(g_phtDupC2CPkg->HasBuckets());
   EXPECT_TRUE(NewLogLines().empty());
 
@@ -128,7 +131,7 @@ TEST_F(PoolTest, RefusedFreesAreLoggedAndChangeNothing) {
     const char* line;
   } cases[] = {
       {"off a block boundary", 3, held + 1, "CVekorMem::Free() error"},
-      {"a ring slot", 8, g_pPools[8]->m_pSpace + 56 * sizeof(zv::poolshape::SendEntry),
+      {"a ring slot", 8, g_pPools[8]->m_pSpace + 56 * sizeof(THelSendEntry),
        "CVekorMem::Free() error: bf_no >= m_ui32BfSize"},
       {"beyond the space", 3, g_pPools[3]->m_pSpace + 172 * 4000,
        "CVekorMem::Free() error: bf_no >= m_ui32BfSize"},

@@ -1,0 +1,124 @@
+#include "corehub/protocol/acks.h"
+
+#include "common/log.h"
+#include "common/records.h"
+#include "corehub/protocol/codetables.h"
+#include "corehub/protocol/hellovco.h"
+#include "corehub/protocol/pkghead.h"
+#include "corehub/protocol/udptables.h"
+#include "corehub/runtime/coretools.h"
+#include "corehub/runtime/digests.h"
+#include "corehub/runtime/vekormem.h"
+#include "corehub/signin/coreglobals.h"
+#include "corehub/signin/sysenv.h"
+
+namespace {
+
+TZvRelayAckFn g_pfServerRelayAck = nullptr;
+TZvRelayAckFn g_pfRelayPeerAck = nullptr;
+
+const TZvDevice* Device() { return g_pZvSysEnvConfig ? g_pZvSysEnvConfig->pDevice : nullptr; }
+
+uint8_t* TakePlainBlock() {
+  CVekorMem* pool = g_pPools[PlainPool(0)];
+  return pool ? static_cast<uint8_t*>(pool->Alloc()) : nullptr;
+}
+
+void RelayAck(TZvRelayAckFn fn, const char* road, CVcoHello& hello, const uint8_t* p,
+              const LinkChunkRecord& contact, const THelSendEntry& prepared) {
+  if (fn)
+    fn(hello, p, contact, prepared);
+  else
+    zv::LogAppendF("CVcoHello::PackC2C_Ack() %s acknowledgement not built yet", road);
+}
+
+void UnpackPeerAck(CVcoHello& hello, uint32_t, const THelRecvEntry& entry) { hello.UnpackC2C_Ack(entry); }
+void UnpackServerAck(CVcoHello& hello, uint32_t, const THelRecvEntry& entry) { hello.UnpackS2C_Ack(entry); }
+
+const TZvProtocolRows s_rows({}, {{640201, &UnpackPeerAck}, {630401, &UnpackServerAck}});
+
+}  // namespace
+
+void ZvSetServerRelayAck(TZvRelayAckFn fn) { g_pfServerRelayAck = fn; }
+void ZvSetRelayPeerAck(TZvRelayAckFn fn) { g_pfRelayPeerAck = fn; }
+
+int CVcoHello::PackC2C_Ack(const uint8_t* p, uint16_t ui16SenderSrvCls, uint32_t ui32SenderZVIDLow,
+                           uint32_t ui32SenderZVIDHigh, THelSendEntry& entry) {
+  if (!p) return 0;
+  uint64_t zvid = static_cast<uint64_t>(ui32SenderZVIDHigh) << 32 | ui32SenderZVIDLow;
+  LinkChunkRecord contact;
+  if (!ZvGetContactChunk(ui16SenderSrvCls, zvid, contact)) return 0;
+  if (contact.bViaServerRelay != 0 || contact.nHandshakeType == 4) {
+    RelayAck(g_pfServerRelayAck, "server-relay", *this, p, contact, entry);
+    return 0;
+  }
+  if (contact.nHandshakeType == 2) {
+    RelayAck(g_pfRelayPeerAck, "relay-peer", *this, p, contact, entry);
+    return 0;
+  }
+  uint8_t* b = TakePlainBlock();
+  if (!b) return 0;
+  VekorEncdecGUID32(b);
+  PkgPutU16(b, 32, 252);
+  PkgPutU32(b, 36, PkgU32(p, 36));
+  PkgPutU32(b, 44, 640201);
+  PkgPutU32(b, 48, VekorNextPackageSeqNo());
+  PkgPutU16(b, 68, ui16SenderSrvCls);
+  PkgPutU64(b, 72, zvid);
+  PkgPutU16(b, 86, 20);
+  PkgPutU16(b, 88, 8);
+  if (const TZvDevice* d = Device()) {
+    PkgPutU32(b, 92, d->ui32LocalIP);
+    PkgPutU16(b, 96, d->ui16LocalPort);
+    PkgPutU32(b, 100, d->ui32DeviceWord1);
+    PkgPutU32(b, 104, d->ui32DeviceWord2);
+  }
+  PkgPutU32(b, 212, PkgU32(p, 48));
+  PkgPutU32(b, 216, PkgU32(p, 52));
+  entry.pPackagePlain = b;
+  entry.ui32PlainBodySize = 8;
+  return 1;
+}
+
+void CVcoHello::UnpackC2C_Ack(const THelRecvEntry& entry) {
+  const uint8_t* p = entry.pPackage;
+  if (!p || !g_phtRedoUdpPkg || PkgU16(p, 86) > 20) return;
+  uint8_t key[c_ui32ResendKeyLen];
+  ZvMakeResendKey(entry.ui32PeerIP, entry.ui16PeerPort, PkgU32(p, 36), PkgU32(p, 108), PkgU32(p, 112), key);
+  g_phtRedoUdpPkg->Remove(key);
+}
+
+int CVcoHello::PackC2S_Ack(const uint8_t* p, THelSendEntry& entry) {
+  if (!p) return 0;
+  uint8_t* b = TakePlainBlock();
+  if (!b) return 0;
+  VekorEncdecGUID32(b);
+  PkgPutU16(b, 32, 252);
+  PkgPutU32(b, 36, PkgU32(p, 36));
+  PkgPutU32(b, 44, 630403);
+  PkgPutU32(b, 48, VekorNextPackageSeqNo());
+  PkgPutU16(b, 86, 12);
+  PkgPutU16(b, 88, 8);
+  if (const TZvDevice* d = Device()) {
+    PkgPutU16(b, 56, d->ui16DeviceValue);
+    PkgPutU32(b, 60, d->ui32DeviceWord1);
+    PkgPutU32(b, 64, d->ui32DeviceWord2);
+    PkgPutU32(b, 92, d->ui32LocalIP);
+    PkgPutU16(b, 96, d->ui16LocalPort);
+  }
+  PkgPutU32(b, 212, PkgU32(p, 48));
+  PkgPutU32(b, 216, PkgU32(p, 52));
+  entry.pPackagePlain = b;
+  entry.ui32PlainBodySize = 8;
+  entry.ui32PeerIP = zv::HelloServerIp();
+  entry.ui16PeerPort = zv::HelloServerPort();
+  return 1;
+}
+
+void CVcoHello::UnpackS2C_Ack(const THelRecvEntry& entry) {
+  const uint8_t* p = entry.pPackage;
+  if (!p || !g_phtRedoUdpPkg) return;
+  uint8_t key[c_ui32ResendKeyLen];
+  ZvMakeResendKey(entry.ui32PeerIP, entry.ui16PeerPort, PkgU32(p, 36), PkgU32(p, 212), PkgU32(p, 216), key);
+  g_phtRedoUdpPkg->Remove(key);
+}

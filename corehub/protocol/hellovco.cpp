@@ -1,0 +1,263 @@
+#include "corehub/protocol/hellovco.h"
+
+#include <cstring>
+#include <new>
+
+#include "common/log.h"
+#include "common/records.h"
+#include "corehub/api/link_exports.h"
+#include "corehub/protocol/pkghead.h"
+#include "corehub/protocol/udptables.h"
+#include "corehub/runtime/vcosetup.h"
+#include "corehub/runtime/vekormem.h"
+#include "corehub/signin/actenv.h"
+#include "corehub/signin/coreglobals.h"
+#include "corehub/signin/linkres.h"
+#include "platform/clock.h"
+
+int CVcoHello::s_nFailNodeAllocs = 0;
+
+namespace {
+
+uint32_t RingCapacity(int pool) {
+  CVekorMem* p = g_pPools[pool];
+  if (!p || !p->m_pSpace) return 0;
+  // The space holds the table's block count of slots; a slot is one entry.
+  uint32_t slots = p->m_ui32SpaceSize / sizeof(THelSendEntry);
+  uint32_t count = g_aVekorPoolTable[pool].ui32BlockCount;
+  return slots < count ? slots : count;
+}
+
+void FreeBlock(int pool, uint8_t*& block) {
+  if (block && g_pPools[pool]) g_pPools[pool]->Free(block);
+  block = nullptr;
+}
+
+TVekorVcoLogEntry* MakeHello(uint16_t, uint16_t, uint64_t) { return new (std::nothrow) CVcoHello(); }
+
+struct THelloMaker {
+  THelloMaker() { VekorSetClassVcoFactory(1, &MakeHello); }
+} s_helloMaker;
+
+}  // namespace
+
+CVcoHello* ZvHelloVco() { return dynamic_cast<CVcoHello*>(g_pVcoHello); }
+
+CVcoHello::CVcoHello() : TVekorEnvironmentSrv(1) {
+  m_ui32RecvCapacity = RingCapacity(8);
+  m_ui32SendCapacity = RingCapacity(9);
+}
+
+CVcoHello::~CVcoHello() {
+  THelMsgEntry* n = m_pHelloHead;
+  while (n) {
+    THelMsgEntry* next = n->pNext;
+    delete n;
+    n = next;
+  }
+  m_pHelloHead = m_pHelloTail = nullptr;
+}
+
+void CVcoHello::VcoProc(TVekorMsgEntry* pMsgEntry) {
+  TVekorEnvironmentSrv::VcoProc(pMsgEntry);
+  THelMsgEntry node{pMsgEntry->m_ui32ServiceNo, pMsgEntry->m_ui16PackageType, pMsgEntry->m_pPayload, nullptr,
+                    nullptr};
+  PutHelloMsgQueue(node);
+}
+
+int CVcoHello::PutHelloMsgQueue(THelMsgEntry& node) {
+  THelMsgEntry* n = nullptr;
+  if (s_nFailNodeAllocs > 0)
+    --s_nFailNodeAllocs;
+  else
+    n = new (std::nothrow) THelMsgEntry{node.ui32ServiceNo, node.ui16PackageType, node.pPayload, node.pSendEntry,
+                                        nullptr};
+  if (!n) {
+    if (node.pPayload && node.ui16PackageType <= 7 && g_pPools[node.ui16PackageType]) {
+      g_pPools[node.ui16PackageType]->Free(node.pPayload);
+      node.pPayload = nullptr;
+    }
+    zv::LogAppend("CVcoHello::PutHelloMsgQueue() error: pHelMsg == NULL");
+    return 0;
+  }
+  if (!m_pHelloTail) {
+    m_pHelloHead = m_pHelloTail = n;
+  } else {
+    m_pHelloTail->pNext = n;
+    m_pHelloTail = n;
+  }
+  ++m_ui32HelloCount;
+  return 1;
+}
+
+int CVcoHello::GetHelloMsgQueue(THelMsgEntry& out) {
+  THelMsgEntry* n = m_pHelloHead;
+  if (!n) return 0;
+  out = *n;
+  out.pNext = nullptr;
+  m_pHelloHead = n->pNext;
+  if (!m_pHelloHead) m_pHelloTail = nullptr;
+  delete n;
+  --m_ui32HelloCount;
+  return 1;
+}
+
+THelRecvEntry* CVcoHello::RecvSlot(uint32_t i) const {
+  return reinterpret_cast<THelRecvEntry*>(g_pPools[8]->m_pSpace) + i;
+}
+
+THelSendEntry* CVcoHello::SendSlot(uint32_t i) const {
+  return reinterpret_cast<THelSendEntry*>(g_pPools[9]->m_pSpace) + i;
+}
+
+int CVcoHello::PutUdpRecvQueue(THelRecvEntry& entry) {
+  if (m_ui32RecvCount >= m_ui32RecvCapacity || !g_pPools[8]) {
+    FreeRecvPackage(entry, entry.ui16SizeClass);
+    return 0;
+  }
+  std::memcpy(RecvSlot(m_ui32RecvWrite), &entry, sizeof(entry));
+  m_ui32RecvWrite = (m_ui32RecvWrite + 1) % m_ui32RecvCapacity;
+  ++m_ui32RecvCount;
+  return 1;
+}
+
+int CVcoHello::GetUdpRecvQueue(THelRecvEntry& out) {
+  if (m_ui32RecvCount == 0 || !g_pPools[8]) return 0;
+  THelRecvEntry* slot = RecvSlot(m_ui32RecvRead);
+  std::memcpy(&out, slot, sizeof(out));
+  std::memset(slot, 0, sizeof(*slot));
+  m_ui32RecvRead = (m_ui32RecvRead + 1) % m_ui32RecvCapacity;
+  --m_ui32RecvCount;
+  return 1;
+}
+
+int CVcoHello::PutUdpSendQueue(THelSendEntry& entry) {
+  if (m_ui32SendCount >= m_ui32SendCapacity || !g_pPools[9]) {
+    FreeSendPlainPackage(entry, entry.ui16SizeClass);
+    FreeSendWirePackage(entry, entry.ui16SizeClass);
+    return 0;
+  }
+  std::memcpy(SendSlot(m_ui32SendWrite), &entry, sizeof(entry));
+  m_ui32SendWrite = (m_ui32SendWrite + 1) % m_ui32SendCapacity;
+  ++m_ui32SendCount;
+  return 1;
+}
+
+int CVcoHello::PeekUdpSendQueue(THelSendEntry& out) const {
+  if (m_ui32SendCount == 0 || !g_pPools[9]) return 0;
+  std::memcpy(&out, SendSlot(m_ui32SendRead), sizeof(out));
+  return 1;
+}
+
+void CVcoHello::DropUdpSendQueueHead() {
+  if (m_ui32SendCount == 0 || !g_pPools[9]) return;
+  std::memset(SendSlot(m_ui32SendRead), 0, sizeof(THelSendEntry));
+  m_ui32SendRead = (m_ui32SendRead + 1) % m_ui32SendCapacity;
+  --m_ui32SendCount;
+}
+
+void CVcoHello::FreeRecvPackage(THelRecvEntry& entry, uint16_t c) {
+  if (c < c_ui16SizeClassCount) FreeBlock(WirePool(c), entry.pPackage);
+}
+
+void CVcoHello::FreeSendWirePackage(THelSendEntry& entry, uint16_t c) {
+  if (c < c_ui16SizeClassCount) FreeBlock(WirePool(c), entry.pPackageWire);
+}
+
+void CVcoHello::FreeSendPlainPackage(THelSendEntry& entry, uint16_t c) {
+  if (c < c_ui16SizeClassCount) FreeBlock(PlainPool(c), entry.pPackagePlain);
+}
+
+void CVcoHello::FreeSendEntryPlain(THelSendEntry* pEntry, uint16_t c) {
+  if (!pEntry) return;
+  FreeSendPlainPackage(*pEntry, c);
+  if (g_pPools[10]) g_pPools[10]->Free(pEntry);
+}
+
+void CVcoHello::FreeSendEntry(THelSendEntry* pEntry, uint16_t c) { VekorFreeSendEntry(pEntry, c); }
+
+namespace {
+
+// Peer kinds that a sender outside the contact list may send: the
+// keep-alive and the two checks that make a stranger a contact, the relay
+// keep-alive and its answer, and the wrappers a relay peer forwards.
+bool StrangerMaySend(uint32_t code) {
+  return code == 640103 || code == 640105 || code == 640107 || code == 640109 || code == 640110 ||
+         (code >= 640501 && code <= 640508);
+}
+
+bool IsRelayCode(uint32_t code) { return code == 640109 || code == 640110 || (code >= 640501 && code <= 640508); }
+
+}  // namespace
+
+int CVcoHello::CheckInClientSession(uint32_t, uint16_t, uint32_t, uint16_t ui16SenderSrvCls, uint64_t ui64SenderZVID,
+                                    uint16_t ui16DestSrvCls, uint64_t ui64DestZVID, uint32_t ui32WireCode,
+                                    uint32_t) {
+  TZvActEnvConfig* env = g_pZvActEnvConfig;
+  if (!env || env->bSignedIn == 0) return 0;
+  if (ui16SenderSrvCls == 0 && ui64SenderZVID == 0) return 1;
+  if (!IsRelayCode(ui32WireCode)) {
+    if (!env->pUserDoc || env->pUserDoc->ui16SrvCls != ui16DestSrvCls || env->pUserDoc->ui64ZVID != ui64DestZVID)
+      return 0;
+  }
+  if (ui16SenderSrvCls >= 0x7FFF) {
+    zv::LogAppendF("CVcoHello::CheckInClientSession() failure ui16ServiceClass=%d", ui16SenderSrvCls);
+    return 0;
+  }
+  int index = g_pZvLinkActRes ? g_pZvLinkActRes->IndexOf(ZvAccountKey(ui16SenderSrvCls, ui64SenderZVID)) : -1;
+  if (index >= 0) {
+    if (TZvLinkRes* link = g_pZvLinkActRes->Objects(index)) {
+      int32_t now = static_cast<int32_t>(plat::TimeNow());
+      link->tmLastPacket = now;
+      if (link->tmFirstSeen == 0) link->tmFirstSeen = now;
+    }
+    return 1;
+  }
+  return StrangerMaySend(ui32WireCode) ? 1 : 0;
+}
+
+namespace {
+
+template <typename Table>
+int CheckIn(Table* table, const uint8_t* key, uint16_t sendCount, int& bReAck) {
+  if (!table) return 1;
+  if (table->Touch(key)) {
+    if (sendCount > 0 && table->AllowReAck(key, sendCount)) bReAck = 1;
+    return 1;
+  }
+  auto* node = Table::NewNode(key, sendCount);
+  if (!node) {
+    table->EvictOldest();
+    node = Table::NewNode(key, sendCount);
+    if (!node) return 1;
+  }
+  table->Add(node);
+  return 0;
+}
+
+}  // namespace
+
+int CVcoHello::CheckDupUdpPackage(const THelRecvEntry& entry, int& bReAck) {
+  bReAck = 0;
+  const uint8_t* p = entry.pPackage;
+  if (!p) return 1;
+  switch (ZvDupTableOf(entry.ui32WireCode)) {
+    case 1: {
+      uint8_t key[c_ui32DupKeyLen];
+      ZvMakeDupKey(entry.ui32PeerIP, entry.ui16PeerPort, p, key);
+      return CheckIn(g_phtDupUdpPkg, key, PkgU16(p, 56), bReAck);
+    }
+    case 2: {
+      uint8_t key[c_ui32C2CDupKeyLen];
+      ZvMakeC2CDupKey(entry.ui32PeerIP, entry.ui16PeerPort, p, key);
+      return CheckIn(g_phtDupC2CPkg, key, PkgU16(p, 84), bReAck);
+    }
+    default:
+      return 1;
+  }
+}
+
+bool ZvGetContactChunk(uint16_t ui16SrvCls, uint64_t ui64ZVID, LinkChunkRecord& out) {
+  int32_t index = ILink_GetLinkActResIndexBySrvClsZVID(ui16SrvCls, ui64ZVID);
+  return index >= 0 && ILink_GetChunk(index, &out);
+}

@@ -1,0 +1,196 @@
+#include "corehub/protocol/hellovco.h"
+
+#include <gtest/gtest.h>
+
+#include "corehub/protocol/protocol_fixture.h"
+
+namespace {
+
+using prtest::kLoopback;
+using prtest::kMySrvCls;
+using prtest::kMyZVID;
+using prtest::ProtocolTest;
+
+class HelloTest : public ProtocolTest {
+ protected:
+  THelRecvEntry RecvEntry(uint32_t tag) {
+    THelRecvEntry e{};
+    e.ui32WireCode = tag;
+    e.pPackage = static_cast<uint8_t*>(g_pPools[14]->Alloc());
+    e.ui16SizeClass = 0;
+    return e;
+  }
+};
+
+TEST_F(HelloTest, IsTheEnvironmentVcoOfClassOneWithRingsOfThePoolTable) {
+  EXPECT_EQ(g_pVcoHello, static_cast<TVekorVcoLogEntry*>(m_hello));
+  EXPECT_EQ(m_hello->m_ui16VcoClassNo, 1);
+  EXPECT_EQ(m_hello->m_ui32RecvCapacity, 3000u);
+  EXPECT_EQ(m_hello->m_ui32SendCapacity, 3000u);
+  EXPECT_EQ(m_hello->ResendSchedule[0], 1);
+  EXPECT_EQ(m_hello->ResendSchedule[1], 2);
+}
+
+TEST_F(HelloTest, PostedMessagesQueueInOrderWithTheirPayloads) {
+  uint8_t* a = static_cast<uint8_t*>(VekorAllocMem(1));
+  VekorPostMessage2(0, 1, 0, 0, 110601, a, 16, 1);
+  VekorPostMessage2(0, 1, 0, 0, 130200, nullptr, 0, c_ui16ZvPackageTypeNone);
+  VekorMsgDispatch();
+  ASSERT_EQ(m_hello->HelloQueueCount(), 2u);
+  THelMsgEntry n;
+  ASSERT_EQ(m_hello->GetHelloMsgQueue(n), 1);
+  EXPECT_EQ(n.ui32ServiceNo, 110601u);
+  EXPECT_EQ(n.ui16PackageType, 1);
+  EXPECT_EQ(n.pPayload, a);
+  EXPECT_EQ(n.pSendEntry, nullptr);
+  ASSERT_EQ(m_hello->GetHelloMsgQueue(n), 1);
+  EXPECT_EQ(n.ui32ServiceNo, 130200u);
+  EXPECT_EQ(n.pPayload, nullptr);
+  EXPECT_EQ(m_hello->GetHelloMsgQueue(n), 0);
+  EXPECT_EQ(m_hello->m_pHelloTail, nullptr);
+  VekorFreeMem(1, a);
+}
+
+TEST_F(HelloTest, NodeThatCannotBeMadeFreesThePayloadButNotTheSendEntry) {
+  uint8_t* payload = static_cast<uint8_t*>(VekorAllocMem(2));
+  THelMsgEntry n{130100, 2, payload, nullptr, nullptr};
+  CVcoHello::s_nFailNodeAllocs = 1;
+  EXPECT_EQ(m_hello->PutHelloMsgQueue(n), 0);
+  EXPECT_EQ(n.pPayload, nullptr);
+  EXPECT_EQ(Used(2), 0u);
+  EXPECT_EQ(NewLogLines(), std::vector<std::string>{"CVcoHello::PutHelloMsgQueue() error: pHelMsg == NULL"});
+
+  auto* se = static_cast<THelSendEntry*>(g_pPools[10]->Alloc());
+  THelMsgEntry ready{640201, 0, nullptr, se, nullptr};
+  CVcoHello::s_nFailNodeAllocs = 1;
+  EXPECT_EQ(m_hello->PutHelloMsgQueue(ready), 0);
+  EXPECT_EQ(Used(10), 1u);
+  g_pPools[10]->Free(se);
+  EXPECT_EQ(m_hello->HelloQueueCount(), 0u);
+}
+
+TEST_F(HelloTest, ReceiveRingRefusesTheSlotAfterCapacityAndWraps) {
+  const uint32_t cap = m_hello->m_ui32RecvCapacity;
+  // Walk the indexes up to the end of the ring first.
+  for (uint32_t i = 0; i < cap - 1; ++i) {
+    THelRecvEntry e = RecvEntry(i);
+    ASSERT_EQ(m_hello->PutUdpRecvQueue(e), 1);
+    THelRecvEntry out;
+    ASSERT_EQ(m_hello->GetUdpRecvQueue(out), 1);
+    CVcoHello::FreeRecvPackage(out, 0);
+  }
+  EXPECT_EQ(m_hello->m_ui32RecvWrite, cap - 1);
+  // Two more: the second one lands in slot 0.
+  for (uint32_t tag : {7000u, 7001u}) {
+    THelRecvEntry e = RecvEntry(tag);
+    ASSERT_EQ(m_hello->PutUdpRecvQueue(e), 1);
+  }
+  EXPECT_EQ(m_hello->m_ui32RecvWrite, 1u);
+  THelRecvEntry out;
+  ASSERT_EQ(m_hello->GetUdpRecvQueue(out), 1);
+  EXPECT_EQ(out.ui32WireCode, 7000u);
+  EXPECT_EQ(m_hello->m_ui32RecvRead, 0u);
+  CVcoHello::FreeRecvPackage(out, 0);
+  ASSERT_EQ(m_hello->GetUdpRecvQueue(out), 1);
+  EXPECT_EQ(out.ui32WireCode, 7001u);
+  CVcoHello::FreeRecvPackage(out, 0);
+  EXPECT_EQ(Used(14), 0u);
+
+  // A full ring (slots without blocks: pool 14 has fewer blocks than the
+  // ring has slots) refuses the next datagram and frees its block.
+  for (uint32_t i = 0; i < cap; ++i) {
+    THelRecvEntry e{};
+    e.ui32WireCode = i;
+    ASSERT_EQ(m_hello->PutUdpRecvQueue(e), 1);
+  }
+  THelRecvEntry extra = RecvEntry(9999);
+  EXPECT_EQ(m_hello->PutUdpRecvQueue(extra), 0);
+  EXPECT_EQ(extra.pPackage, nullptr);
+  EXPECT_EQ(m_hello->m_ui32RecvCount, cap);
+  EXPECT_EQ(Used(14), 0u);
+  EXPECT_TRUE(NewLogLines().empty());
+}
+
+TEST_F(HelloTest, FullSendRingFreesBothBlocksAndKeepsTheRecord) {
+  const uint32_t cap = m_hello->m_ui32SendCapacity;
+  THelSendEntry e{};
+  for (uint32_t i = 0; i < cap; ++i) {
+    e.ui32WireCode = i;
+    ASSERT_EQ(m_hello->PutUdpSendQueue(e), 1);
+  }
+  THelSendEntry extra{};
+  extra.ui16SizeClass = 2;
+  extra.pPackagePlain = static_cast<uint8_t*>(g_pPools[20]->Alloc());
+  extra.pPackageWire = static_cast<uint8_t*>(g_pPools[16]->Alloc());
+  EXPECT_EQ(m_hello->PutUdpSendQueue(extra), 0);
+  EXPECT_EQ(extra.pPackagePlain, nullptr);
+  EXPECT_EQ(extra.pPackageWire, nullptr);
+  EXPECT_EQ(Used(20), 0u);
+  EXPECT_EQ(Used(16), 0u);
+  THelSendEntry head;
+  ASSERT_EQ(m_hello->PeekUdpSendQueue(head), 1);
+  EXPECT_EQ(head.ui32WireCode, 0u);
+  ASSERT_EQ(m_hello->PeekUdpSendQueue(head), 1);
+  EXPECT_EQ(head.ui32WireCode, 0u);
+  m_hello->DropUdpSendQueueHead();
+  ASSERT_EQ(m_hello->PeekUdpSendQueue(head), 1);
+  EXPECT_EQ(head.ui32WireCode, 1u);
+}
+
+class SessionCheckTest : public HelloTest {
+ protected:
+  int Check(uint32_t code, uint16_t senderCls, uint64_t sender, uint16_t destCls = kMySrvCls,
+            uint64_t dest = kMyZVID) {
+    return m_hello->CheckInClientSession(kLoopback, m_peerPort, 0, senderCls, sender, destCls, dest, code, 0);
+  }
+};
+
+TEST_F(SessionCheckTest, AcceptsContactsAndWhatStrangersMaySendOnlyForTheSignedInAccount) {
+  int contact = AddContact(1, 500);
+  struct Case {
+    const char* what;
+    uint32_t code;
+    uint16_t senderCls;
+    uint64_t sender;
+    uint16_t destCls;
+    uint64_t dest;
+    int expect;
+  } cases[] = {
+      {"package without sender", 640101, 0, 0, 0, 0, 1},
+      {"contact's chat", 640301, 1, 500, kMySrvCls, kMyZVID, 1},
+      {"contact's chat to another account", 640301, 1, 500, kMySrvCls, kMyZVID + 1, 0},
+      {"relay keep-alive to another account", 640109, 1, 500, 1, 77, 1},
+      {"relay wrapper to another account", 640505, 1, 900, 1, 77, 1},
+      {"stranger's chat", 640301, 1, 900, kMySrvCls, kMyZVID, 0},
+      {"stranger's presence", 640401, 1, 900, kMySrvCls, kMyZVID, 0},
+      {"stranger's LAN reply", 640106, 1, 900, kMySrvCls, kMyZVID, 0},
+      {"stranger's keep-alive", 640103, 1, 900, kMySrvCls, kMyZVID, 1},
+      {"stranger's LAN check", 640105, 1, 900, kMySrvCls, kMyZVID, 1},
+      {"stranger's relay check", 640107, 1, 900, kMySrvCls, kMyZVID, 1},
+  };
+  m_clock.Set(1800000000000LL);
+  for (const Case& c : cases) EXPECT_EQ(Check(c.code, c.senderCls, c.sender, c.destCls, c.dest), c.expect) << c.what;
+  LinkChunkRecord r = Contact(contact);
+  EXPECT_EQ(r.tmLastHeard, 1800000000u);
+  EXPECT_EQ(r.tmFirstHeard, 1800000000u);
+  EXPECT_EQ(ILink_GetLinkActResCount(), 1);
+  EXPECT_TRUE(NewLogLines().empty());
+  // The first-seen time stays once set.
+  m_clock.Advance(5000);
+  EXPECT_EQ(Check(640301, 1, 500), 1);
+  r = Contact(contact);
+  EXPECT_EQ(r.tmLastHeard, 1800000005u);
+  EXPECT_EQ(r.tmFirstHeard, 1800000000u);
+}
+
+TEST_F(SessionCheckTest, RefusesEverythingWhileNotSignedInAtTheServerAndOddServiceClasses) {
+  AddContact(1, 500);
+  EXPECT_EQ(Check(640103, 0x7FFF, 500), 0);
+  EXPECT_EQ(NewLogLines(),
+            std::vector<std::string>{"CVcoHello::CheckInClientSession() failure ui16ServiceClass=32767"});
+  SetSignedState(0, 0);
+  EXPECT_EQ(Check(640101, 0, 0, 0, 0), 0);
+  EXPECT_EQ(Check(640301, 1, 500), 0);
+}
+
+}  // namespace

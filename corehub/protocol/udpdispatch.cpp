@@ -1,0 +1,255 @@
+#include "corehub/protocol/udpdispatch.h"
+
+#include <atomic>
+
+#include "common/log.h"
+#include "corehub/protocol/encapsule.h"
+#include "corehub/protocol/hellovco.h"
+#include "corehub/protocol/pkghead.h"
+#include "corehub/protocol/udpthreads.h"
+#include "corehub/runtime/coretools.h"
+#include "corehub/runtime/vekormem.h"
+#include "corehub/runtime/vekormsg.h"
+#include "corehub/signin/coreglobals.h"
+#include "corehub/signin/sysenv.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+
+namespace {
+
+// Written by the pass, read by the pass (through the two exports).
+std::atomic<int32_t> g_nRecvDispatchInterval{0};
+std::atomic<int32_t> g_nSendDispatchInterval{0};
+
+uint32_t NowC() { return static_cast<uint32_t>(plat::TimeNow()); }
+
+bool NeverAcknowledged(uint32_t code) {
+  switch (code) {
+    case 600403:
+    case 630401:
+    case 640102:
+    case 640104:
+    case 640109:
+    case 640110:
+    case 640201:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsTemporarySession(int32_t s) { return s >= -100000 && s <= -1; }
+
+// Server replies of the sign-in phase, decoded with the fixed passphrase.
+bool IsLoginPhaseCode(uint32_t code) {
+  switch (code) {
+    case 600102:
+    case 600202:
+    case 600302:
+    case 600304:
+    case 600305:
+    case 600805:
+      return true;
+    default:
+      return code >= 610502 && code <= 610505;
+  }
+}
+
+THelSendEntry* NewAckEntry(uint32_t code, const THelRecvEntry& e, uint32_t word1, uint32_t word2, uint32_t direct) {
+  auto* se = static_cast<THelSendEntry*>(g_pPools[10] ? g_pPools[10]->Alloc() : nullptr);
+  if (!se) return nullptr;
+  uint32_t now = NowC();
+  se->ui32WireCode = code;
+  se->ui16SizeClass = 0;
+  se->ui32DeviceWord1 = word1;
+  se->ui32DeviceWord2 = word2;
+  se->ui32PlainBodySize = 8;
+  se->ui32WireLen = 0;
+  se->ui32PeerIP = e.ui32PeerIP;
+  se->ui16PeerPort = e.ui16PeerPort;
+  se->bDirect = direct;
+  se->tmRecv = e.tmRecv;
+  se->tmCreate = se->tmDue = now;
+  return se;
+}
+
+void QueueAck(CVcoHello& hello, uint32_t code, THelSendEntry* se) {
+  THelMsgEntry node{code, 0, nullptr, se, nullptr};
+  if (!hello.PutHelloMsgQueue(node)) CVcoHello::FreeSendEntryPlain(se, 0);
+}
+
+void PeerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, bool reAck) {
+  const uint8_t* p = e.pPackage;
+  uint32_t code = e.ui32WireCode;
+  uint32_t direct = 0;
+  uint16_t senderCls = 0, destCls = 0;
+  uint64_t senderId = 0, destId = 0;
+  bool addressed = (code >= 640103 && code <= 640110) || (code >= 640501 && code <= 640508);
+  if (code == 640101 || code == 640102 || code == 640201 || addressed) {
+    direct = (PkgU32(p, 92) == e.ui32PeerIP && PkgU16(p, 96) == e.ui16PeerPort) ? 1 : 0;
+    if (addressed) {
+      senderCls = PkgU16(p, 124);
+      senderId = PkgU64(p, 128);
+      destCls = PkgU16(p, 114);
+      destId = PkgU64(p, 116);
+    }
+  } else if ((code >= 640301 && code <= 640303) || (code >= 640401 && code <= 640404)) {
+    senderCls = PkgU16(p, 22);
+    senderId = PkgU64(p, 24);
+    destCls = PkgU16(p, 68);
+    destId = PkgU64(p, 72);
+  } else {
+    return;
+  }
+  if (ackWanted || reAck) {
+    THelSendEntry* se = NewAckEntry(640201, e, PkgU32(p, 60), PkgU32(p, 64), direct);
+    if (!se) return;
+    if (hello.PackC2C_Ack(p, senderCls, static_cast<uint32_t>(senderId), static_cast<uint32_t>(senderId >> 32), *se))
+      QueueAck(hello, 640201, se);
+    else
+      CVcoHello::FreeSendEntryPlain(se, 0);
+  }
+  if (reAck) return;
+  if (hello.CheckInClientSession(e.ui32PeerIP, e.ui16PeerPort, direct, senderCls, senderId, destCls, destId, code,
+                                 PkgU32(p, 36)))
+    hello.MsgDecoder(ZvFixedPassphrase(), e);
+}
+
+void ServerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, bool reAck) {
+  // Server packages count only when they come from the hello server this
+  // client uses; anyone else could forge replies and session numbers.
+  uint32_t serverIP = zv::HelloServerIp();
+  if (serverIP == 0 || e.ui32PeerIP != serverIP || e.ui16PeerPort != zv::HelloServerPort()) return;
+  TZvDevice* d = g_pZvSysEnvConfig ? g_pZvSysEnvConfig->pDevice : nullptr;
+  if (!d) return;
+  const uint8_t* p = e.pPackage;
+  uint32_t code = e.ui32WireCode;
+  int32_t s = static_cast<int32_t>(PkgU32(p, 36));
+  bool temporary = IsTemporarySession(d->nSessionNo);
+  if (((code == 600102 || code == 600202) && temporary) || code == 600302 || code == 600304 || code == 600305 ||
+      code == 600802) {
+    ackWanted = false;
+    reAck = false;
+  }
+  if (ackWanted || reAck) {
+    THelSendEntry* se = NewAckEntry(630403, e, d->ui32DeviceWord1, d->ui32DeviceWord2, 1);
+    if (!se) return;
+    if (!hello.PackC2S_Ack(p, *se)) {
+      CVcoHello::FreeSendEntryPlain(se, 0);
+      return;
+    }
+    QueueAck(hello, 630403, se);
+  }
+  if (reAck) return;
+  if (IsLoginPhaseCode(code)) {
+    if (s == d->nSessionNo) {
+      d->tmLastServerReply = static_cast<int32_t>(e.tmRecv);
+    } else if (temporary && (code == 600102 || code == 600202 || code == 600302)) {
+      d->nSessionNo = s;
+      d->tmSignIn = static_cast<int32_t>(e.tmRecv);
+      d->tmLastServerReply = static_cast<int32_t>(e.tmRecv);
+    } else {
+      return;
+    }
+    hello.MsgDecoder(ZvFixedPassphrase(), e);
+    return;
+  }
+  if (d->nSessionNo == 0 || d->nSessionNo != s) return;
+  d->tmLastServerReply = static_cast<int32_t>(e.tmRecv);
+  hello.MsgDecoder(ZvSessionPassphrase(), e);
+}
+
+void ReceiveOne(CVcoHello& hello, const THelRecvEntry& e) {
+  int bReAck = 0;
+  int repeated = hello.CheckDupUdpPackage(e, bReAck);
+  if (repeated && !bReAck) return;
+  bool ackWanted = !repeated;
+  bool reAck = bReAck != 0;
+  if (NeverAcknowledged(e.ui32WireCode)) {
+    // Never acknowledged; a repeat that earned a re-ack is decoded again.
+    ackWanted = false;
+    reAck = false;
+  }
+  if (e.ui32WireCode >= 600102 && e.ui32WireCode <= 640100)
+    ServerPackage(hello, e, ackWanted, reAck);
+  else
+    PeerPackage(hello, e, ackWanted, reAck);
+}
+
+void FreeNodePayload(THelMsgEntry& n) {
+  if (!n.pPayload) return;
+  if (n.ui16PackageType <= c_ui16ZvPackageType8 && g_pPools[n.ui16PackageType])
+    g_pPools[n.ui16PackageType]->Free(n.pPayload);
+  else
+    VekorFreePayload(n.pPayload);
+  n.pPayload = nullptr;
+}
+
+}  // namespace
+
+void VekorUdpReceiveDispatch() {
+  CVcoHello* hello = ZvHelloVco();
+  THelRecvEntry e;
+  if (!hello || !hello->GetUdpRecvQueue(e)) {
+    g_nRecvDispatchInterval.store(ZvNextRecvInterval(g_nRecvDispatchInterval.load(), plat::CrtRand()));
+    return;
+  }
+  g_nRecvDispatchInterval.store(0);
+  if (!e.pPackage) return;
+  // The decoder and the unpackers only read the block; it goes back here,
+  // also when one of them throws.
+  struct FreeAtEnd {
+    THelRecvEntry& e;
+    ~FreeAtEnd() { CVcoHello::FreeRecvPackage(e, e.ui16SizeClass); }
+  } freeAtEnd{e};
+  ReceiveOne(*hello, e);
+}
+
+void VekorUdpSendDispatch() {
+  CVcoHello* hello = ZvHelloVco();
+  THelMsgEntry n;
+  if (!hello || !hello->GetHelloMsgQueue(n)) {
+    g_nSendDispatchInterval.store(ZvNextSendInterval(g_nSendDispatchInterval.load(), plat::CrtRand()));
+    return;
+  }
+  g_nSendDispatchInterval.store(0);
+  bool request = n.ui32ServiceNo < c_ui32FirstWireCode;
+  if (request ? (!n.pPayload && n.ui16PackageType != c_ui16ZvPackageTypeNone) : !n.pSendEntry) {
+    FreeNodePayload(n);
+    return;
+  }
+  if (n.ui16PackageType != c_ui16ZvPackageTypeNone && n.ui16PackageType > c_ui16ZvPackageType8) {
+    zv::LogAppend(
+        "CUdpSendDispatchThread::UdpSendDispatch() error: helmsg_ent.ui16PackageType > c_ui16ZvPackageType8");
+    FreeNodePayload(n);
+    if (n.pSendEntry) VekorFreeSendEntry(n.pSendEntry, n.pSendEntry->ui16SizeClass);
+    return;
+  }
+  if (request) {
+    THelSendEntry se{};
+    uint32_t now = NowC();
+    se.tmRecv = se.tmDue = now;
+    if (!hello->MsgEncoder(n, se)) {
+      CVcoHello::FreeSendPlainPackage(se, se.ui16SizeClass);
+      CVcoHello::FreeSendWirePackage(se, se.ui16SizeClass);
+    }
+    FreeNodePayload(n);
+    return;
+  }
+  FreeNodePayload(n);
+  THelSendEntry* pe = n.pSendEntry;
+  if (hello->HelVcoMsgEncapsule(*pe)) {
+    hello->PutUdpSendQueue(*pe);
+    g_pPools[10]->Free(pe);
+  } else {
+    CVcoHello::FreeSendEntry(pe, pe->ui16SizeClass);
+  }
+}
+
+int32_t VekorGetSleepMillisec4UdpRecvDispatch() { return g_nRecvDispatchInterval.load(); }
+int32_t VekorGetSleepMillisec4UdpSendDispatch() { return g_nSendDispatchInterval.load(); }
+
+void VekorSetSleepMillisec4UdpDispatch(int32_t recvMs, int32_t sendMs) {
+  g_nRecvDispatchInterval.store(recvMs);
+  g_nSendDispatchInterval.store(sendMs);
+}

@@ -1,0 +1,20 @@
+// The two steps of the dispatch pass that join the socket threads with the
+// rest of the core. The receive step takes one received package: duplicate
+// filter, acknowledgement, session rules, decoder. The send step takes one
+// hello-queue node: encoder, or encapsulation of a ready entry, into the
+// send ring. Main thread, core lock held; each keeps an adaptive interval
+// for the pass's choice of the next ticker delay.
+#pragma once
+
+#include <cstdint>
+
+#include "common/export.h"
+
+void VekorUdpReceiveDispatch();
+void VekorUdpSendDispatch();
+
+ZV_EXPORT int32_t ZV_STDCALL VekorGetSleepMillisec4UdpRecvDispatch();
+ZV_EXPORT int32_t ZV_STDCALL VekorGetSleepMillisec4UdpSendDispatch();
+
+// Sets both intervals (0 at load); for tests.
+void VekorSetSleepMillisec4UdpDispatch(int32_t recvMs, int32_t sendMs);

@@ -1,0 +1,226 @@
+#include "corehub/protocol/udptables.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include "corehub/protocol/pkghead.h"
+#include "corehub/runtime/vekormem.h"
+
+TZvDupEvictList g_DupUdpPkgEvictList;
+TZvDupEvictList g_DupC2CPkgEvictList;
+
+void VekorResetDupEvictLists() {
+  g_DupUdpPkgEvictList = TZvDupEvictList{};
+  g_DupC2CPkgEvictList = TZvDupEvictList{};
+}
+
+void VekorFreeSendEntry(THelSendEntry* pEntry, uint16_t ui16SizeClass) {
+  if (!pEntry) return;
+  if (ui16SizeClass < c_ui16SizeClassCount) {
+    if (g_pPools[PlainPool(ui16SizeClass)]) g_pPools[PlainPool(ui16SizeClass)]->Free(pEntry->pPackagePlain);
+    if (g_pPools[WirePool(ui16SizeClass)]) g_pPools[WirePool(ui16SizeClass)]->Free(pEntry->pPackageWire);
+  }
+  pEntry->pPackagePlain = nullptr;
+  pEntry->pPackageWire = nullptr;
+  if (g_pPools[10]) g_pPools[10]->Free(pEntry);
+}
+
+// Resend table.
+
+CHelVcoRedoUdpPkgNode* CHelVcoRedoUdpPkgHashTable::NewNode(const uint8_t* pKey, THelSendEntry* pEntry) {
+  void* block = g_pPools[c_nRedoNodePool] ? g_pPools[c_nRedoNodePool]->Alloc() : nullptr;
+  if (!block) return nullptr;
+  auto* n = new (block) CHelVcoRedoUdpPkgNode();
+  std::memcpy(n->abKey, pKey, c_ui32ResendKeyLen);
+  n->pKey = n->abKey;
+  n->pOwner = n;
+  n->pSendEntry = pEntry;
+  return n;
+}
+
+void CHelVcoRedoUdpPkgHashTable::FreeNode(CHelVcoRedoUdpPkgNode* pNode, bool freeEntry) {
+  if (!pNode) return;
+  if (freeEntry && pNode->pSendEntry) VekorFreeSendEntry(pNode->pSendEntry, pNode->pSendEntry->ui16SizeClass);
+  pNode->pSendEntry = nullptr;
+  if (g_pPools[c_nRedoNodePool]) g_pPools[c_nRedoNodePool]->Free(pNode);
+}
+
+void CHelVcoRedoUdpPkgHashTable::Add(CHelVcoRedoUdpPkgNode* pNode) {
+  if (!pNode) return;
+  auto* old = static_cast<CHelVcoRedoUdpPkgNode*>(Insert(pNode));
+  if (old && old != pNode) FreeNode(old, true);
+}
+
+void CHelVcoRedoUdpPkgHashTable::Remove(const uint8_t* pKey) {
+  FreeNode(static_cast<CHelVcoRedoUdpPkgNode*>(CVekorHashTableRaw::Remove(pKey)), true);
+}
+
+int CHelVcoRedoUdpPkgHashTable::Find(const uint8_t* pKey, CHelVcoRedoUdpPkgNode* pOut) const {
+  CHelVcoRedoUdpPkgNode* n = Lookup(pKey);
+  if (!n) return 0;
+  if (pOut) {
+    std::memcpy(pOut->abKey, n->abKey, c_ui32ResendKeyLen);
+    pOut->pPrevInChain = n->pPrevInChain;
+    pOut->pNextInChain = n->pNextInChain;
+    pOut->pKey = pOut->abKey;
+    pOut->pOwner = n->pOwner;
+    pOut->pSendEntry = n->pSendEntry;
+  }
+  return 1;
+}
+
+CHelVcoRedoUdpPkgNode* CHelVcoRedoUdpPkgHashTable::Lookup(const uint8_t* pKey) const {
+  return static_cast<CHelVcoRedoUdpPkgNode*>(CVekorHashTableRaw::Find(pKey));
+}
+
+uint32_t CHelVcoRedoUdpPkgHashTable::NodeCount() const {
+  uint32_t n = 0;
+  for (uint32_t i = 0; m_ppBuckets && i < m_ui32BucketCount; ++i)
+    for (TVekorHashNodeRaw* p = m_ppBuckets[i]; p; p = p->pNextInChain) ++n;
+  return n;
+}
+
+// Duplicate tables.
+
+template <uint32_t KeyLen, int Pool>
+typename THelVcoDupHashTable<KeyLen, Pool>::Node* THelVcoDupHashTable<KeyLen, Pool>::NewNode(
+    const uint8_t* pKey, uint16_t ui16SendCount) {
+  void* block = g_pPools[Pool] ? g_pPools[Pool]->Alloc() : nullptr;
+  if (!block) return nullptr;
+  auto* n = new (block) Node();
+  std::memcpy(n->abKey, pKey, KeyLen);
+  n->pKey = n->abKey;
+  n->pOwner = n;
+  n->ui8ReAckCount = 0;
+  n->ui16HighestSendCount = ui16SendCount;
+  n->pNewer = nullptr;
+  n->pOlder = nullptr;
+  return n;
+}
+
+template <uint32_t KeyLen, int Pool>
+void THelVcoDupHashTable<KeyLen, Pool>::LinkNewest(Node* n) {
+  n->pNewer = nullptr;
+  n->pOlder = static_cast<Node*>(m_list.pNewest);
+  if (n->pOlder) n->pOlder->pNewer = n;
+  m_list.pNewest = n;
+  if (!m_list.pOldest) m_list.pOldest = n;
+}
+
+template <uint32_t KeyLen, int Pool>
+void THelVcoDupHashTable<KeyLen, Pool>::UnlinkFromList(Node* n) {
+  if (n->pNewer)
+    n->pNewer->pOlder = n->pOlder;
+  else if (m_list.pNewest == n)
+    m_list.pNewest = n->pOlder;
+  if (n->pOlder)
+    n->pOlder->pNewer = n->pNewer;
+  else if (m_list.pOldest == n)
+    m_list.pOldest = n->pNewer;
+  n->pNewer = nullptr;
+  n->pOlder = nullptr;
+}
+
+template <uint32_t KeyLen, int Pool>
+void THelVcoDupHashTable<KeyLen, Pool>::Add(Node* pNode) {
+  if (!pNode) return;
+  ++m_list.ui32Count;
+  LinkNewest(pNode);
+  auto* old = static_cast<Node*>(Insert(pNode));
+  if (old && old != pNode) {
+    --m_list.ui32Count;
+    UnlinkFromList(old);
+    g_pPools[Pool]->Free(old);
+  }
+}
+
+template <uint32_t KeyLen, int Pool>
+int THelVcoDupHashTable<KeyLen, Pool>::Touch(const uint8_t* pKey) {
+  auto* n = static_cast<Node*>(CVekorHashTableRaw::Find(pKey));
+  if (!n) return 0;
+  if (m_list.pNewest != n) {
+    UnlinkFromList(n);
+    LinkNewest(n);
+  }
+  return 1;
+}
+
+template <uint32_t KeyLen, int Pool>
+int THelVcoDupHashTable<KeyLen, Pool>::AllowReAck(const uint8_t* pKey, uint16_t ui16SendCount) {
+  auto* n = static_cast<Node*>(CVekorHashTableRaw::Find(pKey));
+  if (!n || n->ui8ReAckCount >= 3 || ui16SendCount <= n->ui16HighestSendCount) return 0;
+  ++n->ui8ReAckCount;
+  n->ui16HighestSendCount = ui16SendCount;
+  return 1;
+}
+
+template <uint32_t KeyLen, int Pool>
+void THelVcoDupHashTable<KeyLen, Pool>::EvictOldest() {
+  for (uint32_t done = 0; done < m_list.ui32Batch; ++done) {
+    auto* n = static_cast<Node*>(m_list.pOldest);
+    if (!n || n == m_list.pNewest) break;
+    Unlink(n);
+    m_list.pOldest = n->pNewer;
+    if (n->pNewer) n->pNewer->pOlder = nullptr;
+    g_pPools[Pool]->Free(n);
+    if (m_list.ui32Count) --m_list.ui32Count;
+  }
+}
+
+template class THelVcoDupHashTable<c_ui32DupKeyLen, c_nDupNodePool>;
+template class THelVcoDupHashTable<c_ui32C2CDupKeyLen, c_nC2CDupNodePool>;
+
+// Keys.
+
+void ZvMakeResendKey(uint32_t ip, uint16_t port, uint32_t w36, uint32_t w48, uint32_t w52,
+                     uint8_t out[c_ui32ResendKeyLen]) {
+  std::memset(out, 0, c_ui32ResendKeyLen);
+  PkgPutU32(out, 0, ip);
+  PkgPutU16(out, 4, port);
+  PkgPutU32(out, 8, w36);
+  PkgPutU32(out, 12, w48);
+  PkgPutU32(out, 16, w52);
+}
+
+void ZvMakeDupKey(uint32_t srcIP, uint16_t srcPort, const uint8_t* p, uint8_t out[c_ui32DupKeyLen]) {
+  ZvMakeResendKey(srcIP, srcPort, PkgU32(p, 36), PkgU32(p, 48), PkgU32(p, 52), out);
+}
+
+void ZvMakeC2CDupKey(uint32_t srcIP, uint16_t srcPort, const uint8_t* p, uint8_t out[c_ui32C2CDupKeyLen]) {
+  std::memset(out, 0, c_ui32C2CDupKeyLen);
+  PkgPutU32(out, 0, srcIP);
+  PkgPutU16(out, 4, srcPort);
+  PkgPutU16(out, 6, PkgU16(p, 68));
+  PkgPutU32(out, 8, PkgU32(p, 72));
+  PkgPutU32(out, 12, PkgU32(p, 76));
+  PkgPutU32(out, 16, PkgU32(p, 36));
+  PkgPutU32(out, 20, PkgU32(p, 48));
+  PkgPutU32(out, 24, PkgU32(p, 52));
+  std::memcpy(out + c_ui32C2CDupKeyIdAt, p, 16);
+}
+
+namespace {
+
+// The codes filtered with the server table, ascending.
+constexpr uint32_t kServerDupCodes[] = {
+    600102, 600103, 600105, 600106, 600107, 600109, 600110, 600111, 600112, 600202, 600302, 600304, 600305,
+    600403, 600404, 600602, 600702, 600802, 600804, 600805, 600902, 610102, 610103, 610205, 610206, 610207,
+    610208, 610209, 610302, 610502, 610503, 610504, 610505, 610702, 610703, 620102, 620103, 620104, 620105,
+    620202, 620302, 620402, 620403, 620404, 620502, 620802, 620803, 620902, 620903, 620904, 620905, 620906,
+    620908, 620909, 621002, 621003, 621102, 621103, 630102, 630104, 630106, 630202, 630203, 630204, 630302,
+    630303, 630401, 630602, 630603, 630604, 630605, 630705, 630706, 630707, 630708, 630709, 630710, 630711,
+};
+
+bool InRange(uint32_t c, uint32_t lo, uint32_t hi) { return c >= lo && c <= hi; }
+
+}  // namespace
+
+int ZvDupTableOf(uint32_t c) {
+  if (std::binary_search(std::begin(kServerDupCodes), std::end(kServerDupCodes), c)) return 1;
+  if (InRange(c, 640101, 640110) || InRange(c, 640201, 640205) || InRange(c, 640301, 640303) ||
+      InRange(c, 640401, 640404) || InRange(c, 640501, 640508))
+    return 2;
+  return 0;
+}
