@@ -45,7 +45,7 @@ bool Decrypt(const uint8_t* in, size_t size, uint32_t passphrase, std::vector<ui
 uint32_t FixedPassphrase() { return zv::SettingU32("udp_fixed_passphrase", 0x7A760001); }
 
 uint32_t SessionPassphrase(uint32_t word1, uint32_t word2) {
-  uint32_t offset = zv::SettingU32("session_key_offset", 0x1D);
+  uint32_t offset = zv::SettingU32("session_key_offset", 1);
   uint32_t decrement = zv::SettingU32("session_key_decrement", 0x0B);
   uint32_t x = (word2 - decrement) * (word1 - offset);
   return x ^ (x >> 16);

@@ -169,9 +169,9 @@ inline ServerReply OpenReply(const std::vector<uint8_t>& wire, size_t subSize, s
 }
 
 // The session passphrase as the clients derive it, written out here with
-// the default constants 0x1D and 0x0B.
+// the default constants 1 and 0x0B.
 inline uint32_t DerivedPassphrase(uint32_t w1, uint32_t w2) {
-  uint32_t x = (w2 - 0x0B) * (w1 - 0x1D);
+  uint32_t x = (w2 - 0x0B) * (w1 - 1);
   return x ^ (x >> 16);
 }
 

@@ -187,7 +187,7 @@ uint32_t VekorDeriveSessionKey(uint32_t offset, uint32_t firstWord, uint32_t sec
   return x ^ (x >> 16);
 }
 
-uint32_t VekorSessionKeyOffset() { return zv::SettingU32("session_key_offset", 0x1D); }
+uint32_t VekorSessionKeyOffset() { return zv::SettingU32("session_key_offset", 1); }
 
 namespace zv {
 
