@@ -20,14 +20,7 @@ namespace {
 std::string Sqlite(const std::string& db, const std::string& sql) {
   std::string script = db + ".sql";
   plat::WriteFile(script, sql);
-  std::string cmd = "sqlite3 -batch '" + db + "' < '" + script + "' 2>&1";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
+  std::string out = zvtest::RunCommand("sqlite3 -batch '" + db + "' < '" + script + "' 2>&1");
   plat::DeleteFile(script);
   return out;
 }

@@ -33,12 +33,7 @@ std::string Sha256Hex(const std::string& s) {
 }
 
 std::string FirstWordOf(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[256];
-  if (fgets(buf, sizeof(buf), p)) out = buf;
-  pclose(p);
+  std::string out = zvtest::RunCommand(command);
   return out.substr(0, out.find(' '));
 }
 

@@ -58,13 +58,8 @@ class StorageTest : public ::testing::Test {
     utf8.replace(at, gbDecl.size(), "encoding=\"UTF-8\"");
     std::string path = install.program() + "wellformed.xml";
     if (!plat::WriteFile(path, utf8)) return ::testing::AssertionFailure() << "cannot write " << path;
-    std::string cmd = "xmllint --noout '" + path + "' 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return ::testing::AssertionFailure() << "cannot run xmllint";
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof(buf), p)) out.append(buf, n);
-    int rc = pclose(p);
+    int rc = 0;
+    std::string out = zvtest::RunCommand("xmllint --noout '" + path + "' 2>&1", &rc);
     if (rc != 0 || !out.empty()) return ::testing::AssertionFailure() << "xmllint: " << out;
     return ::testing::AssertionSuccess();
   }

@@ -21,6 +21,21 @@ void RemoveTree(const std::string& path) {
   std::filesystem::remove_all(path, ec);
 }
 
+std::string RunCommand(const std::string& command, int* status) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) {
+    if (status) *status = -1;
+    return out;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+  int rc = pclose(p);
+  if (status) *status = rc;
+  return out;
+}
+
 TempInstall::TempInstall() : m_previousProgram(plat::ProgramFolder()) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "zvtest-XXXXXX").string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());

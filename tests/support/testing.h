@@ -36,4 +36,8 @@ std::string BinDir();
 // Removes a folder tree.
 void RemoveTree(const std::string& path);
 
+// Runs a shell command; its standard output (and its exit status, when
+// status is given).
+std::string RunCommand(const std::string& command, int* status = nullptr);
+
 }  // namespace zvtest
