@@ -2,8 +2,8 @@
 // a sign-in request posted to the hello VCO goes out under the fixed
 // passphrase, the reply comes back under it and sets up the session
 // passphrase from its two words; with the server sign-in flag set, the
-// sign-in feedback and keep-alives go out and are answered under the
-// session passphrase. The passes run here, one step after the other.
+// sign-in feedback, keep-alives and the relay peers request go out and are
+// answered under the session passphrase. The passes run here, one step after the other.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -197,6 +197,12 @@ TEST_F(ServiceLoopTest, SignInReplySetsUpTheSessionAndKeepAlivesFlowUnderIt) {
     EXPECT_EQ(PkgU16(answer->data.data(), 0), kMySrvCls);
     EXPECT_EQ(PkgU64(answer->data.data(), 8), kMyZVID);
   }
+  // The relay peers request in its 452 bytes: the server answers with this
+  // device's relay slots (none: no other client is signed in).
+  Received().clear();
+  uint8_t slots[36] = {};
+  Post(110616, 1, slots, sizeof(slots));
+  ASSERT_NE(RunUntil(100003), nullptr) << "no relay slots";
   Drain();
   EXPECT_EQ(g_phtRedoUdpPkg->NodeCount(), 0u);
 
@@ -208,6 +214,8 @@ TEST_F(ServiceLoopTest, SignInReplySetsUpTheSessionAndKeepAlivesFlowUnderIt) {
   EXPECT_NE(said.find("zvservice: 630403 acknowledgement from 127.0.0.1:"), std::string::npos) << said;
   EXPECT_NE(said.find("zvservice: 600108 sign-in feedback 1:100001"), std::string::npos) << said;
   EXPECT_NE(said.find("zvservice: 600401 keep-alive 1:100001: answered"), std::string::npos) << said;
+  EXPECT_NE(said.find("zvservice: 630601 relay peers request 1:100001: 0 relay peer(s) given"), std::string::npos)
+      << said;
   EXPECT_EQ(said.find("dropped"), std::string::npos) << said;
 }
 
