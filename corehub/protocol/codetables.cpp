@@ -43,7 +43,9 @@ constexpr TZvEncoderRow kEncoder[] = {
     {110613, "SendC2C_IMPReply4Relay_FromLocVco", 640108, 1, 0, 'A', K::Packer},
     {110614, "C2S_RequestTunnel_FromLocVco", 630301, 1, 1, 'B', K::Packer},
     {110615, "C2S_SRVNO_LoginMasterAct_FeedBack", 600108, 1, 0, 'A', K::Packer},
-    {110616, "ZVC2S_SRVNO_RequestRelayPeers", 630601, 1, 0, 'B', K::Packer},
+    // 452 bytes: the encrypted body (at 196) of a 252-byte package would end
+    // at 276, past its end.
+    {110616, "ZVC2S_SRVNO_RequestRelayPeers", 630601, 1, 1, 'B', K::Packer},
     {110900, "C2S_PublishFile_FromMyzvVco", 610101, 5, 2, 'A', K::Packer},
     {110901, "C2S_Publish3Fragment_FromMyzvVco", 610201, 2, 1, 'A', K::Packer},
     {110902, "C2S_Publish10Fragment_FromMyzvVco", 610202, 4, 1, 'A', K::Packer},
