@@ -150,8 +150,8 @@ void Server::SnsList(const Request& r, Session& s, std::vector<Outgoing>& out) {
     Send(out, s.ip, s.port, PackRelationList(Head(s.number, 0), s.account, r.head.sequence, total, page),
          s.passphrase);
   }
-  Send(out, s.ip, s.port, PackSnsText(620802, Head(s.number, 0), s.account, r.head.sequence, "relationship list", total),
-       s.passphrase);
+  Send(out, s.ip, s.port,
+       PackSnsText(620802, Head(s.number, 0), s.account, r.head.sequence, "relationship list", total), s.passphrase);
   Say("620801 relationship list request " + AccountText(s.account) + ": " + std::to_string(all.size()) +
       " relationship(s)");
 }
@@ -191,7 +191,8 @@ void Server::SnsSearch(const Request& r, Session& s, std::vector<Outgoing>& out)
     if (a.id != s.account && Matches(q, d)) found.push_back(d);
   });
   for (size_t at = 0; at < found.size(); at += kFoundPerPackage) {
-    std::vector<AccountDocument> page(found.begin() + at, found.begin() + std::min(found.size(), at + kFoundPerPackage));
+    std::vector<AccountDocument> page(found.begin() + at,
+                                      found.begin() + std::min(found.size(), at + kFoundPerPackage));
     Send(out, s.ip, s.port, PackSearchResults(Head(s.number, 0), s.account, r.head.sequence, page), s.passphrase);
   }
   uint16_t total = uint16_t(std::min<size_t>(found.size(), 0xFFFF));

@@ -341,6 +341,11 @@ TEST_F(ServiceTest, LinesNeverShowDigestsOrPassphrases) {
   Send(a, KeepAlive(a));
   Send(a, Tunnel(a, b.id));
   Send(a, RelayPeers(a));
+  PeerParty from{1, 10001, a.st.session, 0, 0, kLoopback, 41001};
+  PeerParty to{1, 10002, b.st.session, b.st.deviceWord1, b.st.deviceWord2, kLoopback, 41002};
+  Send(a, RelayWrapperWire(a.st, ++a.seq, 1, 1, 10001, RelayedChatWire(640301, 3, from, to, "x", kFixed)));
+  Send(a, Request(a, 610101, 800, 44, 356, false, [](std::vector<uint8_t>& p) { p[212] = 'k'; }, 0, a.id));
+  Send(a, Request(a, 620101, 452, 44, 72, true, [](std::vector<uint8_t>& p) { Put64(p, 216, 10004); }, 0, a.id));
   std::vector<std::string> secrets = {"0a1a2a3a", "0A1A2A3A", "0b1b2b3b", "7a760001", "7A760001",
                                       std::to_string(kFixed)};
   for (const Client* c : {&a, &b}) {
