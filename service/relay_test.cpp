@@ -1,4 +1,4 @@
-// The server relay's pieces: what a wrapper may carry, and the delivery and
+// The server relay's building blocks: what a wrapper may carry, and the delivery and
 // result packages byte for byte.
 #include <gtest/gtest.h>
 
