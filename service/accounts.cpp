@@ -131,12 +131,11 @@ const Account* AccountTable::Find(AccountId id) const {
   return it == m_accounts.end() ? nullptr : &it->second;
 }
 
-bool AccountTable::Linked(AccountId a, AccountId b) const {
+bool AccountTable::Lists(AccountId a, AccountId b) const {
   const Account* x = Find(a);
-  const Account* y = Find(b);
-  if (!x || !y) return false;
-  return std::find(x->contacts.begin(), x->contacts.end(), b) != x->contacts.end() &&
-         std::find(y->contacts.begin(), y->contacts.end(), a) != y->contacts.end();
+  return x && Find(b) && std::find(x->contacts.begin(), x->contacts.end(), b) != x->contacts.end();
 }
+
+bool AccountTable::Linked(AccountId a, AccountId b) const { return Lists(a, b) && Lists(b, a); }
 
 }  // namespace zv::svc

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ class AccountTable {
   size_t size() const { return m_accounts.size(); }
   // True when each of the two lists the other.
   bool Linked(AccountId a, AccountId b) const;
+  // True when account a lists b.
+  bool Lists(AccountId a, AccountId b) const;
+  void ForEach(const std::function<void(const Account&)>& f) const {
+    for (const auto& [id, a] : m_accounts) f(a);
+  }
 
  private:
   std::map<AccountId, Account> m_accounts;

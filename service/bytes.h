@@ -26,6 +26,7 @@ class ByteImage {
     if (n) std::memcpy(m_bytes.data() + off, src, n);
   }
 
+  void MarkFailed() { m_ok = false; }
   bool ok() const { return m_ok; }
   std::vector<uint8_t>& bytes() { return m_bytes; }
   const std::vector<uint8_t>& bytes() const { return m_bytes; }

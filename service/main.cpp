@@ -1,7 +1,9 @@
 // zvservice: the stand-in for the service's servers on loopback. It answers
 // the hello server's part of the account and IM families (sign-in, sign-in
-// feedback, keep-alive, sign-out, tunnel and relay-peer requests) for the
-// accounts of its account file, and says in a line what each request got.
+// feedback, keep-alive, sign-out, tunnel and relay-peer requests), passes
+// server-relayed peer packages between signed-in clients, and answers the
+// share and SNS requests, for the accounts of its account file; it says in a
+// line what each request got.
 #include <unistd.h>
 
 #include <csignal>

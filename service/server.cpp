@@ -16,16 +16,6 @@ std::string AccountText(AccountId a) {
 
 std::string AddressText(uint32_t ip, uint16_t port) { return plat::Ipv4Text(ip) + ":" + std::to_string(port); }
 
-struct Server::Request {
-  uint32_t ip;
-  uint16_t port;
-  size_t size;
-  RequestHead head;
-  const RequestForm* form;
-  ByteImage plain;
-  ByteView view() const { return ByteView(plain.bytes()); }
-};
-
 namespace {
 
 bool SameDigest(const uint8_t* a, const uint8_t* b) {
@@ -40,7 +30,8 @@ bool AllZero(const uint8_t* p, size_t n) {
 
 }  // namespace
 
-Server::Server(AccountTable accounts, Report report) : m_accounts(std::move(accounts)), m_report(std::move(report)) {
+Server::Server(AccountTable accounts, Report report)
+    : m_accounts(std::move(accounts)), m_report(std::move(report)), m_relations(m_accounts) {
   m_nextSession = 1 + Random32() % 0x40000000u;
 }
 
@@ -146,7 +137,7 @@ std::vector<Outgoing> Server::Handle(uint32_t ip, uint16_t port, const uint8_t* 
   uint32_t passphrase = 0;
   if (r.form->fixedKey) {
     passphrase = FixedPassphrase();
-  } else if (r.form->form.encrypted) {
+  } else if (r.form->form.encrypted || r.form->form.relay) {
     s = FindByNumber(r.head.session);
     if (!s) {
       Drop(ip, port, size, r.head.code, "no session " + std::to_string(r.head.session));
@@ -183,11 +174,19 @@ std::vector<Outgoing> Server::Handle(uint32_t ip, uint16_t port, const uint8_t* 
     case 600502: SignOut(r, *s); break;
     case 630301: Tunnel(r, *s, out); break;
     case 630601: RelayPeers(r, *s, out); break;
+    case 630701:
+    case 630702:
+    case 630703:
+    case 630704: Relay(r, *s, out); break;
     case 630403: {
       ClientAck a = ReadClientAck(r.view());
       Say("630403 acknowledgement from " + AddressText(ip, port) + " of package " + std::to_string(a.sequence));
       break;
     }
+    default:
+      if (r.head.code / 10000 == 61) Share(r, *s, out);
+      else if (r.head.code / 10000 == 62) Sns(r, *s, out);
+      break;
   }
   return out;
 }
@@ -303,6 +302,7 @@ void Server::Feedback(const Request& r, Session& s, std::vector<Outgoing>& out) 
     Send(out, c->ip, c->port, PackLinkAddresses(Head(c->number, 0), c->account, 0, {me}), c->passphrase);
   Say("600108 sign-in feedback " + AccountText(s.account) + ": " + std::to_string(linked.size()) +
       " contact(s) signed in, addresses exchanged");
+  WaitingRelationRequests(s, out);
 }
 
 void Server::KeepAlive(const Request& r, Session& s, std::vector<Outgoing>& out) {

@@ -1,15 +1,19 @@
-// The stand-in of the hello server for the account and IM families: it takes
-// one client datagram at a time and answers with the datagrams to send. It
-// keeps the signed-in clients (address, session number and words) and hands
-// each the addresses of its contacts.
+// The stand-in of the hello server for the account and IM families, the
+// server relay, and the share and SNS servers: it takes one client datagram
+// at a time and answers with the datagrams to send. It keeps the signed-in
+// clients (address, session number and words) and hands each the addresses
+// of its contacts; it passes relayed packages between them; it keeps what
+// the share and SNS requests publish and relate.
 //
 // A contact's address goes to an account only when the two list each other.
 // Every request but the sign-in must come from the address its session
-// signed in from and decrypt under that session's passphrase.
+// signed in from, carry its device words and (but for the relay wrappers,
+// which are not encrypted) decrypt under that session's passphrase.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -18,6 +22,8 @@
 #include "service/accounts.h"
 #include "service/packers.h"
 #include "service/requests.h"
+#include "service/share.h"
+#include "service/sns.h"
 
 namespace zv::svc {
 
@@ -41,6 +47,7 @@ struct Session {
   uint32_t signInValue = 0;
   uint8_t installationId[16] = {};
   RelaySlots relays{};
+  std::deque<uint32_t> relayed;  // sequence numbers of the wrappers passed on lately
   time_t lastSeen = 0;
   uint64_t order = 0;        // sign-in order
 
@@ -63,7 +70,17 @@ class Server {
   size_t SignedIn() const { return m_sessions.size(); }
 
  private:
-  struct Request;
+  // One request opened: where it came from, its clear head, its form and its
+  // plain image (head 0-87, sub-header from 88, body from 212).
+  struct Request {
+    uint32_t ip;
+    uint16_t port;
+    size_t size;
+    RequestHead head;
+    const RequestForm* form;
+    ByteImage plain;
+    ByteView view() const { return ByteView(plain.bytes()); }
+  };
 
   void SignIn(const Request& r, std::vector<Outgoing>& out);
   void Feedback(const Request& r, Session& s, std::vector<Outgoing>& out);
@@ -72,6 +89,16 @@ class Server {
   void EndSession(uint32_t number);
   void Tunnel(const Request& r, Session& s, std::vector<Outgoing>& out);
   void RelayPeers(const Request& r, Session& s, std::vector<Outgoing>& out);
+  void Relay(const Request& r, Session& s, std::vector<Outgoing>& out);
+  void Share(const Request& r, Session& s, std::vector<Outgoing>& out);
+  void Sns(const Request& r, Session& s, std::vector<Outgoing>& out);
+  void SnsCreate(const Request& r, Session& s, std::vector<Outgoing>& out);
+  void SnsAgree(const Request& r, Session& s, std::vector<Outgoing>& out);
+  void SnsDeny(const Request& r, Session& s, std::vector<Outgoing>& out);
+  void SnsList(const Request& r, Session& s, std::vector<Outgoing>& out);
+  void SnsDocument(const Request& r, Session& s, std::vector<Outgoing>& out);
+  void SnsSearch(const Request& r, Session& s, std::vector<Outgoing>& out);
+  void WaitingRelationRequests(Session& s, std::vector<Outgoing>& out);
 
   ServerHead Head(uint32_t session, uint32_t head52);
   void Send(std::vector<Outgoing>& out, uint32_t ip, uint16_t port, const ServerPackage& p, uint32_t passphrase);
@@ -87,6 +114,8 @@ class Server {
   AccountTable m_accounts;
   Report m_report;
   std::map<uint32_t, Session> m_sessions;  // by session number
+  ShareBook m_share;
+  RelationBook m_relations;
   uint32_t m_nextSession;
   uint32_t m_sequence = 0;
   uint64_t m_order = 0;

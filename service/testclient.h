@@ -168,6 +168,114 @@ inline ServerReply OpenReply(const std::vector<uint8_t>& wire, size_t subSize, s
   return r;
 }
 
+// A party of a peer package: account, session number, peer words and public
+// address as the other side's contact record holds them.
+struct PeerParty {
+  uint16_t cls = 1;
+  uint64_t number = 0;
+  uint32_t session = 0;
+  uint32_t peerWord1 = 0, peerWord2 = 0;
+  uint32_t publicIp = 0;
+  uint16_t publicPort = 0;
+};
+
+// The head of a peer package in its server-relay form: the routing prefix
+// at 0-21, the sender at 22-31, size, the contact's session number, code,
+// sequence, the contact's peer words, the contact at 68/72, the sign-in
+// value at 80.
+inline void FillRelayedPeerHead(std::vector<uint8_t>& p, uint32_t code, size_t size, uint32_t sequence,
+                                const PeerParty& from, const PeerParty& to) {
+  Put32(p, 0, to.session);
+  Put32(p, 4, sequence);
+  Put32(p, 8, 0);
+  Put32(p, 12, to.peerWord1);
+  Put32(p, 16, to.publicIp);
+  Put16(p, 20, to.publicPort);
+  Put16(p, 22, from.cls);
+  Put64(p, 24, from.number);
+  Put16(p, 32, uint16_t(size));
+  Put32(p, 36, to.session);
+  Put32(p, 44, code);
+  Put32(p, 48, sequence);
+  Put32(p, 60, to.peerWord1);
+  Put32(p, 64, to.peerWord2);
+  Put16(p, 68, to.cls);
+  Put64(p, 72, to.number);
+  Put32(p, 80, 0x5151A1A1);  // the sender's sign-in value
+}
+
+// The 60-byte peer sub-header at 88: own LAN address, code and sequence
+// copies, the recipient at 114/116, the sender at 124/128, the nickname.
+inline void FillPeerSub60(std::vector<uint8_t>& p, uint32_t code, uint32_t sequence, const PeerParty& to,
+                          uint16_t senderCls, uint64_t sender, size_t bodyLen) {
+  Put16(p, 88, uint16_t(bodyLen));
+  Put32(p, 92, 0x0A000005);
+  Put16(p, 96, 7011);
+  Put32(p, 100, code);
+  Put32(p, 104, sequence);
+  Put16(p, 114, to.cls);
+  Put64(p, 116, to.number);
+  Put16(p, 124, senderCls);
+  Put64(p, 128, sender);
+  std::memcpy(p.data() + 136, "sender-nick", 11);
+}
+
+// A chat package 640301-640303 in its server-relay form, as it travels: the
+// head, the 60-byte sub-header and the body (48, 228 or 1032 bytes: 6 bytes,
+// a 0, a byte, the text) encrypted with the fixed passphrase. A sender for
+// the sub-header other than `from` forges one.
+inline std::vector<uint8_t> RelayedChatWire(uint32_t code, uint32_t sequence, const PeerParty& from,
+                                            const PeerParty& to, const std::string& text, uint32_t fixedKey,
+                                            uint64_t subSender = 0) {
+  const size_t size = code == 640301 ? 452 : code == 640302 ? 800 : 1432;
+  const size_t body = code == 640301 ? 48 : code == 640302 ? 228 : 1032;
+  ClientRequest r(code, size, 60, body, true);
+  std::vector<uint8_t>& p = r.plain;
+  FillRelayedPeerHead(p, code, size, sequence, from, to);
+  FillPeerSub60(p, code, sequence, to, from.cls, subSender ? subSender : from.number, body);
+  std::memcpy(p.data() + 212, "\x0C\x03\x05\x0E\x1E\x3B", 6);
+  p[219] = 1;
+  std::memcpy(p.data() + 220, text.data(), std::min(text.size(), body - 8));
+  return Seal(r, fixedKey);
+}
+
+// An IMP keep-alive 640103 in its plain server-relay form: head, the 60-byte
+// sub-header and the 12-byte body back to back, 160 bytes.
+inline std::vector<uint8_t> RelayedKeepAliveWire(uint32_t sequence, const PeerParty& from, const PeerParty& to) {
+  std::vector<uint8_t> p(160, 0);
+  FillRelayedPeerHead(p, 640103, 252, sequence, from, to);
+  FillPeerSub60(p, 640103, sequence, to, from.cls, from.number, 12);
+  Put16(p, 86, 60);
+  Put16(p, 148, 7);  // own photo number
+  Put32(p, 152, 1);
+  Put32(p, 156, 1);
+  return p;
+}
+
+inline constexpr size_t kCapacity[4] = {162, 362, 712, 1340};
+
+// A server-relay wrapper 630701-630704 of the class: the head of the wrapper
+// packers (86 = 108) and, from wire 88, the first capacity bytes of the
+// carried package (zero behind it). The datagram is the class's full size.
+inline std::vector<uint8_t> RelayWrapperWire(const ClientState& c, uint32_t sequence, int cls, uint16_t ownCls,
+                                             uint64_t own, const std::vector<uint8_t>& carried) {
+  static constexpr size_t kSize[4] = {252, 452, 800, 1432};
+  std::vector<uint8_t> w(kSize[cls], 0);
+  for (int i = 0; i < 32; ++i) w[i] = uint8_t(0x40 + i);
+  Put16(w, 32, uint16_t(kSize[cls]));
+  Put32(w, 36, c.session);
+  Put32(w, 44, uint32_t(630701 + cls));
+  Put32(w, 48, sequence);
+  Put16(w, 56, c.deviceValue);
+  Put32(w, 60, c.deviceWord1);
+  Put32(w, 64, c.deviceWord2);
+  Put16(w, 68, ownCls);
+  Put64(w, 72, own);
+  Put16(w, 86, 108);
+  std::memcpy(w.data() + 88, carried.data(), std::min(carried.size(), kCapacity[cls]));
+  return w;
+}
+
 // The session passphrase as the clients derive it, written out here with
 // the default constants 1 and 0x0B.
 inline uint32_t DerivedPassphrase(uint32_t w1, uint32_t w2) {

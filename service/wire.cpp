@@ -23,7 +23,7 @@ void WriteServerHead(ServerPackage& p, const ServerHead& h, uint16_t serviceClas
   m.U32(44, p.code);
   m.U32(48, h.sequence);
   m.U32(52, h.head52);
-  if (p.sub == ServerSub::None) return;
+  if (p.sub == ServerSub::None || p.sub == ServerSub::Carrier) return;
   m.U32(92, p.code);
   m.U32(96, h.sequence);
   if (p.sub == ServerSub::S36) {
@@ -39,9 +39,10 @@ bool SealServerPackage(const ServerPackage& p, uint32_t passphrase, std::vector<
   wire.assign(size, 0);
   std::copy(plain.begin(), plain.begin() + kServerHead, wire.begin());
   const uint8_t* body = plain.data() + kPlainBody;
-  if (p.sub == ServerSub::None) {
-    if (kPlainBody + p.bodySize > size) return false;
-    std::copy(body, body + p.bodySize, wire.begin() + kPlainBody);
+  if (p.sub == ServerSub::None || p.sub == ServerSub::Carrier) {
+    size_t at = p.sub == ServerSub::None ? kPlainBody : kServerHead;
+    if (at + p.bodySize > size) return false;
+    std::copy(body, body + p.bodySize, wire.begin() + at);
     return true;
   }
   size_t s = SubSize(p.sub);
@@ -74,6 +75,15 @@ bool OpenClientPackage(ByteView wire, const ClientForm& form, uint32_t passphras
     return false;
   }
   plain.Put(0, wire.data(), kClientHead);
+  if (form.relay) {
+    // The u16 at 86 is the wrapper's own value; nobody reads it.
+    if (!wire.Has(kClientHead, form.body)) {
+      why = "carried package out of bounds";
+      return false;
+    }
+    plain.Put(kPlainBody, wire.data() + kClientHead, form.body);
+    return true;
+  }
   uint16_t subLen = wire.U16(86);
   if (!form.encrypted) {
     // Plain forms: the sub-header and the body follow the head as they are.

@@ -9,11 +9,14 @@
 // 56 u16 send count, 58 u16 sub-header length on the wire); the encrypted
 // sub-header follows at 60 and the body at 60 + S + 64 (S the plain
 // sub-header size: 36 or 24). The forms without a sub-header carry their
-// plain body where it is read, at 212.
+// plain body where it is read, at 212; the relay deliveries carry a whole
+// package from wire offset 60, right behind the head.
 //
 // Packages of clients have the 88-byte head; the encrypted sub-header sits at
 // 88 with its ciphertext length in the u16 at 86, its first u16 is the body
-// length on the wire, and the body follows at 88 + S + 64.
+// length on the wire, and the body follows at 88 + S + 64. The server-relay
+// wrappers have no sub-header on the wire: the carried package follows the
+// head at 88.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +36,8 @@ inline constexpr uint32_t kFreshSessionFloor = 0xFFFE7960u;  // -100000 as unsig
 
 inline bool IsFreshSession(uint32_t s) { return s >= kFreshSessionFloor; }
 
-enum class ServerSub { S36, S24, None };
+// Carrier: no sub-header; the plain body (a carried package) goes to wire 60.
+enum class ServerSub { S36, S24, None, Carrier };
 
 // A package the server sends, in its plain form.
 struct ServerPackage {
@@ -65,12 +69,14 @@ bool SealServerPackage(const ServerPackage& p, uint32_t passphrase, std::vector<
 
 // Form of a client package: plain sub-header size and plain body size; an
 // encrypted sub-header, and a body encrypted or not. Plain forms carry
-// their sub-header and body unencrypted behind the head.
+// their sub-header and body unencrypted behind the head. Relay forms carry
+// `body` bytes (the wrapped package) right behind the head, nothing else.
 struct ClientForm {
   size_t sub = 0;
   size_t body = 0;
   bool encrypted = true;
   bool bodyEncrypted = false;
+  bool relay = false;
 };
 
 // Opens a client datagram into its plain form (head 0-87, sub-header from
