@@ -120,22 +120,42 @@ class ServiceLoopTest : public srvtest::ServerPkgTest {
     std::memcpy(block + 12, data, len);
     VekorPostMessage2(c_ui16SrvEnvironment, 1, 0, 0, serviceNo, block, len, type);
   }
-  // Runs the dispatch steps and the socket steps until the local linker got
-  // the message, for at most a generous while.
-  const srvtest::Got* RunUntil(uint32_t serviceNo) {
+  // One round of the dispatch steps and the socket steps.
+  void Round() {
+    VekorMsgDispatch();
+    VekorUdpSendDispatch();
+    m_hello->UdpSendThread();
+    CUdpReceiveThread::ReceiveStep();
+    VekorUdpReceiveDispatch();
+    VekorMsgDispatch();
+  }
+  // Runs rounds until the VCO of the class (the local linker by default)
+  // got the message, for at most a generous while.
+  const srvtest::Got* RunUntil(uint32_t serviceNo, uint16_t vcoClass = 2) {
     uint32_t start = plat::TickCount();
     while (plat::TickCount() - start < 20000) {
-      VekorMsgDispatch();
-      VekorUdpSendDispatch();
-      m_hello->UdpSendThread();
-      CUdpReceiveThread::ReceiveStep();
-      VekorUdpReceiveDispatch();
-      VekorMsgDispatch();
+      Round();
       for (const srvtest::Got& g : Received())
-        if (g.ui32ServiceNo == serviceNo && g.ui16Class == 2) return &g;
+        if (g.ui32ServiceNo == serviceNo && g.ui16Class == vcoClass) return &g;
       plat::SleepMs(1);
     }
     return nullptr;
+  }
+  // Signs the account in at the service under the fixed passphrase and
+  // sets the server sign-in flag, as the sign-in reply's handler would.
+  bool SignInAtService() {
+    uint8_t signIn[130] = {};
+    PkgPutU16(signIn, 0, kMySrvCls);
+    PkgPutU64(signIn, 8, kMyZVID);
+    PkgPutU16(signIn, 42, prtest::kDeviceValue);
+    signIn[113] = 0x80;
+    std::memcpy(signIn + 114, kDigest, 16);
+    Post(110605, 3, signIn, sizeof(signIn));
+    if (!RunUntil(100000)) return false;
+    Drain();
+    zv::SetServerSignInFlag(1);
+    Received().clear();
+    return g_phtRedoUdpPkg->NodeCount() == 0;
   }
   // A few more passes, so that what is queued leaves.
   void Drain() {
@@ -216,6 +236,48 @@ TEST_F(ServiceLoopTest, SignInReplySetsUpTheSessionAndKeepAlivesFlowUnderIt) {
   EXPECT_NE(said.find("zvservice: 600401 keep-alive 1:100001: answered"), std::string::npos) << said;
   EXPECT_NE(said.find("zvservice: 630601 relay peers request 1:100001: 0 relay peer(s) given"), std::string::npos)
       << said;
+  EXPECT_EQ(said.find("dropped"), std::string::npos) << said;
+}
+
+// A share request and an SNS request under the session: the version
+// request's answer ends its resends and posts nothing; the rank of the
+// signed-in account reaches its property dialog.
+TEST_F(ServiceLoopTest, ShareAndSnsRequestsAreAnsweredUnderTheSession) {
+  ASSERT_TRUE(SignInAtService());
+
+  uint8_t version[44] = {};
+  PkgPutU16(version, 36, 1);  // 1.0.0
+  Post(111406, 1, version, sizeof(version));
+  bool sent = false, answered = false;
+  uint32_t start = plat::TickCount();
+  while (!answered && plat::TickCount() - start < 20000) {
+    Round();
+    uint32_t waiting = g_phtRedoUdpPkg->NodeCount();
+    sent = sent || waiting > 0;
+    answered = sent && waiting == 0;
+    plat::SleepMs(1);
+  }
+  EXPECT_TRUE(answered) << "no version reply";
+  EXPECT_TRUE(Received().empty());
+
+  uint8_t rank[32] = {};
+  PkgPutU16(rank, 0, kMySrvCls);
+  PkgPutU64(rank, 8, kMyZVID);
+  PkgPutU16(rank, 16, kMySrvCls);
+  PkgPutU64(rank, 24, kMyZVID);
+  Post(131500, 1, rank, sizeof(rank));
+  const srvtest::Got* got = RunUntil(101405, 10);
+  ASSERT_NE(got, nullptr) << "no rank";
+  EXPECT_EQ(got->ui64ZVID, kMyZVID);
+  EXPECT_EQ(PkgU16(got->data.data(), 0), kMySrvCls);
+  EXPECT_EQ(PkgU64(got->data.data(), 8), kMyZVID);
+  for (int i = 0; i < 33; ++i) EXPECT_EQ(PkgU16(got->data.data(), 16 + 8 * i), i + 1) << i;
+  Drain();
+  EXPECT_EQ(g_phtRedoUdpPkg->NodeCount(), 0u);
+
+  std::string said = m_service.Stop();
+  EXPECT_NE(said.find("zvservice: 610701 version request 1:100001: current"), std::string::npos) << said;
+  EXPECT_NE(said.find("zvservice: 620907 rank request 1:100001: 1:100001 rank given"), std::string::npos) << said;
   EXPECT_EQ(said.find("dropped"), std::string::npos) << said;
 }
 

@@ -206,6 +206,24 @@ void PostToTarget(EZvTarget target, uint32_t serviceNo, uint8_t* payload, uint32
     case EZvTarget::LostPasswordDialog:
       VekorPostMessage1(c_ui16SrvWidget, 12, serviceNo, payload, dataLen, type);
       return;
+    case EZvTarget::ContactTree:
+      VekorPostMessage1(c_ui16SrvWidget, 7, serviceNo, payload, dataLen, type);
+      return;
+    case EZvTarget::CreateRelationDialog:
+      VekorPostMessage1(c_ui16SrvWidget, 13, serviceNo, payload, dataLen, type);
+      return;
+    case EZvTarget::UpdateRelationDialog:
+      VekorPostMessage1(c_ui16SrvWidget, 14, serviceNo, payload, dataLen, type);
+      return;
+    case EZvTarget::DeleteRelationDialog:
+      VekorPostMessage1(c_ui16SrvWidget, 15, serviceNo, payload, dataLen, type);
+      return;
+    case EZvTarget::AccountDocDialog:
+      VekorPostMessage1(c_ui16SrvWidget, 16, serviceNo, payload, dataLen, type);
+      return;
+    case EZvTarget::AccountSearchDialog:
+      VekorPostMessage1(c_ui16SrvWidget, 19, serviceNo, payload, dataLen, type);
+      return;
     case EZvTarget::None:
       break;
   }
@@ -219,11 +237,17 @@ const TZvReplyRow* FindReplyRow(const TZvReplyRow* rows, size_t count, uint32_t 
 }
 
 void UnpackServerReply(const TZvReplyRow& row, CVcoHello& hello, uint32_t passphrase, const THelRecvEntry& entry) {
+  UnpackServerReply(row, nullptr, hello, passphrase, entry);
+}
+
+void UnpackServerReply(const TZvReplyRow& row, EZvTarget (*pfTarget)(const uint8_t* plain), CVcoHello& hello,
+                       uint32_t passphrase, const THelRecvEntry& entry) {
   uint8_t plain[c_nOpenedSize];
   if (!OpenServerPackage(entry, passphrase, row.form, plain)) return;
   if (row.pfBefore && !row.pfBefore(plain)) return;
+  EZvTarget target = pfTarget ? pfTarget(plain) : row.target;
   uint8_t* block = nullptr;
-  if (row.target != EZvTarget::None) {
+  if (target != EZvTarget::None) {
     // The block first: a reply that cannot be posted leaves its request
     // waiting for a resend instead of being consumed.
     block = static_cast<uint8_t*>(VekorAllocMem(row.ui16PackageType));
@@ -231,14 +255,14 @@ void UnpackServerReply(const TZvReplyRow& row, CVcoHello& hello, uint32_t passph
   }
   if (row.reply != EZvReplyKey::None)
     RemoveAnsweredRequest(entry, ReplySessionNo(plain, row.reply == EZvReplyKey::Head52Rule),
-                          PkgU32(plain, c_ui32PlainBodyAt));
+                          PkgU32(plain, row.reply == EZvReplyKey::OwnSeq ? 48 : c_ui32PlainBodyAt));
   if (!block) return;
   uint8_t* data = block + c_ui32VekorMsgHeadSize;
   for (size_t i = 0; i < row.nCopies; ++i)
     std::memcpy(data + row.pCopies[i].ui16To, plain + row.pCopies[i].ui16From, row.pCopies[i].ui16Width);
   if (row.pfFill) row.pfFill(plain, entry, data);
   if (row.pfStore) row.pfStore(plain);
-  PostToTarget(row.target, row.ui32ServiceNo, block, row.ui16DataLen, row.ui16PackageType);
+  PostToTarget(target, row.ui32ServiceNo, block, row.ui16DataLen, row.ui16PackageType);
   if (row.bExplicitAck) QueueExplicitAck(hello, entry);
 }
 

@@ -107,11 +107,19 @@ enum class EZvTarget : uint8_t {
   PropertyDialog,      // Widget service, class 10 of the signed-in account
   PasswordDialog,      // class 11
   LostPasswordDialog,  // class 12
+  ContactTree,           // class 7
+  CreateRelationDialog,  // class 13
+  UpdateRelationDialog,  // class 14
+  DeleteRelationDialog,  // class 15
+  AccountDocDialog,      // class 16
+  AccountSearchDialog,   // class 19
 };
 void PostToTarget(EZvTarget target, uint32_t ui32ServiceNo, uint8_t* pPayload, uint32_t ui32DataLen,
                   uint16_t ui16PackageType);
 
-enum class EZvReplyKey : uint8_t { None, Head36, Head52Rule };
+// OwnSeq: head 36 with the package's own sequence number (head 48) in
+// place of the answered one.
+enum class EZvReplyKey : uint8_t { None, Head36, Head52Rule, OwnSeq };
 
 struct TZvReplyRow {
   uint32_t ui32WireCode;
@@ -138,6 +146,10 @@ struct TZvReplyRow {
 // the reply is asked for again rather than lost.
 void UnpackServerReply(const TZvReplyRow& row, CVcoHello& hello, uint32_t ui32Passphrase,
                        const THelRecvEntry& entry);
+// The same, with the target chosen from the opened package in place of the
+// row's (a null chooser keeps the row's).
+void UnpackServerReply(const TZvReplyRow& row, EZvTarget (*pfTarget)(const uint8_t* plain), CVcoHello& hello,
+                       uint32_t ui32Passphrase, const THelRecvEntry& entry);
 const TZvReplyRow* FindReplyRow(const TZvReplyRow* rows, size_t count, uint32_t code);
 
 // The 40-byte plain text of a message as the message box's record form:
