@@ -195,6 +195,13 @@ class PeerTest : public srvtest::ServerPkgTest {
     return d;
   }
 
+  // A datagram as the fixture's ring helpers take it.
+  static prtest::Pkg AsPkg(const std::vector<uint8_t>& wire) {
+    prtest::Pkg p(PkgU32(wire.data(), 44), wire.size());
+    p.bytes = wire;
+    return p;
+  }
+
   const Got* GotMessage(uint32_t serviceNo) const {
     for (const Got& g : Received())
       if (g.ui32ServiceNo == serviceNo) return &g;
