@@ -187,6 +187,35 @@ TEST_F(RelayTest, PlainInnerPackagesAreLaidBackToBack) {
   ExpectImage(in, w, 0, "acknowledgement");
 }
 
+// The server's 630709 answers the wrapper under the key the wrapper waits
+// with; a chat inside it is told to the user, other packages are not.
+TEST_F(RelayTest, UndeliverableWrappedChatIsToldToTheUser) {
+  auto result = [](uint32_t seq) {
+    srvtest::ServerPkg s(630709, 0, srvtest::Kind::S36, 4, false);
+    s.U32(36, uint32_t(kSession)).U32(212, seq).Account(kMySrvCls, kMyZVID);
+    return s.Wire(kSessionValue);
+  };
+  PeerPkg chat = Chat(640301, "nobody home");
+  chat.U16(68, kContactCls).U64(72, kContact).From(kMySrvCls, kMyZVID);
+  std::vector<uint8_t> inner = chat.EncryptedWire(kFixedPassphrase);
+  AddResend(uint32_t(kSession), 70, 630702, 1);
+  std::memcpy(WaitingEntry(uint32_t(kSession), 70)->pPackagePlain + 212, inner.data(), 362);
+  AddResend(uint32_t(kSession), 71, 630701, 0);
+  std::vector<uint8_t> keepAlive = PeerPkg(640103, 0, 60, 12).PlainWire();
+  std::memcpy(WaitingEntry(uint32_t(kSession), 71)->pPackagePlain + 212, keepAlive.data(), 162);
+  Unpack(result(70), kSessionValue);
+  Unpack(result(71), kSessionValue);
+  EXPECT_FALSE(Waiting(uint32_t(kSession), 70));
+  EXPECT_FALSE(Waiting(uint32_t(kSession), 71));
+  ASSERT_EQ(Received().size(), 1u);
+  const Got& g = Received()[0];
+  EXPECT_EQ(g.ui32ServiceNo, 101500u);
+  EXPECT_EQ(g.ui16Class, 4);
+  Image w(1350);
+  w.U16(0, kContactCls).U64(8, kContact).U8(24, 0x20).U8(25, 0).U8(26, 40).Put(29, chat.plain.data() + 220, 40);
+  ExpectImage(g.data.data(), w, 0, "101500");
+}
+
 // --- Deliveries ---------------------------------------------------------
 
 TEST_F(RelayTest, DeliveredChatReachesTheMessageBoxOnlyForTheOwnAccount) {
