@@ -100,8 +100,10 @@ void UnpackImReply(CVcoHello& hello, uint32_t ui32Passphrase, const THelRecvEntr
 }
 
 // 630709: the server relay could not deliver a package. A chat among them
-// is reported to the user before its resend entry goes; when the report
-// cannot be made the entry stays, and its resends or their end tell.
+// (the server-relay wrapper 630701-630704 that carries it, which is what
+// waits under the answer's key) is reported to the user before its resend
+// entry goes; when the report cannot be made the entry stays, and its
+// resends or their end tell.
 void UnpackRelayFailure(CVcoHello&, uint32_t ui32Passphrase, const THelRecvEntry& entry) {
   uint8_t plain[zv::c_nOpenedSize];
   if (!zv::OpenServerPackage(entry, ui32Passphrase, {S36, false, 4}, plain) || !g_phtRedoUdpPkg) return;
@@ -109,10 +111,8 @@ void UnpackRelayFailure(CVcoHello&, uint32_t ui32Passphrase, const THelRecvEntry
   ZvMakeResendKey(entry.ui32PeerIP, entry.ui16PeerPort, PkgU32(plain, 36), PkgU32(plain, 212), 0, key);
   CHelVcoRedoUdpPkgNode* node = g_phtRedoUdpPkg->Lookup(key);
   if (!node) return;
-  if (const THelSendEntry* sent = node->pSendEntry) {
-    uint32_t code = sent->ui32WireCode;
-    if (code >= 640301 && code <= 640303 && !CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure(*sent)) return;
-  }
+  if (const THelSendEntry* sent = node->pSendEntry)
+    if (!CWatchTimeOut4RedoThread::PostChatFailureOf(*sent)) return;
   g_phtRedoUdpPkg->Remove(key);
 }
 

@@ -3,11 +3,138 @@
 #include <cstring>
 
 #include "common/log.h"
+#include "corehub/protocol/encapsule.h"
+#include "corehub/protocol/hellovco.h"
+#include "corehub/protocol/peerpkgs.h"
 #include "corehub/protocol/pkghead.h"
+#include "corehub/protocol/relaypkgs.h"
 #include "corehub/protocol/serverpkgs.h"
+#include "corehub/protocol/udptables.h"
+#include "corehub/runtime/coretools.h"
 #include "corehub/runtime/vcosetup.h"
 #include "corehub/runtime/vekormem.h"
 #include "corehub/runtime/vekormsg.h"
+#include "corehub/signin/sysenv.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+
+namespace {
+
+// A package gives up after this many resends.
+constexpr uint16_t kResendLimit = 22;
+
+uint32_t NowC() { return static_cast<uint32_t>(plat::TimeNow()); }
+
+bool IsChat(uint32_t code) { return code >= 640301 && code <= 640303; }
+bool IsRelayResend(uint32_t code) { return code >= 640601 && code <= 640604; }
+
+void PostFailure(uint8_t* block) { VekorPostMessage2(c_ui16SrvWidget, 4, 0, 0, 101500, block, 1048, 7); }
+
+bool DecryptWrapped(const uint8_t* w, uint32_t len, uint32_t code, uint8_t* plain) {
+  static constexpr uint16_t kClass[] = {1, 2, 3};
+  static constexpr uint32_t kBody[] = {48, 228, 1032};
+  if (!w || !IsChat(code)) return false;
+  uint32_t k = code - 640301;
+  THelRecvEntry e{};
+  e.ui32WireCode = code;
+  e.pPackage = const_cast<uint8_t*>(w);
+  e.ui16SizeClass = kClass[k];
+  e.ui32WireLen = len;
+  TZvCipherLayout layout{false, 60, TZvCipherLayout::EncryptedBody, kBody[k]};
+  return ZvDecryptRecvPackage(e, ZvFixedPassphrase(), layout, plain, zv::c_nOpenedSize);
+}
+
+// A relay resend entry: the package that went through a relay peer goes
+// again through the server relay, wrapped anew.
+void ResendThroughServer(CVcoHello& hello, const THelSendEntry& e) {
+  uint16_t cls = static_cast<uint16_t>(e.ui32WireCode - 640601);
+  if (cls != e.ui16SizeClass) return;
+  uint8_t* w = e.pPackagePlain + c_ui32PlainBodyAt;
+  uint16_t count = PkgU16(w, 84);
+  uint32_t innerCode = PkgU32(w, 44);
+  if (count >= kResendLimit) {
+    if (IsChat(innerCode)) CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure2(w, c_aui32WireSize[cls]);
+    return;
+  }
+  PkgPutU16(w, 84, static_cast<uint16_t>(count + 1));
+  if (innerCode == 640107) return;
+  CVekorMem* pool = g_pPools[10];
+  auto* se = static_cast<THelSendEntry*>(pool ? pool->Alloc() : nullptr);
+  if (!se) return;
+  const TZvDevice* d = zv::Device();
+  uint32_t now = NowC();
+  se->ui32WireCode = 630701 + cls;
+  se->ui16SizeClass = cls;
+  se->ui32DeviceWord1 = d ? d->ui32DeviceWord1 : 0;
+  se->ui32DeviceWord2 = d ? d->ui32DeviceWord2 : 0;
+  se->ui32PlainBodySize = se->ui32WireLen = zv::c_aui32RelayCapacity[cls];
+  se->ui32PeerIP = zv::HelloServerIp();
+  se->ui16PeerPort = zv::HelloServerPort();
+  se->bDirect = 1;
+  se->tmRecv = se->tmCreate = se->tmDue = now;
+  if (zv::PackC2S2C_Relay(cls, hello, w, *se)) {
+    THelMsgEntry node{se->ui32WireCode, cls, nullptr, se, nullptr};
+    if (hello.PutHelloMsgQueue(node)) return;
+  }
+  CVcoHello::FreeSendEntryPlain(se, cls);
+}
+
+// One entry whose time has come; true when it went back into the hello
+// queue, which then owns it.
+bool Decide(CVcoHello& hello, THelSendEntry& e) {
+  uint8_t* p = e.pPackagePlain;
+  if (!p || e.ui16SizeClass >= c_ui16SizeClassCount) return false;
+  uint32_t code = e.ui32WireCode;
+  if (IsRelayResend(code)) {
+    ResendThroughServer(hello, e);
+    return false;
+  }
+  uint16_t count = PkgU16(p, 84);
+  if (count < kResendLimit) {
+    PkgPutU16(p, 84, static_cast<uint16_t>(count + 1));
+    THelMsgEntry node{code, e.ui16SizeClass, nullptr, &e, nullptr};
+    return hello.PutHelloMsgQueue(node) != 0;
+  }
+  if (code == 640205)
+    CWatchTimeOut4RedoThread::OnUriSegmentFailure(e);
+  else if (IsChat(code))
+    CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure(e);
+  return false;
+}
+
+}  // namespace
+
+void VekorWatchTimeOut4Redo() {
+  CVcoHello* hello = ZvHelloVco();
+  CHelVcoRedoUdpPkgHashTable* table = g_phtRedoUdpPkg;
+  if (!hello || !table || !table->HasBuckets()) return;
+  const int64_t now = NowC();
+  for (uint32_t b = 0; b < table->BucketCount(); ++b) {
+    CHelVcoRedoUdpPkgNode* n = table->BucketHead(b);
+    while (n) {
+      auto* next = static_cast<CHelVcoRedoUdpPkgNode*>(n->pNextInChain);
+      THelSendEntry* e = n->pSendEntry;
+      const uint8_t* p = e ? e->pPackagePlain : nullptr;
+      uint16_t count = p ? PkgU16(p, 84) : 0;
+      int64_t delay;
+      if (p && count <= 1) {
+        delay = hello->ResendSchedule[count];
+      } else {
+        double r = plat::CrtRand() / 32768.0;
+        delay = 1 + static_cast<int64_t>(2 * r + 0.5);
+      }
+      if (e && now - static_cast<int64_t>(e->tmDue) < delay) {
+        n = next;
+        continue;
+      }
+      table->Unlink(n);
+      n->pSendEntry = nullptr;
+      if (e && !Decide(*hello, *e)) CVcoHello::FreeSendEntryPlain(e, e->ui16SizeClass);
+      CHelVcoRedoUdpPkgHashTable::FreeNode(n, false);
+      n = next;
+    }
+  }
+}
 
 bool CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure(const THelSendEntry& entry) {
   const uint8_t* p = entry.pPackagePlain;
@@ -22,20 +149,51 @@ bool CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure(const THelSendEntry& entr
   std::memcpy(b + 28, p + 212, 6);
   b[35] = p[219];
   // The text as a received chat lays it out, read only inside the block.
-  const uint32_t plainSize = PlainSize(entry.ui16SizeClass);
-  switch (entry.ui32WireCode) {
-    case 640301:
-      zv::PutPlainTextRecord40(p + 220, b + 36);
-      break;
-    case 640302:
-      if (220 + 220 <= plainSize) std::memcpy(b + 36, p + 220, 220);
-      break;
-    case 640303:
-      if (220 + 1024 <= plainSize) std::memcpy(b + 36, p + 220, 1024);
-      break;
-    default:
-      break;
-  }
-  VekorPostMessage2(c_ui16SrvWidget, 4, 0, 0, 101500, b, 1048, 7);
+  uint32_t code = entry.ui32WireCode;
+  if (220 + zv::ZvChatTextSize(code) <= PlainSize(entry.ui16SizeClass)) zv::ZvPutChatTextRegion(code, p + 220, b + 36);
+  PostFailure(b);
   return true;
+}
+
+bool CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure2(const uint8_t* w, uint32_t len) {
+  if (!w || len < c_ui32HeadSize) return true;
+  auto* b = static_cast<uint8_t*>(VekorAllocMem(7));
+  if (!b) {
+    zv::LogAppend("CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure2() error: pcemsg8out == NULL");
+    return false;
+  }
+  PkgPutU16(b, 12, PkgU16(w, 68));
+  PkgPutU64(b, 20, PkgU64(w, 72));
+  uint32_t code = PkgU32(w, 44);
+  uint8_t plain[zv::c_nOpenedSize];
+  bool opened = code == 640301   ? DecryptShortMsg(w, len, plain)
+                : code == 640302 ? DecryptMiddleMsg(w, len, plain)
+                : code == 640303 ? DecryptLongMsg(w, len, plain)
+                                 : false;
+  if (opened) zv::ZvPutChatTextRegion(code, plain + 220, b + 36);
+  PostFailure(b);
+  return true;
+}
+
+void CWatchTimeOut4RedoThread::OnUriSegmentFailure(const THelSendEntry&) {}
+
+bool CWatchTimeOut4RedoThread::DecryptShortMsg(const uint8_t* w, uint32_t len, uint8_t* plain) {
+  return DecryptWrapped(w, len, 640301, plain);
+}
+bool CWatchTimeOut4RedoThread::DecryptMiddleMsg(const uint8_t* w, uint32_t len, uint8_t* plain) {
+  return DecryptWrapped(w, len, 640302, plain);
+}
+bool CWatchTimeOut4RedoThread::DecryptLongMsg(const uint8_t* w, uint32_t len, uint8_t* plain) {
+  return DecryptWrapped(w, len, 640303, plain);
+}
+
+bool CWatchTimeOut4RedoThread::PostChatFailureOf(const THelSendEntry& entry) {
+  uint32_t code = entry.ui32WireCode;
+  if (IsChat(code)) return PostC2C_SendMsg_Failure(entry);
+  if (code < 630701 || code > 630704 || !entry.pPackagePlain) return true;
+  uint16_t cls = static_cast<uint16_t>(code - 630701);
+  if (entry.ui16SizeClass != cls) return true;
+  const uint8_t* w = entry.pPackagePlain + c_ui32PlainBodyAt;
+  if (!IsChat(PkgU32(w, 44))) return true;
+  return PostC2C_SendMsg_Failure2(w, zv::c_aui32RelayCapacity[cls]);
 }

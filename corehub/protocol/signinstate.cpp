@@ -12,3 +12,5 @@ int32_t ServerSignInFlag() { return g_bServerSignIn.load(std::memory_order_acqui
 void SetServerSignInFlag(int32_t bFlag) { g_bServerSignIn.store(bFlag ? 1 : 0, std::memory_order_release); }
 
 }  // namespace zv
+
+void VekorSetServerSignInFlag(int32_t bFlag) { zv::SetServerSignInFlag(bFlag); }

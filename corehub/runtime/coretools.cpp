@@ -26,6 +26,13 @@ uint8_t g_bUpdLinkStatusSinceLoginOnline = 0;
 
 zv::NetLookups g_lookups;
 
+// The hello server's port: 8001, or what the setting "hello_server_port"
+// names (a stand-in service on another port).
+uint16_t HelloServerPortSetting() {
+  uint32_t port = zv::SettingU32("hello_server_port", zv::kHelloServerPort);
+  return port > 0 && port <= 0xFFFF ? static_cast<uint16_t>(port) : zv::kHelloServerPort;
+}
+
 std::optional<uint32_t> Resolve(const std::string& name) {
   return g_lookups.resolve ? g_lookups.resolve(name) : plat::ResolveIpv4(name);
 }
@@ -151,7 +158,7 @@ bool VekorGetHelloServerIP() {
   for (int lookup = 1;; ++lookup) {
     if (std::optional<uint32_t> ip = Resolve(name)) {
       g_ui32HelloServerIP = *ip;
-      g_ui16HelloServerPort = zv::kHelloServerPort;
+      g_ui16HelloServerPort = HelloServerPortSetting();
       return true;
     }
     if (lookup == 4) break;
@@ -159,7 +166,7 @@ bool VekorGetHelloServerIP() {
     plat::SleepMs(static_cast<uint32_t>(750 * (k + 1)));
   }
   g_ui32HelloServerIP = 0;
-  g_ui16HelloServerPort = zv::kHelloServerPort;
+  g_ui16HelloServerPort = HelloServerPortSetting();
   return false;
 }
 

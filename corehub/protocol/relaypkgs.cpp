@@ -1,0 +1,349 @@
+#include "corehub/protocol/relaypkgs.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/log.h"
+#include "common/records.h"
+#include "corehub/protocol/acks.h"
+#include "corehub/protocol/codetables.h"
+#include "corehub/protocol/encapsule.h"
+#include "corehub/protocol/hellovco.h"
+#include "corehub/protocol/peerpkgs.h"
+#include "corehub/protocol/pkghead.h"
+#include "corehub/protocol/serverpkgs.h"
+#include "corehub/protocol/udpthreads.h"
+#include "corehub/runtime/coreenv.h"
+#include "corehub/runtime/coretools.h"
+#include "corehub/runtime/digests.h"
+#include "corehub/runtime/vekormem.h"
+#include "corehub/signin/actenv.h"
+#include "corehub/signin/coreglobals.h"
+#include "corehub/signin/sysenv.h"
+#include "platform/clock.h"
+
+namespace zv {
+
+namespace {
+
+uint32_t NowC() { return static_cast<uint32_t>(plat::TimeNow()); }
+
+bool SignedInNow() { return g_pZvActEnvConfig && g_pZvActEnvConfig->bSignedOut == 0; }
+
+uint32_t SignInWord() { return g_pZvActEnvConfig ? static_cast<uint32_t>(g_pZvActEnvConfig->nSignInWord) : 0; }
+
+// What makes a direct-form package an inner package for the contact: the
+// routing prefix over head 0-21, the contact's peer words, the sign-in value.
+void MakeInner(uint8_t* p, const LinkChunkRecord& c) {
+  PkgPutU32(p, 60, c.ui32PeerDevWord1);
+  PkgPutU32(p, 64, c.ui32PeerDevWord2);
+  PkgPutU32(p, 80, SignInWord());
+  PkgPutU32(p, 0, PkgU32(p, 36));
+  PkgPutU32(p, 4, PkgU32(p, 48));
+  PkgPutU32(p, 8, PkgU32(p, 52));
+  PkgPutU32(p, 12, c.ui32PeerDevWord1);
+  PkgPutU32(p, 16, c.ui32PublicIP);
+  PkgPutU16(p, 20, c.ui16PublicPort);
+}
+
+// A plain kind as it travels: head, sub-header and body back to back.
+void Compact(const uint8_t* plain, uint16_t subLen, uint32_t bodyLen, uint8_t* out) {
+  std::memcpy(out, plain, c_ui32HeadSize);
+  PkgPutU16(out, 86, subLen);
+  std::memcpy(out + c_ui32HeadSize, plain + c_ui32HeadSize, subLen);
+  std::memcpy(out + c_ui32HeadSize + subLen, plain + c_ui32PlainBodyAt, bodyLen);
+}
+
+// Wraps the inner package (the class's capacity) into a ready entry for
+// the hello server and queues it.
+int32_t SendThroughServer(CVcoHello& hello, uint16_t cls, const uint8_t* inner) {
+  CVekorMem* pool = g_pPools[10];
+  auto* se = static_cast<THelSendEntry*>(pool ? pool->Alloc() : nullptr);
+  if (!se) return 0;
+  const TZvDevice* d = Device();
+  uint32_t now = NowC();
+  se->ui32WireCode = 630701 + cls;
+  se->ui16SizeClass = cls;
+  se->ui32DeviceWord1 = d ? d->ui32DeviceWord1 : 0;
+  se->ui32DeviceWord2 = d ? d->ui32DeviceWord2 : 0;
+  se->ui32PlainBodySize = 0;
+  se->ui32WireLen = 0;
+  se->ui32PeerIP = HelloServerIp();
+  se->ui16PeerPort = HelloServerPort();
+  se->bDirect = 1;
+  se->tmRecv = se->tmCreate = se->tmDue = now;
+  if (!PackC2S2C_Relay(cls, hello, inner, *se)) {
+    pool->Free(se);
+    return 0;
+  }
+  THelMsgEntry node{630701u + cls, cls, nullptr, se, nullptr};
+  if (hello.PutHelloMsgQueue(node)) return 1;
+  CVcoHello::FreeSendEntryPlain(se, cls);
+  return 0;
+}
+
+uint16_t ClassOfInner(uint32_t code) {
+  bool signedOnly = false;
+  int cls = ZvRecvSizeClass(code, signedOnly);
+  return cls < 0 ? 0 : static_cast<uint16_t>(cls);
+}
+
+// Chat and presence: the direct form with the own account as the sender,
+// encrypted as it would travel, wrapped.
+int32_t MessageForm(uint32_t code, CVcoHello& hello, const uint8_t* pData, THelSendEntry& entry,
+                    const LinkChunkRecord& c) {
+  if (!pData) return 0;
+  uint16_t cls = ClassOfInner(code);
+  uint8_t plain[1644] = {};
+  uint32_t body = ZvBuildPeerMessage(code, pData, c, VekorNextPackageSeqNo(), true, plain);
+  if (!body) return 0;
+  MakeInner(plain, c);
+  entry.ui32WireCode = code;
+  entry.ui32PlainBodySize = body;
+  uint8_t wire[1432] = {};
+  uint32_t len = 0;
+  if (!ZvEncryptPackage(plain, body, ZvFixedPassphrase(), 60, true, wire, c_aui32WireSize[cls], len)) return 0;
+  // Cut short it would not open at the far end.
+  if (len > c_aui32RelayCapacity[cls]) return 0;
+  return SendThroughServer(hello, cls, wire);
+}
+
+int32_t KeepAliveForm(CVcoHello& hello, THelSendEntry& entry, const LinkChunkRecord& c, uint32_t bodyWords) {
+  uint8_t plain[464] = {};
+  ZvBuildIMPKeepAlive(c, VekorNextPackageSeqNo(), bodyWords, bodyWords, plain);
+  MakeInner(plain, c);
+  entry.ui32WireCode = 640103;
+  entry.ui32PlainBodySize = 12;
+  uint8_t inner[162] = {};
+  Compact(plain, 60, 12, inner);  // 160 bytes
+  return SendThroughServer(hello, 0, inner);
+}
+
+// --- Rows -------------------------------------------------------------
+
+template <uint16_t Cls>
+int32_t PackRelayRow(CVcoHello& hello, const uint8_t* pData, THelSendEntry& entry, int32_t&) {
+  return pData ? PackC2S2C_Relay(Cls, hello, pData, entry) : 0;
+}
+
+int32_t PackRelayChatRow(CVcoHello& hello, const uint8_t* pData, THelSendEntry& entry, const LinkChunkRecord& c) {
+  return MessageForm(entry.ui32WireCode, hello, pData, entry, c);
+}
+
+void ServerRelayAck(CVcoHello& hello, const uint8_t* p, const LinkChunkRecord& c, const THelSendEntry& prepared) {
+  PackC2S2C_Ack(hello, p, c, prepared);
+}
+
+bool OwnAccount(uint16_t cls, uint64_t zvid) {
+  uint16_t ownCls;
+  uint64_t ownId;
+  return CurrentUserIdentity(ownCls, ownId) && ownCls == cls && ownId == zvid;
+}
+
+struct TRelayRows {
+  TRelayRows() {
+    ZvSetPacker(101900, &PackRelayRow<0>);
+    ZvSetPacker(101901, &PackRelayRow<1>);
+    ZvSetPacker(101902, &PackRelayRow<2>);
+    ZvSetPacker(101903, &PackRelayRow<3>);
+    for (uint32_t no : {130103u, 130104u, 130105u}) ZvSetRelayChatPacker(no, &PackRelayChatRow);
+    for (uint32_t code : {630705u, 630706u, 630707u, 630708u}) ZvSetUnpacker(code, &UnpackS2C_RelayPackage);
+    ZvSetServerRelayAck(&ServerRelayAck);
+  }
+} s_relayRows;
+
+}  // namespace
+
+int32_t PackC2S2C_Relay(uint16_t cls, CVcoHello&, const uint8_t* inner, THelSendEntry& e) {
+  if (cls >= c_ui16SizeClassCount || !inner) return 0;
+  CVekorMem* pool = g_pPools[PlainPool(cls)];
+  auto* p = static_cast<uint8_t*>(pool ? pool->Alloc() : nullptr);
+  if (!p) return 0;
+  const uint32_t cap = c_aui32RelayCapacity[cls];
+  const TZvDevice* d = Device();
+  uint16_t ownCls;
+  uint64_t ownId;
+  CurrentUserIdentity(ownCls, ownId);
+  uint16_t deviceValue = d ? d->ui16DeviceValue : 0;
+  uint32_t seq = VekorNextPackageSeqNo();
+  e.pPackagePlain = p;
+  e.ui32PlainBodySize = cap;
+  e.ui32PeerIP = HelloServerIp();
+  e.ui16PeerPort = HelloServerPort();
+  VekorEncdecGUID32(p);
+  PkgPutU16(p, 32, static_cast<uint16_t>(c_aui32WireSize[cls]));
+  PkgPutU32(p, 36, d ? static_cast<uint32_t>(d->nSessionNo) : 0);
+  PkgPutU32(p, 44, e.ui32WireCode);
+  PkgPutU32(p, 48, seq);
+  PkgPutU16(p, 56, deviceValue);
+  PkgPutU32(p, 60, d ? d->ui32DeviceWord1 : 0);
+  PkgPutU32(p, 64, d ? d->ui32DeviceWord2 : 0);
+  PkgPutU16(p, 68, ownCls);
+  PkgPutU64(p, 72, ownId);
+  PkgPutU16(p, 86, 108);
+  PkgPutU16(p, 88, static_cast<uint16_t>(cap));
+  PkgPutU32(p, 92, d ? d->ui32LocalIP : 0);
+  PkgPutU16(p, 96, d ? d->ui16LocalPort : 0);
+  PkgPutU32(p, 100, e.ui32WireCode);
+  PkgPutU32(p, 104, seq);
+  PkgPutU16(p, 112, deviceValue);
+  PkgPutU16(p, 114, ownCls);
+  PkgPutU64(p, 116, ownId);
+  std::memcpy(p + c_ui32PlainBodyAt, inner, cap);
+  return 1;
+}
+
+int32_t PackC2S2C_Relay252(CVcoHello& h, const uint8_t* inner, THelSendEntry& e) { return PackC2S2C_Relay(0, h, inner, e); }
+int32_t PackC2S2C_Relay452(CVcoHello& h, const uint8_t* inner, THelSendEntry& e) { return PackC2S2C_Relay(1, h, inner, e); }
+int32_t PackC2S2C_Relay800(CVcoHello& h, const uint8_t* inner, THelSendEntry& e) { return PackC2S2C_Relay(2, h, inner, e); }
+int32_t PackC2S2C_Relay1432(CVcoHello& h, const uint8_t* inner, THelSendEntry& e) { return PackC2S2C_Relay(3, h, inner, e); }
+
+int32_t PackC2S2C_IMPKeepAlive(CVcoHello& h, const uint8_t*, THelSendEntry& e, const LinkChunkRecord& c) {
+  return KeepAliveForm(h, e, c, 0);
+}
+int32_t PackC2S2C_IMPKeepAliveSrvRelay(CVcoHello& h, const uint8_t*, THelSendEntry& e, const LinkChunkRecord& c) {
+  return KeepAliveForm(h, e, c, 1);
+}
+
+#define ZV_MESSAGE_FORM(name, code)                                                           \
+  int32_t name(CVcoHello& h, const uint8_t* d, THelSendEntry& e, const LinkChunkRecord& c) { \
+    return MessageForm(code, h, d, e, c);                                                    \
+  }
+ZV_MESSAGE_FORM(PackC2S2C_ShortMsg, 640301)
+ZV_MESSAGE_FORM(PackC2S2C_MiddleMsg, 640302)
+ZV_MESSAGE_FORM(PackC2S2C_LongMsg, 640303)
+ZV_MESSAGE_FORM(PackC2S2C_PrsnUpdated_DateTime, 640401)
+ZV_MESSAGE_FORM(PackC2S2C_PrsnUpdated_SmallData, 640402)
+ZV_MESSAGE_FORM(PackC2S2C_PrsnUpdated_Data, 640403)
+ZV_MESSAGE_FORM(PackC2S2C_PrsnRequest_Data, 640404)
+#undef ZV_MESSAGE_FORM
+
+TZvServerRelayFormFn ServerRelayForm(uint32_t code) {
+  switch (code) {
+    case 640301: return &PackC2S2C_ShortMsg;
+    case 640302: return &PackC2S2C_MiddleMsg;
+    case 640303: return &PackC2S2C_LongMsg;
+    case 640401: return &PackC2S2C_PrsnUpdated_DateTime;
+    case 640402: return &PackC2S2C_PrsnUpdated_SmallData;
+    case 640403: return &PackC2S2C_PrsnUpdated_Data;
+    case 640404: return &PackC2S2C_PrsnRequest_Data;
+    default: return nullptr;
+  }
+}
+
+int32_t PackC2S2C_Ack(CVcoHello& hello, const uint8_t* r, const LinkChunkRecord& c, const THelSendEntry&) {
+  if (!r) return 0;
+  TZvOwnPeer own = OwnPeer();
+  uint8_t plain[464] = {};
+  VekorEncdecGUID32(plain);
+  PkgPutU16(plain, 32, 252);
+  PkgPutU32(plain, 36, PkgU32(r, 36));
+  PkgPutU32(plain, 44, 640201);
+  PkgPutU32(plain, 48, VekorNextPackageSeqNo());
+  PkgPutU16(plain, 68, c.ServiceClass);
+  PkgPutU64(plain, 72, c.ZVID);
+  PkgPutU16(plain, 86, 20);
+  PeerSubHeader20 s{};
+  s.ui16BodyLen = 8;
+  s.ui32LanIP = own.ui32LanIP;
+  s.ui16LanPort = own.ui16LanPort;
+  s.ui32DeviceWord1 = own.ui32DeviceWord1;
+  s.ui32DeviceWord2 = own.ui32DeviceWord2;
+  std::memcpy(plain + c_ui32HeadSize, &s, sizeof(s));
+  PkgPutU32(plain, 212, PkgU32(r, 48));
+  PkgPutU32(plain, 216, PkgU32(r, 52));
+  PkgPutU16(plain, 22, own.ui16SrvCls);
+  PkgPutU64(plain, 24, own.ui64ZVID);
+  MakeInner(plain, c);
+  uint8_t inner[162] = {};
+  Compact(plain, 20, 8, inner);  // 116 bytes
+  return SendThroughServer(hello, 0, inner);
+}
+
+void UnpackS2C_RelayPackage(CVcoHello& hello, uint32_t, const THelRecvEntry& e) {
+  uint32_t code = e.ui32WireCode;
+  if (code < 630705 || code > 630708) return;
+  uint16_t cls = static_cast<uint16_t>(code - 630705);
+  const uint8_t* p = e.pPackage;
+  uint32_t len = ZvRecvLength(e);
+  if (!p || e.ui16SizeClass != cls || len < c_ui32ServerHeadSize + c_ui32HeadSize) return;
+  const uint8_t* inner = p + c_ui32ServerHeadSize;
+  if (!OwnAccount(PkgU16(inner, 68), PkgU64(inner, 72))) return;
+  THelRecvEntry ie = e;
+  ie.ui32WireCode = PkgU32(inner, 44);
+  ie.pPackage = const_cast<uint8_t*>(inner);
+  ie.ui16SizeClass = cls;
+  // What the delivery carries, and no byte past its datagram.
+  ie.ui32WireLen = std::min(len - c_ui32ServerHeadSize, c_aui32RelayCapacity[cls]);
+  DispatchRelayedC2C(hello, ZvFixedPassphrase(), ie);
+}
+
+void DispatchRelayedC2C(CVcoHello& hello, uint32_t pass, const THelRecvEntry& e) {
+  const uint8_t* p = e.pPackage;
+  uint32_t code = e.ui32WireCode;
+  uint32_t len = ZvRecvLength(e);
+  if (!p || len < c_ui32HeadSize) return;
+  bool signedOnly = false;
+  int natural = ZvRecvSizeClass(code, signedOnly);
+  if (natural < 0) return;
+  // A package of a larger class than its carrier would be read past the
+  // carrier's block.
+  if (natural > e.ui16SizeClass) {
+    LogAppendF("CVcoHello::DispatchRelayedC2C() wire code %u of size class %d in a carrier of class %u refused",
+               code, natural, e.ui16SizeClass);
+    return;
+  }
+  // The same session rules as for a package that came directly.
+  uint16_t fromCls = 0, toCls = 0;
+  uint64_t fromId = 0, toId = 0;
+  bool chatOrPresence = (code >= 640301 && code <= 640303) || (code >= 640401 && code <= 640404);
+  if (code == 640103 || code == 640107 || code == 640108) {
+    if (len < c_ui32HeadSize + 60) return;
+    fromCls = PkgU16(p, 124);
+    fromId = PkgU64(p, 128);
+    toCls = PkgU16(p, 114);
+    toId = PkgU64(p, 116);
+  } else if (chatOrPresence) {
+    fromCls = PkgU16(p, 22);
+    fromId = PkgU64(p, 24);
+    toCls = PkgU16(p, 68);
+    toId = PkgU64(p, 72);
+  }
+  auto accepted = [&] {
+    return hello.CheckInClientSession(e.ui32PeerIP, e.ui16PeerPort, 0, fromCls, fromId, toCls, toId, code,
+                                      PkgU32(p, 36)) != 0;
+  };
+  switch (code) {
+    case 640101:
+      if (accepted()) UnpackC2C_PeerKeepAlive(hello, pass, e);
+      return;
+    case 640103:
+      if (SignedInNow() && accepted()) UnpackC2C_IMPKeepAlive(hello, pass, e, 1);
+      return;
+    case 640107:
+    case 640108:
+      // The relay-peer family's (relaypeerhooks.h); ignored until it is there.
+      if (TZvUnpackFn fn = ZvRelayedLinkCheck(code))
+        if (SignedInNow() && accepted()) fn(hello, pass, e);
+      return;
+    case 640201:
+      // Its body lies right behind its 20-byte sub-header.
+      if (len >= c_ui32HeadSize + 20 + 8 && accepted()) hello.UnpackC2C_Ack(e);
+      return;
+    case 640202:
+    case 640203:
+    case 640204:
+    case 640205:
+      UnpackC2C_UriTask(hello, pass, e);
+      return;
+    default:
+      break;
+  }
+  if (!chatOrPresence || !SignedInNow() || !accepted()) return;
+  if (code <= 640303)
+    UnpackC2C_Chat(hello, pass, e);
+  else
+    UnpackC2C_Presence(hello, pass, e);
+}
+
+}  // namespace zv
