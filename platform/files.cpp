@@ -263,7 +263,7 @@ int64_t FreeSpace(const std::string& path) {
     while (n.size() > 1 && n.back() == '/') n.pop_back();
     size_t slash = n.rfind('/');
     if (slash == std::string::npos) {
-      n = ".";
+      n.assign(1, '.');
       break;
     }
     if (n == "/") break;
