@@ -2,13 +2,20 @@
 // message loop of the main thread, loads the core from its program folder
 // and runs the core's life: start, threads, a dispatch pass for every
 // request of the ticker, and the end; for a given time or until it is told
-// to stop. What it does goes to standard output and, as the host's own
-// lines, to the system log.
+// to stop. With --commands it reads commands from its standard input (an
+// account, contacts, a sign-in, chat messages; driver.h) and shows the chat
+// messages the core hands its main form. What it does goes to standard
+// output and, as the host's own lines, to the system log.
+#include <poll.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,7 +24,9 @@
 #include "common/records.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "host/driver.h"
 #include "platform/module.h"
+#include "platform/thread.h"
 #include "platform/window.h"
 
 namespace {
@@ -27,22 +36,83 @@ void OnSignal(int) { g_stop = 1; }
 
 constexpr uint32_t kStopCheckTimer = 1;
 constexpr uint32_t kReportTimer = 2;
-// The ticker's dispatch request.
-constexpr uint32_t kMsgVekorDispatch = 2290;
+constexpr uint32_t kDriverTimer = 3;
+using zvhost::kMsgCommand;
+using zvhost::kMsgVekorDispatch;
 
 struct Options {
   std::string programFolder;
   uint32_t runMs = 0;
   std::vector<std::string> libraries;
+  uint16_t udpPort = 0;
+  bool commands = false;
+  bool quiet = false;
 };
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: zvhost --program-folder DIR [--run-ms N] [--load NAME]...\n"
+               "usage: zvhost --program-folder DIR [--run-ms N] [--load NAME]... [--udp-port N] [--commands]\n"
                "  --program-folder DIR  folder of the system's libraries and files\n"
-               "  --run-ms N            stop after N milliseconds (default: until a signal)\n"
-               "  --load NAME           also load the library NAME (\"sqlagent.dll\", ...)\n");
+               "  --run-ms N            stop after N milliseconds (default: until a signal or \"quit\")\n"
+               "  --load NAME           also load the library NAME (\"sqlagent.dll\", ...)\n"
+               "  --udp-port N          the core's UDP port, on 127.0.0.1 (default: the core's own)\n"
+               "  --commands            take commands from standard input, one a line:\n"
+               "                          account CLASS:NUMBER NICKNAME\n"
+               "                          contact CLASS:NUMBER PORT LINKMODE SERVERRELAY\n"
+               "                          signin local | signin server DIGEST\n"
+               "                          chat CLASS:NUMBER short|middle|long TEXT\n"
+               "                          quit\n"
+               "  --quiet               no line per second about the passes\n");
 }
+
+// Lines of standard input, read by a thread of their own and handed to
+// the main form one message per line.
+class CommandReader {
+ public:
+  explicit CommandReader(plat::WndHandle form)
+      : m_form(form), m_thread([this](plat::Thread& t) { Read(t); }) {}
+  ~CommandReader() {
+    m_thread.Terminate();
+    m_thread.WaitFor();
+  }
+  bool Start() { return m_thread.Start(); }
+  bool Next(std::string& line) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    if (m_lines.empty()) return false;
+    line = std::move(m_lines.front());
+    m_lines.pop_front();
+    return true;
+  }
+
+ private:
+  void Read(plat::Thread& t) {
+    std::string pending;
+    char buf[4096];
+    while (!t.Terminated()) {
+      pollfd p{0, POLLIN, 0};
+      int r = ::poll(&p, 1, 100);
+      if (r <= 0) continue;
+      ssize_t n = ::read(0, buf, sizeof(buf));
+      if (n <= 0) return;  // the end of the input: no more commands
+      pending.append(buf, static_cast<size_t>(n));
+      for (size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+        std::string line = pending.substr(0, eol);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        pending.erase(0, eol + 1);
+        {
+          std::lock_guard<std::mutex> g(m_mutex);
+          m_lines.push_back(std::move(line));
+        }
+        plat::PostMessage(m_form, kMsgCommand, 0, 0);
+      }
+    }
+  }
+
+  plat::WndHandle m_form;
+  std::mutex m_mutex;
+  std::deque<std::string> m_lines;
+  plat::Thread m_thread;
+};
 
 bool Parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -62,28 +132,20 @@ bool Parse(int argc, char** argv, Options& o) {
       o.runMs = static_cast<uint32_t>(n);
     } else if (a == "--load" && value(v)) {
       o.libraries.push_back(v);
+    } else if (a == "--udp-port" && value(v)) {
+      char* end = nullptr;
+      unsigned long n = std::strtoul(v.c_str(), &end, 10);
+      if (!end || *end || n <= 1024 || n > 65534) return false;
+      o.udpPort = static_cast<uint16_t>(n);
+    } else if (a == "--commands") {
+      o.commands = true;
+    } else if (a == "--quiet") {
+      o.quiet = true;
     } else {
       return false;
     }
   }
   return true;
-}
-
-// The core's exports that the host calls.
-struct Core {
-  int32_t (*BigBang)() = nullptr;
-  bool (*StartupThreads)() = nullptr;
-  void (*SimulatedThreadDispatch)(int32_t) = nullptr;
-  void (*Cool)() = nullptr;
-  zv::ShareChunkSetter SetShareChunk = nullptr;
-  void (*GetSysDevice)(SysDeviceRecord*) = nullptr;
-};
-
-template <typename F>
-bool Resolve(plat::ModuleHandle m, const char* name, F& out) {
-  out = reinterpret_cast<F>(plat::FindEntry(m, name));
-  if (!out) std::fprintf(stderr, "zvhost: the core has no %s\n", name);
-  return out != nullptr;
 }
 
 struct PassCount {
@@ -132,12 +194,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   modules.push_back(coreModule);
-  Core core;
-  if (!Resolve(coreModule, "VekorBigBang", core.BigBang) ||
-      !Resolve(coreModule, "VekorStartupThreads", core.StartupThreads) ||
-      !Resolve(coreModule, "VekorSimulatedThreadDispatch", core.SimulatedThreadDispatch) ||
-      !Resolve(coreModule, "VekorCool", core.Cool) || !Resolve(coreModule, "VekorSetShareChunk", core.SetShareChunk) ||
-      !Resolve(coreModule, "ISysEnv_GetSysDevice", core.GetSysDevice)) {
+  zvhost::Core core;
+  if (!core.Resolve(coreModule)) {
     freeModules();
     return 1;
   }
@@ -150,15 +208,24 @@ int main(int argc, char** argv) {
   // with one pass, here on the main thread.
   PassCount passes;
   plat::WndHandle mainForm = 0;
+  zvhost::Driver* driver = nullptr;
+  CommandReader* reader = nullptr;
   mainForm = plat::CreateWindow([&](const plat::WindowMessage& m) {
-    if (m.message == kMsgVekorDispatch) {
+    if (driver && driver->OnWindowMessage(m)) return;
+    if (m.message == kMsgCommand && driver && reader) {
+      std::string line;
+      while (reader->Next(line)) driver->Run(line);
+      if (driver->QuitAsked()) plat::PostMessage(mainForm, plat::kMsgQuit, 0, 0);
+    } else if (m.message == plat::kMsgTimer && m.wParam == kDriverTimer && driver) {
+      driver->OnTick();
+    } else if (m.message == kMsgVekorDispatch) {
       ++passes.total;
       ++passes.sinceReport;
       if (m.wParam) ++passes.watches;
       core.SimulatedThreadDispatch(static_cast<int32_t>(m.wParam));
     } else if (m.message == plat::kMsgTimer && m.wParam == kStopCheckTimer && g_stop) {
       plat::PostMessage(mainForm, plat::kMsgQuit, 0, 0);
-    } else if (m.message == plat::kMsgTimer && m.wParam == kReportTimer) {
+    } else if (m.message == plat::kMsgTimer && m.wParam == kReportTimer && !opt.quiet) {
       std::printf("zvhost: %llu passes in the last second\n", static_cast<unsigned long long>(passes.sinceReport));
       std::fflush(stdout);
       passes.sinceReport = 0;
@@ -177,6 +244,14 @@ int main(int argc, char** argv) {
       std::printf("zvhost: not every document chunk took its document\n");
     uintptr_t handle = mainForm;
     core.SetShareChunk("g_hMainWndHandle", 0, 4, reinterpret_cast<void*>(handle));
+    if (opt.udpPort) {
+      // The stand-in lives on loopback: its own address is 127.0.0.1.
+      SysDeviceRecord device{};
+      core.GetSysDevice(&device);
+      device.ui16LocalPort = opt.udpPort;
+      device.ui32LocalIP = 0x7F000001;
+      core.SetSysDevice(&device);
+    }
     if (!core.StartupThreads()) {
       std::printf("zvhost: the core's threads did not start; see the log\n");
       zv::LogAppend("zvhost: VekorStartupThreads() returned false");
@@ -190,8 +265,21 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       plat::SetTimer(mainForm, kStopCheckTimer, 100);
       plat::SetTimer(mainForm, kReportTimer, 1000);
+      zvhost::Driver commandDriver(core, mainForm);
+      CommandReader commandReader(mainForm);
+      if (opt.commands) {
+        driver = &commandDriver;
+        reader = &commandReader;
+        plat::SetTimer(mainForm, kDriverTimer, 100);
+        if (!commandReader.Start()) std::printf("zvhost: cannot read commands\n");
+        std::printf("zvhost: ready for commands\n");
+        std::fflush(stdout);
+      }
       uint32_t started = plat::TickCount();
       bool quit = plat::RunLoop(opt.runMs);
+      plat::KillTimer(mainForm, kDriverTimer);
+      driver = nullptr;
+      reader = nullptr;
       std::printf("zvhost: %s\n", quit ? "told to stop" : "run time over");
       zv::LogAppendF("zvhost: %llu dispatch passes in %u ms, %llu with the watches",
                      static_cast<unsigned long long>(passes.total), plat::TickCount() - started,

@@ -5,6 +5,7 @@
 #include "corehub/protocol/codetables.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/pkghead.h"
+#include "corehub/protocol/relaypeerhooks.h"
 #include "corehub/protocol/udptables.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/runtime/digests.h"
@@ -15,7 +16,6 @@
 namespace {
 
 TZvRelayAckFn g_pfServerRelayAck = nullptr;
-TZvRelayAckFn g_pfRelayPeerAck = nullptr;
 
 const TZvDevice* Device() { return g_pZvSysEnvConfig ? g_pZvSysEnvConfig->pDevice : nullptr; }
 
@@ -40,7 +40,6 @@ const TZvProtocolRows s_rows({}, {{640201, &UnpackPeerAck}, {630401, &UnpackServ
 }  // namespace
 
 void ZvSetServerRelayAck(TZvRelayAckFn fn) { g_pfServerRelayAck = fn; }
-void ZvSetRelayPeerAck(TZvRelayAckFn fn) { g_pfRelayPeerAck = fn; }
 
 int CVcoHello::PackC2C_Ack(const uint8_t* p, uint16_t ui16SenderSrvCls, uint32_t ui32SenderZVIDLow,
                            uint32_t ui32SenderZVIDHigh, THelSendEntry& entry) {
@@ -60,7 +59,7 @@ int CVcoHello::PackC2C_Ack(const uint8_t* p, uint16_t ui16SenderSrvCls, uint32_t
       return 0;
     }
     if (contact.nHandshakeType == 2) {
-      RelayAck(g_pfRelayPeerAck, "relay-peer", *this, p, contact, entry);
+      RelayAck(ZvRelayPeerAck(), "relay-peer", *this, p, contact, entry);
       return 0;
     }
   }

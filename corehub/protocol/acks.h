@@ -1,7 +1,7 @@
 // The acknowledgements the receive dispatch builds for accepted packages:
 // 640201 for peer packages, 630403 for server packages. Their relayed forms
 // (through the server relay or through the contact's relay peers) come with
-// their families, which install the builders here.
+// their families, which install the builders.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +18,4 @@ using TZvRelayAckFn = void (*)(CVcoHello& hello, const uint8_t* pRecvPackage, co
                                const THelSendEntry& prepared);
 // Through the server relay: contacts with the server-relay flag or link mode 4.
 void ZvSetServerRelayAck(TZvRelayAckFn fn);
-// Through the contact's relay peers: link mode 2.
-void ZvSetRelayPeerAck(TZvRelayAckFn fn);
+// The relay-peer sibling is set in relaypeerhooks.h.

@@ -172,12 +172,14 @@ TEST_F(CodeTableTest, RegistrationRequestSignsTheOpenAccountOutBeforeItLeaves) {
   EXPECT_EQ(m_hello->m_ui32SendCount, 2u);
 }
 
-TEST_F(CodeTableTest, RelayedChatToSomeoneOutsideTheListSucceedsAndSendsNothing) {
+TEST_F(CodeTableTest, RelayedChatGoesToTheServerOnlyForAContact) {
   THelSendEntry e;
   EXPECT_EQ(Encode(130103, 2, e), 1);
   EXPECT_EQ(m_hello->m_ui32SendCount, 0u);
-  EXPECT_TRUE(NewLogLines().empty());
-  // A contact, while the relay packer is not there yet: a line says so.
+  EXPECT_EQ(m_hello->HelloQueueCount(), 0u);
+  // A contact, even one reached directly: the wrapper waits in the hello
+  // queue as a ready entry for the hello server, and the encoder's own
+  // entry sends nothing.
   AddContact(1, 500);
   uint8_t* payload = static_cast<uint8_t*>(VekorAllocMem(2));
   PkgPutU16(payload + 12, 0, 1);
@@ -185,8 +187,14 @@ TEST_F(CodeTableTest, RelayedChatToSomeoneOutsideTheListSucceedsAndSendsNothing)
   THelMsgEntry n{130103, 2, payload, nullptr, nullptr};
   EXPECT_EQ(m_hello->MsgEncoder(n, e), 1);
   VekorFreeMem(2, payload);
-  EXPECT_EQ(NewLogLines(),
-            std::vector<std::string>{"CVcoHello::MsgEncoder() case C2S2C_ShortMsg_FromChatDlgVco: packer not built yet"});
+  EXPECT_EQ(e.pPackagePlain, nullptr);
+  EXPECT_EQ(m_hello->m_ui32SendCount, 0u);
+  std::vector<THelSendEntry> ready = TakeReadyEntries();
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(ready[0].ui32WireCode, 630702u);
+  EXPECT_EQ(ready[0].ui32PeerIP, prtest::kLoopback);
+  EXPECT_EQ(ready[0].ui16PeerPort, m_serverPort);
+  EXPECT_TRUE(NewLogLines().empty());
 }
 
 TEST_F(CodeTableTest, DecoderGatesTheSignedInGroupsOnTheSignedOutFlag) {

@@ -26,18 +26,6 @@ namespace zv {
 
 namespace {
 
-// --- Route ------------------------------------------------------------
-
-// The inner codes whose relay-peer form the relay-peer family installs.
-constexpr uint32_t kRelayPeerCodes[] = {640103, 640301, 640302, 640303, 640401, 640402, 640403, 640404};
-TZvRelayPeerFormFn g_apfRelayPeerForms[std::size(kRelayPeerCodes)] = {};
-
-int RelayPeerIndex(uint32_t code) {
-  for (size_t i = 0; i < std::size(kRelayPeerCodes); ++i)
-    if (kRelayPeerCodes[i] == code) return static_cast<int>(i);
-  return -1;
-}
-
 // --- Layout helpers ---------------------------------------------------
 
 uint16_t ClassOfPeerCode(uint32_t code) {
@@ -149,9 +137,7 @@ bool IsContactAccount(uint16_t cls, uint64_t zvid) {
 
 uint8_t* Data(uint8_t* block) { return block + c_ui32VekorMsgHeadSize; }
 
-void LogNoRelayPeerForm(const char* packer) {
-  LogAppendF("CVcoHello::%s() relay-peer form not built yet: dropped", packer);
-}
+void LogNoRelayPeerForm(const char* packer) { ZvLogRelayPeerRoadMissing(packer); }
 
 // --- Packers ----------------------------------------------------------
 
@@ -431,18 +417,6 @@ EZvPeerRoute PeerRoute(const LinkChunkRecord& c, EZvPeerKind kind) {
     default:
       return EZvPeerRoute::Fail;
   }
-}
-
-bool ZvSetRelayPeerForm(uint32_t code, TZvRelayPeerFormFn fn) {
-  int i = RelayPeerIndex(code);
-  if (i < 0) return false;
-  g_apfRelayPeerForms[i] = fn;
-  return true;
-}
-
-TZvRelayPeerFormFn ZvRelayPeerForm(uint32_t code) {
-  int i = RelayPeerIndex(code);
-  return i < 0 ? nullptr : g_apfRelayPeerForms[i];
 }
 
 uint32_t ZvChatTextSize(uint32_t code) {

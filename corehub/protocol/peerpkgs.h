@@ -15,6 +15,7 @@
 
 #include "common/layout.h"
 #include "corehub/protocol/helentries.h"
+#include "corehub/protocol/relaypeerhooks.h"
 
 class CVcoHello;
 struct LinkChunkRecord;
@@ -107,17 +108,6 @@ enum class EZvPeerRoute : uint8_t {
 // the IMP keep-alive does not, and goes public for link mode -1.
 enum class EZvPeerKind : uint8_t { ChatOrPresence, IMPKeepAlive };
 EZvPeerRoute PeerRoute(const LinkChunkRecord& contact, EZvPeerKind kind);
-
-// --- Relay-peer forms (link mode 2) ----------------------------------
-
-// Builds and queues the relay-peer forms of a package for the contact;
-// pData is the request's data. The relay-peer family installs one per
-// inner code (640103, 640301-640303, 640401-640404); until it does, such a
-// package is dropped with a log line.
-using TZvRelayPeerFormFn = int32_t (*)(CVcoHello& hello, const uint8_t* pData, THelSendEntry& entry,
-                                       const LinkChunkRecord& contact);
-bool ZvSetRelayPeerForm(uint32_t ui32InnerCode, TZvRelayPeerFormFn fn);
-TZvRelayPeerFormFn ZvRelayPeerForm(uint32_t ui32InnerCode);
 
 // --- Chat text --------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/peerpkgs.h"
 #include "corehub/protocol/pkghead.h"
+#include "corehub/protocol/relaypeerhooks.h"
 #include "corehub/protocol/relaypkgs.h"
 #include "corehub/protocol/serverpkgs.h"
 #include "corehub/protocol/udptables.h"

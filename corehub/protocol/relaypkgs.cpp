@@ -26,10 +26,6 @@ namespace zv {
 
 namespace {
 
-using TUnpack = void (*)(CVcoHello&, uint32_t, const THelRecvEntry&);
-TUnpack g_pfRelayedCheck = nullptr;  // 640107
-TUnpack g_pfRelayedReply = nullptr;  // 640108
-
 uint32_t NowC() { return static_cast<uint32_t>(plat::TimeNow()); }
 
 bool SignedInNow() { return g_pZvActEnvConfig && g_pZvActEnvConfig->bSignedOut == 0; }
@@ -326,7 +322,8 @@ void DispatchRelayedC2C(CVcoHello& hello, uint32_t pass, const THelRecvEntry& e)
       return;
     case 640107:
     case 640108:
-      if (TUnpack fn = code == 640107 ? g_pfRelayedCheck : g_pfRelayedReply)
+      // The relay-peer family's (relaypeerhooks.h); ignored until it is there.
+      if (TZvUnpackFn fn = ZvRelayedLinkCheck(code))
         if (SignedInNow() && accepted()) fn(hello, pass, e);
       return;
     case 640201:
@@ -347,16 +344,6 @@ void DispatchRelayedC2C(CVcoHello& hello, uint32_t pass, const THelRecvEntry& e)
     UnpackC2C_Chat(hello, pass, e);
   else
     UnpackC2C_Presence(hello, pass, e);
-}
-
-bool ZvSetRelayedLinkCheck(uint32_t code, TUnpack fn) {
-  if (code == 640107)
-    g_pfRelayedCheck = fn;
-  else if (code == 640108)
-    g_pfRelayedReply = fn;
-  else
-    return false;
-  return true;
 }
 
 }  // namespace zv

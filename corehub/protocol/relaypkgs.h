@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "corehub/protocol/helentries.h"
+#include "corehub/protocol/relaypeerhooks.h"
 
 class CVcoHello;
 struct LinkChunkRecord;
@@ -72,9 +73,5 @@ void UnpackS2C_RelayPackage(CVcoHello& hello, uint32_t ui32Passphrase, const THe
 // times). An inner package of a size class above the entry's is refused,
 // and every read stays inside the entry's length.
 void DispatchRelayedC2C(CVcoHello& hello, uint32_t ui32Passphrase, const THelRecvEntry& entry);
-
-// The relay-peer family's unpackers of the relayed link checks 640107 and
-// 640108; until they are installed those inner packages are ignored.
-bool ZvSetRelayedLinkCheck(uint32_t ui32WireCode, void (*fn)(CVcoHello&, uint32_t, const THelRecvEntry&));
 
 }  // namespace zv
