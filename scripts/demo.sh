@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# The demo: a fresh install folder with a program folder made from the
-# build, the service stand-in on loopback and the host stand-in against it.
-# The host starts the core, answers its dispatch requests for a few seconds
-# and stops it. It says what happens and leaves the folder for a person to
-# look at.
+# The demo: fresh install folders with program folders made from the build,
+# the service stand-in on loopback and host stand-ins against it. First one
+# host starts the core, answers its dispatch requests for a few seconds and
+# stops it; then two accounts sign in at the service stand-in and chat
+# through its server relay. It says what happens and leaves the folders for
+# a person to look at.
 set -euo pipefail
 bin=$(cd "${1:?usage: demo.sh BIN_DIR}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+accounts="$here/../service/demo-accounts.txt"
 install=$(mktemp -d "${TMPDIR:-/tmp}/zvdemo-XXXXXX")
 program="$install/program"
+port=18001
 
 # What the core's start needs: its libraries and the SQLite agent in the
 # program folder, and the template of the system database (an empty SQLite
-# database) in the install folder's "Template" folder.
+# database) in the install folder's "Template" folder. The settings name
+# the hello server: the service stand-in.
 make_install() {
   mkdir -p "$1/program" "$1/Template"
   cp "$bin"/zvhost "$bin"/zvservice "$bin"/*.so "$1/program"/ 2>/dev/null || true
   : >"$1/Template/SysEnv.db"
+  printf 'hello_server_host0=127.0.0.1\nhello_server_port=%s\n' "$port" >"$1/program/zvsettings.ini"
 }
 
 show_log() {
@@ -26,28 +32,88 @@ show_log() {
   fi
 }
 
-make_install "$install"
+# Waits (at most 30 s) until the file has a line with the text.
+wait_for() {
+  for _ in $(seq 1 300); do
+    if grep -qF -- "$2" "$1"; then return 0; fi
+    sleep 0.1
+  done
+  echo "demo: gave up waiting for \"$2\" in $1"
+  return 1
+}
 
-port=18001
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+make_install "$install"
 echo "demo: install folder $install"
-echo "demo: starting the service stand-in on 127.0.0.1:$port"
-"$program/zvservice" --port "$port" --run-ms 6000 >"$install/zvservice.out" 2>&1 &
+echo "demo: starting the service stand-in on 127.0.0.1:$port with the demo accounts alice (1:10001) and bob (1:10002)"
+"$program/zvservice" --port "$port" --run-ms 90000 --accounts "$accounts" >"$install/zvservice.out" 2>&1 &
 service=$!
-trap 'kill $service 2>/dev/null || true' EXIT
-sleep 0.2
+pids+=("$service")
+wait_for "$install/zvservice.out" "listening on"
 
 echo "demo: starting the host stand-in for 3 seconds: it starts the core, runs its passes and stops it"
 "$program/zvhost" --program-folder "$program" --run-ms 3000 | sed 's/^/  /' || true
-
-kill "$service" 2>/dev/null || true
-wait "$service" 2>/dev/null || true
-echo "demo: the service stand-in said:"
-sed 's/^/  /' "$install/zvservice.out"
 echo "demo: the log of the system:"
 show_log "$program"
 if [ -f "$install/SysEnv.db" ]; then
   echo "demo: the core made the system database $install/SysEnv.db from its template"
 fi
+
+# Two accounts, each in a host stand-in of its own (own install folder and
+# UDP port), take commands through a pipe: the account, the other as a
+# contact reached through the server relay, the sign-in at the service
+# stand-in with the account's digest from the demo account file, chat.
+echo
+echo "demo: two accounts sign in at the service stand-in and chat through its server relay"
+start_host() {  # name udp-port
+  make_install "$install/$1"
+  mkfifo "$install/$1.in"
+  "$install/$1/program/zvhost" --program-folder "$install/$1/program" --udp-port "$2" --commands --quiet \
+    <"$install/$1.in" >"$install/$1.out" 2>&1 &
+  pids+=("$!")
+}
+start_host alice 18011
+exec 3>"$install/alice.in"
+start_host bob 18012
+exec 4>"$install/bob.in"
+wait_for "$install/alice.out" "ready for commands"
+wait_for "$install/bob.out" "ready for commands"
+udp_port() { sed -n 's/.*core threads running, UDP port \([0-9]*\).*/\1/p' "$install/$1.out"; }
+digest() { awk -F', *' -v n="$1" '$2 == n { print $3 }' "$accounts"; }
+# The texts are the system's own GBK bytes.
+say() { iconv -f UTF-8 -t GBK; }
+
+echo "account 1:10001 alice" >&3
+echo "contact 1:10002 $(udp_port bob) 4 1" >&3
+echo "signin server $(digest 10001)" >&3
+echo "account 1:10002 bob" >&4
+echo "contact 1:10001 $(udp_port alice) 4 1" >&4
+echo "signin server $(digest 10002)" >&4
+wait_for "$install/alice.out" "signed in at the server"
+wait_for "$install/bob.out" "signed in at the server"
+echo "chat 1:10002 short 你好, bob! 周末有空吗?" | say >&3
+wait_for "$install/bob.out" "2236 chat from 1:10001"
+echo "chat 1:10001 middle Hi alice, 有空。Saturday afternoon at the usual place? 周六下午老地方见。" | say >&4
+wait_for "$install/alice.out" "2236 chat from 1:10002"
+echo "quit" >&3
+echo "quit" >&4
+exec 3>&- 4>&-
+wait_for "$install/alice.out" "zvhost: stopped"
+wait_for "$install/bob.out" "zvhost: stopped"
+for who in alice bob; do
+  echo "demo: what the host stand-in of $who said (2236: a chat message reached its main form):"
+  iconv -f GBK -t UTF-8 "$install/$who.out" | grep -v "^zvhost: loaded" | sed 's/^/  /'
+done
+
+kill "$service" 2>/dev/null || true
+wait "$service" 2>/dev/null || true
+echo "demo: the service stand-in said:"
+sed 's/^/  /' "$install/zvservice.out"
 
 # The same start in a program folder without the SQLite agent: the core
 # refuses to start and says why in its log.
@@ -59,4 +125,4 @@ echo "demo: the host stand-in again, in a program folder without the SQLite agen
 echo "demo: its log:"
 show_log "$broken/program"
 
-echo "demo: done; the program folder is left at $program"
+echo "demo: done; the folders are left in $install"

@@ -1,0 +1,202 @@
+// Two host stand-ins, each with its own install folder and UDP port on
+// loopback, are each other's contacts and chat: directly on the LAN (link
+// mode 0), and through the server relay of the service stand-in (link mode
+// 4) after both signed in there. The receiver's main form gets every chat
+// message with its text intact; a chat the relay cannot deliver comes back
+// as a send failure. Every wait polls with a generous deadline.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/child.h"
+#include "tests/support/testing.h"
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+// Test accounts of the service stand-in; the digests are test values.
+struct Account {
+  const char* id;
+  const char* nickname;
+  const char* digest;
+};
+constexpr Account kAlice{"1:10001", "alice", "00112233445566778899aabbccddeeff"};
+constexpr Account kBob{"1:10002", "bob", "ffeeddccbbaa99887766554433221100"};
+
+// The three chat sizes, with texts that fill them differently; GBK text
+// among them.
+struct Message {
+  const char* size;
+  std::string text;
+};
+std::vector<Message> Messages(const std::string& from) {
+  std::string middle = "middle from " + from + ": 你好，这是一条中等长度的消息。";
+  while (middle.size() < 200) middle += " m";
+  std::string longText = "long from " + from + ":";
+  for (int i = 0; longText.size() < 1000; ++i) longText += " line " + std::to_string(i) + " 长消息";
+  longText.resize(1000);
+  return {{"short", "hi from " + from}, {"middle", middle}, {"long", longText}};
+}
+
+class ChatTest : public ::testing::Test {
+ protected:
+  struct Host {
+    explicit Host(const Account& a) : account(a) {}
+    Account account;
+    std::string program;
+    int port = 0;
+    zvtest::Child child;
+  };
+
+  // An install folder of its own with the core, the agent and the database
+  // template; settings naming the hello server when there is one.
+  std::string MakeInstall(const std::string& name, int serverPort) {
+    std::string install = m_install.install() + name + "/";
+    std::string program = install + "program/";
+    EXPECT_TRUE(plat::CreateFolder(install));
+    EXPECT_TRUE(plat::CreateFolder(program));
+    EXPECT_TRUE(plat::CreateFolder(install + "Template"));
+    EXPECT_TRUE(plat::WriteFile(install + "Template/SysEnv.db", ""));
+    for (const char* lib : {"libcorehub.so", "libsqlagent.so", "libzvplatform.so"})
+      EXPECT_TRUE(plat::CopyFile(zvtest::BinDir() + lib, program + lib)) << lib;
+    if (serverPort) {
+      EXPECT_TRUE(plat::WriteFile(program + "zvsettings.ini", "hello_server_host0=127.0.0.1\nhello_server_port=" +
+                                                                  std::to_string(serverPort) + "\n"));
+    }
+    return program;
+  }
+
+  void StartService() {
+    std::string folder = m_install.install() + "service/";
+    ASSERT_TRUE(plat::CreateFolder(folder));
+    for (const char* f : {"zvservice", "libzvplatform.so"})
+      ASSERT_TRUE(plat::CopyFile(zvtest::BinDir() + f, folder + f)) << f;
+    ASSERT_EQ(::chmod((folder + "zvservice").c_str(), 0755), 0);
+    std::string accounts = folder + "accounts.txt";
+    std::string text;
+    for (const Account& a : {kAlice, kBob}) {
+      std::string number = std::string(a.id).substr(2);
+      std::string other = std::string(a.id) == kAlice.id ? "10002" : "10001";
+      text += "1, " + number + ", " + a.digest + ", " + a.nickname + ", " + other + "\n";
+    }
+    ASSERT_TRUE(plat::WriteFile(accounts, text));
+    ASSERT_TRUE(m_service.Start(folder + "zvservice", {"--port", "0", "--accounts", accounts}));
+    std::string line = m_service.WaitFor("listening on", kWaitMs);
+    unsigned port = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "zvservice: listening on 127.0.0.1:%u", &port), 1) << line;
+    m_servicePort = int(port);
+  }
+
+  void StartHost(Host& h) {
+    h.program = MakeInstall(h.account.nickname, m_servicePort);
+    int wanted = zvtest::FreeUdpPort();
+    ASSERT_GT(wanted, 1024);
+    ASSERT_TRUE(h.child.Start(zvtest::BinDir() + "zvhost", {"--program-folder", h.program, "--udp-port",
+                                                            std::to_string(wanted), "--commands", "--quiet"}));
+    // The core moves on when the port was taken meanwhile: it says which.
+    std::string line = h.child.WaitFor("core threads running, UDP port ", kWaitMs);
+    ASSERT_FALSE(line.empty()) << h.child.Output();
+    ASSERT_EQ(std::sscanf(line.c_str(), "zvhost: core threads running, UDP port %d", &h.port), 1) << line;
+    ASSERT_FALSE(h.child.WaitFor("ready for commands", kWaitMs).empty()) << h.child.Output();
+    ASSERT_TRUE(h.child.Send(std::string("account ") + h.account.id + " " + h.account.nickname));
+  }
+
+  static void Befriend(Host& h, const Host& other, int linkMode, int serverRelay) {
+    ASSERT_TRUE(h.child.Send(std::string("contact ") + other.account.id + " " + std::to_string(other.port) + " " +
+                             std::to_string(linkMode) + " " + std::to_string(serverRelay)));
+    ASSERT_FALSE(h.child.WaitFor(std::string("contact ") + other.account.id, kWaitMs).empty()) << h.child.Output();
+  }
+
+  // Sends the three sizes from one host and waits for them at the other.
+  static void Exchange(Host& from, Host& to) {
+    std::vector<std::string> want, got;
+    for (const Message& m : Messages(from.account.nickname)) {
+      ASSERT_TRUE(from.child.Send(std::string("chat ") + to.account.id + " " + m.size + " " + m.text));
+      want.push_back(std::string("zvhost: 2236 chat from ") + from.account.id + " (" + std::to_string(m.text.size()) +
+                     " bytes): " + m.text);
+    }
+    for (size_t i = 0; i < want.size(); ++i) {
+      std::string line = to.child.WaitFor("2236 chat from", kWaitMs);
+      ASSERT_FALSE(line.empty()) << "message " << i << " did not arrive\n" << to.child.Output();
+      got.push_back(line);
+    }
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+  }
+
+  static void Quit(Host& h) {
+    h.child.Send("quit");
+    EXPECT_EQ(h.child.Finish(kWaitMs), 0) << h.child.Output();
+    // Nothing went wrong inside the core.
+    std::string log;
+    plat::ReadFile(h.program + "vevevidav.log", log);
+    EXPECT_EQ(log.find("error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not built yet"), std::string::npos) << log;
+  }
+
+  zvtest::TempInstall m_install;
+  zvtest::Child m_service;
+  int m_servicePort = 0;
+  Host m_alice{kAlice};
+  Host m_bob{kBob};
+};
+
+TEST_F(ChatTest, DirectlyOnTheLan) {
+  StartHost(m_alice);
+  StartHost(m_bob);
+  Befriend(m_alice, m_bob, 0, 0);
+  Befriend(m_bob, m_alice, 0, 0);
+  for (Host* h : {&m_alice, &m_bob}) {
+    ASSERT_TRUE(h->child.Send("signin local"));
+    ASSERT_FALSE(h->child.WaitFor("signed in as", kWaitMs).empty()) << h->child.Output();
+  }
+  Exchange(m_alice, m_bob);
+  Exchange(m_bob, m_alice);
+  // Nobody told of a failure: every package was acknowledged.
+  EXPECT_EQ(m_alice.child.Output().find("2272"), std::string::npos);
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
+TEST_F(ChatTest, ThroughTheServerRelay) {
+  StartService();
+  StartHost(m_alice);
+  StartHost(m_bob);
+  Befriend(m_alice, m_bob, 4, 1);
+  Befriend(m_bob, m_alice, 4, 1);
+  for (Host* h : {&m_alice, &m_bob}) {
+    ASSERT_TRUE(h->child.Send(std::string("signin server ") + h->account.digest));
+    ASSERT_FALSE(h->child.WaitFor("signed in at the server", kWaitMs).empty()) << h->child.Output();
+  }
+  Exchange(m_alice, m_bob);
+  Exchange(m_bob, m_alice);
+  for (const char* pass : {"630702 server relay 1:10001 to 1:10002 (640301): passed on",
+                           "630703 server relay 1:10001 to 1:10002 (640302): passed on",
+                           "630704 server relay 1:10001 to 1:10002 (640303): passed on",
+                           "630704 server relay 1:10002 to 1:10001 (640303): passed on"})
+    EXPECT_FALSE(m_service.WaitFor(pass, kWaitMs).empty()) << pass << "\n" << m_service.Output();
+
+  // A contact the server relay cannot reach: the chat comes back as a
+  // send failure with its text.
+  Host carol(Account{"1:10003", "carol", ""});
+  carol.port = 9;
+  Befriend(m_alice, carol, 4, 1);
+  std::string text = "are you there, carol?";
+  ASSERT_TRUE(m_alice.child.Send("chat 1:10003 short " + text));
+  EXPECT_EQ(m_alice.child.WaitFor("2272 send failure", kWaitMs),
+            "zvhost: 2272 send failure to 1:10003 (" + std::to_string(text.size()) + " bytes): " + text)
+      << m_alice.child.Output();
+  Quit(m_alice);
+  Quit(m_bob);
+  EXPECT_EQ(m_service.Output().find("dropped"), std::string::npos) << m_service.Output();
+}
+
+}  // namespace

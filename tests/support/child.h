@@ -1,0 +1,50 @@
+// A program of the build run as a child process for a test: its standard
+// input a pipe the test writes lines to, its standard output read line by
+// line. Waits poll with a deadline, so that a loaded machine only makes
+// them slower, never wrong.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace zvtest {
+
+class Child {
+ public:
+  Child() = default;
+  ~Child();  // ends the child (SIGTERM, then SIGKILL) when it still runs
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // Starts the program with the arguments; false when it cannot start.
+  bool Start(const std::string& program, const std::vector<std::string>& args);
+  // Writes one line (a line end is added).
+  bool Send(const std::string& line);
+  // Waits until a line of the output contains the text, at most timeoutMs
+  // (on the real clock); the line, or empty at the deadline or the output's
+  // end. Lines already read count too, each only once.
+  std::string WaitFor(const std::string& text, int timeoutMs = 60000);
+  // Closes the input and waits for the end, at most timeoutMs; the exit
+  // status (128 + signal when killed by one), or -1 when it had to be killed.
+  int Finish(int timeoutMs = 60000);
+  // Everything it wrote so far.
+  const std::string& Output() const { return m_out; }
+  pid_t Pid() const { return m_pid; }
+
+ private:
+  // Reads what is there, waiting at most ms; false at the end of the output.
+  bool ReadSome(int ms);
+  pid_t m_pid = -1;
+  int m_in = -1;
+  int m_outFd = -1;
+  std::string m_out;
+  size_t m_scanned = 0;  // bytes of m_out whose lines WaitFor has looked at
+  bool m_eof = false;
+};
+
+// A UDP port on 127.0.0.1 that was free a moment ago.
+int FreeUdpPort();
+
+}  // namespace zvtest
