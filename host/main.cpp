@@ -265,12 +265,13 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       plat::SetTimer(mainForm, kStopCheckTimer, 100);
       plat::SetTimer(mainForm, kReportTimer, 1000);
+      // The driver answers the core's chat messages also without commands.
       zvhost::Driver commandDriver(core, mainForm);
       CommandReader commandReader(mainForm);
+      driver = &commandDriver;
+      plat::SetTimer(mainForm, kDriverTimer, 100);
       if (opt.commands) {
-        driver = &commandDriver;
         reader = &commandReader;
-        plat::SetTimer(mainForm, kDriverTimer, 100);
         if (!commandReader.Start()) std::printf("zvhost: cannot read commands\n");
         std::printf("zvhost: ready for commands\n");
         std::fflush(stdout);

@@ -524,3 +524,60 @@ TEST_F(PeerUnpackerTest, PackedChatOpensAtTheOtherEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace peertest;
+
+// The whole road on the receiving side, with the real message box and
+// main widget VCO: the datagram, its acknowledgement, 100202, 111002 and
+// window message 2236 with the text.
+class ChatRoadTest : public prtest::ProtocolTest {
+ protected:
+  void SetUp() override {
+    ProtocolTest::SetUp();
+    ASSERT_TRUE(VekorSysInitialWidgetVCOs());
+    AddContact(kContactCls, kContact);
+    plat::SetMessagePoster(&m_poster);
+  }
+  void TearDown() override {
+    plat::SetMessagePoster(nullptr);
+    for (const srvtest::Posted& p : m_poster.posted)
+      if (p.message == 2236 && p.lParam) VekorFreeMem(7, reinterpret_cast<void*>(p.lParam));
+    ProtocolTest::TearDown();
+  }
+  srvtest::RecordingPoster m_poster;
+};
+
+TEST_F(ChatRoadTest, ReceivedChatReachesTheMainFormWithItsText) {
+  struct Case {
+    uint32_t code;
+    std::string text;
+    size_t at;  // where the text starts in the region
+  } cases[] = {{640301, "short one", 5}, {640302, std::string(219, 'M'), 0}, {640303, std::string(1024, 'L'), 0}};
+  uint32_t seq = 500;
+  for (const Case& c : cases) {
+    m_poster.posted.clear();
+    PeerPkg p = Chat(c.code, c.text);
+    p.U32(48, ++seq);
+    std::vector<uint8_t> w = p.EncryptedWire(kFixedPassphrase);
+    prtest::Pkg pkg(c.code, w.size());
+    pkg.bytes = w;
+    RingFromPeer(pkg);
+    VekorUdpReceiveDispatch();
+    for (int i = 0; i < 3; ++i) VekorMsgDispatch();
+    std::vector<THelSendEntry> acks = TakeReadyEntries();
+    ASSERT_EQ(acks.size(), 1u) << c.code;
+    EXPECT_EQ(acks[0].ui32WireCode, 640201u);
+    const srvtest::Posted* got = nullptr;
+    for (const srvtest::Posted& m : m_poster.posted)
+      if (m.message == 2236) got = &m;
+    ASSERT_NE(got, nullptr) << c.code;
+    const auto* d = reinterpret_cast<const uint8_t*>(got->lParam) + c_ui32VekorMsgHeadSize;
+    EXPECT_EQ(PkgU16(d, 0), kContactCls);
+    EXPECT_EQ(PkgU64(d, 8), kContact);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(d) + 24 + c.at, c.text.size()), c.text) << c.code;
+  }
+}
+
+}  // namespace

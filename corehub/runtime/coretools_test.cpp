@@ -198,6 +198,15 @@ TEST_F(CoreToolsNet, HelloServerSlotsLookupsAndPauses) {
   EXPECT_EQ(asked, std::vector<std::string>(2, "127.0.0.1"));
   EXPECT_EQ(zv::HelloServerIp(), 0xC0A80001u);
   EXPECT_EQ(zv::HelloServerPort(), 8001);
+
+  // A port of its own (a stand-in service elsewhere); one out of range
+  // keeps the default.
+  for (auto [text, port] : {std::pair<const char*, uint16_t>{"18555", 18555}, {"0", 8001}, {"70000", 8001}}) {
+    ASSERT_TRUE(plat::WriteFile(zv::SettingsPath(), std::string("hello_server_port=") + text + "\n"));
+    failuresLeft = 0;
+    EXPECT_TRUE(VekorGetHelloServerIP());
+    EXPECT_EQ(zv::HelloServerPort(), port) << text;
+  }
 }
 
 TEST_F(CoreToolsNet, AdapterAddressAndLinkFlag) {
