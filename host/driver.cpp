@@ -113,7 +113,10 @@ bool Core::Resolve(plat::ModuleHandle m) {
          Find(m, "IActEnv_SetActMaster", SetActMaster) && Find(m, "IActEnv_GetChunk", GetActChunk) &&
          Find(m, "IActEnv_SetChunk", SetActChunk) && Find(m, "ILink_AddLinkActRes", AddLink) &&
          Find(m, "ILink_GetLinkActResIndexBySrvClsZVID", LinkIndex) && Find(m, "ILink_GetChunk", GetLink) &&
-         Find(m, "ILink_SetChunk", SetLink) && Find(m, "VekorSetServerSignInFlag", SetServerSignInFlag) &&
+         Find(m, "ILink_SetChunk", SetLink) && Find(m, "ILink_AddRelay2ActRes", AddRelay2) &&
+         Find(m, "ILink_GetRelay2ActResIndexBySrvClsZVID", Relay2Index) &&
+         Find(m, "ILink_GetRelay2Chunk", GetRelay2) && Find(m, "ILink_SetRelay2Chunk", SetRelay2) &&
+         Find(m, "VekorSetServerSignInFlag", SetServerSignInFlag) &&
          Find(m, "VekorGetHelloServerIP", GetHelloServerIP) && Find(m, "VekorAllocMem", AllocMem) &&
          Find(m, "VekorFreeMem", FreeMem) && Find(m, "VekorPostMessage2", PostMessage2);
 }
@@ -126,6 +129,10 @@ bool Driver::Run(const std::string& line) {
     ok = Account(args);
   else if (word == "contact")
     ok = Contact(args);
+  else if (word == "relayslot")
+    ok = RelaySlot(args);
+  else if (word == "relayfor")
+    ok = RelayFor(args);
   else if (word == "signin")
     ok = SignIn(args);
   else if (word == "chat")
@@ -134,7 +141,7 @@ bool Driver::Run(const std::string& line) {
     ok = m_quit = true;
   else if (word.empty())
     return true;
-  if (!ok && !m_quit) Say("cannot do \"" + word + "\"; commands: account, contact, signin, chat, quit");
+  if (!ok && !m_quit) Say("cannot do \"" + word + "\"; commands: account, contact, relayslot, relayfor, signin, chat, quit");
   return ok;
 }
 
@@ -185,6 +192,63 @@ bool Driver::Contact(const std::string& args) {
   if (!m_core.SetLink(index, &c)) return false;
   Say("contact " + AccountText(cls, zvid) + " at 127.0.0.1:" + std::to_string(port) + ", link mode " +
       std::to_string(mode) + ", server relay " + std::to_string(relay));
+  return true;
+}
+
+// relayslot CLASS:NUMBER SLOT RELAYCLASS:NUMBER PORT SESSION: the contact's
+// relay slot 0-2 in use and answered, its relay on 127.0.0.1 at the port,
+// with the session number the relay's packages to the contact carry.
+bool Driver::RelaySlot(const std::string& args) {
+  std::vector<std::string> w = Words(args);
+  uint16_t cls, relayCls;
+  uint64_t zvid, relay;
+  long slot, port, session;
+  if (w.size() != 5 || !ParseAccount(w[0], cls, zvid) || !ParseNumber(w[1], 0, 2, slot) ||
+      !ParseAccount(w[2], relayCls, relay) || !ParseNumber(w[3], 1, 65535, port) ||
+      !ParseNumber(w[4], 0, 0x7FFFFFFF, session))
+    return false;
+  int32_t index = m_core.LinkIndex(cls, zvid);
+  LinkChunkRecord c;
+  if (index < 0 || !m_core.GetLink(index, &c)) return false;
+  LinkRelaySlotRecord& s = c.aRelaySlots[slot];
+  s.bActive = 1;
+  s.nState = 2;
+  s.ui32IP = kLoopback;
+  s.ui16Port = static_cast<uint16_t>(port);
+  s.ui16SlotWord = relayCls;
+  s.ui64RelayZVID = relay;
+  s.nSlotValue = static_cast<int32_t>(session);
+  if (!m_core.SetLink(index, &c)) return false;
+  Say("relay slot " + std::to_string(slot) + " of " + AccountText(cls, zvid) + ": " + AccountText(relayCls, relay) +
+      " at 127.0.0.1:" + std::to_string(port));
+  return true;
+}
+
+// relayfor CLASS:NUMBER PORT SESSION: this client relays for the account,
+// which it reaches on 127.0.0.1 at the port (as its relay keep-alives
+// would have told), with the session number.
+bool Driver::RelayFor(const std::string& args) {
+  std::vector<std::string> w = Words(args);
+  uint16_t cls;
+  uint64_t zvid;
+  long port, session;
+  if (w.size() != 3 || !ParseAccount(w[0], cls, zvid) || !ParseNumber(w[1], 1, 65535, port) ||
+      !ParseNumber(w[2], 0, 0x7FFFFFFF, session))
+    return false;
+  int32_t index = m_core.Relay2Index(cls, zvid);
+  if (index < 0) {
+    if (!m_core.AddRelay2(cls, zvid)) return false;
+    index = m_core.Relay2Index(cls, zvid);
+  }
+  Relay2ChunkRecord r{};
+  if (index < 0 || !m_core.GetRelay2(index, &r)) return false;
+  r.bActive = 1;
+  r.ui32IP = kLoopback;
+  r.ui16Port = static_cast<uint16_t>(port);
+  r.nRelayValue = 1;                                // the entry's direct flag
+  r.ui32PeerTag = static_cast<uint32_t>(session);  // its session number
+  if (!m_core.SetRelay2(index, &r)) return false;
+  Say("relaying for " + AccountText(cls, zvid) + " at 127.0.0.1:" + std::to_string(port));
   return true;
 }
 

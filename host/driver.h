@@ -32,6 +32,10 @@ struct Core {
   int32_t (*LinkIndex)(uint16_t, uint64_t) = nullptr;
   bool (*GetLink)(int32_t, LinkChunkRecord*) = nullptr;
   bool (*SetLink)(int32_t, const LinkChunkRecord*) = nullptr;
+  int32_t (*AddRelay2)(uint16_t, uint64_t) = nullptr;
+  int32_t (*Relay2Index)(uint16_t, uint64_t) = nullptr;
+  bool (*GetRelay2)(int32_t, Relay2ChunkRecord*) = nullptr;
+  bool (*SetRelay2)(int32_t, const Relay2ChunkRecord*) = nullptr;
   void (*SetServerSignInFlag)(int32_t) = nullptr;
   bool (*GetHelloServerIP)() = nullptr;
   void* (*AllocMem)(int32_t) = nullptr;
@@ -68,6 +72,8 @@ class Driver {
  private:
   bool Account(const std::string& args);
   bool Contact(const std::string& args);
+  bool RelaySlot(const std::string& args);
+  bool RelayFor(const std::string& args);
   bool SignIn(const std::string& args);
   bool Chat(const std::string& args);
   // The flags the local linker owns, set in its place.

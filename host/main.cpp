@@ -59,6 +59,8 @@ void Usage() {
                "  --commands            take commands from standard input, one a line:\n"
                "                          account CLASS:NUMBER NICKNAME\n"
                "                          contact CLASS:NUMBER PORT LINKMODE SERVERRELAY\n"
+               "                          relayslot CLASS:NUMBER SLOT RELAYCLASS:NUMBER PORT SESSION\n"
+               "                          relayfor CLASS:NUMBER PORT SESSION\n"
                "                          signin local | signin server DIGEST\n"
                "                          chat CLASS:NUMBER short|middle|long TEXT\n"
                "                          quit\n"

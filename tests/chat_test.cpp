@@ -1,7 +1,8 @@
 // Two host stand-ins, each with its own install folder and UDP port on
 // loopback, are each other's contacts and chat: directly on the LAN (link
 // mode 0), and through the server relay of the service stand-in (link mode
-// 4) after both signed in there. The receiver's main form gets every chat
+// 4) after both signed in there, and through a third host stand-in as their
+// relay peer (link mode 2). The receiver's main form gets every chat
 // message with its text intact; a chat the relay cannot deliver comes back
 // as a send failure. Every wait polls with a generous deadline.
 #include <gtest/gtest.h>
@@ -197,6 +198,35 @@ TEST_F(ChatTest, ThroughTheServerRelay) {
   Quit(m_alice);
   Quit(m_bob);
   EXPECT_EQ(m_service.Output().find("dropped"), std::string::npos) << m_service.Output();
+}
+
+// Alice and Bob reach each other only through Carol, their relay peer
+// (link mode 2, one relay slot each, their own addresses unusable); Carol
+// relays for both. Every chat and its acknowledgement passes her.
+TEST_F(ChatTest, ThroughARelayPeer) {
+  Host carol(Account{"1:10003", "carol", ""});
+  StartHost(m_alice);
+  StartHost(m_bob);
+  StartHost(carol);
+  auto run = [](Host& h, const std::string& command, const std::string& answer) {
+    ASSERT_TRUE(h.child.Send(command));
+    ASSERT_FALSE(h.child.WaitFor(answer, kWaitMs).empty()) << command << "\n" << h.child.Output();
+  };
+  std::string relay = " 0 1:10003 " + std::to_string(carol.port);
+  run(m_alice, "contact 1:10002 9 2 0", "contact 1:10002");
+  run(m_alice, "relayslot 1:10002" + relay + " 21", "relay slot 0 of 1:10002");
+  run(m_bob, "contact 1:10001 9 2 0", "contact 1:10001");
+  run(m_bob, "relayslot 1:10001" + relay + " 12", "relay slot 0 of 1:10001");
+  run(carol, "relayfor 1:10001 " + std::to_string(m_alice.port) + " 31", "relaying for 1:10001");
+  run(carol, "relayfor 1:10002 " + std::to_string(m_bob.port) + " 32", "relaying for 1:10002");
+  for (Host* h : {&m_alice, &m_bob, &carol}) run(*h, "signin local", "signed in as");
+  Exchange(m_alice, m_bob);
+  Exchange(m_bob, m_alice);
+  for (Host* h : {&m_alice, &m_bob, &carol}) EXPECT_EQ(h->child.Output().find("2272"), std::string::npos);
+  EXPECT_EQ(carol.child.Output().find("2236"), std::string::npos);
+  Quit(m_alice);
+  Quit(m_bob);
+  Quit(carol);
 }
 
 }  // namespace

@@ -250,8 +250,12 @@ int32_t ILink_GetRelay2ActResIndexBySrvClsZVID(uint16_t serviceClass, uint64_t z
   return g_pZvRelay2ActRes ? g_pZvRelay2ActRes->IndexOf(ZvAccountKey(serviceClass, zvid)) : -1;
 }
 
+// Relay-to entries come from keep-alives of anyone on the network; a
+// client relays for a few accounts, never for an unbounded number.
+constexpr int32_t kMaxRelay2Entries = 64;
+
 int32_t ILink_AddRelay2ActRes(uint16_t serviceClass, uint64_t zvid) {
-  if (!g_pZvRelay2ActRes) return 0;
+  if (!g_pZvRelay2ActRes || g_pZvRelay2ActRes->Count() >= kMaxRelay2Entries) return 0;
   std::string key = ZvAccountKey(serviceClass, zvid);
   if (g_pZvRelay2ActRes->IndexOf(key) >= 0) return 0;
   auto* e = new (std::nothrow) TZvRelay2LinkRes(serviceClass, zvid);

@@ -272,6 +272,16 @@ TEST_F(LinkExports, RelayToList) {
   EXPECT_EQ(ILink_GetRelay2ActResCount(), 0);
 }
 
+// Entries come from whoever sends relay keep-alives; the list stays small.
+TEST_F(LinkExports, RelayToListIsBounded) {
+  for (uint64_t zvid = 1; zvid <= 64; ++zvid) ASSERT_EQ(ILink_AddRelay2ActRes(1, zvid), 1) << zvid;
+  EXPECT_EQ(ILink_AddRelay2ActRes(1, 65), 0);
+  EXPECT_EQ(ILink_GetRelay2ActResCount(), 64);
+  ILink_DeleteRelay2ActRes(0);
+  EXPECT_EQ(ILink_AddRelay2ActRes(1, 65), 1);
+  ILink_ClearAllRelay2ActRes();
+}
+
 TEST_F(LinkExports, MessageLayers) {
   plat::MessageBoxRecorder boxes;
   ASSERT_TRUE(Add(1, 42));

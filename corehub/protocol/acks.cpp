@@ -45,15 +45,23 @@ int CVcoHello::PackC2C_Ack(const uint8_t* p, uint16_t ui16SenderSrvCls, uint32_t
                            uint32_t ui32SenderZVIDHigh, THelSendEntry& entry) {
   if (!p) return 0;
   uint64_t zvid = static_cast<uint64_t>(ui32SenderZVIDHigh) << 32 | ui32SenderZVIDLow;
-  LinkChunkRecord contact;
-  if (!ZvGetContactChunk(ui16SenderSrvCls, zvid, contact)) return 0;
-  if (contact.bViaServerRelay != 0 || contact.nHandshakeType == 4) {
-    RelayAck(g_pfServerRelayAck, "server-relay", *this, p, contact, entry);
-    return 0;
-  }
-  if (contact.nHandshakeType == 2) {
-    RelayAck(ZvRelayPeerAck(), "relay-peer", *this, p, contact, entry);
-    return 0;
+  uint32_t code = PkgU32(p, 44);
+  // A forwarded relay package is sent once and not acknowledged; its
+  // receiver acknowledges the package inside to that package's sender.
+  if (code >= 640505 && code <= 640508) return 0;
+  // A relay wrapper is acknowledged hop by hop, straight back to where it
+  // came from: it names no sender to look up.
+  if (code < 640501 || code > 640504) {
+    LinkChunkRecord contact;
+    if (!ZvGetContactChunk(ui16SenderSrvCls, zvid, contact)) return 0;
+    if (contact.bViaServerRelay != 0 || contact.nHandshakeType == 4) {
+      RelayAck(g_pfServerRelayAck, "server-relay", *this, p, contact, entry);
+      return 0;
+    }
+    if (contact.nHandshakeType == 2) {
+      RelayAck(ZvRelayPeerAck(), "relay-peer", *this, p, contact, entry);
+      return 0;
+    }
   }
   uint8_t* b = TakePlainBlock();
   if (!b) return 0;

@@ -155,6 +155,7 @@ TEST_F(PeerPackerTest, ChatTakesTheRouteOfTheContact) {
 }
 
 TEST_F(PeerPackerTest, LinkModeTwoDropsWithALineUntilRelayPeersAreThere) {
+  prtest::WithoutRelayPeerRoad before;
   SetLink(2, 0);
   THelSendEntry e;
   int32_t here = 1;

@@ -19,6 +19,7 @@
 #include "corehub/protocol/codetables.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/pkghead.h"
+#include "corehub/protocol/relaypeerhooks.h"
 #include "corehub/protocol/signinstate.h"
 #include "corehub/protocol/udpdispatch.h"
 #include "corehub/protocol/udpsocket.h"
@@ -291,6 +292,29 @@ class ScopedUnpacker {
  private:
   uint32_t m_code;
   TZvUnpackFn m_old;
+};
+
+// Takes the relay-peer family's forms and acknowledgement out for the life
+// of a scope, as before that family is there.
+class WithoutRelayPeerRoad {
+ public:
+  WithoutRelayPeerRoad() : m_ack(ZvRelayPeerAck()) {
+    for (size_t i = 0; i < kCodes; ++i) {
+      m_forms[i] = zv::ZvRelayPeerForm(kCode[i]);
+      zv::ZvSetRelayPeerForm(kCode[i], nullptr);
+    }
+    ZvSetRelayPeerAck(nullptr);
+  }
+  ~WithoutRelayPeerRoad() {
+    for (size_t i = 0; i < kCodes; ++i) zv::ZvSetRelayPeerForm(kCode[i], m_forms[i]);
+    ZvSetRelayPeerAck(m_ack);
+  }
+
+ private:
+  static constexpr uint32_t kCode[] = {640103, 640301, 640302, 640303, 640401, 640402, 640403, 640404};
+  static constexpr size_t kCodes = sizeof(kCode) / sizeof(kCode[0]);
+  zv::TZvRelayPeerFormFn m_forms[kCodes] = {};
+  TZvRelayAckFn m_ack;
 };
 
 }  // namespace prtest

@@ -234,6 +234,9 @@ TEST_F(RelayTest, DeliveredChatReachesTheMessageBoxOnlyForTheOwnAccount) {
 }
 
 TEST_F(RelayTest, DeliveredPackagesByTheirInnerCode) {
+  // Without the relay-peer family's unpacker of relayed link checks first.
+  const TZvUnpackFn installed = zv::ZvRelayedLinkCheck(640107);
+  zv::ZvSetRelayedLinkCheck(640107, nullptr);
   PeerPkg keepAlive(640103, 0, 60, 12);
   keepAlive.U16(212, 4);
   PeerPkg peerKeepAlive(640101, 0, 20, 0);
@@ -257,7 +260,7 @@ TEST_F(RelayTest, DeliveredPackagesByTheirInnerCode) {
     if (pass == kFixedPassphrase && e.ui32WireCode == 640107 && e.ui16SizeClass == 0) ++s_checks;
   }));
   Deliver(Delivery(630705, linkCheck.PlainWire()));
-  zv::ZvSetRelayedLinkCheck(640107, nullptr);
+  zv::ZvSetRelayedLinkCheck(640107, installed);
   EXPECT_EQ(s_checks, 1);
 
   // Signed out: neither the keep-alive nor a chat is opened.

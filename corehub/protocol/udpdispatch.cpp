@@ -84,7 +84,10 @@ void PeerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, bool 
   uint32_t direct = 0;
   uint16_t senderCls = 0, destCls = 0;
   uint64_t senderId = 0, destId = 0;
-  bool addressed = (code >= 640103 && code <= 640110) || (code >= 640501 && code <= 640508);
+  bool addressed = code >= 640103 && code <= 640110;
+  // Relay wrappers name no sender or addressee of their own: where those
+  // would be lie bytes of the wrapped package.
+  bool wrapper = code >= 640501 && code <= 640508;
   if (code == 640101 || code == 640102 || code == 640201 || addressed) {
     direct = (PkgU32(p, 92) == e.ui32PeerIP && PkgU16(p, 96) == e.ui16PeerPort) ? 1 : 0;
     if (addressed) {
@@ -98,7 +101,7 @@ void PeerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, bool 
     senderId = PkgU64(p, 24);
     destCls = PkgU16(p, 68);
     destId = PkgU64(p, 72);
-  } else {
+  } else if (!wrapper) {
     return;
   }
   if (ackWanted || reAck) {

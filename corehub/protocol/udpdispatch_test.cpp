@@ -189,6 +189,7 @@ TEST_F(DispatchTest, ContactsBehindRelaysGetNoDirectAcknowledgement) {
   EXPECT_TRUE(NewLogLines().empty());
   // Behind relay peers: nothing goes until that road is built, and a line
   // says so.
+  prtest::WithoutRelayPeerRoad before;
   c.nHandshakeType = 2;
   ASSERT_TRUE(ILink_SetChunk(m_contact, &c));
   RingFromPeer(Chat(0, kContact, 32));

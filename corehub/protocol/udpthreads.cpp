@@ -128,6 +128,12 @@ bool ZvNeverResent(uint32_t code) {
     case 640102:
     case 640104:
     case 640201:
+    // A forwarded relay package: its bytes 84-85 belong to the package it
+    // carries, which a resend would overwrite with its send count.
+    case 640505:
+    case 640506:
+    case 640507:
+    case 640508:
     case 600501:
     case 600502:
     case 630201:
@@ -242,6 +248,9 @@ bool AddRelayResend(const THelSendEntry& sent, uint32_t now) {
   const uint8_t* plain = sent.pPackagePlain;
   uint16_t cls = static_cast<uint16_t>(sent.ui32WireCode - 640501);
   if (cls != sent.ui16SizeClass) return true;  // a wrapper of another class carries nothing to copy
+  // Nothing acknowledges an acknowledgement: it would always go through
+  // the server once more.
+  if (PkgU32(plain, c_ui32PlainBodyAt + 44) == 640201) return true;
   uint8_t key[c_ui32ResendKeyLen];
   ZvMakeResendKey(PkgU32(plain, 228), PkgU16(plain, 232), PkgU32(plain, 212), PkgU32(plain, 216),
                   PkgU32(plain, 220), key);
