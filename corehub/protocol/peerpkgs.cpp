@@ -24,6 +24,26 @@
 
 namespace zv {
 
+// Head of a package to a contact: ids, size, session number, code,
+// sequence number, the contact, and the sub-header length; the own
+// account goes over 22-31 last (ZvPutOwnSender).
+void ZvPutContactHead(uint8_t* p, uint32_t code, uint16_t sizeClass, uint32_t session, uint16_t toCls,
+                      uint64_t toZvid, uint32_t seq, uint16_t subLen) {
+  VekorEncdecGUID32(p);
+  PkgPutU16(p, 32, static_cast<uint16_t>(c_aui32WireSize[sizeClass]));
+  PkgPutU32(p, 36, session);
+  PkgPutU32(p, 44, code);
+  PkgPutU32(p, 48, seq);
+  PkgPutU16(p, 68, toCls);
+  PkgPutU64(p, 72, toZvid);
+  PkgPutU16(p, 86, subLen);
+}
+
+void ZvPutOwnSender(uint8_t* p, const TZvOwnPeer& own) {
+  PkgPutU16(p, 22, own.ui16SrvCls);
+  PkgPutU64(p, 24, own.ui64ZVID);
+}
+
 namespace {
 
 // --- Layout helpers ---------------------------------------------------
@@ -68,26 +88,6 @@ uint32_t BodyOfPeerCode(uint32_t code) {
 bool IsChat(uint32_t code) { return code >= 640301 && code <= 640303; }
 bool IsPresence(uint32_t code) { return code >= 640401 && code <= 640404; }
 
-// Head of a package to a contact: ids, size, session number, code,
-// sequence number, the contact, and the sub-header length; the own
-// account goes over 22-31 last (PutOwnSender).
-void PutContactHead(uint8_t* p, uint32_t code, uint16_t sizeClass, uint32_t session, uint16_t toCls,
-                    uint64_t toZvid, uint32_t seq, uint16_t subLen) {
-  VekorEncdecGUID32(p);
-  PkgPutU16(p, 32, static_cast<uint16_t>(c_aui32WireSize[sizeClass]));
-  PkgPutU32(p, 36, session);
-  PkgPutU32(p, 44, code);
-  PkgPutU32(p, 48, seq);
-  PkgPutU16(p, 68, toCls);
-  PkgPutU64(p, 72, toZvid);
-  PkgPutU16(p, 86, subLen);
-}
-
-void PutOwnSender(uint8_t* p, const TZvOwnPeer& own) {
-  PkgPutU16(p, 22, own.ui16SrvCls);
-  PkgPutU64(p, 24, own.ui64ZVID);
-}
-
 void PutSub60(uint8_t* p, const TZvOwnPeer& own, uint32_t code, uint32_t seq, uint16_t toCls, uint64_t toZvid,
               uint16_t fromCls, uint64_t fromZvid, uint16_t bodyLen) {
   PeerSubHeader60 s{};
@@ -125,12 +125,6 @@ uint8_t* TakePlain(THelSendEntry& e) {
   return p;
 }
 
-bool OwnAccount(uint16_t cls, uint64_t zvid) {
-  uint16_t ownCls;
-  uint64_t ownId;
-  return CurrentUserIdentity(ownCls, ownId) && ownCls == cls && ownId == zvid;
-}
-
 bool IsContactAccount(uint16_t cls, uint64_t zvid) {
   return ILink_GetLinkActResIndexBySrvClsZVID(cls, zvid) >= 0;
 }
@@ -150,14 +144,14 @@ int32_t PackC2C_PeerKeepAlive(CVcoHello&, const uint8_t* pData, THelSendEntry& e
   e.ui32PlainBodySize = 0;
   e.ui32PeerIP = PkgU32(pData, 0);
   e.ui16PeerPort = PkgU16(pData, 4);
-  PutContactHead(p, 640101, 0, 0, 0, 0, VekorNextPackageSeqNo(), 20);
+  ZvPutContactHead(p, 640101, 0, 0, 0, 0, VekorNextPackageSeqNo(), 20);
   PeerSubHeader20 s{};
   s.ui32LanIP = own.ui32LanIP;
   s.ui16LanPort = own.ui16LanPort;
   s.ui32DeviceWord1 = own.ui32DeviceWord1;
   s.ui32DeviceWord2 = own.ui32DeviceWord2;
   std::memcpy(p + c_ui32HeadSize, &s, sizeof(s));
-  PutOwnSender(p, own);
+  ZvPutOwnSender(p, own);
   return 1;
 }
 
@@ -212,9 +206,9 @@ int32_t PackC2C_LanCheck(CVcoHello&, const uint8_t* pData, THelSendEntry& e, int
   uint32_t seq = VekorNextPackageSeqNo();
   e.ui32PlainBodySize = 0;
   SetDestination(e, c, EZvPeerRoute::Lan);
-  PutContactHead(p, e.ui32WireCode, 0, c.ui32PeerTag, c.ServiceClass, c.ZVID, seq, 60);
+  ZvPutContactHead(p, e.ui32WireCode, 0, c.ui32PeerTag, c.ServiceClass, c.ZVID, seq, 60);
   PutSub60(p, own, e.ui32WireCode, seq, c.ServiceClass, c.ZVID, own.ui16SrvCls, own.ui64ZVID, 0);
-  PutOwnSender(p, own);
+  ZvPutOwnSender(p, own);
   return 1;
 }
 int32_t PackC2C_IMPCheck4Local(CVcoHello& h, const uint8_t* d, THelSendEntry& e, int32_t& s) {
@@ -236,7 +230,7 @@ int32_t PackUriTask(const uint8_t* pData, THelSendEntry& e, uint32_t bodyLen,
   e.ui32PlainBodySize = bodyLen;
   e.ui32PeerIP = PkgU32(pData, 0);
   e.ui16PeerPort = PkgU16(pData, 4);
-  PutContactHead(p, e.ui32WireCode, e.ui16SizeClass, 0, 0, 0, seq, 44);
+  ZvPutContactHead(p, e.ui32WireCode, e.ui16SizeClass, 0, 0, 0, seq, 44);
   UriSubHeader44 s{};
   s.ui16BodyLen = static_cast<uint16_t>(bodyLen);
   s.ui32WireCode = e.ui32WireCode;
@@ -245,7 +239,7 @@ int32_t PackUriTask(const uint8_t* pData, THelSendEntry& e, uint32_t bodyLen,
   s.ui32DeviceWord2 = own.ui32DeviceWord2;
   std::memcpy(p + c_ui32HeadSize, &s, sizeof(s));
   body(pData, p + c_ui32PlainBodyAt);
-  PutOwnSender(p, own);
+  ZvPutOwnSender(p, own);
   return 1;
 }
 int32_t PackC2C_ReqUriTask(CVcoHello&, const uint8_t* pData, THelSendEntry& e, int32_t& bSendHere) {
@@ -360,7 +354,7 @@ void UnpackC2C_IMPKeepAliveRow(CVcoHello& h, uint32_t pass, const THelRecvEntry&
 // 640105 -> 100015, 640106 -> 100016.
 void UnpackC2C_LanCheck(CVcoHello&, uint32_t, const THelRecvEntry& e) {
   const uint8_t* p = PlainPackage(e, c_ui32HeadSize + 60, 124);
-  if (!p || !OwnAccount(PkgU16(p, 114), PkgU64(p, 116))) return;
+  if (!p || !IsCurrentUser(PkgU16(p, 114), PkgU64(p, 116))) return;
   auto* block = static_cast<uint8_t*>(VekorAllocMem(1));
   if (!block) return;
   uint8_t* d = Data(block);
@@ -391,7 +385,7 @@ bool OpenPeerMessage(const THelRecvEntry& e, uint32_t pass, uint8_t* plain, size
   if (!ZvDecryptRecvPackage(e, pass, layout, plain, cap)) return false;
   uint16_t fromCls = PkgU16(plain, 124);
   uint64_t fromId = PkgU64(plain, 128);
-  if (!OwnAccount(PkgU16(plain, 114), PkgU64(plain, 116))) return false;
+  if (!IsCurrentUser(PkgU16(plain, 114), PkgU64(plain, 116))) return false;
   if (PkgU16(plain, 22) != fromCls || PkgU64(plain, 24) != fromId) return false;
   return IsContactAccount(fromCls, fromId);
 }
@@ -499,7 +493,7 @@ uint32_t ZvBuildPeerMessage(uint32_t code, const uint8_t* d, const LinkChunkReco
   uint32_t body = BodyOfPeerCode(code);
   if (!body) return 0;
   TZvOwnPeer own = OwnPeer();
-  PutContactHead(p, code, ClassOfPeerCode(code), c.ui32PeerTag, c.ServiceClass, c.ZVID, seq, 60);
+  ZvPutContactHead(p, code, ClassOfPeerCode(code), c.ui32PeerTag, c.ServiceClass, c.ZVID, seq, 60);
   uint16_t fromCls = own.ui16SrvCls;
   uint64_t fromId = own.ui64ZVID;
   uint8_t* b = p + c_ui32PlainBodyAt;
@@ -518,18 +512,18 @@ uint32_t ZvBuildPeerMessage(uint32_t code, const uint8_t* d, const LinkChunkReco
     if (code == 640403) std::memcpy(b + 12, d + 48, 1024);
   }
   PutSub60(p, own, code, seq, c.ServiceClass, c.ZVID, fromCls, fromId, static_cast<uint16_t>(body));
-  PutOwnSender(p, own);
+  ZvPutOwnSender(p, own);
   return body;
 }
 
 void ZvBuildIMPKeepAlive(const LinkChunkRecord& c, uint32_t seq, uint32_t body4, uint32_t body8, uint8_t* p) {
   TZvOwnPeer own = OwnPeer();
-  PutContactHead(p, 640103, 0, c.ui32PeerTag, c.ServiceClass, c.ZVID, seq, 60);
+  ZvPutContactHead(p, 640103, 0, c.ui32PeerTag, c.ServiceClass, c.ZVID, seq, 60);
   PutSub60(p, own, 640103, seq, c.ServiceClass, c.ZVID, own.ui16SrvCls, own.ui64ZVID, 12);
   PkgPutU16(p, 212, own.ui16PhotoID);
   PkgPutU32(p, 216, body4);
   PkgPutU32(p, 220, body8);
-  PutOwnSender(p, own);
+  ZvPutOwnSender(p, own);
 }
 
 void UnpackC2C_PeerKeepAlive(CVcoHello&, uint32_t, const THelRecvEntry& e) {
@@ -549,7 +543,7 @@ void UnpackC2C_PeerKeepAlive(CVcoHello&, uint32_t, const THelRecvEntry& e) {
 void UnpackC2C_IMPKeepAlive(CVcoHello&, uint32_t, const THelRecvEntry& e, uint32_t bRelayed) {
   // The body (12 bytes) lies right behind the 60-byte sub-header.
   const uint8_t* p = PlainPackage(e, c_ui32HeadSize + 60 + 12, 124);
-  if (!p || !OwnAccount(PkgU16(p, 114), PkgU64(p, 116))) return;
+  if (!p || !IsCurrentUser(PkgU16(p, 114), PkgU64(p, 116))) return;
   auto* block = static_cast<uint8_t*>(VekorAllocMem(2));
   if (!block) return;
   uint8_t* d = Data(block);

@@ -157,6 +157,13 @@ struct TZvOwnPeer {
 };
 TZvOwnPeer OwnPeer();
 
+// Head of a package to a contact: ids, size of the class, session number,
+// code, sequence number, the contact and the sub-header length.
+void ZvPutContactHead(uint8_t* p, uint32_t code, uint16_t sizeClass, uint32_t session, uint16_t toCls,
+                      uint64_t toZvid, uint32_t seq, uint16_t subLen);
+// The own account over head 22-31; written last, over the prefix.
+void ZvPutOwnSender(uint8_t* p, const TZvOwnPeer& own);
+
 // The chat and presence packages to a contact, head, sub-header and body
 // into a zeroed plain buffer of the code's class (at least PlainSize of
 // it): code 640301-640303 or 640401-640404, pData the request's data.

@@ -42,12 +42,6 @@ constexpr uint32_t kInnerInHead = c_ui32HeadSize - c_ui32ForwardedInnerAt;
 
 uint32_t NowC() { return static_cast<uint32_t>(plat::TimeNow()); }
 
-bool OwnAccount(uint16_t cls, uint64_t zvid) {
-  uint16_t ownCls;
-  uint64_t ownId;
-  return CurrentUserIdentity(ownCls, ownId) && ownCls == cls && ownId == zvid;
-}
-
 bool IsChatOrPresence(uint32_t code) {
   return (code >= 640301 && code <= 640303) || (code >= 640401 && code <= 640404);
 }
@@ -101,22 +95,6 @@ void PutSub60(uint8_t* p, const TZvOwnPeer& own, uint16_t bodyLen, bool bNicknam
   s.ui64FromZVID = own.ui64ZVID;
   if (bNickname) std::memcpy(s.achNickname, own.achNickname, sizeof(s.achNickname));
   std::memcpy(p + c_ui32HeadSize, &s, sizeof(s));
-}
-
-void PutHead(uint8_t* p, uint32_t code, uint32_t session, uint16_t toCls, uint64_t toId, uint16_t subLen) {
-  VekorEncdecGUID32(p);
-  PkgPutU16(p, 32, 252);
-  PkgPutU32(p, 36, session);
-  PkgPutU32(p, 44, code);
-  PkgPutU32(p, 48, VekorNextPackageSeqNo());
-  PkgPutU16(p, 68, toCls);
-  PkgPutU64(p, 72, toId);
-  PkgPutU16(p, 86, subLen);
-}
-
-void PutOwnSender(uint8_t* p, const TZvOwnPeer& own) {
-  PkgPutU16(p, 22, own.ui16SrvCls);
-  PkgPutU64(p, 24, own.ui64ZVID);
 }
 
 // The next hop of a wrapper: the relay's address and words, and the slot
@@ -227,7 +205,7 @@ void AckEverySlot(CVcoHello& hello, const uint8_t* pRecv, const LinkChunkRecord&
 void BuildLinkCheck(uint8_t* p, uint32_t code, const uint8_t* d, const LinkChunkRecord& c) {
   TZvOwnPeer own = OwnPeer();
   bool check = code == 640107;
-  PutHead(p, code, check ? PkgU32(d, 24) : 0, c.ServiceClass, c.ZVID, 60);
+  ZvPutContactHead(p, code, 0, check ? PkgU32(d, 24) : 0, c.ServiceClass, c.ZVID, VekorNextPackageSeqNo(), 60);
   PkgPutU32(p, 60, check ? c.ui32PeerDevWord1 : PkgU32(d, 16));
   PkgPutU32(p, 64, check ? c.ui32PeerDevWord2 : PkgU32(d, 20));
   PutSub60(p, own, check ? 40 : 28, true);
@@ -246,7 +224,7 @@ void BuildLinkCheck(uint8_t* p, uint32_t code, const uint8_t* d, const LinkChunk
     PkgPutU16(b, 32, port);
     PkgPutU32(b, 36, dev && ip == dev->ui32LocalIP && port == dev->ui16LocalPort ? 1 : 0);
   }
-  PutOwnSender(p, own);
+  ZvPutOwnSender(p, own);
   PutRoutingPrefix(p, c);
 }
 
@@ -283,7 +261,7 @@ uint8_t* BuildRelayKeepAlive(THelSendEntry& e, uint32_t code, uint32_t session, 
   e.pPackagePlain = p;
   e.ui32PlainBodySize = 12;
   TZvOwnPeer own = OwnPeer();
-  PutHead(p, code, session, toCls, toId, 60);
+  ZvPutContactHead(p, code, 0, session, toCls, toId, VekorNextPackageSeqNo(), 60);
   PutSub60(p, own, 12, false);
   PkgPutU16(p, 212, own.ui16PhotoID);
   return p;
@@ -318,7 +296,7 @@ int32_t PackC2C_RelayReply2NatLnk(CVcoHello&, const uint8_t* d, THelSendEntry& e
 const uint8_t* RelayLinkPackage(const THelRecvEntry& e, uint32_t need) {
   const uint8_t* p = e.pPackage;
   if (!p || ZvRecvLength(e) < need || PkgU16(p, 86) > 124) return nullptr;
-  return OwnAccount(PkgU16(p, 114), PkgU64(p, 116)) ? p : nullptr;
+  return IsCurrentUser(PkgU16(p, 114), PkgU64(p, 116)) ? p : nullptr;
 }
 
 uint32_t DirectFlag(const uint8_t* p, const THelRecvEntry& e) {
@@ -538,7 +516,7 @@ int32_t PackC2C_AckViaRelay(CVcoHello& hello, const uint8_t* r, THelSendEntry&, 
   if (!r || !RelaySlotUsable(c, slot)) return 0;
   TZvOwnPeer own = OwnPeer();
   uint8_t plain[PlainSize(0)] = {};
-  PutHead(plain, 640201, PkgU32(r, 36), c.ServiceClass, c.ZVID, 20);
+  ZvPutContactHead(plain, 640201, 0, PkgU32(r, 36), c.ServiceClass, c.ZVID, VekorNextPackageSeqNo(), 20);
   PeerSubHeader20 s{};
   s.ui16BodyLen = 8;
   s.ui32LanIP = own.ui32LanIP;
@@ -548,7 +526,7 @@ int32_t PackC2C_AckViaRelay(CVcoHello& hello, const uint8_t* r, THelSendEntry&, 
   std::memcpy(plain + c_ui32HeadSize, &s, sizeof(s));
   PkgPutU32(plain, 212, PkgU32(r, 48));
   PkgPutU32(plain, 216, PkgU32(r, 52));
-  PutOwnSender(plain, own);
+  ZvPutOwnSender(plain, own);
   MakeRelayInner(plain, c, nullptr);  // keeps the echoed head 36
   uint8_t inner[c_ui32MaxDatagram] = {};
   Compact(plain, 20, 8, inner);
@@ -591,7 +569,7 @@ void UnpackC2C2C_Relay(CVcoHello& hello, uint32_t, const THelRecvEntry& e) {
   // relay keep-alives come from: nothing in the wrapper says where it goes.
   uint16_t toCls = PkgU16(inner, 68);
   uint64_t toId = PkgU64(inner, 72);
-  if (OwnAccount(toCls, toId)) return;
+  if (IsCurrentUser(toCls, toId)) return;
   int32_t index = ILink_GetRelay2ActResIndexBySrvClsZVID(toCls, toId);
   Relay2ChunkRecord r{};
   if (index < 0 || !ILink_GetRelay2Chunk(index, &r) || r.bActive == 0 || r.ui32IP == 0 || r.ui16Port == 0) return;
@@ -635,17 +613,8 @@ void UnpackC2C2C_Relayed(CVcoHello& hello, uint32_t, const THelRecvEntry& e) {
   uint32_t code = e.ui32WireCode;
   if (code < kFirstForwarded || code > kFirstForwarded + 3) return;
   auto k = static_cast<uint16_t>(code - kFirstForwarded);
-  const uint8_t* p = e.pPackage;
-  uint32_t len = ZvRecvLength(e);
-  if (!p || e.ui16SizeClass != k || len < c_ui32ForwardedInnerAt + c_ui32HeadSize) return;
-  const uint8_t* inner = p + c_ui32ForwardedInnerAt;
-  if (!OwnAccount(PkgU16(inner, 68), PkgU64(inner, 72))) return;
-  THelRecvEntry ie = e;
-  ie.ui32WireCode = PkgU32(inner, 44);
-  ie.pPackage = const_cast<uint8_t*>(inner);
-  ie.ui16SizeClass = k;
-  // What a wrapper of the class carries, and no byte past the datagram.
-  ie.ui32WireLen = std::min(len - c_ui32ForwardedInnerAt, c_aui32RelayCapacity[k]);
+  THelRecvEntry ie;
+  if (!ZvCarriedEntry(e, c_ui32ForwardedInnerAt, k, ie)) return;
   bool signedOnly = false;
   int natural = ZvRecvSizeClass(ie.ui32WireCode, signedOnly);
   if (natural < 0 || natural > k) {

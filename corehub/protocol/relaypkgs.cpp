@@ -134,12 +134,6 @@ void ServerRelayAck(CVcoHello& hello, const uint8_t* p, const LinkChunkRecord& c
   PackC2S2C_Ack(hello, p, c, prepared);
 }
 
-bool OwnAccount(uint16_t cls, uint64_t zvid) {
-  uint16_t ownCls;
-  uint64_t ownId;
-  return CurrentUserIdentity(ownCls, ownId) && ownCls == cls && ownId == zvid;
-}
-
 struct TRelayRows {
   TRelayRows() {
     ZvSetPacker(101900, &PackRelayRow<0>);
@@ -263,19 +257,23 @@ int32_t PackC2S2C_Ack(CVcoHello& hello, const uint8_t* r, const LinkChunkRecord&
 void UnpackS2C_RelayPackage(CVcoHello& hello, uint32_t, const THelRecvEntry& e) {
   uint32_t code = e.ui32WireCode;
   if (code < 630705 || code > 630708) return;
-  uint16_t cls = static_cast<uint16_t>(code - 630705);
+  THelRecvEntry ie;
+  if (!ZvCarriedEntry(e, c_ui32ServerHeadSize, static_cast<uint16_t>(code - 630705), ie)) return;
+  DispatchRelayedC2C(hello, ZvFixedPassphrase(), ie);
+}
+
+bool ZvCarriedEntry(const THelRecvEntry& e, uint32_t at, uint16_t cls, THelRecvEntry& ie) {
   const uint8_t* p = e.pPackage;
   uint32_t len = ZvRecvLength(e);
-  if (!p || e.ui16SizeClass != cls || len < c_ui32ServerHeadSize + c_ui32HeadSize) return;
-  const uint8_t* inner = p + c_ui32ServerHeadSize;
-  if (!OwnAccount(PkgU16(inner, 68), PkgU64(inner, 72))) return;
-  THelRecvEntry ie = e;
+  if (!p || cls >= c_ui16SizeClassCount || e.ui16SizeClass != cls || len < at + c_ui32HeadSize) return false;
+  const uint8_t* inner = p + at;
+  if (!IsCurrentUser(PkgU16(inner, 68), PkgU64(inner, 72))) return false;
+  ie = e;
   ie.ui32WireCode = PkgU32(inner, 44);
   ie.pPackage = const_cast<uint8_t*>(inner);
   ie.ui16SizeClass = cls;
-  // What the delivery carries, and no byte past its datagram.
-  ie.ui32WireLen = std::min(len - c_ui32ServerHeadSize, c_aui32RelayCapacity[cls]);
-  DispatchRelayedC2C(hello, ZvFixedPassphrase(), ie);
+  ie.ui32WireLen = std::min(len - at, c_aui32RelayCapacity[cls]);
+  return true;
 }
 
 void DispatchRelayedC2C(CVcoHello& hello, uint32_t pass, const THelRecvEntry& e) {

@@ -68,6 +68,12 @@ int32_t PackC2S2C_Ack(CVcoHello& hello, const uint8_t* pRecvPackage, const LinkC
 // handed to the dispatcher when it is addressed to the own account.
 void UnpackS2C_RelayPackage(CVcoHello& hello, uint32_t ui32Passphrase, const THelRecvEntry& entry);
 
+// The entry of the package a carrier of size class ui16SizeClass holds at
+// ui32At: its code and class, and a length of what the carrier's class
+// holds and no byte past the datagram. False when the carrier is short or
+// of another class, or the package is not for the own account.
+bool ZvCarriedEntry(const THelRecvEntry& carrier, uint32_t ui32At, uint16_t ui16SizeClass, THelRecvEntry& inner);
+
 // Runs the unpacker of an inner package by its wire code (entry: the inner
 // package, its size class and length, the outer package's source and
 // times). An inner package of a size class above the entry's is refused,

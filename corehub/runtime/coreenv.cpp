@@ -62,6 +62,12 @@ bool CurrentUserIdentity(uint16_t& srvCls, uint64_t& zvid) {
   return true;
 }
 
+bool IsCurrentUser(uint16_t srvCls, uint64_t zvid) {
+  uint16_t ownCls;
+  uint64_t ownId;
+  return CurrentUserIdentity(ownCls, ownId) && ownCls == srvCls && ownId == zvid;
+}
+
 void SetCoreUserIdentity(uint16_t srvCls, uint64_t zvid) {
   if (!g_pZvActEnvConfig || !g_pZvActEnvConfig->pUserDoc) return;
   g_pZvActEnvConfig->pUserDoc->ui16SrvCls = srvCls;

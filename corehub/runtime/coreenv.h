@@ -34,6 +34,8 @@ namespace zv {
 // account record's user document (1 and 0 before any sign-in). False when
 // the account record does not exist; the values are then 1 and 0.
 bool CurrentUserIdentity(uint16_t& srvCls, uint64_t& zvid);
+// Whether an account is the signed-in one.
+bool IsCurrentUser(uint16_t srvCls, uint64_t zvid);
 // Sets them in the user document (the sign-in does this; tests too).
 void SetCoreUserIdentity(uint16_t srvCls, uint64_t zvid);
 
