@@ -325,14 +325,7 @@ const TZvProtocolRows s_rows(
         {130501, &PackAccountRequest},  // 600803
         {132001, &PackAccountRequest},  // 600901
     },
-    {
-        {600102, &UnpackAccountReply}, {600103, &UnpackAccountReply}, {600105, &UnpackAccountReply},
-        {600106, &UnpackAccountReply}, {600107, &UnpackAccountReply}, {600109, &UnpackAccountReply},
-        {600110, &UnpackAccountReply}, {600111, &UnpackAccountReply}, {600112, &UnpackAccountReply},
-        {600202, &UnpackAccountReply}, {600302, &UnpackAccountReply}, {600304, &UnpackAccountReply},
-        {600305, &UnpackAccountReply}, {600403, &UnpackAccountReply}, {600404, &UnpackAccountReply},
-        {600602, &UnpackAccountReply}, {600702, &UnpackAccountReply}, {600802, &UnpackAccountReply},
-        {600804, &UnpackAccountReply}, {600805, &UnpackAccountReply}, {600902, &UnpackAccountReply},
-    });
+    {});
+const zv::TZvReplyUnpackers s_replyRows(kReplies, std::size(kReplies), &UnpackAccountReply);
 
 }  // namespace

@@ -236,6 +236,10 @@ const TZvReplyRow* FindReplyRow(const TZvReplyRow* rows, size_t count, uint32_t 
   return nullptr;
 }
 
+TZvReplyUnpackers::TZvReplyUnpackers(const TZvReplyRow* rows, size_t count, TZvUnpackFn fn) {
+  for (size_t i = 0; i < count; ++i) ZvSetUnpacker(rows[i].ui32WireCode, fn);
+}
+
 void UnpackServerReply(const TZvReplyRow& row, CVcoHello& hello, uint32_t passphrase, const THelRecvEntry& entry) {
   UnpackServerReply(row, nullptr, hello, passphrase, entry);
 }

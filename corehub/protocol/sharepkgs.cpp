@@ -127,12 +127,7 @@ const TZvProtocolRows s_rows(
         {111405, &PackShareRequest},  // 610601
         {111406, &PackShareRequest},  // 610701
     },
-    {
-        {610102, &UnpackShareReply}, {610103, &UnpackShareReply}, {610205, &UnpackShareReply},
-        {610206, &UnpackShareReply}, {610207, &UnpackShareReply}, {610208, &UnpackShareReply},
-        {610209, &UnpackShareReply}, {610302, &UnpackShareReply}, {610502, &UnpackShareReply},
-        {610503, &UnpackShareReply}, {610504, &UnpackShareReply}, {610505, &UnpackShareReply},
-        {610702, &UnpackShareReply}, {610703, &UnpackShareReply},
-    });
+    {});
+const zv::TZvReplyUnpackers s_replyRows(kReplies, std::size(kReplies), &UnpackShareReply);
 
 }  // namespace

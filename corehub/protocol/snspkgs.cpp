@@ -233,15 +233,7 @@ const TZvProtocolRows s_rows(
         {131500, &PackSnsRequest},  // 620907
         {132002, &PackSnsRequest},  // 621101
     },
-    {
-        {620102, &UnpackSnsReply}, {620103, &UnpackSnsReply}, {620104, &UnpackSnsReply},
-        {620105, &UnpackSnsReply}, {620202, &UnpackSnsReply}, {620302, &UnpackSnsReply},
-        {620402, &UnpackSnsReply}, {620403, &UnpackSnsReply}, {620404, &UnpackSnsReply},
-        {620502, &UnpackSnsReply}, {620802, &UnpackSnsReply}, {620803, &UnpackSnsReply},
-        {620902, &UnpackSnsReply}, {620903, &UnpackSnsReply}, {620904, &UnpackSnsReply},
-        {620905, &UnpackSnsReply}, {620906, &UnpackSnsReply}, {620908, &UnpackSnsReply},
-        {620909, &UnpackSnsReply}, {621002, &UnpackSnsReply}, {621003, &UnpackSnsReply},
-        {621102, &UnpackSnsReply}, {621103, &UnpackSnsReply},
-    });
+    {});
+const zv::TZvReplyUnpackers s_replyRows(kReplies, std::size(kReplies), &UnpackSnsReply);
 
 }  // namespace
