@@ -141,7 +141,7 @@ void JpegQuiet(j_common_ptr, int) {}
 
 // Runs libjpeg between setjmp and its error exit; nothing with a destructor
 // lives in this frame, so the jump skips no clean-up. The output buffer is
-// allocated by the caller once the size is known.
+// the caller's, sized here once the header has passed the size check.
 bool DecodeJpegInto(const unsigned char* data, unsigned long size, int& width, int& height,
                     std::vector<uint8_t>* out) {
   jpeg_decompress_struct cinfo;
@@ -168,11 +168,11 @@ bool DecodeJpegInto(const unsigned char* data, unsigned long size, int& width, i
   jpeg_start_decompress(&cinfo);
   width = static_cast<int>(cinfo.output_width);
   height = static_cast<int>(cinfo.output_height);
-  if (cinfo.output_components != 3 || !SizeOk(width, height) ||
-      out->size() != static_cast<size_t>(width) * height * 3) {
+  if (cinfo.output_components != 3 || !SizeOk(width, height)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
+  out->assign(static_cast<size_t>(width) * height * 3, 0);
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = out->data() + static_cast<size_t>(cinfo.output_scanline) * width * 3;
     jpeg_read_scanlines(&cinfo, &row, 1);
@@ -182,33 +182,10 @@ bool DecodeJpegInto(const unsigned char* data, unsigned long size, int& width, i
   return true;
 }
 
-// The picture's size from its header alone, so that the pixels can be
-// allocated before decoding.
-bool JpegSize(const unsigned char* data, unsigned long size, int& width, int& height) {
-  jpeg_decompress_struct cinfo;
-  JpegError err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegFail;
-  err.mgr.emit_message = JpegQuiet;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, data, size);
-  bool ok = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
-  width = static_cast<int>(cinfo.image_width);
-  height = static_cast<int>(cinfo.image_height);
-  jpeg_destroy_decompress(&cinfo);
-  return ok && SizeOk(width, height);
-}
-
 bool DecodeJpeg(const std::string& data, int& width, int& height, std::vector<uint8_t>& out) {
   auto p = reinterpret_cast<const unsigned char*>(data.data());
   auto n = static_cast<unsigned long>(data.size());
-  int w = 0, h = 0;
-  if (!JpegSize(p, n, w, h)) return false;
-  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+  std::vector<uint8_t> rgb;
   if (!DecodeJpegInto(p, n, width, height, &rgb)) return false;
   for (size_t i = 0; i + 2 < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);  // to blue, green, red
   out = std::move(rgb);
