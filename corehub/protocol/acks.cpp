@@ -4,6 +4,7 @@
 #include "common/records.h"
 #include "corehub/protocol/codetables.h"
 #include "corehub/protocol/hellovco.h"
+#include "corehub/protocol/peerpkgs.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/relaypeerhooks.h"
 #include "corehub/protocol/udptables.h"
@@ -65,25 +66,8 @@ int CVcoHello::PackC2C_Ack(const uint8_t* p, uint16_t ui16SenderSrvCls, uint32_t
   }
   uint8_t* b = TakePlainBlock();
   if (!b) return 0;
-  VekorEncdecGUID32(b);
-  PkgPutU16(b, 32, 252);
-  PkgPutU32(b, 36, PkgU32(p, 36));
-  PkgPutU32(b, 44, 640201);
-  PkgPutU32(b, 48, VekorNextPackageSeqNo());
-  PkgPutU16(b, 68, ui16SenderSrvCls);
-  PkgPutU64(b, 72, zvid);
-  PkgPutU16(b, 86, 20);
-  PkgPutU16(b, 88, 8);
-  if (const TZvDevice* d = Device()) {
-    PkgPutU32(b, 92, d->ui32LocalIP);
-    PkgPutU16(b, 96, d->ui16LocalPort);
-    PkgPutU32(b, 100, d->ui32DeviceWord1);
-    PkgPutU32(b, 104, d->ui32DeviceWord2);
-  }
-  PkgPutU32(b, 212, PkgU32(p, 48));
-  PkgPutU32(b, 216, PkgU32(p, 52));
+  entry.ui32PlainBodySize = zv::ZvBuildPeerAck(p, ui16SenderSrvCls, zvid, b);
   entry.pPackagePlain = b;
-  entry.ui32PlainBodySize = 8;
   return 1;
 }
 

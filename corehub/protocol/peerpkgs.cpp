@@ -488,6 +488,21 @@ TZvOwnPeer OwnPeer() {
   return o;
 }
 
+uint32_t ZvBuildPeerAck(const uint8_t* r, uint16_t toCls, uint64_t toZvid, uint8_t* p) {
+  TZvOwnPeer own = OwnPeer();
+  ZvPutContactHead(p, 640201, 0, PkgU32(r, 36), toCls, toZvid, VekorNextPackageSeqNo(), 20);
+  PeerSubHeader20 s{};
+  s.ui16BodyLen = 8;
+  s.ui32LanIP = own.ui32LanIP;
+  s.ui16LanPort = own.ui16LanPort;
+  s.ui32DeviceWord1 = own.ui32DeviceWord1;
+  s.ui32DeviceWord2 = own.ui32DeviceWord2;
+  std::memcpy(p + c_ui32HeadSize, &s, sizeof(s));
+  PkgPutU32(p, 212, PkgU32(r, 48));
+  PkgPutU32(p, 216, PkgU32(r, 52));
+  return 8;
+}
+
 uint32_t ZvBuildPeerMessage(uint32_t code, const uint8_t* d, const LinkChunkRecord& c, uint32_t seq,
                             bool bOwnSender, uint8_t* p) {
   uint32_t body = BodyOfPeerCode(code);

@@ -172,6 +172,11 @@ void ZvPutOwnSender(uint8_t* p, const TZvOwnPeer& own);
 // it). Returns the plain body size, 0 for another code.
 uint32_t ZvBuildPeerMessage(uint32_t ui32WireCode, const uint8_t* pData, const LinkChunkRecord& contact,
                             uint32_t ui32SeqNo, bool bOwnSender, uint8_t* pPlain);
+// The acknowledgement 640201 of a received package (pRecv: its plain
+// head) to the account that sent it, into a zeroed plain buffer of class
+// 0: the echoed head 36, the own LAN address and device words, and the
+// package's 48 and 52 as the body. Returns the body size.
+uint32_t ZvBuildPeerAck(const uint8_t* pRecv, uint16_t ui16ToSrvCls, uint64_t ui64ToZVID, uint8_t* pPlain);
 // The 640103 IMP keep-alive to a contact; body b4 and b8 as given.
 void ZvBuildIMPKeepAlive(const LinkChunkRecord& contact, uint32_t ui32SeqNo, uint32_t ui32Body4,
                          uint32_t ui32Body8, uint8_t* pPlain);

@@ -514,19 +514,9 @@ int32_t PackC2C_IMPKeepAliveViaRelay(CVcoHello& hello, const uint8_t*, THelSendE
 
 int32_t PackC2C_AckViaRelay(CVcoHello& hello, const uint8_t* r, THelSendEntry&, const LinkChunkRecord& c, int slot) {
   if (!r || !RelaySlotUsable(c, slot)) return 0;
-  TZvOwnPeer own = OwnPeer();
   uint8_t plain[PlainSize(0)] = {};
-  ZvPutContactHead(plain, 640201, 0, PkgU32(r, 36), c.ServiceClass, c.ZVID, VekorNextPackageSeqNo(), 20);
-  PeerSubHeader20 s{};
-  s.ui16BodyLen = 8;
-  s.ui32LanIP = own.ui32LanIP;
-  s.ui16LanPort = own.ui16LanPort;
-  s.ui32DeviceWord1 = own.ui32DeviceWord1;
-  s.ui32DeviceWord2 = own.ui32DeviceWord2;
-  std::memcpy(plain + c_ui32HeadSize, &s, sizeof(s));
-  PkgPutU32(plain, 212, PkgU32(r, 48));
-  PkgPutU32(plain, 216, PkgU32(r, 52));
-  ZvPutOwnSender(plain, own);
+  ZvBuildPeerAck(r, c.ServiceClass, c.ZVID, plain);
+  ZvPutOwnSender(plain, OwnPeer());
   MakeRelayInner(plain, c, nullptr);  // keeps the echoed head 36
   uint8_t inner[c_ui32MaxDatagram] = {};
   Compact(plain, 20, 8, inner);

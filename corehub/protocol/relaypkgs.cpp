@@ -227,27 +227,9 @@ TZvServerRelayFormFn ServerRelayForm(uint32_t code) {
 
 int32_t PackC2S2C_Ack(CVcoHello& hello, const uint8_t* r, const LinkChunkRecord& c, const THelSendEntry&) {
   if (!r) return 0;
-  TZvOwnPeer own = OwnPeer();
-  uint8_t plain[464] = {};
-  VekorEncdecGUID32(plain);
-  PkgPutU16(plain, 32, 252);
-  PkgPutU32(plain, 36, PkgU32(r, 36));
-  PkgPutU32(plain, 44, 640201);
-  PkgPutU32(plain, 48, VekorNextPackageSeqNo());
-  PkgPutU16(plain, 68, c.ServiceClass);
-  PkgPutU64(plain, 72, c.ZVID);
-  PkgPutU16(plain, 86, 20);
-  PeerSubHeader20 s{};
-  s.ui16BodyLen = 8;
-  s.ui32LanIP = own.ui32LanIP;
-  s.ui16LanPort = own.ui16LanPort;
-  s.ui32DeviceWord1 = own.ui32DeviceWord1;
-  s.ui32DeviceWord2 = own.ui32DeviceWord2;
-  std::memcpy(plain + c_ui32HeadSize, &s, sizeof(s));
-  PkgPutU32(plain, 212, PkgU32(r, 48));
-  PkgPutU32(plain, 216, PkgU32(r, 52));
-  PkgPutU16(plain, 22, own.ui16SrvCls);
-  PkgPutU64(plain, 24, own.ui64ZVID);
+  uint8_t plain[PlainSize(0)] = {};
+  ZvBuildPeerAck(r, c.ServiceClass, c.ZVID, plain);
+  ZvPutOwnSender(plain, OwnPeer());
   MakeInner(plain, c);
   uint8_t inner[162] = {};
   Compact(plain, 20, 8, inner);  // 116 bytes
