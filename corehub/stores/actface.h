@@ -16,7 +16,6 @@ class IZvAccountFace : public IZvConfigBaseStorage {
 
   bool Initial() override;  // clears bDirty, sets bInitialised
   void MarkModified() override;
-  void Reserved() override {}
   bool RebuildXML() override { return true; }
   // False before Initial and without the root, seg_content, actface_list
   // (each with children) or a first actface. Adds one face per

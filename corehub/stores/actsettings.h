@@ -23,7 +23,6 @@ class IZvActEnv : public IZvConfigBaseStorage {
   // Empties the own presence lists, sets bInitialised, clears bDirty.
   bool Initial() override;
   void MarkModified() override;
-  void Reserved() override {}
   bool RebuildXML() override { return true; }
   // False without the root, seg_content or user_id; true having read
   // nothing for a user_id without children. A number attribute of

@@ -20,7 +20,6 @@ class IZvSysHistory : public IZvConfigBaseStorage {
 
   bool Initial() override;  // sets bInitialised, clears bDirty
   void MarkModified() override;
-  void Reserved() override {}
   bool RebuildXML() override { return true; }
   // False, changing nothing, before Initial and without the root or
   // seg_content (or when either has no children). Appends the entries to

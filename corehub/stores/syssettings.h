@@ -24,7 +24,6 @@ class IZvSysEnv : public IZvConfigBaseStorage {
   // looks at bInitialised.
   bool Initial() override;
   void MarkModified() override;
-  void Reserved() override {}
   bool RebuildXML() override { return true; }
   // False, changing nothing, without the root, without seg_content, or
   // when either has no children.
