@@ -103,12 +103,6 @@ TunnelRequest ReadTunnel(const ByteView& p) {
   return r;
 }
 
-RelaySlots ReadRelayPeers(const ByteView& p) {
-  RelaySlots s{};
-  for (size_t i = 0; i < s.size(); ++i) s[i] = {p.U32(212 + 12 * i), p.U16(216 + 12 * i), p.U32(220 + 12 * i)};
-  return s;
-}
-
 ClientAck ReadClientAck(const ByteView& p) { return {p.U32(212), p.U32(216)}; }
 
 }  // namespace zv::svc

@@ -65,9 +65,6 @@ struct TunnelRequest {
 };
 TunnelRequest ReadTunnel(const ByteView& plain);
 
-// 630601 body: the three relay slots the client sends.
-RelaySlots ReadRelayPeers(const ByteView& plain);
-
 // 630403 body: the acknowledged package's sequence number and head 52.
 struct ClientAck {
   uint32_t sequence = 0;

@@ -14,6 +14,7 @@
 #include "corehub/api/actenv_exports.h"
 #include "corehub/api/link_exports.h"
 #include "corehub/protocol/codetables.h"
+#include "corehub/protocol/families.h"
 #include "corehub/protocol/linklistsave.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/serverpkgs.h"
@@ -308,8 +309,7 @@ void UnpackAccountReply(CVcoHello& hello, uint32_t ui32Passphrase, const THelRec
     zv::UnpackServerReply(*row, hello, ui32Passphrase, entry);
 }
 
-const TZvProtocolRows s_rows(
-    {
+constexpr TZvPackerRow kPackers[] = {
         {110605, &PackAccountRequest},  // 600101
         {110615, &PackAccountRequest},  // 600108
         {110606, &PackAccountRequest},  // 600201
@@ -324,8 +324,9 @@ const TZvProtocolRows s_rows(
         {130500, &PackAccountRequest},  // 600801
         {130501, &PackAccountRequest},  // 600803
         {132001, &PackAccountRequest},  // 600901
-    },
-    {});
-const zv::TZvReplyUnpackers s_replyRows(kReplies, std::size(kReplies), &UnpackAccountReply);
+    };
 
 }  // namespace
+
+const TZvFamilyRows c_ZvAccountRows = {kPackers, {}};
+const zv::TZvReplyFamily c_ZvAccountReplies = {kReplies, &UnpackAccountReply};

@@ -3,6 +3,7 @@
 #include "common/log.h"
 #include "common/records.h"
 #include "corehub/protocol/codetables.h"
+#include "corehub/protocol/families.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/peerpkgs.h"
 #include "corehub/protocol/pkghead.h"
@@ -25,20 +26,19 @@ uint8_t* TakePlainBlock() {
   return pool ? static_cast<uint8_t*>(pool->Alloc()) : nullptr;
 }
 
-void RelayAck(TZvRelayAckFn fn, const char* road, CVcoHello& hello, const uint8_t* p,
-              const LinkChunkRecord& contact, const THelSendEntry& prepared) {
-  if (fn)
-    fn(hello, p, contact, prepared);
-  else
-    zv::LogAppendF("CVcoHello::PackC2C_Ack() %s acknowledgement not built yet", road);
+void RelayAck(TZvRelayAckFn fn, CVcoHello& hello, const uint8_t* p, const LinkChunkRecord& contact,
+              const THelSendEntry& prepared) {
+  if (fn) fn(hello, p, contact, prepared);
 }
 
 void UnpackPeerAck(CVcoHello& hello, uint32_t, const THelRecvEntry& entry) { hello.UnpackC2C_Ack(entry); }
 void UnpackServerAck(CVcoHello& hello, uint32_t, const THelRecvEntry& entry) { hello.UnpackS2C_Ack(entry); }
 
-const TZvProtocolRows s_rows({}, {{640201, &UnpackPeerAck}, {630401, &UnpackServerAck}});
+constexpr TZvUnpackerRow kUnpackers[] = {{640201, &UnpackPeerAck}, {630401, &UnpackServerAck}};
 
 }  // namespace
+
+const TZvFamilyRows c_ZvAckRows = {{}, kUnpackers};
 
 void ZvSetServerRelayAck(TZvRelayAckFn fn) { g_pfServerRelayAck = fn; }
 
@@ -56,11 +56,11 @@ int CVcoHello::PackC2C_Ack(const uint8_t* p, uint16_t ui16SenderSrvCls, uint32_t
     LinkChunkRecord contact;
     if (!ZvGetContactChunk(ui16SenderSrvCls, zvid, contact)) return 0;
     if (contact.bViaServerRelay != 0 || contact.nHandshakeType == 4) {
-      RelayAck(g_pfServerRelayAck, "server-relay", *this, p, contact, entry);
+      RelayAck(g_pfServerRelayAck, *this, p, contact, entry);
       return 0;
     }
     if (contact.nHandshakeType == 2) {
-      RelayAck(ZvRelayPeerAck(), "relay-peer", *this, p, contact, entry);
+      RelayAck(ZvRelayPeerAck(), *this, p, contact, entry);
       return 0;
     }
   }

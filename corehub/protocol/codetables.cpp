@@ -130,12 +130,11 @@ constexpr bool DecoderAscending() {
 }
 static_assert(DecoderAscending());
 
-// The functions behind the rows; zero until their family fills them, so
-// that filling from any file's static objects works in any order.
+// The functions behind the rows; zero until the wiring installs the
+// families.
 TZvPackFn g_apfPackers[kEncoderRows];
 TZvRelayChatPackFn g_apfRelayChatPackers[kEncoderRows];
 TZvUnpackFn g_apfUnpackers[kDecoderRows];
-void (*g_pfLinkListTreeClear)() = nullptr;
 
 int EncoderIndex(uint32_t serviceNo) {
   for (size_t i = 0; i < kEncoderRows; ++i)
@@ -155,10 +154,6 @@ void LogMismatch(const TZvEncoderRow& row) {
   line += row.pszName;
   line += row.chMismatch == 'B' ? " unmatch" : " error: PackageType unmatch";
   zv::LogAppend(line);
-}
-
-void LogNoPacker(const TZvEncoderRow& row) {
-  zv::LogAppendF("CVcoHello::MsgEncoder() case %s: packer not built yet", row.pszName);
 }
 
 bool SignedInNow() { return g_pZvActEnvConfig && g_pZvActEnvConfig->bSignedOut == 0; }
@@ -213,13 +208,13 @@ TZvUnpackFn ZvUnpacker(uint32_t code) {
   return i < 0 ? nullptr : g_apfUnpackers[i];
 }
 
-TZvProtocolRows::TZvProtocolRows(std::initializer_list<TZvPackerRow> packers,
-                                 std::initializer_list<TZvUnpackerRow> unpackers) {
-  for (const TZvPackerRow& r : packers) ZvSetPacker(r.ui32ServiceNo, r.fn);
-  for (const TZvUnpackerRow& r : unpackers) ZvSetUnpacker(r.ui32WireCode, r.fn);
+bool ZvInstallFamily(const TZvFamilyRows& family) {
+  bool ok = true;
+  for (const TZvPackerRow& r : family.packers) ok = ZvSetPacker(r.ui32ServiceNo, r.fn) && ok;
+  for (const TZvRelayChatPackerRow& r : family.relayChatPackers) ok = ZvSetRelayChatPacker(r.ui32ServiceNo, r.fn) && ok;
+  for (const TZvUnpackerRow& r : family.unpackers) ok = ZvSetUnpacker(r.ui32WireCode, r.fn) && ok;
+  return ok;
 }
-
-void ZvSetLinkListTreeClear(void (*fn)()) { g_pfLinkListTreeClear = fn; }
 
 int CVcoHello::MsgEncoder(THelMsgEntry& node, THelSendEntry& entry) {
   entry.ui32DeviceWord1 = 0;
@@ -248,10 +243,7 @@ int CVcoHello::MsgEncoder(THelMsgEntry& node, THelSendEntry& entry) {
       std::memcpy(&zvid, data + 8, 8);
       LinkChunkRecord contact;
       if (ZvGetContactChunk(srvCls, zvid, contact)) {
-        if (TZvRelayChatPackFn fn = g_apfRelayChatPackers[i])
-          fn(*this, data, entry, contact);
-        else
-          LogNoPacker(row);
+        if (TZvRelayChatPackFn fn = g_apfRelayChatPackers[i]) fn(*this, data, entry, contact);
       }
       // The relay package went its own way; the entry sends nothing.
       FreeSendPlainPackage(entry, entry.ui16SizeClass);
@@ -262,10 +254,7 @@ int CVcoHello::MsgEncoder(THelMsgEntry& node, THelSendEntry& entry) {
       break;
   }
   TZvPackFn fn = g_apfPackers[i];
-  if (!fn) {
-    LogNoPacker(row);
-    return 0;
-  }
+  if (!fn) return 0;
   int32_t bSendHere = 1;
   if (!fn(*this, data, entry, bSendHere)) return 0;
   if (row.kind == K::Register) {
@@ -287,10 +276,7 @@ void CVcoHello::MsgDecoder(uint32_t ui32Passphrase, const THelRecvEntry& entry) 
   if (i < 0) return;
   if (kDecoder[i].gate == G::SignedIn && !SignedInNow()) return;
   TZvUnpackFn fn = g_apfUnpackers[i];
-  if (!fn) {
-    zv::LogAppendF("CVcoHello::MsgDecoder() %u: unpacker not built yet", entry.ui32WireCode);
-    return;
-  }
+  if (!fn) return;
   fn(*this, kDecoder[i].call == C::HeadOnly ? 0 : ui32Passphrase, entry);
 }
 
@@ -316,7 +302,6 @@ void CVcoHello::ResetActEnv() {
     }
   }
   if (g_pZvTrayEvents) g_pZvTrayEvents->Clear();
-  if (g_pfLinkListTreeClear) g_pfLinkListTreeClear();
   ILink_ClearAllLinkGroups();
   ILink_ClearAllLinkActRes();
 }

@@ -4,25 +4,24 @@
 // unpacker).
 //
 // The packers and unpackers live with their package families, each in its
-// own file, which fills its rows when the library loads:
+// own file, which lists its rows as data:
 //
 //   namespace {
 //   int32_t PackC2S_RequestTunnel(CVcoHello& hello, const uint8_t* pData,
 //                                 THelSendEntry& entry, int32_t& bSendHere);
 //   void UnpackS2C_TunnelNotice(CVcoHello& hello, uint32_t ui32Passphrase,
 //                               const THelRecvEntry& entry);
-//   const TZvProtocolRows s_rows({{110614, &PackC2S_RequestTunnel}},
-//                                {{630302, &UnpackS2C_TunnelNotice}});
+//   constexpr TZvPackerRow kPackers[] = {{110614, &PackC2S_RequestTunnel}};
+//   constexpr TZvUnpackerRow kUnpackers[] = {{630302, &UnpackS2C_TunnelNotice}};
 //   }
+//   const TZvFamilyRows c_ZvImServerRows = {kPackers, kUnpackers};
 //
-// A row whose function is not there yet logs a line saying so when it is
-// used. Rows can be filled in any order and at any time before use; a
-// later fill replaces an earlier one.
+// and the core's wiring installs every family's rows before anything runs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 
 #include "corehub/protocol/helentries.h"
 
@@ -85,19 +84,24 @@ bool ZvSetUnpacker(uint32_t ui32WireCode, TZvUnpackFn fn);
 TZvPackFn ZvPacker(uint32_t ui32ServiceNo);
 TZvUnpackFn ZvUnpacker(uint32_t ui32WireCode);
 
-// Fills rows from a family file's static object.
+// A family's rows.
 struct TZvPackerRow {
   uint32_t ui32ServiceNo;
   TZvPackFn fn;
+};
+struct TZvRelayChatPackerRow {
+  uint32_t ui32ServiceNo;
+  TZvRelayChatPackFn fn;
 };
 struct TZvUnpackerRow {
   uint32_t ui32WireCode;
   TZvUnpackFn fn;
 };
-struct TZvProtocolRows {
-  TZvProtocolRows(std::initializer_list<TZvPackerRow> packers, std::initializer_list<TZvUnpackerRow> unpackers);
+struct TZvFamilyRows {
+  std::span<const TZvPackerRow> packers;
+  std::span<const TZvUnpackerRow> unpackers;
+  std::span<const TZvRelayChatPackerRow> relayChatPackers = {};
 };
-
-// The link-list store's clearing of its document tree, which the logout
-// reset calls; installed by the store (nothing happens without one).
-void ZvSetLinkListTreeClear(void (*fn)());
+// Fills the rows of a family; false when one names a number or code that
+// is not in the tables (or a row of another kind).
+bool ZvInstallFamily(const TZvFamilyRows& family);

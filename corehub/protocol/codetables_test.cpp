@@ -106,14 +106,6 @@ TEST_F(CodeTableTest, RefusedRequestsWriteTheirRowsLines) {
   for (int pool : {10, 14, 15, 18, 19}) EXPECT_EQ(Used(pool), 0u) << pool;
 }
 
-TEST_F(CodeTableTest, RowsWithoutTheirPackerYetSaySo) {
-  ScopedPacker none(110605, nullptr);
-  THelSendEntry e;
-  EXPECT_EQ(Encode(110605, 3, e), 0);
-  EXPECT_EQ(NewLogLines(),
-            std::vector<std::string>{"CVcoHello::MsgEncoder() case C2S_LoginMasterAct_FromLocVco: packer not built yet"});
-}
-
 TEST_F(CodeTableTest, FilledRowIsPackedEncapsulatedAndQueuedForSending) {
   ScopedPacker pack(130101, &FakePack);
   THelSendEntry e;
@@ -219,16 +211,6 @@ TEST_F(CodeTableTest, DecoderGatesTheSignedInGroupsOnTheSignedOutFlag) {
   // A head-only unpacker gets no passphrase.
   EXPECT_EQ(g_calls.passphrases, (std::vector<uint32_t>{kFixedPassphrase, kFixedPassphrase, 0}));
   EXPECT_TRUE(NewLogLines().empty());
-}
-
-TEST_F(CodeTableTest, CodesWithoutTheirUnpackerYetSaySo) {
-  ScopedUnpacker none(600105, nullptr);
-  Pkg p(600105);
-  THelRecvEntry e{};
-  e.ui32WireCode = 600105;
-  e.pPackage = p.bytes.data();
-  m_hello->MsgDecoder(kFixedPassphrase, e);
-  EXPECT_EQ(NewLogLines(), std::vector<std::string>{"CVcoHello::MsgDecoder() 600105: unpacker not built yet"});
 }
 
 TEST(CodeTableRows, FillingRefusesRowsThatTakeNoPackerOrAnotherKind) {

@@ -155,14 +155,6 @@ int Encrypt(THelSendEntry& e, uint32_t passphrase, uint16_t sizeS, int bBody) {
 
 }  // namespace
 
-int CVcoHello::HelVcoMsgEncryptA(THelSendEntry& entry, uint32_t ui32Passphrase, int nSelector, int bBody) {
-  return Encrypt(entry, ui32Passphrase, nSelector == 1 ? 36 : 44, bBody);
-}
-
-int CVcoHello::HelVcoMsgEncryptB(THelSendEntry& entry, uint32_t ui32Passphrase, int nSelector, int bBody) {
-  return Encrypt(entry, ui32Passphrase, nSelector == 1 ? 44 : 60, bBody);
-}
-
 int CVcoHello::HelVcoMsgEncapsule(THelSendEntry& e) {
   const TZvEncapRow* row = ZvEncapRow(e.ui32WireCode);
   if (!row || !e.pPackagePlain) return 0;

@@ -33,13 +33,9 @@ void FreeBlock(int pool, uint8_t*& block) {
   block = nullptr;
 }
 
-TVekorVcoLogEntry* MakeHello(uint16_t, uint16_t, uint64_t) { return new (std::nothrow) CVcoHello(); }
-
-struct THelloMaker {
-  THelloMaker() { VekorSetClassVcoFactory(1, &MakeHello); }
-} s_helloMaker;
-
 }  // namespace
+
+TVekorVcoLogEntry* ZvMakeHelloVco(uint16_t, uint16_t, uint64_t) { return new (std::nothrow) CVcoHello(); }
 
 CVcoHello* ZvHelloVco() { return dynamic_cast<CVcoHello*>(g_pVcoHello); }
 

@@ -70,11 +70,6 @@ class CVcoHello : public TVekorEnvironmentSrv {
 
   // Encapsulation (see encapsule.h): builds the wire package of the entry.
   int HelVcoMsgEncapsule(THelSendEntry& entry);
-  // Encrypts sub-header and body into the entry's wire block. Variant A
-  // (server kinds): selector 1 gives a 36-byte sub-header, 0 a 44-byte one;
-  // variant B (peer chat and presence): 1 gives 44, 0 gives 60.
-  int HelVcoMsgEncryptA(THelSendEntry& entry, uint32_t ui32Passphrase, int nSelector, int bBody);
-  int HelVcoMsgEncryptB(THelSendEntry& entry, uint32_t ui32Passphrase, int nSelector, int bBody);
 
   // Direct acknowledgements.
   // The peer acknowledgement 640201 of a received package for its sender;
@@ -117,6 +112,8 @@ class CVcoHello : public TVekorEnvironmentSrv {
 
 // The hello VCO, or null while it does not exist (or is not this class).
 CVcoHello* ZvHelloVco();
+// The maker of the hello VCO (class 1).
+TVekorVcoLogEntry* ZvMakeHelloVco(uint16_t ui16ClassNo, uint16_t ui16SrvCls, uint64_t ui64ZVID);
 
 // Service-number and wire-code access for the family files: the contact
 // record of an account, as ILink_GetChunk copies it; false when absent.

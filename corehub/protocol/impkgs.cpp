@@ -11,6 +11,7 @@
 #include "common/records.h"
 #include "corehub/api/link_exports.h"
 #include "corehub/protocol/codetables.h"
+#include "corehub/protocol/families.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/redowatch.h"
@@ -297,8 +298,8 @@ void UnpackTunnelReply(CVcoHello& hello, uint32_t, const THelRecvEntry& entry) {
   ILink_SetChunk(index, &c);
 }
 
-const TZvProtocolRows s_rows({{110614, &PackImRequest}, {110616, &PackImRequest}},
-                             {
+constexpr TZvPackerRow kPackers[] = {{110614, &PackImRequest}, {110616, &PackImRequest}};
+constexpr TZvUnpackerRow kUnpackers[] = {
                                  {630102, &UnpackMsgBoxNotice}, {630104, &UnpackMsgBoxNotice},
                                  {630106, &UnpackMsgBoxNotice}, {630202, &UnpackMsgBoxNotice},
                                  {630203, &UnpackMsgBoxNotice}, {630204, &UnpackMsgBoxNotice},
@@ -307,6 +308,8 @@ const TZvProtocolRows s_rows({{110614, &PackImRequest}, {110616, &PackImRequest}
                                  {630604, &UnpackImReply},      {630605, &UnpackImReply},
                                  {630709, &UnpackRelayFailure}, {630710, &UnpackImReply},
                                  {630711, &UnpackImReply},
-                             });
+                             };
 
 }  // namespace
+
+const TZvFamilyRows c_ZvImServerRows = {kPackers, kUnpackers};

@@ -8,6 +8,7 @@
 #include "corehub/api/link_exports.h"
 #include "corehub/protocol/codetables.h"
 #include "corehub/protocol/encapsule.h"
+#include "corehub/protocol/families.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/relaypkgs.h"
@@ -131,8 +132,6 @@ bool IsContactAccount(uint16_t cls, uint64_t zvid) {
 
 uint8_t* Data(uint8_t* block) { return block + c_ui32VekorMsgHeadSize; }
 
-void LogNoRelayPeerForm(const char* packer) { ZvLogRelayPeerRoadMissing(packer); }
-
 // --- Packers ----------------------------------------------------------
 
 // 110600 -> 640101, to the address in the payload.
@@ -170,10 +169,7 @@ int32_t PackC2C_IMPKeepAlive(CVcoHello& hello, const uint8_t* pData, THelSendEnt
       PackC2S2C_IMPKeepAlive(hello, pData, e, c);
       return 0;
     case EZvPeerRoute::RelayPeers:
-      if (TZvRelayPeerFormFn fn = ZvRelayPeerForm(640103))
-        fn(hello, pData, e, c);
-      else
-        LogNoRelayPeerForm("PackC2C_IMPKeepAlive");
+      if (TZvRelayPeerFormFn fn = ZvRelayPeerForm(640103)) fn(hello, pData, e, c);
       return 0;
     default:
       break;
@@ -278,8 +274,7 @@ int32_t PackC2C_SendSegment(CVcoHello&, const uint8_t* pData, THelSendEntry& e, 
 
 // Chat (130100-130102) and presence (111702-111705) to the contact of the
 // payload, by `PeerRoute`.
-int32_t PackContactMessage(CVcoHello& hello, const uint8_t* pData, THelSendEntry& e, int32_t& bSendHere,
-                           const char* packer) {
+int32_t PackContactMessage(CVcoHello& hello, const uint8_t* pData, THelSendEntry& e, int32_t& bSendHere) {
   bSendHere = 1;
   if (!pData) return 0;
   uint32_t code = e.ui32WireCode;
@@ -300,7 +295,6 @@ int32_t PackContactMessage(CVcoHello& hello, const uint8_t* pData, THelSendEntry
         fn(hello, pData, e, c);
         return 1;
       }
-      LogNoRelayPeerForm(packer);
       return 0;
     default:
       break;
@@ -312,18 +306,6 @@ int32_t PackContactMessage(CVcoHello& hello, const uint8_t* pData, THelSendEntry
   e.ui32PlainBodySize = ZvBuildPeerMessage(code, pData, c, VekorNextPackageSeqNo(), false, p);
   return 1;
 }
-#define ZV_CONTACT_PACKER(name)                                                           \
-  int32_t name(CVcoHello& hello, const uint8_t* pData, THelSendEntry& e, int32_t& bSendHere) { \
-    return PackContactMessage(hello, pData, e, bSendHere, #name);                          \
-  }
-ZV_CONTACT_PACKER(PackC2C_ShortMsg)
-ZV_CONTACT_PACKER(PackC2C_MiddleMsg)
-ZV_CONTACT_PACKER(PackC2C_LongMsg)
-ZV_CONTACT_PACKER(PackC2C_PrsnUpdated_DateTime)
-ZV_CONTACT_PACKER(PackC2C_PrsnUpdated_SmallData)
-ZV_CONTACT_PACKER(PackC2C_PrsnUpdated_Data)
-ZV_CONTACT_PACKER(PackC2C_PrsnRequest_Data)
-#undef ZV_CONTACT_PACKER
 
 // --- Unpackers of the plain kinds ------------------------------------
 
@@ -628,8 +610,7 @@ void UnpackC2C_Presence(CVcoHello&, uint32_t pass, const THelRecvEntry& e) {
 
 namespace {
 
-const TZvProtocolRows s_rows(
-    {
+constexpr TZvPackerRow kPackers[] = {
         {110600, &PackC2C_PeerKeepAlive},
         {110601, &PackC2C_IMPKeepAlive},
         {110602, &PackC2C_IMPKeepAliveSrvRelay},
@@ -639,15 +620,15 @@ const TZvProtocolRows s_rows(
         {111401, &PackC2C_EndUriTask},
         {111402, &PackC2C_Event},
         {111403, &PackC2C_SendSegment},
-        {111702, &PackC2C_PrsnUpdated_DateTime},
-        {111703, &PackC2C_PrsnUpdated_SmallData},
-        {111704, &PackC2C_PrsnUpdated_Data},
-        {111705, &PackC2C_PrsnRequest_Data},
-        {130100, &PackC2C_ShortMsg},
-        {130101, &PackC2C_MiddleMsg},
-        {130102, &PackC2C_LongMsg},
-    },
-    {
+        {111702, &PackContactMessage},
+        {111703, &PackContactMessage},
+        {111704, &PackContactMessage},
+        {111705, &PackContactMessage},
+        {130100, &PackContactMessage},
+        {130101, &PackContactMessage},
+        {130102, &PackContactMessage},
+    };
+constexpr TZvUnpackerRow kUnpackers[] = {
         {640101, &UnpackC2C_PeerKeepAliveRow},
         {640103, &UnpackC2C_IMPKeepAliveRow},
         {640105, &UnpackC2C_IMPCheck4Local},
@@ -663,8 +644,11 @@ const TZvProtocolRows s_rows(
         {640402, &UnpackC2C_Presence},
         {640403, &UnpackC2C_Presence},
         {640404, &UnpackC2C_Presence},
-    });
+    };
 
 }  // namespace
 
+
 }  // namespace zv
+
+const TZvFamilyRows c_ZvPeerRows = {zv::kPackers, zv::kUnpackers};

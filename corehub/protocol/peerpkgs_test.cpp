@@ -154,23 +154,6 @@ TEST_F(PeerPackerTest, ChatTakesTheRouteOfTheContact) {
   EXPECT_TRUE(NewLogLines().empty());
 }
 
-TEST_F(PeerPackerTest, LinkModeTwoDropsWithALineUntilRelayPeersAreThere) {
-  prtest::WithoutRelayPeerRoad before;
-  SetLink(2, 0);
-  THelSendEntry e;
-  int32_t here = 1;
-  EXPECT_EQ(Pack(130101, ChatData(130101, "through relays"), e, here), 0);
-  EXPECT_EQ(e.pPackagePlain, nullptr);
-  std::vector<uint8_t> keepAlive(16, 0);
-  PkgPutU16(keepAlive.data(), 0, kContactCls);
-  PkgPutU64(keepAlive.data(), 8, kContact);
-  EXPECT_EQ(Pack(110601, keepAlive, e, here), 0);
-  EXPECT_TRUE(TakeReadyEntries().empty());
-  EXPECT_EQ(NewLogLines(), (std::vector<std::string>{
-                               "CVcoHello::PackC2C_MiddleMsg() relay-peer form not built yet: dropped",
-                               "CVcoHello::PackC2C_IMPKeepAlive() relay-peer form not built yet: dropped"}));
-}
-
 TEST_F(PeerPackerTest, PresencePackagesCarryTheSenderOfTheirPayload) {
   struct Case {
     uint32_t serviceNo, code;

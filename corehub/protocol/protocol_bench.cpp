@@ -27,6 +27,7 @@
 #include "corehub/api/actenv_exports.h"
 #include "corehub/api/sysenv_exports.h"
 #include "corehub/protocol/codetables.h"
+#include "corehub/protocol/udptables.h"
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/pkghead.h"
@@ -56,7 +57,7 @@ struct Core {
     root = std::string(folder) + "/";
     plat::CreateFolder(root + "program/");
     plat::SetProgramFolder(root + "program/");
-    ok = zv::CreateCoreRecords(root) && VekorCreatePools() && VekorCreateServices() && VekorSysInitialEnvVCOs();
+    ok = zv::CreateCoreRecords(root) && VekorCreatePools() && VekorCreateUdpTables() && VekorCreateServices() && VekorSysInitialEnvVCOs();
     hello = ZvHelloVco();
     ok = ok && hello;
     zv::SetCoreUserIdentity(1, 100001);
@@ -70,6 +71,7 @@ struct Core {
   ~Core() {
     g_VekorUdpSocket.Close();
     VekorFreeServices();
+    VekorFreeUdpTables();
     VekorFreePools();
     zv::DestroyCoreRecords();
   }

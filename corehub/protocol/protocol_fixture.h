@@ -83,6 +83,7 @@ class ProtocolTest : public ::testing::Test {
                                     "udp_fixed_passphrase=0x11223344\n"));
     plat::SetClock(&m_clock);
     ASSERT_TRUE(VekorCreatePools());
+    ASSERT_TRUE(VekorCreateUdpTables());
     ASSERT_TRUE(VekorCreateServices());
     ASSERT_TRUE(VekorSysInitialEnvVCOs());
     ASSERT_TRUE(VekorActInitialWidgetVcoClass());
@@ -120,6 +121,7 @@ class ProtocolTest : public ::testing::Test {
     g_VekorUdpSocket.Close();
     g_bVekorUdpSocketOpened = 0;
     VekorFreeServices();
+    VekorFreeUdpTables();
     VekorFreePools();
     zv::SetCoreUserIdentity(1, 0);
     plat::SetClock(nullptr);
@@ -292,29 +294,6 @@ class ScopedUnpacker {
  private:
   uint32_t m_code;
   TZvUnpackFn m_old;
-};
-
-// Takes the relay-peer family's forms and acknowledgement out for the life
-// of a scope, as before that family is there.
-class WithoutRelayPeerRoad {
- public:
-  WithoutRelayPeerRoad() : m_ack(ZvRelayPeerAck()) {
-    for (size_t i = 0; i < kCodes; ++i) {
-      m_forms[i] = zv::ZvRelayPeerForm(kCode[i]);
-      zv::ZvSetRelayPeerForm(kCode[i], nullptr);
-    }
-    ZvSetRelayPeerAck(nullptr);
-  }
-  ~WithoutRelayPeerRoad() {
-    for (size_t i = 0; i < kCodes; ++i) zv::ZvSetRelayPeerForm(kCode[i], m_forms[i]);
-    ZvSetRelayPeerAck(m_ack);
-  }
-
- private:
-  static constexpr uint32_t kCode[] = {640103, 640301, 640302, 640303, 640401, 640402, 640403, 640404};
-  static constexpr size_t kCodes = sizeof(kCode) / sizeof(kCode[0]);
-  zv::TZvRelayPeerFormFn m_forms[kCodes] = {};
-  TZvRelayAckFn m_ack;
 };
 
 }  // namespace prtest

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "corehub/protocol/udpsocket.h"
 #include "corehub/protocol/relaypeer_fixture.h"
 #include "platform/random.h"
 

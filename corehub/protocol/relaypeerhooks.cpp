@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "common/log.h"
 
 namespace {
 TZvRelayAckFn g_pfRelayPeerAck = nullptr;
@@ -15,8 +14,7 @@ namespace zv {
 
 namespace {
 
-// Zero until installed; constant-initialised, so that a family's static
-// objects may install in any order.
+// Zero until the wiring installs the road.
 constexpr uint32_t kFormCodes[] = {640103, 640301, 640302, 640303, 640401, 640402, 640403, 640404};
 TZvRelayPeerFormFn g_apfForms[std::size(kFormCodes)] = {};
 TZvUnpackFn g_pfCheck = nullptr;  // 640107
@@ -56,8 +54,12 @@ TZvUnpackFn ZvRelayedLinkCheck(uint32_t code) {
   return code == 640107 ? g_pfCheck : code == 640108 ? g_pfReply : nullptr;
 }
 
-void ZvLogRelayPeerRoadMissing(const char* who) {
-  LogAppendF("CVcoHello::%s() relay-peer form not built yet: dropped", who);
+bool ZvInstallRelayPeerRoad(const TZvRelayPeerRoad& road) {
+  bool ok = true;
+  for (const TZvRelayPeerFormRow& r : road.forms) ok = ZvSetRelayPeerForm(r.ui32InnerCode, r.fn) && ok;
+  ZvSetRelayPeerAck(road.ack);
+  for (const TZvUnpackerRow& r : road.relayedLinkChecks) ok = ZvSetRelayedLinkCheck(r.ui32WireCode, r.fn) && ok;
+  return ok;
 }
 
 }  // namespace zv

@@ -1,11 +1,11 @@
 // Where the relay-peer family (link mode 2: packages carried through the
 // contact's relay peers, and the relay link checks 640107/640108) plugs
-// into the rest of the engine. Everything that family installs is set
-// here. Until it is installed, a package that meets link mode 2 is dropped
-// with a log line, and relay link checks that arrive relayed are ignored.
+// into the rest of the engine. Everything that family offers is set here,
+// by the core's wiring.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "corehub/protocol/acks.h"
 #include "corehub/protocol/codetables.h"
@@ -30,13 +30,26 @@ TZvRelayPeerFormFn ZvRelayPeerForm(uint32_t ui32InnerCode);
 bool ZvSetRelayedLinkCheck(uint32_t ui32WireCode, TZvUnpackFn fn);
 TZvUnpackFn ZvRelayedLinkCheck(uint32_t ui32WireCode);
 
-// The line a package writes when it meets link mode 2 before the road is
-// there: "CVcoHello::<who>() relay-peer form not built yet: dropped".
-void ZvLogRelayPeerRoadMissing(const char* pszWho);
-
 }  // namespace zv
 
 // The acknowledgement 640201 through the contact's relay peers (beside its
 // server-relay sibling of acks.h).
 void ZvSetRelayPeerAck(TZvRelayAckFn fn);
 TZvRelayAckFn ZvRelayPeerAck();
+
+namespace zv {
+
+// The whole road as its family lists it.
+struct TZvRelayPeerFormRow {
+  uint32_t ui32InnerCode;
+  TZvRelayPeerFormFn fn;
+};
+struct TZvRelayPeerRoad {
+  std::span<const TZvRelayPeerFormRow> forms;
+  TZvRelayAckFn ack;
+  std::span<const TZvUnpackerRow> relayedLinkChecks;
+};
+// False when a row names a code without a slot.
+bool ZvInstallRelayPeerRoad(const TZvRelayPeerRoad& road);
+
+}  // namespace zv

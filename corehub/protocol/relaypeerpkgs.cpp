@@ -9,6 +9,7 @@
 #include "corehub/protocol/acks.h"
 #include "corehub/protocol/codetables.h"
 #include "corehub/protocol/encapsule.h"
+#include "corehub/protocol/families.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/peerpkgs.h"
 #include "corehub/protocol/pkghead.h"
@@ -444,14 +445,13 @@ void TakeRelayedAck(const THelRecvEntry& ie) {
 
 // --- Rows -------------------------------------------------------------
 
-const TZvProtocolRows s_rows(
-    {
+constexpr TZvPackerRow kPackers[] = {
         {110612, &PackC2C_IMPCheck4Relay},
         {110613, &PackC2C_IMPReply4Relay},
         {111800, &PackC2C_RelayKeepAlive},
         {111801, &PackC2C_RelayReply2NatLnk},
-    },
-    {
+    };
+constexpr TZvUnpackerRow kUnpackers[] = {
         {640107, &UnpackC2C_IMPCheck4Relay},
         {640108, &UnpackC2C_IMPReply4Relay},
         {640109, &UnpackC2C_RelayKeepAlive},
@@ -464,25 +464,25 @@ const TZvProtocolRows s_rows(
         {640506, &UnpackC2C2C_Relayed},
         {640507, &UnpackC2C2C_Relayed},
         {640508, &UnpackC2C2C_Relayed},
-    });
+    };
 
-struct TZvRelayPeerHooks {
-  TZvRelayPeerHooks() {
-    ZvSetRelayPeerForm(640103, &EverySlot<&PackC2C_IMPKeepAliveViaRelay>);
-    ZvSetRelayPeerForm(640301, &EverySlot<&PackC2C_ShortMsgViaRelay>);
-    ZvSetRelayPeerForm(640302, &EverySlot<&PackC2C_MiddleMsgViaRelay>);
-    ZvSetRelayPeerForm(640303, &EverySlot<&PackC2C_LongMsgViaRelay>);
-    ZvSetRelayPeerForm(640401, &EverySlot<&PackC2C_PrsnUpdated_DateTimeViaRelay>);
-    ZvSetRelayPeerForm(640402, &EverySlot<&PackC2C_PrsnUpdated_SmallDataViaRelay>);
-    ZvSetRelayPeerForm(640403, &EverySlot<&PackC2C_PrsnUpdated_DataViaRelay>);
-    ZvSetRelayPeerForm(640404, &EverySlot<&PackC2C_PrsnRequest_DataViaRelay>);
-    ZvSetRelayPeerAck(&AckEverySlot);
-    ZvSetRelayedLinkCheck(640107, &UnpackC2C_IMPCheck4Relay);
-    ZvSetRelayedLinkCheck(640108, &UnpackC2C_IMPReply4Relay);
-  }
-} s_hooks;
+constexpr zv::TZvRelayPeerFormRow kForms[] = {
+    {640103, &EverySlot<&PackC2C_IMPKeepAliveViaRelay>},
+    {640301, &EverySlot<&PackC2C_ShortMsgViaRelay>},
+    {640302, &EverySlot<&PackC2C_MiddleMsgViaRelay>},
+    {640303, &EverySlot<&PackC2C_LongMsgViaRelay>},
+    {640401, &EverySlot<&PackC2C_PrsnUpdated_DateTimeViaRelay>},
+    {640402, &EverySlot<&PackC2C_PrsnUpdated_SmallDataViaRelay>},
+    {640403, &EverySlot<&PackC2C_PrsnUpdated_DataViaRelay>},
+    {640404, &EverySlot<&PackC2C_PrsnRequest_DataViaRelay>},
+};
+constexpr TZvUnpackerRow kRelayedLinkChecks[] = {
+    {640107, &UnpackC2C_IMPCheck4Relay},
+    {640108, &UnpackC2C_IMPReply4Relay},
+};
 
 }  // namespace
+
 
 // --- Public -----------------------------------------------------------
 
@@ -620,3 +620,6 @@ void UnpackC2C2C_Relayed(CVcoHello& hello, uint32_t, const THelRecvEntry& e) {
 }
 
 }  // namespace zv
+
+const TZvFamilyRows c_ZvRelayPeerRows = {zv::kPackers, zv::kUnpackers};
+const zv::TZvRelayPeerRoad c_ZvRelayPeerRoad = {zv::kForms, &zv::AckEverySlot, zv::kRelayedLinkChecks};

@@ -8,6 +8,7 @@
 #include "corehub/protocol/acks.h"
 #include "corehub/protocol/codetables.h"
 #include "corehub/protocol/encapsule.h"
+#include "corehub/protocol/families.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/peerpkgs.h"
 #include "corehub/protocol/pkghead.h"
@@ -130,23 +131,30 @@ int32_t PackRelayChatRow(CVcoHello& hello, const uint8_t* pData, THelSendEntry& 
   return MessageForm(entry.ui32WireCode, hello, pData, entry, c);
 }
 
-void ServerRelayAck(CVcoHello& hello, const uint8_t* p, const LinkChunkRecord& c, const THelSendEntry& prepared) {
-  PackC2S2C_Ack(hello, p, c, prepared);
-}
-
-struct TRelayRows {
-  TRelayRows() {
-    ZvSetPacker(101900, &PackRelayRow<0>);
-    ZvSetPacker(101901, &PackRelayRow<1>);
-    ZvSetPacker(101902, &PackRelayRow<2>);
-    ZvSetPacker(101903, &PackRelayRow<3>);
-    for (uint32_t no : {130103u, 130104u, 130105u}) ZvSetRelayChatPacker(no, &PackRelayChatRow);
-    for (uint32_t code : {630705u, 630706u, 630707u, 630708u}) ZvSetUnpacker(code, &UnpackS2C_RelayPackage);
-    ZvSetServerRelayAck(&ServerRelayAck);
-  }
-} s_relayRows;
+constexpr TZvPackerRow kPackers[] = {
+    {101900, &PackRelayRow<0>},
+    {101901, &PackRelayRow<1>},
+    {101902, &PackRelayRow<2>},
+    {101903, &PackRelayRow<3>},
+};
+constexpr TZvRelayChatPackerRow kRelayChatPackers[] = {
+    {130103, &PackRelayChatRow},
+    {130104, &PackRelayChatRow},
+    {130105, &PackRelayChatRow},
+};
+constexpr TZvUnpackerRow kUnpackers[] = {
+    {630705, &UnpackS2C_RelayPackage},
+    {630706, &UnpackS2C_RelayPackage},
+    {630707, &UnpackS2C_RelayPackage},
+    {630708, &UnpackS2C_RelayPackage},
+};
 
 }  // namespace
+
+
+void ZvServerRelayAck(CVcoHello& hello, const uint8_t* p, const LinkChunkRecord& c, const THelSendEntry& prepared) {
+  PackC2S2C_Ack(hello, p, c, prepared);
+}
 
 int32_t PackC2S2C_Relay(uint16_t cls, CVcoHello&, const uint8_t* inner, THelSendEntry& e) {
   if (cls >= c_ui16SizeClassCount || !inner) return 0;
@@ -327,3 +335,5 @@ void DispatchRelayedC2C(CVcoHello& hello, uint32_t pass, const THelRecvEntry& e)
 }
 
 }  // namespace zv
+
+const TZvFamilyRows c_ZvServerRelayRows = {zv::kPackers, zv::kUnpackers, zv::kRelayChatPackers};

@@ -63,6 +63,9 @@ TZvServerRelayFormFn ServerRelayForm(uint32_t ui32InnerCode);
 // The acknowledgement 640201 of a received package for its sender.
 int32_t PackC2S2C_Ack(CVcoHello& hello, const uint8_t* pRecvPackage, const LinkChunkRecord& contact,
                       const THelSendEntry& prepared);
+// The same as the acknowledgement road of acks.h takes it.
+void ZvServerRelayAck(CVcoHello& hello, const uint8_t* pRecvPackage, const LinkChunkRecord& contact,
+                      const THelSendEntry& prepared);
 
 // Relay deliveries 630705-630708: the inner package at wire offset 60,
 // handed to the dispatcher when it is addressed to the own account.

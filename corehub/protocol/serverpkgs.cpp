@@ -236,8 +236,10 @@ const TZvReplyRow* FindReplyRow(const TZvReplyRow* rows, size_t count, uint32_t 
   return nullptr;
 }
 
-TZvReplyUnpackers::TZvReplyUnpackers(const TZvReplyRow* rows, size_t count, TZvUnpackFn fn) {
-  for (size_t i = 0; i < count; ++i) ZvSetUnpacker(rows[i].ui32WireCode, fn);
+bool ZvInstallReplies(const TZvReplyFamily& family) {
+  bool ok = true;
+  for (const TZvReplyRow& row : family.rows) ok = ZvSetUnpacker(row.ui32WireCode, family.fn) && ok;
+  return ok;
 }
 
 void UnpackServerReply(const TZvReplyRow& row, CVcoHello& hello, uint32_t passphrase, const THelRecvEntry& entry) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "corehub/protocol/codetables.h"
 #include "corehub/protocol/helentries.h"
@@ -152,11 +153,14 @@ void UnpackServerReply(const TZvReplyRow& row, CVcoHello& hello, uint32_t ui32Pa
 void UnpackServerReply(const TZvReplyRow& row, EZvTarget (*pfTarget)(const uint8_t* plain), CVcoHello& hello,
                        uint32_t ui32Passphrase, const THelRecvEntry& entry);
 const TZvReplyRow* FindReplyRow(const TZvReplyRow* rows, size_t count, uint32_t code);
-// Puts a family's reply unpacker in the decoder row of every reply of its
-// table, so the table alone says which replies the family takes.
-struct TZvReplyUnpackers {
-  TZvReplyUnpackers(const TZvReplyRow* rows, size_t count, TZvUnpackFn fn);
+// A family's reply table and its one unpacker; installing it puts the
+// unpacker in the decoder row of every reply of the table, so the table
+// alone says which replies the family takes.
+struct TZvReplyFamily {
+  std::span<const TZvReplyRow> rows;
+  TZvUnpackFn fn;
 };
+bool ZvInstallReplies(const TZvReplyFamily& family);
 
 // The 40-byte plain text of a message as the message box's record form:
 // 0x20, 40 as a big-endian u16, two zero bytes, the 40 bytes.

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "corehub/protocol/codetables.h"
+#include "corehub/protocol/families.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/serverpkgs.h"
 #include "corehub/runtime/vekormsg.h"
@@ -115,8 +116,7 @@ void UnpackShareReply(CVcoHello& hello, uint32_t ui32Passphrase, const THelRecvE
     zv::UnpackServerReply(*row, hello, ui32Passphrase, entry);
 }
 
-const TZvProtocolRows s_rows(
-    {
+constexpr TZvPackerRow kPackers[] = {
         {110900, &PackShareRequest},  // 610101
         {110901, &PackShareRequest},  // 610201
         {110902, &PackShareRequest},  // 610202
@@ -126,8 +126,9 @@ const TZvProtocolRows s_rows(
         {111404, &PackShareRequest},  // 610501
         {111405, &PackShareRequest},  // 610601
         {111406, &PackShareRequest},  // 610701
-    },
-    {});
-const zv::TZvReplyUnpackers s_replyRows(kReplies, std::size(kReplies), &UnpackShareReply);
+    };
 
 }  // namespace
+
+const TZvFamilyRows c_ZvShareRows = {kPackers, {}};
+const zv::TZvReplyFamily c_ZvShareReplies = {kReplies, &UnpackShareReply};

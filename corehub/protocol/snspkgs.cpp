@@ -9,6 +9,7 @@
 #include "common/records.h"
 #include "corehub/api/actenv_exports.h"
 #include "corehub/protocol/codetables.h"
+#include "corehub/protocol/families.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/serverpkgs.h"
 #include "corehub/runtime/coretools.h"
@@ -220,8 +221,7 @@ void UnpackSnsReply(CVcoHello& hello, uint32_t ui32Passphrase, const THelRecvEnt
   zv::UnpackServerReply(*row, chooses ? &DocumentTarget : nullptr, hello, ui32Passphrase, entry);
 }
 
-const TZvProtocolRows s_rows(
-    {
+constexpr TZvPackerRow kPackers[] = {
         {130800, &PackSnsRequest},  // 620101
         {130900, &PackSnsRequest},  // 620201
         {131000, &PackSnsRequest},  // 620301
@@ -232,8 +232,9 @@ const TZvProtocolRows s_rows(
         {131400, &PackSnsRequest},  // 621001
         {131500, &PackSnsRequest},  // 620907
         {132002, &PackSnsRequest},  // 621101
-    },
-    {});
-const zv::TZvReplyUnpackers s_replyRows(kReplies, std::size(kReplies), &UnpackSnsReply);
+    };
 
 }  // namespace
+
+const TZvFamilyRows c_ZvSnsRows = {kPackers, {}};
+const zv::TZvReplyFamily c_ZvSnsReplies = {kReplies, &UnpackSnsReply};

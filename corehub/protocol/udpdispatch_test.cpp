@@ -187,17 +187,6 @@ TEST_F(DispatchTest, ContactsBehindRelaysGetNoDirectAcknowledgement) {
   EXPECT_EQ(PkgU32(m_plainCopies.back().data(), 212 + 44), 640201u);
   EXPECT_EQ(g_decoded.size(), 1u);
   EXPECT_TRUE(NewLogLines().empty());
-  // Behind relay peers: nothing goes until that road is built, and a line
-  // says so.
-  prtest::WithoutRelayPeerRoad before;
-  c.nHandshakeType = 2;
-  ASSERT_TRUE(ILink_SetChunk(m_contact, &c));
-  RingFromPeer(Chat(0, kContact, 32));
-  Dispatch();
-  EXPECT_TRUE(TakeReadyEntries().empty());
-  EXPECT_EQ(g_decoded.size(), 2u);
-  EXPECT_EQ(NewLogLines(),
-            std::vector<std::string>{"CVcoHello::PackC2C_Ack() relay-peer acknowledgement not built yet"});
 }
 
 TEST_F(DispatchTest, SignInReplyAdoptsTheServersSessionNumberWhileTheOwnIsTemporary) {

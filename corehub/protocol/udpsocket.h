@@ -4,5 +4,10 @@
 // send and receive on it, each under the core lock.
 #pragma once
 
-// The socket and its open flag are defined with the life cycle's globals.
-#include "corehub/runtime/lifecycle.h"
+#include <cstdint>
+
+#include "platform/udp.h"
+
+// The socket, and 1 once it is open (the life cycle closes it only then).
+extern plat::UdpSocket g_VekorUdpSocket;
+extern int32_t g_bVekorUdpSocketOpened;

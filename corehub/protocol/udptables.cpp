@@ -5,8 +5,66 @@
 #include <iterator>
 #include <new>
 
+#include "common/log.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/runtime/vekormem.h"
+
+// The pools hold these records; their blocks must fit them exactly.
+static_assert(sizeof(THelRecvEntry) == c_ui32RecvEntryBlock);
+static_assert(sizeof(THelSendEntry) == c_ui32SendEntryBlock);
+static_assert(sizeof(CHelVcoRedoUdpPkgNode) == c_ui32RedoNodeBlock);
+static_assert(sizeof(CHelVcoDupUdpPkgNode) == c_ui32DupNodeBlock);
+static_assert(sizeof(CHelVcoDupC2CPkgNode) == c_ui32C2CDupNodeBlock);
+
+CHelVcoRedoUdpPkgHashTable* g_phtRedoUdpPkg = nullptr;
+CHelVcoDupUdpPkgHashTable* g_phtDupUdpPkg = nullptr;
+CHelVcoDupC2CPkgHashTable* g_phtDupC2CPkg = nullptr;
+
+namespace {
+
+template <typename Table>
+bool MakeUdpTable(Table*& slot, uint32_t buckets, const char* nullLine, const char* initLine) {
+  slot = new (std::nothrow) Table(buckets);
+  if (!slot) {
+    zv::LogAppend(nullLine);
+    return false;
+  }
+  if (!slot->InitialMemory()) {
+    zv::LogAppend(initLine);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool VekorCreateUdpTables() {
+  VekorFreeUdpTables();
+  if (!MakeUdpTable(g_phtRedoUdpPkg, 500,
+                    "TZvSysEnvConfig::InitialMemory() error: g_phtRedoUdpPkg == NULL",
+                    "TZvSysEnvConfig::InitialMemory() error: g_phtRedoUdpPkg->InitMemory() return failure"))
+    return false;
+  if (!MakeUdpTable(g_phtDupUdpPkg, 750,
+                    "TZvSysEnvConfig::InitialMemory() error: g_phtDupUdpPkg == NULL",
+                    "TZvSysEnvConfig::InitialMemory() error: g_phtDupUdpPkg->InitMemory() return failure"))
+    return false;
+  if (!MakeUdpTable(g_phtDupC2CPkg, 750,
+                    "TZvSysEnvConfig::InitialMemory() error: g_phtDupC2CPkg == NULL",
+                    "TZvSysEnvConfig::InitialMemory() error: g_phtDupC2CPkg->InitMemory() return failure"))
+    return false;
+  return true;
+}
+
+void VekorFreeUdpTables() {
+  delete g_phtRedoUdpPkg;
+  g_phtRedoUdpPkg = nullptr;
+  delete g_phtDupUdpPkg;
+  g_phtDupUdpPkg = nullptr;
+  delete g_phtDupC2CPkg;
+  g_phtDupC2CPkg = nullptr;
+  // The duplicate nodes went with their pool.
+  VekorResetDupEvictLists();
+}
 
 TZvDupEvictList g_DupUdpPkgEvictList;
 TZvDupEvictList g_DupC2CPkgEvictList;

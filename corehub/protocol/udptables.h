@@ -120,6 +120,17 @@ class CHelVcoDupC2CPkgHashTable : public THelVcoDupHashTable<c_ui32C2CDupKeyLen,
   explicit CHelVcoDupC2CPkgHashTable(uint32_t buckets) : THelVcoDupHashTable(buckets, g_DupC2CPkgEvictList) {}
 };
 
+// The resend table and the server and peer duplicate tables, made at
+// start-up right after the pools; null before and after the core's life.
+extern CHelVcoRedoUdpPkgHashTable* g_phtRedoUdpPkg;
+extern CHelVcoDupUdpPkgHashTable* g_phtDupUdpPkg;
+extern CHelVcoDupC2CPkgHashTable* g_phtDupC2CPkg;
+// Makes the three tables (500, 750 and 750 buckets); false at the first
+// failure, after its log line; what was made stays until VekorFreeUdpTables.
+bool VekorCreateUdpTables();
+// Frees the tables that exist and empties the eviction lists.
+void VekorFreeUdpTables();
+
 // Keys. The resend key: destination address, then head 36, 48 and 52 of the
 // package (what its acknowledgement or reply carries back).
 void ZvMakeResendKey(uint32_t ip, uint16_t port, uint32_t w36, uint32_t w48, uint32_t w52,

@@ -36,6 +36,23 @@ class DupTest : public ProtocolTest {
   }
 };
 
+// The fixture's start made the three tables right after the pools.
+TEST_F(ProtocolTest, StartUpMakesTheThreeTablesAndTheTearDownFreesThem) {
+  ASSERT_NE(g_phtRedoUdpPkg, nullptr);
+  EXPECT_EQ(g_phtRedoUdpPkg->BucketCount(), 500u);
+  EXPECT_EQ(g_phtRedoUdpPkg->KeyLength(), 20u);
+  EXPECT_EQ(g_phtDupUdpPkg->BucketCount(), 750u);
+  EXPECT_EQ(g_phtDupUdpPkg->KeyLength(), 20u);
+  EXPECT_EQ(g_phtDupC2CPkg->BucketCount(), 750u);
+  EXPECT_EQ(g_phtDupC2CPkg->KeyLength(), c_ui32C2CDupKeyLen);
+  EXPECT_TRUE(g_phtDupC2CPkg->HasBuckets());
+  VekorFreeUdpTables();
+  EXPECT_EQ(g_phtRedoUdpPkg, nullptr);
+  EXPECT_EQ(g_phtDupUdpPkg, nullptr);
+  EXPECT_EQ(g_phtDupC2CPkg, nullptr);
+  ASSERT_TRUE(VekorCreateUdpTables());
+}
+
 TEST_F(DupTest, ServerDatagramTwiceIsNewThenRepeatedWithoutReAck) {
   Pkg p(600103, 452);
   p.U32(36, 9).U32(48, 77).U32(52, 3);

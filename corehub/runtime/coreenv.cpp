@@ -1,65 +1,49 @@
 #include "corehub/runtime/coreenv.h"
 
-#include <cstring>
-
-#include "corehub/signin/actenv.h"
-#include "corehub/signin/coreglobals.h"
-#include "corehub/signin/sysenv.h"
 #include "platform/files.h"
 
 namespace zv {
 namespace {
 
-TZvDevice* Device() { return g_pZvSysEnvConfig ? g_pZvSysEnvConfig->pDevice : nullptr; }
+const TZvCoreEnvAccess* g_pAccess = nullptr;
 
 // Used while no system record exists (before the core's start).
 char g_spareAddrBlock[kLocalAddrBlockSize] = {0};
 
 }  // namespace
 
-std::string CoreAccountFolder() {
-  if (!g_pZvActEnvConfig || !g_pZvActEnvConfig->pUserDoc) return {};
-  return g_pZvActEnvConfig->pUserDoc->strAccountFolder;
-}
+void SetCoreEnvAccess(const TZvCoreEnvAccess* access) { g_pAccess = access; }
+
+std::string CoreAccountFolder() { return g_pAccess ? g_pAccess->accountFolder() : std::string(); }
 void SetCoreAccountFolder(const std::string& folder) {
-  if (g_pZvActEnvConfig && g_pZvActEnvConfig->pUserDoc) g_pZvActEnvConfig->pUserDoc->strAccountFolder = folder;
+  if (g_pAccess) g_pAccess->setAccountFolder(folder);
 }
 
 std::string CoreInstallFolder() {
-  if (!g_pZvSysEnvConfig || g_pZvSysEnvConfig->strInstallFolder.empty()) return plat::InstallFolder();
-  return g_pZvSysEnvConfig->strInstallFolder;
+  std::string folder = g_pAccess ? g_pAccess->installFolder() : std::string();
+  return folder.empty() ? plat::InstallFolder() : folder;
 }
 void SetCoreInstallFolder(const std::string& folder) {
-  if (g_pZvSysEnvConfig) g_pZvSysEnvConfig->strInstallFolder = folder;
+  if (g_pAccess) g_pAccess->setInstallFolder(folder);
 }
 
-uint32_t CoreLocalIp() { return Device() ? Device()->ui32LocalIP : 0; }
+uint32_t CoreLocalIp() { return g_pAccess ? g_pAccess->localIp() : 0; }
 void SetCoreLocalIp(uint32_t ip) {
-  if (TZvDevice* d = Device()) d->ui32LocalIP = ip;
+  if (g_pAccess) g_pAccess->setLocalIp(ip);
 }
-uint16_t CoreLocalPort() { return Device() ? Device()->ui16LocalPort : 0; }
+uint16_t CoreLocalPort() { return g_pAccess ? g_pAccess->localPort() : 0; }
 void SetCoreLocalPort(uint16_t port) {
-  if (TZvDevice* d = Device()) d->ui16LocalPort = port;
+  if (g_pAccess) g_pAccess->setLocalPort(port);
 }
 char* CoreLocalAddrBlock() {
-  static_assert(sizeof(TZvDevice::abLocalAddrBlock) == kLocalAddrBlockSize);
-  if (TZvDevice* d = Device()) return reinterpret_cast<char*>(d->abLocalAddrBlock);
-  return g_spareAddrBlock;
+  char* block = g_pAccess ? g_pAccess->localAddrBlock() : nullptr;
+  return block ? block : g_spareAddrBlock;
 }
 
-}  // namespace zv
-
-namespace zv {
-
 bool CurrentUserIdentity(uint16_t& srvCls, uint64_t& zvid) {
-  if (!g_pZvActEnvConfig || !g_pZvActEnvConfig->pUserDoc) {
-    srvCls = 1;
-    zvid = 0;
-    return false;
-  }
-  srvCls = g_pZvActEnvConfig->pUserDoc->ui16SrvCls;
-  zvid = g_pZvActEnvConfig->pUserDoc->ui64ZVID;
-  return true;
+  srvCls = 1;
+  zvid = 0;
+  return g_pAccess && g_pAccess->userIdentity(srvCls, zvid);
 }
 
 bool IsCurrentUser(uint16_t srvCls, uint64_t zvid) {
@@ -69,9 +53,7 @@ bool IsCurrentUser(uint16_t srvCls, uint64_t zvid) {
 }
 
 void SetCoreUserIdentity(uint16_t srvCls, uint64_t zvid) {
-  if (!g_pZvActEnvConfig || !g_pZvActEnvConfig->pUserDoc) return;
-  g_pZvActEnvConfig->pUserDoc->ui16SrvCls = srvCls;
-  g_pZvActEnvConfig->pUserDoc->ui64ZVID = zvid;
+  if (g_pAccess) g_pAccess->setUserIdentity(srvCls, zvid);
 }
 
 }  // namespace zv

@@ -1,6 +1,7 @@
 // The few fields of the environment records that the core runtime reads or
-// writes, reached through the global records (no-ops while they do not
-// exist).
+// writes. The records sit in a layer above the runtime, which reaches them
+// through the accessors that layer installs (no-ops while none is installed
+// or the records do not exist).
 #pragma once
 
 #include <cstdint>
@@ -38,5 +39,27 @@ bool CurrentUserIdentity(uint16_t& srvCls, uint64_t& zvid);
 bool IsCurrentUser(uint16_t srvCls, uint64_t zvid);
 // Sets them in the user document (the sign-in does this; tests too).
 void SetCoreUserIdentity(uint16_t srvCls, uint64_t zvid);
+
+}  // namespace zv
+
+namespace zv {
+
+// The accessors of the records layer. The getters answer as if nothing
+// were set while a record is missing: an empty folder, 0, a null block,
+// false for the identity (leaving 1 and 0).
+struct TZvCoreEnvAccess {
+  std::string (*accountFolder)();
+  void (*setAccountFolder)(const std::string& folder);
+  std::string (*installFolder)();
+  void (*setInstallFolder)(const std::string& folder);
+  uint32_t (*localIp)();
+  void (*setLocalIp)(uint32_t ip);
+  uint16_t (*localPort)();
+  void (*setLocalPort)(uint16_t port);
+  char* (*localAddrBlock)();
+  bool (*userIdentity)(uint16_t& srvCls, uint64_t& zvid);
+  void (*setUserIdentity)(uint16_t srvCls, uint64_t zvid);
+};
+void SetCoreEnvAccess(const TZvCoreEnvAccess* access);
 
 }  // namespace zv

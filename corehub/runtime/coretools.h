@@ -65,4 +65,8 @@ void SetSeqCounters(uint32_t msg, uint32_t tempMsg, uint32_t package);
 // Drops blanks and control characters at both ends (bytes up to ' ').
 std::string TrimText(const std::string& text);
 
+// A name that stays inside the folder it is joined to: not empty, no '/',
+// no backslash byte, no "..", no drive colon.
+bool IsPlainFileName(const std::string& name);
+
 }  // namespace zv

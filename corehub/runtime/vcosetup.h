@@ -1,11 +1,11 @@
 // Which VCO classes exist in which service, and the exports that register
 // their queues and make and destroy their instances.
 //
-// The concrete classes come with their own modules, which install their
-// makers with VekorSetClassVcoFactory while the library loads. For a class
-// without one the set-up makes a stand-in VCO of the right service base,
-// which only frees the payload blocks it receives. Tests put makers of
-// their own over either with VekorSetVcoFactory.
+// The concrete classes come with their own modules; the core's wiring
+// installs their makers with VekorSetClassVcoFactory. For a class without
+// one the set-up makes a stand-in VCO of the right service base, which
+// only frees the payload blocks it receives. Tests put makers of their own
+// over either with VekorSetVcoFactory.
 #pragma once
 
 #include <cstdint>

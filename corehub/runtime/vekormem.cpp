@@ -5,8 +5,6 @@
 #include <new>
 
 #include "common/log.h"
-#include "corehub/protocol/helentries.h"
-#include "corehub/protocol/udptables.h"
 
 namespace {
 
@@ -181,12 +179,12 @@ const TVekorPoolRow g_aVekorPoolTable[23] = {
     {412, 5000},
     {712, 2000},
     {1364, 5000},
-    {sizeof(THelRecvEntry), 3000},
-    {sizeof(THelSendEntry), 3000},
-    {sizeof(THelSendEntry), 5000},
-    {sizeof(CHelVcoRedoUdpPkgNode), 3000},
-    {sizeof(CHelVcoDupUdpPkgNode), 5000},
-    {sizeof(CHelVcoDupC2CPkgNode), 5000},
+    {c_ui32RecvEntryBlock, 3000},
+    {c_ui32SendEntryBlock, 3000},
+    {c_ui32SendEntryBlock, 5000},
+    {c_ui32RedoNodeBlock, 3000},
+    {c_ui32DupNodeBlock, 5000},
+    {c_ui32C2CDupNodeBlock, 5000},
     {252, 1500},
     {452, 1500},
     {800, 1500},
@@ -199,31 +197,8 @@ const TVekorPoolRow g_aVekorPoolTable[23] = {
 };
 
 CVekorMem* g_pPools[c_nVekorPoolCount] = {};
-CHelVcoRedoUdpPkgHashTable* g_phtRedoUdpPkg = nullptr;
-CHelVcoDupUdpPkgHashTable* g_phtDupUdpPkg = nullptr;
-CHelVcoDupC2CPkgHashTable* g_phtDupC2CPkg = nullptr;
-
-namespace {
-
-template <typename Table>
-bool MakeUdpTable(Table*& slot, uint32_t buckets, const char* nullLine, const char* initLine) {
-  slot = new (std::nothrow) Table(buckets);
-  if (!slot) {
-    zv::LogAppend(nullLine);
-    return false;
-  }
-  if (!slot->InitialMemory()) {
-    zv::LogAppend(initLine);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool VekorCreatePools() {
   VekorFreePools();
-  VekorResetDupEvictLists();
   for (int i = 0; i < c_nVekorPoolCount; ++i) {
     const TVekorPoolRow& row = g_aVekorPoolTable[i];
     g_pPools[i] = new (std::nothrow) CVekorMem(row.ui32BlockSize);
@@ -245,18 +220,6 @@ bool VekorCreatePools() {
     }
     if (!g_pPools[i]->CreatePool(row.ui32BlockCount)) return false;
   }
-  if (!MakeUdpTable(g_phtRedoUdpPkg, 500,
-                    "TZvSysEnvConfig::InitialMemory() error: g_phtRedoUdpPkg == NULL",
-                    "TZvSysEnvConfig::InitialMemory() error: g_phtRedoUdpPkg->InitMemory() return failure"))
-    return false;
-  if (!MakeUdpTable(g_phtDupUdpPkg, 750,
-                    "TZvSysEnvConfig::InitialMemory() error: g_phtDupUdpPkg == NULL",
-                    "TZvSysEnvConfig::InitialMemory() error: g_phtDupUdpPkg->InitMemory() return failure"))
-    return false;
-  if (!MakeUdpTable(g_phtDupC2CPkg, 750,
-                    "TZvSysEnvConfig::InitialMemory() error: g_phtDupC2CPkg == NULL",
-                    "TZvSysEnvConfig::InitialMemory() error: g_phtDupC2CPkg->InitMemory() return failure"))
-    return false;
   return true;
 }
 
@@ -265,14 +228,6 @@ void VekorFreePools() {
     delete p;
     p = nullptr;
   }
-  delete g_phtRedoUdpPkg;
-  g_phtRedoUdpPkg = nullptr;
-  delete g_phtDupUdpPkg;
-  g_phtDupUdpPkg = nullptr;
-  delete g_phtDupC2CPkg;
-  g_phtDupC2CPkg = nullptr;
-  // The duplicate nodes went with their pool.
-  VekorResetDupEvictLists();
 }
 
 void VekorFreePayload(void* block) {

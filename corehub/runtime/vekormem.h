@@ -70,20 +70,20 @@ extern const TVekorPoolRow g_aVekorPoolTable[23];
 // after the tear-down.
 extern CVekorMem* g_pPools[c_nVekorPoolCount];
 
-// The three UDP hash tables made with the pools (the protocol engine's
-// resend table and its server and peer duplicate tables).
-class CHelVcoRedoUdpPkgHashTable;
-class CHelVcoDupUdpPkgHashTable;
-class CHelVcoDupC2CPkgHashTable;
-extern CHelVcoRedoUdpPkgHashTable* g_phtRedoUdpPkg;
-extern CHelVcoDupUdpPkgHashTable* g_phtDupUdpPkg;
-extern CHelVcoDupC2CPkgHashTable* g_phtDupC2CPkg;
+// Block sizes of pools 8 to 13, the protocol engine's records (receive and
+// send entries, resend and duplicate nodes); the engine checks them against
+// its types.
+constexpr uint32_t c_ui32RecvEntryBlock = 72;
+constexpr uint32_t c_ui32SendEntryBlock = 72;
+constexpr uint32_t c_ui32RedoNodeBlock = 64;
+constexpr uint32_t c_ui32DupNodeBlock = 72;
+constexpr uint32_t c_ui32C2CDupNodeBlock = 104;
 
-// The creation step of start-up: pools 0..21 and the three hash tables.
+// The creation step of start-up: pools 0..21.
 // False at the first failure (after its log line); what was made stays
 // until VekorFreePools.
 bool VekorCreatePools();
-// The tear-down step: every pool and table that exists, slots cleared.
+// The tear-down step: every pool that exists, slots cleared.
 void VekorFreePools();
 
 // Returns a payload block to whichever message pool (0..7) it came from;

@@ -52,19 +52,10 @@ TEST_F(PoolTest, CreationStepMakesEveryPoolOfTheTable) {
     EXPECT_EQ(p->m_ui32BfSize, 0u);
     EXPECT_EQ(p->m_ui32SpaceSize, 3000u * sizeof(THelSendEntry));
   }
-  ASSERT_NE(g_phtRedoUdpPkg, nullptr);
-  EXPECT_EQ(g_phtRedoUdpPkg->BucketCount(), 500u);
-  EXPECT_EQ(g_phtRedoUdpPkg->KeyLength(), 20u);
-  EXPECT_EQ(g_phtDupUdpPkg->BucketCount(), 750u);
-  EXPECT_EQ(g_phtDupUdpPkg->KeyLength(), 20u);
-  EXPECT_EQ(g_phtDupC2CPkg->BucketCount(), 750u);
-  EXPECT_EQ(g_phtDupC2CPkg->KeyLength(), c_ui32C2CDupKeyLen);
-  EXPECT_TRUE(g_phtDupC2CPkg->HasBuckets());
   EXPECT_TRUE(NewLogLines().empty());
 
   VekorFreePools();
   for (CVekorMem* p : g_pPools) EXPECT_EQ(p, nullptr);
-  EXPECT_EQ(g_phtDupUdpPkg, nullptr);
   EXPECT_EQ(VekorAllocMem(1), nullptr);
 }
 

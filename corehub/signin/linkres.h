@@ -276,12 +276,3 @@ class TZvShortcutResDoc : public plat::TObject {
   ShortcutKindBlock Body{};
 };
 
-class TZvCircleMemberResNode : public plat::TObject {};
-
-class TZvCircleRes : public plat::TObject {
- public:
-  TZvCircleRes() = default;
-  std::string strText1;
-  std::string strText2;
-  plat::StringList<TZvCircleMemberResNode> Members;  // owned
-};

@@ -89,13 +89,9 @@ const Step kSteps[] = {
     {120400, nullptr, 0},
 };
 
-struct TZvTempMsgBoxMaker {
-  TZvTempMsgBoxMaker() {
-    VekorSetClassVcoFactory(3, [](uint16_t, uint16_t, uint64_t) -> TVekorVcoLogEntry* { return new CVcoTempMsgBox(); });
-  }
-} s_tempMsgBoxMaker;
-
 }  // namespace
+
+TVekorVcoLogEntry* ZvMakeTempMsgBoxVco(uint16_t, uint16_t, uint64_t) { return new CVcoTempMsgBox(); }
 
 TZvMessageBox::~TZvMessageBox() {
   if (pHeldBlock && nPoolIndex >= 0 && nPoolIndex <= c_ui16ZvPackageType8) VekorFreeMem(nPoolIndex, pHeldBlock);

@@ -38,6 +38,9 @@ struct TZvMessageBoxTable {
 };
 extern TZvMessageBoxTable g_ZvMessageBoxTable;
 
+// The maker of the temporary message box VCO (class 3).
+TVekorVcoLogEntry* ZvMakeTempMsgBoxVco(uint16_t ui16ClassNo, uint16_t ui16SrvCls, uint64_t ui64ZVID);
+
 // Makes the 128 slots, slot 0 first, after freeing any that exist; false
 // at the first that cannot be made (those made stay until the free).
 bool ZvCreateMessageBoxes();

@@ -70,7 +70,11 @@ const TZvWidgetClass s_aClasses[] = {
 };
 #undef ZV_ROWS
 
-TVekorVcoLogEntry* MakeWidgetVco(uint16_t classNo, uint16_t srvCls, uint64_t zvid) {
+}  // namespace
+
+std::span<const TZvWidgetClass> ZvWidgetClasses() { return s_aClasses; }
+
+TVekorVcoLogEntry* ZvMakeWidgetVco(uint16_t classNo, uint16_t srvCls, uint64_t zvid) {
   switch (classNo) {
     case 4: return new CVcoMain();
     case 5: return new CVcoSysTray();
@@ -90,15 +94,6 @@ TVekorVcoLogEntry* MakeWidgetVco(uint16_t classNo, uint16_t srvCls, uint64_t zvi
     default: return nullptr;
   }
 }
-
-// The set-up makes these classes from the start on.
-struct TZvWidgetMakers {
-  TZvWidgetMakers() {
-    for (const TZvWidgetClass& c : s_aClasses) VekorSetClassVcoFactory(c.ui16ClassNo, &MakeWidgetVco);
-  }
-} s_widgetMakers;
-
-}  // namespace
 
 const TZvWidgetClass* ZvWidgetClass(uint16_t ui16ClassNo) {
   for (const TZvWidgetClass& c : s_aClasses)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "common/export.h"
 #include "corehub/runtime/vekorservice.h"
@@ -47,6 +48,9 @@ struct TZvWidgetClass {
 };
 // The fifteen classes, 4 to 19 without 17; null for any other number.
 const TZvWidgetClass* ZvWidgetClass(uint16_t ui16ClassNo);
+// Every widget class, and the maker of their VCOs.
+std::span<const TZvWidgetClass> ZvWidgetClasses();
+TVekorVcoLogEntry* ZvMakeWidgetVco(uint16_t ui16ClassNo, uint16_t ui16SrvCls, uint64_t ui64ZVID);
 
 class CVcoWidgetRelay : public TVekorWidgetSrv {
  public:

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "corehub/storage/docskeleton.h"
-#include "corehub/stores/qeloitems.h"
+#include "corehub/storage/qeloitems.h"
 #include "platform/treeview.h"
 
 TFormToolLib* _FormToolLib = nullptr;

@@ -10,7 +10,7 @@
 #include "corehub/storage/docskeleton.h"
 #include "corehub/storage/qelotext.h"
 #include "corehub/storage/valuetext.h"
-#include "corehub/stores/qeloitems.h"
+#include "corehub/storage/qeloitems.h"
 #include "platform/msgbox.h"
 
 using plat::XmlNode;

@@ -10,7 +10,7 @@
 #include "corehub/storage/docskeleton.h"
 #include "corehub/storage/qelobase.h"
 #include "corehub/storage/storage_fixture.h"
-#include "corehub/stores/qeloitems.h"
+#include "corehub/storage/qeloitems.h"
 #include "platform/files.h"
 #include "platform/treeview.h"
 #include "platform/xmldoc.h"

@@ -9,7 +9,7 @@
 #include "corehub/storage/docskeleton.h"
 #include "corehub/storage/qelotext.h"
 #include "corehub/storage/valuetext.h"
-#include "corehub/stores/qeloitems.h"
+#include "corehub/storage/qeloitems.h"
 #include "platform/msgbox.h"
 #include "platform/treeview.h"
 

@@ -6,7 +6,7 @@
 #include "corehub/storage/docskeleton.h"
 #include "corehub/storage/qelobase.h"
 #include "corehub/storage/qelotext.h"
-#include "corehub/stores/qeloitems.h"
+#include "corehub/storage/qeloitems.h"
 #include "platform/treeview.h"
 
 using plat::TreeNode;

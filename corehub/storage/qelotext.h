@@ -8,7 +8,7 @@
 
 #include "corehub/storage/docskeleton.h"
 #include "corehub/storage/valuetext.h"
-#include "corehub/stores/qeloitems.h"
+#include "corehub/storage/qeloitems.h"
 #include "platform/xmldoc.h"
 
 namespace zv::qelotext {

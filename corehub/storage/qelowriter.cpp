@@ -8,7 +8,7 @@
 #include "corehub/storage/qelobase.h"
 #include "corehub/storage/qelotext.h"
 #include "corehub/storage/valuetext.h"
-#include "corehub/stores/qeloitems.h"
+#include "corehub/storage/qeloitems.h"
 #include "platform/treeview.h"
 
 using plat::TreeNode;

@@ -9,7 +9,7 @@
 #include "corehub/runtime/vekorservice.h"
 #include "corehub/storage/docskeleton.h"
 #include "corehub/storage/valuetext.h"
-#include "corehub/stores/qeloitems.h"
+#include "corehub/storage/qeloitems.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/treeview.h"

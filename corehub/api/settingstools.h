@@ -16,11 +16,3 @@ std::string VekorFilterKeywords(const std::string& text);
 // folder and a pattern that is not a plain name; 1 when the folder was
 // cleared (a file that cannot be deleted is skipped).
 int VekorClearFolder(const std::string& folder, const std::string& pattern);
-
-namespace zv {
-
-// A name that stays inside the folder it is joined to: not empty, no '/',
-// no backslash byte, no "..", no drive colon.
-bool IsPlainFileName(const std::string& name);
-
-}  // namespace zv

@@ -1,4 +1,4 @@
-#include "corehub/api/syshistory_exports.h"
+#include "corehub/stores/syshistory_exports.h"
 
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/storage.h"

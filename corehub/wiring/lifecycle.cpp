@@ -1,4 +1,4 @@
-#include "corehub/runtime/lifecycle.h"
+#include "corehub/wiring/lifecycle.h"
 
 #include <new>
 #include <string>
@@ -6,6 +6,8 @@
 #include "common/log.h"
 #include "corehub/api/dbagent.h"
 #include "corehub/api/sysenv_exports.h"
+#include "corehub/protocol/udpsocket.h"
+#include "corehub/protocol/udptables.h"
 #include "corehub/runtime/coreenv.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/runtime/dateconv.h"
@@ -26,8 +28,6 @@
 
 plat::CriticalSection* g_pVekorCriticalSection = nullptr;
 plat::ModuleHandle g_hSqliteModule = nullptr;
-plat::UdpSocket g_VekorUdpSocket;
-int32_t g_bVekorUdpSocketOpened = 0;
 plat::Thread* g_pUdpReceiveThread = nullptr;
 plat::Thread* g_pUdpSendThread = nullptr;
 plat::Thread* g_pSimulatedMultiThreads = nullptr;
@@ -158,7 +158,7 @@ bool Build() {
   if (!g_pVekorCriticalSection) return false;
   if (!ZvCreateMessageBoxes()) return false;
   if (!zv::CreateGlobalLists()) return false;
-  if (!VekorCreatePools()) return false;
+  if (!VekorCreatePools() || !VekorCreateUdpTables()) return false;
 
   std::string installFolder = plat::ParentFolder(plat::ProgramFolder());
   zv::EnvResult env = zv::CreateEnvironment(installFolder);
@@ -321,6 +321,7 @@ void VekorCool() {
   zv::FreeLinkLists();
   VekorFreeAllShareChunk();
   VekorFreePools();
+  VekorFreeUdpTables();
   zv::FreeFormToolLib();
 
   if (g_hSqliteModule) {

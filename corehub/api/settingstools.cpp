@@ -1,4 +1,4 @@
-#include "corehub/runtime/settingstools.h"
+#include "corehub/api/settingstools.h"
 
 #include <sys/stat.h>
 
@@ -122,16 +122,3 @@ int VekorClearFolder(const std::string& folder, const std::string& pattern) {
   for (const std::string& path : doomed) plat::DeleteFile(path);
   return 1;
 }
-
-namespace zv {
-
-// Every 0x5C byte is refused, also the trail byte of a double-byte
-// character, so that no rule about such bytes can let a separator through.
-bool IsPlainFileName(const std::string& name) {
-  if (name.empty() || name.find("..") != std::string::npos) return false;
-  for (char c : name)
-    if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
-  return true;
-}
-
-}  // namespace zv

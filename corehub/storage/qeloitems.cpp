@@ -1,4 +1,4 @@
-#include "corehub/stores/qeloitems.h"
+#include "corehub/storage/qeloitems.h"
 
 #include <new>
 

@@ -1,4 +1,5 @@
-#include "corehub/runtime/settingstools.h"
+#include "corehub/api/settingstools.h"
+#include "corehub/runtime/coretools.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

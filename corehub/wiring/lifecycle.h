@@ -5,8 +5,8 @@
 // calls all four on its main thread.
 //
 // The pass steps and threads of the protocol engine are reached through
-// hooks that the engine installs when it is linked in; a hook left empty is
-// a step that does not exist yet.
+// hooks that the core's wiring (wiring.cpp) fills; a hook left empty is a
+// step that does not exist yet.
 #pragma once
 
 #include <atomic>
@@ -23,11 +23,6 @@ extern plat::CriticalSection* g_pVekorCriticalSection;
 
 // The SQLite agent, loaded from the program folder; null when not loaded.
 extern plat::ModuleHandle g_hSqliteModule;
-
-// The core's one datagram socket, and 1 once it is open (VekorCool closes
-// it only then).
-extern plat::UdpSocket g_VekorUdpSocket;
-extern int32_t g_bVekorUdpSocketOpened;
 
 // The three threads; null until started and after VekorCool.
 extern plat::Thread* g_pUdpReceiveThread;

@@ -2,7 +2,9 @@
 // without its agent, the end after a full or a failed start, the port rule
 // and the bind loop, and the dispatch pass with its steps, sleep values and
 // lock.
-#include "corehub/runtime/lifecycle.h"
+#include "corehub/protocol/udpsocket.h"
+#include "corehub/protocol/udptables.h"
+#include "corehub/wiring/lifecycle.h"
 
 #include <gtest/gtest.h>
 
