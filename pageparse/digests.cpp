@@ -164,9 +164,14 @@ struct Scan {
   int len;
   int pos = 0;
 
+  // A page's attribute value is compared trimmed, so a marker's own blanks
+  // ("articalContent  ") must go too or the container is never found.
   void Seek(const DigestMarker& m) {
+    std::string_view value = m.value;
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     while (pos < len)
-      if (MatchNextTag(page, pos, len, m.tag, m.attribute, m.value)) return;
+      if (MatchNextTag(page, pos, len, m.tag, m.attribute, value)) return;
   }
   // Past the tag just matched; false when that leaves the page (or the limit).
   bool Step(int limit) { return ++pos < limit; }
