@@ -376,7 +376,7 @@ std::string StripFontTags(const char* fragment, int length) {
 
 std::string StripEndTags(const char* fragment, int length) {
   FragmentBuffer work{}, out;
-  std::memcpy(work.data(), fragment, static_cast<size_t>(FragmentLength(length)));
+  if (int n = FragmentLength(length)) std::memcpy(work.data(), fragment, static_cast<size_t>(n));
   CleanEndTagPass(work, length, out);
   return DecodeEntities(BufferText(out));
 }
