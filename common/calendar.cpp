@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -73,6 +74,37 @@ bool DecodeDateTime(double d, CalendarTime& out) {
   out.second = static_cast<int>(ms / 1000 % 60);
   out.millisecond = static_cast<int>(ms % 1000);
   return out.year >= 1 && out.year <= 9999;
+}
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string_view FieldOf(std::string_view s) { return s.substr(0, s.find_first_of("/-: ")); }
+
+}  // namespace
+
+double DateTimeFromText(std::string_view text, int (*fieldValue)(std::string_view field)) {
+  std::string_view rest = TrimBlanks(text);
+  auto next = [&rest, fieldValue]() {
+    std::string_view field = FieldOf(rest);
+    rest.remove_prefix(field.size() < rest.size() ? field.size() + 1 : rest.size());
+    return fieldValue(field);
+  };
+  int year = next(), month = next(), day = next();
+  int hour = 0, minute = 0, second = 0;
+  if (!TrimBlanks(FieldOf(rest)).empty()) {
+    hour = next();
+    minute = next();
+    second = next();
+  }
+  double date = 0, time = 0;
+  if (!EncodeDate(year, month, day, date) || !EncodeTime(hour, minute, second, 0, time)) return kDateTime1970;
+  return date + time;
 }
 
 }  // namespace zv

@@ -3,6 +3,8 @@
 // conversions and the page parsers.
 #pragma once
 
+#include <string_view>
+
 namespace zv {
 
 // The day-count value of 1970-01-01 00:00:00.
@@ -20,5 +22,11 @@ bool EncodeTime(int hour, int minute, int second, int millisecond, double& out);
 // Calendar fields of a day-count value, to the nearest millisecond; false
 // outside years 1..9999.
 bool DecodeDateTime(double d, CalendarTime& out);
+
+// A date and an optional time from a text: year, month, day, then hour,
+// minute, second, each field ended by one byte of "/-: " (so two blanks
+// before the time leave it out); fieldValue gives each field's number.
+// 1970-01-01 00:00:00 when they make no valid date and time.
+double DateTimeFromText(std::string_view text, int (*fieldValue)(std::string_view field));
 
 }  // namespace zv

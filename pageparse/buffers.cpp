@@ -147,26 +147,31 @@ int32_t IMLParser_GetMsgCount() {
   return b.msgCount;
 }
 
-bool IMLParser_GetMsgNodeByIndex(int32_t index, ShareMsgRecord* out) {
-  if (!out || index < 0 || index >= IMLParser_GetMsgCount()) return false;
-  std::memcpy(out, &Buffers().msg[index], sizeof *out);
+namespace {
+
+// One whole record of a list into the caller's, for an index below the
+// count; false and out untouched otherwise.
+template <typename R, size_t N>
+bool CopyNode(int32_t index, int32_t count, const R (&nodes)[N], R* out) {
+  if (!out || index < 0 || index >= count || index >= static_cast<int32_t>(N)) return false;
+  std::memcpy(out, &nodes[index], sizeof *out);
   return true;
+}
+
+}  // namespace
+
+bool IMLParser_GetMsgNodeByIndex(int32_t index, ShareMsgRecord* out) {
+  return CopyNode(index, IMLParser_GetMsgCount(), Buffers().msg, out);
 }
 
 int32_t IMLParser_GetResListCount() { return Buffers().resCount; }
 
 bool IMLParser_GetResMsgNodeByIndex(int32_t index, ParsedResNode* out) {
-  ResultBuffers& b = Buffers();
-  if (!out || index < 0 || index >= b.resCount || index >= kResNodes) return false;
-  std::memcpy(out, &b.res[index], sizeof *out);
-  return true;
+  return CopyNode(index, Buffers().resCount, Buffers().res, out);
 }
 
 int32_t IMLParser_GetShortcutCount() { return Buffers().shortcutCount; }
 
 bool IMLParser_GetShortcutNodeByIndex(int32_t index, ShortcutDocRecord* out) {
-  ResultBuffers& b = Buffers();
-  if (!out || index < 0 || index >= b.shortcutCount || index >= kShortcutNodes) return false;
-  std::memcpy(out, &b.shortcut[index], sizeof *out);
-  return true;
+  return CopyNode(index, Buffers().shortcutCount, Buffers().shortcut, out);
 }

@@ -257,12 +257,17 @@ std::string DecodeEscapes(std::string_view s) {
   return out;
 }
 
-std::string ShapeA(const DigestRow& row, Scan& s) {
-  s.Seek(row.container);
-  if (!s.Step()) return {};
+// The first picture after the position, provided its tag closes inside the page.
+std::string PictureAfter(const DigestRow& row, Scan& s) {
   std::string v = s.ReadPicture(row.picture);
   if (!s.Step()) return {};
   return Finish(v, row.utf8);
+}
+
+std::string ShapeA(const DigestRow& row, Scan& s) {
+  s.Seek(row.container);
+  if (!s.Step()) return {};
+  return PictureAfter(row, s);
 }
 
 std::string ShapeB(const DigestRow& row, Scan& s) {
@@ -272,9 +277,7 @@ std::string ShapeB(const DigestRow& row, Scan& s) {
     s.Seek(row.second);
     if (!s.Step()) return {};
   }
-  std::string v = s.ReadPicture(row.picture);
-  if (!s.Step()) return {};
-  return Finish(v, row.utf8);
+  return PictureAfter(row, s);
 }
 
 std::string ShapeC(const DigestRow& row, Scan& s) {
@@ -282,9 +285,7 @@ std::string ShapeC(const DigestRow& row, Scan& s) {
   if (!s.Step()) return {};
   s.Seek(row.second);
   if (!s.Step()) return {};
-  std::string v = s.ReadPicture(row.picture);
-  if (!s.Step()) return {};
-  return Finish(v, row.utf8);
+  return PictureAfter(row, s);
 }
 
 std::string ShapeD(const DigestRow& row, Scan& s) {
@@ -341,9 +342,7 @@ std::string ShapeG(const DigestRow& row, Scan& s) {
   if (!s.Step()) return {};
   s.Seek(row.third);
   if (!s.Step()) return {};
-  std::string v = s.ReadPicture(row.picture);
-  if (!s.Step()) return {};
-  return Finish(v, row.utf8);
+  return PictureAfter(row, s);
 }
 
 std::string ShapeH(const DigestRow& row, Scan& s) {

@@ -400,26 +400,7 @@ constexpr double kOneSecond = 1.0 / 86400;
 
 }  // namespace
 
-double ParseDateTimeText(std::string_view text) {
-  static const char kSeparators[] = "/-: ";
-  std::string rest(TrimView(text));
-  auto next = [&rest]() {
-    std::string field = CutAtAnyChar(rest, kSeparators);
-    rest.erase(0, field.size() < rest.size() ? field.size() + 1 : rest.size());
-    return FieldValue(field);
-  };
-  int year = next(), month = next(), day = next();
-  int hour = 0, minute = 0, second = 0;
-  if (!TrimView(CutAtAnyChar(rest, kSeparators)).empty()) {
-    hour = next();
-    minute = next();
-    second = next();
-  }
-  double date = 0, time = 0;
-  if (!zv::EncodeDate(year, month, day, date) || !zv::EncodeTime(hour, minute, second, 0, time))
-    return zv::kDateTime1970;
-  return date + time;
-}
+double ParseDateTimeText(std::string_view text) { return zv::DateTimeFromText(text, FieldValue); }
 
 // The epoch is the constant start of 1970, so the conversions are right
 // also before the library's start-up has run.

@@ -46,13 +46,6 @@ int DecimalValue(const std::string& s) {
   return static_cast<int>(v > 2147483647 ? 2147483647 : v);
 }
 
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
 }  // namespace
 
 double VekorEncdecBase1970 = zv::kDateTime1970;
@@ -153,22 +146,5 @@ std::string VekorEncdecText2CBDtPart(const std::string& text, const std::string&
 }
 
 double VekorEncdecText2CBDt(const std::string& text) {
-  static const std::string kSeparators = "/-: ";
-  std::string rest = Trim(text);
-  auto next = [&rest]() {
-    std::string part = VekorEncdecText2CBDtPart(rest, kSeparators);
-    rest.erase(0, part.size() < rest.size() ? part.size() + 1 : rest.size());
-    return DecimalValue(part);
-  };
-  int year = next(), month = next(), day = next();
-  int hour = 0, minute = 0, second = 0;
-  if (!Trim(VekorEncdecText2CBDtPart(rest, kSeparators)).empty()) {
-    hour = next();
-    minute = next();
-    second = next();
-  }
-  double date = 0, time = 0;
-  if (!zv::EncodeDate(year, month, day, date) || !zv::EncodeTime(hour, minute, second, 0, time))
-    return VekorEncdecBase1970;
-  return date + time;
+  return zv::DateTimeFromText(text, [](std::string_view field) { return DecimalValue(std::string(field)); });
 }
