@@ -1,7 +1,8 @@
 // The scanner against an HTML5 parser on pages where the two agree (no
 // comments, no ">" inside quotes, double-quoted values without entities,
-// no tab after a name, no "/>"): the same start tags in the same places with the same values, and
-// for each digest fixture the same first picture after the container.
+// no tab after a name, no "/>"): the same start tags in the same places
+// with the same values, and for each digest fixture the same first picture
+// after the container.
 #include <gtest/gtest.h>
 #include <gumbo.h>
 
