@@ -244,7 +244,7 @@ int HexValue(char c) {
 std::string DecodeEscapes(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    int hi = i + 2 < s.size() + 0 && s[i] == '%' ? HexValue(s[i + 1]) : -1;
+    int hi = i + 2 < s.size() && s[i] == '%' ? HexValue(s[i + 1]) : -1;
     int lo = hi >= 0 ? HexValue(s[i + 2]) : -1;
     int b = hi >= 0 && lo >= 0 ? hi * 16 + lo : -1;
     if (b > 0x20 && b < 0x7F) {
