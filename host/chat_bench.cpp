@@ -80,7 +80,7 @@ class Pair {
     plat::CreateFolder(program);
     plat::CreateFolder(install + "Template");
     plat::WriteFile(install + "Template/SysEnv.db", "");
-    for (const char* lib : {"libcorehub.so", "libsqlagent.so", "libzvplatform.so"})
+    for (const char* lib : {"libcorehub.so", "libpageparse.so", "libsqlagent.so", "libzvplatform.so"})
       if (!plat::CopyFile(BinDir() + lib, program + lib)) return false;
     int wanted = zvtest::FreeUdpPort();
     if (!c.Start(BinDir() + "zvhost",

@@ -65,7 +65,7 @@ class ChatTest : public ::testing::Test {
     EXPECT_TRUE(plat::CreateFolder(program));
     EXPECT_TRUE(plat::CreateFolder(install + "Template"));
     EXPECT_TRUE(plat::WriteFile(install + "Template/SysEnv.db", ""));
-    for (const char* lib : {"libcorehub.so", "libsqlagent.so", "libzvplatform.so"})
+    for (const char* lib : {"libcorehub.so", "libpageparse.so", "libsqlagent.so", "libzvplatform.so"})
       EXPECT_TRUE(plat::CopyFile(zvtest::BinDir() + lib, program + lib)) << lib;
     if (serverPort) {
       EXPECT_TRUE(plat::WriteFile(program + "zvsettings.ini", "hello_server_host0=127.0.0.1\nhello_server_port=" +

@@ -75,7 +75,7 @@ HostRun RunHost(const std::vector<std::string>& args, const std::string& stopOnL
 class HostLifeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_install.CopyFromBin({"libcorehub.so", "libsqlagent.so", "libzvplatform.so"});
+    m_install.CopyFromBin({"libcorehub.so", "libpageparse.so", "libsqlagent.so", "libzvplatform.so"});
     ASSERT_TRUE(plat::CreateFolder(m_install.install() + "Template"));
     ASSERT_TRUE(plat::WriteFile(m_install.install() + "Template/SysEnv.db", ""));
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/calendar.h"
 #include "common/export.h"
 
 // The TDateTime of 1970-01-01 00:00:00; every conversion between C time and
@@ -36,20 +37,3 @@ int VekorEncdecDigitText(int century, int yearInCentury, int month, int day, int
 // characters of "/-: "; 1970-01-01 00:00:00 when the date or time is invalid.
 double VekorEncdecText2CBDt(const std::string& text);
 std::string VekorEncdecText2CBDtPart(const std::string& text, const std::string& separators);
-
-namespace zv {
-
-struct CalendarTime {
-  int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0, millisecond = 0;
-};
-
-bool IsLeapYear(int year);
-int DaysInMonth(int year, int month);  // 0 for a month outside 1..12
-// The TDateTime of a calendar date (years 1..9999) and of a time of day.
-bool EncodeDate(int year, int month, int day, double& out);
-bool EncodeTime(int hour, int minute, int second, int millisecond, double& out);
-// Calendar fields of a TDateTime, to the nearest millisecond; false outside
-// years 1..9999.
-bool DecodeDateTime(double d, CalendarTime& out);
-
-}  // namespace zv
