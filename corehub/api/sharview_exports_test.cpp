@@ -45,6 +45,13 @@ class ShareView : public apitest::ApiTest {
     }
     return v;
   }
+  // Page 1 of a base of n rows on show, and a row of the view's own.
+  void ShowPageAndOwnRow(int n) {
+    AddBase(n);
+    ASSERT_TRUE(IActMsgShareView_LoadMsgPage2LayerRepresentFromBase(kTab, 1));
+    ShareMsgRecord own = Row("own");
+    ASSERT_TRUE(IMsgNode_AddTabMsg(kTab, 0, &own));
+  }
   std::vector<std::string> Range(int from, int to) {
     std::vector<std::string> v;
     for (int i = from; i <= to; ++i) v.push_back("r" + std::to_string(i));
@@ -147,10 +154,7 @@ TEST_F(ShareView, AbsentTabsAnswerFalseOrNothing) {
 // The view borrows its page from a layer: destroying the layer's rows, or
 // the tab, leaves no row behind in the view (the sanitizers watch).
 TEST_F(ShareView, ClearingALayerTakesItsRowsOutOfTheView) {
-  AddBase(60);
-  ASSERT_TRUE(IActMsgShareView_LoadMsgPage2LayerRepresentFromBase(kTab, 1));
-  ShareMsgRecord extra = Row("own");
-  ASSERT_TRUE(IMsgNode_AddTabMsg(kTab, 0, &extra));
+  ShowPageAndOwnRow(60);
   IActMsgShareView_ClearLayerBase(kTab);
   EXPECT_EQ(Names(0), std::vector<std::string>{"own"});
   ShareMsgRecord r;
@@ -160,17 +164,12 @@ TEST_F(ShareView, ClearingALayerTakesItsRowsOutOfTheView) {
 }
 
 TEST_F(ShareView, DestroyingTheTabWithAPageOnShow) {
-  AddBase(3);
-  ASSERT_TRUE(IActMsgShareView_LoadMsgPage2LayerRepresentFromBase(kTab, 1));
-  ShareMsgRecord extra = Row("own");
-  ASSERT_TRUE(IMsgNode_AddTabMsg(kTab, 0, &extra));
+  ShowPageAndOwnRow(3);
   IActMsgShareView_DestroyTab(kTab);
   EXPECT_EQ(IMsgNode_GetTabMsgCount(kTab, 0), 0);
   // And a tab left to the account environment's end.
   ASSERT_TRUE(IActMsgShareView_CreateTab(kTab));
-  AddBase(2);
-  ASSERT_TRUE(IActMsgShareView_LoadMsgPage2LayerRepresentFromBase(kTab, 1));
-  ASSERT_TRUE(IMsgNode_AddTabMsg(kTab, 0, &extra));
+  ShowPageAndOwnRow(2);
 }
 
 }  // namespace
