@@ -37,10 +37,12 @@ bool LoadPage(int32_t tabNo, int layer, int32_t page) {
   int64_t first = (static_cast<int64_t>(page) - 1) * kPageRows;
   if (first >= rows) return false;
   tab->m_pView->Clear();
-  TZvTabView::From from = layer == zv::kTabLayerBase ? TZvTabView::From::Base : TZvTabView::From::Result;
+  const bool base = layer == zv::kTabLayerBase;
+  const TZvShareMsgList* list = base ? tab->m_pBase : tab->m_pResult;
+  const TZvTabView::From from = base ? TZvTabView::From::Base : TZvTabView::From::Result;
   uint32_t top = 0;
   for (int i = static_cast<int>(first); i < rows && i < first + kPageRows; ++i) {
-    TZvShareMsgNode* node = zv::TabRow(tab, layer, i);
+    TZvShareMsgNode* node = list->Objects(i);
     // The row's top is the record's word at 12, its height the word at 16.
     node->ui32Reserved[3] = top;
     node->ui32HeadVer = node->nRecastType ? kRecastRowHeight : kRowHeight;

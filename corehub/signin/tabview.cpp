@@ -17,8 +17,6 @@ TZvShareMsgNode* TZvTabView::Objects(int index) const {
   return index >= 0 && index < Count() ? m_rows[static_cast<size_t>(index)].node : nullptr;
 }
 
-void TZvTabView::AddBorrowed(TZvShareMsgNode* node, From layer) { m_rows.push_back({node, layer}); }
-
 bool TZvTabView::AddOwned(TZvShareMsgNode* node) {
   try {
     m_rows.push_back({node, From::View});

@@ -22,8 +22,9 @@ class TZvTabView {
   int Count() const { return static_cast<int>(m_rows.size()); }
   // The row at index; null outside the view.
   TZvShareMsgNode* Objects(int index) const;
-  // Appends a row of the base or result layer.
-  void AddBorrowed(TZvShareMsgNode* node, From layer);
+  // Appends a row of the base or result layer; inline, as a page load
+  // adds fifty at a time.
+  void AddBorrowed(TZvShareMsgNode* node, From layer) { m_rows.push_back({node, layer}); }
   // Appends a row the view is to own; false (and the node destroyed) when
   // it cannot be held.
   bool AddOwned(TZvShareMsgNode* node);
