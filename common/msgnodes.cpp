@@ -53,8 +53,7 @@ void ChatMsgChunk2Node(const TZvChatMsgChunk* c, TZvChatMsgNode* n) {
 }
 
 int TZvISnsSerialNode::PayloadSizeOf(uint32_t kind) {
-  static const int kSizes[] = {136, 400, 1264, 1068, 1152};
-  return kind < 5 ? kSizes[kind] : 0;
+  return kind < 5 ? kZvSerialPayloadSize[kind] : 0;
 }
 
 TZvISnsSerialNode::TZvISnsSerialNode(uint32_t payloadKind, const void* payload)

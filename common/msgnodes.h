@@ -83,6 +83,11 @@ void ChatMsgNode2Chunk(const TZvChatMsgNode* node, TZvChatMsgChunk* chunk);
 // Overwrites an existing node from a chunk.
 void ChatMsgChunk2Node(const TZvChatMsgChunk* chunk, TZvChatMsgNode* node);
 
+// Payload bytes of serial nodes of kinds 0 to 4: the user-space, album,
+// collection and collection-family records and the host's own record. The
+// records assert their sizes against this table.
+inline constexpr int kZvSerialPayloadSize[5] = {136, 400, 1264, 1068, 1152};
+
 class TZvISnsSerialNode : public plat::TObject {
  public:
   static constexpr int kPayloadSize = 1264;

@@ -3,11 +3,16 @@
 #include <cstring>
 
 #include "common/fixedtext.h"
+#include "common/nodehandles.h"
 
 using zv::GetText;
 using zv::PutText;
 
 TZvShareMsgNode::TZvShareMsgNode() : TZvShareMsgNode(-1, "", "", "", 0) {}
+
+TZvShareMsgNode::~TZvShareMsgNode() {
+  if (hNode.value) zv::DropShareMsgHandle(hNode.value);
+}
 
 TZvShareMsgNode::TZvShareMsgNode(int32_t kind, const std::string& title, const std::string& address,
                                  const std::string& extra, int32_t time)

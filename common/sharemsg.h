@@ -368,10 +368,21 @@ ZV_AT(ShareMsgBodyRss, szDescription, 512);
 ZV_AT(ShareMsgBodyRss, tmPubDate, 768);
 ZV_AT(ShareMsgBodyRss, szGuid, 772);
 
+// A node's 32-bit handle in the node table (nodehandles.h); 0 until one is
+// handed out. A copy of a node is another node: it never takes the handle.
+struct ShareMsgHandleSlot {
+  uint32_t value = 0;
+  ShareMsgHandleSlot() = default;
+  ShareMsgHandleSlot(const ShareMsgHandleSlot&) {}
+  ShareMsgHandleSlot& operator=(const ShareMsgHandleSlot&) { return *this; }
+};
+
 // The in-memory share message: the head with strings for the texts, the
 // body kept verbatim. The lists that hold nodes own them.
 class TZvShareMsgNode : public plat::TObject {
  public:
+  // Drops the node's handle, so that it names nothing from then on.
+  ~TZvShareMsgNode() override;
   // Equals the full form with kind -1, empty texts and time 0.
   TZvShareMsgNode();
   // Full form: head defaults, nBodyKind = kind, the body zero-filled and
@@ -416,6 +427,7 @@ class TZvShareMsgNode : public plat::TObject {
   int32_t nBodyKind = -1;
   int32_t nReserved = 0;
   ShareMsgBody Body{};
+  ShareMsgHandleSlot hNode;
 
  private:
   void SetBodyDefaults(const std::string& title, const std::string& address, const std::string& extra);

@@ -15,7 +15,7 @@ bool Make(L*& list) {
 }  // namespace
 
 TZvTabVessel::TZvTabVessel(int32_t tabNo) : nTabNo(tabNo) {
-  m_pView = new (std::nothrow) TZvShareMsgList(plat::ListOwnership::Borrows);
+  m_pView = new (std::nothrow) TZvTabView();
   if (!m_pView) {
     zv::LogAppend("TZvTabVessel::TZvTabVessel() error: m_pView == NULL");
     return;
@@ -32,10 +32,9 @@ TZvTabVessel::TZvTabVessel(int32_t tabNo) : nTabNo(tabNo) {
 }
 
 TZvTabVessel::~TZvTabVessel() {
-  if (m_pView) m_pView->Clear();  // its nodes belong to the other two
+  delete m_pView;  // destroys only the rows added to the view itself
   delete m_pBase;
   delete m_pResult;
-  delete m_pView;
 }
 
 TZvSerialResultVessel::TZvSerialResultVessel(int32_t frameId, int32_t requestId)

@@ -13,6 +13,7 @@
 #include "corehub/signin/linkres.h"
 #include "corehub/signin/minispace.h"
 #include "corehub/signin/prsnlists.h"
+#include "corehub/signin/tabview.h"
 #include "platform/stringlist.h"
 
 class TZvActFace;
@@ -80,7 +81,7 @@ class TZvTabVessel : public plat::TObject {
   int32_t bValid = 0;
   int32_t nTabNo;
   TZvShareMsgList* m_pBase = nullptr;    // owned with its nodes
-  TZvShareMsgList* m_pView = nullptr;    // nodes of the other two lists
+  TZvTabView* m_pView = nullptr;         // the page on show
   TZvShareMsgList* m_pResult = nullptr;  // owned with its nodes
 };
 

@@ -116,8 +116,8 @@ TEST(ActEnvConfig, DestroyingTheRecordDestroysEveryNodeOnce) {
     auto* b = new CountedNode(&deaths);
     tab->m_pBase->AddObject("a", a);
     tab->m_pResult->AddObject("b", b);
-    tab->m_pView->AddObject("a", a);
-    tab->m_pView->AddObject("b", b);
+    tab->m_pView->AddBorrowed(a, TZvTabView::From::Base);
+    tab->m_pView->AddBorrowed(b, TZvTabView::From::Result);
     env.pTabVesselList->AddObject("7", tab);
     auto* serial = new TZvSerialResultVessel(1, 2);
     ASSERT_EQ(serial->bValid, 1);
@@ -134,7 +134,7 @@ TEST(ActEnvConfig, TabViewNeverDestroysItsNodes) {
   EXPECT_EQ(tab->nTabNo, 1);
   auto* a = new CountedNode(&deaths);
   tab->m_pBase->AddObject("a", a);
-  tab->m_pView->AddObject("a", a);
+  tab->m_pView->AddBorrowed(a, TZvTabView::From::Base);
   tab->m_pView->Delete(0);
   EXPECT_EQ(deaths, 0);
   delete tab;

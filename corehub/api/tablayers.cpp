@@ -1,0 +1,92 @@
+#include "corehub/api/tablayers.h"
+
+#include <new>
+#include <string>
+
+#include "common/fixedtext.h"
+#include "common/sharemsg.h"
+#include "corehub/signin/actenv.h"
+#include "corehub/signin/coreglobals.h"
+
+namespace zv {
+
+namespace {
+
+TZvShareMsgList* OwningLayer(const TZvTabVessel* tab, int64_t layer) {
+  if (!tab) return nullptr;
+  if (layer == kTabLayerBase) return tab->m_pBase;
+  if (layer == kTabLayerResult) return tab->m_pResult;
+  return nullptr;
+}
+
+TZvTabView::From ViewSource(int64_t layer) {
+  return layer == kTabLayerBase ? TZvTabView::From::Base : TZvTabView::From::Result;
+}
+
+}  // namespace
+
+TZvTabVessel* FindTab(int32_t tabNo) {
+  TZvTabVesselList* tabs = g_pZvActEnvConfig ? g_pZvActEnvConfig->pTabVesselList : nullptr;
+  return tabs ? tabs->Objects(tabs->IndexOf(std::to_string(tabNo))) : nullptr;
+}
+
+TZvTabVessel* FindUsableTab(int32_t tabNo) {
+  TZvTabVessel* tab = FindTab(tabNo);
+  return tab && tab->bValid && tab->m_pView && tab->m_pBase && tab->m_pResult ? tab : nullptr;
+}
+
+int TabRowCount(const TZvTabVessel* tab, int64_t layer) {
+  if (!tab) return -1;
+  if (layer == kTabLayerView) return tab->m_pView ? tab->m_pView->Count() : -1;
+  TZvShareMsgList* list = OwningLayer(tab, layer);
+  return list ? list->Count() : -1;
+}
+
+TZvShareMsgNode* TabRow(const TZvTabVessel* tab, int64_t layer, int index) {
+  if (!tab) return nullptr;
+  if (layer == kTabLayerView) return tab->m_pView ? tab->m_pView->Objects(index) : nullptr;
+  TZvShareMsgList* list = OwningLayer(tab, layer);
+  return list ? list->Objects(index) : nullptr;
+}
+
+bool AddTabRow(TZvTabVessel* tab, int64_t layer, TZvShareMsgNode* node) {
+  if (!node) return false;
+  if (layer == kTabLayerView && tab && tab->m_pView) return tab->m_pView->AddOwned(node);
+  TZvShareMsgList* list = OwningLayer(tab, layer);
+  if (!list) {
+    delete node;
+    return false;
+  }
+  list->AddObject(node->strName, node);
+  return true;
+}
+
+bool DeleteTabRow(TZvTabVessel* tab, int64_t layer, int index) {
+  if (layer == kTabLayerView) return tab && tab->m_pView && tab->m_pView->Delete(index);
+  TZvShareMsgList* list = OwningLayer(tab, layer);
+  TZvShareMsgNode* node = list ? list->Objects(index) : nullptr;
+  if (!node) return false;
+  if (tab->m_pView) tab->m_pView->Forget(node);
+  return list->Delete(index);
+}
+
+void ClearTabRows(TZvTabVessel* tab, int64_t layer) {
+  if (layer == kTabLayerView) {
+    if (tab && tab->m_pView) tab->m_pView->Clear();
+    return;
+  }
+  TZvShareMsgList* list = OwningLayer(tab, layer);
+  if (!list) return;
+  if (tab->m_pView) tab->m_pView->ForgetAll(ViewSource(layer));
+  list->Clear();
+}
+
+TZvShareMsgNode* NewShareMsgNode(const ShareMsgRecord* r) {
+  if (!r) return nullptr;
+  auto* node = new (std::nothrow) TZvShareMsgNode(r->nBodyKind, GetText(r->szName), GetText(r->szPtScUrl), "",
+                                                  r->tmMsgDtTm);
+  if (node) ShareMsgRecord2Node(r, node);
+  return node;
+}
+
+}  // namespace zv
