@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/log.h"
+#include "common/wirecodes.h"
 #include "platform/clock.h"
 
 namespace zvhost {
@@ -292,7 +293,7 @@ bool Driver::SignIn(const std::string& args) {
   std::memcpy(data + 42, &d.ui16DeviceValue, 2);
   data[113] = 0x80;  // no installation id yet
   std::memcpy(data + 114, digest, 16);
-  m_core.PostMessage2(kServiceEnvironment, kClassHello, 0, 0, 110605, block, 130, 3);
+  m_core.PostMessage2(kServiceEnvironment, kClassHello, 0, 0, zvsrvno::C2S_LoginMasterAct_FromLocVco, block, 130, 3);
   m_waitingForServer = true;
   m_signInStarted = plat::TickCount();
   Say("sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + " sent to the hello server");
@@ -331,11 +332,11 @@ bool Driver::Chat(const std::string& args) {
   uint32_t serviceNo, field;
   uint16_t type;
   if (size == "short") {
-    serviceNo = 130100, field = 40, type = 2;
+    serviceNo = zvsrvno::SendC2C_ShortMsg_FromChatDlgVco, field = 40, type = 2;
   } else if (size == "middle") {
-    serviceNo = 130101, field = 220, type = 4;
+    serviceNo = zvsrvno::SendC2C_MiddleMsg_FromChatDlgVco, field = 220, type = 4;
   } else if (size == "long") {
-    serviceNo = 130102, field = 1024, type = 7;
+    serviceNo = zvsrvno::SendC2C_LongMsg_FromChatDlgVco, field = 1024, type = 7;
   } else {
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/wirecodes.h"
 #include "service/cipher.h"
 #include "service/wire.h"
 
@@ -19,12 +20,22 @@ struct CarriedKind {
 
 // What the receiving side takes from the relay, with the size class of each.
 constexpr CarriedKind kKinds[] = {
-    {640101, 0, Sub::Twenty},         {640103, 0, Sub::Sixty},          {640107, 0, Sub::Sixty},
-    {640108, 0, Sub::Sixty},          {640201, 0, Sub::Twenty},         {640202, 1, Sub::Uri},
-    {640203, 1, Sub::Uri},            {640204, 1, Sub::Uri},            {640205, 3, Sub::Uri},
-    {640301, 1, Sub::SixtyEncrypted}, {640302, 2, Sub::SixtyEncrypted}, {640303, 3, Sub::SixtyEncrypted},
-    {640401, 1, Sub::SixtyEncrypted}, {640402, 2, Sub::SixtyEncrypted}, {640403, 3, Sub::SixtyEncrypted},
-    {640404, 1, Sub::SixtyEncrypted},
+    {zvwire::C2C_PeerKeepAlive, 0, Sub::Twenty},
+    {zvwire::C2C_IMPKeepAlive, 0, Sub::Sixty},
+    {zvwire::C2C_IMPCheck4Relay, 0, Sub::Sixty},
+    {zvwire::C2C_IMPReply4Relay, 0, Sub::Sixty},
+    {zvwire::C2C_Ack, 0, Sub::Twenty},
+    {zvwire::C2C_ReqUriTask, 1, Sub::Uri},
+    {zvwire::C2C_EndUriTask, 1, Sub::Uri},
+    {zvwire::C2C_Event, 1, Sub::Uri},
+    {zvwire::C2C_SendSegment, 3, Sub::Uri},
+    {zvwire::C2C_ShortMsg, 1, Sub::SixtyEncrypted},
+    {zvwire::C2C_MiddleMsg, 2, Sub::SixtyEncrypted},
+    {zvwire::C2C_LongMsg, 3, Sub::SixtyEncrypted},
+    {zvwire::C2C_PrsnUpdated_DateTime, 1, Sub::SixtyEncrypted},
+    {zvwire::C2C_PrsnUpdated_SmallData, 2, Sub::SixtyEncrypted},
+    {zvwire::C2C_PrsnUpdated_Data, 3, Sub::SixtyEncrypted},
+    {zvwire::C2C_PrsnRequest_Data, 1, Sub::SixtyEncrypted},
 };
 
 const CarriedKind* FindKind(uint32_t code) {

@@ -8,16 +8,17 @@
 #include <cstdint>
 #include <string>
 
+#include "common/wirecodes.h"
 #include "service/bytes.h"
 #include "service/packers.h"
 
 namespace zv::svc {
 
-inline constexpr uint32_t kRelayWrapper = 630701;    // 630701-630704 by size class
-inline constexpr uint32_t kRelayDelivery = 630705;   // 630705-630708 by size class
-inline constexpr uint32_t kRelayFailed = 630709;     // the addressee cannot be reached
-inline constexpr uint32_t kRelayDelivered = 630710;  // passed on to the addressee
-inline constexpr uint32_t kRelayRepeated = 630711;   // a repeat of a wrapper already passed on
+inline constexpr uint32_t kRelayWrapper = zvwire::C2S_RelayPackage252;   // 630701-630704 by size class
+inline constexpr uint32_t kRelayDelivery = zvwire::S2C_RelayPackage252;  // 630705-630708 by size class
+inline constexpr uint32_t kRelayFailed = zvwire::S2C_RelayFailed;        // the addressee cannot be reached
+inline constexpr uint32_t kRelayDelivered = zvwire::S2C_RelayDelivered;  // passed on to the addressee
+inline constexpr uint32_t kRelayRepeated = zvwire::S2C_RelayRepeated;    // a repeat of a wrapper already passed on
 inline constexpr size_t kRelayCapacity[4] = {162, 362, 712, 1340};
 
 struct CarriedPackage {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/wirecodes.h"
+
 namespace zv::svc {
 
 namespace {
@@ -17,7 +19,7 @@ void PutSlots(ByteImage& m, size_t at, const RelaySlots& slots) {
 }  // namespace
 
 ServerPackage PackSignInReply(const ServerHead& h, AccountId to, const SignInReply& r) {
-  ServerPackage p(600102, 1, ServerSub::S36, 152, true);
+  ServerPackage p(zvwire::S2C_LoginMasterAct_Return, 1, ServerSub::S36, 152, true);
   WriteServerHead(p, h, to.serviceClass, to.number);
   ByteImage& m = p.plain;
   m.U32(212, r.answeredSequence);
@@ -39,7 +41,7 @@ ServerPackage PackSignInReply(const ServerHead& h, AccountId to, const SignInRep
 
 ServerPackage PackLinkAddresses(const ServerHead& h, AccountId to, uint32_t answeredSequence,
                                 const std::vector<ContactAddress>& entries) {
-  ServerPackage p(600105, 3, ServerSub::S36, 1196, true);
+  ServerPackage p(zvwire::S2C_LoginMasterAct_LinkAddress, 3, ServerSub::S36, 1196, true);
   WriteServerHead(p, h, to.serviceClass, to.number);
   ByteImage& m = p.plain;
   size_t n = std::min(entries.size(), kLinkAddressEntries);
@@ -63,7 +65,7 @@ ServerPackage PackLinkAddresses(const ServerHead& h, AccountId to, uint32_t answ
 
 ServerPackage PackRelayLinkAddresses(const ServerHead& h, AccountId to, uint32_t answeredSequence,
                                      const std::vector<ContactAddress>& entries) {
-  ServerPackage p(600112, 3, ServerSub::S36, 1208, true);
+  ServerPackage p(zvwire::S2C_LoginMasterAct_VsRelayLinkAddress, 3, ServerSub::S36, 1208, true);
   WriteServerHead(p, h, to.serviceClass, to.number);
   ByteImage& m = p.plain;
   size_t n = std::min(entries.size(), kRelayLinkAddressEntries);
@@ -87,14 +89,14 @@ ServerPackage PackRelayLinkAddresses(const ServerHead& h, AccountId to, uint32_t
 }
 
 ServerPackage PackKeepAliveReply(const ServerHead& h, uint32_t answeredSequence) {
-  ServerPackage p(600403, 0, ServerSub::S24, 28, false);
+  ServerPackage p(zvwire::S2C_PeerKeepAlive_Return, 0, ServerSub::S24, 28, false);
   WriteServerHead(p, h);
   p.plain.U32(212, answeredSequence);
   return p;
 }
 
 ServerPackage PackTunnelNotice(const ServerHead& h, const TunnelPeer& asker) {
-  ServerPackage p(630302, 1, ServerSub::S24, 40, true);
+  ServerPackage p(zvwire::S2C_TunnelNotice, 1, ServerSub::S24, 40, true);
   WriteServerHead(p, h);
   ByteImage& m = p.plain;
   m.U32(212, asker.peerWord1);
@@ -109,7 +111,7 @@ ServerPackage PackTunnelNotice(const ServerHead& h, const TunnelPeer& asker) {
 }
 
 ServerPackage PackTunnelReply(const ServerHead& h, uint32_t answeredSequence, const TunnelPeer& contact) {
-  ServerPackage p(630303, 0, ServerSub::None, 32, false);
+  ServerPackage p(zvwire::S2C_TunnelReply, 0, ServerSub::None, 32, false);
   WriteServerHead(p, h);
   ByteImage& m = p.plain;
   m.U32(212, answeredSequence);
@@ -124,7 +126,7 @@ ServerPackage PackTunnelReply(const ServerHead& h, uint32_t answeredSequence, co
 }
 
 ServerPackage PackServerAck(const ServerHead& h, uint32_t ackedSequence, uint32_t ackedHead52) {
-  ServerPackage p(630401, 0, ServerSub::None, 8, false);
+  ServerPackage p(zvwire::S2C_Ack, 0, ServerSub::None, 8, false);
   WriteServerHead(p, h);
   p.plain.U32(212, ackedSequence);
   p.plain.U32(216, ackedHead52);
@@ -132,7 +134,7 @@ ServerPackage PackServerAck(const ServerHead& h, uint32_t ackedSequence, uint32_
 }
 
 ServerPackage PackContactRelaySlots(const ServerHead& h, AccountId to, AccountId contact, const RelaySlots& slots) {
-  ServerPackage p(630602, 0, ServerSub::S36, 48, false);
+  ServerPackage p(zvwire::S2C_ImLinkRelayPeers, 0, ServerSub::S36, 48, false);
   WriteServerHead(p, h, to.serviceClass, to.number);
   p.plain.U16(212, contact.serviceClass);
   p.plain.U64(216, contact.number);
@@ -141,7 +143,7 @@ ServerPackage PackContactRelaySlots(const ServerHead& h, AccountId to, AccountId
 }
 
 ServerPackage PackOwnRelaySlots(const ServerHead& h, AccountId to, uint32_t answeredSequence, const RelaySlots& slots) {
-  ServerPackage p(630603, 0, ServerSub::S36, 40, false);
+  ServerPackage p(zvwire::S2C_ImMyRelayPeers, 0, ServerSub::S36, 40, false);
   WriteServerHead(p, h, to.serviceClass, to.number);
   p.plain.U32(212, answeredSequence);
   PutSlots(p.plain, 216, slots);
@@ -149,7 +151,7 @@ ServerPackage PackOwnRelaySlots(const ServerHead& h, AccountId to, uint32_t answ
 }
 
 ServerPackage PackRelayValue(const ServerHead& h, AccountId to, AccountId contact, uint32_t value) {
-  ServerPackage p(630605, 0, ServerSub::S36, 16, false);
+  ServerPackage p(zvwire::S2C_ImRelay2LinkValue, 0, ServerSub::S36, 16, false);
   WriteServerHead(p, h, to.serviceClass, to.number);
   p.plain.U16(212, contact.serviceClass);
   p.plain.U64(216, contact.number);

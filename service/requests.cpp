@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/wirecodes.h"
+
 namespace zv::svc {
 
 namespace {
@@ -9,40 +11,40 @@ namespace {
 // Sub-header sizes 36 and 44, body sizes and ciphers of the client kinds.
 // Every kind but the sign-in and the acknowledgement needs a session.
 const RequestForm kForms[] = {
-    {600101, "sign-in", {44, 108, true, true}, true},
-    {600108, "sign-in feedback", {44, 0, true, false}, false},
-    {600401, "keep-alive", {36, 80, true, false}, false},
-    {600501, "peer sign-out", {36, 48, true, false}, false},
-    {600502, "account sign-out", {44, 36, true, false}, false},
-    {630301, "tunnel request", {36, 40, true, true}, false},
-    {630601, "relay peers request", {44, 36, true, true}, false},
-    {630403, "acknowledgement", {12, 8, false, false}, false},
+    {zvwire::C2S_LoginMasterAct, "sign-in", {44, 108, true, true}, true},
+    {zvwire::C2S_LoginMasterAct_FeedBack, "sign-in feedback", {44, 0, true, false}, false},
+    {zvwire::C2S_PeerKeepAlive, "keep-alive", {36, 80, true, false}, false},
+    {zvwire::C2S_LogoutPeer, "peer sign-out", {36, 48, true, false}, false},
+    {zvwire::C2S_LogoutAct, "account sign-out", {44, 36, true, false}, false},
+    {zvwire::C2S_RequestTunnel, "tunnel request", {36, 40, true, true}, false},
+    {zvwire::C2S_RequestRelayPeers, "relay peers request", {44, 36, true, true}, false},
+    {zvwire::C2S_Ack, "acknowledgement", {12, 8, false, false}, false},
     // Server relay: the carried package right behind the head.
-    {630701, "server relay", {0, 162, false, false, true}, false},
-    {630702, "server relay", {0, 362, false, false, true}, false},
-    {630703, "server relay", {0, 712, false, false, true}, false},
-    {630704, "server relay", {0, 1340, false, false, true}, false},
+    {zvwire::C2S_RelayPackage252, "server relay", {0, 162, false, false, true}, false},
+    {zvwire::C2S_RelayPackage452, "server relay", {0, 362, false, false, true}, false},
+    {zvwire::C2S_RelayPackage800, "server relay", {0, 712, false, false, true}, false},
+    {zvwire::C2S_RelayPackage1432, "server relay", {0, 1340, false, false, true}, false},
     // Share server.
-    {610101, "publish file", {44, 356, true, false}, false},
-    {610201, "publish 3 fragments", {44, 92, true, false}, false},
-    {610202, "publish 10 fragments", {44, 232, true, false}, false},
-    {610203, "publish 25 fragments", {44, 532, true, false}, false},
-    {610204, "publish 50 fragments", {44, 1032, true, false}, false},
-    {610301, "undo publish", {44, 52, true, false}, false},
-    {610501, "download request", {36, 344, true, false}, false},
-    {610601, "event", {36, 19, true, false}, false},
-    {610701, "version request", {36, 44, true, false}, false},
+    {zvwire::C2S_PublishFile, "publish file", {44, 356, true, false}, false},
+    {zvwire::C2S_Publish3Fragment, "publish 3 fragments", {44, 92, true, false}, false},
+    {zvwire::C2S_Publish10Fragment, "publish 10 fragments", {44, 232, true, false}, false},
+    {zvwire::C2S_Publish25Fragment, "publish 25 fragments", {44, 532, true, false}, false},
+    {zvwire::C2S_Publish50Fragment, "publish 50 fragments", {44, 1032, true, false}, false},
+    {zvwire::C2S_UndoPublish, "undo publish", {44, 52, true, false}, false},
+    {zvwire::C2S_ReqDownload, "download request", {36, 344, true, false}, false},
+    {zvwire::C2S_Event, "event", {36, 19, true, false}, false},
+    {zvwire::C2S_ReqVersion, "version request", {36, 44, true, false}, false},
     // SNS server.
-    {620101, "create relationship", {44, 72, true, true}, false},
-    {620201, "update relationship", {44, 100, true, true}, false},
-    {620301, "delete relationship", {44, 20, true, true}, false},
-    {620401, "agree to a relationship", {44, 12, true, true}, false},
-    {620501, "deny a relationship", {44, 64, true, true}, false},
-    {620801, "relationship list request", {44, 0, true, false}, false},
-    {620901, "account document request", {44, 24, true, false}, false},
-    {620907, "rank request", {44, 20, true, false}, false},
-    {621001, "address request", {44, 12, true, false}, false},
-    {621101, "account search", {44, 57, true, false}, false},
+    {zvwire::C2S_CreateRelationship, "create relationship", {44, 72, true, true}, false},
+    {zvwire::C2S_UpdateRelationship, "update relationship", {44, 100, true, true}, false},
+    {zvwire::C2S_DeleteRelationship, "delete relationship", {44, 20, true, true}, false},
+    {zvwire::C2S_AgreeCreateRela, "agree to a relationship", {44, 12, true, true}, false},
+    {zvwire::C2S_DenyRelationship, "deny a relationship", {44, 64, true, true}, false},
+    {zvwire::C2S_DownloadRelationship, "relationship list request", {44, 0, true, false}, false},
+    {zvwire::C2S_DownloadActDoc, "account document request", {44, 24, true, false}, false},
+    {zvwire::C2S_DownloadRank, "rank request", {44, 20, true, false}, false},
+    {zvwire::C2S_RequestVsIPAddress, "address request", {44, 12, true, false}, false},
+    {zvwire::C2S_QueryLinkCondition, "account search", {44, 57, true, false}, false},
 };
 
 }  // namespace

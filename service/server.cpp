@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/wirecodes.h"
 #include "platform/clock.h"
 #include "platform/netinfo.h"
 #include "platform/random.h"
@@ -167,18 +168,32 @@ std::vector<Outgoing> Server::Handle(uint32_t ip, uint16_t port, const uint8_t* 
     s->lastSeen = plat::TimeNow();
   }
   switch (r.head.code) {
-    case 600101: SignIn(r, out); break;
-    case 600108: Feedback(r, *s, out); break;
-    case 600401: KeepAlive(r, *s, out); break;
-    case 600501:
-    case 600502: SignOut(r, *s); break;
-    case 630301: Tunnel(r, *s, out); break;
-    case 630601: RelayPeers(r, *s, out); break;
-    case 630701:
-    case 630702:
-    case 630703:
-    case 630704: Relay(r, *s, out); break;
-    case 630403: {
+    case zvwire::C2S_LoginMasterAct:
+      SignIn(r, out);
+      break;
+    case zvwire::C2S_LoginMasterAct_FeedBack:
+      Feedback(r, *s, out);
+      break;
+    case zvwire::C2S_PeerKeepAlive:
+      KeepAlive(r, *s, out);
+      break;
+    case zvwire::C2S_LogoutPeer:
+    case zvwire::C2S_LogoutAct:
+      SignOut(r, *s);
+      break;
+    case zvwire::C2S_RequestTunnel:
+      Tunnel(r, *s, out);
+      break;
+    case zvwire::C2S_RequestRelayPeers:
+      RelayPeers(r, *s, out);
+      break;
+    case zvwire::C2S_RelayPackage252:
+    case zvwire::C2S_RelayPackage452:
+    case zvwire::C2S_RelayPackage800:
+    case zvwire::C2S_RelayPackage1432:
+      Relay(r, *s, out);
+      break;
+    case zvwire::C2S_Ack: {
       ClientAck a = ReadClientAck(r.view());
       Say("630403 acknowledgement from " + AddressText(ip, port) + " of package " + std::to_string(a.sequence));
       break;

@@ -1,5 +1,6 @@
 // The share server's answers: publications are kept per file, a download
 // request is answered with the file's publishers.
+#include "common/wirecodes.h"
 #include "service/cipher.h"
 #include "service/server.h"
 #include "service/sharepackers.h"
@@ -16,32 +17,34 @@ void Server::Share(const Request& r, Session& s, std::vector<Outgoing>& out) {
          s.passphrase);
   };
   switch (code) {
-    case 610101: {
+    case zvwire::C2S_PublishFile: {
       ShareKey key = ReadShareKey(v, kPublishKeyAt);
       bool ok = m_share.Publish(key, s.account);
-      result(ok ? 610102 : 610103, ok ? 0 : 1, 0, key);
+      result(ok ? zvwire::S2C_PublishFile_Reply1 : zvwire::S2C_PublishFile_Reply2, ok ? 0 : 1, 0, key);
       Say(who + (ok ? "published" : "refused (the file has no name)"));
       break;
     }
-    case 610201:
-    case 610202:
-    case 610203:
-    case 610204: {
+    case zvwire::C2S_Publish3Fragment:
+    case zvwire::C2S_Publish10Fragment:
+    case zvwire::C2S_Publish25Fragment:
+    case zvwire::C2S_Publish50Fragment: {
       ShareKey key = ReadShareKey(v, kPublishKeyAt);
       uint16_t kept = 0;
       bool ok = m_share.AddFragments(key, s.account, FragmentsOf(code), kept);
-      result(ok ? 610205 + (code - 610201) : 610209, ok ? 0 : 1, kept, key);
+      result(ok ? zvwire::S2C_PublishFragment_Reply1 + (code - zvwire::C2S_Publish3Fragment)
+                : zvwire::S2C_PublishFragment_Reply5,
+             ok ? 0 : 1, kept, key);
       Say(who + (ok ? std::to_string(kept) + " fragment(s) kept" : "refused (not a file it published)"));
       break;
     }
-    case 610301: {
+    case zvwire::C2S_UndoPublish: {
       ShareKey key = ReadShareKey(v, kPublishKeyAt);
       bool ok = m_share.Withdraw(key, s.account);
-      result(610302, ok ? 0 : 1, 0, key);
+      result(zvwire::S2C_UndoPublish_Reply, ok ? 0 : 1, 0, key);
       Say(who + (ok ? "withdrawn" : "nothing to withdraw"));
       break;
     }
-    case 610501: {
+    case zvwire::C2S_ReqDownload: {
       // The download replies travel under the fixed passphrase, as the
       // clients read them.
       ShareKey key = ReadShareKey(v, kDownloadKeyAt);
@@ -62,13 +65,15 @@ void Server::Share(const Request& r, Session& s, std::vector<Outgoing>& out) {
       Say(who + std::to_string(sources.size()) + " publisher(s)");
       break;
     }
-    case 610601:
+    case zvwire::C2S_Event:
       Ack(out, r);  // no reply of its own: the acknowledgement ends its resends
       Say(who + "acknowledged");
       break;
-    case 610701: {
+    case zvwire::C2S_ReqVersion: {
       bool current = ReadVersionRequest(v) >= kCurrentVersion;
-      Send(out, s.ip, s.port, PackVersionReply(current ? 610702 : 610703, Head(s.number, 0), seq, kCurrentVersion),
+      Send(out, s.ip, s.port,
+           PackVersionReply(current ? zvwire::S2C_ReqVersion_Reply1 : zvwire::S2C_ReqVersion_Reply2, Head(s.number, 0),
+                            seq, kCurrentVersion),
            s.passphrase);
       Say(who + (current ? "current" : "a newer version exists"));
       break;

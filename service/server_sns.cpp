@@ -3,6 +3,7 @@
 // addresses and the account search.
 #include <algorithm>
 
+#include "common/wirecodes.h"
 #include "service/server.h"
 #include "service/snspackers.h"
 
@@ -13,37 +14,38 @@ void Server::Sns(const Request& r, Session& s, std::vector<Outgoing>& out) {
   ByteView v = r.view();
   std::string who = std::to_string(r.head.code) + " " + r.form->name + " " + AccountText(s.account) + ": ";
   switch (r.head.code) {
-    case 620101: SnsCreate(r, s, out); break;
-    case 620401: SnsAgree(r, s, out); break;
-    case 620501: SnsDeny(r, s, out); break;
-    case 620801: SnsList(r, s, out); break;
-    case 620901: SnsDocument(r, s, out); break;
-    case 621101: SnsSearch(r, s, out); break;
-    case 620201: {
+    case zvwire::C2S_CreateRelationship: SnsCreate(r, s, out); break;
+    case zvwire::C2S_AgreeCreateRela: SnsAgree(r, s, out); break;
+    case zvwire::C2S_DenyRelationship: SnsDeny(r, s, out); break;
+    case zvwire::C2S_DownloadRelationship: SnsList(r, s, out); break;
+    case zvwire::C2S_DownloadActDoc: SnsDocument(r, s, out); break;
+    case zvwire::C2S_QueryLinkCondition: SnsSearch(r, s, out); break;
+    case zvwire::C2S_UpdateRelationship: {
       UpdateRelationRequest q = ReadUpdateRelation(v);
       bool ok = m_relations.Update(s.account, q.other, q.relation);
       Send(out, s.ip, s.port,
-           PackSnsText(620202, Head(s.number, 0), s.account, seq, ok ? "relationship updated" : "not related",
-                       ok ? 0 : 1),
+           PackSnsText(zvwire::S2C_UpdateRelationship_Result, Head(s.number, 0), s.account, seq,
+                       ok ? "relationship updated" : "not related", ok ? 0 : 1),
            s.passphrase);
       Say(who + AccountText(q.other) + (ok ? " updated" : " not related"));
       break;
     }
-    case 620301: {
+    case zvwire::C2S_DeleteRelationship: {
       AccountId other = ReadAccount(v, 220, 224);
       bool ok = m_relations.Remove(s.account, other);
       Send(out, s.ip, s.port,
-           PackSnsTextAccount(620302, Head(s.number, 0), s.account, seq, ok ? "relationship deleted" : "not related",
-                              ok ? 0 : 1, other),
+           PackSnsTextAccount(zvwire::S2C_DeleteRelationship_Result, Head(s.number, 0), s.account, seq,
+                              ok ? "relationship deleted" : "not related", ok ? 0 : 1, other),
            s.passphrase);
       Say(who + AccountText(other) + (ok ? " deleted" : " not related"));
       break;
     }
-    case 620907: {
+    case zvwire::C2S_DownloadRank: {
       AccountId account = ReadAccount(v, 220, 224);
       if (!m_accounts.Find(account)) {
         Send(out, s.ip, s.port,
-             PackSnsAccountText(620909, Head(s.number, 0), s.account, seq, account, "no rank for this account", 1),
+             PackSnsAccountText(zvwire::S2C_DownloadRank_Result, Head(s.number, 0), s.account, seq, account,
+                                "no rank for this account", 1),
              s.passphrase);
         Say(who + AccountText(account) + " has no rank");
         break;
@@ -56,7 +58,7 @@ void Server::Sns(const Request& r, Session& s, std::vector<Outgoing>& out) {
       Say(who + AccountText(account) + " rank given");
       break;
     }
-    case 621001: {
+    case zvwire::C2S_RequestVsIPAddress: {
       AccountId account = ReadAccount(v, 212, 216);
       const Session* c = SessionOf(account);
       if (c && m_accounts.Linked(s.account, account)) {
@@ -77,7 +79,8 @@ void Server::SnsCreate(const Request& r, Session& s, std::vector<Outgoing>& out)
   std::string who = "620101 create relationship " + AccountText(s.account) + " with " + AccountText(q.other) + ": ";
   ServerHead h = Head(s.number, 0);
   if (!m_accounts.Find(q.other) || q.other == s.account) {
-    Send(out, s.ip, s.port, PackSnsText(620103, h, s.account, seq, "no such account", 1), s.passphrase);
+    Send(out, s.ip, s.port,
+         PackSnsText(zvwire::S2C_CreateRelationship_Result2, h, s.account, seq, "no such account", 1), s.passphrase);
     Say(who + "no such account");
     return;
   }
@@ -89,16 +92,21 @@ void Server::SnsCreate(const Request& r, Session& s, std::vector<Outgoing>& out)
   m_relations.Ask(s.account, q.other, q.text1);
   const Session* c = SessionOf(q.other);
   Send(out, s.ip, s.port,
-       PackSnsAccountText(620102, h, s.account, seq, q.other, "relationship asked for", c ? 0 : 1), s.passphrase);
+       PackSnsAccountText(zvwire::S2C_CreateRelationship_Result1, h, s.account, seq, q.other, "relationship asked for",
+                          c ? 0 : 1),
+       s.passphrase);
   if (c)
-    Send(out, c->ip, c->port, PackSnsNotice(620105, Head(c->number, 0), c->account, s.account, 0, q.text1, 0),
+    Send(out, c->ip, c->port,
+         PackSnsNotice(zvwire::S2C_CreateRelationship_VsMsg, Head(c->number, 0), c->account, s.account, 0, q.text1, 0),
          c->passphrase);
   Say(who + (c ? "asked" : "kept until it signs in"));
 }
 
 void Server::WaitingRelationRequests(Session& s, std::vector<Outgoing>& out) {
   for (const auto& [asker, text] : m_relations.WaitingFor(s.account))
-    Send(out, s.ip, s.port, PackSnsNotice(620105, Head(s.number, 0), s.account, asker, 0, text, 0), s.passphrase);
+    Send(out, s.ip, s.port,
+         PackSnsNotice(zvwire::S2C_CreateRelationship_VsMsg, Head(s.number, 0), s.account, asker, 0, text, 0),
+         s.passphrase);
 }
 
 void Server::SnsAgree(const Request& r, Session& s, std::vector<Outgoing>& out) {
@@ -133,7 +141,8 @@ void Server::SnsDeny(const Request& r, Session& s, std::vector<Outgoing>& out) {
   }
   const Session* c = SessionOf(asker);
   if (c)
-    Send(out, c->ip, c->port, PackSnsNotice(620502, Head(c->number, 0), c->account, s.account, 0, text, 0),
+    Send(out, c->ip, c->port,
+         PackSnsNotice(zvwire::S2C_DenyRelationship_VsMsg, Head(c->number, 0), c->account, s.account, 0, text, 0),
          c->passphrase);
   Say(who + (c ? "denied, the asker told" : "denied"));
 }
@@ -151,7 +160,9 @@ void Server::SnsList(const Request& r, Session& s, std::vector<Outgoing>& out) {
          s.passphrase);
   }
   Send(out, s.ip, s.port,
-       PackSnsText(620802, Head(s.number, 0), s.account, r.head.sequence, "relationship list", total), s.passphrase);
+       PackSnsText(zvwire::S2C_DownloadRelationship_Result, Head(s.number, 0), s.account, r.head.sequence,
+                   "relationship list", total),
+       s.passphrase);
   Say("620801 relationship list request " + AccountText(s.account) + ": " + std::to_string(all.size()) +
       " relationship(s)");
 }
@@ -164,7 +175,8 @@ void Server::SnsDocument(const Request& r, Session& s, std::vector<Outgoing>& ou
   ServerHead h = Head(s.number, 0);
   const Account* a = m_accounts.Find(q.account);
   if (!a) {
-    Send(out, s.ip, s.port, PackSnsText(620905, h, s.account, seq, "no such account", 1), s.passphrase);
+    Send(out, s.ip, s.port, PackSnsText(zvwire::S2C_DownloadActDoc_Result, h, s.account, seq, "no such account", 1),
+         s.passphrase);
     Say(who + "no such account");
     return;
   }
@@ -175,7 +187,9 @@ void Server::SnsDocument(const Request& r, Session& s, std::vector<Outgoing>& ou
     case 1: Send(out, s.ip, s.port, PackDocumentForm2(h, s.account, seq, d), s.passphrase); break;
     case 2: Send(out, s.ip, s.port, PackDocumentSummary(h, s.account, seq, d), s.passphrase); break;
     default:
-      Send(out, s.ip, s.port, PackSnsTextAccount(620906, h, s.account, seq, "no such document kind", q.kind, q.account),
+      Send(out, s.ip, s.port,
+           PackSnsTextAccount(zvwire::S2C_DownloadActDoc_Result2, h, s.account, seq, "no such document kind", q.kind,
+                              q.account),
            s.passphrase);
       Say(who + "no document of kind " + std::to_string(q.kind));
       return;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/wirecodes.h"
+
 namespace zv::svc {
 
 ShareKey ReadShareKey(const ByteView& plain, size_t at) {
@@ -12,10 +14,14 @@ ShareKey ReadShareKey(const ByteView& plain, size_t at) {
 
 uint16_t FragmentsOf(uint32_t code) {
   switch (code) {
-    case 610201: return 3;
-    case 610202: return 10;
-    case 610203: return 25;
-    case 610204: return 50;
+    case zvwire::C2S_Publish3Fragment:
+      return 3;
+    case zvwire::C2S_Publish10Fragment:
+      return 10;
+    case zvwire::C2S_Publish25Fragment:
+      return 25;
+    case zvwire::C2S_Publish50Fragment:
+      return 50;
     default: return 0;
   }
 }

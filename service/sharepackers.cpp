@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "common/wirecodes.h"
+
 namespace zv::svc {
 
 ServerPackage PackPublishResult(uint32_t code, const ServerHead& h, AccountId to, uint32_t answeredSequence,
                                 uint16_t result, uint16_t fragments, const ShareKey& key) {
-  ServerPackage p(code, code == 610208 || code == 610209 ? 2 : 1, ServerSub::S36, 40, false);
+  ServerPackage p(code,
+                  code == zvwire::S2C_PublishFragment_Reply4 || code == zvwire::S2C_PublishFragment_Reply5 ? 2 : 1,
+                  ServerSub::S36, 40, false);
   WriteServerHead(p, h, to.serviceClass, to.number);
   p.plain.U32(212, answeredSequence);
   p.plain.U16(216, result);
@@ -16,7 +20,7 @@ ServerPackage PackPublishResult(uint32_t code, const ServerHead& h, AccountId to
 }
 
 ServerPackage PackDownloadNone(const ServerHead& h, uint32_t answeredSequence, const ShareKey& key) {
-  ServerPackage p(610502, 1, ServerSub::S24, 36, false);
+  ServerPackage p(zvwire::S2C_ReqDownload_Reply, 1, ServerSub::S24, 36, false);
   WriteServerHead(p, h);
   p.plain.U32(212, answeredSequence);
   p.plain.Put(216, key.data(), key.size());
@@ -28,7 +32,8 @@ ServerPackage PackDownloadSources(const ServerHead& h, uint32_t answeredSequence
   static constexpr size_t kBody[3] = {184, 344, 488};
   size_t form = 0;
   while (form < 2 && sources.size() > kDownloadSources[form]) ++form;
-  ServerPackage p(610503 + uint32_t(form), form == 0 ? 1 : 2, ServerSub::S24, kBody[form], true);
+  ServerPackage p(zvwire::S2C_ReqDownload_Sources9 + uint32_t(form), form == 0 ? 1 : 2, ServerSub::S24, kBody[form],
+                  true);
   WriteServerHead(p, h);
   ByteImage& m = p.plain;
   size_t n = std::min(sources.size(), kDownloadSources[form]);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/wirecodes.h"
+
 namespace zv::svc {
 
 namespace {
@@ -54,7 +56,7 @@ ServerPackage PackSnsTextAccount(uint32_t code, const ServerHead& h, AccountId t
 
 ServerPackage PackCreateRefused(const ServerHead& h, AccountId to, uint32_t answeredSequence, uint8_t result,
                                 const std::string& text, AccountId other) {
-  ServerPackage p = Make(620104, 0, 68, false, h, to);
+  ServerPackage p = Make(zvwire::S2C_CreateRelationship_Result3, 0, 68, false, h, to);
   ByteImage& m = p.plain;
   m.U32(212, answeredSequence);
   m.U8(216, result);
@@ -78,7 +80,7 @@ ServerPackage PackSnsNotice(uint32_t code, const ServerHead& h, AccountId to, Ac
 
 ServerPackage PackAgreeFailed(const ServerHead& h, AccountId to, uint8_t result, AccountId asker,
                               const std::string& text, uint16_t value) {
-  ServerPackage p = Make(620402, 0, 64, false, h, to);
+  ServerPackage p = Make(zvwire::S2C_AgreeCreateRela_VsFailure, 0, 64, false, h, to);
   ByteImage& m = p.plain;
   m.U8(212, result);
   m.U16(214, asker.serviceClass);
@@ -90,7 +92,7 @@ ServerPackage PackAgreeFailed(const ServerHead& h, AccountId to, uint8_t result,
 
 ServerPackage PackAgreeResult(const ServerHead& h, AccountId to, uint32_t answeredSequence, uint8_t result,
                               AccountId asker, const std::string& text, uint16_t value) {
-  ServerPackage p = Make(620403, 0, 68, false, h, to);
+  ServerPackage p = Make(zvwire::S2C_AgreeCreateRela_Result, 0, 68, false, h, to);
   ByteImage& m = p.plain;
   m.U32(212, answeredSequence);
   m.U8(216, result);
@@ -103,7 +105,7 @@ ServerPackage PackAgreeResult(const ServerHead& h, AccountId to, uint32_t answer
 
 ServerPackage PackAgreedByOther(const ServerHead& h, AccountId to, uint8_t flag, const std::string& text,
                                 uint16_t value, AccountId other) {
-  ServerPackage p = Make(620404, 1, 64, false, h, to);
+  ServerPackage p = Make(zvwire::S2C_AgreeCreateRela_VsMsg, 1, 64, false, h, to);
   ByteImage& m = p.plain;
   m.U8(212, flag);
   PutText(m, 213, text, kSnsText);
@@ -115,7 +117,7 @@ ServerPackage PackAgreedByOther(const ServerHead& h, AccountId to, uint8_t flag,
 
 ServerPackage PackRelationList(const ServerHead& h, AccountId to, uint32_t answeredSequence, uint16_t total,
                                const std::vector<RelationEntry>& page) {
-  ServerPackage p = Make(620803, 3, 1064, true, h, to);
+  ServerPackage p = Make(zvwire::S2C_DownloadRelationship_List, 3, 1064, true, h, to);
   ByteImage& m = p.plain;
   size_t n = std::min(page.size(), kRelationsPerPackage);
   m.U32(212, answeredSequence);
@@ -135,7 +137,7 @@ ServerPackage PackRelationList(const ServerHead& h, AccountId to, uint32_t answe
 }
 
 ServerPackage PackDocument(const ServerHead& h, AccountId to, uint32_t answeredSequence, const AccountDocument& d) {
-  ServerPackage p = Make(620902, 3, 988, true, h, to);
+  ServerPackage p = Make(zvwire::S2C_DownloadActDoc, 3, 988, true, h, to);
   ByteImage& m = p.plain;
   m.U32(212, answeredSequence);
   m.U16(216, d.account.serviceClass);
@@ -152,7 +154,7 @@ ServerPackage PackDocument(const ServerHead& h, AccountId to, uint32_t answeredS
 
 ServerPackage PackDocumentForm2(const ServerHead& h, AccountId to, uint32_t answeredSequence,
                                 const AccountDocument& d) {
-  ServerPackage p = Make(620903, 3, 912, true, h, to);
+  ServerPackage p = Make(zvwire::S2C_DownloadActDoc2, 3, 912, true, h, to);
   ByteImage& m = p.plain;
   m.U32(212, answeredSequence);
   m.U16(224, d.account.serviceClass);
@@ -169,7 +171,7 @@ ServerPackage PackDocumentForm2(const ServerHead& h, AccountId to, uint32_t answ
 
 ServerPackage PackDocumentSummary(const ServerHead& h, AccountId to, uint32_t answeredSequence,
                                   const AccountDocument& d) {
-  ServerPackage p = Make(620904, 1, 64, true, h, to);
+  ServerPackage p = Make(zvwire::S2C_DownloadActDoc_Brief, 1, 64, true, h, to);
   ByteImage& m = p.plain;
   m.U32(212, answeredSequence);
   m.U16(224, d.account.serviceClass);
@@ -181,7 +183,7 @@ ServerPackage PackDocumentSummary(const ServerHead& h, AccountId to, uint32_t an
 
 ServerPackage PackRank(const ServerHead& h, AccountId to, uint32_t answeredSequence, AccountId account,
                        const Rank& rank) {
-  ServerPackage p = Make(620908, 1, 280, false, h, to);
+  ServerPackage p = Make(zvwire::S2C_DownloadRank, 1, 280, false, h, to);
   ByteImage& m = p.plain;
   m.U32(212, answeredSequence);
   m.U16(216, account.serviceClass);
@@ -194,14 +196,14 @@ ServerPackage PackRank(const ServerHead& h, AccountId to, uint32_t answeredSeque
 }
 
 ServerPackage PackAddressRefused(const ServerHead& h, AccountId to, uint32_t answeredSequence) {
-  ServerPackage p = Make(621002, 0, 4, false, h, to);
+  ServerPackage p = Make(zvwire::S2C_RequestVsIPAddress_Reply, 0, 4, false, h, to);
   p.plain.U32(212, answeredSequence);
   return p;
 }
 
 ServerPackage PackAddressReply(const ServerHead& h, AccountId to, uint32_t answeredSequence,
                                const ContactAddress& c) {
-  ServerPackage p = Make(621003, 0, 88, false, h, to);
+  ServerPackage p = Make(zvwire::S2C_RequestVsIPAddress_Success, 0, 88, false, h, to);
   ByteImage& m = p.plain;
   m.U32(212, answeredSequence);
   for (size_t i = 0; i < c.relays.size(); ++i) {
@@ -223,7 +225,7 @@ ServerPackage PackAddressReply(const ServerHead& h, AccountId to, uint32_t answe
 
 ServerPackage PackSearchResults(const ServerHead& h, AccountId to, uint32_t answeredSequence,
                                 const std::vector<AccountDocument>& page) {
-  ServerPackage p = Make(621102, 3, 1228, false, h, to);
+  ServerPackage p = Make(zvwire::S2C_QueryLinkCondition_Results, 3, 1228, false, h, to);
   ByteImage& m = p.plain;
   size_t n = std::min(page.size(), kFoundPerPackage);
   m.U32(212, answeredSequence);
@@ -242,7 +244,7 @@ ServerPackage PackSearchResults(const ServerHead& h, AccountId to, uint32_t answ
 }
 
 ServerPackage PackSearchEnd(const ServerHead& h, AccountId to, uint32_t answeredSequence, uint16_t total) {
-  ServerPackage p = Make(621103, 0, 8, false, h, to);
+  ServerPackage p = Make(zvwire::S2C_QueryLinkCondition_End, 0, 8, false, h, to);
   p.plain.U32(212, answeredSequence);
   p.plain.U16(216, total);
   return p;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/wirecodes.h"
 #include "corehub/api/actenv_exports.h"
 #include "corehub/api/link_exports.h"
 #include "corehub/protocol/codetables.h"
@@ -97,20 +98,23 @@ constexpr auto Own = EZvHeadAccount::SignedIn;
 constexpr auto NoAcct = EZvHeadAccount::None;
 
 const TZvRequestRow kRequests[] = {
-    {600101, F, false, Data, 44, false, 108, true, kSignIn, std::size(kSignIn), &FinishSignIn},
-    {600108, S, true, Own, 44, false, 0, false, nullptr, 0, nullptr},
-    {600201, F, true, Data, 36, true, 28, true, kPeerId, std::size(kPeerId), nullptr},
-    {600301, F, true, NoAcct, 36, false, 0, false, nullptr, 0, nullptr},
-    {600303, S, true, NoAcct, 36, false, 272, true, kSignUp, std::size(kSignUp), nullptr},
-    {600401, S, true, Data, 36, false, 80, true, kAccount, std::size(kAccount), &FinishKeepAlive},
-    {600501, S, true, Data, 36, false, 48, true, kAccount, std::size(kAccount), &FinishLogoutPeer},
-    {600502, S, true, Data, 44, false, 36, true, nullptr, 0, nullptr},
-    {600601, S, true, Data, 44, false, 972, true, kProperty, std::size(kProperty), nullptr},
-    {600603, S, true, Data, 44, false, 141, true, kSafeguard, std::size(kSafeguard), nullptr},
-    {600701, S, true, Data, 44, false, 107, true, kPassword, std::size(kPassword), nullptr},
-    {600801, Z, true, NoAcct, 36, false, 0, false, nullptr, 0, nullptr},
-    {600803, S, true, Data, 44, false, 20, true, kLostPassword, std::size(kLostPassword), nullptr},
-    {600901, S, true, Own, 44, false, 84, true, kShareNotice, std::size(kShareNotice), nullptr},
+    {zvwire::C2S_LoginMasterAct, F, false, Data, 44, false, 108, true, kSignIn, std::size(kSignIn), &FinishSignIn},
+    {zvwire::C2S_LoginMasterAct_FeedBack, S, true, Own, 44, false, 0, false, nullptr, 0, nullptr},
+    {zvwire::C2S_LoginPeerID, F, true, Data, 36, true, 28, true, kPeerId, std::size(kPeerId), nullptr},
+    {zvwire::C2S_RegisterMasterAct_ReqVerifyCode, F, true, NoAcct, 36, false, 0, false, nullptr, 0, nullptr},
+    {zvwire::C2S_RegisterMasterAct_ReqActNo, S, true, NoAcct, 36, false, 272, true, kSignUp, std::size(kSignUp),
+     nullptr},
+    {zvwire::C2S_PeerKeepAlive, S, true, Data, 36, false, 80, true, kAccount, std::size(kAccount), &FinishKeepAlive},
+    {zvwire::C2S_LogoutPeer, S, true, Data, 36, false, 48, true, kAccount, std::size(kAccount), &FinishLogoutPeer},
+    {zvwire::C2S_LogoutAct, S, true, Data, 44, false, 36, true, nullptr, 0, nullptr},
+    {zvwire::C2S_UpdActProperty, S, true, Data, 44, false, 972, true, kProperty, std::size(kProperty), nullptr},
+    {zvwire::C2S_UpdActProperty_PswSafeguard, S, true, Data, 44, false, 141, true, kSafeguard, std::size(kSafeguard),
+     nullptr},
+    {zvwire::C2S_UpdActPsw, S, true, Data, 44, false, 107, true, kPassword, std::size(kPassword), nullptr},
+    {zvwire::C2S_LostPsw_ReqVerifyCode, Z, true, NoAcct, 36, false, 0, false, nullptr, 0, nullptr},
+    {zvwire::C2S_LostPsw_VerifyCode, S, true, Data, 44, false, 20, true, kLostPassword, std::size(kLostPassword),
+     nullptr},
+    {zvwire::C2S_ShareMsgNotice, S, true, Own, 44, false, 84, true, kShareNotice, std::size(kShareNotice), nullptr},
 };
 
 int32_t PackAccountRequest(CVcoHello&, const uint8_t* pData, THelSendEntry& entry, int32_t&) {
@@ -260,48 +264,50 @@ constexpr auto SignUp = EZvTarget::SignUpDialog;
 
 // Body: encrypted with its plain length, or plain with the bytes read.
 const TZvReplyRow kReplies[] = {
-    {600102, {S36, true, 152}, H52, 100000, Linker, 3, 144, kSignInReply, std::size(kSignInReply), nullptr,
-     &FillSignInReply, &StoreSignInReply, true},
-    {600103, {S36, false, 244}, No, 100209, MsgBox, 7, 1048, kLongMsg220, std::size(kLongMsg220), &AddNewSender,
-     nullptr, nullptr, false},
-    {600105, {S36, true, 1196}, H36, 100002, Linker, 7, 1320, kLinkAddressHead, std::size(kLinkAddressHead),
-     nullptr, &FillLinkAddresses, nullptr, false},
-    {600106, {S36, false, 64}, No, 100209, MsgBox, 7, 1048, kLongMsg40, std::size(kLongMsg40), &AddNewSender,
-     &FillLongMsg40, nullptr, false},
-    {600107, {S36, false, 1048}, No, 100209, MsgBox, 7, 1048, kLongMsg1024, std::size(kLongMsg1024),
-     &AddNewSender, nullptr, nullptr, false},
-    {600109, {S36, false, 48}, No, 100004, Linker, 2, 52, kContactRelaySlots, std::size(kContactRelaySlots),
-     nullptr, nullptr, nullptr, false},
-    {600110, {S36, false, 40}, H36, 100003, Linker, 1, 36, kOwnRelaySlots, std::size(kOwnRelaySlots), nullptr,
-     nullptr, nullptr, false},
-    {600111, {S36, false, 16}, No, 100005, Linker, 1, 20, kRelayValue, std::size(kRelayValue), nullptr, nullptr,
-     nullptr, false},
-    {600112, {S36, true, 1208}, H36, 100006, Linker, 7, 1224, kLinkAddressHead, std::size(kLinkAddressHead),
+    {zvwire::S2C_LoginMasterAct_Return, {S36, true, 152}, H52, zvmsg::S2C_LoginMasterAct_Return, Linker, 3, 144,
+     kSignInReply, std::size(kSignInReply), nullptr, &FillSignInReply, &StoreSignInReply, true},
+    {zvwire::S2C_LoginMasterAct_Msg220, {S36, false, 244}, No, zvmsg::S2C_LoginMasterAct_LongMsg, MsgBox, 7, 1048,
+     kLongMsg220, std::size(kLongMsg220), &AddNewSender, nullptr, nullptr, false},
+    {zvwire::S2C_LoginMasterAct_LinkAddress, {S36, true, 1196}, H36, zvmsg::S2C_LoginMasterAct_LinkAddress, Linker, 7,
+     1320, kLinkAddressHead, std::size(kLinkAddressHead), nullptr, &FillLinkAddresses, nullptr, false},
+    {zvwire::S2C_LoginMasterAct_Msg40, {S36, false, 64}, No, zvmsg::S2C_LoginMasterAct_LongMsg, MsgBox, 7, 1048,
+     kLongMsg40, std::size(kLongMsg40), &AddNewSender, &FillLongMsg40, nullptr, false},
+    {zvwire::S2C_LoginMasterAct_LongMsg, {S36, false, 1048}, No, zvmsg::S2C_LoginMasterAct_LongMsg, MsgBox, 7, 1048,
+     kLongMsg1024, std::size(kLongMsg1024), &AddNewSender, nullptr, nullptr, false},
+    {zvwire::S2C_LinkRelayPeers, {S36, false, 48}, No, zvmsg::S2C_LinkRelayPeers, Linker, 2, 52, kContactRelaySlots,
+     std::size(kContactRelaySlots), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_MyRelayPeers, {S36, false, 40}, H36, zvmsg::S2C_MyRelayPeers, Linker, 1, 36, kOwnRelaySlots,
+     std::size(kOwnRelaySlots), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_Relay2LinkValue, {S36, false, 16}, No, zvmsg::S2C_Relay2LinkValue, Linker, 1, 20, kRelayValue,
+     std::size(kRelayValue), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_LoginMasterAct_VsRelayLinkAddress, {S36, true, 1208}, H36,
+     zvmsg::S2C_LoginMasterAct_VsRelayLinkAddress, Linker, 7, 1224, kLinkAddressHead, std::size(kLinkAddressHead),
      nullptr, &FillRelayLinkAddresses, nullptr, false},
-    {600202, {S24, true, 92}, H52, 100001, Linker, 2, 84, kPeerIdReply, std::size(kPeerIdReply), nullptr,
-     &FillPeerIdReply, &StorePeerIdReply, true},
-    {600302, {S24, false, 1252}, H52, 100500, SignUp, 7, 1244, kSignUpCode, std::size(kSignUpCode), nullptr,
-     nullptr, &StoreSignUpCode, false},
-    {600304, {S24, true, 72}, H36, 100501, SignUp, 2, 68, kSignUpResult, std::size(kSignUpResult), nullptr,
-     nullptr, nullptr, false},
-    {600305, {S36, true, 140}, H36, 100007, Linker, 3, 140, kSignUpDone, std::size(kSignUpDone), nullptr,
-     &FillSignUpDone, &StoreSignUpDone, true},
-    {600403, {S24, false, 28}, H52, 100008, Linker, 1, 40, kKeepAliveReply, std::size(kKeepAliveReply), nullptr,
-     &FillKeepAliveReply, nullptr, false},
-    {600404, {S24, false, 120}, No, 100019, Main, 3, 120, kNotice404, std::size(kNotice404), nullptr, nullptr,
-     nullptr, false},
-    {600602, {S36, false, 56}, H36, 100600, EZvTarget::PropertyDialog, 2, 52, kPropertyResult,
-     std::size(kPropertyResult), nullptr, nullptr, nullptr, false},
-    {600702, {S36, false, 138}, H36, 100700, EZvTarget::PasswordDialog, 3, 134, kPasswordResult,
-     std::size(kPasswordResult), nullptr, nullptr, nullptr, false},
-    {600802, {S24, false, 1204}, H36, 100800, EZvTarget::LostPasswordDialog, 7, 1200, kLostPasswordCode,
-     std::size(kLostPasswordCode), nullptr, nullptr, nullptr, false},
-    {600804, {S24, false, 68}, H36, 100801, EZvTarget::LostPasswordDialog, 2, 68, kLostPasswordResult,
-     std::size(kLostPasswordResult), nullptr, nullptr, nullptr, false},
-    {600805, {S24, false, 66}, H36, 100802, EZvTarget::LostPasswordDialog, 2, 66, kLostPasswordResult2,
-     std::size(kLostPasswordResult2), nullptr, nullptr, nullptr, false},
-    {600902, {S36, false, 112}, H36, 100020, Main, 3, 108, kShareResult, std::size(kShareResult), nullptr,
-     nullptr, nullptr, false},
+    {zvwire::S2C_LoginPeerID_Return, {S24, true, 92}, H52, zvmsg::S2C_LoginPeerID_Return, Linker, 2, 84, kPeerIdReply,
+     std::size(kPeerIdReply), nullptr, &FillPeerIdReply, &StorePeerIdReply, true},
+    {zvwire::S2C_RegisterMasterAct_VerifyCode, {S24, false, 1252}, H52, zvmsg::S2C_RegisterMasterAct_VerifyCode, SignUp,
+     7, 1244, kSignUpCode, std::size(kSignUpCode), nullptr, nullptr, &StoreSignUpCode, false},
+    {zvwire::S2C_RegisterMasterAct_Result, {S24, true, 72}, H36, zvmsg::S2C_RegisterMasterAct_Result, SignUp, 2, 68,
+     kSignUpResult, std::size(kSignUpResult), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_RegisterMasterAct_Success, {S36, true, 140}, H36, zvmsg::S2C_RegisterMasterAct_Success, Linker, 3, 140,
+     kSignUpDone, std::size(kSignUpDone), nullptr, &FillSignUpDone, &StoreSignUpDone, true},
+    {zvwire::S2C_PeerKeepAlive_Return, {S24, false, 28}, H52, zvmsg::S2C_PeerKeepAlive_Return, Linker, 1, 40,
+     kKeepAliveReply, std::size(kKeepAliveReply), nullptr, &FillKeepAliveReply, nullptr, false},
+    {zvwire::S2C_MainNotice, {S24, false, 120}, No, zvmsg::S2C_MainNotice, Main, 3, 120, kNotice404,
+     std::size(kNotice404), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_UpdActProperty_Result, {S36, false, 56}, H36, zvmsg::S2C_UpdActProperty_Result,
+     EZvTarget::PropertyDialog, 2, 52, kPropertyResult, std::size(kPropertyResult), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_UpdActPsw_Result, {S36, false, 138}, H36, zvmsg::S2C_UpdActPsw_Result, EZvTarget::PasswordDialog, 3,
+     134, kPasswordResult, std::size(kPasswordResult), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_LostPsw_VerifyCode, {S24, false, 1204}, H36, zvmsg::S2C_LostPsw_VerifyCode,
+     EZvTarget::LostPasswordDialog, 7, 1200, kLostPasswordCode, std::size(kLostPasswordCode), nullptr, nullptr, nullptr,
+     false},
+    {zvwire::S2C_LostPsw_Result, {S24, false, 68}, H36, zvmsg::S2C_LostPsw_Result, EZvTarget::LostPasswordDialog, 2, 68,
+     kLostPasswordResult, std::size(kLostPasswordResult), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_LostPsw_Result2, {S24, false, 66}, H36, zvmsg::S2C_LostPsw_Result2, EZvTarget::LostPasswordDialog, 2,
+     66, kLostPasswordResult2, std::size(kLostPasswordResult2), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_ShareMsgNotice_Result, {S36, false, 112}, H36, zvmsg::S2C_ShareMsgNotice_Result, Main, 3, 108,
+     kShareResult, std::size(kShareResult), nullptr, nullptr, nullptr, false},
 };
 
 void UnpackAccountReply(CVcoHello& hello, uint32_t ui32Passphrase, const THelRecvEntry& entry) {
@@ -310,20 +316,20 @@ void UnpackAccountReply(CVcoHello& hello, uint32_t ui32Passphrase, const THelRec
 }
 
 constexpr TZvPackerRow kPackers[] = {
-        {110605, &PackAccountRequest},  // 600101
-        {110615, &PackAccountRequest},  // 600108
-        {110606, &PackAccountRequest},  // 600201
-        {130200, &PackAccountRequest},  // 600301
-        {130201, &PackAccountRequest},  // 600303
-        {110607, &PackAccountRequest},  // 600401
-        {110608, &PackAccountRequest},  // 600501
-        {110609, &PackAccountRequest},  // 600502
-        {130300, &PackAccountRequest},  // 600601
-        {130301, &PackAccountRequest},  // 600603
-        {130400, &PackAccountRequest},  // 600701
-        {130500, &PackAccountRequest},  // 600801
-        {130501, &PackAccountRequest},  // 600803
-        {132001, &PackAccountRequest},  // 600901
+        {zvsrvno::C2S_LoginMasterAct_FromLocVco, &PackAccountRequest},  // 600101
+        {zvsrvno::C2S_SRVNO_LoginMasterAct_FeedBack, &PackAccountRequest},  // 600108
+        {zvsrvno::C2S_LoginPeerID_FromLocVco, &PackAccountRequest},  // 600201
+        {zvsrvno::C2S_RegisterMasterAct_ReqVerifyCode_FromRegDlgVco, &PackAccountRequest},  // 600301
+        {zvsrvno::C2S_RegisterMasterAct_ReqActNo_FromRegDlgVco, &PackAccountRequest},  // 600303
+        {zvsrvno::C2S_PeerKeepAlive_FromLocVco, &PackAccountRequest},  // 600401
+        {zvsrvno::C2S_LogoutPeer_FromLocVco, &PackAccountRequest},  // 600501
+        {zvsrvno::C2S_LogoutAct_FromLocVco, &PackAccountRequest},  // 600502
+        {zvsrvno::C2S_UpdActProperty_FromUpdActDlgVco, &PackAccountRequest},  // 600601
+        {zvsrvno::C2S_UpdActProperty_PswSafeguard_FromUpdActDlgVco, &PackAccountRequest},  // 600603
+        {zvsrvno::C2S_UpdActPsw_FromUpdPswDlgVco, &PackAccountRequest},  // 600701
+        {zvsrvno::C2S_LostPsw_ReqVerifyCode_FromLostPswDlgVco, &PackAccountRequest},  // 600801
+        {zvsrvno::C2S_LostPsw_VerifyCode_FromLostPswDlgVco, &PackAccountRequest},  // 600803
+        {zvsrvno::C2S_ShareMsgNotice_FromUnknown, &PackAccountRequest},  // 600901
     };
 
 }  // namespace

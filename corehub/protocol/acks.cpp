@@ -2,7 +2,9 @@
 
 #include "common/log.h"
 #include "common/records.h"
+#include "common/wirecodes.h"
 #include "corehub/protocol/codetables.h"
+#include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/families.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/peerpkgs.h"
@@ -34,7 +36,7 @@ void RelayAck(TZvRelayAckFn fn, CVcoHello& hello, const uint8_t* p, const LinkCh
 void UnpackPeerAck(CVcoHello& hello, uint32_t, const THelRecvEntry& entry) { hello.UnpackC2C_Ack(entry); }
 void UnpackServerAck(CVcoHello& hello, uint32_t, const THelRecvEntry& entry) { hello.UnpackS2C_Ack(entry); }
 
-constexpr TZvUnpackerRow kUnpackers[] = {{640201, &UnpackPeerAck}, {630401, &UnpackServerAck}};
+constexpr TZvUnpackerRow kUnpackers[] = {{zvwire::C2C_Ack, &UnpackPeerAck}, {zvwire::S2C_Ack, &UnpackServerAck}};
 
 }  // namespace
 
@@ -49,10 +51,10 @@ int CVcoHello::PackC2C_Ack(const uint8_t* p, uint16_t ui16SenderSrvCls, uint32_t
   uint32_t code = PkgU32(p, 44);
   // A forwarded relay package is sent once and not acknowledged; its
   // receiver acknowledges the package inside to that package's sender.
-  if (code >= 640505 && code <= 640508) return 0;
+  if (code >= zvwire::C2C2C_Relayed252 && code <= zvwire::C2C2C_Relayed1432) return 0;
   // A relay wrapper is acknowledged hop by hop, straight back to where it
   // came from: it names no sender to look up.
-  if (code < 640501 || code > 640504) {
+  if (code < zvwire::C2C2C_Relay252 || code > zvwire::C2C2C_Relay1432) {
     LinkChunkRecord contact;
     if (!ZvGetContactChunk(ui16SenderSrvCls, zvid, contact)) return 0;
     if (contact.bViaServerRelay != 0 || contact.nHandshakeType == 4) {
@@ -73,9 +75,10 @@ int CVcoHello::PackC2C_Ack(const uint8_t* p, uint16_t ui16SenderSrvCls, uint32_t
 
 void CVcoHello::UnpackC2C_Ack(const THelRecvEntry& entry) {
   const uint8_t* p = entry.pPackage;
-  if (!p || !g_phtRedoUdpPkg || PkgU16(p, 86) > 20) return;
+  const TZvClientHead head(p, ZvRecvLength(entry));
+  if (!head.Complete() || !g_phtRedoUdpPkg || head.SubHeaderLen() > 20) return;
   uint8_t key[c_ui32ResendKeyLen];
-  ZvMakeResendKey(entry.ui32PeerIP, entry.ui16PeerPort, PkgU32(p, 36), PkgU32(p, 108), PkgU32(p, 112), key);
+  ZvMakeResendKey(entry.ui32PeerIP, entry.ui16PeerPort, head.SessionNo(), PkgU32(p, 108), PkgU32(p, 112), key);
   g_phtRedoUdpPkg->Remove(key);
 }
 
@@ -86,7 +89,7 @@ int CVcoHello::PackC2S_Ack(const uint8_t* p, THelSendEntry& entry) {
   VekorEncdecGUID32(b);
   PkgPutU16(b, 32, 252);
   PkgPutU32(b, 36, PkgU32(p, 36));
-  PkgPutU32(b, 44, 630403);
+  PkgPutU32(b, 44, zvwire::C2S_Ack);
   PkgPutU32(b, 48, VekorNextPackageSeqNo());
   PkgPutU16(b, 86, 12);
   PkgPutU16(b, 88, 8);
@@ -108,8 +111,9 @@ int CVcoHello::PackC2S_Ack(const uint8_t* p, THelSendEntry& entry) {
 
 void CVcoHello::UnpackS2C_Ack(const THelRecvEntry& entry) {
   const uint8_t* p = entry.pPackage;
-  if (!p || !g_phtRedoUdpPkg) return;
+  const TZvServerHead head(p, ZvRecvLength(entry));
+  if (!head.Complete() || !g_phtRedoUdpPkg) return;
   uint8_t key[c_ui32ResendKeyLen];
-  ZvMakeResendKey(entry.ui32PeerIP, entry.ui16PeerPort, PkgU32(p, 36), PkgU32(p, 212), PkgU32(p, 216), key);
+  ZvMakeResendKey(entry.ui32PeerIP, entry.ui16PeerPort, head.SessionNo(), PkgU32(p, 212), PkgU32(p, 216), key);
   g_phtRedoUdpPkg->Remove(key);
 }

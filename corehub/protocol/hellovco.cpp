@@ -5,7 +5,9 @@
 
 #include "common/log.h"
 #include "common/records.h"
+#include "common/wirecodes.h"
 #include "corehub/api/link_exports.h"
+#include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/udptables.h"
 #include "corehub/runtime/vcosetup.h"
@@ -178,11 +180,15 @@ namespace {
 // keep-alive and the two checks that make a stranger a contact, the relay
 // keep-alive and its answer, and the wrappers a relay peer forwards.
 bool StrangerMaySend(uint32_t code) {
-  return code == 640103 || code == 640105 || code == 640107 || code == 640109 || code == 640110 ||
-         (code >= 640501 && code <= 640508);
+  return code == zvwire::C2C_IMPKeepAlive || code == zvwire::C2C_IMPCheck4Local || code == zvwire::C2C_IMPCheck4Relay ||
+         code == zvwire::C2C_RelayKeepAlive || code == zvwire::C2C_RelayReply2NatLnk ||
+         (code >= zvwire::C2C2C_Relay252 && code <= zvwire::C2C2C_Relayed1432);
 }
 
-bool IsRelayCode(uint32_t code) { return code == 640109 || code == 640110 || (code >= 640501 && code <= 640508); }
+bool IsRelayCode(uint32_t code) {
+  return code == zvwire::C2C_RelayKeepAlive || code == zvwire::C2C_RelayReply2NatLnk ||
+         (code >= zvwire::C2C2C_Relay252 && code <= zvwire::C2C2C_Relayed1432);
+}
 
 }  // namespace
 
@@ -241,12 +247,12 @@ int CVcoHello::CheckDupUdpPackage(const THelRecvEntry& entry, int& bReAck) {
     case 1: {
       uint8_t key[c_ui32DupKeyLen];
       ZvMakeDupKey(entry.ui32PeerIP, entry.ui16PeerPort, p, key);
-      return CheckIn(g_phtDupUdpPkg, key, PkgU16(p, 56), bReAck);
+      return CheckIn(g_phtDupUdpPkg, key, TZvServerHead(p, ZvRecvLength(entry)).SendCount(), bReAck);
     }
     case 2: {
       uint8_t key[c_ui32C2CDupKeyLen];
       ZvMakeC2CDupKey(entry.ui32PeerIP, entry.ui16PeerPort, p, key);
-      return CheckIn(g_phtDupC2CPkg, key, PkgU16(p, 84), bReAck);
+      return CheckIn(g_phtDupC2CPkg, key, TZvClientHead(p, ZvRecvLength(entry)).SendCount(), bReAck);
     }
     default:
       return 1;

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "common/records.h"
+#include "common/wirecodes.h"
 #include "corehub/api/link_exports.h"
 #include "corehub/protocol/codetables.h"
 #include "corehub/protocol/families.h"
@@ -57,10 +58,10 @@ constexpr TZvCopy kRelayPeersRequest[] = {{0, 212, 4},  {4, 216, 2},  {8, 220, 4
                                           {20, 232, 4}, {24, 236, 4}, {28, 240, 2}, {32, 244, 4}};
 
 const TZvRequestRow kRequests[] = {
-    {630301, EZvHeadSession::Session, true, EZvHeadAccount::None, 36, false, 40, true, kTunnelRequest,
-     std::size(kTunnelRequest), &FinishTunnelRequest},
-    {630601, EZvHeadSession::Session, true, EZvHeadAccount::SignedIn, 44, false, 36, true, kRelayPeersRequest,
-     std::size(kRelayPeersRequest), nullptr},
+    {zvwire::C2S_RequestTunnel, EZvHeadSession::Session, true, EZvHeadAccount::None, 36, false, 40, true,
+     kTunnelRequest, std::size(kTunnelRequest), &FinishTunnelRequest},
+    {zvwire::C2S_RequestRelayPeers, EZvHeadSession::Session, true, EZvHeadAccount::SignedIn, 44, false, 36, true,
+     kRelayPeersRequest, std::size(kRelayPeersRequest), nullptr},
 };
 
 int32_t PackImRequest(CVcoHello&, const uint8_t* pData, THelSendEntry& entry, int32_t&) {
@@ -81,18 +82,18 @@ constexpr auto S36 = EZvServerKind::S36;
 constexpr auto Linker = EZvTarget::LocalLinker;
 
 const TZvReplyRow kReplies[] = {
-    {630602, {S36, false, 48}, EZvReplyKey::None, 100004, Linker, 2, 52, kContactRelaySlots,
-     std::size(kContactRelaySlots), nullptr, nullptr, nullptr, false},
-    {630603, {S36, false, 40}, EZvReplyKey::Head36, 100003, Linker, 1, 36, kOwnRelaySlots, std::size(kOwnRelaySlots),
+    {zvwire::S2C_ImLinkRelayPeers, {S36, false, 48}, EZvReplyKey::None, zvmsg::S2C_LinkRelayPeers, Linker, 2, 52,
+     kContactRelaySlots, std::size(kContactRelaySlots), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_ImMyRelayPeers, {S36, false, 40}, EZvReplyKey::Head36, zvmsg::S2C_MyRelayPeers, Linker, 1, 36,
+     kOwnRelaySlots, std::size(kOwnRelaySlots), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_RequestRelayPeers_Reply, {S36, false, 4}, EZvReplyKey::Head36, 0, EZvTarget::None, 0, 0, nullptr, 0,
      nullptr, nullptr, nullptr, false},
-    {630604, {S36, false, 4}, EZvReplyKey::Head36, 0, EZvTarget::None, 0, 0, nullptr, 0, nullptr, nullptr, nullptr,
-     false},
-    {630605, {S36, false, 16}, EZvReplyKey::None, 100005, Linker, 1, 20, kRelayValue, std::size(kRelayValue), nullptr,
+    {zvwire::S2C_ImRelay2LinkValue, {S36, false, 16}, EZvReplyKey::None, zvmsg::S2C_Relay2LinkValue, Linker, 1, 20,
+     kRelayValue, std::size(kRelayValue), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_RelayDelivered, {S36, false, 4}, EZvReplyKey::Head36, 0, EZvTarget::None, 0, 0, nullptr, 0, nullptr,
      nullptr, nullptr, false},
-    {630710, {S36, false, 4}, EZvReplyKey::Head36, 0, EZvTarget::None, 0, 0, nullptr, 0, nullptr, nullptr, nullptr,
-     false},
-    {630711, {S36, false, 4}, EZvReplyKey::Head36, 0, EZvTarget::None, 0, 0, nullptr, 0, nullptr, nullptr, nullptr,
-     false},
+    {zvwire::S2C_RelayRepeated, {S36, false, 4}, EZvReplyKey::Head36, 0, EZvTarget::None, 0, 0, nullptr, 0, nullptr,
+     nullptr, nullptr, false},
 };
 
 void UnpackImReply(CVcoHello& hello, uint32_t ui32Passphrase, const THelRecvEntry& entry) {
@@ -124,7 +125,9 @@ void UnpackRelayFailure(CVcoHello&, uint32_t ui32Passphrase, const THelRecvEntry
 // time stamp, 247 the system flag, 250 the message.
 void UnpackMsgBoxNotice(CVcoHello&, uint32_t ui32Passphrase, const THelRecvEntry& entry) {
   uint32_t code = entry.ui32WireCode;
-  uint16_t textLen = (code == 630102 || code == 630202) ? 220 : (code == 630104 || code == 630203) ? 40 : 1024;
+  uint16_t textLen = (code == zvwire::S2C_MsgBoxNotice220 || code == zvwire::S2C_MsgBoxNotice220B) ? 220
+                     : (code == zvwire::S2C_MsgBoxNotice40 || code == zvwire::S2C_MsgBoxNotice40B) ? 40
+                                                                                                   : 1024;
   uint8_t plain[zv::c_nOpenedSize];
   if (!zv::OpenServerPackage(entry, ui32Passphrase, {S36, false, static_cast<uint16_t>(38 + textLen)}, plain))
     return;
@@ -167,7 +170,7 @@ void UnpackMsgBoxNotice(CVcoHello&, uint32_t ui32Passphrase, const THelRecvEntry
     zv::PutPlainTextRecord40(plain + 250, data + 24);
   else
     std::memcpy(data + 24, plain + 250, textLen);
-  zv::PostToTarget(EZvTarget::MessageBox, 100209, block, 1048, 7);
+  zv::PostToTarget(EZvTarget::MessageBox, zvmsg::S2C_LoginMasterAct_LongMsg, block, 1048, 7);
 }
 
 // --- Tunnels ----------------------------------------------------------
@@ -193,7 +196,7 @@ THelSendEntry* BuildTunnelKeepAlive(const TTunnelPeer& peer) {
     return nullptr;
   }
   uint32_t now = NowC();
-  se->ui32WireCode = 640103;
+  se->ui32WireCode = zvwire::C2C_IMPKeepAlive;
   se->pPackagePlain = p;
   se->ui16SizeClass = 0;
   se->ui32DeviceWord1 = peer.ui32PeerWord1;
@@ -211,7 +214,7 @@ THelSendEntry* BuildTunnelKeepAlive(const TTunnelPeer& peer) {
   VekorEncdecGUID32(p);
   PkgPutU16(p, 32, 252);
   PkgPutU32(p, 36, peer.ui32SessionNo);
-  PkgPutU32(p, 44, 640103);
+  PkgPutU32(p, 44, zvwire::C2C_IMPKeepAlive);
   PkgPutU32(p, 48, seq);
   PkgPutU16(p, 68, peer.ui16SrvCls);
   PkgPutU64(p, 72, peer.ui64ZVID);
@@ -220,7 +223,7 @@ THelSendEntry* BuildTunnelKeepAlive(const TTunnelPeer& peer) {
     PkgPutU32(p, 92, d->ui32LocalIP);
     PkgPutU16(p, 96, d->ui16LocalPort);
   }
-  PkgPutU32(p, 100, 640103);
+  PkgPutU32(p, 100, zvwire::C2C_IMPKeepAlive);
   PkgPutU32(p, 104, seq);
   PkgPutU16(p, 114, peer.ui16SrvCls);
   PkgPutU64(p, 116, peer.ui64ZVID);
@@ -235,7 +238,7 @@ THelSendEntry* BuildTunnelKeepAlive(const TTunnelPeer& peer) {
 
 // The hello queue takes the entry, or it is freed; true when queued.
 bool QueueReady(CVcoHello& hello, THelSendEntry* se) {
-  THelMsgEntry node{640103, 0, nullptr, se, nullptr};
+  THelMsgEntry node{zvwire::C2C_IMPKeepAlive, 0, nullptr, se, nullptr};
   if (hello.PutHelloMsgQueue(node)) return true;
   CVcoHello::FreeSendEntryPlain(se, 0);
   return false;
@@ -298,16 +301,24 @@ void UnpackTunnelReply(CVcoHello& hello, uint32_t, const THelRecvEntry& entry) {
   ILink_SetChunk(index, &c);
 }
 
-constexpr TZvPackerRow kPackers[] = {{110614, &PackImRequest}, {110616, &PackImRequest}};
+constexpr TZvPackerRow kPackers[] = {{zvsrvno::C2S_RequestTunnel_FromLocVco, &PackImRequest},
+                                     {zvsrvno::ZVC2S_SRVNO_RequestRelayPeers, &PackImRequest}};
 constexpr TZvUnpackerRow kUnpackers[] = {
-                                 {630102, &UnpackMsgBoxNotice}, {630104, &UnpackMsgBoxNotice},
-                                 {630106, &UnpackMsgBoxNotice}, {630202, &UnpackMsgBoxNotice},
-                                 {630203, &UnpackMsgBoxNotice}, {630204, &UnpackMsgBoxNotice},
-                                 {630302, &UnpackTunnelNotice}, {630303, &UnpackTunnelReply},
-                                 {630602, &UnpackImReply},      {630603, &UnpackImReply},
-                                 {630604, &UnpackImReply},      {630605, &UnpackImReply},
-                                 {630709, &UnpackRelayFailure}, {630710, &UnpackImReply},
-                                 {630711, &UnpackImReply},
+                                 {zvwire::S2C_MsgBoxNotice220, &UnpackMsgBoxNotice}, {zvwire::S2C_MsgBoxNotice40,
+                                  &UnpackMsgBoxNotice},
+                                 {zvwire::S2C_MsgBoxNotice1024, &UnpackMsgBoxNotice}, {zvwire::S2C_MsgBoxNotice220B,
+                                  &UnpackMsgBoxNotice},
+                                 {zvwire::S2C_MsgBoxNotice40B, &UnpackMsgBoxNotice}, {zvwire::S2C_MsgBoxNotice1024B,
+                                  &UnpackMsgBoxNotice},
+                                 {zvwire::S2C_TunnelNotice, &UnpackTunnelNotice}, {zvwire::S2C_TunnelReply,
+                                  &UnpackTunnelReply},
+                                 {zvwire::S2C_ImLinkRelayPeers, &UnpackImReply},      {zvwire::S2C_ImMyRelayPeers,
+                                  &UnpackImReply},
+                                 {zvwire::S2C_RequestRelayPeers_Reply, &UnpackImReply},
+                                       {zvwire::S2C_ImRelay2LinkValue, &UnpackImReply},
+                                 {zvwire::S2C_RelayFailed, &UnpackRelayFailure}, {zvwire::S2C_RelayDelivered,
+                                  &UnpackImReply},
+                                 {zvwire::S2C_RelayRepeated, &UnpackImReply},
                              };
 
 }  // namespace

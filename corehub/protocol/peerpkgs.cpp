@@ -5,6 +5,7 @@
 
 #include "common/log.h"
 #include "common/records.h"
+#include "common/wirecodes.h"
 #include "corehub/api/link_exports.h"
 #include "corehub/protocol/codetables.h"
 #include "corehub/protocol/encapsule.h"
@@ -51,15 +52,15 @@ namespace {
 
 uint16_t ClassOfPeerCode(uint32_t code) {
   switch (code) {
-    case 640301:
-    case 640401:
-    case 640404:
+    case zvwire::C2C_ShortMsg:
+    case zvwire::C2C_PrsnUpdated_DateTime:
+    case zvwire::C2C_PrsnRequest_Data:
       return 1;
-    case 640302:
-    case 640402:
+    case zvwire::C2C_MiddleMsg:
+    case zvwire::C2C_PrsnUpdated_SmallData:
       return 2;
-    case 640303:
-    case 640403:
+    case zvwire::C2C_LongMsg:
+    case zvwire::C2C_PrsnUpdated_Data:
       return 3;
     default:
       return 0;
@@ -68,26 +69,28 @@ uint16_t ClassOfPeerCode(uint32_t code) {
 
 uint32_t BodyOfPeerCode(uint32_t code) {
   switch (code) {
-    case 640301:
+    case zvwire::C2C_ShortMsg:
       return 48;
-    case 640302:
+    case zvwire::C2C_MiddleMsg:
       return 228;
-    case 640303:
+    case zvwire::C2C_LongMsg:
       return 1032;
-    case 640401:
-    case 640404:
+    case zvwire::C2C_PrsnUpdated_DateTime:
+    case zvwire::C2C_PrsnRequest_Data:
       return 12;
-    case 640402:
+    case zvwire::C2C_PrsnUpdated_SmallData:
       return 232;
-    case 640403:
+    case zvwire::C2C_PrsnUpdated_Data:
       return 1036;
     default:
       return 0;
   }
 }
 
-bool IsChat(uint32_t code) { return code >= 640301 && code <= 640303; }
-bool IsPresence(uint32_t code) { return code >= 640401 && code <= 640404; }
+bool IsChat(uint32_t code) { return code >= zvwire::C2C_ShortMsg && code <= zvwire::C2C_LongMsg; }
+bool IsPresence(uint32_t code) {
+  return code >= zvwire::C2C_PrsnUpdated_DateTime && code <= zvwire::C2C_PrsnRequest_Data;
+}
 
 void PutSub60(uint8_t* p, const TZvOwnPeer& own, uint32_t code, uint32_t seq, uint16_t toCls, uint64_t toZvid,
               uint16_t fromCls, uint64_t fromZvid, uint16_t bodyLen) {
@@ -143,7 +146,7 @@ int32_t PackC2C_PeerKeepAlive(CVcoHello&, const uint8_t* pData, THelSendEntry& e
   e.ui32PlainBodySize = 0;
   e.ui32PeerIP = PkgU32(pData, 0);
   e.ui16PeerPort = PkgU16(pData, 4);
-  ZvPutContactHead(p, 640101, 0, 0, 0, 0, VekorNextPackageSeqNo(), 20);
+  ZvPutContactHead(p, zvwire::C2C_PeerKeepAlive, 0, 0, 0, 0, VekorNextPackageSeqNo(), 20);
   PeerSubHeader20 s{};
   s.ui32LanIP = own.ui32LanIP;
   s.ui16LanPort = own.ui16LanPort;
@@ -169,7 +172,7 @@ int32_t PackC2C_IMPKeepAlive(CVcoHello& hello, const uint8_t* pData, THelSendEnt
       PackC2S2C_IMPKeepAlive(hello, pData, e, c);
       return 0;
     case EZvPeerRoute::RelayPeers:
-      if (TZvRelayPeerFormFn fn = ZvRelayPeerForm(640103)) fn(hello, pData, e, c);
+      if (TZvRelayPeerFormFn fn = ZvRelayPeerForm(zvwire::C2C_IMPKeepAlive)) fn(hello, pData, e, c);
       return 0;
     default:
       break;
@@ -313,7 +316,7 @@ int32_t PackContactMessage(CVcoHello& hello, const uint8_t* pData, THelSendEntry
 // (head 86) is within `limit`.
 const uint8_t* PlainPackage(const THelRecvEntry& e, uint32_t need, uint16_t limit) {
   const uint8_t* p = e.pPackage;
-  if (!p || ZvRecvLength(e) < need || PkgU16(p, 86) > limit) return nullptr;
+  if (!p || ZvRecvLength(e) < need || TZvClientHead(p, ZvRecvLength(e)).SubHeaderLen() > limit) return nullptr;
   return p;
 }
 
@@ -348,7 +351,9 @@ void UnpackC2C_LanCheck(CVcoHello&, uint32_t, const THelRecvEntry& e) {
   PkgPutU32(d, 24, PkgU32(p, 92));
   PkgPutU16(d, 28, PkgU16(p, 96));
   std::memcpy(d + 30, p + 136, 12);
-  PostToLinker(e.ui32WireCode == 640105 ? 100015 : 100016, block, 1);
+  PostToLinker(
+      e.ui32WireCode == zvwire::C2C_IMPCheck4Local ? zvmsg::RecvC2C_IMPCheck4Local : zvmsg::RecvC2C_IMPReply4Local,
+      block, 1);
 }
 void UnpackC2C_IMPCheck4Local(CVcoHello& h, uint32_t pass, const THelRecvEntry& e) { UnpackC2C_LanCheck(h, pass, e); }
 void UnpackC2C_IMPReply4Local(CVcoHello& h, uint32_t pass, const THelRecvEntry& e) { UnpackC2C_LanCheck(h, pass, e); }
@@ -397,11 +402,11 @@ EZvPeerRoute PeerRoute(const LinkChunkRecord& c, EZvPeerKind kind) {
 
 uint32_t ZvChatTextSize(uint32_t code) {
   switch (code) {
-    case 640301:
+    case zvwire::C2C_ShortMsg:
       return 40;
-    case 640302:
+    case zvwire::C2C_MiddleMsg:
       return 220;
-    case 640303:
+    case zvwire::C2C_LongMsg:
       return 1024;
     default:
       return 0;
@@ -410,7 +415,7 @@ uint32_t ZvChatTextSize(uint32_t code) {
 
 void ZvPutChatTextRegion(uint32_t code, const uint8_t* text, uint8_t* region) {
   std::memset(region, 0, 1024);
-  if (code == 640301)
+  if (code == zvwire::C2C_ShortMsg)
     PutPlainTextRecord40(text, region);
   else if (uint32_t n = ZvChatTextSize(code))
     std::memcpy(region, text, n);
@@ -472,7 +477,7 @@ TZvOwnPeer OwnPeer() {
 
 uint32_t ZvBuildPeerAck(const uint8_t* r, uint16_t toCls, uint64_t toZvid, uint8_t* p) {
   TZvOwnPeer own = OwnPeer();
-  ZvPutContactHead(p, 640201, 0, PkgU32(r, 36), toCls, toZvid, VekorNextPackageSeqNo(), 20);
+  ZvPutContactHead(p, zvwire::C2C_Ack, 0, PkgU32(r, 36), toCls, toZvid, VekorNextPackageSeqNo(), 20);
   PeerSubHeader20 s{};
   s.ui16BodyLen = 8;
   s.ui32LanIP = own.ui32LanIP;
@@ -505,8 +510,8 @@ uint32_t ZvBuildPeerMessage(uint32_t code, const uint8_t* d, const LinkChunkReco
     }
     std::memcpy(b, d + 32, 2);
     std::memcpy(b + 4, d + 40, 8);
-    if (code == 640402) std::memcpy(b + 12, d + 48, 220);
-    if (code == 640403) std::memcpy(b + 12, d + 48, 1024);
+    if (code == zvwire::C2C_PrsnUpdated_SmallData) std::memcpy(b + 12, d + 48, 220);
+    if (code == zvwire::C2C_PrsnUpdated_Data) std::memcpy(b + 12, d + 48, 1024);
   }
   PutSub60(p, own, code, seq, c.ServiceClass, c.ZVID, fromCls, fromId, static_cast<uint16_t>(body));
   ZvPutOwnSender(p, own);
@@ -515,8 +520,8 @@ uint32_t ZvBuildPeerMessage(uint32_t code, const uint8_t* d, const LinkChunkReco
 
 void ZvBuildIMPKeepAlive(const LinkChunkRecord& c, uint32_t seq, uint32_t body4, uint32_t body8, uint8_t* p) {
   TZvOwnPeer own = OwnPeer();
-  ZvPutContactHead(p, 640103, 0, c.ui32PeerTag, c.ServiceClass, c.ZVID, seq, 60);
-  PutSub60(p, own, 640103, seq, c.ServiceClass, c.ZVID, own.ui16SrvCls, own.ui64ZVID, 12);
+  ZvPutContactHead(p, zvwire::C2C_IMPKeepAlive, 0, c.ui32PeerTag, c.ServiceClass, c.ZVID, seq, 60);
+  PutSub60(p, own, zvwire::C2C_IMPKeepAlive, seq, c.ServiceClass, c.ZVID, own.ui16SrvCls, own.ui64ZVID, 12);
   PkgPutU16(p, 212, own.ui16PhotoID);
   PkgPutU32(p, 216, body4);
   PkgPutU32(p, 220, body8);
@@ -534,7 +539,7 @@ void UnpackC2C_PeerKeepAlive(CVcoHello&, uint32_t, const THelRecvEntry& e) {
   d[6] = DirectFlag(p, e);
   PkgPutU32(d, 8, PkgU32(p, 92));
   PkgPutU16(d, 12, PkgU16(p, 96));
-  PostToLinker(100011, block, 1);
+  PostToLinker(zvmsg::RecvC2C_PeerKeepAlive, block, 1);
 }
 
 void UnpackC2C_IMPKeepAlive(CVcoHello&, uint32_t, const THelRecvEntry& e, uint32_t bRelayed) {
@@ -557,7 +562,7 @@ void UnpackC2C_IMPKeepAlive(CVcoHello&, uint32_t, const THelRecvEntry& e, uint32
   PkgPutU32(d, 52, PkgU32(p, 152));
   PkgPutU32(d, 56, PkgU32(p, 156));
   PkgPutU32(d, 60, PkgU32(p, 80));
-  PostToLinker(100014, block, 2);
+  PostToLinker(zvmsg::RecvC2C_IMPKeepAlive, block, 2);
 }
 
 void UnpackC2C_UriTask(CVcoHello&, uint32_t, const THelRecvEntry&) {}
@@ -574,7 +579,7 @@ void UnpackC2C_Chat(CVcoHello&, uint32_t pass, const THelRecvEntry& e) {
   std::memcpy(d + 16, plain + 212, 7);
   d[23] = plain[219];
   ZvPutChatTextRegion(e.ui32WireCode, plain + 220, d + 24);
-  VekorPostMessage2(c_ui16SrvEnvironment, 3, 0, 0, 100202, block, 4, 7);
+  VekorPostMessage2(c_ui16SrvEnvironment, 3, 0, 0, zvmsg::RecvC2C_LongMsg, block, 4, 7);
 }
 
 void UnpackC2C_Presence(CVcoHello&, uint32_t pass, const THelRecvEntry& e) {
@@ -583,9 +588,9 @@ void UnpackC2C_Presence(CVcoHello&, uint32_t pass, const THelRecvEntry& e) {
   uint8_t plain[c_nOpenedSize];
   if (!OpenPeerMessage(e, pass, plain, sizeof(plain))) return;
   uint16_t kind = PkgU16(plain, 212);
-  uint16_t vcoClass = code == 640404 ? ZvMyPresenceClass(kind) : ZvLinkPresenceClass(kind);
+  uint16_t vcoClass = code == zvwire::C2C_PrsnRequest_Data ? ZvMyPresenceClass(kind) : ZvLinkPresenceClass(kind);
   if (!vcoClass) return;
-  uint16_t type = code == 640402 ? 5 : code == 640403 ? 7 : 1;
+  uint16_t type = code == zvwire::C2C_PrsnUpdated_SmallData ? 5 : code == zvwire::C2C_PrsnUpdated_Data ? 7 : 1;
   auto* block = static_cast<uint8_t*>(VekorAllocMem(type));
   if (!block) return;
   uint8_t* d = Data(block);
@@ -595,56 +600,59 @@ void UnpackC2C_Presence(CVcoHello&, uint32_t pass, const THelRecvEntry& e) {
   PkgPutU64(d, 8, fromId);
   PkgPutU16(d, 16, kind);
   std::memcpy(d + 24, plain + 216, 8);
-  if (code == 640402) std::memcpy(d + 32, plain + 224, 220);
-  if (code == 640403) std::memcpy(d + 32, plain + 224, 1024);
-  if (code == 640404) {
+  if (code == zvwire::C2C_PrsnUpdated_SmallData) std::memcpy(d + 32, plain + 224, 220);
+  if (code == zvwire::C2C_PrsnUpdated_Data) std::memcpy(d + 32, plain + 224, 1024);
+  if (code == zvwire::C2C_PrsnRequest_Data) {
     uint16_t ownCls;
     uint64_t ownId;
     CurrentUserIdentity(ownCls, ownId);
-    VekorPostMessage2(c_ui16SrvMyPresence, vcoClass, ownCls, ownId, 101700, block, 4, type);
+    VekorPostMessage2(c_ui16SrvMyPresence, vcoClass, ownCls, ownId, zvmsg::RecvC2C_PrsnRequest_Data_FromHelVco, block,
+                      4, type);
     return;
   }
-  uint32_t serviceNo = code == 640401 ? 101701 : code == 640402 ? 101702 : 101703;
+  uint32_t serviceNo = code == zvwire::C2C_PrsnUpdated_DateTime    ? zvmsg::RecvC2C_PrsnUpdated_DateTime_FromHelVco
+                       : code == zvwire::C2C_PrsnUpdated_SmallData ? zvmsg::RecvC2C_PrsnUpdated_SmallData_FromHelVco
+                                                                   : zvmsg::RecvC2C_PrsnUpdated_Data_FromHelVco;
   VekorPostMessage2(c_ui16SrvLinkPresence, vcoClass, fromCls, fromId, serviceNo, block, 4, type);
 }
 
 namespace {
 
 constexpr TZvPackerRow kPackers[] = {
-        {110600, &PackC2C_PeerKeepAlive},
-        {110601, &PackC2C_IMPKeepAlive},
-        {110602, &PackC2C_IMPKeepAliveSrvRelay},
-        {110610, &PackC2C_IMPCheck4Local},
-        {110611, &PackC2C_IMPReply4Local},
-        {111400, &PackC2C_ReqUriTask},
-        {111401, &PackC2C_EndUriTask},
-        {111402, &PackC2C_Event},
-        {111403, &PackC2C_SendSegment},
-        {111702, &PackContactMessage},
-        {111703, &PackContactMessage},
-        {111704, &PackContactMessage},
-        {111705, &PackContactMessage},
-        {130100, &PackContactMessage},
-        {130101, &PackContactMessage},
-        {130102, &PackContactMessage},
-    };
+    {zvsrvno::SendC2C_PeerKeepAlive_FromLocVco, &PackC2C_PeerKeepAlive},
+    {zvsrvno::SendC2C_IMPKeepAlive_FromLocVco, &PackC2C_IMPKeepAlive},
+    {zvsrvno::SendC2C_IMPKeepAliveSrvRelay_FromLocVco, &PackC2C_IMPKeepAliveSrvRelay},
+    {zvsrvno::SendC2C_IMPCheck4Local_FromLocVco, &PackC2C_IMPCheck4Local},
+    {zvsrvno::SendC2C_IMPReply4Local_FromLocVco, &PackC2C_IMPReply4Local},
+    {zvsrvno::SendC2C_ReqUriTask_FromUrlVco, &PackC2C_ReqUriTask},
+    {zvsrvno::SendC2C_EndUriTask_FromUrlVco, &PackC2C_EndUriTask},
+    {zvsrvno::SendC2C_Event_FromUrlVco, &PackC2C_Event},
+    {zvsrvno::SendC2C_SendSegment_FromUrlVco, &PackC2C_SendSegment},
+    {zvsrvno::SendC2C_PrsnUpdated_DateTime_FromMyPrsnVco, &PackContactMessage},
+    {zvsrvno::SendC2C_PrsnUpdated_SmallData_FromMyPrsnVco, &PackContactMessage},
+    {zvsrvno::SendC2C_PrsnUpdated_Data_FromMyPrsnVco, &PackContactMessage},
+    {zvsrvno::SendC2C_PrsnRequest_Data_FromLkPrsnVco, &PackContactMessage},
+    {zvsrvno::SendC2C_ShortMsg_FromChatDlgVco, &PackContactMessage},
+    {zvsrvno::SendC2C_MiddleMsg_FromChatDlgVco, &PackContactMessage},
+    {zvsrvno::SendC2C_LongMsg_FromChatDlgVco, &PackContactMessage},
+};
 constexpr TZvUnpackerRow kUnpackers[] = {
-        {640101, &UnpackC2C_PeerKeepAliveRow},
-        {640103, &UnpackC2C_IMPKeepAliveRow},
-        {640105, &UnpackC2C_IMPCheck4Local},
-        {640106, &UnpackC2C_IMPReply4Local},
-        {640202, &UnpackC2C_UriTask},
-        {640203, &UnpackC2C_UriTask},
-        {640204, &UnpackC2C_UriTask},
-        {640205, &UnpackC2C_UriTask},
-        {640301, &UnpackC2C_Chat},
-        {640302, &UnpackC2C_Chat},
-        {640303, &UnpackC2C_Chat},
-        {640401, &UnpackC2C_Presence},
-        {640402, &UnpackC2C_Presence},
-        {640403, &UnpackC2C_Presence},
-        {640404, &UnpackC2C_Presence},
-    };
+    {zvwire::C2C_PeerKeepAlive, &UnpackC2C_PeerKeepAliveRow},
+    {zvwire::C2C_IMPKeepAlive, &UnpackC2C_IMPKeepAliveRow},
+    {zvwire::C2C_IMPCheck4Local, &UnpackC2C_IMPCheck4Local},
+    {zvwire::C2C_IMPReply4Local, &UnpackC2C_IMPReply4Local},
+    {zvwire::C2C_ReqUriTask, &UnpackC2C_UriTask},
+    {zvwire::C2C_EndUriTask, &UnpackC2C_UriTask},
+    {zvwire::C2C_Event, &UnpackC2C_UriTask},
+    {zvwire::C2C_SendSegment, &UnpackC2C_UriTask},
+    {zvwire::C2C_ShortMsg, &UnpackC2C_Chat},
+    {zvwire::C2C_MiddleMsg, &UnpackC2C_Chat},
+    {zvwire::C2C_LongMsg, &UnpackC2C_Chat},
+    {zvwire::C2C_PrsnUpdated_DateTime, &UnpackC2C_Presence},
+    {zvwire::C2C_PrsnUpdated_SmallData, &UnpackC2C_Presence},
+    {zvwire::C2C_PrsnUpdated_Data, &UnpackC2C_Presence},
+    {zvwire::C2C_PrsnRequest_Data, &UnpackC2C_Presence},
+};
 
 }  // namespace
 

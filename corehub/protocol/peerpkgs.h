@@ -15,6 +15,7 @@
 
 #include "common/layout.h"
 #include "corehub/protocol/helentries.h"
+#include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/relaypeerhooks.h"
 
 class CVcoHello;
@@ -92,6 +93,26 @@ ZV_AT(UriSubHeader44, ui32Word60, 116 - 88);
 ZV_AT(UriSubHeader44, ui32Word64, 120 - 88);
 ZV_AT(UriSubHeader44, ui32DeviceWord1, 124 - 88);
 ZV_AT(UriSubHeader44, ui32DeviceWord2, 128 - 88);
+
+// The sub-headers of a received plain peer package.
+class TZvPeerSubHeader20 : public TZvLayoutView<PeerSubHeader20, c_ui32HeadSize> {
+ public:
+  using TZvLayoutView::TZvLayoutView;
+  ZV_VIEW_FIELD(BodyLen, ui16BodyLen)
+  ZV_VIEW_FIELD(LanIP, ui32LanIP)
+  ZV_VIEW_FIELD(LanPort, ui16LanPort)
+};
+class TZvPeerSubHeader60 : public TZvLayoutView<PeerSubHeader60, c_ui32HeadSize> {
+ public:
+  using TZvLayoutView::TZvLayoutView;
+  ZV_VIEW_FIELD(BodyLen, ui16BodyLen)
+  ZV_VIEW_FIELD(LanIP, ui32LanIP)
+  ZV_VIEW_FIELD(LanPort, ui16LanPort)
+  ZV_VIEW_FIELD(ToSrvCls, ui16ToSrvCls)
+  ZV_VIEW_FIELD(ToZVID, ui64ToZVID)
+  ZV_VIEW_FIELD(FromSrvCls, ui16FromSrvCls)
+  ZV_VIEW_FIELD(FromZVID, ui64FromZVID)
+};
 
 namespace zv {
 

@@ -48,7 +48,7 @@ struct HelloPackageHead {
   uint16_t ui16SrvCls;        // 68 the account the package concerns
   uint16_t ui16Zero70;        // 70
   uint64_t ui64ZVID;          // 72
-  uint32_t ui32Zero80;        // 80
+  uint32_t ui32Word80;        // 80 0, or a word the kind carries
   uint16_t ui16SendCount;     // 84
   uint16_t ui16SubHeaderLen;  // 86 on the wire
 };
@@ -79,15 +79,77 @@ ZV_AT(HelloPackageHead, ui32DeviceWord1, 60);
 ZV_AT(HelloPackageHead, ui32DeviceWord2, 64);
 ZV_AT(HelloPackageHead, ui16SrvCls, 68);
 ZV_AT(HelloPackageHead, ui64ZVID, 72);
+ZV_AT(HelloPackageHead, ui32Word80, 80);
 ZV_AT(HelloPackageHead, ui16SendCount, 84);
 ZV_AT(HelloPackageHead, ui16SubHeaderLen, 86);
 static_assert(sizeof(HelloServerHead) == 60);
+ZV_AT(HelloServerHead, ui16PackageSize, 32);
 ZV_AT(HelloServerHead, ui32SessionNo, 36);
 ZV_AT(HelloServerHead, ui32WireCode, 44);
 ZV_AT(HelloServerHead, ui32SeqNo, 48);
 ZV_AT(HelloServerHead, ui32Word52, 52);
 ZV_AT(HelloServerHead, ui16SendCount, 56);
 ZV_AT(HelloServerHead, ui16SubHeaderLen, 58);
+
+// A read-only view of the layout H at offset At of a received package.
+// Fields are read at their offsets in the layout, so a field that is not
+// in it does not compile; a package too short to hold the whole layout
+// reads as zeros.
+template <class H, size_t At = 0>
+class TZvLayoutView {
+ public:
+  using Layout = H;
+  TZvLayoutView(const uint8_t* p, size_t len) : m_p(p && len >= At + sizeof(H) ? p + At : nullptr) {}
+  bool Complete() const { return m_p != nullptr; }
+
+ protected:
+  template <class T, size_t Off>
+  T Get() const {
+    static_assert(Off + sizeof(T) <= sizeof(H), "field outside the layout");
+    T v{};
+    if (m_p) std::memcpy(&v, m_p + Off, sizeof(T));
+    return v;
+  }
+
+ private:
+  const uint8_t* m_p;
+};
+#define ZV_VIEW_FIELD(Name, member) \
+  decltype(Layout::member) Name() const { return Get<decltype(Layout::member), offsetof(Layout, member)>(); }
+
+// The head of a package this client sends, or another client sent.
+class TZvClientHead : public TZvLayoutView<HelloPackageHead> {
+ public:
+  using TZvLayoutView::TZvLayoutView;
+  ZV_VIEW_FIELD(SenderSrvCls, ui16SenderSrvCls)
+  ZV_VIEW_FIELD(SenderZVID, ui64SenderZVID)
+  ZV_VIEW_FIELD(PackageSize, ui16PackageSize)
+  ZV_VIEW_FIELD(SessionNo, ui32SessionNo)
+  ZV_VIEW_FIELD(WireCode, ui32WireCode)
+  ZV_VIEW_FIELD(SeqNo, ui32SeqNo)
+  ZV_VIEW_FIELD(Word52, ui32Word52)
+  ZV_VIEW_FIELD(DeviceValue, ui16DeviceValue)
+  ZV_VIEW_FIELD(DeviceWord1, ui32DeviceWord1)
+  ZV_VIEW_FIELD(DeviceWord2, ui32DeviceWord2)
+  ZV_VIEW_FIELD(SrvCls, ui16SrvCls)
+  ZV_VIEW_FIELD(ZVID, ui64ZVID)
+  ZV_VIEW_FIELD(Word80, ui32Word80)
+  ZV_VIEW_FIELD(SendCount, ui16SendCount)
+  ZV_VIEW_FIELD(SubHeaderLen, ui16SubHeaderLen)
+};
+
+// The head of a package a server sent.
+class TZvServerHead : public TZvLayoutView<HelloServerHead> {
+ public:
+  using TZvLayoutView::TZvLayoutView;
+  ZV_VIEW_FIELD(PackageSize, ui16PackageSize)
+  ZV_VIEW_FIELD(SessionNo, ui32SessionNo)
+  ZV_VIEW_FIELD(WireCode, ui32WireCode)
+  ZV_VIEW_FIELD(SeqNo, ui32SeqNo)
+  ZV_VIEW_FIELD(Word52, ui32Word52)
+  ZV_VIEW_FIELD(SendCount, ui16SendCount)
+  ZV_VIEW_FIELD(SubHeaderLen, ui16SubHeaderLen)
+};
 
 // Fields by package offset (little-endian, as on the wire).
 inline uint16_t PkgU16(const uint8_t* p, size_t off) {

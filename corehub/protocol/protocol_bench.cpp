@@ -24,16 +24,17 @@
 #include <vector>
 
 #include "common/records.h"
+#include "common/wirecodes.h"
 #include "corehub/api/actenv_exports.h"
 #include "corehub/api/sysenv_exports.h"
 #include "corehub/protocol/codetables.h"
-#include "corehub/protocol/udptables.h"
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/signinstate.h"
 #include "corehub/protocol/udpdispatch.h"
 #include "corehub/protocol/udpsocket.h"
+#include "corehub/protocol/udptables.h"
 #include "corehub/protocol/udpthreads.h"
 #include "corehub/runtime/coreenv.h"
 #include "corehub/runtime/vcosetup.h"
@@ -93,7 +94,10 @@ struct Kind {
 };
 // One encrypted kind per size class: a sign-up code request (fixed key,
 // 36-byte sub-header) and the three chats (60-byte sub-header).
-constexpr Kind kKinds[] = {{600301, 0, 36, 16}, {640301, 1, 60, 48}, {640302, 2, 60, 228}, {640303, 3, 60, 1032}};
+constexpr Kind kKinds[] = {{zvwire::C2S_RegisterMasterAct_ReqVerifyCode, 0, 36, 16},
+                           {zvwire::C2C_ShortMsg, 1, 60, 48},
+                           {zvwire::C2C_MiddleMsg, 2, 60, 228},
+                           {zvwire::C2C_LongMsg, 3, 60, 1032}};
 
 void BM_EncapsulateAndDecrypt_Ours(benchmark::State& state) {
   Core& core = TheCore();
@@ -192,7 +196,7 @@ void Count(CVcoHello&, uint32_t, const THelRecvEntry&) { g_received.fetch_add(1,
   uint8_t p[452] = {};
   for (uint32_t i = 1; i <= count; ++i) {
     bool big = mixed && i % 2 == 0;
-    PkgPutU32(p, 44, big ? 640401 : 640101);
+    PkgPutU32(p, 44, big ? zvwire::C2C_PrsnUpdated_DateTime : zvwire::C2C_PeerKeepAlive);
     PkgPutU32(p, 48, i);
     PkgPutU32(p, 0, i);
     PkgPutU32(p, 4, round);
@@ -211,9 +215,10 @@ void BM_ReceiveBurstFromAnotherProcess(benchmark::State& state) {
   }
   const uint32_t burst = static_cast<uint32_t>(state.range(0));
   const bool mixed = state.range(1) != 0;
-  TZvUnpackFn previous = ZvUnpacker(640101), previous2 = ZvUnpacker(640401);
-  ZvSetUnpacker(640101, &Count);
-  ZvSetUnpacker(640401, &Count);
+  TZvUnpackFn previous = ZvUnpacker(zvwire::C2C_PeerKeepAlive),
+              previous2 = ZvUnpacker(zvwire::C2C_PrsnUpdated_DateTime);
+  ZvSetUnpacker(zvwire::C2C_PeerKeepAlive, &Count);
+  ZvSetUnpacker(zvwire::C2C_PrsnUpdated_DateTime, &Count);
   uint32_t round = 0;
   double dropped = 0, drainMs = 0, kernelDrops = 0;
   for (auto _ : state) {
@@ -261,8 +266,8 @@ void BM_ReceiveBurstFromAnotherProcess(benchmark::State& state) {
     kernelDrops = KernelDrops() - kernelBefore;
     state.SetIterationTime(drainMs / 1000.0);
   }
-  ZvSetUnpacker(640101, previous);
-  ZvSetUnpacker(640401, previous2);
+  ZvSetUnpacker(zvwire::C2C_PeerKeepAlive, previous);
+  ZvSetUnpacker(zvwire::C2C_PrsnUpdated_DateTime, previous2);
   // The most blocks of one wire pool the ring ever held (1500 is all).
   state.counters["wire_pool_peak"] =
       g_pPools[14]->m_ui32HighWater > g_pPools[15]->m_ui32HighWater ? g_pPools[14]->m_ui32HighWater

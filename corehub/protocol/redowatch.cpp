@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/log.h"
+#include "common/wirecodes.h"
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/peerpkgs.h"
@@ -25,16 +26,18 @@ constexpr uint16_t kResendLimit = 22;
 
 uint32_t NowC() { return static_cast<uint32_t>(plat::TimeNow()); }
 
-bool IsChat(uint32_t code) { return code >= 640301 && code <= 640303; }
-bool IsRelayResend(uint32_t code) { return code >= 640601 && code <= 640604; }
+bool IsChat(uint32_t code) { return code >= zvwire::C2C_ShortMsg && code <= zvwire::C2C_LongMsg; }
+bool IsRelayResend(uint32_t code) { return code >= zvwire::RelayResend252 && code <= zvwire::RelayResend1432; }
 
-void PostFailure(uint8_t* block) { VekorPostMessage2(c_ui16SrvWidget, 4, 0, 0, 101500, block, 1048, 7); }
+void PostFailure(uint8_t* block) {
+  VekorPostMessage2(c_ui16SrvWidget, 4, 0, 0, zvmsg::ChatSendFailure, block, 1048, 7);
+}
 
 bool DecryptWrapped(const uint8_t* w, uint32_t len, uint32_t code, uint8_t* plain) {
   static constexpr uint16_t kClass[] = {1, 2, 3};
   static constexpr uint32_t kBody[] = {48, 228, 1032};
   if (!w || !IsChat(code)) return false;
-  uint32_t k = code - 640301;
+  uint32_t k = code - zvwire::C2C_ShortMsg;
   THelRecvEntry e{};
   e.ui32WireCode = code;
   e.pPackage = const_cast<uint8_t*>(w);
@@ -47,7 +50,7 @@ bool DecryptWrapped(const uint8_t* w, uint32_t len, uint32_t code, uint8_t* plai
 // A relay resend entry: the package that went through a relay peer goes
 // again through the server relay, wrapped anew.
 void ResendThroughServer(CVcoHello& hello, const THelSendEntry& e) {
-  uint16_t cls = static_cast<uint16_t>(e.ui32WireCode - 640601);
+  uint16_t cls = static_cast<uint16_t>(e.ui32WireCode - zvwire::RelayResend252);
   if (cls != e.ui16SizeClass) return;
   uint8_t* w = e.pPackagePlain + c_ui32PlainBodyAt;
   uint16_t count = PkgU16(w, 84);
@@ -57,13 +60,13 @@ void ResendThroughServer(CVcoHello& hello, const THelSendEntry& e) {
     return;
   }
   PkgPutU16(w, 84, static_cast<uint16_t>(count + 1));
-  if (innerCode == 640107) return;
+  if (innerCode == zvwire::C2C_IMPCheck4Relay) return;
   CVekorMem* pool = g_pPools[10];
   auto* se = static_cast<THelSendEntry*>(pool ? pool->Alloc() : nullptr);
   if (!se) return;
   const TZvDevice* d = zv::Device();
   uint32_t now = NowC();
-  se->ui32WireCode = 630701 + cls;
+  se->ui32WireCode = zvwire::C2S_RelayPackage252 + cls;
   se->ui16SizeClass = cls;
   se->ui32DeviceWord1 = d ? d->ui32DeviceWord1 : 0;
   se->ui32DeviceWord2 = d ? d->ui32DeviceWord2 : 0;
@@ -95,7 +98,7 @@ bool Decide(CVcoHello& hello, THelSendEntry& e) {
     THelMsgEntry node{code, e.ui16SizeClass, nullptr, &e, nullptr};
     return hello.PutHelloMsgQueue(node) != 0;
   }
-  if (code == 640205)
+  if (code == zvwire::C2C_SendSegment)
     CWatchTimeOut4RedoThread::OnUriSegmentFailure(e);
   else if (IsChat(code))
     CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure(e);
@@ -166,10 +169,10 @@ bool CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure2(const uint8_t* w, uint32
   PkgPutU64(b, 20, PkgU64(w, 72));
   uint32_t code = PkgU32(w, 44);
   uint8_t plain[zv::c_nOpenedSize];
-  bool opened = code == 640301   ? DecryptShortMsg(w, len, plain)
-                : code == 640302 ? DecryptMiddleMsg(w, len, plain)
-                : code == 640303 ? DecryptLongMsg(w, len, plain)
-                                 : false;
+  bool opened = code == zvwire::C2C_ShortMsg    ? DecryptShortMsg(w, len, plain)
+                : code == zvwire::C2C_MiddleMsg ? DecryptMiddleMsg(w, len, plain)
+                : code == zvwire::C2C_LongMsg   ? DecryptLongMsg(w, len, plain)
+                                                : false;
   if (opened) zv::ZvPutChatTextRegion(code, plain + 220, b + 36);
   PostFailure(b);
   return true;
@@ -178,20 +181,20 @@ bool CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure2(const uint8_t* w, uint32
 void CWatchTimeOut4RedoThread::OnUriSegmentFailure(const THelSendEntry&) {}
 
 bool CWatchTimeOut4RedoThread::DecryptShortMsg(const uint8_t* w, uint32_t len, uint8_t* plain) {
-  return DecryptWrapped(w, len, 640301, plain);
+  return DecryptWrapped(w, len, zvwire::C2C_ShortMsg, plain);
 }
 bool CWatchTimeOut4RedoThread::DecryptMiddleMsg(const uint8_t* w, uint32_t len, uint8_t* plain) {
-  return DecryptWrapped(w, len, 640302, plain);
+  return DecryptWrapped(w, len, zvwire::C2C_MiddleMsg, plain);
 }
 bool CWatchTimeOut4RedoThread::DecryptLongMsg(const uint8_t* w, uint32_t len, uint8_t* plain) {
-  return DecryptWrapped(w, len, 640303, plain);
+  return DecryptWrapped(w, len, zvwire::C2C_LongMsg, plain);
 }
 
 bool CWatchTimeOut4RedoThread::PostChatFailureOf(const THelSendEntry& entry) {
   uint32_t code = entry.ui32WireCode;
   if (IsChat(code)) return PostC2C_SendMsg_Failure(entry);
-  if (code < 630701 || code > 630704 || !entry.pPackagePlain) return true;
-  uint16_t cls = static_cast<uint16_t>(code - 630701);
+  if (code < zvwire::C2S_RelayPackage252 || code > zvwire::C2S_RelayPackage1432 || !entry.pPackagePlain) return true;
+  uint16_t cls = static_cast<uint16_t>(code - zvwire::C2S_RelayPackage252);
   if (entry.ui16SizeClass != cls) return true;
   const uint8_t* w = entry.pPackagePlain + c_ui32PlainBodyAt;
   if (!IsChat(PkgU32(w, 44))) return true;

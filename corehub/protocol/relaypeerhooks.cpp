@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "common/wirecodes.h"
 
 namespace {
 TZvRelayAckFn g_pfRelayPeerAck = nullptr;
@@ -15,7 +16,14 @@ namespace zv {
 namespace {
 
 // Zero until the wiring installs the road.
-constexpr uint32_t kFormCodes[] = {640103, 640301, 640302, 640303, 640401, 640402, 640403, 640404};
+constexpr uint32_t kFormCodes[] = {zvwire::C2C_IMPKeepAlive,
+                                   zvwire::C2C_ShortMsg,
+                                   zvwire::C2C_MiddleMsg,
+                                   zvwire::C2C_LongMsg,
+                                   zvwire::C2C_PrsnUpdated_DateTime,
+                                   zvwire::C2C_PrsnUpdated_SmallData,
+                                   zvwire::C2C_PrsnUpdated_Data,
+                                   zvwire::C2C_PrsnRequest_Data};
 TZvRelayPeerFormFn g_apfForms[std::size(kFormCodes)] = {};
 TZvUnpackFn g_pfCheck = nullptr;  // 640107
 TZvUnpackFn g_pfReply = nullptr;  // 640108
@@ -41,9 +49,9 @@ TZvRelayPeerFormFn ZvRelayPeerForm(uint32_t code) {
 }
 
 bool ZvSetRelayedLinkCheck(uint32_t code, TZvUnpackFn fn) {
-  if (code == 640107)
+  if (code == zvwire::C2C_IMPCheck4Relay)
     g_pfCheck = fn;
-  else if (code == 640108)
+  else if (code == zvwire::C2C_IMPReply4Relay)
     g_pfReply = fn;
   else
     return false;
@@ -51,7 +59,7 @@ bool ZvSetRelayedLinkCheck(uint32_t code, TZvUnpackFn fn) {
 }
 
 TZvUnpackFn ZvRelayedLinkCheck(uint32_t code) {
-  return code == 640107 ? g_pfCheck : code == 640108 ? g_pfReply : nullptr;
+  return code == zvwire::C2C_IMPCheck4Relay ? g_pfCheck : code == zvwire::C2C_IMPReply4Relay ? g_pfReply : nullptr;
 }
 
 bool ZvInstallRelayPeerRoad(const TZvRelayPeerRoad& road) {

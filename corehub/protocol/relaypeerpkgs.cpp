@@ -5,6 +5,7 @@
 
 #include "common/log.h"
 #include "common/records.h"
+#include "common/wirecodes.h"
 #include "corehub/api/link_exports.h"
 #include "corehub/protocol/acks.h"
 #include "corehub/protocol/codetables.h"
@@ -31,8 +32,8 @@ namespace zv {
 
 namespace {
 
-constexpr uint32_t kFirstWrapper = 640501;
-constexpr uint32_t kFirstForwarded = 640505;
+constexpr uint32_t kFirstWrapper = zvwire::C2C2C_Relay252;
+constexpr uint32_t kFirstForwarded = zvwire::C2C2C_Relayed252;
 // Inner packages of the plain kinds, back to back.
 constexpr uint32_t kKeepAliveLen = 88 + 60 + 12;  // 640103
 constexpr uint32_t kAckLen = 88 + 20 + 8;         // 640201
@@ -44,7 +45,8 @@ constexpr uint32_t kInnerInHead = c_ui32HeadSize - c_ui32ForwardedInnerAt;
 uint32_t NowC() { return static_cast<uint32_t>(plat::TimeNow()); }
 
 bool IsChatOrPresence(uint32_t code) {
-  return (code >= 640301 && code <= 640303) || (code >= 640401 && code <= 640404);
+  return (code >= zvwire::C2C_ShortMsg && code <= zvwire::C2C_LongMsg) ||
+         (code >= zvwire::C2C_PrsnUpdated_DateTime && code <= zvwire::C2C_PrsnRequest_Data);
 }
 
 // The smallest wrapper class whose capacity holds the whole inner package.
@@ -205,7 +207,7 @@ void AckEverySlot(CVcoHello& hello, const uint8_t* pRecv, const LinkChunkRecord&
 // layout; the body as their table has it (640108 without the public address).
 void BuildLinkCheck(uint8_t* p, uint32_t code, const uint8_t* d, const LinkChunkRecord& c) {
   TZvOwnPeer own = OwnPeer();
-  bool check = code == 640107;
+  bool check = code == zvwire::C2C_IMPCheck4Relay;
   ZvPutContactHead(p, code, 0, check ? PkgU32(d, 24) : 0, c.ServiceClass, c.ZVID, VekorNextPackageSeqNo(), 60);
   PkgPutU32(p, 60, check ? c.ui32PeerDevWord1 : PkgU32(d, 16));
   PkgPutU32(p, 64, check ? c.ui32PeerDevWord2 : PkgU32(d, 20));
@@ -237,7 +239,7 @@ int32_t PackLinkCheck(CVcoHello& hello, const uint8_t* d, uint32_t code) {
   if (!ZvGetContactChunk(PkgU16(d, 32), PkgU64(d, 40), c)) return 0;
   uint8_t plain[PlainSize(0)] = {};
   BuildLinkCheck(plain, code, d, c);
-  uint32_t len = code == 640107 ? kCheckLen : kReplyLen;
+  uint32_t len = code == zvwire::C2C_IMPCheck4Relay ? kCheckLen : kReplyLen;
   uint8_t inner[c_ui32MaxDatagram] = {};
   Compact(plain, 60, len - c_ui32HeadSize - 60, inner);
   int cls = WrapperClassFor(len);
@@ -246,10 +248,10 @@ int32_t PackLinkCheck(CVcoHello& hello, const uint8_t* d, uint32_t code) {
   return 0;
 }
 int32_t PackC2C_IMPCheck4Relay(CVcoHello& hello, const uint8_t* d, THelSendEntry&, int32_t&) {
-  return PackLinkCheck(hello, d, 640107);
+  return PackLinkCheck(hello, d, zvwire::C2C_IMPCheck4Relay);
 }
 int32_t PackC2C_IMPReply4Relay(CVcoHello& hello, const uint8_t* d, THelSendEntry&, int32_t&) {
-  return PackLinkCheck(hello, d, 640108);
+  return PackLinkCheck(hello, d, zvwire::C2C_IMPReply4Relay);
 }
 
 // 640109 and 640110: plain, direct; the random ids stay over 22-31 and the
@@ -270,7 +272,7 @@ uint8_t* BuildRelayKeepAlive(THelSendEntry& e, uint32_t code, uint32_t session, 
 
 // 111800 -> 640109, to the address in the payload.
 int32_t PackC2C_RelayKeepAlive(CVcoHello&, const uint8_t* d, THelSendEntry& e, int32_t&) {
-  if (!d || !BuildRelayKeepAlive(e, 640109, PkgU32(d, 16), PkgU16(d, 0), PkgU64(d, 8))) return 0;
+  if (!d || !BuildRelayKeepAlive(e, zvwire::C2C_RelayKeepAlive, PkgU32(d, 16), PkgU16(d, 0), PkgU64(d, 8))) return 0;
   e.ui32PeerIP = PkgU32(d, 20);
   e.ui16PeerPort = PkgU16(d, 24);
   return 1;
@@ -284,7 +286,7 @@ int32_t PackC2C_RelayReply2NatLnk(CVcoHello&, const uint8_t* d, THelSendEntry& e
   Relay2ChunkRecord r{};
   int32_t index = ILink_GetRelay2ActResIndexBySrvClsZVID(cls, zvid);
   if (index < 0 || !ILink_GetRelay2Chunk(index, &r) || r.ui32IP == 0 || r.ui16Port == 0) return 0;
-  if (!BuildRelayKeepAlive(e, 640110, r.ui32PeerTag, cls, zvid)) return 0;
+  if (!BuildRelayKeepAlive(e, zvwire::C2C_RelayReply2NatLnk, r.ui32PeerTag, cls, zvid)) return 0;
   e.ui32PeerIP = r.ui32IP;
   e.ui16PeerPort = r.ui16Port;
   return 1;
@@ -296,8 +298,10 @@ int32_t PackC2C_RelayReply2NatLnk(CVcoHello&, const uint8_t* d, THelSendEntry& e
 // than 124 bytes and it is addressed to the own account.
 const uint8_t* RelayLinkPackage(const THelRecvEntry& e, uint32_t need) {
   const uint8_t* p = e.pPackage;
-  if (!p || ZvRecvLength(e) < need || PkgU16(p, 86) > 124) return nullptr;
-  return IsCurrentUser(PkgU16(p, 114), PkgU64(p, 116)) ? p : nullptr;
+  const uint32_t len = ZvRecvLength(e);
+  if (!p || len < need || TZvClientHead(p, len).SubHeaderLen() > 124) return nullptr;
+  const TZvPeerSubHeader60 sub(p, len);
+  return IsCurrentUser(sub.ToSrvCls(), sub.ToZVID()) ? p : nullptr;
 }
 
 uint32_t DirectFlag(const uint8_t* p, const THelRecvEntry& e) {
@@ -332,7 +336,7 @@ void UnpackC2C_IMPCheck4Relay(CVcoHello&, uint32_t, const THelRecvEntry& e) {
   PkgPutU32(d, 32, e.ui32PeerIP);
   PkgPutU16(d, 36, e.ui16PeerPort);
   std::memcpy(d + 38, p + 136, 12);
-  PostToLinker(100017, block, 2);
+  PostToLinker(zvmsg::RecvC2C_IMPCheck4Relay, block, 2);
 }
 
 // 640108 -> 100018: who answers, through which relay.
@@ -344,7 +348,7 @@ void UnpackC2C_IMPReply4Relay(CVcoHello&, uint32_t, const THelRecvEntry& e) {
   uint8_t* d = block + c_ui32VekorMsgHeadSize;
   PkgPutU32(d, 24, e.ui32PeerIP);
   PkgPutU16(d, 28, e.ui16PeerPort);
-  PostToLinker(100018, block, 1);
+  PostToLinker(zvmsg::RecvC2C_IMPReply4Relay, block, 1);
 }
 
 // 640109 -> 100012 and 640110 -> 100013, laid out as a contact keep-alive.
@@ -366,9 +370,11 @@ void UnpackRelayKeepAlive(const THelRecvEntry& e, uint32_t serviceNo, size_t hea
   PkgPutU32(d, 60, PkgU32(p, headWord));
   PostToLinker(serviceNo, block, 2);
 }
-void UnpackC2C_RelayKeepAlive(CVcoHello&, uint32_t, const THelRecvEntry& e) { UnpackRelayKeepAlive(e, 100012, 36); }
+void UnpackC2C_RelayKeepAlive(CVcoHello&, uint32_t, const THelRecvEntry& e) {
+  UnpackRelayKeepAlive(e, zvmsg::RecvC2C_RelayKeepAlive, 36);
+}
 void UnpackC2C_RelayReply2NatLnk(CVcoHello&, uint32_t, const THelRecvEntry& e) {
-  UnpackRelayKeepAlive(e, 100013, 80);
+  UnpackRelayKeepAlive(e, zvmsg::RecvC2C_RelayReply2NatLnk, 80);
 }
 
 // --- The receiving side's acknowledgements ----------------------------
@@ -379,11 +385,11 @@ void UnpackC2C_RelayReply2NatLnk(CVcoHello&, uint32_t, const THelRecvEntry& e) {
 // read (0 for the others). A cut package is not acknowledged.
 uint32_t AcknowledgedInnerLen(uint32_t code) {
   switch (code) {
-    case 640103:
+    case zvwire::C2C_IMPKeepAlive:
       return kKeepAliveLen;
-    case 640107:
+    case zvwire::C2C_IMPCheck4Relay:
       return kCheckLen;
-    case 640108:
+    case zvwire::C2C_IMPReply4Relay:
       return c_ui32HeadSize + 60;
     default:
       return IsChatOrPresence(code) ? c_ui32HeadSize : 0;
@@ -396,15 +402,18 @@ void AckInner(CVcoHello& hello, const THelRecvEntry& ie) {
   const uint8_t* p = ie.pPackage;
   uint32_t code = ie.ui32WireCode;
   uint32_t need = AcknowledgedInnerLen(code);
-  if (!need || ZvRecvLength(ie) < need) return;
+  const uint32_t len = ZvRecvLength(ie);
+  if (!need || len < need) return;
+  const TZvClientHead head(p, len);
   uint16_t cls;
   uint64_t zvid;
   if (IsChatOrPresence(code)) {
-    cls = PkgU16(p, 22);
-    zvid = PkgU64(p, 24);
+    cls = head.SenderSrvCls();
+    zvid = head.SenderZVID();
   } else {
-    cls = PkgU16(p, 124);
-    zvid = PkgU64(p, 128);
+    const TZvPeerSubHeader60 sub(p, len);
+    cls = sub.FromSrvCls();
+    zvid = sub.FromZVID();
   }
   LinkChunkRecord c;
   if (!ZvGetContactChunk(cls, zvid, c)) return;
@@ -413,9 +422,9 @@ void AckInner(CVcoHello& hello, const THelRecvEntry& ie) {
   if (!se) return;
   uint32_t now = NowC();
   *se = THelSendEntry{};
-  se->ui32WireCode = 640201;
-  se->ui32DeviceWord1 = PkgU32(p, 60);
-  se->ui32DeviceWord2 = PkgU32(p, 64);
+  se->ui32WireCode = zvwire::C2C_Ack;
+  se->ui32DeviceWord1 = head.DeviceWord1();
+  se->ui32DeviceWord2 = head.DeviceWord2();
   se->ui32PlainBodySize = 8;
   bool lan = c.nHandshakeType == 0;
   se->ui32PeerIP = lan ? c.ui32LanIP : c.ui32PublicIP;
@@ -426,7 +435,7 @@ void AckInner(CVcoHello& hello, const THelRecvEntry& ie) {
     CVcoHello::FreeSendEntryPlain(se, 0);
     return;
   }
-  THelMsgEntry node{640201, 0, nullptr, se, nullptr};
+  THelMsgEntry node{zvwire::C2C_Ack, 0, nullptr, se, nullptr};
   if (!hello.PutHelloMsgQueue(node)) CVcoHello::FreeSendEntryPlain(se, 0);
 }
 
@@ -435,50 +444,52 @@ void AckInner(CVcoHello& hello, const THelRecvEntry& ie) {
 // keyed by the contact's public address.
 void TakeRelayedAck(const THelRecvEntry& ie) {
   const uint8_t* p = ie.pPackage;
-  if (!g_phtRedoUdpPkg || ZvRecvLength(ie) < kAckLen || PkgU16(p, 86) > 20) return;
+  const uint32_t len = ZvRecvLength(ie);
+  const TZvClientHead head(p, len);
+  if (!g_phtRedoUdpPkg || len < kAckLen || head.SubHeaderLen() > 20) return;
   LinkChunkRecord c;
-  if (!ZvGetContactChunk(PkgU16(p, 22), PkgU64(p, 24), c)) return;
+  if (!ZvGetContactChunk(head.SenderSrvCls(), head.SenderZVID(), c)) return;
   uint8_t key[c_ui32ResendKeyLen];
-  ZvMakeResendKey(c.ui32PublicIP, c.ui16PublicPort, PkgU32(p, 36), PkgU32(p, 108), PkgU32(p, 112), key);
+  ZvMakeResendKey(c.ui32PublicIP, c.ui16PublicPort, head.SessionNo(), PkgU32(p, 108), PkgU32(p, 112), key);
   g_phtRedoUdpPkg->Remove(key);
 }
 
 // --- Rows -------------------------------------------------------------
 
 constexpr TZvPackerRow kPackers[] = {
-        {110612, &PackC2C_IMPCheck4Relay},
-        {110613, &PackC2C_IMPReply4Relay},
-        {111800, &PackC2C_RelayKeepAlive},
-        {111801, &PackC2C_RelayReply2NatLnk},
-    };
+    {zvsrvno::SendC2C_IMPCheck4Relay_FromLocVco, &PackC2C_IMPCheck4Relay},
+    {zvsrvno::SendC2C_IMPReply4Relay_FromLocVco, &PackC2C_IMPReply4Relay},
+    {zvsrvno::SendC2C_RelayKeepAlive_FromLocVco, &PackC2C_RelayKeepAlive},
+    {zvsrvno::SendC2C_RelayReply2NatLnk_FromLocVco, &PackC2C_RelayReply2NatLnk},
+};
 constexpr TZvUnpackerRow kUnpackers[] = {
-        {640107, &UnpackC2C_IMPCheck4Relay},
-        {640108, &UnpackC2C_IMPReply4Relay},
-        {640109, &UnpackC2C_RelayKeepAlive},
-        {640110, &UnpackC2C_RelayReply2NatLnk},
-        {640501, &UnpackC2C2C_Relay},
-        {640502, &UnpackC2C2C_Relay},
-        {640503, &UnpackC2C2C_Relay},
-        {640504, &UnpackC2C2C_Relay},
-        {640505, &UnpackC2C2C_Relayed},
-        {640506, &UnpackC2C2C_Relayed},
-        {640507, &UnpackC2C2C_Relayed},
-        {640508, &UnpackC2C2C_Relayed},
-    };
+    {zvwire::C2C_IMPCheck4Relay, &UnpackC2C_IMPCheck4Relay},
+    {zvwire::C2C_IMPReply4Relay, &UnpackC2C_IMPReply4Relay},
+    {zvwire::C2C_RelayKeepAlive, &UnpackC2C_RelayKeepAlive},
+    {zvwire::C2C_RelayReply2NatLnk, &UnpackC2C_RelayReply2NatLnk},
+    {zvwire::C2C2C_Relay252, &UnpackC2C2C_Relay},
+    {zvwire::C2C2C_Relay452, &UnpackC2C2C_Relay},
+    {zvwire::C2C2C_Relay800, &UnpackC2C2C_Relay},
+    {zvwire::C2C2C_Relay1432, &UnpackC2C2C_Relay},
+    {zvwire::C2C2C_Relayed252, &UnpackC2C2C_Relayed},
+    {zvwire::C2C2C_Relayed452, &UnpackC2C2C_Relayed},
+    {zvwire::C2C2C_Relayed800, &UnpackC2C2C_Relayed},
+    {zvwire::C2C2C_Relayed1432, &UnpackC2C2C_Relayed},
+};
 
 constexpr zv::TZvRelayPeerFormRow kForms[] = {
-    {640103, &EverySlot<&PackC2C_IMPKeepAliveViaRelay>},
-    {640301, &EverySlot<&PackC2C_ShortMsgViaRelay>},
-    {640302, &EverySlot<&PackC2C_MiddleMsgViaRelay>},
-    {640303, &EverySlot<&PackC2C_LongMsgViaRelay>},
-    {640401, &EverySlot<&PackC2C_PrsnUpdated_DateTimeViaRelay>},
-    {640402, &EverySlot<&PackC2C_PrsnUpdated_SmallDataViaRelay>},
-    {640403, &EverySlot<&PackC2C_PrsnUpdated_DataViaRelay>},
-    {640404, &EverySlot<&PackC2C_PrsnRequest_DataViaRelay>},
+    {zvwire::C2C_IMPKeepAlive, &EverySlot<&PackC2C_IMPKeepAliveViaRelay>},
+    {zvwire::C2C_ShortMsg, &EverySlot<&PackC2C_ShortMsgViaRelay>},
+    {zvwire::C2C_MiddleMsg, &EverySlot<&PackC2C_MiddleMsgViaRelay>},
+    {zvwire::C2C_LongMsg, &EverySlot<&PackC2C_LongMsgViaRelay>},
+    {zvwire::C2C_PrsnUpdated_DateTime, &EverySlot<&PackC2C_PrsnUpdated_DateTimeViaRelay>},
+    {zvwire::C2C_PrsnUpdated_SmallData, &EverySlot<&PackC2C_PrsnUpdated_SmallDataViaRelay>},
+    {zvwire::C2C_PrsnUpdated_Data, &EverySlot<&PackC2C_PrsnUpdated_DataViaRelay>},
+    {zvwire::C2C_PrsnRequest_Data, &EverySlot<&PackC2C_PrsnRequest_DataViaRelay>},
 };
 constexpr TZvUnpackerRow kRelayedLinkChecks[] = {
-    {640107, &UnpackC2C_IMPCheck4Relay},
-    {640108, &UnpackC2C_IMPReply4Relay},
+    {zvwire::C2C_IMPCheck4Relay, &UnpackC2C_IMPCheck4Relay},
+    {zvwire::C2C_IMPReply4Relay, &UnpackC2C_IMPReply4Relay},
 };
 
 }  // namespace
@@ -527,13 +538,13 @@ int32_t PackC2C_AckViaRelay(CVcoHello& hello, const uint8_t* r, THelSendEntry&, 
   int32_t name(CVcoHello& h, const uint8_t* d, THelSendEntry&, const LinkChunkRecord& c, int slot) { \
     return MessageViaRelay(code, h, d, c, slot);                                                     \
   }
-ZV_MESSAGE_VIA_RELAY(PackC2C_ShortMsgViaRelay, 640301)
-ZV_MESSAGE_VIA_RELAY(PackC2C_MiddleMsgViaRelay, 640302)
-ZV_MESSAGE_VIA_RELAY(PackC2C_LongMsgViaRelay, 640303)
-ZV_MESSAGE_VIA_RELAY(PackC2C_PrsnUpdated_DateTimeViaRelay, 640401)
-ZV_MESSAGE_VIA_RELAY(PackC2C_PrsnUpdated_SmallDataViaRelay, 640402)
-ZV_MESSAGE_VIA_RELAY(PackC2C_PrsnUpdated_DataViaRelay, 640403)
-ZV_MESSAGE_VIA_RELAY(PackC2C_PrsnRequest_DataViaRelay, 640404)
+ZV_MESSAGE_VIA_RELAY(PackC2C_ShortMsgViaRelay, zvwire::C2C_ShortMsg)
+ZV_MESSAGE_VIA_RELAY(PackC2C_MiddleMsgViaRelay, zvwire::C2C_MiddleMsg)
+ZV_MESSAGE_VIA_RELAY(PackC2C_LongMsgViaRelay, zvwire::C2C_LongMsg)
+ZV_MESSAGE_VIA_RELAY(PackC2C_PrsnUpdated_DateTimeViaRelay, zvwire::C2C_PrsnUpdated_DateTime)
+ZV_MESSAGE_VIA_RELAY(PackC2C_PrsnUpdated_SmallDataViaRelay, zvwire::C2C_PrsnUpdated_SmallData)
+ZV_MESSAGE_VIA_RELAY(PackC2C_PrsnUpdated_DataViaRelay, zvwire::C2C_PrsnUpdated_Data)
+ZV_MESSAGE_VIA_RELAY(PackC2C_PrsnRequest_DataViaRelay, zvwire::C2C_PrsnRequest_Data)
 #undef ZV_MESSAGE_VIA_RELAY
 
 void UnpackC2C2C_Relay(CVcoHello& hello, uint32_t, const THelRecvEntry& e) {
@@ -545,9 +556,10 @@ void UnpackC2C2C_Relay(CVcoHello& hello, uint32_t, const THelRecvEntry& e) {
   if (!w || e.ui16SizeClass != k || len < c_ui32WrappedInnerAt + c_ui32HeadSize) return;
   const uint8_t* inner = w + c_ui32WrappedInnerAt;
   uint32_t innerLen = std::min(len - c_ui32WrappedInnerAt, c_aui32RelayCapacity[k]);
+  const TZvClientHead innerHead(inner, innerLen);
   // A package of a larger class than its wrapper would be read past the
   // block on the far side; nothing of it is forwarded.
-  uint32_t innerCode = PkgU32(inner, 44);
+  uint32_t innerCode = innerHead.WireCode();
   bool signedOnly = false;
   int natural = ZvRecvSizeClass(innerCode, signedOnly);
   if (natural < 0 || natural > k) {
@@ -557,8 +569,8 @@ void UnpackC2C2C_Relay(CVcoHello& hello, uint32_t, const THelRecvEntry& e) {
   // Forwarded only for an account this client relays for, while that
   // account keeps its relay-to entry active, and only to the address its
   // relay keep-alives come from: nothing in the wrapper says where it goes.
-  uint16_t toCls = PkgU16(inner, 68);
-  uint64_t toId = PkgU64(inner, 72);
+  uint16_t toCls = innerHead.SrvCls();
+  uint64_t toId = innerHead.ZVID();
   if (IsCurrentUser(toCls, toId)) return;
   int32_t index = ILink_GetRelay2ActResIndexBySrvClsZVID(toCls, toId);
   Relay2ChunkRecord r{};
@@ -578,8 +590,8 @@ void UnpackC2C2C_Relay(CVcoHello& hello, uint32_t, const THelRecvEntry& e) {
   se->ui32WireCode = kFirstForwarded + k;
   se->pPackagePlain = p;
   se->ui16SizeClass = k;
-  se->ui32DeviceWord1 = PkgU32(inner, 60);
-  se->ui32DeviceWord2 = PkgU32(inner, 64);
+  se->ui32DeviceWord1 = innerHead.DeviceWord1();
+  se->ui32DeviceWord2 = innerHead.DeviceWord2();
   se->ui32PlainBodySize = c_aui32RelayCapacity[k];
   se->ui32PeerIP = r.ui32IP;
   se->ui16PeerPort = r.ui16Port;
@@ -591,8 +603,9 @@ void UnpackC2C2C_Relay(CVcoHello& hello, uint32_t, const THelRecvEntry& e) {
   PkgPutU16(p, 32, static_cast<uint16_t>(c_aui32WireSize[k]));
   PkgPutU32(p, 36, r.ui32PeerTag);  // the entry's session number
   PkgPutU32(p, 44, se->ui32WireCode);
-  PkgPutU32(p, 48, PkgU32(w, 48));
-  PkgPutU32(p, 52, PkgU32(w, 52));
+  const TZvClientHead wrapperHead(w, len);
+  PkgPutU32(p, 48, wrapperHead.SeqNo());
+  PkgPutU32(p, 52, wrapperHead.Word52());
   std::memcpy(p + c_ui32ForwardedInnerAt, inner, std::min(innerLen, kInnerInHead));
   if (innerLen > kInnerInHead) std::memcpy(p + c_ui32PlainBodyAt, inner + kInnerInHead, innerLen - kInnerInHead);
   THelMsgEntry node{se->ui32WireCode, k, nullptr, se, nullptr};
@@ -612,7 +625,7 @@ void UnpackC2C2C_Relayed(CVcoHello& hello, uint32_t, const THelRecvEntry& e) {
                ie.ui32WireCode, k);
     return;
   }
-  if (ie.ui32WireCode == 640201)
+  if (ie.ui32WireCode == zvwire::C2C_Ack)
     TakeRelayedAck(ie);
   else
     AckInner(hello, ie);

@@ -5,6 +5,7 @@
 
 #include "common/log.h"
 #include "common/records.h"
+#include "common/wirecodes.h"
 #include "corehub/protocol/acks.h"
 #include "corehub/protocol/codetables.h"
 #include "corehub/protocol/encapsule.h"
@@ -63,7 +64,7 @@ int32_t SendThroughServer(CVcoHello& hello, uint16_t cls, const uint8_t* inner) 
   if (!se) return 0;
   const TZvDevice* d = Device();
   uint32_t now = NowC();
-  se->ui32WireCode = 630701 + cls;
+  se->ui32WireCode = zvwire::C2S_RelayPackage252 + cls;
   se->ui16SizeClass = cls;
   se->ui32DeviceWord1 = d ? d->ui32DeviceWord1 : 0;
   se->ui32DeviceWord2 = d ? d->ui32DeviceWord2 : 0;
@@ -113,7 +114,7 @@ int32_t KeepAliveForm(CVcoHello& hello, THelSendEntry& entry, const LinkChunkRec
   uint8_t plain[464] = {};
   ZvBuildIMPKeepAlive(c, VekorNextPackageSeqNo(), bodyWords, bodyWords, plain);
   MakeInner(plain, c);
-  entry.ui32WireCode = 640103;
+  entry.ui32WireCode = zvwire::C2C_IMPKeepAlive;
   entry.ui32PlainBodySize = 12;
   uint8_t inner[162] = {};
   Compact(plain, 60, 12, inner);  // 160 bytes
@@ -132,21 +133,21 @@ int32_t PackRelayChatRow(CVcoHello& hello, const uint8_t* pData, THelSendEntry& 
 }
 
 constexpr TZvPackerRow kPackers[] = {
-    {101900, &PackRelayRow<0>},
-    {101901, &PackRelayRow<1>},
-    {101902, &PackRelayRow<2>},
-    {101903, &PackRelayRow<3>},
+    {zvsrvno::ZVC2S_SRVNO_RelayPackage252, &PackRelayRow<0>},
+    {zvsrvno::ZVC2S_SRVNO_RelayPackage452, &PackRelayRow<1>},
+    {zvsrvno::ZVC2S_SRVNO_RelayPackage800, &PackRelayRow<2>},
+    {zvsrvno::ZVC2S_SRVNO_RelayPackage1432, &PackRelayRow<3>},
 };
 constexpr TZvRelayChatPackerRow kRelayChatPackers[] = {
-    {130103, &PackRelayChatRow},
-    {130104, &PackRelayChatRow},
-    {130105, &PackRelayChatRow},
+    {zvsrvno::C2S2C_ShortMsg_FromChatDlgVco, &PackRelayChatRow},
+    {zvsrvno::C2S2C_MiddleMsg_FromChatDlgVco, &PackRelayChatRow},
+    {zvsrvno::C2S2C_LongMsg_FromChatDlgVco, &PackRelayChatRow},
 };
 constexpr TZvUnpackerRow kUnpackers[] = {
-    {630705, &UnpackS2C_RelayPackage},
-    {630706, &UnpackS2C_RelayPackage},
-    {630707, &UnpackS2C_RelayPackage},
-    {630708, &UnpackS2C_RelayPackage},
+    {zvwire::S2C_RelayPackage252, &UnpackS2C_RelayPackage},
+    {zvwire::S2C_RelayPackage452, &UnpackS2C_RelayPackage},
+    {zvwire::S2C_RelayPackage800, &UnpackS2C_RelayPackage},
+    {zvwire::S2C_RelayPackage1432, &UnpackS2C_RelayPackage},
 };
 
 }  // namespace
@@ -211,24 +212,31 @@ int32_t PackC2S2C_IMPKeepAliveSrvRelay(CVcoHello& h, const uint8_t*, THelSendEnt
   int32_t name(CVcoHello& h, const uint8_t* d, THelSendEntry& e, const LinkChunkRecord& c) { \
     return MessageForm(code, h, d, e, c);                                                    \
   }
-ZV_MESSAGE_FORM(PackC2S2C_ShortMsg, 640301)
-ZV_MESSAGE_FORM(PackC2S2C_MiddleMsg, 640302)
-ZV_MESSAGE_FORM(PackC2S2C_LongMsg, 640303)
-ZV_MESSAGE_FORM(PackC2S2C_PrsnUpdated_DateTime, 640401)
-ZV_MESSAGE_FORM(PackC2S2C_PrsnUpdated_SmallData, 640402)
-ZV_MESSAGE_FORM(PackC2S2C_PrsnUpdated_Data, 640403)
-ZV_MESSAGE_FORM(PackC2S2C_PrsnRequest_Data, 640404)
+ZV_MESSAGE_FORM(PackC2S2C_ShortMsg, zvwire::C2C_ShortMsg)
+ZV_MESSAGE_FORM(PackC2S2C_MiddleMsg, zvwire::C2C_MiddleMsg)
+ZV_MESSAGE_FORM(PackC2S2C_LongMsg, zvwire::C2C_LongMsg)
+ZV_MESSAGE_FORM(PackC2S2C_PrsnUpdated_DateTime, zvwire::C2C_PrsnUpdated_DateTime)
+ZV_MESSAGE_FORM(PackC2S2C_PrsnUpdated_SmallData, zvwire::C2C_PrsnUpdated_SmallData)
+ZV_MESSAGE_FORM(PackC2S2C_PrsnUpdated_Data, zvwire::C2C_PrsnUpdated_Data)
+ZV_MESSAGE_FORM(PackC2S2C_PrsnRequest_Data, zvwire::C2C_PrsnRequest_Data)
 #undef ZV_MESSAGE_FORM
 
 TZvServerRelayFormFn ServerRelayForm(uint32_t code) {
   switch (code) {
-    case 640301: return &PackC2S2C_ShortMsg;
-    case 640302: return &PackC2S2C_MiddleMsg;
-    case 640303: return &PackC2S2C_LongMsg;
-    case 640401: return &PackC2S2C_PrsnUpdated_DateTime;
-    case 640402: return &PackC2S2C_PrsnUpdated_SmallData;
-    case 640403: return &PackC2S2C_PrsnUpdated_Data;
-    case 640404: return &PackC2S2C_PrsnRequest_Data;
+    case zvwire::C2C_ShortMsg:
+      return &PackC2S2C_ShortMsg;
+    case zvwire::C2C_MiddleMsg:
+      return &PackC2S2C_MiddleMsg;
+    case zvwire::C2C_LongMsg:
+      return &PackC2S2C_LongMsg;
+    case zvwire::C2C_PrsnUpdated_DateTime:
+      return &PackC2S2C_PrsnUpdated_DateTime;
+    case zvwire::C2C_PrsnUpdated_SmallData:
+      return &PackC2S2C_PrsnUpdated_SmallData;
+    case zvwire::C2C_PrsnUpdated_Data:
+      return &PackC2S2C_PrsnUpdated_Data;
+    case zvwire::C2C_PrsnRequest_Data:
+      return &PackC2S2C_PrsnRequest_Data;
     default: return nullptr;
   }
 }
@@ -246,9 +254,9 @@ int32_t PackC2S2C_Ack(CVcoHello& hello, const uint8_t* r, const LinkChunkRecord&
 
 void UnpackS2C_RelayPackage(CVcoHello& hello, uint32_t, const THelRecvEntry& e) {
   uint32_t code = e.ui32WireCode;
-  if (code < 630705 || code > 630708) return;
+  if (code < zvwire::S2C_RelayPackage252 || code > zvwire::S2C_RelayPackage1432) return;
   THelRecvEntry ie;
-  if (!ZvCarriedEntry(e, c_ui32ServerHeadSize, static_cast<uint16_t>(code - 630705), ie)) return;
+  if (!ZvCarriedEntry(e, c_ui32ServerHeadSize, static_cast<uint16_t>(code - zvwire::S2C_RelayPackage252), ie)) return;
   DispatchRelayedC2C(hello, ZvFixedPassphrase(), ie);
 }
 
@@ -257,9 +265,10 @@ bool ZvCarriedEntry(const THelRecvEntry& e, uint32_t at, uint16_t cls, THelRecvE
   uint32_t len = ZvRecvLength(e);
   if (!p || cls >= c_ui16SizeClassCount || e.ui16SizeClass != cls || len < at + c_ui32HeadSize) return false;
   const uint8_t* inner = p + at;
-  if (!IsCurrentUser(PkgU16(inner, 68), PkgU64(inner, 72))) return false;
+  const TZvClientHead head(inner, len - at);
+  if (!IsCurrentUser(head.SrvCls(), head.ZVID())) return false;
   ie = e;
-  ie.ui32WireCode = PkgU32(inner, 44);
+  ie.ui32WireCode = head.WireCode();
   ie.pPackage = const_cast<uint8_t*>(inner);
   ie.ui16SizeClass = cls;
   ie.ui32WireLen = std::min(len - at, c_aui32RelayCapacity[cls]);
@@ -271,6 +280,7 @@ void DispatchRelayedC2C(CVcoHello& hello, uint32_t pass, const THelRecvEntry& e)
   uint32_t code = e.ui32WireCode;
   uint32_t len = ZvRecvLength(e);
   if (!p || len < c_ui32HeadSize) return;
+  const TZvClientHead head(p, len);
   bool signedOnly = false;
   int natural = ZvRecvSizeClass(code, signedOnly);
   if (natural < 0) return;
@@ -284,51 +294,53 @@ void DispatchRelayedC2C(CVcoHello& hello, uint32_t pass, const THelRecvEntry& e)
   // The same session rules as for a package that came directly.
   uint16_t fromCls = 0, toCls = 0;
   uint64_t fromId = 0, toId = 0;
-  bool chatOrPresence = (code >= 640301 && code <= 640303) || (code >= 640401 && code <= 640404);
-  if (code == 640103 || code == 640107 || code == 640108) {
-    if (len < c_ui32HeadSize + 60) return;
-    fromCls = PkgU16(p, 124);
-    fromId = PkgU64(p, 128);
-    toCls = PkgU16(p, 114);
-    toId = PkgU64(p, 116);
+  bool chatOrPresence = (code >= zvwire::C2C_ShortMsg && code <= zvwire::C2C_LongMsg) ||
+                        (code >= zvwire::C2C_PrsnUpdated_DateTime && code <= zvwire::C2C_PrsnRequest_Data);
+  if (code == zvwire::C2C_IMPKeepAlive || code == zvwire::C2C_IMPCheck4Relay || code == zvwire::C2C_IMPReply4Relay) {
+    const TZvPeerSubHeader60 sub(p, len);
+    if (!sub.Complete()) return;
+    fromCls = sub.FromSrvCls();
+    fromId = sub.FromZVID();
+    toCls = sub.ToSrvCls();
+    toId = sub.ToZVID();
   } else if (chatOrPresence) {
-    fromCls = PkgU16(p, 22);
-    fromId = PkgU64(p, 24);
-    toCls = PkgU16(p, 68);
-    toId = PkgU64(p, 72);
+    fromCls = head.SenderSrvCls();
+    fromId = head.SenderZVID();
+    toCls = head.SrvCls();
+    toId = head.ZVID();
   }
   auto accepted = [&] {
     return hello.CheckInClientSession(e.ui32PeerIP, e.ui16PeerPort, 0, fromCls, fromId, toCls, toId, code,
-                                      PkgU32(p, 36)) != 0;
+                                      head.SessionNo()) != 0;
   };
   switch (code) {
-    case 640101:
+    case zvwire::C2C_PeerKeepAlive:
       if (accepted()) UnpackC2C_PeerKeepAlive(hello, pass, e);
       return;
-    case 640103:
+    case zvwire::C2C_IMPKeepAlive:
       if (SignedInNow() && accepted()) UnpackC2C_IMPKeepAlive(hello, pass, e, 1);
       return;
-    case 640107:
-    case 640108:
+    case zvwire::C2C_IMPCheck4Relay:
+    case zvwire::C2C_IMPReply4Relay:
       // The relay-peer family's (relaypeerhooks.h); ignored until it is there.
       if (TZvUnpackFn fn = ZvRelayedLinkCheck(code))
         if (SignedInNow() && accepted()) fn(hello, pass, e);
       return;
-    case 640201:
+    case zvwire::C2C_Ack:
       // Its body lies right behind its 20-byte sub-header.
       if (len >= c_ui32HeadSize + 20 + 8 && accepted()) hello.UnpackC2C_Ack(e);
       return;
-    case 640202:
-    case 640203:
-    case 640204:
-    case 640205:
+    case zvwire::C2C_ReqUriTask:
+    case zvwire::C2C_EndUriTask:
+    case zvwire::C2C_Event:
+    case zvwire::C2C_SendSegment:
       UnpackC2C_UriTask(hello, pass, e);
       return;
     default:
       break;
   }
   if (!chatOrPresence || !SignedInNow() || !accepted()) return;
-  if (code <= 640303)
+  if (code <= zvwire::C2C_LongMsg)
     UnpackC2C_Chat(hello, pass, e);
   else
     UnpackC2C_Presence(hello, pass, e);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/wirecodes.h"
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/pkghead.h"
@@ -10,9 +11,9 @@
 #include "corehub/runtime/coreenv.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/runtime/digests.h"
+#include "corehub/runtime/vcosetup.h"
 #include "corehub/runtime/vekormem.h"
 #include "corehub/runtime/vekormsg.h"
-#include "corehub/runtime/vcosetup.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/sysenv.h"
 #include "platform/clock.h"
@@ -166,7 +167,7 @@ void QueueExplicitAck(CVcoHello& hello, const THelRecvEntry& recv) {
   if (!se) return;
   const TZvDevice* d = Device();
   uint32_t now = NowC();
-  se->ui32WireCode = 630403;
+  se->ui32WireCode = zvwire::C2S_Ack;
   se->ui16SizeClass = 0;
   se->ui32PlainBodySize = 8;
   se->ui32DeviceWord1 = d ? d->ui32DeviceWord1 : 0;
@@ -179,7 +180,7 @@ void QueueExplicitAck(CVcoHello& hello, const THelRecvEntry& recv) {
   }
   se->ui32PeerIP = recv.ui32PeerIP;
   se->ui16PeerPort = recv.ui16PeerPort;
-  THelMsgEntry node{630403, 0, nullptr, se, nullptr};
+  THelMsgEntry node{zvwire::C2S_Ack, 0, nullptr, se, nullptr};
   if (!hello.PutHelloMsgQueue(node)) CVcoHello::FreeSendEntryPlain(se, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/wirecodes.h"
 #include "corehub/protocol/codetables.h"
 #include "corehub/protocol/families.h"
 #include "corehub/protocol/pkghead.h"
@@ -41,10 +42,10 @@ void FinishFragments(uint8_t* p, const uint8_t* data) {
   size_t count = 0;
   uint32_t cap = 0;
   switch (code) {
-    case 610201: count = 3, cap = c_aui32VekorMsgDataCap[2]; break;
-    case 610202: count = 10, cap = c_aui32VekorMsgDataCap[4]; break;
-    case 610203: count = 25, cap = c_aui32VekorMsgDataCap[6]; break;
-    case 610204: count = 50, cap = c_aui32VekorMsgDataCap[7]; break;
+    case zvwire::C2S_Publish3Fragment: count = 3, cap = c_aui32VekorMsgDataCap[2]; break;
+    case zvwire::C2S_Publish10Fragment: count = 10, cap = c_aui32VekorMsgDataCap[4]; break;
+    case zvwire::C2S_Publish25Fragment: count = 25, cap = c_aui32VekorMsgDataCap[6]; break;
+    case zvwire::C2S_Publish50Fragment: count = 50, cap = c_aui32VekorMsgDataCap[7]; break;
     default: return;
   }
   for (size_t i = 0; i < count; ++i) {
@@ -73,15 +74,19 @@ constexpr auto NoAcct = EZvHeadAccount::None;
 // Form A: the 44-byte sub-header with the account; form B: the 36-byte one
 // with the device words.
 const TZvRequestRow kRequests[] = {
-    {610101, S, true, Data, 44, false, 356, true, kPublishFile, std::size(kPublishFile), nullptr},
-    {610201, S, true, Data, 44, false, 92, true, kFragmentsHead, std::size(kFragmentsHead), &FinishFragments},
-    {610202, S, true, Data, 44, false, 232, true, kFragmentsHead, std::size(kFragmentsHead), &FinishFragments},
-    {610203, S, true, Data, 44, false, 532, true, kFragmentsHead, std::size(kFragmentsHead), &FinishFragments},
-    {610204, S, true, Data, 44, false, 1032, true, kFragmentsHead, std::size(kFragmentsHead), &FinishFragments},
-    {610301, S, true, Data, 44, false, 52, true, kUndoPublish, std::size(kUndoPublish), nullptr},
-    {610501, S, true, Data, 36, false, 344, true, kReqDownload, std::size(kReqDownload), nullptr},
-    {610601, S, true, NoAcct, 36, false, 19, true, kEvent, std::size(kEvent), nullptr},
-    {610701, S, true, NoAcct, 36, false, 44, true, kReqVersion, std::size(kReqVersion), nullptr},
+    {zvwire::C2S_PublishFile, S, true, Data, 44, false, 356, true, kPublishFile, std::size(kPublishFile), nullptr},
+    {zvwire::C2S_Publish3Fragment, S, true, Data, 44, false, 92, true, kFragmentsHead, std::size(kFragmentsHead),
+     &FinishFragments},
+    {zvwire::C2S_Publish10Fragment, S, true, Data, 44, false, 232, true, kFragmentsHead, std::size(kFragmentsHead),
+     &FinishFragments},
+    {zvwire::C2S_Publish25Fragment, S, true, Data, 44, false, 532, true, kFragmentsHead, std::size(kFragmentsHead),
+     &FinishFragments},
+    {zvwire::C2S_Publish50Fragment, S, true, Data, 44, false, 1032, true, kFragmentsHead, std::size(kFragmentsHead),
+     &FinishFragments},
+    {zvwire::C2S_UndoPublish, S, true, Data, 44, false, 52, true, kUndoPublish, std::size(kUndoPublish), nullptr},
+    {zvwire::C2S_ReqDownload, S, true, Data, 36, false, 344, true, kReqDownload, std::size(kReqDownload), nullptr},
+    {zvwire::C2S_Event, S, true, NoAcct, 36, false, 19, true, kEvent, std::size(kEvent), nullptr},
+    {zvwire::C2S_ReqVersion, S, true, NoAcct, 36, false, 44, true, kReqVersion, std::size(kReqVersion), nullptr},
 };
 
 int32_t PackShareRequest(CVcoHello&, const uint8_t* pData, THelSendEntry& entry, int32_t&) {
@@ -101,13 +106,20 @@ constexpr auto None = EZvTarget::None;
 #define ZV_SHARE_REPLY(code, kind, encrypted, body) \
   {code, {kind, encrypted, body}, H36, 0, None, 0, 0, nullptr, 0, nullptr, nullptr, nullptr, false}
 const TZvReplyRow kReplies[] = {
-    ZV_SHARE_REPLY(610102, S36, false, 4), ZV_SHARE_REPLY(610103, S36, false, 4),
-    ZV_SHARE_REPLY(610205, S36, false, 4), ZV_SHARE_REPLY(610206, S36, false, 4),
-    ZV_SHARE_REPLY(610207, S36, false, 4), ZV_SHARE_REPLY(610208, S36, false, 4),
-    ZV_SHARE_REPLY(610209, S36, false, 4), ZV_SHARE_REPLY(610302, S36, false, 4),
-    ZV_SHARE_REPLY(610502, S24, false, 4), ZV_SHARE_REPLY(610503, S24, true, 184),
-    ZV_SHARE_REPLY(610504, S24, true, 344), ZV_SHARE_REPLY(610505, S24, true, 488),
-    ZV_SHARE_REPLY(610702, S24, false, 4), ZV_SHARE_REPLY(610703, S24, false, 4),
+    ZV_SHARE_REPLY(zvwire::S2C_PublishFile_Reply1, S36, false, 4),
+    ZV_SHARE_REPLY(zvwire::S2C_PublishFile_Reply2, S36, false, 4),
+    ZV_SHARE_REPLY(zvwire::S2C_PublishFragment_Reply1, S36, false, 4),
+    ZV_SHARE_REPLY(zvwire::S2C_PublishFragment_Reply2, S36, false, 4),
+    ZV_SHARE_REPLY(zvwire::S2C_PublishFragment_Reply3, S36, false, 4),
+    ZV_SHARE_REPLY(zvwire::S2C_PublishFragment_Reply4, S36, false, 4),
+    ZV_SHARE_REPLY(zvwire::S2C_PublishFragment_Reply5, S36, false, 4),
+    ZV_SHARE_REPLY(zvwire::S2C_UndoPublish_Reply, S36, false, 4),
+    ZV_SHARE_REPLY(zvwire::S2C_ReqDownload_Reply, S24, false, 4),
+    ZV_SHARE_REPLY(zvwire::S2C_ReqDownload_Sources9, S24, true, 184),
+    ZV_SHARE_REPLY(zvwire::S2C_ReqDownload_Sources19, S24, true, 344),
+    ZV_SHARE_REPLY(zvwire::S2C_ReqDownload_Sources28, S24, true, 488),
+    ZV_SHARE_REPLY(zvwire::S2C_ReqVersion_Reply1, S24, false, 4),
+    ZV_SHARE_REPLY(zvwire::S2C_ReqVersion_Reply2, S24, false, 4),
 };
 #undef ZV_SHARE_REPLY
 
@@ -117,15 +129,15 @@ void UnpackShareReply(CVcoHello& hello, uint32_t ui32Passphrase, const THelRecvE
 }
 
 constexpr TZvPackerRow kPackers[] = {
-        {110900, &PackShareRequest},  // 610101
-        {110901, &PackShareRequest},  // 610201
-        {110902, &PackShareRequest},  // 610202
-        {110903, &PackShareRequest},  // 610203
-        {110904, &PackShareRequest},  // 610204
-        {110905, &PackShareRequest},  // 610301
-        {111404, &PackShareRequest},  // 610501
-        {111405, &PackShareRequest},  // 610601
-        {111406, &PackShareRequest},  // 610701
+        {zvsrvno::C2S_PublishFile_FromMyzvVco, &PackShareRequest},  // 610101
+        {zvsrvno::C2S_Publish3Fragment_FromMyzvVco, &PackShareRequest},  // 610201
+        {zvsrvno::C2S_Publish10Fragment_FromMyzvVco, &PackShareRequest},  // 610202
+        {zvsrvno::C2S_Publish25Fragment_FromMyzvVco, &PackShareRequest},  // 610203
+        {zvsrvno::C2S_Publish50Fragment_FromMyzvVco, &PackShareRequest},  // 610204
+        {zvsrvno::C2S_UndoPublish_FromMyzvVco, &PackShareRequest},  // 610301
+        {zvsrvno::C2S_ReqDownload_FromUrlVco, &PackShareRequest},  // 610501
+        {zvsrvno::C2S_Event_FromUrlVco, &PackShareRequest},  // 610601
+        {zvsrvno::C2S_ReqVersion_FromUrlVco, &PackShareRequest},  // 610701
     };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "common/records.h"
+#include "common/wirecodes.h"
 #include "corehub/api/actenv_exports.h"
 #include "corehub/protocol/codetables.h"
 #include "corehub/protocol/families.h"
@@ -56,16 +57,17 @@ constexpr auto Data = EZvHeadAccount::Data;
 constexpr auto Own = EZvHeadAccount::SignedIn;
 
 const TZvRequestRow kRequests[] = {
-    {620101, S, true, Data, 44, false, 72, true, kCreate, std::size(kCreate), nullptr},
-    {620201, S, true, Data, 44, false, 100, true, kUpdate, std::size(kUpdate), nullptr},
-    {620301, S, true, Data, 44, false, 20, true, kAfterTwoWords, std::size(kAfterTwoWords), nullptr},
-    {620401, S, true, Data, 44, false, 12, true, kAgree, std::size(kAgree), nullptr},
-    {620501, S, true, Data, 44, false, 64, true, kDeny, std::size(kDeny), nullptr},
-    {620801, S, true, Data, 44, false, 0, true, nullptr, 0, nullptr},
-    {620901, S, true, Data, 44, false, 24, true, kDocument, std::size(kDocument), nullptr},
-    {620907, S, true, Data, 44, false, 20, true, kAfterTwoWords, std::size(kAfterTwoWords), nullptr},
-    {621001, S, true, Own, 44, false, 12, true, kAddress, std::size(kAddress), nullptr},
-    {621101, S, true, Own, 44, false, 57, true, kSearch, std::size(kSearch), nullptr},
+    {zvwire::C2S_CreateRelationship, S, true, Data, 44, false, 72, true, kCreate, std::size(kCreate), nullptr},
+    {zvwire::C2S_UpdateRelationship, S, true, Data, 44, false, 100, true, kUpdate, std::size(kUpdate), nullptr},
+    {zvwire::C2S_DeleteRelationship, S, true, Data, 44, false, 20, true, kAfterTwoWords, std::size(kAfterTwoWords),
+     nullptr},
+    {zvwire::C2S_AgreeCreateRela, S, true, Data, 44, false, 12, true, kAgree, std::size(kAgree), nullptr},
+    {zvwire::C2S_DenyRelationship, S, true, Data, 44, false, 64, true, kDeny, std::size(kDeny), nullptr},
+    {zvwire::C2S_DownloadRelationship, S, true, Data, 44, false, 0, true, nullptr, 0, nullptr},
+    {zvwire::C2S_DownloadActDoc, S, true, Data, 44, false, 24, true, kDocument, std::size(kDocument), nullptr},
+    {zvwire::C2S_DownloadRank, S, true, Data, 44, false, 20, true, kAfterTwoWords, std::size(kAfterTwoWords), nullptr},
+    {zvwire::C2S_RequestVsIPAddress, S, true, Own, 44, false, 12, true, kAddress, std::size(kAddress), nullptr},
+    {zvwire::C2S_QueryLinkCondition, S, true, Own, 44, false, 57, true, kSearch, std::size(kSearch), nullptr},
 };
 
 int32_t PackSnsRequest(CVcoHello&, const uint8_t* pData, THelSendEntry& entry, int32_t&) {
@@ -167,71 +169,75 @@ constexpr auto MsgBox = EZvTarget::MessageBox;
 
 // Body: encrypted with its plain length, or plain with the bytes read.
 const TZvReplyRow kReplies[] = {
-    {620102, {S36, false, 68}, H36, 101000, Create, 2, 68, kCreateResult, std::size(kCreateResult), nullptr,
-     nullptr, nullptr, false},
-    {620103, {S36, false, 56}, H36, 101001, Create, 2, 52, kText, std::size(kText), nullptr, nullptr, nullptr,
+    {zvwire::S2C_CreateRelationship_Result1, {S36, false, 68}, H36, zvmsg::S2C_CreateRelationship_Result1, Create, 2,
+     68, kCreateResult, std::size(kCreateResult), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_CreateRelationship_Result2, {S36, false, 56}, H36, zvmsg::S2C_CreateRelationship_Result2, Create, 2,
+     52, kText, std::size(kText), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_CreateRelationship_Result3, {S36, false, 68}, H36, zvmsg::S2C_CreateRelationship_Result3, Create, 2,
+     64, kCreateResult3, std::size(kCreateResult3), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_CreateRelationship_VsMsg, {S36, false, 66}, H48, zvmsg::S2C_CreateRelationship_VsMsg, MsgBox, 2, 76,
+     kAsked, std::size(kAsked), nullptr, &FillTempMsgNo<72>, nullptr, false},
+    {zvwire::S2C_UpdateRelationship_Result, {S36, false, 56}, H36, zvmsg::S2C_UpdateRelationship_Result,
+     EZvTarget::UpdateRelationDialog, 2, 52, kText, std::size(kText), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_DeleteRelationship_Result, {S36, false, 68}, H36, zvmsg::S2C_DeleteRelationship_Result,
+     EZvTarget::DeleteRelationDialog, 2, 64, kTextValues, std::size(kTextValues), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_AgreeCreateRela_VsFailure, {S36, false, 64}, H48, zvmsg::S2C_AgreeCreateRela_VsFailure, MsgBox, 2, 72,
+     kAgreeFailed, std::size(kAgreeFailed), nullptr, &FillTempMsgNo<68>, nullptr, false},
+    {zvwire::S2C_AgreeCreateRela_Result, {S36, false, 68}, H36, zvmsg::S2C_AgreeCreateRela_Result,
+     EZvTarget::MainWidget, 2, 68, kAgreeResult, std::size(kAgreeResult), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_AgreeCreateRela_VsMsg, {S36, false, 64}, No, zvmsg::S2C_AgreeCreateRela_VsMsg, MsgBox, 2, 68, kAgreed,
+     std::size(kAgreed), nullptr, &FillTempMsgNo<64>, nullptr, false},
+    {zvwire::S2C_DenyRelationship_VsMsg, {S36, false, 66}, No, zvmsg::S2C_DenyRelationship_VsMsg, MsgBox, 2, 68,
+     kDenied, std::size(kDenied), nullptr, &FillTempMsgNo<64>, nullptr, false},
+    {zvwire::S2C_DownloadRelationship_Result, {S36, false, 56}, H36, zvmsg::S2C_DownloadRelationship_Result,
+     EZvTarget::ContactTree, 2, 52, kText, std::size(kText), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_DownloadRelationship_List, {S36, true, 1064}, H36, zvmsg::S2C_DownloadRelationship_List,
+     EZvTarget::ContactTree, 7, 1160, kListHead, std::size(kListHead), nullptr, &FillList, nullptr, false},
+    {zvwire::S2C_DownloadActDoc, {S36, true, 988}, H36, zvmsg::S2C_DownloadActDoc, Doc, 7, 970, kDocument1,
+     std::size(kDocument1), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_DownloadActDoc2, {S36, true, 912}, H36, zvmsg::S2C_DownloadActDoc2, Doc, 7, 910, kDocument2,
+     std::size(kDocument2), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_DownloadActDoc_Brief, {S36, true, 64}, H36, zvmsg::S2C_DownloadActDoc_Brief, Create, 2, 62, kDocument3,
+     std::size(kDocument3), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_DownloadActDoc_Result, {S36, false, 56}, H36, zvmsg::S2C_DownloadActDoc_Result, Doc, 2, 52, kText,
+     std::size(kText), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_DownloadActDoc_Result2, {S36, false, 68}, H36, zvmsg::S2C_DownloadActDoc_Result2, Doc, 2, 64,
+     kTextValues, std::size(kTextValues), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_DownloadRank, {S36, false, 280}, H36, zvmsg::S2C_DownloadRank, Doc, 5, 280, kRankHead,
+     std::size(kRankHead), nullptr, &FillRank, nullptr, false},
+    {zvwire::S2C_DownloadRank_Result, {S36, false, 68}, H36, zvmsg::S2C_DownloadRank_Result, Doc, 2, 64, kRankText,
+     std::size(kRankText), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_RequestVsIPAddress_Reply, {S36, false, 4}, H36, 0, EZvTarget::None, 0, 0, nullptr, 0, nullptr, nullptr,
+     nullptr, false},
+    {zvwire::S2C_RequestVsIPAddress_Success, {S36, false, 88}, H36, zvmsg::S2C_RequestVsIPAddress_Success,
+     EZvTarget::LocalLinker, 2, 84, kAddressReply, std::size(kAddressReply), nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_QueryLinkCondition_Results, {S36, false, 1228}, H36, zvmsg::S2C_QueryLinkCondition_Results,
+     EZvTarget::AccountSearchDialog, 7, 1224, kSearchHead, std::size(kSearchHead), nullptr, &FillSearch, nullptr,
      false},
-    {620104, {S36, false, 68}, H36, 101002, Create, 2, 64, kCreateResult3, std::size(kCreateResult3), nullptr,
-     nullptr, nullptr, false},
-    {620105, {S36, false, 66}, H48, 100204, MsgBox, 2, 76, kAsked, std::size(kAsked), nullptr, &FillTempMsgNo<72>,
-     nullptr, false},
-    {620202, {S36, false, 56}, H36, 101100, EZvTarget::UpdateRelationDialog, 2, 52, kText, std::size(kText),
-     nullptr, nullptr, nullptr, false},
-    {620302, {S36, false, 68}, H36, 101200, EZvTarget::DeleteRelationDialog, 2, 64, kTextValues,
-     std::size(kTextValues), nullptr, nullptr, nullptr, false},
-    {620402, {S36, false, 64}, H48, 100205, MsgBox, 2, 72, kAgreeFailed, std::size(kAgreeFailed), nullptr,
-     &FillTempMsgNo<68>, nullptr, false},
-    {620403, {S36, false, 68}, H36, 101300, EZvTarget::MainWidget, 2, 68, kAgreeResult, std::size(kAgreeResult),
-     nullptr, nullptr, nullptr, false},
-    {620404, {S36, false, 64}, No, 100206, MsgBox, 2, 68, kAgreed, std::size(kAgreed), nullptr, &FillTempMsgNo<64>,
-     nullptr, false},
-    {620502, {S36, false, 66}, No, 100207, MsgBox, 2, 68, kDenied, std::size(kDenied), nullptr, &FillTempMsgNo<64>,
-     nullptr, false},
-    {620802, {S36, false, 56}, H36, 100400, EZvTarget::ContactTree, 2, 52, kText, std::size(kText), nullptr,
-     nullptr, nullptr, false},
-    {620803, {S36, true, 1064}, H36, 100401, EZvTarget::ContactTree, 7, 1160, kListHead, std::size(kListHead),
-     nullptr, &FillList, nullptr, false},
-    {620902, {S36, true, 988}, H36, 101400, Doc, 7, 970, kDocument1, std::size(kDocument1), nullptr, nullptr,
-     nullptr, false},
-    {620903, {S36, true, 912}, H36, 101401, Doc, 7, 910, kDocument2, std::size(kDocument2), nullptr, nullptr,
-     nullptr, false},
-    {620904, {S36, true, 64}, H36, 101402, Create, 2, 62, kDocument3, std::size(kDocument3), nullptr, nullptr,
-     nullptr, false},
-    {620905, {S36, false, 56}, H36, 101403, Doc, 2, 52, kText, std::size(kText), nullptr, nullptr, nullptr, false},
-    {620906, {S36, false, 68}, H36, 101404, Doc, 2, 64, kTextValues, std::size(kTextValues), nullptr, nullptr,
-     nullptr, false},
-    {620908, {S36, false, 280}, H36, 101405, Doc, 5, 280, kRankHead, std::size(kRankHead), nullptr, &FillRank,
-     nullptr, false},
-    {620909, {S36, false, 68}, H36, 101406, Doc, 2, 64, kRankText, std::size(kRankText), nullptr, nullptr, nullptr,
-     false},
-    {621002, {S36, false, 4}, H36, 0, EZvTarget::None, 0, 0, nullptr, 0, nullptr, nullptr, nullptr, false},
-    {621003, {S36, false, 88}, H36, 101408, EZvTarget::LocalLinker, 2, 84, kAddressReply, std::size(kAddressReply),
-     nullptr, nullptr, nullptr, false},
-    {621102, {S36, false, 1228}, H36, 100021, EZvTarget::AccountSearchDialog, 7, 1224, kSearchHead,
-     std::size(kSearchHead), nullptr, &FillSearch, nullptr, false},
-    {621103, {S36, false, 6}, H36, 100022, EZvTarget::AccountSearchDialog, 0, 2, kSearchEnd, std::size(kSearchEnd),
-     nullptr, nullptr, nullptr, false},
+    {zvwire::S2C_QueryLinkCondition_End, {S36, false, 6}, H36, zvmsg::S2C_QueryLinkCondition_End,
+     EZvTarget::AccountSearchDialog, 0, 2, kSearchEnd, std::size(kSearchEnd), nullptr, nullptr, nullptr, false},
 };
 
 void UnpackSnsReply(CVcoHello& hello, uint32_t ui32Passphrase, const THelRecvEntry& entry) {
   const TZvReplyRow* row = zv::FindReplyRow(kReplies, std::size(kReplies), entry.ui32WireCode);
   if (!row) return;
   uint32_t code = row->ui32WireCode;
-  bool chooses = code == 620902 || code == 620908 || code == 620909;
+  bool chooses =
+      code == zvwire::S2C_DownloadActDoc || code == zvwire::S2C_DownloadRank || code == zvwire::S2C_DownloadRank_Result;
   zv::UnpackServerReply(*row, chooses ? &DocumentTarget : nullptr, hello, ui32Passphrase, entry);
 }
 
 constexpr TZvPackerRow kPackers[] = {
-        {130800, &PackSnsRequest},  // 620101
-        {130900, &PackSnsRequest},  // 620201
-        {131000, &PackSnsRequest},  // 620301
-        {131100, &PackSnsRequest},  // 620401
-        {131101, &PackSnsRequest},  // 620501
-        {131200, &PackSnsRequest},  // 620801
-        {131300, &PackSnsRequest},  // 620901
-        {131400, &PackSnsRequest},  // 621001
-        {131500, &PackSnsRequest},  // 620907
-        {132002, &PackSnsRequest},  // 621101
+        {zvsrvno::C2S_CreateRelationship_FromCreaRelaDlgVco, &PackSnsRequest},  // 620101
+        {zvsrvno::C2S_UpdateRelationship_FromUpdRelaDlgVco, &PackSnsRequest},  // 620201
+        {zvsrvno::C2S_DeleteRelationship_FromDelRelaDlgVco, &PackSnsRequest},  // 620301
+        {zvsrvno::C2S_AgreeCreateRela_FromSysMsgDlgVco, &PackSnsRequest},  // 620401
+        {zvsrvno::C2S_DenyRelationship_FromSysMsgDlgVco, &PackSnsRequest},  // 620501
+        {zvsrvno::C2S_DownloadRelationship_FromLogSplDlgVco, &PackSnsRequest},  // 620801
+        {zvsrvno::C2S_DownloadActDoc_FromDnActDlgVco, &PackSnsRequest},  // 620901
+        {zvsrvno::VEKOR_SRVNO_C2S_RequestVsIPAddress_FromSysMsgDlgVco, &PackSnsRequest},  // 621001
+        {zvsrvno::C2S_DownloadRank_FromUnknown, &PackSnsRequest},  // 620907
+        {zvsrvno::C2S_QueryLinkCondition_FromSeekActDlgVco, &PackSnsRequest},  // 621101
     };
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <atomic>
 
 #include "common/log.h"
+#include "common/wirecodes.h"
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/hellovco.h"
+#include "corehub/protocol/peerpkgs.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/udpthreads.h"
 #include "corehub/runtime/coretools.h"
@@ -25,13 +27,13 @@ uint32_t NowC() { return static_cast<uint32_t>(plat::TimeNow()); }
 
 bool NeverAcknowledged(uint32_t code) {
   switch (code) {
-    case 600403:
-    case 630401:
-    case 640102:
-    case 640104:
-    case 640109:
-    case 640110:
-    case 640201:
+    case zvwire::S2C_PeerKeepAlive_Return:
+    case zvwire::S2C_Ack:
+    case zvwire::C2C_PeerLogout:
+    case zvwire::C2C_IMPLogout:
+    case zvwire::C2C_RelayKeepAlive:
+    case zvwire::C2C_RelayReply2NatLnk:
+    case zvwire::C2C_Ack:
       return true;
     default:
       return false;
@@ -43,15 +45,15 @@ bool IsTemporarySession(int32_t s) { return s >= -100000 && s <= -1; }
 // Server replies of the sign-in phase, decoded with the fixed passphrase.
 bool IsLoginPhaseCode(uint32_t code) {
   switch (code) {
-    case 600102:
-    case 600202:
-    case 600302:
-    case 600304:
-    case 600305:
-    case 600805:
+    case zvwire::S2C_LoginMasterAct_Return:
+    case zvwire::S2C_LoginPeerID_Return:
+    case zvwire::S2C_RegisterMasterAct_VerifyCode:
+    case zvwire::S2C_RegisterMasterAct_Result:
+    case zvwire::S2C_RegisterMasterAct_Success:
+    case zvwire::S2C_LostPsw_Result2:
       return true;
     default:
-      return code >= 610502 && code <= 610505;
+      return code >= zvwire::S2C_ReqDownload_Reply && code <= zvwire::S2C_ReqDownload_Sources28;
   }
 }
 
@@ -80,41 +82,46 @@ void QueueAck(CVcoHello& hello, uint32_t code, THelSendEntry* se) {
 
 void PeerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, bool reAck) {
   const uint8_t* p = e.pPackage;
+  const uint32_t len = ZvRecvLength(e);
+  const TZvClientHead head(p, len);
   uint32_t code = e.ui32WireCode;
   uint32_t direct = 0;
   uint16_t senderCls = 0, destCls = 0;
   uint64_t senderId = 0, destId = 0;
-  bool addressed = code >= 640103 && code <= 640110;
+  bool addressed = code >= zvwire::C2C_IMPKeepAlive && code <= zvwire::C2C_RelayReply2NatLnk;
   // Relay wrappers name no sender or addressee of their own: where those
   // would be lie bytes of the wrapped package.
-  bool wrapper = code >= 640501 && code <= 640508;
-  if (code == 640101 || code == 640102 || code == 640201 || addressed) {
-    direct = (PkgU32(p, 92) == e.ui32PeerIP && PkgU16(p, 96) == e.ui16PeerPort) ? 1 : 0;
-    if (addressed) {
-      senderCls = PkgU16(p, 124);
-      senderId = PkgU64(p, 128);
-      destCls = PkgU16(p, 114);
-      destId = PkgU64(p, 116);
-    }
-  } else if ((code >= 640301 && code <= 640303) || (code >= 640401 && code <= 640404)) {
-    senderCls = PkgU16(p, 22);
-    senderId = PkgU64(p, 24);
-    destCls = PkgU16(p, 68);
-    destId = PkgU64(p, 72);
+  bool wrapper = code >= zvwire::C2C2C_Relay252 && code <= zvwire::C2C2C_Relayed1432;
+  if (addressed) {
+    const TZvPeerSubHeader60 sub(p, len);
+    direct = (sub.LanIP() == e.ui32PeerIP && sub.LanPort() == e.ui16PeerPort) ? 1 : 0;
+    senderCls = sub.FromSrvCls();
+    senderId = sub.FromZVID();
+    destCls = sub.ToSrvCls();
+    destId = sub.ToZVID();
+  } else if (code == zvwire::C2C_PeerKeepAlive || code == zvwire::C2C_PeerLogout || code == zvwire::C2C_Ack) {
+    const TZvPeerSubHeader20 sub(p, len);
+    direct = (sub.LanIP() == e.ui32PeerIP && sub.LanPort() == e.ui16PeerPort) ? 1 : 0;
+  } else if ((code >= zvwire::C2C_ShortMsg && code <= zvwire::C2C_LongMsg) ||
+             (code >= zvwire::C2C_PrsnUpdated_DateTime && code <= zvwire::C2C_PrsnRequest_Data)) {
+    senderCls = head.SenderSrvCls();
+    senderId = head.SenderZVID();
+    destCls = head.SrvCls();
+    destId = head.ZVID();
   } else if (!wrapper) {
     return;
   }
   if (ackWanted || reAck) {
-    THelSendEntry* se = NewAckEntry(640201, e, PkgU32(p, 60), PkgU32(p, 64), direct);
+    THelSendEntry* se = NewAckEntry(zvwire::C2C_Ack, e, head.DeviceWord1(), head.DeviceWord2(), direct);
     if (!se) return;
     if (hello.PackC2C_Ack(p, senderCls, static_cast<uint32_t>(senderId), static_cast<uint32_t>(senderId >> 32), *se))
-      QueueAck(hello, 640201, se);
+      QueueAck(hello, zvwire::C2C_Ack, se);
     else
       CVcoHello::FreeSendEntryPlain(se, 0);
   }
   if (reAck) return;
   if (hello.CheckInClientSession(e.ui32PeerIP, e.ui16PeerPort, direct, senderCls, senderId, destCls, destId, code,
-                                 PkgU32(p, 36)))
+                                 head.SessionNo()))
     hello.MsgDecoder(ZvFixedPassphrase(), e);
 }
 
@@ -127,27 +134,29 @@ void ServerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, boo
   if (!d) return;
   const uint8_t* p = e.pPackage;
   uint32_t code = e.ui32WireCode;
-  int32_t s = static_cast<int32_t>(PkgU32(p, 36));
+  int32_t s = static_cast<int32_t>(TZvServerHead(p, ZvRecvLength(e)).SessionNo());
   bool temporary = IsTemporarySession(d->nSessionNo);
-  if (((code == 600102 || code == 600202) && temporary) || code == 600302 || code == 600304 || code == 600305 ||
-      code == 600802) {
+  if (((code == zvwire::S2C_LoginMasterAct_Return || code == zvwire::S2C_LoginPeerID_Return) && temporary) ||
+      code == zvwire::S2C_RegisterMasterAct_VerifyCode || code == zvwire::S2C_RegisterMasterAct_Result ||
+      code == zvwire::S2C_RegisterMasterAct_Success || code == zvwire::S2C_LostPsw_VerifyCode) {
     ackWanted = false;
     reAck = false;
   }
   if (ackWanted || reAck) {
-    THelSendEntry* se = NewAckEntry(630403, e, d->ui32DeviceWord1, d->ui32DeviceWord2, 1);
+    THelSendEntry* se = NewAckEntry(zvwire::C2S_Ack, e, d->ui32DeviceWord1, d->ui32DeviceWord2, 1);
     if (!se) return;
     if (!hello.PackC2S_Ack(p, *se)) {
       CVcoHello::FreeSendEntryPlain(se, 0);
       return;
     }
-    QueueAck(hello, 630403, se);
+    QueueAck(hello, zvwire::C2S_Ack, se);
   }
   if (reAck) return;
   if (IsLoginPhaseCode(code)) {
     if (s == d->nSessionNo) {
       d->tmLastServerReply = static_cast<int32_t>(e.tmRecv);
-    } else if (temporary && (code == 600102 || code == 600202 || code == 600302)) {
+    } else if (temporary && (code == zvwire::S2C_LoginMasterAct_Return || code == zvwire::S2C_LoginPeerID_Return ||
+                             code == zvwire::S2C_RegisterMasterAct_VerifyCode)) {
       d->nSessionNo = s;
       d->tmSignIn = static_cast<int32_t>(e.tmRecv);
       d->tmLastServerReply = static_cast<int32_t>(e.tmRecv);
@@ -173,7 +182,7 @@ void ReceiveOne(CVcoHello& hello, const THelRecvEntry& e) {
     ackWanted = false;
     reAck = false;
   }
-  if (e.ui32WireCode >= 600102 && e.ui32WireCode <= 640100)
+  if (e.ui32WireCode >= zvwire::S2C_LoginMasterAct_Return && e.ui32WireCode < zvwire::C2C_PeerKeepAlive)
     ServerPackage(hello, e, ackWanted, reAck);
   else
     PeerPackage(hello, e, ackWanted, reAck);

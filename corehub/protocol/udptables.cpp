@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/log.h"
+#include "common/wirecodes.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/runtime/vekormem.h"
 
@@ -263,12 +264,84 @@ namespace {
 
 // The codes filtered with the server table, ascending.
 constexpr uint32_t kServerDupCodes[] = {
-    600102, 600103, 600105, 600106, 600107, 600109, 600110, 600111, 600112, 600202, 600302, 600304, 600305,
-    600403, 600404, 600602, 600702, 600802, 600804, 600805, 600902, 610102, 610103, 610205, 610206, 610207,
-    610208, 610209, 610302, 610502, 610503, 610504, 610505, 610702, 610703, 620102, 620103, 620104, 620105,
-    620202, 620302, 620402, 620403, 620404, 620502, 620802, 620803, 620902, 620903, 620904, 620905, 620906,
-    620908, 620909, 621002, 621003, 621102, 621103, 630102, 630104, 630106, 630202, 630203, 630204, 630302,
-    630303, 630401, 630602, 630603, 630604, 630605, 630705, 630706, 630707, 630708, 630709, 630710, 630711,
+    zvwire::S2C_LoginMasterAct_Return,
+    zvwire::S2C_LoginMasterAct_Msg220,
+    zvwire::S2C_LoginMasterAct_LinkAddress,
+    zvwire::S2C_LoginMasterAct_Msg40,
+    zvwire::S2C_LoginMasterAct_LongMsg,
+    zvwire::S2C_LinkRelayPeers,
+    zvwire::S2C_MyRelayPeers,
+    zvwire::S2C_Relay2LinkValue,
+    zvwire::S2C_LoginMasterAct_VsRelayLinkAddress,
+    zvwire::S2C_LoginPeerID_Return,
+    zvwire::S2C_RegisterMasterAct_VerifyCode,
+    zvwire::S2C_RegisterMasterAct_Result,
+    zvwire::S2C_RegisterMasterAct_Success,
+    zvwire::S2C_PeerKeepAlive_Return,
+    zvwire::S2C_MainNotice,
+    zvwire::S2C_UpdActProperty_Result,
+    zvwire::S2C_UpdActPsw_Result,
+    zvwire::S2C_LostPsw_VerifyCode,
+    zvwire::S2C_LostPsw_Result,
+    zvwire::S2C_LostPsw_Result2,
+    zvwire::S2C_ShareMsgNotice_Result,
+    zvwire::S2C_PublishFile_Reply1,
+    zvwire::S2C_PublishFile_Reply2,
+    zvwire::S2C_PublishFragment_Reply1,
+    zvwire::S2C_PublishFragment_Reply2,
+    zvwire::S2C_PublishFragment_Reply3,
+    zvwire::S2C_PublishFragment_Reply4,
+    zvwire::S2C_PublishFragment_Reply5,
+    zvwire::S2C_UndoPublish_Reply,
+    zvwire::S2C_ReqDownload_Reply,
+    zvwire::S2C_ReqDownload_Sources9,
+    zvwire::S2C_ReqDownload_Sources19,
+    zvwire::S2C_ReqDownload_Sources28,
+    zvwire::S2C_ReqVersion_Reply1,
+    zvwire::S2C_ReqVersion_Reply2,
+    zvwire::S2C_CreateRelationship_Result1,
+    zvwire::S2C_CreateRelationship_Result2,
+    zvwire::S2C_CreateRelationship_Result3,
+    zvwire::S2C_CreateRelationship_VsMsg,
+    zvwire::S2C_UpdateRelationship_Result,
+    zvwire::S2C_DeleteRelationship_Result,
+    zvwire::S2C_AgreeCreateRela_VsFailure,
+    zvwire::S2C_AgreeCreateRela_Result,
+    zvwire::S2C_AgreeCreateRela_VsMsg,
+    zvwire::S2C_DenyRelationship_VsMsg,
+    zvwire::S2C_DownloadRelationship_Result,
+    zvwire::S2C_DownloadRelationship_List,
+    zvwire::S2C_DownloadActDoc,
+    zvwire::S2C_DownloadActDoc2,
+    zvwire::S2C_DownloadActDoc_Brief,
+    zvwire::S2C_DownloadActDoc_Result,
+    zvwire::S2C_DownloadActDoc_Result2,
+    zvwire::S2C_DownloadRank,
+    zvwire::S2C_DownloadRank_Result,
+    zvwire::S2C_RequestVsIPAddress_Reply,
+    zvwire::S2C_RequestVsIPAddress_Success,
+    zvwire::S2C_QueryLinkCondition_Results,
+    zvwire::S2C_QueryLinkCondition_End,
+    zvwire::S2C_MsgBoxNotice220,
+    zvwire::S2C_MsgBoxNotice40,
+    zvwire::S2C_MsgBoxNotice1024,
+    zvwire::S2C_MsgBoxNotice220B,
+    zvwire::S2C_MsgBoxNotice40B,
+    zvwire::S2C_MsgBoxNotice1024B,
+    zvwire::S2C_TunnelNotice,
+    zvwire::S2C_TunnelReply,
+    zvwire::S2C_Ack,
+    zvwire::S2C_ImLinkRelayPeers,
+    zvwire::S2C_ImMyRelayPeers,
+    zvwire::S2C_RequestRelayPeers_Reply,
+    zvwire::S2C_ImRelay2LinkValue,
+    zvwire::S2C_RelayPackage252,
+    zvwire::S2C_RelayPackage452,
+    zvwire::S2C_RelayPackage800,
+    zvwire::S2C_RelayPackage1432,
+    zvwire::S2C_RelayFailed,
+    zvwire::S2C_RelayDelivered,
+    zvwire::S2C_RelayRepeated,
 };
 
 bool InRange(uint32_t c, uint32_t lo, uint32_t hi) { return c >= lo && c <= hi; }
@@ -277,8 +350,10 @@ bool InRange(uint32_t c, uint32_t lo, uint32_t hi) { return c >= lo && c <= hi; 
 
 int ZvDupTableOf(uint32_t c) {
   if (std::binary_search(std::begin(kServerDupCodes), std::end(kServerDupCodes), c)) return 1;
-  if (InRange(c, 640101, 640110) || InRange(c, 640201, 640205) || InRange(c, 640301, 640303) ||
-      InRange(c, 640401, 640404) || InRange(c, 640501, 640508))
+  if (InRange(c, zvwire::C2C_PeerKeepAlive, zvwire::C2C_RelayReply2NatLnk) ||
+      InRange(c, zvwire::C2C_Ack, zvwire::C2C_SendSegment) || InRange(c, zvwire::C2C_ShortMsg, zvwire::C2C_LongMsg) ||
+      InRange(c, zvwire::C2C_PrsnUpdated_DateTime, zvwire::C2C_PrsnRequest_Data) ||
+      InRange(c, zvwire::C2C2C_Relay252, zvwire::C2C2C_Relayed1432))
     return 2;
   return 0;
 }

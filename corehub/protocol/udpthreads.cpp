@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "common/log.h"
+#include "common/wirecodes.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/signinstate.h"
@@ -27,23 +28,101 @@ struct TRecvCode {
 };
 
 // The codes the receive thread takes, with their size classes.
-constexpr uint32_t kAlways0[] = {630401, 640101, 640102, 640103, 640104, 640105, 640106, 640107,
-                                 640108, 640109, 640110, 640201, 640501, 640505};
-constexpr uint32_t kSigned0[] = {600106, 600109, 600110, 600111, 600403, 600602, 600804, 600805, 610702,
-                                 610703, 620102, 620103, 620104, 620105, 620202, 620302, 620402, 620403,
-                                 620502, 620802, 620905, 620906, 620909, 621002, 621003, 621103, 630104,
-                                 630203, 630303, 630602, 630603, 630604, 630605, 630705, 630709, 630710,
-                                 630711};
-constexpr uint32_t kAlways1[] = {600102, 600202, 600304, 600305, 600702, 640202, 640203,
-                                 640204, 640301, 640401, 640404, 640502, 640506};
-constexpr uint32_t kSigned1[] = {600103, 600404, 600902, 610102, 610103, 610205, 610206, 610207,
-                                 610302, 610502, 610503, 620404, 620904, 620908, 630102, 630202,
-                                 630302, 630706};
-constexpr uint32_t kAlways2[] = {640302, 640402, 640503, 640507};
-constexpr uint32_t kSigned2[] = {610208, 610209, 610504, 610505, 630707};
-constexpr uint32_t kAlways3[] = {600302, 640205, 640303, 640403, 640504, 640508};
-constexpr uint32_t kSigned3[] = {600105, 600107, 600112, 600802, 620803, 620902,
-                                 620903, 621102, 630106, 630204, 630708};
+constexpr uint32_t kAlways0[] = {zvwire::S2C_Ack,
+                                 zvwire::C2C_PeerKeepAlive,
+                                 zvwire::C2C_PeerLogout,
+                                 zvwire::C2C_IMPKeepAlive,
+                                 zvwire::C2C_IMPLogout,
+                                 zvwire::C2C_IMPCheck4Local,
+                                 zvwire::C2C_IMPReply4Local,
+                                 zvwire::C2C_IMPCheck4Relay,
+                                 zvwire::C2C_IMPReply4Relay,
+                                 zvwire::C2C_RelayKeepAlive,
+                                 zvwire::C2C_RelayReply2NatLnk,
+                                 zvwire::C2C_Ack,
+                                 zvwire::C2C2C_Relay252,
+                                 zvwire::C2C2C_Relayed252};
+constexpr uint32_t kSigned0[] = {zvwire::S2C_LoginMasterAct_Msg40,
+                                 zvwire::S2C_LinkRelayPeers,
+                                 zvwire::S2C_MyRelayPeers,
+                                 zvwire::S2C_Relay2LinkValue,
+                                 zvwire::S2C_PeerKeepAlive_Return,
+                                 zvwire::S2C_UpdActProperty_Result,
+                                 zvwire::S2C_LostPsw_Result,
+                                 zvwire::S2C_LostPsw_Result2,
+                                 zvwire::S2C_ReqVersion_Reply1,
+                                 zvwire::S2C_ReqVersion_Reply2,
+                                 zvwire::S2C_CreateRelationship_Result1,
+                                 zvwire::S2C_CreateRelationship_Result2,
+                                 zvwire::S2C_CreateRelationship_Result3,
+                                 zvwire::S2C_CreateRelationship_VsMsg,
+                                 zvwire::S2C_UpdateRelationship_Result,
+                                 zvwire::S2C_DeleteRelationship_Result,
+                                 zvwire::S2C_AgreeCreateRela_VsFailure,
+                                 zvwire::S2C_AgreeCreateRela_Result,
+                                 zvwire::S2C_DenyRelationship_VsMsg,
+                                 zvwire::S2C_DownloadRelationship_Result,
+                                 zvwire::S2C_DownloadActDoc_Result,
+                                 zvwire::S2C_DownloadActDoc_Result2,
+                                 zvwire::S2C_DownloadRank_Result,
+                                 zvwire::S2C_RequestVsIPAddress_Reply,
+                                 zvwire::S2C_RequestVsIPAddress_Success,
+                                 zvwire::S2C_QueryLinkCondition_End,
+                                 zvwire::S2C_MsgBoxNotice40,
+                                 zvwire::S2C_MsgBoxNotice40B,
+                                 zvwire::S2C_TunnelReply,
+                                 zvwire::S2C_ImLinkRelayPeers,
+                                 zvwire::S2C_ImMyRelayPeers,
+                                 zvwire::S2C_RequestRelayPeers_Reply,
+                                 zvwire::S2C_ImRelay2LinkValue,
+                                 zvwire::S2C_RelayPackage252,
+                                 zvwire::S2C_RelayFailed,
+                                 zvwire::S2C_RelayDelivered,
+                                 zvwire::S2C_RelayRepeated};
+constexpr uint32_t kAlways1[] = {zvwire::S2C_LoginMasterAct_Return,
+                                 zvwire::S2C_LoginPeerID_Return,
+                                 zvwire::S2C_RegisterMasterAct_Result,
+                                 zvwire::S2C_RegisterMasterAct_Success,
+                                 zvwire::S2C_UpdActPsw_Result,
+                                 zvwire::C2C_ReqUriTask,
+                                 zvwire::C2C_EndUriTask,
+                                 zvwire::C2C_Event,
+                                 zvwire::C2C_ShortMsg,
+                                 zvwire::C2C_PrsnUpdated_DateTime,
+                                 zvwire::C2C_PrsnRequest_Data,
+                                 zvwire::C2C2C_Relay452,
+                                 zvwire::C2C2C_Relayed452};
+constexpr uint32_t kSigned1[] = {zvwire::S2C_LoginMasterAct_Msg220,  zvwire::S2C_MainNotice,
+                                 zvwire::S2C_ShareMsgNotice_Result,  zvwire::S2C_PublishFile_Reply1,
+                                 zvwire::S2C_PublishFile_Reply2,     zvwire::S2C_PublishFragment_Reply1,
+                                 zvwire::S2C_PublishFragment_Reply2, zvwire::S2C_PublishFragment_Reply3,
+                                 zvwire::S2C_UndoPublish_Reply,      zvwire::S2C_ReqDownload_Reply,
+                                 zvwire::S2C_ReqDownload_Sources9,   zvwire::S2C_AgreeCreateRela_VsMsg,
+                                 zvwire::S2C_DownloadActDoc_Brief,   zvwire::S2C_DownloadRank,
+                                 zvwire::S2C_MsgBoxNotice220,        zvwire::S2C_MsgBoxNotice220B,
+                                 zvwire::S2C_TunnelNotice,           zvwire::S2C_RelayPackage452};
+constexpr uint32_t kAlways2[] = {zvwire::C2C_MiddleMsg, zvwire::C2C_PrsnUpdated_SmallData, zvwire::C2C2C_Relay800,
+                                 zvwire::C2C2C_Relayed800};
+constexpr uint32_t kSigned2[] = {zvwire::S2C_PublishFragment_Reply4, zvwire::S2C_PublishFragment_Reply5,
+                                 zvwire::S2C_ReqDownload_Sources19, zvwire::S2C_ReqDownload_Sources28,
+                                 zvwire::S2C_RelayPackage800};
+constexpr uint32_t kAlways3[] = {zvwire::S2C_RegisterMasterAct_VerifyCode,
+                                 zvwire::C2C_SendSegment,
+                                 zvwire::C2C_LongMsg,
+                                 zvwire::C2C_PrsnUpdated_Data,
+                                 zvwire::C2C2C_Relay1432,
+                                 zvwire::C2C2C_Relayed1432};
+constexpr uint32_t kSigned3[] = {zvwire::S2C_LoginMasterAct_LinkAddress,
+                                 zvwire::S2C_LoginMasterAct_LongMsg,
+                                 zvwire::S2C_LoginMasterAct_VsRelayLinkAddress,
+                                 zvwire::S2C_LostPsw_VerifyCode,
+                                 zvwire::S2C_DownloadRelationship_List,
+                                 zvwire::S2C_DownloadActDoc,
+                                 zvwire::S2C_DownloadActDoc2,
+                                 zvwire::S2C_QueryLinkCondition_Results,
+                                 zvwire::S2C_MsgBoxNotice1024,
+                                 zvwire::S2C_MsgBoxNotice1024B,
+                                 zvwire::S2C_RelayPackage1432};
 
 constexpr size_t kRecvCodeCount = std::size(kAlways0) + std::size(kSigned0) + std::size(kAlways1) +
                                   std::size(kSigned1) + std::size(kAlways2) + std::size(kSigned2) +
@@ -118,28 +197,31 @@ int ZvRecvSizeClass(uint32_t code, bool& bSignedInOnly) {
 }
 
 uint16_t ZvSendCountLimit(uint32_t code) {
-  if (code == 600401 || code == 640101 || code == 640103) return 24;
-  if ((code >= 640105 && code <= 640110) || (code >= 640301 && code <= 640303)) return 23;
+  if (code == zvwire::C2S_PeerKeepAlive || code == zvwire::C2C_PeerKeepAlive || code == zvwire::C2C_IMPKeepAlive)
+    return 24;
+  if ((code >= zvwire::C2C_IMPCheck4Local && code <= zvwire::C2C_RelayReply2NatLnk) ||
+      (code >= zvwire::C2C_ShortMsg && code <= zvwire::C2C_LongMsg))
+    return 23;
   return 22;
 }
 
 bool ZvNeverResent(uint32_t code) {
   switch (code) {
-    case 640102:
-    case 640104:
-    case 640201:
+    case zvwire::C2C_PeerLogout:
+    case zvwire::C2C_IMPLogout:
+    case zvwire::C2C_Ack:
     // A forwarded relay package: its bytes 84-85 belong to the package it
     // carries, which a resend would overwrite with its send count.
-    case 640505:
-    case 640506:
-    case 640507:
-    case 640508:
-    case 600501:
-    case 600502:
-    case 630201:
-    case 630401:
-    case 630403:
-    case 630404:
+    case zvwire::C2C2C_Relayed252:
+    case zvwire::C2C2C_Relayed452:
+    case zvwire::C2C2C_Relayed800:
+    case zvwire::C2C2C_Relayed1432:
+    case zvwire::C2S_LogoutPeer:
+    case zvwire::C2S_LogoutAct:
+    case zvwire::NoResend630201:
+    case zvwire::S2C_Ack:
+    case zvwire::C2S_Ack:
+    case zvwire::NoResend630404:
       return true;
     default:
       return false;
@@ -195,7 +277,7 @@ bool CUdpReceiveThread::ReceiveStep() {
   if (d.length > 0) g_nUdpRecvInterval.store(0);
   // A datagram longer than the largest package arrives cut: never a package.
   if (d.truncated || d.length < static_cast<int>(c_ui32MinDatagram)) return true;
-  uint32_t code = PkgU32(buffer, 44);
+  uint32_t code = TZvClientHead(buffer, static_cast<size_t>(d.length)).WireCode();
   bool signedInOnly = false;
   int cls = ZvRecvSizeClass(code, signedInOnly);
   if (cls < 0 || (signedInOnly && !zv::ServerSignInFlag())) return true;
@@ -210,7 +292,7 @@ bool CUdpReceiveThread::ReceiveStep() {
   uint32_t used = static_cast<uint32_t>(d.length) < size ? static_cast<uint32_t>(d.length) : size;
   std::memcpy(block, buffer, used);
   THelRecvEntry e{};
-  e.ui32WireCode = PkgU32(block, 44);
+  e.ui32WireCode = code;
   e.pPackage = block;
   e.ui16SizeClass = static_cast<uint16_t>(cls);
   e.ui32WireLen = used;
@@ -246,11 +328,11 @@ namespace {
 // not deliver it. False after an allocation failure (logged).
 bool AddRelayResend(const THelSendEntry& sent, uint32_t now) {
   const uint8_t* plain = sent.pPackagePlain;
-  uint16_t cls = static_cast<uint16_t>(sent.ui32WireCode - 640501);
+  uint16_t cls = static_cast<uint16_t>(sent.ui32WireCode - zvwire::C2C2C_Relay252);
   if (cls != sent.ui16SizeClass) return true;  // a wrapper of another class carries nothing to copy
   // Nothing acknowledges an acknowledgement: it would always go through
   // the server once more.
-  if (PkgU32(plain, c_ui32PlainBodyAt + 44) == 640201) return true;
+  if (PkgU32(plain, c_ui32PlainBodyAt + 44) == zvwire::C2C_Ack) return true;
   uint8_t key[c_ui32ResendKeyLen];
   ZvMakeResendKey(PkgU32(plain, 228), PkgU16(plain, 232), PkgU32(plain, 212), PkgU32(plain, 216),
                   PkgU32(plain, 220), key);
@@ -274,7 +356,7 @@ bool AddRelayResend(const THelSendEntry& sent, uint32_t now) {
     return false;
   }
   std::memcpy(pb + c_ui32PlainBodyAt, plain + c_ui32PlainBodyAt, c_aui32WireSize[cls]);
-  se->ui32WireCode = 640601 + cls;
+  se->ui32WireCode = zvwire::RelayResend252 + cls;
   se->pPackagePlain = pb;
   se->ui16SizeClass = cls;
   se->ui32DeviceWord1 = PkgU32(plain, 224);
@@ -331,7 +413,7 @@ void CVcoHello::UdpSendThread() {
     return;
   }
   uint32_t now = NowC();
-  if (code >= 640501 && code <= 640504 && !AddRelayResend(e, now)) {
+  if (code >= zvwire::C2C2C_Relay252 && code <= zvwire::C2C2C_Relay1432 && !AddRelayResend(e, now)) {
     FreeSendPlainPackage(e, cls);
     return;
   }

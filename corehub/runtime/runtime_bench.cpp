@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/wirecodes.h"
 #include "corehub/runtime/msgdispatch.h"
 #include "corehub/runtime/vcosetup.h"
 #include "corehub/runtime/vekormem.h"
@@ -87,7 +88,7 @@ void PostDispatch(benchmark::State& state, uint64_t contacts) {
   for (auto _ : state) {
     for (uint64_t z = 1; z <= contacts; ++z)
       for (uint16_t c : c_aui16LinkPrsnVcos)
-        VekorPostMessage2(9, c, 1, 1000 + z, 101701, VekorAllocMem(1), 8, 1);
+        VekorPostMessage2(9, c, 1, 1000 + z, zvmsg::RecvC2C_PrsnUpdated_DateTime_FromHelVco, VekorAllocMem(1), 8, 1);
     VekorMsgDispatch();
   }
   state.SetItemsProcessed(state.iterations() * contacts * 7);
@@ -122,7 +123,7 @@ void DequeBaseline(benchmark::State& state, uint64_t contacts) {
       for (uint16_t c : c_aui16LinkPrsnVcos) {
         uint8_t* block = static_cast<uint8_t*>(VekorAllocMem(1));
         auto it = index.find(VcoId(c, 1000 + z, 1));
-        if (it != index.end()) it->second->queue.push_back({101701, 1, block});
+        if (it != index.end()) it->second->queue.push_back({zvmsg::RecvC2C_PrsnUpdated_DateTime_FromHelVco, 1, block});
       }
     for (BaseVco* v : order)
       while (!v->queue.empty()) {

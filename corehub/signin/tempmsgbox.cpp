@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/log.h"
+#include "common/wirecodes.h"
 #include "corehub/runtime/vcosetup.h"
 #include "corehub/runtime/vekormem.h"
 #include "corehub/signin/coreglobals.h"
@@ -77,15 +78,15 @@ struct Step {
 const Step kSteps[] = {
     {100200, nullptr, 0},
     {100201, nullptr, 0},
-    {100202, &CVcoTempMsgBox::ProcRecvC2C_LongMsg, Span(kLongMsg)},
+    {zvmsg::RecvC2C_LongMsg, &CVcoTempMsgBox::ProcRecvC2C_LongMsg, Span(kLongMsg)},
     {100203, nullptr, 0},
-    {100204, &CVcoTempMsgBox::ProcS2C_CreateRelationship_VsMsg, Span(kCreateRela)},
-    {100205, &CVcoTempMsgBox::ProcS2C_AgreeCreateRela_VsFailure, Span(kAgreeFailure)},
-    {100206, &CVcoTempMsgBox::ProcS2C_AgreeCreateRela_VsMsg, Span(kAgreeOrDeny)},
-    {100207, &CVcoTempMsgBox::ProcS2C_DenyRelationship_VsMsg, Span(kAgreeOrDeny)},
+    {zvmsg::S2C_CreateRelationship_VsMsg, &CVcoTempMsgBox::ProcS2C_CreateRelationship_VsMsg, Span(kCreateRela)},
+    {zvmsg::S2C_AgreeCreateRela_VsFailure, &CVcoTempMsgBox::ProcS2C_AgreeCreateRela_VsFailure, Span(kAgreeFailure)},
+    {zvmsg::S2C_AgreeCreateRela_VsMsg, &CVcoTempMsgBox::ProcS2C_AgreeCreateRela_VsMsg, Span(kAgreeOrDeny)},
+    {zvmsg::S2C_DenyRelationship_VsMsg, &CVcoTempMsgBox::ProcS2C_DenyRelationship_VsMsg, Span(kAgreeOrDeny)},
     {100208, nullptr, 0},
-    {100209, &CVcoTempMsgBox::ProcS2C_LoginMasterAct_LongMsg, Span(kLongMsg)},
-    {120201, &CVcoTempMsgBox::ProcGetS2C_SysMsg, 24},
+    {zvmsg::S2C_LoginMasterAct_LongMsg, &CVcoTempMsgBox::ProcS2C_LoginMasterAct_LongMsg, Span(kLongMsg)},
+    {zvsrvno::GetS2C_SysMsg, &CVcoTempMsgBox::ProcGetS2C_SysMsg, 24},
     {120400, nullptr, 0},
 };
 
@@ -148,7 +149,7 @@ void CVcoTempMsgBox::ProcRecvC2C_LongMsg(const uint8_t* pData) {
     return;
   }
   CopyFields(Data(block), pData, kLongMsg);
-  PostToMain(111002, block, Span(kLongMsg), 7);
+  PostToMain(zvsrvno::Main_ContactLongMsg, block, Span(kLongMsg), 7);
 }
 
 void CVcoTempMsgBox::ProcS2C_LoginMasterAct_LongMsg(const uint8_t* pData) {
@@ -162,7 +163,7 @@ void CVcoTempMsgBox::ProcS2C_LoginMasterAct_LongMsg(const uint8_t* pData) {
     uint32_t n = 0;
     while (n < kSysMsgTextMost && pData[kSysMsgTextAt + n]) ++n;
     std::memcpy(Data(block) + kSysMsgTextAt, pData + kSysMsgTextAt, n);  // the rest stays zero
-    PostToMain(111004, block, kSysMsgLen, 4);
+    PostToMain(zvsrvno::Main_SysMsg, block, kSysMsgLen, 4);
     return;
   }
   if (!IsContact(pData)) return;
@@ -172,26 +173,26 @@ void CVcoTempMsgBox::ProcS2C_LoginMasterAct_LongMsg(const uint8_t* pData) {
     return;
   }
   CopyFields(Data(block), pData, kLongMsg);
-  PostToMain(111006, block, Span(kLongMsg), 7);
+  PostToMain(zvsrvno::Main_ServiceLongMsg, block, Span(kLongMsg), 7);
 }
 
 void CVcoTempMsgBox::ProcS2C_CreateRelationship_VsMsg(const uint8_t* pData) {
-  ForwardRelationship(pData, kCreateRela, 111100,
+  ForwardRelationship(pData, kCreateRela, zvsrvno::Main_CreateRelationship_VsMsg,
                       "CVcoTempMsgBox::ProcS2C_CreateRelationship_VsMsg() error: pcemsg3 == NULL");
 }
 
 void CVcoTempMsgBox::ProcS2C_AgreeCreateRela_VsFailure(const uint8_t* pData) {
-  ForwardRelationship(pData, kAgreeFailure, 111101,
+  ForwardRelationship(pData, kAgreeFailure, zvsrvno::Main_AgreeCreateRela_VsFailure,
                       "CVcoTempMsgBox::ProcS2C_AgreeCreateRela_VsFailure() error: pcemsg3 == NULL");
 }
 
 void CVcoTempMsgBox::ProcS2C_AgreeCreateRela_VsMsg(const uint8_t* pData) {
-  ForwardRelationship(pData, kAgreeOrDeny, 111102,
+  ForwardRelationship(pData, kAgreeOrDeny, zvsrvno::Main_AgreeCreateRela_VsMsg,
                       "CVcoTempMsgBox::ProcS2C_AgreeCreateRela_VsMsg() error: pcemsg3 == NULL");
 }
 
 void CVcoTempMsgBox::ProcS2C_DenyRelationship_VsMsg(const uint8_t* pData) {
-  ForwardRelationship(pData, kAgreeOrDeny, 111103,
+  ForwardRelationship(pData, kAgreeOrDeny, zvsrvno::Main_DenyRelationship_VsMsg,
                       "CVcoTempMsgBox::ProcS2C_DenyRelationship_VsMsg() error: pcemsg3 == NULL");
 }
 
@@ -223,24 +224,24 @@ void CVcoTempMsgBox::ProcGetS2C_SysMsg(const uint8_t* pData) {
   uint32_t len;
   void (*copy)(uint8_t*, const uint8_t*);
   switch (match->ui32WireCode) {
-    case 620105:
-      serviceNo = 111100;
+    case zvwire::S2C_CreateRelationship_VsMsg:
+      serviceNo = zvsrvno::Main_CreateRelationship_VsMsg;
       flagAt = 16;
       len = Span(kCreateRela);
       copy = [](uint8_t* to, const uint8_t* from) { CopyFields(to, from, kCreateRela); };
       break;
-    case 620402:
-      serviceNo = 111101;
+    case zvwire::S2C_AgreeCreateRela_VsFailure:
+      serviceNo = zvsrvno::Main_AgreeCreateRela_VsFailure;
       len = Span(kAgreeFailure);
       copy = [](uint8_t* to, const uint8_t* from) { CopyFields(to, from, kAgreeFailure); };
       break;
-    case 620404:
-      serviceNo = 111102;
+    case zvwire::S2C_AgreeCreateRela_VsMsg:
+      serviceNo = zvsrvno::Main_AgreeCreateRela_VsMsg;
       len = Span(kAgreeOrDeny);
       copy = [](uint8_t* to, const uint8_t* from) { CopyFields(to, from, kAgreeOrDeny); };
       break;
-    case 620502:
-      serviceNo = 111103;
+    case zvwire::S2C_DenyRelationship_VsMsg:
+      serviceNo = zvsrvno::Main_DenyRelationship_VsMsg;
       len = Span(kKeptDeny);
       copy = [](uint8_t* to, const uint8_t* from) { CopyFields(to, from, kKeptDeny); };
       break;

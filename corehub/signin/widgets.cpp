@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "common/log.h"
+#include "common/wirecodes.h"
 #include "corehub/runtime/sharechunk.h"
 #include "corehub/runtime/vcosetup.h"
 #include "corehub/runtime/vekormem.h"
@@ -12,9 +13,23 @@
 namespace {
 
 const TZvWidgetRelayRow s_aMainRows[] = {
-    {100019, 2298}, {100020, 2299}, {101300, 2261}, {101500, 2272}, {111000, 2234}, {111001, 2235},
-    {111002, 2236}, {111003, 2237}, {111004, 2282}, {111005, 2279}, {111006, 2280}, {111100, 2238},
-    {111101, 2239}, {111102, 2240}, {111103, 2241}, {120300, 2273}, {120500, 2276},
+    {zvmsg::S2C_MainNotice, 2298},
+    {zvmsg::S2C_ShareMsgNotice_Result, 2299},
+    {zvmsg::S2C_AgreeCreateRela_Result, 2261},
+    {zvmsg::ChatSendFailure, 2272},
+    {111000, 2234},
+    {111001, 2235},
+    {zvsrvno::Main_ContactLongMsg, 2236},
+    {111003, 2237},
+    {zvsrvno::Main_SysMsg, 2282},
+    {111005, 2279},
+    {zvsrvno::Main_ServiceLongMsg, 2280},
+    {zvsrvno::Main_CreateRelationship_VsMsg, 2238},
+    {zvsrvno::Main_AgreeCreateRela_VsFailure, 2239},
+    {zvsrvno::Main_AgreeCreateRela_VsMsg, 2240},
+    {zvsrvno::Main_DenyRelationship_VsMsg, 2241},
+    {120300, 2273},
+    {120500, 2276},
 };
 const TZvWidgetRelayRow s_aSysTrayRows[] = {
     {110300, 2228}, {110301, 2229}, {110302, 2224}, {110303, 2230}, {110304, 2225},
@@ -24,30 +39,46 @@ const TZvWidgetRelayRow s_aAccountPannelRows[] = {
     {110400, 2229}, {110401, 2224}, {110402, 2230}, {110403, 2225}, {110404, 2277},
 };
 const TZvWidgetRelayRow s_aLinkListTVRows[] = {
-    {100400, 2246}, {100401, 2247}, {110500, 2226}, {110501, 2227},
-    {110502, 2231}, {111300, 2288}, {120200, 2289},
+    {zvmsg::S2C_DownloadRelationship_Result, 2246},
+    {zvmsg::S2C_DownloadRelationship_List, 2247},
+    {110500, 2226},
+    {110501, 2227},
+    {110502, 2231},
+    {111300, 2288},
+    {120200, 2289},
 };
 const TZvWidgetRelayRow s_aLoginSplashRows[] = {{110000, 2224}};
-const TZvWidgetRelayRow s_aRegisterRows[] = {{100500, 2248}, {100501, 2249}, {110100, 2225}};
+const TZvWidgetRelayRow s_aRegisterRows[] = {
+    {zvmsg::S2C_RegisterMasterAct_VerifyCode, 2248}, {zvmsg::S2C_RegisterMasterAct_Result, 2249}, {110100, 2225}};
 const TZvWidgetRelayRow s_aUpdActPropertyRows[] = {
-    {100600, 2250}, {101400, 2262}, {101403, 2265}, {101405, 2267}, {101406, 2268},
+    {zvmsg::S2C_UpdActProperty_Result, 2250}, {zvmsg::S2C_DownloadActDoc, 2262},
+    {zvmsg::S2C_DownloadActDoc_Result, 2265}, {zvmsg::S2C_DownloadRank, 2267},
+    {zvmsg::S2C_DownloadRank_Result, 2268},
 };
-const TZvWidgetRelayRow s_aUpdActPswRows[] = {{100700, 2251}};
+const TZvWidgetRelayRow s_aUpdActPswRows[] = {{zvmsg::S2C_UpdActPsw_Result, 2251}};
 const TZvWidgetRelayRow s_aLostPswRows[] = {
-    {100700, 2251}, {100800, 2252}, {100801, 2253}, {100802, 2254}, {101402, 2264},
+    {zvmsg::S2C_UpdActPsw_Result, 2251}, {zvmsg::S2C_LostPsw_VerifyCode, 2252},   {zvmsg::S2C_LostPsw_Result, 2253},
+    {zvmsg::S2C_LostPsw_Result2, 2254},  {zvmsg::S2C_DownloadActDoc_Brief, 2264},
 };
 const TZvWidgetRelayRow s_aCreateRelationshipRows[] = {
-    {101000, 2256}, {101001, 2257}, {101002, 2258}, {101402, 2264}, {101403, 2265},
+    {zvmsg::S2C_CreateRelationship_Result1, 2256}, {zvmsg::S2C_CreateRelationship_Result2, 2257},
+    {zvmsg::S2C_CreateRelationship_Result3, 2258}, {zvmsg::S2C_DownloadActDoc_Brief, 2264},
+    {zvmsg::S2C_DownloadActDoc_Result, 2265},
 };
-const TZvWidgetRelayRow s_aUpdateRelationshipRows[] = {{101100, 2259}};
-const TZvWidgetRelayRow s_aDeleteRelationshipRows[] = {{101200, 2260}};
+const TZvWidgetRelayRow s_aUpdateRelationshipRows[] = {{zvmsg::S2C_UpdateRelationship_Result, 2259}};
+const TZvWidgetRelayRow s_aDeleteRelationshipRows[] = {{zvmsg::S2C_DeleteRelationship_Result, 2260}};
 const TZvWidgetRelayRow s_aDownloadActDocRows[] = {
-    {101400, 2262}, {101401, 2263}, {101403, 2265}, {101404, 2266}, {101405, 2267}, {101406, 2268},
+    {zvmsg::S2C_DownloadActDoc, 2262},        {zvmsg::S2C_DownloadActDoc2, 2263},
+    {zvmsg::S2C_DownloadActDoc_Result, 2265}, {zvmsg::S2C_DownloadActDoc_Result2, 2266},
+    {zvmsg::S2C_DownloadRank, 2267},          {zvmsg::S2C_DownloadRank_Result, 2268},
 };
 const TZvWidgetRelayRow s_aSysMsgRows[] = {
-    {101300, 2261}, {111004, 2237}, {111100, 2238}, {111101, 2239}, {111102, 2240}, {111103, 2241},
+    {zvmsg::S2C_AgreeCreateRela_Result, 2261},      {zvsrvno::Main_SysMsg, 2237},
+    {zvsrvno::Main_CreateRelationship_VsMsg, 2238}, {zvsrvno::Main_AgreeCreateRela_VsFailure, 2239},
+    {zvsrvno::Main_AgreeCreateRela_VsMsg, 2240},    {zvsrvno::Main_DenyRelationship_VsMsg, 2241},
 };
-const TZvWidgetRelayRow s_aSeekActRows[] = {{100021, 2300}, {100022, 2301}};
+const TZvWidgetRelayRow s_aSeekActRows[] = {{zvmsg::S2C_QueryLinkCondition_Results, 2300},
+                                            {zvmsg::S2C_QueryLinkCondition_End, 2301}};
 
 #define ZV_ROWS(a) a, std::size(a)
 const TZvWidgetClass s_aClasses[] = {
