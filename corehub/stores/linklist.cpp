@@ -1,7 +1,9 @@
 #include "corehub/stores/linklist.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -117,7 +119,7 @@ void ReadField(plat::XmlNode doc, const zv::TZvLinkProfileField& f, LinkChunkRec
       break;
     }
     case F::Flag: {
-      int32_t flag = v ? (*v == "true" ? 1 : 0) : 1;
+      int32_t flag = v ? (*v == "true" ? 1 : 0) : static_cast<int32_t>(f.nMax);
       std::memcpy(At(r, f.uOffset), &flag, sizeof flag);
       break;
     }

@@ -64,7 +64,8 @@ struct TZvLinkProfileField {
   const char* pName;
   LinkFieldForm eForm;
   size_t uOffset;  // in LinkChunkRecord
-  uint32_t nMax;   // bytes kept of a text; the cap of a clamped byte
+  uint32_t nMax;   // bytes kept of a text; the cap and default of a clamped
+                   // byte; the default of a number or flag
   bool bAddArg;    // given to ILink_AddLinkActRes instead of set afterwards
 };
 
