@@ -14,12 +14,14 @@ program="$install/program"
 port=18001
 
 # What the core's start needs: its libraries and the SQLite agent in the
-# program folder, and the template of the system database (an empty SQLite
-# database) in the install folder's "Template" folder. The settings name
-# the hello server: the service stand-in.
+# program folder, and in the install folder's "Template" folder the
+# repository's document templates and the template of the system database
+# (an empty SQLite database). The settings name the hello server: the
+# service stand-in.
 make_install() {
   mkdir -p "$1/program" "$1/Template"
   cp "$bin"/zvhost "$bin"/zvservice "$bin"/*.so "$1/program"/ 2>/dev/null || true
+  cp "$here"/../templates/* "$1/Template"/
   : >"$1/Template/SysEnv.db"
   printf 'hello_server_host0=127.0.0.1\nhello_server_port=%s\n' "$port" >"$1/program/zvsettings.ini"
 }

@@ -1,6 +1,6 @@
 // The save of the contact list after a package added a contact
-// (ILinkList_Update2DiskCache of the link-list store). The store installs
-// its save here; until one is installed nothing is written.
+// (the link list store's save, installed by the wiring table); until one
+// is installed nothing is written.
 #pragma once
 
 namespace zv {

@@ -5,6 +5,7 @@
 #include "corehub/protocol/acks.h"
 #include "corehub/protocol/families.h"
 #include "corehub/protocol/hellovco.h"
+#include "corehub/protocol/linklistsave.h"
 #include "corehub/protocol/redowatch.h"
 #include "corehub/protocol/relaypkgs.h"
 #include "corehub/protocol/udpdispatch.h"
@@ -16,6 +17,7 @@
 #include "corehub/signin/envrecords.h"
 #include "corehub/signin/tempmsgbox.h"
 #include "corehub/signin/widgets.h"
+#include "corehub/stores/linklist.h"
 #include "corehub/wiring/lifecycle.h"
 
 namespace {
@@ -49,6 +51,8 @@ bool WireCore() {
   // besides the direct one.
   ZvSetServerRelayAck(&ZvServerRelayAck);
   ok = ZvInstallRelayPeerRoad(c_ZvRelayPeerRoad) && ok;
+  // A contact that a package adds goes to disk with the link list store.
+  SetLinkListSaver(&SaveAccountLinkList);
 
   // The engine's threads, started after the socket is bound.
   SetUdpThreadFactory(UdpThread::Receive, &MakeReceiveThread);

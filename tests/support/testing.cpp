@@ -45,6 +45,16 @@ TempInstall::TempInstall() : m_previousProgram(plat::ProgramFolder()) {
   m_program = m_install + "program/";
   plat::CreateFolder(m_program);
   plat::SetProgramFolder(m_program);
+  CopyTemplates();
+}
+
+void TempInstall::CopyTemplates() const {
+  std::string target = m_install + "Template/";
+  plat::CreateFolder(target);
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(ZV_TEMPLATES_DIR, ec))
+    if (e.is_regular_file() && !plat::CopyFile(e.path().string(), target + e.path().filename().string()))
+      throw std::runtime_error("cannot copy template " + e.path().string());
 }
 
 TempInstall::~TempInstall() {

@@ -8,7 +8,8 @@ namespace zvtest {
 
 // A fresh install folder under the temporary folder, with a program folder
 // "program/" inside it that becomes the process's program folder for the
-// life of the object. Removed afterwards unless ZV_KEEP_TEMP is set.
+// life of the object, and the repository's document templates in its
+// "Template/" folder. Removed afterwards unless ZV_KEEP_TEMP is set.
 class TempInstall {
  public:
   TempInstall();
@@ -25,6 +26,8 @@ class TempInstall {
   void CopyFromBin(const std::vector<std::string>& names) const;
 
  private:
+  void CopyTemplates() const;
+
   std::string m_install;
   std::string m_program;
   std::string m_previousProgram;
