@@ -189,45 +189,112 @@ void CMemoryFile::Detach() {
 
 // ---- CTableBuffer ----
 
-// The load's own cell reader: the same bytes as CMemoryFile::ReadCell, into
-// a fresh cell, with the text copied into the table's text store instead of
-// an allocation of its own. False when the cell is malformed or cut short.
-__attribute__((always_inline)) inline bool CTableBuffer::ReadCellInto(const uint8_t* p, size_t end, size_t& pos,
-                                                                      CCell& cell) {
-  if (pos >= end) return false;
+namespace {
+
+// Sixteen bytes as one vector (the compiler's generic vectors, which map to
+// the processor's own where it has them).
+typedef signed char Bytes16 __attribute__((vector_size(16)));
+
+// Copies sixteen bytes; the lanes of the result are -1 where a byte is zero.
+inline Bytes16 Copy16(char* dst, const char* src) {
+  Bytes16 v;
+  std::memcpy(&v, src, 16);
+  std::memcpy(dst, &v, 16);
+  return v == 0;
+}
+
+// Non-zero when one of the bytes of v is zero.
+inline uint64_t ZeroBytes(uint64_t v) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  return (v - kOnes) & ~v & kHighs;
+}
+
+inline uint64_t Copy8(char* dst, const char* src) {
+  uint64_t v;
+  std::memcpy(&v, src, 8);
+  std::memcpy(dst, &v, 8);
+  return ZeroBytes(v);
+}
+
+// Copies src[0..len) and a zero byte to dst (room for len + 1 bytes) and
+// returns the bytes before the text's first zero byte, where the copy is
+// cut. Texts are short: they go in a few wide steps, the last overlapping
+// the one before, and the zero byte is looked for only in the rare text
+// that has one.
+inline size_t CopyUpToZero(char* dst, const char* src, size_t len) {
+  uint64_t zeros = 0;
+  if (len >= 16) {
+    Bytes16 lanes = {};
+    for (size_t i = 0; i + 16 < len; i += 16) lanes |= Copy16(dst + i, src + i);
+    lanes |= Copy16(dst + len - 16, src + len - 16);
+    uint64_t half[2];
+    std::memcpy(half, &lanes, 16);
+    zeros = half[0] | half[1];
+  } else if (len >= 8) {
+    zeros = Copy8(dst, src) | Copy8(dst + len - 8, src + len - 8);
+  } else {
+    for (size_t i = 0; i < len; ++i) zeros |= (dst[i] = src[i]) == 0;
+  }
+  size_t n = zeros ? static_cast<size_t>(static_cast<const char*>(std::memchr(src, 0, len)) - src) : len;
+  dst[n] = '\0';
+  return n;
+}
+
+}  // namespace
+
+// The load's own cell reader: the same bytes as CMemoryFile::ReadCell,
+// made into a cell at slot (raw memory, or a cell that owns nothing), with
+// the text copied to text (in the table's text store) instead of an
+// allocation of its own. False, and slot left alone, when the cell is
+// malformed or cut short. The cursors are locals of the caller: stores
+// through the text would otherwise make the compiler reload members after
+// each copy.
+__attribute__((always_inline)) inline bool CTableBuffer::ReadCellAt(const uint8_t* p, size_t end, size_t& pos,
+                                                                    char*& text, CCell* slot) {
   size_t left = end - pos;
+  if (left < 5) return false;  // no cell is shorter
   uint8_t kind = p[pos];
+  CCell::Value value;
   if (kind == kTbCellInt64 || kind == kTbCellDouble) {
     if (left < 9) return false;
-    cell.m_chKind = kind;
-    cell.m_nLength = 8;
-    std::memcpy(&cell.m_value, p + pos + 1, 8);
+    std::memcpy(&value, p + pos + 1, 8);
+    ::new (static_cast<void*>(slot)) CCell(kind, 8, value);
     pos += 9;
     return true;
   }
   int32_t len;
-  if (kind != kTbCellText || left < 5) return false;
   std::memcpy(&len, p + pos + 1, 4);
-  if (len < 0 || static_cast<size_t>(len) > left - 5) return false;
-  const char* src = reinterpret_cast<const char*>(p + pos + 5);
-  const void* zero = std::memchr(src, 0, static_cast<size_t>(len));
-  size_t n = zero ? static_cast<size_t>(static_cast<const char*>(zero) - src) : static_cast<size_t>(len);
-  cell.m_chKind = kTbCellText;
-  cell.m_nLength = static_cast<int32_t>(n);
-  if (n == 0) {
-    cell.m_value.str = g_emptyText;
-  } else {
-    std::memcpy(m_pTextCursor, src, n);
-    m_pTextCursor[n] = '\0';
-    cell.m_value.str = m_pTextCursor;
-    m_pTextCursor += n + 1;
-  }
+  if (kind != kTbCellText || len < 0 || static_cast<size_t>(len) > left - 5) return false;
+  size_t n = CopyUpToZero(text, reinterpret_cast<const char*>(p + pos + 5), static_cast<size_t>(len));
+  value.str = n ? text : g_emptyText;
+  text += n ? n + 1 : 0;
+  ::new (static_cast<void*>(slot)) CCell(kTbCellText, static_cast<int32_t>(n), value);
   pos += 5 + static_cast<size_t>(len);
   return true;
 }
 
+// Room for more cells after the ones in the store, which grows by doubling;
+// the rows are pointed at their cells once the load is done.
+void CTableBuffer::ReserveCells(size_t more) {
+  if (m_nCellCapacity - m_nCells >= more) return;
+  size_t capacity = m_nCellCapacity ? 2 * m_nCellCapacity : 16;
+  if (capacity < m_nCells + more) capacity = m_nCells + more;
+  CCell* cells = std::allocator<CCell>().allocate(capacity);
+  for (size_t i = 0; i < m_nCells; ++i) std::construct_at(cells + i, std::move(m_pCells[i]));
+  if (m_pCells) std::allocator<CCell>().deallocate(m_pCells, m_nCellCapacity);
+  m_pCells = cells;
+  m_nCellCapacity = capacity;
+}
+
+void CTableBuffer::ReleaseCells() {
+  if (m_pCells) std::allocator<CCell>().deallocate(m_pCells, m_nCellCapacity);
+  m_pCells = nullptr;
+  m_nCells = 0;
+  m_nCellCapacity = 0;
+}
+
 void CTableBuffer::PointRowsAtCells() {
-  for (CRow& row : m_rows) row.m_pCells = m_cells.data() + row.m_nFirst;
+  for (CRow& row : m_rows) row.m_pCells = m_pCells + row.m_nFirst;
 }
 
 bool CTableBuffer::LoadFromBuffer(const void* block, size_t size) {
@@ -249,15 +316,15 @@ bool CTableBuffer::LoadFromBuffer(const void* block, size_t size) {
   // so its copy and terminator fit in size + size / 5.
   size_t storeSize = size + size / 5 + 1;
   m_textStores.emplace_back(new char[storeSize]);
-  m_pTextCursor = m_textStores.back().get();
 
   const uint8_t* p = mf.m_pBlock;
   const size_t end = mf.m_nSize;
   size_t pos = mf.m_nPos;
+  char* text = m_textStores.back().get();
   auto header = std::make_unique<CRowHeader>();
   for (uint32_t i = 0; i < colCount; ++i) {
     CCell cell;
-    if (!ReadCellInto(p, end, pos, cell) || !cell.IsStr()) return false;
+    if (!ReadCellAt(p, end, pos, text, &cell) || !cell.IsStr()) return false;
     header->AddColumn(std::move(cell));  // a repeated name is left out
   }
   m_pHeader = std::move(header);
@@ -266,7 +333,7 @@ bool CTableBuffer::LoadFromBuffer(const void* block, size_t size) {
   // worth reserving.
   size_t dataRows = rowCount > 1 ? rowCount - 1 : 0;
   m_rows.reserve(dataRows < (end - pos) / 4 ? dataRows : (end - pos) / 4);
-  m_cells.reserve((end - pos) / 8);
+  ReserveCells((end - pos) / 8);
   bool complete = true;
   for (uint32_t r = 1; r < rowCount && complete; ++r) {
     uint32_t cellCount;
@@ -276,18 +343,21 @@ bool CTableBuffer::LoadFromBuffer(const void* block, size_t size) {
     }
     std::memcpy(&cellCount, p + pos, 4);
     pos += 4;
-    size_t first = m_cells.size();
+    // The cells the rest of the block can hold, and the one that fails.
+    size_t most = (end - pos) / 5 + 1;
+    ReserveCells(cellCount < most ? cellCount : most);
+    CCell* cells = m_pCells + m_nCells;
     for (uint32_t c = 0; c < cellCount; ++c) {
-      if (!ReadCellInto(p, end, pos, m_cells.emplace_back())) {
-        m_cells.resize(first);  // this row goes; the rows before it stay
-        complete = false;
+      if (!ReadCellAt(p, end, pos, text, cells + c)) {
+        complete = false;  // this row goes; the rows before it stay
         break;
       }
     }
     if (!complete) break;
     CRow& row = m_rows.emplace_back();
-    row.m_nFirst = first;
+    row.m_nFirst = m_nCells;
     row.m_nCount = static_cast<int>(cellCount);
+    m_nCells += cellCount;
   }
   PointRowsAtCells();
   if (!complete) return false;
@@ -309,8 +379,7 @@ const CRow* CTableBuffer::GetRow(int row) const {
 
 void CTableBuffer::Clear() {
   m_rows.clear();
-  m_cells.clear();
+  ReleaseCells();
   m_pHeader.reset();
   m_textStores.clear();
-  m_pTextCursor = nullptr;
 }

@@ -55,16 +55,19 @@ class CCell {
 
  private:
   friend class CTableBuffer;
+  union Value {
+    int64_t i64;
+    double dbl;
+    const char* str;
+  };
+  // A cell that owns nothing: a number, or a text its table keeps.
+  CCell(uint8_t kind, int32_t length, Value value) : m_chKind(kind), m_nLength(length), m_value(value) {}
   void Release();
 
   uint8_t m_chKind = 0;
   bool m_bOwnsText = false;
   int32_t m_nLength = 0;
-  union {
-    int64_t i64;
-    double dbl;
-    const char* str;
-  } m_value{0};
+  Value m_value{0};
 };
 
 // An ordered list of cells, owned by the row (the rows of a table keep their
@@ -164,14 +167,20 @@ class CTableBuffer {
   void Clear();
 
  private:
-  bool ReadCellInto(const uint8_t* p, size_t end, size_t& pos, CCell& cell);
+  static bool ReadCellAt(const uint8_t* p, size_t end, size_t& pos, char*& text, CCell* slot);
+  void ReserveCells(size_t more);
+  void ReleaseCells();
   void PointRowsAtCells();
 
   std::unique_ptr<CRowHeader> m_pHeader;
   std::vector<CRow> m_rows;
-  std::vector<CCell> m_cells;  // the cells of all data rows, row after row
+  // The cells of all data rows, row after row. Their texts live in the text
+  // store, so none owns memory and the store is freed without a destructor
+  // call for each cell.
+  CCell* m_pCells = nullptr;
+  size_t m_nCells = 0;
+  size_t m_nCellCapacity = 0;
   // Text of the cells read from blocks: one store per load, big enough for
   // every text the block can hold.
   std::vector<std::unique_ptr<char[]>> m_textStores;
-  char* m_pTextCursor = nullptr;
 };

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "common/tablebufferwriter.h"
 
@@ -152,6 +154,67 @@ TEST(TableBuffer, HeaderWithoutRowsZeroBytesAndRepeatedNames) {
   EXPECT_TRUE(t.GetCell(0, "V")->IsStr());
   EXPECT_STREQ(t.GetCell(0, "V")->GetStr(), "");
   EXPECT_EQ(t.GetRow(0)->CellCount(), 3);
+}
+
+// Texts are copied and searched for a zero byte several bytes at a time:
+// every length around those steps, without a zero byte and with one at each
+// position, must come back cut at the first zero byte.
+TEST(TableBuffer, TextsOfEveryLengthAreCutAtTheirFirstZeroByte) {
+  CTableBufferWriter w;
+  w.AddColumn("T");
+  std::vector<std::string> written;
+  for (size_t len = 0; len <= 40; ++len) {
+    std::string plain;
+    for (size_t i = 0; i < len; ++i) plain.push_back(static_cast<char>(i % 2 ? 0xB0 + i % 16 : 'a' + i % 26));
+    written.push_back(plain);
+    for (size_t zero = 0; zero < len; ++zero) {
+      std::string cut = plain;
+      cut[zero] = '\0';
+      if (zero + 1 < len) cut[len - 1] = '\0';  // a second zero byte changes nothing
+      written.push_back(cut);
+    }
+  }
+  for (const std::string& text : written) {
+    w.BeginRow();
+    w.AddText(text);
+  }
+  std::string b = w.Finish();
+  CTableBuffer t;
+  ASSERT_TRUE(t.LoadFromBuffer(b.data(), b.size()));
+  ASSERT_EQ(t.GetRowCount(), static_cast<int>(written.size()));
+  for (size_t r = 0; r < written.size(); ++r) {
+    const std::string& text = written[r];
+    std::string expected = text.substr(0, text.find('\0'));
+    const CCell* cell = t.GetCell(static_cast<int>(r), "T");
+    SCOPED_TRACE("row " + std::to_string(r) + ", written " + std::to_string(text.size()) + " bytes");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetText(), expected);
+    EXPECT_EQ(std::strlen(cell->GetStr()), expected.size());
+  }
+}
+
+// Empty texts take five bytes, fewer than the store first makes room for:
+// the cells move as the store grows and every row must still find its own.
+TEST(TableBuffer, RowsOfShortCellsKeepTheirCellsAsTheStoreGrows) {
+  CTableBufferWriter w;
+  w.AddColumn("A");
+  w.AddColumn("B");
+  constexpr int kRows = 3000;
+  for (int r = 0; r < kRows; ++r) {
+    w.BeginRow();
+    w.AddText("");
+    for (int c = 0; c < 20; ++c) w.AddText("");
+    w.AddInt64(r);
+  }
+  std::string b = w.Finish();
+  CTableBuffer t;
+  ASSERT_TRUE(t.LoadFromBuffer(b.data(), b.size()));
+  ASSERT_EQ(t.GetRowCount(), kRows);
+  for (int r = 0; r < kRows; ++r) {
+    ASSERT_EQ(t.GetRow(r)->CellCount(), 22);
+    EXPECT_TRUE(t.GetCell(r, "A")->IsStr());
+    EXPECT_EQ(t.GetRow(r)->GetCell(21)->GetInt64(), r);
+  }
 }
 
 TEST(MemoryFile, ReadsPastTheEndKeepDefaultsAndMarkTheOverrun) {

@@ -35,6 +35,17 @@ class HandleTable {
     return it == m_objects.end() ? nullptr : it->second;
   }
 
+  // Calls f with the object while the table holds it, under the table's
+  // lock (f must not use the table); false when the id names nothing.
+  template <typename F>
+  bool Visit(Handle32 id, F&& f) const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    auto it = m_objects.find(id);
+    if (it == m_objects.end()) return false;
+    f(*it->second);
+    return true;
+  }
+
   // The object removed, or nullptr when the id named nothing.
   std::shared_ptr<T> Remove(Handle32 id) {
     std::lock_guard<std::mutex> g(m_mutex);

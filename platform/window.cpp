@@ -29,6 +29,7 @@ struct Queue {
 struct Window {
   std::shared_ptr<Queue> queue;
   WndProc proc;
+  std::atomic<bool> destroyed{false};  // for a reference taken before
 };
 
 // Window handles start high so that they are never mistaken for small
@@ -49,6 +50,7 @@ bool Due(uint32_t now, uint32_t due) { return static_cast<int32_t>(now - due) >=
 
 // With the queue locked: a timer message when a timer is due.
 bool TakeDueTimer(Queue& q, WindowMessage& out) {
+  if (q.timers.empty()) return false;  // no clock read on the way of messages
   uint32_t now = TickCount();
   for (Timer& t : q.timers) {
     if (Due(now, t.due)) {
@@ -83,6 +85,7 @@ WndHandle CreateWindow(WndProc proc) {
 bool DestroyWindow(WndHandle window) {
   std::shared_ptr<Window> w = Windows().Remove(window);
   if (!w) return false;
+  w->destroyed.store(true, std::memory_order_release);
   std::lock_guard<std::mutex> g(w->queue->mutex);
   auto& ts = w->queue->timers;
   for (size_t i = 0; i < ts.size();) {
@@ -98,14 +101,16 @@ void SetMessagePoster(MessagePoster* poster) { g_poster.store(poster, std::memor
 
 bool PostToQueue(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (window == 0) return false;
-  std::shared_ptr<Window> w = Windows().Find(window);
-  if (!w) return false;
-  {
-    std::lock_guard<std::mutex> g(w->queue->mutex);
-    w->queue->messages.push_back(WindowMessage{window, message, wParam, lParam});
-  }
-  w->queue->cv.notify_one();
-  return true;
+  // Queued while the table holds the window: no reference of our own to
+  // take and drop for each message.
+  return Windows().Visit(window, [&](Window& w) {
+    Queue& q = *w.queue;
+    {
+      std::lock_guard<std::mutex> g(q.mutex);
+      q.messages.push_back(WindowMessage{window, message, wParam, lParam});
+    }
+    q.cv.notify_one();
+  });
 }
 
 bool PostMessage(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -148,23 +153,35 @@ bool KillTimer(WndHandle window, uint32_t id) {
   return false;
 }
 
+namespace {
+
+// With the queue locked: the next message, or a due timer when nothing else
+// waits, as on Windows.
+bool TakeNext(Queue& q, WindowMessage& out) {
+  if (!q.messages.empty()) {
+    out = q.messages.front();
+    q.messages.pop_front();
+    return true;
+  }
+  return TakeDueTimer(q, out);
+}
+
+}  // namespace
+
 bool GetMessage(WindowMessage& out, uint32_t timeoutMs) {
   Queue& q = *ThreadQueue();
-  uint32_t start = TickCount();
   std::unique_lock<std::mutex> g(q.mutex);
+  if (TakeNext(q, out)) return true;
+  if (timeoutMs == 0) return false;
+  // The clock is read only when there is a wait to measure.
+  uint32_t start = TickCount();
   for (;;) {
-    if (!q.messages.empty()) {
-      out = q.messages.front();
-      q.messages.pop_front();
-      return true;
-    }
-    // Timer messages come only when nothing else waits, as on Windows.
-    if (TakeDueTimer(q, out)) return true;
     uint32_t waited = TickCount() - start;
     if (waited >= timeoutMs) return false;
     uint32_t wait = UntilNextTimer(q, timeoutMs - waited);
     if (wait == 0) wait = 1;
     CurrentClock().WaitFor(g, q.cv, wait);
+    if (TakeNext(q, out)) return true;
   }
 }
 
@@ -176,21 +193,26 @@ void DispatchMessage(const WindowMessage& message) {
 int ProcessMessages() {
   int n = 0;
   WindowMessage m;
+  // Messages come in runs for one window: the window found for one serves
+  // the next while it is not destroyed.
+  std::shared_ptr<Window> w;
+  WndHandle found = 0;
   Queue& q = *ThreadQueue();
-  size_t pending;
-  {
-    std::lock_guard<std::mutex> g(q.mutex);
-    pending = q.messages.size() + 1;  // what is queued now, plus one due timer
-  }
-  while (pending-- > 0 && GetMessage(m, 0)) {
+  std::unique_lock<std::mutex> g(q.mutex);
+  // What is queued now, plus one due timer.
+  for (size_t pending = q.messages.size() + 1; pending > 0 && TakeNext(q, m); --pending) {
     if (m.message == kMsgQuit) {
-      // Leave the quit for the loop that owns it.
-      std::lock_guard<std::mutex> g(q.mutex);
-      q.messages.push_front(m);
+      q.messages.push_front(m);  // left for the loop that owns it
       break;
     }
-    DispatchMessage(m);
+    g.unlock();
+    if (!w || found != m.window) {
+      w = Windows().Find(m.window);
+      found = m.window;
+    }
+    if (w && !w->destroyed.load(std::memory_order_acquire) && w->proc) w->proc(m);
     ++n;
+    g.lock();
   }
   return n;
 }

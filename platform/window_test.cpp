@@ -47,6 +47,22 @@ TEST(Window, PostToUnknownOrDestroyedWindowFails) {
   EXPECT_EQ(calls, 0);
 }
 
+TEST(Window, WindowDestroyedByItsOwnMessageGetsNoneOfTheRest) {
+  int calls = 0, others = 0;
+  plat::WndHandle w = 0;
+  w = plat::CreateWindow([&](const plat::WindowMessage&) {
+    ++calls;
+    plat::DestroyWindow(w);
+  });
+  plat::WndHandle other = plat::CreateWindow([&](const plat::WindowMessage&) { ++others; });
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(plat::PostMessage(w, 1, 0, 0));
+  ASSERT_TRUE(plat::PostMessage(other, 1, 0, 0));
+  plat::ProcessMessages();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(others, 1);
+  plat::DestroyWindow(other);
+}
+
 TEST(Window, LParamCarriesAFullPointer) {
   static int block;
   intptr_t got = 0;

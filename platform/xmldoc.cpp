@@ -207,15 +207,15 @@ struct Binding {
 };
 
 // At most one colon, not at either end; colon gets its position (0: none).
+// The library's search goes many bytes a step, a loop here one.
 bool SplitName(const char* name, size_t* colon) {
   *colon = 0;
-  size_t i = 0;
-  for (; name[i]; ++i) {
-    if (name[i] != ':') continue;
-    if (*colon || i == 0) return false;
-    *colon = i;
-  }
-  return i > 0 && (!*colon || *colon + 1 < i);
+  if (!*name) return false;
+  const char* c = std::strchr(name, ':');
+  if (!c) return true;
+  if (c == name || !c[1] || std::strchr(c + 1, ':')) return false;
+  *colon = static_cast<size_t>(c - name);
+  return true;
 }
 
 // What the parser leaves to check or do: references, prefixes, repeated
@@ -326,9 +326,8 @@ class LoadChecker : public pugi::xml_tree_walker {
 struct EscapeTables {
   unsigned char text[256] = {};
   unsigned char attr[256] = {};
-  unsigned char name[256] = {};
   EscapeTables() {
-    text[0] = attr[0] = name[0] = 1;
+    text[0] = attr[0] = 1;
     for (unsigned char c : {'&', '<', '>', '\r'}) text[c] = attr[c] = 1;
     for (unsigned char c : {'"', '\t', '\n'}) attr[c] = 1;
   }
@@ -356,7 +355,9 @@ class Writer {
     m_w += n;
   }
   void Put(std::string_view s) { Put(s.data(), s.size()); }
-  void PutCString(const char* s) { PutEscaped(s, kEscape.name); }
+  // Names and the texts of comments, CDATA and instructions, which hold
+  // nothing to escape.
+  void PutCString(const char* s) { Put(s, std::strlen(s)); }
 
   // Copies up to the zero byte, writing the bytes the table marks as
   // references.
@@ -409,9 +410,9 @@ class Writer {
     }
   }
 
-  void PutStartTag(const char* name, pugi::xml_node e) {
+  void PutStartTag(std::string_view name, pugi::xml_node e) {
     Put('<');
-    PutCString(name);
+    Put(name);
     // A parsed or added attribute always has a name; the empty one ends.
     for (pugi::xml_attribute a = e.first_attribute();; a = a.next_attribute()) {
       const char* an = a.name();
@@ -703,7 +704,7 @@ class SaveWalker : public pugi::xml_tree_walker {
     CloseTo(depth());
     switch (n.type()) {
       case pugi::node_element: {
-        const char* name = n.name();
+        std::string_view name = n.name();  // measured once for both tags
         m_out.PutStartTag(name, n);
         if (n.first_child()) {
           m_out.Put('>');
@@ -748,14 +749,14 @@ class SaveWalker : public pugi::xml_tree_walker {
   void CloseTo(int d) {
     while (static_cast<int>(m_open.size()) > d) {
       m_out.Put("</", 2);
-      m_out.PutCString(m_open.back());
+      m_out.Put(m_open.back());
       m_out.Put('>');
       m_open.pop_back();
     }
   }
 
   Writer& m_out;
-  std::vector<const char*> m_open;
+  std::vector<std::string_view> m_open;
 };
 
 }  // namespace
