@@ -12,8 +12,8 @@
 //          by their row's form, other codes by bits 3-5 with the body size
 //          in bytes 1-2 (the plain form then starts at byte 3);
 //   bit 1  through the socket and the receive dispatch (clear), or straight
-//          into the decoder under both passphrases (set), past the session
-//          rules, so that every unpacker sees every input;
+//          into the code's unpacker under both passphrases (set), past the
+//          session rules, so that every unpacker sees every input;
 //   bit 2  from the hello server (clear) or from the contact.
 #include <cstdint>
 #include <cstring>
@@ -142,22 +142,9 @@ class Fixture : public peertest::PeerTest {
     bool signedOnly;
     int cls = ZvRecvSizeClass(code, signedOnly);
     if (cls < 0) return;
-    for (uint32_t pass : {prtest::kFixedPassphrase, prtest::kSessionValue}) {
-      auto* block = static_cast<uint8_t*>(g_pPools[WirePool(uint16_t(cls))]->Alloc());
-      if (!block) __builtin_trap();
-      size_t n = std::min<size_t>(wire.size(), c_aui32WireSize[cls]);
-      std::memcpy(block, wire.data(), n);
-      THelRecvEntry e{};
-      e.ui32WireCode = code;
-      e.pPackage = block;
-      e.ui16SizeClass = uint16_t(cls);
-      e.ui32WireLen = uint32_t(n);
-      e.ui32PeerIP = prtest::kLoopback;
-      e.ui16PeerPort = fromPeer ? m_peerPort : m_serverPort;
-      e.tmRecv = uint32_t(plat::TimeNow());
-      m_hello->MsgDecoder(pass, e);
-      CVcoHello::FreeRecvPackage(e, e.ui16SizeClass);
-    }
+    if (!ZvUnpacker(code)) return;
+    for (uint32_t pass : {prtest::kFixedPassphrase, prtest::kSessionValue})
+      Unpack(wire, pass, prtest::kLoopback, fromPeer ? m_peerPort : m_serverPort);
   }
 
   // Back to the signed-in state with its contact, nothing queued, every

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include <time.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -97,6 +97,14 @@ inline long Arg(int argc, char** argv, const char* name, long fallback) {
   return fallback;
 }
 
+// Milliseconds of the machine's clock: a driver's fixture may have put a
+// hand-moved clock in place of the platform's.
+inline int64_t ElapsedMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 inline void Run(const std::string& input) {
   LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
 }
@@ -107,10 +115,10 @@ inline int Main(int argc, char** argv, const char* name, std::vector<std::string
   std::mt19937 rng(static_cast<uint32_t>(Arg(argc, argv, "--seed", 20240601)));
   if (corpus.empty()) corpus.emplace_back();
   for (const std::string& s : corpus) Run(s);
-  uint32_t start = plat::TickCount();
+  int64_t start = ElapsedMs();
   long done = 0;
   for (; done < runs; ++done) {
-    if ((done & 63) == 0 && plat::TickCount() - start > static_cast<uint32_t>(seconds * 1000)) break;
+    if ((done & 63) == 0 && ElapsedMs() - start > seconds * 1000) break;
     std::string input = Mutate(corpus[rng() % corpus.size()], o, rng);
     Run(input);
     if (o.keep && corpus.size() < 256 && rng() % 64 == 0 && o.keep(input)) corpus.push_back(input);
