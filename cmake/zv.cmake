@@ -64,7 +64,9 @@ endfunction()
 # zv_fuzzers(DIRS <dir>... LIBS <lib>...): one program per *_fuzz.cpp file,
 # built with the tests. A driver defines LLVMFuzzerTestOneInput; built by g++
 # it also gets ZV_FUZZ_MAIN, under which it carries its own main that runs a
-# bounded, seeded series of inputs, and it is registered with CTest.
+# bounded, seeded series of inputs (tests/support/fuzzing.h), and it is
+# registered with CTest. Drivers may build their state and seeds with the
+# tests' fixtures.
 function(zv_fuzzers)
   if(NOT ZV_TESTS)
     return()
@@ -76,7 +78,7 @@ function(zv_fuzzers)
       get_filename_component(n ${f} NAME_WE)
       add_executable(${n} ${f})
       target_compile_definitions(${n} PRIVATE ZV_FUZZ_MAIN=1)
-      target_link_libraries(${n} PRIVATE ${F_LIBS})
+      target_link_libraries(${n} PRIVATE ${F_LIBS} zvtestsupport GTest::gtest GTest::gmock)
       set_target_properties(${n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
       add_test(NAME ${n} COMMAND ${n} --seconds=5 --runs=400000
                WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

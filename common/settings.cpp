@@ -1,26 +1,136 @@
 #include "common/settings.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/files.h"
 
 namespace zv {
 namespace {
 
-struct Cache {
+constexpr char kFileName[] = "zvsettings.ini";
+
+// One reading of the file, never changed once published. A lookup finds
+// its value here without a lock; snapshots are replaced, not freed, since a
+// reader may still hold the previous one (the file changes seldom).
+struct Snapshot {
   std::string path;
   bool present = false;
   int64_t size = -1;
   int64_t mtimeNs = 0;
   ino_t inode = 0;
-  std::map<std::string, std::string> values;
+  std::map<std::string, std::string, std::less<>> values;
 };
 
-std::mutex g_mutex;
-Cache g_cache;
+// Changes seen by the watch of the program folder: writes by other
+// processes, or by this one past the file layer.
+std::atomic<uint64_t> g_outsideChanges{0};
+
+// The change count (the file layer's plus the watch's) at which the
+// snapshot was last checked against the file; kUnchecked while no watch
+// runs, so that every lookup checks again.
+constexpr uint64_t kUnchecked = ~0ull;
+std::atomic<uint64_t> g_checkedAt{kUnchecked};
+std::atomic<const Snapshot*> g_snapshot{nullptr};
+
+std::mutex g_reloadMutex;  // the slow path only
+std::vector<std::unique_ptr<Snapshot>> g_snapshots;
+
+uint64_t ChangeCount() { return plat::FileChangeCount() + g_outsideChanges.load(); }
+
+// A thread that waits on an inotify watch of the program folder and counts
+// the events about the settings file or the folder itself.
+class FolderWatch {
+ public:
+  // True when the folder is watched from now on.
+  bool Watch(const std::string& folder) {
+    if (m_stopped) return false;
+    if (m_notify < 0 && !Start()) return false;
+    int wd = m_wd.load();
+    if (folder == m_folder && wd >= 0) return true;
+    if (wd >= 0) inotify_rm_watch(m_notify, wd);
+    m_folder = folder;
+    m_wd = inotify_add_watch(m_notify, folder.c_str(),
+                             IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                 IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF);
+    return m_wd >= 0;
+  }
+  void Stop() {
+    if (m_stopped.exchange(true) || m_notify < 0) return;
+    uint64_t one = 1;
+    if (::write(m_stop, &one, sizeof(one)) == sizeof(one) && m_thread.joinable()) m_thread.join();
+    else if (m_thread.joinable()) m_thread.detach();
+  }
+  // The child of a fork has no thread: it checks at every lookup.
+  void Forked() { m_stopped = true; }
+
+ private:
+  bool Start() {
+    m_notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    m_stop = eventfd(0, EFD_CLOEXEC);
+    if (m_notify < 0 || m_stop < 0) {
+      m_stopped = true;
+      return false;
+    }
+    m_thread = std::thread([this] { Run(); });
+    return true;
+  }
+  void Run() {
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+      pollfd fds[2] = {{m_notify, POLLIN, 0}, {m_stop, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) continue;
+      if (fds[1].revents) return;
+      ssize_t n = ::read(m_notify, buf, sizeof(buf));
+      bool ours = n < 0 && errno != EAGAIN;
+      for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+        const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+        // A folder that went away takes its watch along: the next check
+        // makes a new one.
+        int wd = ev->wd;
+        if (ev->mask & IN_IGNORED) m_wd.compare_exchange_strong(wd, -1);
+        ours = ours || (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_Q_OVERFLOW)) ||
+               (ev->len && std::strcmp(ev->name, kFileName) == 0);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+      }
+      if (ours) g_outsideChanges.fetch_add(1);
+    }
+  }
+
+  std::atomic<bool> m_stopped{false};
+  int m_notify = -1;
+  int m_stop = -1;
+  std::atomic<int> m_wd{-1};
+  std::string m_folder;
+  std::thread m_thread;
+};
+
+// Never destroyed: a lookup may come after static destruction began. The
+// thread stops at exit or unload, before the code it runs goes away.
+FolderWatch& Watch() {
+  static FolderWatch* w = [] {
+    auto* made = new FolderWatch;
+    pthread_atfork(nullptr, nullptr, [] { Watch().Forked(); });
+    return made;
+  }();
+  return *w;
+}
+struct StopWatchAtExit {
+  ~StopWatchAtExit() { Watch().Stop(); }
+} g_stopWatchAtExit;
 
 std::string Trimmed(const std::string& s) {
   size_t b = 0, e = s.size();
@@ -29,7 +139,7 @@ std::string Trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-void Parse(const std::string& data, std::map<std::string, std::string>& out) {
+void Parse(const std::string& data, std::map<std::string, std::string, std::less<>>& out) {
   size_t pos = 0;
   while (pos < data.size()) {
     size_t end = data.find('\n', pos);
@@ -44,31 +154,52 @@ void Parse(const std::string& data, std::map<std::string, std::string>& out) {
   }
 }
 
-// Looks the key up, reading the file again when it changed since the last
-// look (a stat per call; the file is read only after a change).
-bool Lookup(const char* key, std::string& value) {
-  std::string path = plat::NativePath(SettingsPath());
+// Checks the file again and publishes a new snapshot when it changed: its
+// folder, presence, size, time or inode, or the watch saw a change (a
+// rewrite within one tick of the file system's clock keeps size and time).
+// The watch comes first, so that no change after the check goes unseen.
+const Snapshot* Reload() {
+  std::lock_guard<std::mutex> g(g_reloadMutex);
+  static uint64_t s_outsideRead = 0;
+  uint64_t outside = g_outsideChanges.load();
+  uint64_t count = plat::FileChangeCount() + outside;
+  std::string folder = plat::NativePath(plat::ProgramFolder());
+  bool watched = Watch().Watch(folder);
+  std::string path = folder + kFileName;
   struct stat st {};
   bool present = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   int64_t mtimeNs = present ? static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
-  std::lock_guard<std::mutex> g(g_mutex);
-  if (path != g_cache.path || present != g_cache.present ||
-      (present && (st.st_size != g_cache.size || mtimeNs != g_cache.mtimeNs || st.st_ino != g_cache.inode))) {
-    g_cache = Cache{};
-    g_cache.path = path;
-    g_cache.present = present;
+  const Snapshot* old = g_snapshot.load();
+  if (!old || outside != s_outsideRead || path != old->path || present != old->present ||
+      (present && (st.st_size != old->size || mtimeNs != old->mtimeNs || st.st_ino != old->inode))) {
+    auto fresh = std::make_unique<Snapshot>();
+    fresh->path = path;
+    fresh->present = present;
     if (present) {
-      g_cache.size = st.st_size;
-      g_cache.mtimeNs = mtimeNs;
-      g_cache.inode = st.st_ino;
+      fresh->size = st.st_size;
+      fresh->mtimeNs = mtimeNs;
+      fresh->inode = st.st_ino;
       std::string data;
-      if (plat::ReadFile(path, data)) Parse(data, g_cache.values);
+      if (plat::ReadFile(path, data)) Parse(data, fresh->values);
     }
+    s_outsideRead = outside;
+    g_snapshots.push_back(std::move(fresh));
+    g_snapshot.store(g_snapshots.back().get());
   }
-  auto it = g_cache.values.find(key ? key : "");
-  if (it == g_cache.values.end()) return false;
-  value = it->second;
-  return true;
+  g_checkedAt.store(watched ? count : kUnchecked);
+  return g_snapshot.load();
+}
+
+// The value of the key, or null. Without a change since the last check
+// this is two counter reads and a map search.
+const std::string* Find(const char* key) {
+  const Snapshot* s = nullptr;
+  // The check's count is read before the snapshot it vouches for.
+  uint64_t checkedAt = g_checkedAt.load();
+  if (checkedAt == ChangeCount()) s = g_snapshot.load();
+  if (!s) s = Reload();
+  auto it = s->values.find(std::string_view(key ? key : ""));
+  return it == s->values.end() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -76,14 +207,14 @@ bool Lookup(const char* key, std::string& value) {
 std::string SettingsPath() { return plat::ProgramFolder() + "zvsettings.ini"; }
 
 std::string SettingText(const char* key, const char* fallback) {
-  std::string v;
-  if (Lookup(key, v)) return v;
+  if (const std::string* v = Find(key)) return *v;
   return fallback ? fallback : "";
 }
 
 uint32_t SettingU32(const char* key, uint32_t fallback) {
-  std::string v;
-  if (!Lookup(key, v) || v.empty()) return fallback;
+  const std::string* found = Find(key);
+  if (!found || found->empty()) return fallback;
+  const std::string& v = *found;
   unsigned base = 10;
   size_t i = 0;
   if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {

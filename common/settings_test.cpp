@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/testing.h"
 
@@ -37,6 +38,42 @@ TEST(Settings, SeesTheFileChangeAndGo) {
   EXPECT_EQ(zv::SettingText("k", ""), "second, longer");
   ASSERT_TRUE(plat::DeleteFile(zv::SettingsPath()));
   EXPECT_EQ(zv::SettingText("k", "gone"), "gone");
+}
+
+TEST(Settings, FollowsTheProgramFolder) {
+  zvtest::TempInstall outer;
+  ASSERT_TRUE(plat::WriteFile(zv::SettingsPath(), "k=outer\n"));
+  EXPECT_EQ(zv::SettingText("k", ""), "outer");
+  {
+    zvtest::TempInstall inner;
+    EXPECT_EQ(zv::SettingText("k", "none"), "none");
+    ASSERT_TRUE(plat::WriteFile(zv::SettingsPath(), "k=inner\n"));
+    EXPECT_EQ(zv::SettingText("k", ""), "inner");
+  }
+  EXPECT_EQ(zv::SettingText("k", ""), "outer");
+}
+
+// A change the file layer did not make (another program, an editor) is
+// seen a moment later.
+TEST(Settings, SeesAChangeMadeByAnotherProgram) {
+  zvtest::TempInstall install;
+  ASSERT_TRUE(plat::WriteFile(zv::SettingsPath(), "k=1\n"));
+  ASSERT_EQ(zv::SettingU32("k", 0), 1u);
+  auto waitFor = [](uint32_t want) {
+    for (int i = 0; i < 5000 && zv::SettingU32("k", 0) != want; ++i) plat::SleepMs(1);
+    return zv::SettingU32("k", 0);
+  };
+  const std::string path = plat::NativePath(zv::SettingsPath());
+  int rc = -1;
+  zvtest::RunCommand("printf 'k=2\\n' > '" + path + "'", &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(waitFor(2), 2u);
+  zvtest::RunCommand("printf 'k=3\\n' > '" + path + ".new' && mv '" + path + ".new' '" + path + "'", &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(waitFor(3), 3u);
+  zvtest::RunCommand("rm '" + path + "'", &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(waitFor(0), 0u);
 }
 
 }  // namespace

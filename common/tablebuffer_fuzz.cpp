@@ -4,9 +4,7 @@
 //   tablebuffer_fuzz [--seconds=N] [--runs=N] [--seed=N]
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -53,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 #ifdef ZV_FUZZ_MAIN
 
-#include "platform/clock.h"
+#include "tests/support/fuzzing.h"
 
 namespace {
 
@@ -81,82 +79,18 @@ std::vector<std::string> Seeds() {
   return seeds;
 }
 
-const int32_t kInteresting[] = {0, 1, -1, 2, 15, 16, 255, 0x7FFFFFFF, -0x7FFFFFFF - 1, 0x10000, -2};
-
-std::string Mutate(const std::string& seed, std::mt19937& rng) {
-  std::string b = seed;
-  int steps = 1 + static_cast<int>(rng() % 4);
-  for (int s = 0; s < steps; ++s) {
-    size_t n = b.size();
-    switch (rng() % 7) {
-      case 0:  // flip a bit
-        if (n) b[rng() % n] ^= static_cast<char>(1u << (rng() % 8));
-        break;
-      case 1:  // a random byte
-        if (n) b[rng() % n] = static_cast<char>(rng());
-        break;
-      case 2:  // an interesting 32-bit value
-        if (n >= 4) {
-          int32_t v = kInteresting[rng() % (sizeof(kInteresting) / sizeof(kInteresting[0]))];
-          std::memcpy(&b[rng() % (n - 3)], &v, 4);
-        }
-        break;
-      case 3:  // cut
-        b.resize(n ? rng() % n : 0);
-        break;
-      case 4: {  // insert random bytes
-        size_t at = n ? rng() % (n + 1) : 0;
-        std::string ins(1 + rng() % 8, '\0');
-        for (char& c : ins) c = static_cast<char>(rng());
-        b.insert(at, ins);
-        break;
-      }
-      case 5:  // a kind byte
-        if (n) {
-          static const char kinds[] = {0x20, 0x44, static_cast<char>(0x81), 0x45, 0};
-          b[rng() % n] = kinds[rng() % sizeof(kinds)];
-        }
-        break;
-      default:  // duplicate a slice
-        if (n > 2) {
-          size_t from = rng() % n, len = 1 + rng() % (n - from);
-          b.insert(rng() % n, b.substr(from, len));
-        }
-        break;
-    }
-  }
-  return b;
-}
-
-long Arg(int argc, char** argv, const char* name, long fallback) {
-  size_t len = std::strlen(name);
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], name, len) == 0 && argv[i][len] == '=') return std::atol(argv[i] + len + 1);
-  return fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  long seconds = Arg(argc, argv, "--seconds", 5);
-  long runs = Arg(argc, argv, "--runs", 200000);
-  std::mt19937 rng(static_cast<uint32_t>(Arg(argc, argv, "--seed", 20240601)));
-  std::vector<std::string> corpus = Seeds();
-  for (const std::string& s : corpus) LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-  uint32_t start = plat::TickCount();
-  long done = 0;
-  for (; done < runs; ++done) {
-    if ((done & 1023) == 0 && plat::TickCount() - start > static_cast<uint32_t>(seconds * 1000)) break;
-    std::string input = Mutate(corpus[rng() % corpus.size()], rng);
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-    // Keep some mutants that still load as further seeds.
-    if (corpus.size() < 256 && rng() % 64 == 0) {
-      CTableBuffer t;
-      if (t.LoadFromBuffer(input.data(), input.size())) corpus.push_back(input);
-    }
-  }
-  std::printf("tablebuffer_fuzz: %ld inputs, %zu in the corpus\n", done, corpus.size());
-  return 0;
+  zvfuzz::Options o;
+  // The cell kind bytes.
+  for (char kind : {'\x20', '\x44', '\x81', '\x45', '\0'}) o.tokens.emplace_back(1, kind);
+  // Keep some mutants that still load as further seeds.
+  o.keep = [](const std::string& input) {
+    CTableBuffer t;
+    return t.LoadFromBuffer(input.data(), input.size());
+  };
+  return zvfuzz::Main(argc, argv, "tablebuffer_fuzz", Seeds(), o);
 }
 
 #endif

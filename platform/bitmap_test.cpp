@@ -6,103 +6,14 @@
 #include <cstdlib>
 #include <string>
 
-#include <jpeglib.h>
-
+#include "platform/bitmap_fixture.h"
 #include "platform/files.h"
 #include "tests/support/testing.h"
 
 namespace {
 
-void Put16(std::string& s, uint32_t v) {
-  s.push_back(static_cast<char>(v));
-  s.push_back(static_cast<char>(v >> 8));
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
-
-// A BMP file with an info header; pixel(x, y) gives the colour.
-template <typename F>
-std::string MakeBmp(int w, int h, int bpp, bool topDown, F pixel) {
-  std::vector<uint32_t> palette;
-  if (bpp == 8)
-    for (int i = 0; i < 256; ++i) palette.push_back(plat::Rgb(i, 255 - i, i / 2));
-  int stride = ((w * bpp + 31) / 32) * 4;
-  uint32_t offset = 14 + 40 + static_cast<uint32_t>(palette.size()) * 4;
-  std::string s = "BM";
-  Put32(s, offset + stride * h);
-  Put32(s, 0);
-  Put32(s, offset);
-  Put32(s, 40);
-  Put32(s, static_cast<uint32_t>(w));
-  Put32(s, static_cast<uint32_t>(topDown ? -h : h));
-  Put16(s, 1);
-  Put16(s, bpp);
-  Put32(s, 0);
-  Put32(s, stride * h);
-  Put32(s, 2835);
-  Put32(s, 2835);
-  Put32(s, 0);
-  Put32(s, 0);
-  for (uint32_t c : palette) {
-    s.push_back(static_cast<char>(plat::BlueOf(c)));
-    s.push_back(static_cast<char>(plat::GreenOf(c)));
-    s.push_back(static_cast<char>(plat::RedOf(c)));
-    s.push_back(0);
-  }
-  for (int r = 0; r < h; ++r) {
-    int y = topDown ? r : h - 1 - r;
-    std::string row;
-    for (int x = 0; x < w; ++x) {
-      uint32_t c = pixel(x, y);
-      if (bpp == 8) {
-        row.push_back(static_cast<char>(plat::RedOf(c)));  // palette index = red
-        continue;
-      }
-      row.push_back(static_cast<char>(plat::BlueOf(c)));
-      row.push_back(static_cast<char>(plat::GreenOf(c)));
-      row.push_back(static_cast<char>(plat::RedOf(c)));
-      if (bpp == 32) row.push_back(0);
-    }
-    row.resize(stride, '\0');
-    s += row;
-  }
-  return s;
-}
-
-// A JPEG file of one colour, written with libjpeg.
-std::string MakeJpeg(int w, int h, uint32_t color) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buf = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buf, &size);
-  c.image_width = w;
-  c.image_height = h;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 95, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<unsigned char> row(w * 3);
-  for (int x = 0; x < w; ++x) {
-    row[x * 3] = plat::RedOf(color);
-    row[x * 3 + 1] = plat::GreenOf(color);
-    row[x * 3 + 2] = plat::BlueOf(color);
-  }
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::string out(reinterpret_cast<char*>(buf), size);
-  jpeg_destroy_compress(&c);
-  std::free(buf);
-  return out;
-}
+using bmtest::MakeBmp;
+using bmtest::MakeJpeg;
 
 TEST(Bitmap, HandlesNameBitmapsUntilDestroyed) {
   size_t before = plat::BitmapCount();

@@ -21,6 +21,13 @@ std::mutex g_folderMutex;
 std::string g_programFolder;
 std::atomic<FileFaults*> g_faults{nullptr};
 std::atomic<FreeSpaceProbe> g_freeSpaceProbe{nullptr};
+std::atomic<uint64_t> g_fileChanges{0};
+
+// Counts the change once the operation is over, whatever its result, so
+// that a reader who sees the new count finds the file as it is now.
+struct CountChange {
+  ~CountChange() { g_fileChanges.fetch_add(1); }
+};
 
 bool Faulted(FileOp op, const std::string& native) {
   FileFaults* f = g_faults.load(std::memory_order_acquire);
@@ -80,6 +87,7 @@ std::string ProgramFolder() {
 }
 
 void SetProgramFolder(const std::string& folder) {
+  CountChange counted;
   std::lock_guard<std::mutex> g(g_folderMutex);
   g_programFolder = folder.empty() ? std::string() : WithSlash(NativePath(folder));
 }
@@ -92,6 +100,8 @@ std::string ParentFolder(const std::string& folder) {
 }
 
 std::string InstallFolder() { return ParentFolder(ProgramFolder()); }
+
+uint64_t FileChangeCount() { return g_fileChanges.load(); }
 
 bool FileExists(const std::string& path) {
   struct stat st{};
@@ -122,6 +132,7 @@ bool CreateFolders(const std::string& path) {
 }
 
 bool DeleteFile(const std::string& path) {
+  CountChange counted;
   std::string n = NativePath(path);
   if (Faulted(FileOp::Delete, n)) return false;
   return ::unlink(n.c_str()) == 0;
@@ -134,6 +145,7 @@ bool RemoveFolder(const std::string& path) {
 }
 
 bool CopyFile(const std::string& from, const std::string& to) {
+  CountChange counted;
   std::string src = NativePath(from), dst = NativePath(to);
   if (Faulted(FileOp::Copy, dst)) return false;
   std::string data;
@@ -147,6 +159,7 @@ bool CopyFile(const std::string& from, const std::string& to) {
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
+  CountChange counted;
   std::string src = NativePath(from), dst = NativePath(to);
   if (Faulted(FileOp::Rename, dst)) return false;
   return ::rename(src.c_str(), dst.c_str()) == 0;
@@ -217,6 +230,7 @@ bool ReadFile(const std::string& path, std::string& out) {
 }
 
 bool WriteFile(const std::string& path, const std::string& data) {
+  CountChange counted;
   std::string n = NativePath(path);
   if (Faulted(FileOp::Write, n)) return false;
   int fd = ::open(n.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -236,6 +250,7 @@ bool AppendFile(const std::string& path, const std::string& data) {
 }
 
 bool CreatePrivateFile(const std::string& path, const std::string& data) {
+  CountChange counted;
   std::string n = NativePath(path);
   if (Faulted(FileOp::Create, n)) return false;
   std::string temp = n + "." + std::to_string(::getpid()) + ".new~";

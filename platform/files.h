@@ -25,6 +25,12 @@ PLAT_API std::string InstallFolder();
 // the trailing separator ("/a/b/" gives "/a/", "/Mv/" gives "/").
 PLAT_API std::string ParentFolder(const std::string& folder);
 
+// Goes up after each change of the program folder and each whole-file
+// change made here (write, private create, copy, rename, delete; not
+// appends nor writes through OpenFile): a cache of a file's content that
+// this process may change stays valid while the count stays the same.
+PLAT_API uint64_t FileChangeCount();
+
 PLAT_API bool FileExists(const std::string& path);
 PLAT_API bool FolderExists(const std::string& path);
 // Creates one folder; true when it exists afterwards.

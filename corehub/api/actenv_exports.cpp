@@ -58,7 +58,7 @@ void IActEnv_GetActMaster(ActMasterRecord* r) {
   const TZvUserDoc* d = UserDoc();
   if (!r || !d) return;
 #define ZV_OUT_TEXT(rf, df) zv::PutText(r->rf, d->df);
-#define ZV_OUT_NUMBER(rf, df) zv::Put(r->rf, d->df);
+#define ZV_OUT_NUMBER(rf, df) zv::Put(&r->rf, d->df);
   ZV_MASTER_TEXTS(ZV_OUT_TEXT)
   ZV_MASTER_NUMBERS(ZV_OUT_NUMBER)
 #undef ZV_OUT_TEXT
@@ -76,7 +76,7 @@ void IActEnv_SetActMaster(const ActMasterRecord* r) {
   TZvUserDoc* d = UserDoc();
   if (!r || !d) return;
 #define ZV_IN_TEXT(rf, df) d->df = zv::GetText(r->rf);
-#define ZV_IN_NUMBER(rf, df) zv::Put(d->df, r->rf);
+#define ZV_IN_NUMBER(rf, df) zv::Put(&d->df, r->rf);
   ZV_MASTER_TEXTS(ZV_IN_TEXT)
   ZV_MASTER_NUMBERS(ZV_IN_NUMBER)
 #undef ZV_IN_TEXT
@@ -89,7 +89,7 @@ void IActEnv_SetActMaster(const ActMasterRecord* r) {
 void IActEnv_GetChunk(ActChunkRecord* r) {
   const TZvActEnvConfig* e = g_pZvActEnvConfig;
   if (!r || !e) return;
-#define ZV_OUT_FIELD(f) zv::Put(r->f, e->f);
+#define ZV_OUT_FIELD(f) zv::Put(&r->f, e->f);
   ZV_CHUNK_FIELDS(ZV_OUT_FIELD)
 #undef ZV_OUT_FIELD
 }
@@ -97,7 +97,7 @@ void IActEnv_GetChunk(ActChunkRecord* r) {
 void IActEnv_SetChunk(const ActChunkRecord* r) {
   TZvActEnvConfig* e = g_pZvActEnvConfig;
   if (!r || !e) return;
-#define ZV_IN_FIELD(f) zv::Put(e->f, r->f);
+#define ZV_IN_FIELD(f) zv::Put(&e->f, r->f);
   ZV_CHUNK_FIELDS(ZV_IN_FIELD)
 #undef ZV_IN_FIELD
 }

@@ -57,8 +57,8 @@ namespace {
 
 #define ZV_OUT_TEXT(rf, sf) zv::PutText(r->rf, s->sf);
 #define ZV_IN_TEXT(rf, sf) s->sf = zv::GetText(r->rf);
-#define ZV_OUT_NUMBER(rf, sf) zv::Put(r->rf, s->sf);
-#define ZV_IN_NUMBER(rf, sf) zv::Put(s->sf, r->rf);
+#define ZV_OUT_NUMBER(rf, sf) zv::Put(&r->rf, s->sf);
+#define ZV_IN_NUMBER(rf, sf) zv::Put(&s->sf, r->rf);
 
 TZvLinkRes* Contact(int32_t index) { return g_pZvLinkActRes ? g_pZvLinkActRes->Objects(index) : nullptr; }
 TZvLinkGroup* Group(int32_t index) { return g_pZvLinkGroups ? g_pZvLinkGroups->Objects(index) : nullptr; }
@@ -153,7 +153,7 @@ bool ILink_GetChunk(int32_t index, LinkChunkRecord* r) {
   for (int i = 0; i < 3; ++i) {
     const TZvLinkRelaySlot* ss = &s->aRelaySlots[i];
     LinkRelaySlotRecord* rs = &r->aRelaySlots[i];
-#define ZV_OUT_SLOT(rf, sf) zv::Put(rs->rf, ss->sf);
+#define ZV_OUT_SLOT(rf, sf) zv::Put(&rs->rf, ss->sf);
     ZV_SLOT_NUMBERS(ZV_OUT_SLOT)
 #undef ZV_OUT_SLOT
   }
@@ -177,7 +177,7 @@ bool ILink_SetChunk(int32_t index, const LinkChunkRecord* r) {
   for (int i = 0; i < 3; ++i) {
     TZvLinkRelaySlot* ss = &s->aRelaySlots[i];
     const LinkRelaySlotRecord* rs = &r->aRelaySlots[i];
-#define ZV_IN_SLOT(rf, sf) zv::Put(ss->sf, rs->rf);
+#define ZV_IN_SLOT(rf, sf) zv::Put(&ss->sf, rs->rf);
     ZV_SLOT_NUMBERS(ZV_IN_SLOT)
 #undef ZV_IN_SLOT
   }

@@ -1,8 +1,10 @@
 #include "corehub/api/link_exports.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
+#include "corehub/api/actenv_exports.h"
 #include "corehub/api/api_fixture.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/linkres.h"
@@ -167,6 +169,24 @@ TEST_F(LinkExports, ChunkRoundTripKeepsEveryCarriedField) {
   }
   // The list key stays the one the contact was added under.
   EXPECT_EQ(ILink_GetLinkActResIndexBySrvClsZVID(2, 500), 0);
+}
+
+// The flat records promise 4-byte alignment only: their 64-bit fields may
+// sit at addresses that are not multiples of 8.
+TEST_F(LinkExports, RecordsAtAddressesOfTheirOwnAlignmentOnly) {
+  ASSERT_TRUE(Add(2, 500));
+  alignas(8) static unsigned char buf[4 + sizeof(ActMasterRecord) + sizeof(LinkChunkRecord) + sizeof(SysDeviceRecord)];
+  auto* contact = new (buf + 4) LinkChunkRecord{};
+  ASSERT_TRUE(ILink_GetChunk(0, contact));
+  uint64_t zvid = contact->ZVID;
+  EXPECT_EQ(zvid, 500u);
+  ASSERT_TRUE(ILink_SetChunk(0, contact));
+  auto* master = new (buf + 4) ActMasterRecord{};
+  IActEnv_GetActMaster(master);
+  IActEnv_SetActMaster(master);
+  auto* device = new (buf + 4) SysDeviceRecord{};
+  ISysEnv_GetSysDevice(device);
+  ISysEnv_SetSysDevice(device);
 }
 
 TEST_F(LinkExports, SetChunkTakesTheFaceEntryButNotThePictures) {

@@ -72,8 +72,8 @@ namespace {
 
 #define ZV_OUT_TEXT(rf, sf) zv::PutText(r->rf, s->sf);
 #define ZV_IN_TEXT(rf, sf) s->sf = zv::GetText(r->rf);
-#define ZV_OUT_NUMBER(rf, sf) zv::Put(r->rf, s->sf);
-#define ZV_IN_NUMBER(rf, sf) zv::Put(s->sf, r->rf);
+#define ZV_OUT_NUMBER(rf, sf) zv::Put(&r->rf, s->sf);
+#define ZV_IN_NUMBER(rf, sf) zv::Put(&s->sf, r->rf);
 
 TZvSysEnvConfig* Sys() { return g_pZvSysEnvConfig; }
 TZvBrowserConfig* Browser() { return g_pZvSysEnvConfig ? g_pZvSysEnvConfig->pBrowserConfig : nullptr; }

@@ -5,6 +5,13 @@
 //   decryption as an unpacker does it, per size class, against the same
 //   two encryptions and two decryptions by direct calls of Crypto++'s
 //   legacy encryptor and decryptor on the same bytes.
+// - One received package through the receive dispatch (a keep-alive of a
+//   stranger: duplicate filter, acknowledgement, session rules, fixed
+//   passphrase, decoder), with the settings read once per change against
+//   the same with the settings file checked again for every package, as
+//   every lookup did before (forced here by setting the program folder
+//   again; the other run asks for the folder instead, at about the same
+//   cost). The same for one settings lookup alone.
 // - A burst of datagrams sent by a second process (fork) from its own
 //   socket on loopback, taken off the socket by the receive thread and
 //   through the receive dispatch by passes on this thread at the ticker's
@@ -44,6 +51,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/thread.h"
+#include "common/settings.h"
 #include "tests/support/benchratio.h"
 
 namespace {
@@ -155,6 +163,74 @@ void BM_EncapsulateAndDecrypt_CryptoPP(benchmark::State& state) {
 }
 BENCHMARK(BM_EncapsulateAndDecrypt_CryptoPP)->DenseRange(0, 3);
 
+std::atomic<uint32_t> g_received{0};
+void Count(CVcoHello&, uint32_t, const THelRecvEntry&) { g_received.fetch_add(1, std::memory_order_relaxed); }
+
+// Per iteration: in the rechecking run, a program-folder change, after
+// which the next settings lookup checks the file; in the other the same
+// folder is only read.
+void TouchSettings(bool recheck, const std::string& folder) {
+  if (recheck)
+    plat::SetProgramFolder(folder);
+  else
+    benchmark::DoNotOptimize(plat::ProgramFolder());
+}
+
+void BM_ReceiveOnePackage(benchmark::State& state) {
+  Core& core = TheCore();
+  if (!core.ok) {
+    state.SkipWithError("no core");
+    return;
+  }
+  const bool recheck = state.range(0) != 0;
+  const std::string folder = plat::ProgramFolder();
+  if (!plat::FileExists(zv::SettingsPath())) plat::WriteFile(zv::SettingsPath(), "udp_fixed_passphrase=0x7A760001\n");
+  TZvUnpackFn previous = ZvUnpacker(640101);
+  ZvSetUnpacker(640101, &Count);
+  uint32_t seq = 0;
+  for (auto _ : state) {
+    TouchSettings(recheck, folder);
+    auto* block = static_cast<uint8_t*>(g_pPools[WirePool(0)]->Alloc());
+    if (!block) {
+      state.SkipWithError("wire pool empty");
+      break;
+    }
+    ++seq;
+    PkgPutU32(block, 0, seq);
+    PkgPutU32(block, 44, 640101);
+    PkgPutU32(block, 48, seq);
+    THelRecvEntry e{};
+    e.ui32WireCode = 640101;
+    e.pPackage = block;
+    e.ui32WireLen = c_aui32WireSize[0];
+    e.ui32PeerIP = kLoopback;
+    e.ui16PeerPort = 4000;
+    core.hello->PutUdpRecvQueue(e);
+    VekorUdpReceiveDispatch();
+    // The acknowledgement it queued.
+    THelMsgEntry n;
+    while (core.hello->GetHelloMsgQueue(n))
+      if (n.pSendEntry) VekorFreeSendEntry(n.pSendEntry, n.pSendEntry->ui16SizeClass);
+  }
+  ZvSetUnpacker(640101, previous);
+  state.counters["decoded"] = g_received.exchange(0);
+}
+BENCHMARK(BM_ReceiveOnePackage)->ArgName("settings_rechecked")->Arg(0)->Arg(1);
+
+void BM_SettingLookup(benchmark::State& state) {
+  if (!TheCore().ok) {
+    state.SkipWithError("no core");
+    return;
+  }
+  const bool recheck = state.range(0) != 0;
+  const std::string folder = plat::ProgramFolder();
+  for (auto _ : state) {
+    TouchSettings(recheck, folder);
+    benchmark::DoNotOptimize(zv::SettingU32("udp_fixed_passphrase", 1));
+  }
+}
+BENCHMARK(BM_SettingLookup)->ArgName("settings_rechecked")->Arg(0)->Arg(1);
+
 // Datagrams the kernel dropped for a full socket buffer, machine-wide
 // (the "RcvbufErrors" of the UDP line of /proc/net/snmp).
 double KernelDrops() {
@@ -183,9 +259,6 @@ double KernelDrops() {
     if (names[i] == "RcvbufErrors") return std::stod(nums[i]);
   return 0;
 }
-
-std::atomic<uint32_t> g_received{0};
-void Count(CVcoHello&, uint32_t, const THelRecvEntry&) { g_received.fetch_add(1, std::memory_order_relaxed); }
 
 // The second process: its own socket, count packages of distinct sequence
 // numbers as fast as it can, then it ends. Keep-alives (252 bytes), or
@@ -293,5 +366,7 @@ int main(int argc, char** argv) {
   for (const char* cls : {"0", "1", "2", "3"})
     pairs.emplace_back(std::string("BM_EncapsulateAndDecrypt_Ours/") + cls,
                        std::string("BM_EncapsulateAndDecrypt_CryptoPP/") + cls);
+  for (const char* b : {"BM_ReceiveOnePackage", "BM_SettingLookup"})
+    pairs.emplace_back(std::string(b) + "/settings_rechecked:0", std::string(b) + "/settings_rechecked:1");
   return zvbench::RunWithRatios(argc, argv, pairs);
 }
