@@ -10,7 +10,7 @@
 
 namespace {
 
-const feed::CleanerSpec kCleaner{"a", feed::Markup::kKeep, feed::kEntities};
+const feed::CleanerRule kCleaner{"a", feed::Markup::kKeep, feed::kEntities};
 
 const feed::DateForms kDates{
     .leadingYear = false,
@@ -23,7 +23,7 @@ const feed::DateForms kDates{
     .shortYears = false,
 };
 
-const feed::AnchorSpec kHeadPicture[] = {{"dt", nullptr, nullptr}, {"a", nullptr, nullptr}};
+const feed::AnchorTag kHeadPicture[] = {{"dt", nullptr, nullptr}, {"a", nullptr, nullptr}};
 
 constexpr std::string_view kDashes = "\xA1\xAA\xA1\xAA";
 

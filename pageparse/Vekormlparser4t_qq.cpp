@@ -15,7 +15,7 @@ namespace {
 
 constexpr auto kBase = site::Join("http://", site::kQqWeibo);
 
-const feed::CleanerSpec kCleaner{"a", feed::Markup::kDropRest, feed::kEntities};
+const feed::CleanerRule kCleaner{"a", feed::Markup::kDropRest, feed::kEntities};
 
 const feed::DateForms kDates{
     .leadingYear = false,
@@ -180,7 +180,7 @@ std::string TQq_ReadOwnerProfile2(const char* page, int len, feed::OwnerProfile&
 }
 
 std::string TQq_ReadHeadPicture(const char* page, int len) {
-  static const feed::AnchorSpec kLui[] = {{"div", "id", "LUI"}};
+  static const feed::AnchorTag kLui[] = {{"div", "id", "LUI"}};
   return feed::Trim(feed::ReadHeadPicture(page, len, kLui));
 }
 

@@ -1,7 +1,6 @@
 // Sina microblog: the owner's profile in two page layouts, and the
 // messages, which come as escaped HTML inside the script pagelets that
 // follow the page body. The pages are UTF-8.
-#include <cstring>
 #include <string>
 
 #include "pageparse/buffers.h"
@@ -14,11 +13,11 @@
 
 namespace {
 
-using feed::AnchorSpec;
+using feed::AnchorTag;
 
 constexpr auto kBase = site::Join("http://", site::kSinaWeibo);
 
-const feed::CleanerSpec kCleaner{"a", feed::Markup::kDropRest, feed::kEntities};
+const feed::CleanerRule kCleaner{"a", feed::Markup::kDropRest, feed::kEntities};
 
 const feed::DateForms kDates{
     .leadingYear = true,
@@ -31,9 +30,9 @@ const feed::DateForms kDates{
     .shortYears = false,
 };
 
-const AnchorSpec kLeftNav[] = {{"div", "id", "pl_leftNav_profilePersonal"}, {"div", "class", "left_nav"}};
-const AnchorSpec kNameSpan[] = {{"div", "class", "myTxt"}, {"li", "class", "li1"}, {"span", "class", "name MIB_txtal"}};
-const AnchorSpec kHeadPic2[] = {{"div", "class", "other_headpic"}, {"a", nullptr, nullptr}};
+const AnchorTag kLeftNav[] = {{"div", "id", "pl_leftNav_profilePersonal"}, {"div", "class", "left_nav"}};
+const AnchorTag kNameSpan[] = {{"div", "class", "myTxt"}, {"li", "class", "li1"}, {"span", "class", "name MIB_txtal"}};
+const AnchorTag kHeadPic2[] = {{"div", "class", "other_headpic"}, {"a", nullptr, nullptr}};
 
 constexpr std::string_view kPageletPrefix = "STK && STK.pageletM && STK.pageletM.view({\"pid\":";
 

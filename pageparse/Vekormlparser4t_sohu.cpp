@@ -10,7 +10,7 @@
 
 namespace {
 
-const feed::CleanerSpec kCleaner{"a", feed::Markup::kKeep, feed::kEntities};
+const feed::CleanerRule kCleaner{"a", feed::Markup::kKeep, feed::kEntities};
 
 const feed::DateForms kDates{
     .leadingYear = false,
@@ -23,7 +23,7 @@ const feed::DateForms kDates{
     .shortYears = false,
 };
 
-const feed::AnchorSpec kHeadPicture[] = {{"p", "class", "avt"}, {"b", nullptr, nullptr}};
+const feed::AnchorTag kHeadPicture[] = {{"p", "class", "avt"}, {"b", nullptr, nullptr}};
 
 // A count of the connect block: the em of the list item of class cls.
 bool ReadCount(const char* page, int& pos, int len, const char* cls, int32_t& count) {

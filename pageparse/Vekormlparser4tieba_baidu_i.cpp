@@ -16,9 +16,9 @@ namespace {
 
 constexpr auto kBase = site::Join("http://", site::kTieba);
 
-const feed::CleanerSpec kCleaner{"span", feed::Markup::kCutAtTag, feed::kEntities};
+const feed::CleanerRule kCleaner{"span", feed::Markup::kCutAtTag, feed::kEntities};
 
-const feed::AnchorSpec kHeadPicture[] = {{"p", "id", "topUserfaceTd"}, {"a", nullptr, nullptr}};
+const feed::AnchorTag kHeadPicture[] = {{"p", "id", "topUserfaceTd"}, {"a", nullptr, nullptr}};
 
 }  // namespace
 

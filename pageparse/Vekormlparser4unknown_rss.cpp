@@ -6,17 +6,15 @@
 #include "common/calendar.h"
 #include "common/gbktext.h"
 #include "common/sharemsg.h"
-#include "common/valuetext.h"
 #include "pageparse/buffers.h"
 #include "pageparse/feedkit.h"
 #include "pageparse/feedparsers.h"
 #include "pageparse/siteentries.h"
 #include "pageparse/vekormlparserlib.h"
-#include "platform/gbk.h"
 
 namespace {
 
-const feed::CleanerSpec kCleaner{"a", feed::Markup::kDropRest, feed::kRssEntities};
+const feed::CleanerRule kCleaner{"a", feed::Markup::kDropRest, feed::kRssEntities};
 
 constexpr std::string_view kCdataOpen = "<![CDATA[";
 constexpr std::string_view kCdataClose = "]]>";
@@ -75,12 +73,6 @@ int32_t NoDate() {
   return feed::Seconds(d);
 }
 
-template <size_t N>
-void PutText(char (&dst)[N], std::string_view text) {
-  std::memset(dst, 0, N);
-  std::memcpy(dst, text.data(), plat::GbkCutLength(text, N - 1));
-}
-
 struct Item {
   std::string id, title, link, description;
   int32_t time = 0;
@@ -91,15 +83,15 @@ void AddRow(const Item& item) {
   if (b.msgCount >= pageparse::kMsgNodes) return;
   ShareMsgRecord& r = b.msg[b.msgCount];
   std::memset(&r, 0, sizeof r);
-  PutText(r.szMsgID, item.id);
+  feed::PutText(r.szMsgID, item.id);
   r.tmMsgDtTm = item.time;
   r.nBodyKind = kShareBodyRss;
   ShareMsgBodyRss& rss = r.Body.Rss;
-  PutText(rss.szTitle, item.title);
-  PutText(rss.szLink, item.link);
-  PutText(rss.szDescription, item.description);
+  feed::PutText(rss.szTitle, item.title);
+  feed::PutText(rss.szLink, item.link);
+  feed::PutText(rss.szDescription, item.description);
   rss.tmPubDate = item.time;
-  PutText(rss.szGuid, item.id);
+  feed::PutText(rss.szGuid, item.id);
   ++b.msgCount;
 }
 

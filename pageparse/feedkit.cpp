@@ -26,8 +26,8 @@ bool Anchor(const char* page, int& pos, int len, std::string_view tag, std::stri
   return false;
 }
 
-bool Walk(const char* page, int& pos, int len, std::span<const AnchorSpec> anchors) {
-  for (const AnchorSpec& a : anchors)
+bool Walk(const char* page, int& pos, int len, std::span<const AnchorTag> anchors) {
+  for (const AnchorTag& a : anchors)
     if (!Anchor(page, pos, len, a.tag, a.attribute ? a.attribute : "", a.value ? a.value : "")) return false;
   return true;
 }
@@ -106,11 +106,11 @@ std::string ReplaceEntities(std::string text, std::span<const Entity> entities) 
   return text;
 }
 
-std::string CleanText(const char* fragment, int length, const CleanerSpec& spec) {
+std::string CleanText(const char* fragment, int length, const CleanerRule& rule) {
   FragmentBuffer work;
-  CleanLinkPass(fragment, length, spec.element, false, work);
+  CleanLinkPass(fragment, length, rule.element, false, work);
   std::string text;
-  switch (spec.markup) {
+  switch (rule.markup) {
     case Markup::kKeep:
       text.assign(work.data(), strnlen(work.data(), work.size()));
       break;
@@ -126,18 +126,8 @@ std::string CleanText(const char* fragment, int length, const CleanerSpec& spec)
       break;
     }
   }
-  return ReplaceEntities(std::move(text), spec.entities);
+  return ReplaceEntities(std::move(text), rule.entities);
 }
-
-namespace {
-
-template <size_t N>
-void PutText(char (&dst)[N], std::string_view text) {
-  std::memset(dst, 0, N);
-  std::memcpy(dst, text.data(), plat::GbkCutLength(text, N - 1));
-}
-
-}  // namespace
 
 void ZeroPortal() { std::memset(&Buffers().portal, 0, sizeof(PortalDocRecord)); }
 
@@ -159,7 +149,7 @@ void ReadPortal(const char* page, int len, ProfileReader profile, PictureReader 
   StorePortal(p, description, picture(page, len));
 }
 
-std::string ReadHeadPicture(const char* page, int len, std::span<const AnchorSpec> anchors) {
+std::string ReadHeadPicture(const char* page, int len, std::span<const AnchorTag> anchors) {
   int pos = 0;
   std::string src;
   if (Walk(page, pos, len, anchors)) NextTagAttr(page, pos, len, "img", "src", src);

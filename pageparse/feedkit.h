@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/gbk.h"
 
 namespace feed {
 
@@ -17,12 +20,12 @@ namespace feed {
 // when that is still inside the page; pos = len when there is none.
 bool Anchor(const char* page, int& pos, int len, std::string_view tag, std::string_view attribute = {},
             std::string_view value = {});
-struct AnchorSpec {
+struct AnchorTag {
   const char* tag;
   const char* attribute;
   const char* value;
 };
-bool Walk(const char* page, int& pos, int len, std::span<const AnchorSpec> anchors);
+bool Walk(const char* page, int& pos, int len, std::span<const AnchorTag> anchors);
 // out := attribute of the next tag named tag (empty when it has none);
 // false when no such tag follows.
 bool NextTagAttr(const char* page, int& pos, int len, std::string_view tag, std::string_view attribute,
@@ -50,13 +53,21 @@ enum class Markup {
   kDropRest,  // each "<" through the next "/>" dropped, the rest when none
   kCutAtTag,  // cut before the first "<" that is not the first byte, line ends made blanks
 };
-struct CleanerSpec {
+struct CleanerRule {
   const char* element;  // the element whose inner text the first pass keeps
   Markup markup;
   std::span<const Entity> entities;
 };
 // At most the first 4095 bytes of the fragment.
-std::string CleanText(const char* fragment, int length, const CleanerSpec& spec);
+std::string CleanText(const char* fragment, int length, const CleanerRule& rule);
+
+// A text into a zero-filled field, cut so that no half character is left
+// before the terminator.
+template <size_t N>
+void PutText(char (&field)[N], std::string_view text) {
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), plat::GbkCutLength(text, N - 1));
+}
 
 // Owner profile and head picture into the staging portal record.
 struct OwnerProfile {
@@ -71,7 +82,7 @@ using ProfileReader = std::string (*)(const char* page, int len, OwnerProfile& o
 using PictureReader = std::string (*)(const char* page, int len);
 void ReadPortal(const char* page, int len, ProfileReader profile, PictureReader picture);
 // The src of the first img tag after the anchors; empty when one is missing.
-std::string ReadHeadPicture(const char* page, int len, std::span<const AnchorSpec> anchors);
+std::string ReadHeadPicture(const char* page, int len, std::span<const AnchorTag> anchors);
 
 // Rows.
 bool RowsFull();  // 30 rows stored
