@@ -166,18 +166,19 @@ TEST_F(FeedTest, MoreThanThirtyItemsGiveThirtyRows) {
   struct Case {
     const char* key;
     std::string page;
-  } cases[] = {{"weibo.com", feedfixture::SinaPagelets(sina + "</div><p>end</p>")},
-               {"t.qq.com", qq + "</ul><p>end</p>"},
-               {"t.hexun.com", hexun + "<p>end</p>"},
-               {"t.sohu.com", sohu + "<p>end</p>"},
-               {"tieba.baidu.com/i", tieba + "<p>end</p>"},
-               {"unknown/rss", feedfixture::RssOfItems(40)}};
+    const char* lastId;
+  } cases[] = {{"weibo.com", feedfixture::SinaPagelets(sina + "</div><p>end</p>"), "29"},
+               {"t.qq.com", qq + "</ul><p>end</p>", "29"},
+               {"t.hexun.com", hexun + "<p>end</p>", "29"},
+               {"t.sohu.com", sohu + "<p>end</p>", "29"},
+               {"tieba.baidu.com/i", tieba + "<p>end</p>", "/p/29"},
+               {"unknown/rss", feedfixture::RssOfItems(40), "g-29"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     ExactPage p(c.page);
     ASSERT_TRUE(IMLParser_ExtractMsgRow(c.key, p.data(), p.len));
     ASSERT_EQ(IMLParser_GetMsgCount(), 30);
-    EXPECT_STREQ(Row(29).szMsgID, c.key == std::string("unknown/rss") ? "g-29" : c.key == std::string("tieba.baidu.com/i") ? "/p/29" : "29");
+    EXPECT_STREQ(Row(29).szMsgID, c.lastId);
   }
 }
 
