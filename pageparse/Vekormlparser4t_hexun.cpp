@@ -94,13 +94,8 @@ void THexun_ExtractMsgRow(const char* page, int len) {
     if (!feed::Anchor(page, pos, len, "div", "class", "nr_shuo")) return;
     std::string raw = ReadTextToEndTag(page, pos, len, "div");
     if (raw.empty() || ++pos >= len) return;
-    const int rawLen = static_cast<int>(raw.size());
-    t[1] = THexun_CleanText(raw.data(), rawLen);
-    int lp = 0;
-    for (int k = 3; k <= 5; ++k) {
-      feed::NextTagAttr(raw.data(), lp, rawLen, "a", "title", t[k]);
-      if (t[k].empty() || ++lp >= rawLen) break;
-    }
+    t[1] = THexun_CleanText(raw.data(), static_cast<int>(raw.size()));
+    feed::ReadLinkAttributes(raw, "title", &t[3]);
     if (!feed::Anchor(page, pos, len, "div", "class", "nr_tan")) return;
     if (!SkipToEndTag(page, pos, len, "span") || ++pos >= len) return;
     if (!feed::Anchor(page, pos, len, "a")) return;

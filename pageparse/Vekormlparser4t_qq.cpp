@@ -86,13 +86,8 @@ void Rows(const char* page, int len, bool bothListForms) {
     if (++pos >= len) return;
     const int s = pos;
     m = feed::FromUtf8(m);
-    const int mLen = static_cast<int>(m.size());
-    t[1] += TQq_CleanText(m.data(), mLen);
-    int lp = 0;
-    for (int k = 3; k <= 5; ++k) {
-      feed::NextTagAttr(m.data(), lp, mLen, "a", "href", t[k]);
-      if (t[k].empty() || ++lp >= mLen) break;
-    }
+    t[1] += TQq_CleanText(m.data(), static_cast<int>(m.size()));
+    feed::ReadLinkAttributes(m, "href", &t[3]);
 
     // The picture box may belong to a later item: its link and picture are
     // taken from the stretch up to it.

@@ -221,16 +221,9 @@ void TSina_ExtractMsgRow(const char* page, int length) {
     }
     t[1] = TSina_CleanText(raw.data(), static_cast<int>(raw.size()));
 
-    const int rawLen = static_cast<int>(raw.size());
-    int lp = 0;
-    for (int k = 3; k <= 5 && lp < rawLen; ++k) {
-      std::string href;
-      feed::NextTagAttr(raw.data(), lp, rawLen, "a", "href", href);
-      href = feed::Trim(href);
-      if (href.empty()) break;
-      t[k] = feed::Absolute(kBase, href);
-      ++lp;
-    }
+    feed::ReadLinkAttributes(raw, "href", &t[3]);
+    for (int k = 3; k <= 5; ++k)
+      if (!t[k].empty()) t[k] = feed::Absolute(kBase, t[k]);
 
     int q = p;
     if (feed::Anchor(r, q, item.end, "dl", "class", "comment W_textc W_linecolor W_bgcolor") &&

@@ -41,6 +41,15 @@ bool NextTagAttr(const char* page, int& pos, int len, std::string_view tag, std:
   return false;
 }
 
+void ReadLinkAttributes(const std::string& fragment, std::string_view attribute, std::string* out) {
+  const int len = static_cast<int>(fragment.size());
+  int pos = 0;
+  for (int k = 0; k < 3; ++k) {
+    NextTagAttr(fragment.data(), pos, len, "a", attribute, out[k]);
+    if (out[k].empty() || ++pos >= len) break;
+  }
+}
+
 std::string Trim(std::string_view text) { return TrimPageText(text); }
 
 bool TryInt(std::string_view text, int32_t& out) { return zv::TryStrictInt32(Trim(text), out); }

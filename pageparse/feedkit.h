@@ -31,6 +31,10 @@ bool Walk(const char* page, int& pos, int len, std::span<const AnchorTag> anchor
 bool NextTagAttr(const char* page, int& pos, int len, std::string_view tag, std::string_view attribute,
                  std::string& out);
 
+// The attribute of each of the first three a tags of a fragment, up to
+// the first that has none, into out[0..2].
+void ReadLinkAttributes(const std::string& fragment, std::string_view attribute, std::string* out);
+
 // Texts.
 std::string Trim(std::string_view text);
 // The trimmed text as a signed decimal; 0 when it is not one.
