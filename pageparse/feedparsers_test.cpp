@@ -88,6 +88,14 @@ void Parse(void (*entry)(const char*, int), const std::string& page) {
   entry(p.data(), p.len);
 }
 
+// A portal request through the export: the caller's record.
+PortalDocRecord PortalOf(const char* key, const std::string& page) {
+  ExactPage p(page);
+  PortalDocRecord out{};
+  EXPECT_TRUE(IMLParser_ExtractDoc4Portal(key, p.data(), p.len, &out));
+  return out;
+}
+
 std::string Gbk(const char8_t* utf8) { return plat::Utf8ToGbk(U8(utf8)); }
 
 bool AllZero(const void* p, size_t n) {
@@ -307,12 +315,12 @@ TEST_F(FeedTest, SinaDates) {
 // ---- The forum ----
 
 TEST_F(FeedTest, TiebaProfile) {
-  Parse(TiebaBaiduI_ExtractDoc4Portal, feedfixture::TiebaPortal());
-  EXPECT_STREQ(Portal().Title, "会员");
-  EXPECT_STREQ(Portal().MicroBlog.Descript, "热爱生活");
-  EXPECT_EQ(Portal().MicroBlog.FansCount, 123);
-  EXPECT_STREQ(Portal().HeadPhotoUrl, "http://img/f.jpg");
-  EXPECT_EQ(Portal().MicroBlog.Location[0], '\0');
+  const PortalDocRecord r = PortalOf("tieba.baidu.com/i", feedfixture::TiebaPortal());
+  EXPECT_STREQ(r.Title, "会员");
+  EXPECT_STREQ(r.MicroBlog.Descript, "热爱生活");
+  EXPECT_EQ(r.MicroBlog.FansCount, 123);
+  EXPECT_STREQ(r.HeadPhotoUrl, "http://img/f.jpg");
+  EXPECT_EQ(r.MicroBlog.Location[0], '\0');
 }
 
 TEST_F(FeedTest, TiebaThreads) {
@@ -360,10 +368,10 @@ TEST_F(FeedTest, TiebaDates) {
 // ---- QQ ----
 
 TEST_F(FeedTest, QqProfile) {
-  Parse(TQq_ExtractDoc4Portal, feedfixture::QqPortal());
-  EXPECT_EQ(std::string(Portal().Title), Gbk(u8"王五"));
-  EXPECT_EQ(std::string(Portal().MicroBlog.Descript), Gbk(u8"北京"));
-  EXPECT_STREQ(Portal().HeadPhotoUrl, "http://qq/h.jpg");
+  const PortalDocRecord r = PortalOf("t.qq.com", feedfixture::QqPortal());
+  EXPECT_EQ(std::string(r.Title), Gbk(u8"王五"));
+  EXPECT_EQ(std::string(r.MicroBlog.Descript), Gbk(u8"北京"));
+  EXPECT_STREQ(r.HeadPhotoUrl, "http://qq/h.jpg");
 
   feed::OwnerProfile p;
   EXPECT_EQ(TQq_ReadOwnerProfile(nullptr, 0, p), "");
@@ -376,9 +384,7 @@ TEST_F(FeedTest, QqProfile) {
   // no picture.
   std::string unnamed = U8(u8"<div id=\"LUI\"><a title=\"\"><img src=\"http://qq/h.jpg\"></a>"
                            u8"<span id=\"userIntro\">简介</span></div><p>e</p>");
-  ExactPage u(unnamed);
-  PortalDocRecord out{};
-  ASSERT_TRUE(IMLParser_ExtractDoc4Portal("t.qq.com", u.data(), u.len, &out));
+  const PortalDocRecord out = PortalOf("t.qq.com", unnamed);
   EXPECT_EQ(std::string(out.MicroBlog.Descript), Gbk(u8"简介"));
   EXPECT_STREQ(out.HeadPhotoUrl, "");
 }
@@ -434,14 +440,14 @@ TEST_F(FeedTest, QqDates) {
 // ---- Hexun and Sohu ----
 
 TEST_F(FeedTest, HexunProfileAndRows) {
-  Parse(THexun_ExtractDoc4Portal, feedfixture::HexunPortal());
-  EXPECT_STREQ(Portal().Title, "和讯用户");
-  EXPECT_STREQ(Portal().MicroBlog.Descript, "简介");
-  EXPECT_STREQ(Portal().MicroBlog.Location, "男");
-  EXPECT_EQ(Portal().MicroBlog.FollowCount, 56);
-  EXPECT_EQ(Portal().MicroBlog.FansCount, 0);  // "1,234"
-  EXPECT_EQ(Portal().MicroBlog.IssueCount, 7);
-  EXPECT_STREQ(Portal().HeadPhotoUrl, "http://hx/h.jpg");
+  const PortalDocRecord r = PortalOf("t.hexun.com", feedfixture::HexunPortal());
+  EXPECT_STREQ(r.Title, "和讯用户");
+  EXPECT_STREQ(r.MicroBlog.Descript, "简介");
+  EXPECT_STREQ(r.MicroBlog.Location, "男");
+  EXPECT_EQ(r.MicroBlog.FollowCount, 56);
+  EXPECT_EQ(r.MicroBlog.FansCount, 0);  // "1,234"
+  EXPECT_EQ(r.MicroBlog.IssueCount, 7);
+  EXPECT_STREQ(r.HeadPhotoUrl, "http://hx/h.jpg");
 
   Parse(THexun_ExtractMsgRow, feedfixture::HexunRows());
   ASSERT_EQ(Count(), 2);  // the empty third message ends the page
@@ -454,14 +460,14 @@ TEST_F(FeedTest, HexunProfileAndRows) {
 }
 
 TEST_F(FeedTest, SohuProfileAndRows) {
-  Parse(TSohu_ExtractDoc4Portal, feedfixture::SohuPortal());
-  EXPECT_STREQ(Portal().Title, "搜狐用户");
-  EXPECT_STREQ(Portal().MicroBlog.Descript, "描述<b>粗</b>");
-  EXPECT_EQ(Portal().MicroBlog.FollowCount, 1);
-  EXPECT_EQ(Portal().MicroBlog.FansCount, 0);
-  EXPECT_EQ(Portal().MicroBlog.IssueCount, 3);
-  EXPECT_EQ(Portal().MicroBlog.ReissueCount, 0);
-  EXPECT_STREQ(Portal().HeadPhotoUrl, "http://s/h.jpg");
+  const PortalDocRecord r = PortalOf("t.sohu.com", feedfixture::SohuPortal());
+  EXPECT_STREQ(r.Title, "搜狐用户");
+  EXPECT_STREQ(r.MicroBlog.Descript, "描述<b>粗</b>");
+  EXPECT_EQ(r.MicroBlog.FollowCount, 1);
+  EXPECT_EQ(r.MicroBlog.FansCount, 0);  // "2万"
+  EXPECT_EQ(r.MicroBlog.IssueCount, 3);
+  EXPECT_EQ(r.MicroBlog.ReissueCount, 0);
+  EXPECT_STREQ(r.HeadPhotoUrl, "http://s/h.jpg");
 
   Parse(TSohu_ExtractMsgRow, feedfixture::SohuRows());
   ASSERT_EQ(Count(), 2);  // the empty date ends the page
