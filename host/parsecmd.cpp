@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "common/records.h"
 #include "common/sharemsg.h"
@@ -92,6 +93,16 @@ void Number(const char* name, int32_t v) {
   if (v) std::printf("  %s: %d\n", name, v);
 }
 
+// Row times count the wall clock's seconds as if it were UTC.
+void Time(const char* name, int32_t v) {
+  if (!v) return;
+  time_t t = v;
+  struct tm c {};
+  gmtime_r(&t, &c);
+  std::printf("  %s: %d (%04d-%02d-%02d %02d:%02d:%02d)\n", name, v, c.tm_year + 1900, c.tm_mon + 1, c.tm_mday,
+              c.tm_hour, c.tm_min, c.tm_sec);
+}
+
 void PrintPortal(const PortalDocRecord& r) {
   Text("name", r.Title);
   Text("head picture", r.HeadPhotoUrl);
@@ -107,7 +118,7 @@ void PrintPortal(const PortalDocRecord& r) {
 void PrintRow(const ShareMsgRecord& r) {
   Number("kind", r.nBodyKind);
   Text("id", r.szMsgID);
-  Number("time", r.tmMsgDtTm);
+  Time("time", r.tmMsgDtTm);
   if (r.nBodyKind == kShareBodyRss) {
     Text("title", r.Body.Rss.szTitle);
     Text("link", r.Body.Rss.szLink);
@@ -118,7 +129,7 @@ void PrintRow(const ShareMsgRecord& r) {
   Text("comment", r.szRecastComment);
   Text("forwarded author", r.szRecastName);
   Text("forwarded link", r.szPtScUrl);
-  Number("forwarded time", r.tmRecastSrcDate);
+  Time("forwarded time", r.tmRecastSrcDate);
   Text("text", r.Body.MicroBlog.szContent);
   Text("address 1", r.Body.MicroBlog.szUrl0);
   Text("address 2", r.Body.MicroBlog.szUrl1);
