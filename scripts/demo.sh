@@ -127,4 +127,14 @@ echo "demo: the host stand-in again, in a program folder without the SQLite agen
 echo "demo: its log:"
 show_log "$broken/program"
 
+# The page parser on two saved pages, each mapped read-only: a blog feed of
+# 40 items gives its first 30 as rows, a microblog page its owner and the
+# messages carried in its script pagelets.
+pages="$here/demo-pages"
+echo
+echo "demo: the page parser reads a feed and a microblog page"
+"$program/zvhost" --program-folder "$program" --parse rows unknown/rss "$pages/feed.xml" | grep -E '^(zvhost|rows)|title:' | sed 's/^/  /'
+"$program/zvhost" --program-folder "$program" --parse portal weibo.com "$pages/weibo.html" \
+  --parse rows weibo.com "$pages/weibo.html" | sed 's/^/  /'
+
 echo "demo: done; the folders are left in $install"
