@@ -10,7 +10,6 @@
 #include <cctype>
 #include <utility>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,18 +80,10 @@ TEST_F(BuiltPresence, TheListedExportsAndNoOthers) {
   ASSERT_EQ(listed.size(), 409u);
   for (const std::string& n : listed) EXPECT_NE(plat::FindEntry(m_core, n.c_str()), nullptr) << n;
 
-  int status = -1;
-  std::string out =
-      zvtest::RunCommand("nm -D --defined-only '" + m_install.program() + "libcorehub.so'", &status);
-  ASSERT_EQ(status, 0);
-  std::set<std::string> exported;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string address, type, name;
-    fields >> address >> type >> name;
+  std::set<std::string> all, exported;
+  ASSERT_TRUE(zvtest::DefinedExports(m_install.program() + "libcorehub.so", all));
+  for (const std::string& name : all)
     if (OfThesePresenceFamilies(name)) exported.insert(name);
-  }
   EXPECT_EQ(exported, std::set<std::string>(listed.begin(), listed.end()));
   // The rule tells the neighbours apart.
   for (const char* other : {"IActEnv_GetMyMiniPortalExpanded", "IActEnv_ClearAllMyPresence", "ILink_GetLinkGroupCount",

@@ -60,6 +60,8 @@ bool SetTime(int32_t* time, int32_t value) {
   return true;
 }
 
+bool IsContact(int32_t contact) { return ContactAt(contact) != nullptr; }
+
 bool OwnAdd(Id id, const Added& a) { return Add(OwnPlace(id, a.page).list, id, kOwn, a, nullptr, false) >= 0; }
 
 // The insert checks the contact index for both chat lists; the add only

@@ -12,7 +12,7 @@ class TZvLinkRes;
 
 // One row per list kind:
 //   name   the name part of the kind's exports
-//   share  share-message kind of an added node; the other kinds also find
+//   sh     share-message kind of an added node; the other kinds also find
 //          their (dirty flag, list, update time) triple of aPrsnLists by it,
 //          the mini pages (2) use the six page lists
 //   make   constructor of an added node: Full (three texts), Short (the
@@ -31,24 +31,24 @@ class TZvLinkRes;
 //          names), Contact, ContactNick (and its nickname and remark)
 //   set    members and result shapes, own then contact (prsn_exports.h)
 //
-//    name                     share make   body key                  word                  stamp                     set
-#define ZV_PRSN_LIST_KINDS(X)                                                                                                              \
-  X(MiniPage,                  2,   Full,  0,   Time,     Number,    Second,   SecondPage, AccountNick, ContactNick, Paged, Paged)       \
-  X(Wall,                      8,   Full,  0,   Number,   Replacing, Second,   Second,     AccountNick, ContactNick, Wall, Wall)         \
-  X(RecommUrl,                 9,   Full,  0,   Position, Position,  FlagTime, Flag,       AccountNick, ContactNick, Texts, Texts)       \
-  X(HeadPhoto,                 10,  None,  0,   Position, Replacing, None,     None,       Account,     Contact,     Dead, Dead)         \
-  X(OwnPortal,                 13,  Short, 4,   Position, Position,  First,    First,      Account,     Contact,     Short, Short)       \
-  X(RecommPortal,              16,  Short, 4,   Position, Position,  None,     None,       Account,     Contact,     Short, Short)       \
-  X(RecommShortcut,            50,  Short, 5,   Position, Position,  Second,   None,       Account,     Contact,     Short, Short)       \
-  X(RecommScVideo,             18,  Short, 5,   Position, Position,  Second,   None,       Account,     Contact,     Short, Short)       \
-  X(RecentAddPortal,           21,  Short, 4,   Position, Position,  None,     None,       Account,     Contact,     Short, Short)       \
-  X(RecentVisitShortcut,       51,  Short, 5,   Position, Position,  Second,   None,       Account,     Contact,     Short, Short)       \
-  X(RecentAddOrVisitScVideo,   23,  Short, 5,   Position, Position,  Second,   None,       Account,     Contact,     Short, Short)       \
-  X(OpenLink,                  24,  Short, 0,   Position, Position,  None,     None,       Account,     Contact,     Short, Short)       \
-  X(OpenLinkPrsnCast,          25,  Short, 0,   Position, Position,  None,     None,       Account,     Contact,     Short, Short)       \
-  X(OpenLinkPortal,            26,  Short, 4,   Position, Position,  None,     None,       Account,     Contact,     Short, Short)       \
-  X(ChatRecvUrl,               27,  Full,  -1,  Position, Position,  None,     None,       Given,       ContactNick, Chat, ChatRecv)     \
-  X(ChatSendUrl,               28,  Full,  -1,  Position, Position,  None,     None,       AccountNick, ContactNick, Chat, ChatSend)
+//  name                     sh  make   body key                  word                  stamp                     set
+#define ZV_PRSN_LIST_KINDS(X) \
+  X(MiniPage,                2,  Full,  0,   Time,     Number,    Second,   SecondPage, AccountNick, ContactNick, Paged, Paged) \
+  X(Wall,                    8,  Full,  0,   Number,   Replacing, Second,   Second,     AccountNick, ContactNick, Wall,  Wall) \
+  X(RecommUrl,               9,  Full,  0,   Position, Position,  FlagTime, Flag,       AccountNick, ContactNick, Texts, Texts) \
+  X(HeadPhoto,               10, None,  0,   Position, Replacing, None,     None,       Account,     Contact,     Dead,  Dead) \
+  X(OwnPortal,               13, Short, 4,   Position, Position,  First,    First,      Account,     Contact,     Short, Short) \
+  X(RecommPortal,            16, Short, 4,   Position, Position,  None,     None,       Account,     Contact,     Short, Short) \
+  X(RecommShortcut,          50, Short, 5,   Position, Position,  Second,   None,       Account,     Contact,     Short, Short) \
+  X(RecommScVideo,           18, Short, 5,   Position, Position,  Second,   None,       Account,     Contact,     Short, Short) \
+  X(RecentAddPortal,         21, Short, 4,   Position, Position,  None,     None,       Account,     Contact,     Short, Short) \
+  X(RecentVisitShortcut,     51, Short, 5,   Position, Position,  Second,   None,       Account,     Contact,     Short, Short) \
+  X(RecentAddOrVisitScVideo, 23, Short, 5,   Position, Position,  Second,   None,       Account,     Contact,     Short, Short) \
+  X(OpenLink,                24, Short, 0,   Position, Position,  None,     None,       Account,     Contact,     Short, Short) \
+  X(OpenLinkPrsnCast,        25, Short, 0,   Position, Position,  None,     None,       Account,     Contact,     Short, Short) \
+  X(OpenLinkPortal,          26, Short, 4,   Position, Position,  None,     None,       Account,     Contact,     Short, Short) \
+  X(ChatRecvUrl,             27, Full,  -1,  Position, Position,  None,     None,       Given,       ContactNick, Chat,  ChatRecv) \
+  X(ChatSendUrl,             28, Full,  -1,  Position, Position,  None,     None,       AccountNick, ContactNick, Chat,  ChatSend)
 
 namespace zv::prsn {
 
