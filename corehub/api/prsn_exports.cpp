@@ -84,16 +84,6 @@ bool LinkDeleteItem(int32_t contact, Id id, int32_t item) {
   return true;
 }
 
-bool LinkDeleteNumber(int32_t contact, Id id, int32_t number) {
-  TZvLinkRes* c = ContactAt(contact);
-  return c && DeleteNumber(LinkPlace(c, id).list, number);
-}
-
-bool LinkDeleteNumberIfOld(int32_t contact, Id id, int32_t page, int32_t number, int32_t time, bool repeat) {
-  TZvShareMsgList* list = LinkPlace(ContactAt(contact), id, page).list;
-  return list && DeleteNumberIfOld(list, number, time, repeat);
-}
-
 bool SetKeyText(TZvShareMsgList* list, int32_t item, const char* key) {
   if (!list || !list->Objects(item)) return false;
   list->SetString(item, Text(key));

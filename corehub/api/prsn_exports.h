@@ -140,6 +140,7 @@
   E(R, ILink_SetLink##K##UpdDt, (int32_t contact, int32_t time), (return static_cast<R>(SetTime(updDt, time));))
 
 #define ZV_LINK_PLACE(K) LinkPlace(ContactAt(contact), Id::K)
+#define ZV_LINK_PAGE(K) LinkPlace(ContactAt(contact), Id::K, page)
 
 #define ZV_LINK_READ(E, K)                                                                                            \
   E(bool, ILink_GetLink##K##ByIndex, (int32_t contact, int32_t item, ShareMsgRecord * out),                           \
@@ -201,34 +202,34 @@
     (int32_t contact, int32_t itemNumber, const char* first, const char* second, const char* third, int32_t time),    \
     (return LinkAdd(contact, Id::K, {0, itemNumber, 0, {first, second, third}, time}, false) >= 0;))                  \
   E(bool, ILink_DeleteLink##K, (int32_t contact, int32_t itemNumber),                                                 \
-    (return LinkDeleteNumber(contact, Id::K, itemNumber);))                                                           \
+    (return DeleteNumber(ZV_LINK_PLACE(K).list, itemNumber);))                                                        \
   E(bool, ILink_DeleteLink##K##IfOld, (int32_t contact, int32_t itemNumber, int32_t time),                            \
-    (return LinkDeleteNumberIfOld(contact, Id::K, 0, itemNumber, time, false);))
+    (return DeleteNumberIfOld(ZV_LINK_PLACE(K).list, itemNumber, time, false);))
 
 #define ZV_LINK_Paged(E, K)                                                                                           \
   E(void, ILink_GetLinkDirty##K, (int32_t contact, int32_t page, uint8_t * out),                                      \
-    (if (ContactAt(contact)) GetPageFlag(LinkPlace(ContactAt(contact), Id::K, page).dirty, out);))                    \
+    (if (IsContact(contact)) GetPageFlag(ZV_LINK_PAGE(K).dirty, out);))                                               \
   E(void, ILink_SetLinkDirty##K, (int32_t contact, int32_t page, uint8_t flag),                                       \
-    (SetFlag(LinkPlace(ContactAt(contact), Id::K, page).dirty, flag);))                                               \
+    (SetFlag(ZV_LINK_PAGE(K).dirty, flag);))                                                                          \
   E(void, ILink_GetLink##K##UpdDt, (int32_t contact, int32_t * out),                                                  \
     (if (out) *out = 0; GetTime(ZV_LINK_PLACE(K).updDt, out);))                                                       \
   E(void, ILink_SetLink##K##UpdDt, (int32_t contact, int32_t time), (SetTime(ZV_LINK_PLACE(K).updDt, time);))         \
   E(bool, ILink_GetLink##K##ByIndex, (int32_t contact, int32_t page, int32_t item, ShareMsgRecord * out),             \
-    (return GetItem(LinkPlace(ContactAt(contact), Id::K, page).list, item, out);))                                    \
+    (return GetItem(ZV_LINK_PAGE(K).list, item, out);))                                                               \
   E(bool, ILink_GetLink##K##ObjectByIndex, (int32_t contact, int32_t page, int32_t item, int32_t * out),              \
-    (return GetItemObject(LinkPlace(ContactAt(contact), Id::K, page).list, item, out);))                              \
+    (return GetItemObject(ZV_LINK_PAGE(K).list, item, out);))                                                         \
   E(int32_t, ILink_GetLink##K##Count, (int32_t contact, int32_t page),                                                \
-    (return ItemCount(LinkPlace(ContactAt(contact), Id::K, page).list);))                                             \
+    (return ItemCount(ZV_LINK_PAGE(K).list);))                                                                        \
   E(bool, ILink_AddLink##K,                                                                                           \
     (int32_t contact, int32_t page, int32_t itemNumber, const char* first, const char* second, const char* third,     \
      int32_t time),                                                                                                   \
     (return LinkAdd(contact, Id::K, {0, itemNumber, page, {first, second, third}, time}, false) >= 0;))               \
   E(bool, ILink_DeleteLink##K, (int32_t contact, int32_t page, int32_t item),                                         \
-    (return DeleteItem(LinkPlace(ContactAt(contact), Id::K, page).list, item);))                                      \
+    (return DeleteItem(ZV_LINK_PAGE(K).list, item);))                                                                 \
   E(bool, ILink_DeleteLink##K##IfOld, (int32_t contact, int32_t page, int32_t itemNumber, int32_t time),              \
-    (return LinkDeleteNumberIfOld(contact, Id::K, page, itemNumber, time, true);))                                    \
+    (return DeleteNumberIfOld(ZV_LINK_PAGE(K).list, itemNumber, time, true);))                                        \
   E(bool, ILink_IfLink##K##EqualUpdDt, (int32_t contact, int32_t page, int32_t item, int32_t time),                   \
-    (return ItemHasUpdDt(LinkPlace(ContactAt(contact), Id::K, page).list, item, time);))
+    (return ItemHasUpdDt(ZV_LINK_PAGE(K).list, item, time);))
 
 #define ZV_LINK_ChatRecv(E, K)                                                                                        \
   ZV_LINK_DIRTY(E, K, bool, ZV_LINK_PLACE(K).dirty)                                                                   \
@@ -252,7 +253,7 @@
   E(bool, ILink_AddLink##K, (int32_t contact, int32_t, int32_t, int32_t, int32_t), (return IsContact(contact);))      \
   E(void, ILink_DeleteLink##K, (int32_t, int32_t), ())                                                                \
   E(bool, ILink_DeleteLink##K##IfOld, (int32_t contact, int32_t itemNumber, int32_t time),                            \
-    (return LinkDeleteNumberIfOld(contact, Id::K, 0, itemNumber, time, false);))
+    (return DeleteNumberIfOld(ZV_LINK_PLACE(K).list, itemNumber, time, false);))
 
 #define ZV_LINK_VALUE_DIRTY(E, K, R, field) ZV_LINK_DIRTY(E, K, R, LinkField(contact, &TZvLinkRes::field))
 #define ZV_LINK_VALUE_UPDDT(E, K, R, field) ZV_LINK_UPDDT(E, K, R, LinkField(contact, &TZvLinkRes::field))

@@ -13,8 +13,8 @@ namespace zv::prsn {
 namespace {
 
 #define ZV_PRSN_ROW(name, share, make, body, ownKey, linkKey, ownWord, linkWord, ownStamp, linkStamp, ...) \
-  {#name,         share,          Make::make,       body,                             \
-   {Key::ownKey, Key::linkKey}, {Word::ownWord, Word::linkWord}, {Stamp::ownStamp, Stamp::linkStamp}},
+  {share, Make::make, body, {Key::ownKey, Key::linkKey}, {Word::ownWord, Word::linkWord},               \
+   {Stamp::ownStamp, Stamp::linkStamp}},
 const Kind kKinds[] = {ZV_PRSN_LIST_KINDS(ZV_PRSN_ROW)};
 #undef ZV_PRSN_ROW
 
@@ -171,12 +171,13 @@ bool ItemHasUpdDt(const TZvShareMsgList* list, int32_t item, int32_t time) {
 }
 
 bool DeleteNumber(TZvShareMsgList* list, int32_t number) {
-  if (list) list->Delete(list->IndexOf(LookUpKey(number)));
+  if (!list) return false;
+  list->Delete(list->IndexOf(LookUpKey(number)));
   return true;
 }
 
 bool DeleteNumberIfOld(TZvShareMsgList* list, int32_t number, int32_t time, bool repeat) {
-  if (!list) return true;
+  if (!list) return false;
   const std::string key = LookUpKey(number);
   do {
     int i = list->IndexOf(key);

@@ -65,7 +65,6 @@ enum class Id { ZV_PRSN_LIST_KINDS(ZV_PRSN_ID) };
 enum Family { kOwn = 0, kLink = 1 };
 
 struct Kind {
-  const char* name;
   int32_t share;
   Make make;
   int32_t body;
@@ -103,11 +102,12 @@ bool DeleteItemIfOld(TZvShareMsgList* list, int32_t item, int32_t time);
 bool ItemHasUpdDt(const TZvShareMsgList* list, int32_t item, int32_t time);
 
 // Items keyed by number: the look-up key is n, or -n-1 for a negative n.
-// Delete is true whether or not an item was there.
+// Delete is true whether or not an item was there (false for a null list).
 bool DeleteNumber(TZvShareMsgList* list, int32_t number);
 // Deletes the item under the number when it is older than time, and with
 // repeat every further one up to the first that is not older: true when
-// none is left under the number, false when a not older one stays.
+// none is left under the number, false when a not older one stays or the
+// list is null.
 bool DeleteNumberIfOld(TZvShareMsgList* list, int32_t number, int32_t time, bool repeat);
 
 // What an add or insert is given.
