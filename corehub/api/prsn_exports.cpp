@@ -34,7 +34,8 @@ T* LinkField(int32_t contact, T TZvLinkRes::*field) {
   return c ? &(c->*field) : nullptr;
 }
 
-// Flags and times; false where there is none (a bad contact or page).
+// Flags and 32-bit values (times, statuses); false where there is none
+// (a bad contact or page).
 bool GetFlag(const int32_t* flag, uint8_t* out) {
   if (!flag) return false;
   if (out) *out = *flag ? 1 : 0;
@@ -49,14 +50,14 @@ bool SetFlag(int32_t* flag, uint8_t value) {
 void GetPageFlag(const int32_t* flag, uint8_t* out) {
   if (out) *out = flag && *flag ? 1 : 0;
 }
-bool GetTime(const int32_t* time, int32_t* out) {
-  if (!time) return false;
-  if (out) *out = *time;
+bool GetValue(const int32_t* value, int32_t* out) {
+  if (!value) return false;
+  if (out) *out = *value;
   return true;
 }
-bool SetTime(int32_t* time, int32_t value) {
-  if (!time) return false;
-  *time = value;
+bool SetValue(int32_t* slot, int32_t value) {
+  if (!slot) return false;
+  *slot = value;
   return true;
 }
 

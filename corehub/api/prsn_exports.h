@@ -24,8 +24,8 @@
 #define ZV_OWN_FLAGS(E, K, dirty, updDt)                                                                              \
   E(void, IActEnv_GetMyDirty##K, (uint8_t * out), (GetFlag(dirty, out);))                                             \
   E(void, IActEnv_SetMyDirty##K, (uint8_t flag), (SetFlag(dirty, flag);))                                             \
-  E(void, IActEnv_GetMy##K##UpdDt, (int32_t * out), (GetTime(updDt, out);))                                           \
-  E(void, IActEnv_SetMy##K##UpdDt, (int32_t time), (SetTime(updDt, time);))
+  E(void, IActEnv_GetMy##K##UpdDt, (int32_t * out), (GetValue(updDt, out);))                                          \
+  E(void, IActEnv_SetMy##K##UpdDt, (int32_t time), (SetValue(updDt, time);))
 
 #define ZV_OWN_LIST_FLAGS(E, K) ZV_OWN_FLAGS(E, K, OwnPlace(Id::K).dirty, OwnPlace(Id::K).updDt)
 
@@ -62,8 +62,8 @@
 #define ZV_OWN_Paged(E, K)                                                                                            \
   E(void, IActEnv_GetMyDirty##K, (int32_t page, uint8_t * out), (GetPageFlag(OwnPlace(Id::K, page).dirty, out);))     \
   E(void, IActEnv_SetMyDirty##K, (int32_t page, uint8_t flag), (SetFlag(OwnPlace(Id::K, page).dirty, flag);))         \
-  E(void, IActEnv_GetMy##K##UpdDt, (int32_t * out), (GetTime(OwnPlace(Id::K).updDt, out);))                           \
-  E(void, IActEnv_SetMy##K##UpdDt, (int32_t time), (SetTime(OwnPlace(Id::K).updDt, time);))                           \
+  E(void, IActEnv_GetMy##K##UpdDt, (int32_t * out), (GetValue(OwnPlace(Id::K).updDt, out);))                          \
+  E(void, IActEnv_SetMy##K##UpdDt, (int32_t time), (SetValue(OwnPlace(Id::K).updDt, time);))                          \
   E(bool, IActEnv_GetMy##K##ByIndex, (int32_t page, int32_t item, ShareMsgRecord * out),                              \
     (return GetItem(OwnPlace(Id::K, page).list, item, out);))                                                         \
   E(bool, IActEnv_SetMy##K##ByIndex, (int32_t page, int32_t item, const ShareMsgRecord* in),                          \
@@ -118,8 +118,8 @@
   E(void, IActEnv_SetMyChatScene, (const uint8_t* in560), (OwnSetChatScene(in560);))                                  \
   E(void, IActEnv_GetMyStatus, (int32_t * value, char* text33), (OwnGetStatus(value, text33);))                       \
   E(void, IActEnv_SetMyStatus, (int32_t value, const char* text), (OwnSetStatus(value, text);))                       \
-  E(void, IActEnv_GetMyInputStatus, (int32_t * out), (GetTime(OwnField(&TZvActEnvConfig::nMyInputStatus), out);))     \
-  E(void, IActEnv_SetMyInputStatus, (int32_t value), (SetTime(OwnField(&TZvActEnvConfig::nMyInputStatus), value);))   \
+  E(void, IActEnv_GetMyInputStatus, (int32_t * out), (GetValue(OwnField(&TZvActEnvConfig::nMyInputStatus), out);))    \
+  E(void, IActEnv_SetMyInputStatus, (int32_t value), (SetValue(OwnField(&TZvActEnvConfig::nMyInputStatus), value);))  \
   E(int32_t, IActEnv_GetMyMiniPageTabCount, (), (return OwnTabCount();))                                              \
   E(void, IActEnv_SetMyMiniPageTabCount, (int32_t count), (OwnSetTabCount(count);))                                   \
   E(int32_t, IActEnv_GetMyMiniPageMode, (int32_t page), (return PageMode(Env(), page);))                              \
@@ -136,8 +136,8 @@
   E(R, ILink_SetLinkDirty##K, (int32_t contact, uint8_t flag), (return static_cast<R>(SetFlag(dirty, flag));))
 
 #define ZV_LINK_UPDDT(E, K, R, updDt)                                                                                 \
-  E(R, ILink_GetLink##K##UpdDt, (int32_t contact, int32_t * out), (return static_cast<R>(GetTime(updDt, out));))      \
-  E(R, ILink_SetLink##K##UpdDt, (int32_t contact, int32_t time), (return static_cast<R>(SetTime(updDt, time));))
+  E(R, ILink_GetLink##K##UpdDt, (int32_t contact, int32_t * out), (return static_cast<R>(GetValue(updDt, out));))     \
+  E(R, ILink_SetLink##K##UpdDt, (int32_t contact, int32_t time), (return static_cast<R>(SetValue(updDt, time));))
 
 #define ZV_LINK_PLACE(K) LinkPlace(ContactAt(contact), Id::K)
 #define ZV_LINK_PAGE(K) LinkPlace(ContactAt(contact), Id::K, page)
@@ -212,8 +212,8 @@
   E(void, ILink_SetLinkDirty##K, (int32_t contact, int32_t page, uint8_t flag),                                       \
     (SetFlag(ZV_LINK_PAGE(K).dirty, flag);))                                                                          \
   E(void, ILink_GetLink##K##UpdDt, (int32_t contact, int32_t * out),                                                  \
-    (if (out) *out = 0; GetTime(ZV_LINK_PLACE(K).updDt, out);))                                                       \
-  E(void, ILink_SetLink##K##UpdDt, (int32_t contact, int32_t time), (SetTime(ZV_LINK_PLACE(K).updDt, time);))         \
+    (if (out) *out = 0; GetValue(ZV_LINK_PLACE(K).updDt, out);))                                                      \
+  E(void, ILink_SetLink##K##UpdDt, (int32_t contact, int32_t time), (SetValue(ZV_LINK_PLACE(K).updDt, time);))        \
   E(bool, ILink_GetLink##K##ByIndex, (int32_t contact, int32_t page, int32_t item, ShareMsgRecord * out),             \
     (return GetItem(ZV_LINK_PAGE(K).list, item, out);))                                                               \
   E(bool, ILink_GetLink##K##ObjectByIndex, (int32_t contact, int32_t page, int32_t item, int32_t * out),              \
@@ -283,9 +283,9 @@
   E(void, ILink_SetLinkStatus, (int32_t contact, int32_t value, const char* text),                                    \
     (LinkSetStatus(contact, value, text);))                                                                           \
   E(void, ILink_GetLinkInputStatus, (int32_t contact, int32_t * out),                                                 \
-    (GetTime(LinkField(contact, &TZvLinkRes::nInputStatus), out);))                                                   \
+    (GetValue(LinkField(contact, &TZvLinkRes::nInputStatus), out);))                                                  \
   E(void, ILink_SetLinkInputStatus, (int32_t contact, int32_t value),                                                 \
-    (SetTime(LinkField(contact, &TZvLinkRes::nInputStatus), value);))                                                 \
+    (SetValue(LinkField(contact, &TZvLinkRes::nInputStatus), value);))                                                \
   E(int32_t, ILink_GetLinkMiniPageTabCount, (int32_t contact), (return LinkTabCount(contact);))                       \
   E(int32_t, ILink_GetLinkMiniPageMode, (int32_t contact, int32_t page),                                              \
     (return PageMode(ContactAt(contact), page);))                                                                     \
