@@ -164,7 +164,7 @@ class TZvActEnvConfig {
   TZvPrsnListTriple aPrsnLists[kPrsnListCount];
 
   // Mini-portal expanded flags of three families.
-  int32_t anMiniPortalExpanded[3][20] = {{0, 1}, {1}, {}};
+  int32_t anMiniPortalExpanded[3][20] = {{}, {0, 1}, {1}};  // flag 1 of family 1, flag 0 of family 2
 
   // Resource lists, owned with their objects.
   plat::StringList<TZvRichMediaResNode>* pRichMediaResList = nullptr;

@@ -36,6 +36,19 @@ std::string RunCommand(const std::string& command, int* status) {
   return out;
 }
 
+bool DefinedExports(const std::string& library, std::set<std::string>& names) {
+  int status = -1;
+  std::istringstream lines(RunCommand("nm -D --defined-only '" + library + "'", &status));
+  if (status != 0) return false;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string address, type, name;
+    fields >> address >> type >> name;
+    if (!name.empty()) names.insert(name);
+  }
+  return true;
+}
+
 TempInstall::TempInstall() : m_previousProgram(plat::ProgramFolder()) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "zvtest-XXXXXX").string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());
