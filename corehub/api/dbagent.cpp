@@ -169,6 +169,12 @@ bool OpenCollectDB(const std::string& installFolder, const std::string& accountF
   return OpenInto(accountFolder, installFolder, kCollectDbName, g_hCollectDB);
 }
 
+bool OpenAccountDBs(const std::string& installFolder, const std::string& accountFolder) {
+  bool account = OpenInto(accountFolder, installFolder, kAccountEnvDbName, g_hAccountEnvDB);
+  bool portal = OpenInto(accountFolder, installFolder, kPortalCastDbName, g_hPortalCastDB);
+  return OpenCollectDB(installFolder, accountFolder) && account && portal;
+}
+
 void CloseAccountDBs() {
   DbClose(g_hAccountEnvDB);
   DbClose(g_hCollectDB);

@@ -108,7 +108,9 @@ enum class DbMakeResult { Present, Copied, TemplateMissing, CopyFailed };
 DbMakeResult DbMakeFromTemplate(const std::string& target, const std::string& templatePath);
 
 inline constexpr char kSysEnvDbName[] = "SysEnv.db";
+inline constexpr char kAccountEnvDbName[] = "AccountEnv.db";
 inline constexpr char kCollectDbName[] = "InterestSns.db";
+inline constexpr char kPortalCastDbName[] = "PortalCast.db";
 
 // The system database: the install folder's SysEnv.db, made from
 // "Template\SysEnv.db" when missing, into g_hSysEnvDB. For the start.
@@ -117,6 +119,9 @@ bool OpenSysEnvDB(const std::string& installFolder);
 // the install folder's "Template\InterestSns.db" when missing, into
 // g_hCollectDB. For sign-in, beside the account and portal databases.
 bool OpenCollectDB(const std::string& installFolder, const std::string& accountFolder);
+// The three databases of the account folder (account, portal, collections),
+// each made from its template when missing; false when one did not open.
+bool OpenAccountDBs(const std::string& installFolder, const std::string& accountFolder);
 // Closes the account, collections and portal databases that are open.
 void CloseAccountDBs();
 void CloseSysEnvDB();
