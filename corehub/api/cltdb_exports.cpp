@@ -82,8 +82,8 @@ constexpr zv::SqlText kLoadMyAlbumsOfClass = "SELECT " ZV_ALBUM_COLUMNS
                                              "AND bHidden = 'F' AND GeneralClass = ? ORDER BY AlbumID";
 constexpr zv::SqlText kLoadAlbum = "SELECT " ZV_ALBUM_COLUMNS
                                    " FROM ALBUM WHERE ServiceClass = ? AND ZVID = ? AND AlbumID = ? AND bHidden = 'F'";
-// Both tables have Tags: the item's comes first under its name, the
-// placement's also as FamilyTags.
+// Both tables have Tags: the item's keeps the name, the placement's is
+// FamilyTags, so that every result column has a name of its own.
 constexpr zv::SqlText kLoadCollectionList =
     "SELECT C.CollectionID AS CollectionID, C.GeneralType AS GeneralType, C.Type AS Type, "
     "C.OrgFromClass AS OrgFromClass, C.OrgFromUrlMD5 AS OrgFromUrlMD5, C.OrgFromTitle AS OrgFromTitle, "
@@ -93,7 +93,7 @@ constexpr zv::SqlText kLoadCollectionList =
     "C.WantCount AS WantCount, C.CollectCount AS CollectCount, C.ShareCount AS ShareCount, "
     "F.ActionCode AS ActionCode, F.ServiceClass AS ServiceClass, F.ZVID AS ZVID, F.Nickname AS Nickname, "
     "F.PhotoID AS PhotoID, F.AlbumID AS AlbumID, F.AlbumName AS AlbumName, F.RankInAlbum AS RankInAlbum, "
-    "F.Timestamp AS Timestamp, F.StarMark AS StarMark, F.Tags AS Tags, F.Tags AS FamilyTags, "
+    "F.Timestamp AS Timestamp, F.StarMark AS StarMark, F.Tags AS FamilyTags, "
     "F.LimitCode AS LimitCode, F.Descript AS Descript, F.RefUrl AS RefUrl, "
     "F.SrcServiceClass AS SrcServiceClass, F.SrcZVID AS SrcZVID, F.SrcNickname AS SrcNickname, "
     "F.SrcAlbumID AS SrcAlbumID, F.SrcAlbumName AS SrcAlbumName, F.OrgServiceClass AS OrgServiceClass, "

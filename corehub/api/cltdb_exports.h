@@ -27,7 +27,7 @@ ZV_EXPORT void ZV_STDCALL ICltResEnv_LoadMyAlbumList_GeneralClass2SerialResult(i
 ZV_EXPORT void ZV_STDCALL ICltResEnv_LoadAlbum2SerialResult(int32_t frameId, int32_t requestId, uint16_t serviceClass,
                                                            uint64_t zvid, uint16_t albumId);
 // Each item of the album joined with its placement, newest placement first;
-// the placement's Tags also come as FamilyTags.
+// the item's Tags come as Tags, the placement's as FamilyTags.
 ZV_EXPORT void ZV_STDCALL ICltResEnv_LoadCollectionList2SerialResult(int32_t frameId, int32_t requestId,
                                                                     uint16_t serviceClass, uint64_t zvid,
                                                                     uint16_t albumId);
