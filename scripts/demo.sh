@@ -112,6 +112,15 @@ for who in alice bob; do
   iconv -f GBK -t UTF-8 "$install/$who.out" | grep -v "^zvhost: loaded" | sed 's/^/  /'
 done
 
+# Each signed-in account's databases, made from the templates, and the
+# system database of its install folder.
+for who in alice:10001 bob:10002; do
+  name=${who%%:*}
+  for db in "$install/$name/SysEnv.db" "$install/$name/${who##*:}"/*.db; do
+    echo "demo: ${db#"$install"/} holds the tables: $(sqlite3 "$db" .tables | tr -s ' \n' ' ')"
+  done
+done
+
 kill "$service" 2>/dev/null || true
 wait "$service" 2>/dev/null || true
 echo "demo: the service stand-in said:"

@@ -2,6 +2,9 @@
 
 #include "common/log.h"
 #include "corehub/runtime/coretools.h"
+#include "corehub/signin/actenv.h"
+#include "corehub/signin/coreglobals.h"
+#include "corehub/signin/sysenv.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 
@@ -184,3 +187,13 @@ void CloseAccountDBs() {
 void CloseSysEnvDB() { DbClose(g_hSysEnvDB); }
 
 }  // namespace zv
+
+bool VekorOpenAccountDBs() {
+  TZvUserDoc* u = g_pZvActEnvConfig ? g_pZvActEnvConfig->pUserDoc : nullptr;
+  if (!u || !g_pZvSysEnvConfig) return false;
+  const std::string install = g_pZvSysEnvConfig->strInstallFolder;
+  u->strAccountNoText = std::to_string(u->ui64ZVID);
+  u->strAccountFolder = install + u->strAccountNoText + "\\";
+  plat::CreateFolder(plat::NativePath(u->strAccountFolder));
+  return zv::OpenAccountDBs(install, u->strAccountFolder);
+}

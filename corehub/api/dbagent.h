@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "agents/sqlagent/sqlagent_api.h"
+#include "common/export.h"
 #include "platform/module.h"
 
 // 0 when the database is not open.
@@ -127,3 +128,9 @@ void CloseAccountDBs();
 void CloseSysEnvDB();
 
 }  // namespace zv
+
+// For the host stand-in, which signs in in place of the local linker until
+// the linker is built: the signed-in account's folder (the install folder,
+// the account number and a backslash, made when missing) and its three
+// databases from their templates. False when one did not open.
+ZV_EXPORT bool ZV_STDCALL VekorOpenAccountDBs();
