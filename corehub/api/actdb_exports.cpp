@@ -11,7 +11,6 @@
 namespace {
 
 int64_t Now() { return static_cast<int64_t>(plat::TimeNow()); }
-std::string Text(const char* s) { return s ? s : ""; }
 
 // The widths the columns allow: a NUL at the last position of each, so the
 // caller sees its record shortened as the row stores it.
@@ -107,10 +106,6 @@ constexpr zv::SqlText kUpdateItem =
 constexpr zv::SqlText kDeleteItem =
     "DELETE FROM PRESENCE_CASTMSG WHERE ServiceClass = ? AND ZVID = ? AND Type = ?";
 
-zv::SqlParams Key(uint16_t serviceClass, uint64_t zvid) {
-  return std::move(zv::SqlParams().Int(serviceClass).Int(static_cast<int64_t>(zvid)));
-}
-
 void CutItem(PrsnCastMsgRecord& r) {
   r.Type[4] = 0;
   r.Content[1020] = 0;
@@ -124,12 +119,12 @@ void IActEnv_LoadLinkGroupList() {
 
 void IActEnv_AddLinkGroup(uint16_t groupNo, const char* name, uint8_t bExpanded) {
   zv::DbRun("IActEnv_AddLinkGroup", ZV_SQL_INSERT, kAddGroup, g_hAccountEnvDB, zv::DbCallbacks().pfAccountNone,
-            zv::SqlParams().Int(groupNo).Text(Text(name)).Text(zv::FlagText(bExpanded)).Int(Now()));
+            zv::SqlParams().Int(groupNo).Text(zv::TextOrEmpty(name)).Text(zv::FlagText(bExpanded)).Int(Now()));
 }
 
 void IActEnv_UpdateLinkGroup(uint16_t groupNo, const char* name, uint8_t bExpanded) {
   zv::DbRun("IActEnv_UpdateLinkGroup", ZV_SQL_UPDATE, kUpdateGroup, g_hAccountEnvDB, zv::DbCallbacks().pfAccountNone,
-            zv::SqlParams().Text(Text(name)).Text(zv::FlagText(bExpanded)).Int(Now()).Int(groupNo));
+            zv::SqlParams().Text(zv::TextOrEmpty(name)).Text(zv::FlagText(bExpanded)).Int(Now()).Int(groupNo));
 }
 
 void IActEnv_DeleteLinkGroup(uint16_t groupNo) {
@@ -141,10 +136,10 @@ void IActEnv_LoadAccountRes(uint16_t serviceClass, uint64_t zvid) {
   const TZvDbCallbacks& cb = zv::DbCallbacks();
   if (IsMe(serviceClass, zvid))
     zv::DbRun("IActEnv_LoadAccountRes", ZV_SQL_SELECT, kLoadMine, g_hAccountEnvDB, cb.pfLoadAccountRes,
-              Key(serviceClass, zvid));
+              zv::AccountKeyParams(serviceClass, zvid));
   else
     zv::DbRun("IActEnv_LoadAccountRes", ZV_SQL_SELECT, kLoadContact, g_hAccountEnvDB, cb.pfLoadLinkAccountRes,
-              Key(serviceClass, zvid));
+              zv::AccountKeyParams(serviceClass, zvid));
 }
 
 void IActEnv_LoadLinkAccountResList(uint16_t groupNo) {
@@ -155,7 +150,7 @@ void IActEnv_LoadLinkAccountResList(uint16_t groupNo) {
 void IActEnv_AddMyAccountRes(ActMasterRecord* m, const UserDocRecord* d) {
   if (!m || !d) return;
   CutProfile(*m);
-  zv::SqlParams p = Key(m->ServiceClass, m->ZVID);
+  zv::SqlParams p = zv::AccountKeyParams(m->ServiceClass, m->ZVID);
   p.Int(0).Int(0).Int(0).Text("").Text(zv::CharText(m->PermitConfig));
   BindProfile(p, *m, *d);
   p.Int(m->tmSignIn);
@@ -178,7 +173,7 @@ void IActEnv_AddLinkAccountRes(int32_t rankInGroup, LinkChunkRecord* l, const Us
   if (!l || !d) return;
   CutProfile(*l);
   l->Remark[16] = 0;
-  zv::SqlParams p = Key(l->ServiceClass, l->ZVID);
+  zv::SqlParams p = zv::AccountKeyParams(l->ServiceClass, l->ZVID);
   p.Int(l->GroupNo).Int(rankInGroup).Int(l->Channel).Text(l->Remark).Text("");
   BindProfile(p, *l, *d);
   p.Int(0);
@@ -200,13 +195,13 @@ void IActEnv_UpdateLinkAccountRes(int32_t rankInGroup, LinkChunkRecord* l, const
 
 void IActEnv_DeleteAccountRes(uint16_t serviceClass, uint64_t zvid) {
   zv::DbRun("IActEnv_DeleteAccountRes", ZV_SQL_DELETE, kDeleteAccount, g_hAccountEnvDB,
-            zv::DbCallbacks().pfAccountNone, Key(serviceClass, zvid));
+            zv::DbCallbacks().pfAccountNone, zv::AccountKeyParams(serviceClass, zvid));
 }
 
 void IActEnv_LoadPrsnCastMsg(const char* type, uint16_t serviceClass, uint64_t zvid) {
   const TZvDbCallbacks& cb = zv::DbCallbacks();
   zv::SqlParams p;
-  p.Text(Text(type)).Int(serviceClass).Int(static_cast<int64_t>(zvid));
+  p.Text(zv::TextOrEmpty(type)).Int(serviceClass).Int(static_cast<int64_t>(zvid));
   zv::DbRun("IActEnv_LoadPrsnCastMsg", ZV_SQL_SELECT, kLoadItems, g_hAccountEnvDB,
             IsMe(serviceClass, zvid) ? cb.pfLoadPrsnCastMsg : cb.pfLoadLinkPrsnCastMsg, p);
 }
@@ -215,7 +210,7 @@ void IActEnv_LoadPrsnCastMsg(const char* type, uint16_t serviceClass, uint64_t z
 void IActEnv_AddPrsnCastMsg(PrsnCastMsgRecord* r) {
   if (!r) return;
   CutItem(*r);
-  zv::SqlParams p = Key(r->ServiceClass, r->ZVID);
+  zv::SqlParams p = zv::AccountKeyParams(r->ServiceClass, r->ZVID);
   p.Text(r->Type).Text(r->Content).Int(r->UpdatedDtTm);
   zv::DbRun("IActEnv_AddPrsnCastMsg", ZV_SQL_INSERT, kAddItem, g_hAccountEnvDB, zv::DbCallbacks().pfAccountNone, p);
 }
@@ -233,7 +228,7 @@ void IActEnv_DeletePrsnCastMsg(uint16_t serviceClass, uint64_t zvid, char* type)
   if (!type) return;
   // Cut in place to the column's width, as the row would hold it.
   if (std::string(type).size() > 4) type[4] = 0;
-  zv::SqlParams p = Key(serviceClass, zvid);
+  zv::SqlParams p = zv::AccountKeyParams(serviceClass, zvid);
   p.Text(type);
   zv::DbRun("IActEnv_DeletePrsnCastMsg", ZV_SQL_DELETE, kDeleteItem, g_hAccountEnvDB,
             zv::DbCallbacks().pfAccountNone, p);

@@ -29,11 +29,6 @@ CollectionFamilyRecord g_SaveCollectionFamily;
 
 int64_t Now() { return static_cast<int64_t>(plat::TimeNow()); }
 
-// At most m characters of a text field.
-template <size_t N>
-std::string T(const char (&f)[N], size_t m) {
-  return std::string(f, strnlen(f, m < N ? m : N));
-}
 int64_t U64(uint64_t v) { return static_cast<int64_t>(v); }
 std::string Hex(const uint8_t* d) { return zv::HexText(d, 16); }
 
@@ -152,33 +147,30 @@ constexpr zv::SqlText kClearAlbum =
 constexpr zv::SqlText kDeleteFamily =
     "DELETE FROM COLLECTION_FAMILY WHERE ServiceClass = ? AND ZVID = ? AND AlbumID = ? AND CollectionID = ?";
 
-zv::SqlParams Key(uint16_t serviceClass, uint64_t zvid) {
-  return std::move(zv::SqlParams().Int(serviceClass).Int(static_cast<int64_t>(zvid)));
-}
 zv::SqlParams AlbumKey(uint16_t serviceClass, uint64_t zvid, uint16_t albumId) {
-  return std::move(Key(serviceClass, zvid).Int(albumId));
+  return std::move(zv::AccountKeyParams(serviceClass, zvid).Int(albumId));
 }
 
 // The value columns in the order of the statements above; every writer
 // stamps RecentVisitDtTm with now, whatever the record holds.
 void UserSpaceValues(zv::SqlParams& p, const UserSpaceRecord& r) {
-  p.Text(T(r.Nickname, 64)).Int(r.PhotoID).Text(T(r.Type, 3)).Int(r.InterestCount).Int(r.FansCount)
+  p.Text(zv::FieldText(r.Nickname, 64)).Int(r.PhotoID).Text(zv::FieldText(r.Type, 3)).Int(r.InterestCount).Int(r.FansCount)
       .Int(r.CircleCount).Int(r.AlbumCount).Int(r.CollectionCount).Int(r.LikeCount).Int(r.HateCount)
       .Int(r.WantCount).Int(r.ShareCount).Int(r.VisitCount).Int(r.UpdatedTimestamp).Int(Now());
 }
 void CollectionValues(zv::SqlParams& p, const CollectionRecord& r) {
-  p.Text(T(r.GeneralType, 2)).Text(T(r.Type, 4)).Text(T(r.OrgFromClass, 4)).Text(Hex(r.OrgFromUrlMD5))
-      .Text(T(r.OrgFromTitle, 32)).Text(T(r.Content, 1020)).Text(T(r.Property, 16)).Real(r.Longitude)
-      .Real(r.Latitude).Real(r.Altitude).Text(T(r.Region, 2)).Text(T(r.City, 16)).Text(T(r.Tags, 64))
+  p.Text(zv::FieldText(r.GeneralType, 2)).Text(zv::FieldText(r.Type, 4)).Text(zv::FieldText(r.OrgFromClass, 4)).Text(Hex(r.OrgFromUrlMD5))
+      .Text(zv::FieldText(r.OrgFromTitle, 32)).Text(zv::FieldText(r.Content, 1020)).Text(zv::FieldText(r.Property, 16)).Real(r.Longitude)
+      .Real(r.Latitude).Real(r.Altitude).Text(zv::FieldText(r.Region, 2)).Text(zv::FieldText(r.City, 16)).Text(zv::FieldText(r.Tags, 64))
       .Int(r.LastCollectDtTm).Int(r.LikeCount).Int(r.HateCount).Int(r.WantCount).Int(r.CollectCount)
       .Int(r.ShareCount).Int(Now());
 }
 void FamilyValues(zv::SqlParams& p, const CollectionFamilyRecord& r) {
-  p.Text(T(r.ActionCode, 4)).Text(T(r.Nickname, 64)).Int(r.PhotoID).Text(T(r.AlbumName, 64)).Int(r.RankInAlbum)
-      .Int(r.Timestamp).Text(T(r.StarMark, 1)).Text(T(r.Tags, 64)).Int(r.LimitCode).Text(T(r.Descript, 254))
-      .Text(T(r.RefUrl, 254)).Int(r.SrcServiceClass).Int(U64(r.SrcZVID)).Text(T(r.SrcNickname, 64))
-      .Int(r.SrcAlbumID).Text(T(r.SrcAlbumName, 64)).Int(r.OrgServiceClass).Int(U64(r.OrgZVID))
-      .Text(T(r.OrgNickname, 64)).Int(r.OrgAlbumID).Text(T(r.OrgAlbumName, 64)).Int(r.CreateDtTm).Int(Now());
+  p.Text(zv::FieldText(r.ActionCode, 4)).Text(zv::FieldText(r.Nickname, 64)).Int(r.PhotoID).Text(zv::FieldText(r.AlbumName, 64)).Int(r.RankInAlbum)
+      .Int(r.Timestamp).Text(zv::FieldText(r.StarMark, 1)).Text(zv::FieldText(r.Tags, 64)).Int(r.LimitCode).Text(zv::FieldText(r.Descript, 254))
+      .Text(zv::FieldText(r.RefUrl, 254)).Int(r.SrcServiceClass).Int(U64(r.SrcZVID)).Text(zv::FieldText(r.SrcNickname, 64))
+      .Int(r.SrcAlbumID).Text(zv::FieldText(r.SrcAlbumName, 64)).Int(r.OrgServiceClass).Int(U64(r.OrgZVID))
+      .Text(zv::FieldText(r.OrgNickname, 64)).Int(r.OrgAlbumID).Text(zv::FieldText(r.OrgAlbumName, 64)).Int(r.CreateDtTm).Int(Now());
 }
 zv::SqlParams FamilyKey(const CollectionFamilyRecord& r) {
   return std::move(AlbumKey(r.ServiceClass, r.ZVID, r.AlbumID).Text(Hex(r.CollectionID)));
@@ -215,7 +207,7 @@ int32_t CollectionFamilyUpdated(int32_t changed) {
 void ICltResEnv_LoadUserSpace2SerialResult(int32_t frameId, int32_t requestId, uint16_t serviceClass, uint64_t zvid) {
   Request(frameId, requestId);
   zv::DbRun("ICltResEnv_LoadUserSpace2SerialResult", ZV_SQL_SELECT, kLoadUserSpace, g_hCollectDB,
-            zv::DbCallbacks().pfLoadUserSpace, Key(serviceClass, zvid));
+            zv::DbCallbacks().pfLoadUserSpace, zv::AccountKeyParams(serviceClass, zvid));
 }
 
 void ICltResEnv_LoadMyAlbumList2SerialResult(int32_t frameId, int32_t requestId) {
@@ -224,7 +216,7 @@ void ICltResEnv_LoadMyAlbumList2SerialResult(int32_t frameId, int32_t requestId)
   uint64_t zvid = 0;
   Mine(cls, zvid);
   zv::DbRun("ICltResEnv_LoadMyAlbumList2SerialResult", ZV_SQL_SELECT, kLoadMyAlbums, g_hCollectDB,
-            zv::DbCallbacks().pfLoadMyAlbumList, Key(cls, zvid));
+            zv::DbCallbacks().pfLoadMyAlbumList, zv::AccountKeyParams(cls, zvid));
 }
 
 void ICltResEnv_LoadMyAlbumList_GeneralClass2SerialResult(int32_t frameId, int32_t requestId,
@@ -235,7 +227,7 @@ void ICltResEnv_LoadMyAlbumList_GeneralClass2SerialResult(int32_t frameId, int32
   Mine(cls, zvid);
   zv::DbRun("ICltResEnv_LoadMyAlbumList_GeneralClass2SerialResult", ZV_SQL_SELECT, kLoadMyAlbumsOfClass,
             g_hCollectDB, zv::DbCallbacks().pfLoadMyAlbumListGeneralClass,
-            Key(cls, zvid).Text(generalClass ? generalClass : ""));
+            zv::AccountKeyParams(cls, zvid).Text(generalClass ? generalClass : ""));
 }
 
 void ICltResEnv_LoadAlbum2SerialResult(int32_t frameId, int32_t requestId, uint16_t serviceClass, uint64_t zvid,
@@ -290,9 +282,9 @@ void ICltResEnv_UpdateOrAddAlbum(int32_t frameId, int32_t requestId, const Album
   g_SaveAlbum = *r;
   Request(frameId, requestId);
   zv::SqlParams p;
-  p.Text(T(r->Nickname, 64)).Int(r->PhotoID).Text(T(r->Name, 64)).Text(T(r->Intro, 128))
-      .Text(T(r->GeneralClass, 2)).Int(r->RankInGeneralClass).Text(T(r->Class, 4)).Text(zv::FlagText(r->bExpanded))
-      .Text(T(r->Tags, 64)).Int(r->LimitCode).Int(r->CollectionCount).Int(r->FansCount)
+  p.Text(zv::FieldText(r->Nickname, 64)).Int(r->PhotoID).Text(zv::FieldText(r->Name, 64)).Text(zv::FieldText(r->Intro, 128))
+      .Text(zv::FieldText(r->GeneralClass, 2)).Int(r->RankInGeneralClass).Text(zv::FieldText(r->Class, 4)).Text(zv::FlagText(r->bExpanded))
+      .Text(zv::FieldText(r->Tags, 64)).Int(r->LimitCode).Int(r->CollectionCount).Int(r->FansCount)
       .Int(r->UpdatedTimestamp).Int(Now());
   p.Int(r->ServiceClass).Int(U64(r->ZVID)).Int(r->AlbumID);
   zv::DbExec("ICltResEnv_UpdateOrAddAlbum", ZV_SQL_UPDATE, kUpdateAlbum, g_hCollectDB, AlbumUpdated, p,
@@ -335,9 +327,9 @@ void ICltResEnv_AddAlbum(int32_t frameId, int32_t requestId, const AlbumRecord* 
   if (!r) return;
   Request(frameId, requestId);
   zv::SqlParams p;
-  p.Int(r->ServiceClass).Int(U64(r->ZVID)).Text(T(r->Nickname, 64)).Int(r->PhotoID).Int(r->AlbumID)
-      .Text(T(r->Name, 64)).Text(T(r->Intro, 128)).Text(T(r->GeneralClass, 2)).Int(r->RankInGeneralClass)
-      .Text(T(r->Class, 4)).Text(zv::FlagText(r->bExpanded)).Text(T(r->Tags, 64)).Int(r->CreateDtTm)
+  p.Int(r->ServiceClass).Int(U64(r->ZVID)).Text(zv::FieldText(r->Nickname, 64)).Int(r->PhotoID).Int(r->AlbumID)
+      .Text(zv::FieldText(r->Name, 64)).Text(zv::FieldText(r->Intro, 128)).Text(zv::FieldText(r->GeneralClass, 2)).Int(r->RankInGeneralClass)
+      .Text(zv::FieldText(r->Class, 4)).Text(zv::FlagText(r->bExpanded)).Text(zv::FieldText(r->Tags, 64)).Int(r->CreateDtTm)
       .Int(r->LimitCode).Int(r->CollectionCount).Int(r->FansCount).Int(r->UpdatedTimestamp).Int(Now());
   zv::DbRun("ICltResEnv_AddAlbum", ZV_SQL_INSERT, kAddAlbum, g_hCollectDB, zv::DbCallbacks().pfAddAlbum, p,
             zv::DbLogAs::Dml2);

@@ -245,11 +245,7 @@ TEST_F(CltDbTest, EveryFailureLineAsItsExportWordsIt) {
   static const CollectionRecord c{};
   static const CollectionFamilyRecord f{};
   static const uint8_t id[16] = {};
-  struct Case {
-    void (*run)();
-    const char* name;
-    const char* entry;
-  } cases[] = {
+  ExpectFailureLines({
       {[] { ICltResEnv_LoadUserSpace2SerialResult(1, 2, 1, 1); }, "ICltResEnv_LoadUserSpace2SerialResult", ""},
       {[] { ICltResEnv_LoadMyAlbumList2SerialResult(1, 2); }, "ICltResEnv_LoadMyAlbumList2SerialResult", ""},
       {[] { ICltResEnv_LoadMyAlbumList_GeneralClass2SerialResult(1, 2, "g"); },
@@ -275,14 +271,7 @@ TEST_F(CltDbTest, EveryFailureLineAsItsExportWordsIt) {
       {[] { ICltResEnv_DeleteAlbum(1, 1, 1); }, "ICltResEnv_DeleteAlbum", ""},
       {[] { ICltResEnv_ClearCollectionFamilyInAlbum(1, 1, 1); }, "ICltResEnv_ClearCollectionFamilyInAlbum", ""},
       {[] { ICltResEnv_DeleteCollectionFamily(1, 1, 1, id); }, "ICltResEnv_DeleteCollectionFamily", ""},
-  };
-  for (const Case& c : cases) {
-    ClearLog();
-    c.run();
-    EXPECT_EQ(m_install.LogLines(), std::vector<std::string>{std::string(c.name) + "() error: g_pfExcuteSqlite3DML" +
-                                                             c.entry + "() return failure"});
-  }
-  EXPECT_TRUE(dbtest::g_calls.empty());
+  });
   EXPECT_TRUE(m_posts.posted.empty());
 }
 

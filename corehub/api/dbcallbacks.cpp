@@ -46,6 +46,10 @@ int32_t DbRunCounted(const char* issuer, int32_t kind, SqlText text, uint32_t ha
   return g_nChanged;
 }
 
+SqlParams AccountKeyParams(uint16_t serviceClass, uint64_t zvid) {
+  return std::move(SqlParams().Int(serviceClass).Int(static_cast<int64_t>(zvid)));
+}
+
 std::string CharText(uint8_t code) { return code ? std::string(1, static_cast<char>(code)) : std::string(); }
 
 }  // namespace zv

@@ -5,7 +5,9 @@
 // installed writes its failure line and issues nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "agents/sqlagent/sqlagent_api.h"
@@ -77,5 +79,13 @@ int32_t DbRunCounted(const char* issuer, int32_t kind, SqlText text, uint32_t ha
 // "F", and a one-byte code as a one-character text (empty for 0).
 inline const char* FlagText(int64_t flag) { return flag ? "T" : "F"; }
 std::string CharText(uint8_t code);
+// At most m characters of a record's text field, never past the field.
+template <size_t N>
+std::string FieldText(const char (&field)[N], size_t m = N - 1) {
+  return std::string(field, strnlen(field, m < N ? m : N));
+}
+inline std::string TextOrEmpty(const char* text) { return text ? text : ""; }
+// The service class and account number that key an account's rows.
+SqlParams AccountKeyParams(uint16_t serviceClass, uint64_t zvid);
 
 }  // namespace zv

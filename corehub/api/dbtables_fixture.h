@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,23 @@ class DbTablesTest : public apitest::ApiTest {
     return false;
   }
   void ClearLog() const { plat::DeleteFile(m_install.program() + "vevevidav.log"); }
+
+  // Each call writes exactly its own failure line, naming the entry point
+  // ("" or "2") its wording gives, and no decoder runs.
+  struct FailureCase {
+    void (*run)();
+    const char* issuer;
+    const char* entry = "";
+  };
+  void ExpectFailureLines(std::initializer_list<FailureCase> cases) const {
+    for (const FailureCase& c : cases) {
+      ClearLog();
+      c.run();
+      EXPECT_EQ(m_install.LogLines(), std::vector<std::string>{std::string(c.issuer) + "() error: g_pfExcuteSqlite3DML" +
+                                                               c.entry + "() return failure"});
+    }
+    EXPECT_TRUE(g_calls.empty());
+  }
 
   plat::ModuleHandle m_module = nullptr;
   std::string m_account;

@@ -12,17 +12,11 @@
 namespace {
 
 int64_t Now() { return static_cast<int64_t>(plat::TimeNow()); }
-std::string Text(const char* s) { return s ? s : ""; }
 uint16_t Low16(int32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
 
-template <size_t N>
-std::string Field(const char (&f)[N], size_t width = N - 1) {
-  return std::string(f, strnlen(f, width < N ? width : N));
-}
-
 std::string Descript(const PortalDocRecord& r) {
-  if (r.PortalType == 0) return Field(r.MicroBlog.Descript, 255);
-  if (r.PortalType == 4) return Field(r.RSS.Descript, 255);
+  if (r.PortalType == 0) return zv::FieldText(r.MicroBlog.Descript, 255);
+  if (r.PortalType == 4) return zv::FieldText(r.RSS.Descript, 255);
   return "";
 }
 
@@ -61,13 +55,13 @@ constexpr zv::SqlText kDeleteCast = "DELETE FROM PORTAL_CASTMSG WHERE PtID = ? A
 void BindPortal(zv::SqlParams& p, int32_t rankInGroup, const PortalDocRecord& r) {
   p.Int(r.GroupNo)
       .Int(rankInGroup)
-      .Text(Field(r.Title))
-      .Text(Field(r.Remark))
-      .Text(Field(r.Url))
+      .Text(zv::FieldText(r.Title))
+      .Text(zv::FieldText(r.Remark))
+      .Text(zv::FieldText(r.Url))
       .Text(Descript(r))
-      .Text(Field(r.Provider))
-      .Text(Field(r.CustomFaceMD5))
-      .Text(Field(r.HeadPhotoUrl))
+      .Text(zv::FieldText(r.Provider))
+      .Text(zv::FieldText(r.CustomFaceMD5))
+      .Text(zv::FieldText(r.HeadPhotoUrl))
       .Text(zv::FlagText(r.bAutoRecv))
       .Int(r.SysPtID)
       .Int(r.IntervalMinutes)
@@ -114,7 +108,7 @@ void IPtResEnv_AddPortalGroup(int32_t portalType, int32_t groupNo, const char* n
             zv::SqlParams()
                 .Int(portalType)
                 .Int(Low16(groupNo))
-                .Text(Text(name))
+                .Text(zv::TextOrEmpty(name))
                 .Text(zv::FlagText(expanded & 0xFF))
                 .Int(Now()));
 }
@@ -123,7 +117,7 @@ void IPtResEnv_UpdatePortalGroup(int32_t portalType, int32_t groupNo, const char
   zv::DbRun("IPtResEnv_UpdatePortalGroup", ZV_SQL_UPDATE, kUpdateGroup, g_hPortalCastDB,
             zv::DbCallbacks().pfPortalNone,
             zv::SqlParams()
-                .Text(Text(name))
+                .Text(zv::TextOrEmpty(name))
                 .Text(zv::FlagText(expanded & 0xFF))
                 .Int(Now())
                 .Int(portalType)
@@ -163,11 +157,11 @@ void IPtResEnv_AddPortalCast_SQLite(const ShareMsgRecord* r) {
   if (!r) return;
   zv::SqlParams p;
   p.Text(zv::HexText(r->abPtScID, 16))
-      .Text(Field(r->szName, 32))
+      .Text(zv::FieldText(r->szName, 32))
       .Text(zv::HexText(r->abMsgID, 16))
-      .Text(Field(r->szMsgID, 127))
+      .Text(zv::FieldText(r->szMsgID, 127))
       .Int(r->tmMsgDtTm)
-      .Text(Field(r->szProvider, 64))
+      .Text(zv::FieldText(r->szProvider, 64))
       .Int(zv::CastPortalType(r->nBodyKind))
       .Text(zv::BuildCastContent(*r));
   zv::DbRun("IPtResEnv_AddPortalCastMsg", ZV_SQL_INSERT, kAddCast, g_hPortalCastDB, zv::DbCallbacks().pfPortalNone,

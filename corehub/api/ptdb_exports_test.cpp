@@ -262,10 +262,7 @@ TEST_F(PtDbTest, EveryFailureLineAsItsExportWordsIt) {
   static const uint8_t digest[16] = {};
   static PortalDocRecord portal{};
   static ShareMsgRecord cast{};
-  struct Case {
-    void (*run)();
-    const char* line;
-  } cases[] = {
+  ExpectFailureLines({
       {[] { IPtResEnv_LoadPortalGroupList(0); }, "IPtResEnv_LoadPortalGroupList"},
       {[] { IPtResEnv_LoadPortalResList(0, 1); }, "IPtResEnv_LoadPortalRes"},
       {[] { IPtResEnv_LoadPortalCastMsg(1, digest); }, "IPtResEnv_LoadPortalCastMsg"},
@@ -278,14 +275,7 @@ TEST_F(PtDbTest, EveryFailureLineAsItsExportWordsIt) {
       {[] { IPtResEnv_DeletePortalRes_SQLite(digest); }, "IPtResEnv_DeletePortalRes_SQLite"},
       {[] { IPtResEnv_AddPortalCast_SQLite(&cast); }, "IPtResEnv_AddPortalCastMsg"},
       {[] { IPtResEnv_DeletePortalCastMsg(digest, digest); }, "IPtResEnv_DeletePortalCastMsg"},
-  };
-  for (const Case& c : cases) {
-    ClearLog();
-    c.run();
-    EXPECT_EQ(m_install.LogLines(),
-              std::vector<std::string>{std::string(c.line) + "() error: g_pfExcuteSqlite3DML() return failure"});
-  }
-  EXPECT_TRUE(dbtest::g_calls.empty());
+  });
 }
 
 }  // namespace

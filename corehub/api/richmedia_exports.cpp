@@ -20,8 +20,6 @@
 
 namespace {
 
-using TZvRichMediaResList = plat::StringList<TZvRichMediaResNode>;
-
 constexpr int32_t kRefreshSeconds = 1800;
 constexpr int32_t kNamedPictureSize = 16384;
 
@@ -250,7 +248,9 @@ int32_t IActEnv_GetRichMediaResCount() { return List() ? List()->Count() : 0; }
 bool IActEnv_SetRichMediaResByIndex(int32_t index, const RichMediaResRecord* in) {
   TZvRichMediaResNode* n = Node(index);
   if (!n || !in) return false;
+  const std::string oldName = n->strFileName;
   RecordToNode(*in, *n);
+  List()->Renamed(n, oldName);
   return true;
 }
 
@@ -303,16 +303,14 @@ int32_t IActEnv_GetRichMediaResByFileName(const char* fileName, RichMediaResReco
   if (!list || !fileName || !out) return 0;
   const std::string name = fileName;
   const int32_t now = Now();
-  for (int i = 0; i < list->Count(); ++i) {
-    TZvRichMediaResNode* n = list->Objects(i);
-    if (n->strFileName != name) continue;
+  if (TZvRichMediaResNode* n = list->FindByFileName(name)) {
     NodeToRecord(*n, *out);
     if (now - n->tmVisit > kRefreshSeconds) {
       RichMediaResRecord row = *out;
       IActEnv_UpdateRichMediaRes(&row);
       n->tmVisit = now;
     }
-    list->Move(i, list->Count() - 1);
+    list->MoveToEnd(n);
     return 1;
   }
 

@@ -195,6 +195,15 @@ TEST_F(RichMediaTest, AHitMovesToTheEndAndRefreshesItsRowAfter1800Seconds) {
   }
   EXPECT_EQ(Sqlite(AccountDb(), "SELECT FileName, RecentVisitDtTm FROM RICHMEDIA_RES ORDER BY FileName;"),
             "fresh.jpg|5\nold.jpg|" + std::to_string(now) + "\nz.jpg|5\n");
+
+  // A name set through the index functions is found by its new name only.
+  RichMediaResRecord renamed = Picture(2, 0, "new.jpg");
+  renamed.RecentVisitDtTm = now;
+  ASSERT_TRUE(IActEnv_SetRichMediaResByIndex(0, &renamed));
+  RichMediaResRecord out{};
+  EXPECT_EQ(IActEnv_GetRichMediaResByFileName("z.jpg", &out), 0);
+  EXPECT_EQ(IActEnv_GetRichMediaResByFileName("new.jpg", &out), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"fresh.jpg", "old.jpg", "new.jpg"}));
 }
 
 TEST_F(RichMediaTest, AMissLooksForThePictureAndRegistersIt) {
@@ -385,24 +394,14 @@ TEST_F(RichMediaTest, EveryFailureLineAsItsExportWordsIt) {
   zv::DbClose(g_hAccountEnvDB);
   static RichMediaResRecord r{};
   static const uint8_t digest[16] = {};
-  struct Case {
-    void (*run)();
-    const char* line;
-  } cases[] = {
+  ExpectFailureLines({
       {[] { IActEnv_LoadRichMediaRes(digest, dbtest::LoadRichMediaRes); }, "IActEnv_LoadRichMediaRes"},
       {[] { IActEnv_LoadRichMediaRes(digest, nullptr); }, "IActEnv_LoadRichMediaRes"},
       {[] { IActEnv_LoadRichMediaRes_RecentList(); }, "IActEnv_LoadRichMediaRes_RecentList"},
       {[] { EXPECT_FALSE(IActEnv_AddRichMediaRes_SQLite(&r, 1)); }, "IActEnv_AddRichMediaRes_SQLite"},
       {[] { IActEnv_UpdateRichMediaRes(&r); }, "IActEnv_UpdateRichMediaRes"},
       {[] { IActEnv_DeleteRichMediaRes_SQLite(digest); }, "IActEnv_DeleteRichMediaRes_SQLite"},
-  };
-  for (const Case& c : cases) {
-    ClearLog();
-    c.run();
-    EXPECT_EQ(m_install.LogLines(),
-              std::vector<std::string>{std::string(c.line) + "() error: g_pfExcuteSqlite3DML() return failure"});
-  }
-  EXPECT_TRUE(dbtest::g_calls.empty());
+  });
 }
 
 }  // namespace

@@ -10,11 +10,6 @@
 
 namespace {
 
-template <size_t N>
-std::string T(const char (&f)[N], size_t m) {
-  return std::string(f, strnlen(f, m < N ? m : N));
-}
-std::string Text(const char* s) { return s ? s : ""; }
 
 // A secret of the system database in its protected form; an empty value
 // stays empty. The value itself is never logged.
@@ -30,7 +25,7 @@ std::string SealedBytes(const uint8_t* bytes, size_t count) {
 }
 
 std::string SettingText(const SystemEnvRecord& r) {
-  std::string value = T(r.ValueString, 512);
+  std::string value = zv::FieldText(r.ValueString, 512);
   return r.No == kSystemEnvProxyPassword ? Sealed(value, zv::ProtectForm::Base64) : value;
 }
 
@@ -71,7 +66,7 @@ zv::SqlParams ActValues(const HistoryActRecord& r) {
   zv::SqlParams p;
   p.Int(r.ui16SrvCls)
       .Int(static_cast<int64_t>(r.ui64ZVID))
-      .Text(T(r.szNickname, 12))
+      .Text(zv::FieldText(r.szNickname, 12))
       .Int(r.ui16MyPhotoID)
       .Text(SealedBytes(r.abConfirmedCheckDigest, sizeof(r.abConfirmedCheckDigest)))
       .Text(SealedBytes(r.abSavedLoginBlock, sizeof(r.abSavedLoginBlock)))
@@ -142,12 +137,12 @@ void ISysEnv_DeleteActHistory(int32_t no) {
 
 void ISysEnv_AddKwHistory(int32_t no, const char* keyword) {
   zv::DbRun("ISysEnv_AddKwHistory", ZV_SQL_INSERT, kAddKeyword, g_hSysEnvDB, zv::DbCallbacks().pfSysNone,
-            zv::SqlParams().Int(no).Text(Text(keyword)));
+            zv::SqlParams().Int(no).Text(zv::TextOrEmpty(keyword)));
 }
 
 void ISysEnv_UpdateKwHistory(int32_t no, const char* keyword) {
   zv::DbRun("ISysEnv_UpdateKwHistory", ZV_SQL_UPDATE, kUpdateKeyword, g_hSysEnvDB, zv::DbCallbacks().pfSysNone,
-            zv::SqlParams().Text(Text(keyword)).Int(no));
+            zv::SqlParams().Text(zv::TextOrEmpty(keyword)).Int(no));
 }
 
 void ISysEnv_DeleteKwHistory(int32_t no) {
@@ -159,10 +154,10 @@ void ISysEnv_AddSearchEngine_SQLite(int32_t rank, const SearchEngineRecord* r) {
   if (!r) return;
   zv::DbRun("ISysEnv_AddSearchEngine_SQLite", ZV_SQL_INSERT, kAddEngine, g_hSysEnvDB, zv::DbCallbacks().pfSysNone,
             zv::SqlParams()
-                .Int(zv::SearchEngineClassOf(T(r->szClassName, 31)))
+                .Int(zv::SearchEngineClassOf(zv::FieldText(r->szClassName, 31)))
                 .Int(rank)
-                .Text(T(r->szName, 63))
-                .Text(T(r->szUrl, 511))
+                .Text(zv::FieldText(r->szName, 63))
+                .Text(zv::FieldText(r->szUrl, 511))
                 .Text(zv::FlagText(r->bDefault))
                 .Int(Encode(r->chEncode)));
 }
@@ -171,11 +166,11 @@ void ISysEnv_UpdateSearchEngine(int32_t rank, const SearchEngineRecord* r) {
   if (!r) return;
   zv::DbRun("ISysEnv_UpdateSearchEngine", ZV_SQL_UPDATE, kUpdateEngine, g_hSysEnvDB, zv::DbCallbacks().pfSysNone,
             zv::SqlParams()
-                .Text(T(r->szName, 63))
-                .Text(T(r->szUrl, 511))
+                .Text(zv::FieldText(r->szName, 63))
+                .Text(zv::FieldText(r->szUrl, 511))
                 .Text(zv::FlagText(r->bDefault))
                 .Int(Encode(r->chEncode))
-                .Int(zv::SearchEngineClassOf(T(r->szClassName, 31)))
+                .Int(zv::SearchEngineClassOf(zv::FieldText(r->szClassName, 31)))
                 .Int(rank));
 }
 
@@ -186,7 +181,7 @@ void ISysEnv_DeleteSearchEngine_SQLite(int32_t engineClass, int32_t rank) {
 
 void ISysEnv_AddBlockKw(const char* keyword) {
   zv::DbRun("ISysEnv_AddBlockKw", ZV_SQL_INSERT, kAddBlockKw, g_hSysEnvDB, zv::DbCallbacks().pfSysNone,
-            zv::SqlParams().Text(Text(keyword)));
+            zv::SqlParams().Text(zv::TextOrEmpty(keyword)));
 }
 
 void ISysEnv_AddSystemEnv(const SystemEnvRecord* r) {
@@ -194,7 +189,7 @@ void ISysEnv_AddSystemEnv(const SystemEnvRecord* r) {
   zv::DbRun("ISysEnv_AddSystemEnv", ZV_SQL_INSERT, kAddSetting, g_hSysEnvDB, zv::DbCallbacks().pfSysNone,
             zv::SqlParams()
                 .Int(r->No)
-                .Text(T(r->Name, 32))
+                .Text(zv::FieldText(r->Name, 32))
                 .Text(zv::FlagText(r->ValueBool))
                 .Int(r->ValueInt)
                 .Text(SettingText(*r)));
@@ -207,5 +202,5 @@ void ISysEnv_UpdateSystemEnv(const SystemEnvRecord* r) {
                 .Text(zv::FlagText(r->ValueBool))
                 .Int(r->ValueInt)
                 .Text(SettingText(*r))
-                .Text(T(r->Name, 32)));
+                .Text(zv::FieldText(r->Name, 32)));
 }

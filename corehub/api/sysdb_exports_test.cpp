@@ -184,10 +184,7 @@ TEST_F(SysDbTest, EveryFailureLineAsItsExportWordsIt) {
   static HistoryActRecord h{};
   static SearchEngineRecord e{};
   static SystemEnvRecord s{};
-  struct Case {
-    void (*run)();
-    const char* line;
-  } cases[] = {
+  ExpectFailureLines({
       {[] { ISysEnv_LoadActHistory(); }, "ISysEnv_LoadActHistory"},
       {[] { ISysEnv_LoadKwHistory(); }, "ISysEnv_LoadKwHistory"},
       {[] { ISysEnv_LoadSearchEngine(3); }, "ISysEnv_LoadSearchEngine"},
@@ -205,14 +202,7 @@ TEST_F(SysDbTest, EveryFailureLineAsItsExportWordsIt) {
       {[] { ISysEnv_AddBlockKw("k"); }, "ISysEnv_AddBlockKw"},
       {[] { ISysEnv_AddSystemEnv(&s); }, "ISysEnv_AddSystemEnv"},
       {[] { ISysEnv_UpdateSystemEnv(&s); }, "ISysEnv_UpdateSystemEnv"},
-  };
-  for (const Case& c : cases) {
-    ClearLog();
-    c.run();
-    EXPECT_EQ(m_install.LogLines(),
-              std::vector<std::string>{std::string(c.line) + "() error: g_pfExcuteSqlite3DML() return failure"});
-  }
-  EXPECT_TRUE(dbtest::g_calls.empty());
+  });
 }
 
 }  // namespace
