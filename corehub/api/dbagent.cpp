@@ -128,9 +128,13 @@ bool DbExec(const char* issuer, int32_t kind, SqlText text, uint32_t handle, DbC
     }
   }
   if (result & 0xFF) return true;
+  LogDbFailure(issuer, logAs);
+  return false;
+}
+
+void LogDbFailure(const char* issuer, DbLogAs logAs) {
   LogAppendF("%s() error: %s() return failure", issuer ? issuer : "",
              logAs == DbLogAs::Dml2 ? "g_pfExcuteSqlite3DML2" : "g_pfExcuteSqlite3DML");
-  return false;
 }
 
 uint32_t DbOpen(const std::string& path) { return g_pfAddSQLite3DB ? g_pfAddSQLite3DB(path.c_str()) : 0; }

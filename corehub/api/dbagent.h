@@ -97,6 +97,9 @@ enum class DbLogAs { Dml, Dml2 };
 bool DbExec(const char* issuer, int32_t kind, SqlText text, uint32_t handle, DbCallback callback,
             const SqlParams& params = {}, DbLogAs logAs = DbLogAs::Dml);
 
+// The failure line of a statement that did not run, in the issuer's words.
+void LogDbFailure(const char* issuer, DbLogAs logAs);
+
 // "AddSQLite3DB" of a system path; 0 on failure or with no agent.
 uint32_t DbOpen(const std::string& path);
 // "RemoveSQLite3DB" when the handle is set; clears it.

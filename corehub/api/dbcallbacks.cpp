@@ -1,7 +1,5 @@
 #include "corehub/api/dbcallbacks.h"
 
-#include "common/log.h"
-
 namespace zv {
 
 namespace {
@@ -15,8 +13,7 @@ int32_t CountChanged(int32_t count) {
 }
 
 bool Missing(const char* issuer, DbLogAs logAs) {
-  LogAppendF("%s() error: %s() return failure", issuer ? issuer : "",
-             logAs == DbLogAs::Dml2 ? "g_pfExcuteSqlite3DML2" : "g_pfExcuteSqlite3DML");
+  LogDbFailure(issuer, logAs);
   return false;
 }
 
@@ -39,8 +36,6 @@ bool DbRun(const char* issuer, int32_t kind, SqlText text, uint32_t handle, ZvSq
 
 int32_t DbRunCounted(const char* issuer, int32_t kind, SqlText text, uint32_t handle, const SqlParams& params,
                      DbLogAs logAs) {
-  // A nested statement of another counted write may run inside the agent's
-  // call; the count is read back before anything else can run.
   g_nChanged = 0;
   if (!DbExec(issuer, kind, text, handle, CountChanged, params, logAs)) return -1;
   return g_nChanged;
