@@ -15,14 +15,14 @@ port=18001
 
 # What the core's start needs: its libraries and the SQLite agent in the
 # program folder, and in the install folder's "Template" folder the
-# repository's document templates and the template of the system database
-# (an empty SQLite database). The settings name the hello server: the
+# repository's document templates and the template databases that the build
+# made from their schema text. The settings name the hello server: the
 # service stand-in.
 make_install() {
   mkdir -p "$1/program" "$1/Template"
   cp "$bin"/zvhost "$bin"/zvservice "$bin"/*.so "$1/program"/ 2>/dev/null || true
-  cp "$here"/../templates/* "$1/Template"/
-  : >"$1/Template/SysEnv.db"
+  cp "$here"/../templates/*.zv! "$1/Template"/
+  cp "$bin"/../Template/*.db "$1/Template"/
   printf 'hello_server_host0=127.0.0.1\nhello_server_port=%s\n' "$port" >"$1/program/zvsettings.ini"
 }
 
@@ -110,6 +110,15 @@ wait_for "$install/bob.out" "zvhost: stopped"
 for who in alice bob; do
   echo "demo: what the host stand-in of $who said (2236: a chat message reached its main form):"
   iconv -f GBK -t UTF-8 "$install/$who.out" | grep -v "^zvhost: loaded" | sed 's/^/  /'
+done
+
+# Each signed-in account's databases, made from the templates, and the
+# system database of its install folder.
+for who in alice:10001 bob:10002; do
+  name=${who%%:*}
+  for db in "$install/$name/SysEnv.db" "$install/$name/${who##*:}"/*.db; do
+    echo "demo: ${db#"$install"/} holds the tables: $(sqlite3 "$db" .tables | tr -s ' \n' ' ')"
+  done
 done
 
 kill "$service" 2>/dev/null || true

@@ -36,8 +36,6 @@ class BuiltCore : public ::testing::Test {
  protected:
   void SetUp() override {
     m_install.CopyFromBin({"libcorehub.so", "libsqlagent.so"});
-    ASSERT_TRUE(plat::CreateFolder(m_install.install() + "Template"));
-    ASSERT_TRUE(plat::WriteFile(m_install.install() + "Template/SysEnv.db", ""));
     m_core = plat::LoadModule(m_install.program() + "libcorehub.so");
     ASSERT_NE(m_core, nullptr) << plat::LastModuleError();
     ASSERT_EQ(Entry<int32_t (*)()>("VekorBigBang")(), 1);

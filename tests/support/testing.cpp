@@ -61,13 +61,21 @@ TempInstall::TempInstall() : m_previousProgram(plat::ProgramFolder()) {
   CopyTemplates();
 }
 
-void TempInstall::CopyTemplates() const {
-  std::string target = m_install + "Template/";
+void TempInstall::CopyTemplates() const { CopyTemplatesTo(m_install + "Template/"); }
+
+void CopyTemplatesTo(const std::string& target) {
   plat::CreateFolder(target);
+  // The documents as the repository keeps them, the databases as the build
+  // made them from their schema text.
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(ZV_TEMPLATES_DIR, ec))
-    if (e.is_regular_file() && !plat::CopyFile(e.path().string(), target + e.path().filename().string()))
-      throw std::runtime_error("cannot copy template " + e.path().string());
+  for (const char* dir : {ZV_TEMPLATES_DIR, ZV_TEMPLATE_DB_DIR})
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+      std::string ext = e.path().extension().string();
+      bool made = std::string(dir) == ZV_TEMPLATE_DB_DIR;
+      if (!e.is_regular_file() || (made ? ext != ".db" : ext == ".sql" || ext == ".txt")) continue;
+      if (!plat::CopyFile(e.path().string(), target + e.path().filename().string()))
+        throw std::runtime_error("cannot copy template " + e.path().string());
+    }
 }
 
 TempInstall::~TempInstall() {

@@ -34,6 +34,10 @@ class TempInstall {
   std::string m_previousProgram;
 };
 
+// Copies the repository's document templates and the template databases
+// of the build into the folder (made when missing).
+void CopyTemplatesTo(const std::string& folder);
+
 // The folder that holds the built programs and libraries.
 std::string BinDir();
 
