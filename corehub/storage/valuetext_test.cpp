@@ -1,4 +1,4 @@
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 
 #include <gtest/gtest.h>
 
