@@ -151,14 +151,14 @@ TEST(ShortcutSteps, EmptyEntriesClearAndFixedPageCountsTouchNothing) {
   for (SiteEntry e : clearing) {
     IMLParser_ClearBuffer();
     AddVideoNode(it, "qiyi.list", 20);
-    videotest::Run(e, "<div class=\"list\"><a href=\"/1\">1</a></div>");
+    videotest::Parse(e, "<div class=\"list\"><a href=\"/1\">1</a></div>");
     EXPECT_EQ(Count(), 0) << SiteEntryName(e);
     EXPECT_EQ(Field(Node(0).Name), "") << SiteEntryName(e);
   }
   for (SiteEntry e : {SiteEntry::Qidian_GetShortcutListPageNo, SiteEntry::Zongheng_GetShortcutListPageNo}) {
     IMLParser_ClearBuffer();
     AddVideoNode(it, "qiyi.list", 20);
-    EXPECT_EQ(videotest::Run(e, "<div class=\"page\"><a>5</a></div>"), 1);
+    EXPECT_EQ(videotest::Parse(e, "<div class=\"page\"><a>5</a></div>"), 1);
     EXPECT_EQ(Count(), 1);
     EXPECT_EQ(Field(Node(0).Name), "earlier");
   }

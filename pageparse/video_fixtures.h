@@ -22,7 +22,7 @@ inline const char kQiyiList[] =
     "<ul class=\"site-piclist\">\r\n"
     "<li class=\"j-listanim\" data-x=\"1\"><div class=\"pic\"><a href=\" http://www.iqiyi.com/a1.html \" "
     "class=\"pic\"><img src=\"http://pic.iqiyi.com/1.jpg\" title=\"大侠 &amp; 小侠\" width=\"180\"></a></div>"
-    "<!-- <p class=\"s1\">old</p> --><div class=\"info\">\n"
+    "<!-- info --><div class=\"info\">\n"
     "<p class=\"s1\">主演：<a href=\"/s/1\">张三</a><a href=\"/s/2\">李四</a></p><p class=\"s1\">更新至10集</p>"
     "<p class=\"dafen2\"><strong class=\"fred\">8<span>.5</span></strong>分</p></div></li>\n"
     "<li class=\"j-listanim\"><a href=\"http://www.iqiyi.com/a2.html\"><img src=\"http://pic.iqiyi.com/2.jpg\" "

@@ -35,7 +35,7 @@ class HeapPage {
   std::unique_ptr<char[]> data_;
 };
 
-inline int Run(pageparse::SiteEntry entry, std::string_view page) {
+inline int Parse(pageparse::SiteEntry entry, std::string_view page) {
   HeapPage p(page);
   return pageparse::CallSiteEntry(entry, p.data(), p.size());
 }
