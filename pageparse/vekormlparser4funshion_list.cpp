@@ -1,4 +1,6 @@
 // Funshion video list page: its page count and its items. UTF-8 site.
+#include <climits>
+
 #include "pageparse/pageparse_api.h"
 #include "pageparse/shortcutsteps.h"
 #include "pageparse/siteentries.h"
@@ -26,7 +28,7 @@ int FunshionList_GetShortcutListPageNo(const char* page, int length) {
     else
       KeepLarger(v, count);
   }
-  return more ? count + 1 : count;
+  return more && count < INT_MAX ? count + 1 : count;
 }
 
 void FunshionList_ExtractShortcutList(const char* page, int length) {
