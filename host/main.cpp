@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "host/driver.h"
+#include "host/parse.h"
 #include "platform/module.h"
 #include "platform/thread.h"
 #include "platform/window.h"
@@ -47,6 +48,7 @@ struct Options {
   uint16_t udpPort = 0;
   bool commands = false;
   bool quiet = false;
+  std::vector<zvhost::ParseRequest> parses;
 };
 
 void Usage() {
@@ -64,7 +66,11 @@ void Usage() {
                "                          signin local | signin server DIGEST\n"
                "                          chat CLASS:NUMBER short|middle|long TEXT\n"
                "                          quit\n"
-               "  --quiet               no line per second about the passes\n");
+               "  --quiet               no line per second about the passes\n"
+               "  --parse REQUEST KEY FILE\n"
+               "                        instead of running the core: the page in FILE through the page\n"
+               "                        parser's export of REQUEST (portal, rows, pages, list, search,\n"
+               "                        detail, related) for the provider KEY; repeatable, run in order\n");
 }
 
 // Lines of standard input, read by a thread of their own and handed to
@@ -143,6 +149,9 @@ bool Parse(int argc, char** argv, Options& o) {
       o.commands = true;
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--parse" && i + 3 < argc && zvhost::IsParseRequest(argv[i + 1])) {
+      o.parses.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
+      i += 3;
     } else {
       return false;
     }
@@ -172,6 +181,7 @@ int main(int argc, char** argv) {
     plat::SetProgramFolder(opt.programFolder);
   }
   std::printf("zvhost: program folder %s\n", plat::ProgramFolder().c_str());
+  if (!opt.parses.empty()) return zvhost::RunParses(opt.parses);
 
   std::vector<plat::ModuleHandle> modules;
   auto freeModules = [&modules] {

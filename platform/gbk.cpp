@@ -7,15 +7,39 @@
 namespace plat {
 namespace {
 
-std::string Convert(const char* to, const char* from, std::string_view in, bool* ok) {
+// One converter per direction and thread: opening one costs more than
+// converting a field.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(m_cd);
+  }
+  bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return m_cd; }
+
+ private:
+  iconv_t m_cd;
+};
+
+bool Ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// ASCII is the same in all three encodings and is handed back as it is.
+std::string Convert(const Converter& c, std::string_view in, bool* ok, bool asciiSame = true) {
   if (ok) *ok = true;
   std::string out;
   if (in.empty()) return out;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  if (asciiSame && Ascii(in)) return std::string(in);
+  if (!c.ok()) {
     if (ok) *ok = false;
     return std::string(in);
   }
+  iconv_t cd = c.get();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh start whatever the last text left
   out.reserve(in.size() * 2);
   char* src = const_cast<char*>(in.data());
   size_t srcLeft = in.size();
@@ -34,18 +58,30 @@ std::string Convert(const char* to, const char* from, std::string_view in, bool*
       --srcLeft;
     }
   }
-  iconv_close(cd);
   return out;
+}
+
+const Converter& ToUtf8() {
+  thread_local const Converter c("UTF-8", "GBK");
+  return c;
+}
+const Converter& ToGbk() {
+  thread_local const Converter c("GBK", "UTF-8");
+  return c;
+}
+const Converter& ToUtf16() {
+  thread_local const Converter c("UTF-16LE", "UTF-8");
+  return c;
 }
 
 }  // namespace
 
-std::string GbkToUtf8(std::string_view gbk, bool* ok) { return Convert("UTF-8", "GBK", gbk, ok); }
-std::string Utf8ToGbk(std::string_view utf8, bool* ok) { return Convert("GBK", "UTF-8", utf8, ok); }
+std::string GbkToUtf8(std::string_view gbk, bool* ok) { return Convert(ToUtf8(), gbk, ok); }
+std::string Utf8ToGbk(std::string_view utf8, bool* ok) { return Convert(ToGbk(), utf8, ok); }
 
 std::u16string GbkToUtf16(std::string_view gbk, bool* ok) {
   // Through UTF-8, so that a bad byte becomes a whole '?' character.
-  std::string bytes = Convert("UTF-16LE", "UTF-8", GbkToUtf8(gbk, ok), nullptr);
+  std::string bytes = Convert(ToUtf16(), GbkToUtf8(gbk, ok), nullptr, false);
   std::u16string out(bytes.size() / 2, u'\0');
   for (size_t i = 0; i < out.size(); ++i)
     out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |

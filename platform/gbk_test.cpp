@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 TEST(Gbk, RoundTripsThroughUtf8) {
@@ -54,4 +58,23 @@ TEST(Gbk, WideTextsRoundTrip) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(plat::Utf16ToGbk(std::u16string(u"a") + char16_t(0xD800) + u"b", &ok), "a?b");
   EXPECT_FALSE(ok);
+}
+
+// The converters are kept per thread: a text cut inside a character leaves
+// nothing behind for the next, and threads convert side by side.
+TEST(Gbk, EachConversionStartsAfresh) {
+  bool ok = true;
+  EXPECT_EQ(plat::Utf8ToGbk("\xE4\xB8", &ok), "??");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(plat::Utf8ToGbk("\xE4\xB8\xAD" "a", &ok), "中a");
+  EXPECT_TRUE(ok);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 500; ++i)
+        if (plat::Utf8ToGbk(plat::GbkToUtf8("中文 text")) != "中文 text") ++wrong;
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong, 0);
 }
