@@ -117,6 +117,17 @@ wait "$service" 2>/dev/null || true
 echo "demo: the service stand-in said:"
 sed 's/^/  /' "$install/zvservice.out"
 
+# The page parser on saved pages of a film site, in one run of the host
+# stand-in: a list of 25 films (it keeps 20; two are shown), the page count
+# of a video list, a film's details, and a page without a list.
+pages="$here/../host/pages"
+echo
+echo "demo: the page parser reads saved pages of the video and film sites"
+"$program/zvhost" --program-folder "$program" --parse list douban.list "$pages/douban-list.html" \
+  --parse pages qiyi.list "$pages/qiyi-list.html" --parse detail douban.detail "$pages/douban-subject.html" \
+  --parse list douban.list "$pages/no-list.html" |
+  awk '/^node 2$/ { skip = 1; print "(nodes 2 to 19 left out)" } /^count/ { skip = 0 } !skip' | sed 's/^/  /'
+
 # The same start in a program folder without the SQLite agent: the core
 # refuses to start and says why in its log.
 broken="$install/without-agent"
