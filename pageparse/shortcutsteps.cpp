@@ -29,6 +29,18 @@ bool Scan::Attr(std::string_view tag, std::string_view attribute, std::string& o
   return Step();
 }
 
+bool Scan::Attrs(std::string_view tag, std::string_view first, std::string& out1, std::string_view second,
+                 std::string& out2) {
+  int mark = pos;
+  bool found = Attr(tag, first, out1);
+  if (found) {
+    pos = mark;
+    found = Attr(tag, second, out2);
+  }
+  if (!found) pos = mark;
+  return found;
+}
+
 bool Scan::Text(std::string_view tag, std::string& out) {
   out = ReadTextToEndTag(page, pos, len, tag);
   return Step();

@@ -33,6 +33,10 @@ struct Scan {
   // The next start tag named tag, whatever its attributes: out is its
   // attribute (empty when it has none); then one byte on.
   bool Attr(std::string_view tag, std::string_view attribute, std::string& out);
+  // Two attributes of the next start tag named tag, both read from here
+  // (so of one tag); false, pos back here, when the page ends first.
+  bool Attrs(std::string_view tag, std::string_view first, std::string& out1, std::string_view second,
+             std::string& out2);
   // The bytes up to the next "</tag>", then one byte on, past its "<".
   bool Text(std::string_view tag, std::string& out);
   // The same without the last step: pos stays on the end tag's "<".

@@ -49,18 +49,9 @@ bool FunshionSubject_AddRelated(Scan& s) {
   if (!Steps(s).Seek("li")) return true;
   if (!Steps(s).Attr("img", "_lazysrc", v)) return true;
   it.t[2] = Clean(v);
-  int mark = s.pos;
-  if (!s.Attr("a", "href", v)) {
-    s.pos = mark;
-    return true;
-  }
-  it.t[1] = Clean(v);
-  s.pos = mark;
-  if (!s.Attr("a", "title", v)) {
-    s.pos = mark;
-    return true;
-  }
-  it.t[0] = Clean(v);
+  if (!s.Attrs("a", "href", it.t[1], "title", it.t[0])) return true;
+  it.t[1] = Clean(it.t[1]);
+  it.t[0] = Clean(it.t[0]);
   return AddVideoNode(it, "funshion.detail", 10);
 }
 

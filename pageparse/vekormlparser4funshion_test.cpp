@@ -12,13 +12,7 @@ namespace {
 
 using namespace videofixture;
 using pageparse::SiteEntry;
-using videotest::Count;
-using videotest::Field;
-using videotest::HeapPage;
-using videotest::Node;
-using videotest::Parse;
-
-std::string U(std::string_view gbk) { return Page(gbk, true); }
+using namespace videotest;
 
 TEST(FunshionList, PageCountWithTheDotsLink) {
   auto block = [](std::string links) { return "<p class=\"page-index\">" + links + "</p><p>e</p>"; };
@@ -27,7 +21,7 @@ TEST(FunshionList, PageCountWithTheDotsLink) {
   struct Case {
     std::string page;
     int want;
-  } cases[] = {{U(kFunshionPages), 13},
+  } cases[] = {{Utf8Page(kFunshionPages), 13},
                {block("<a>1</a><a>2</a><a>3</a><a>4</a><a>5</a>"), 5},
                {block(many), 19},
                {block("<a> ...</a><a>4</a>"), 4},
@@ -36,7 +30,7 @@ TEST(FunshionList, PageCountWithTheDotsLink) {
 }
 
 TEST(FunshionList, ItemsWithSplitRatingAndBaseAddress) {
-  HeapPage p(U(kFunshionList));
+  HeapPage p(Utf8Page(kFunshionList));
   ASSERT_TRUE(IMLParser_ExtractShortcutList("funshion.list", p.data(), p.size()));
   ASSERT_EQ(Count(), 2);  // the third has no title
   const ShortcutDocRecord& a = Node(0);
@@ -50,14 +44,14 @@ TEST(FunshionList, ItemsWithSplitRatingAndBaseAddress) {
 }
 
 TEST(FunshionList, PageWithoutTheListBlockGivesNoEarlierNodes) {
-  Parse(SiteEntry::FunshionList_ExtractShortcutList, U(kFunshionList));
+  Parse(SiteEntry::FunshionList_ExtractShortcutList, Utf8Page(kFunshionList));
   ASSERT_EQ(Count(), 2);
-  Parse(SiteEntry::FunshionList_ExtractShortcutList, U("<div class=\"trumb\"><img _lazysrc=\"i\"><a href=\"/1\">"));
+  Parse(SiteEntry::FunshionList_ExtractShortcutList, Utf8Page("<div class=\"trumb\"><img _lazysrc=\"i\"><a href=\"/1\">"));
   EXPECT_EQ(Count(), 0);
 }
 
 TEST(FunshionSearch, ResultsWithYearMarkerActorsRegionAndDescription) {
-  HeapPage p(U(kFunshionSearch));
+  HeapPage p(Utf8Page(kFunshionSearch));
   ASSERT_TRUE(IMLParser_ExtractSearchResultShortcut("funshion.search", p.data(), p.size()));
   ASSERT_EQ(Count(), 1);
   const ShortcutDocRecord& a = Node(0);
@@ -73,8 +67,8 @@ TEST(FunshionSearch, ResultsWithYearMarkerActorsRegionAndDescription) {
 }
 
 std::string SearchResult(int gap, const char* cls, const char* actors) {
-  return U("<ul id=\"search_list\"><a class=\"list-img\"><img _lazysrc=\"i\"></a><div class=\"list-detail\">") +
-         std::string(gap, ' ') + "<p class=\"" + cls + "\"><a href=\"/s\">t</a></p>" + U(actors) +
+  return Utf8Page("<ul id=\"search_list\"><a class=\"list-img\"><img _lazysrc=\"i\"></a><div class=\"list-detail\">") +
+         std::string(gap, ' ') + "<p class=\"" + cls + "\"><a href=\"/s\">t</a></p>" + Utf8Page(actors) +
          "<p class=\"title mvhd\"><a href=\"/mvhd\">m</a></p><p>e</p>";
 }
 
@@ -142,7 +136,7 @@ TEST(FunshionSearch, TitleCleanUpAndItsYearMarker) {
 }
 
 TEST(FunshionSubject, DetailLinesIntoNodeZero) {
-  HeapPage p(U(kFunshionSubject));
+  HeapPage p(Utf8Page(kFunshionSubject));
   ShortcutDocRecord out{};
   ASSERT_TRUE(IMLParser_ExtractDoc4Shortcut("funshion.detail", p.data(), p.size(), &out));
   EXPECT_EQ(Count(), 0);
@@ -158,7 +152,7 @@ TEST(FunshionSubject, DetailLinesIntoNodeZero) {
 
 TEST(FunshionSubject, PremiereLinesAndThePlotAfterAReview) {
   auto subject = [](std::string premiere, std::string plots) {
-    return U("<div class=\"subject mdear\"><ul id=\"info_list\"><li class=\"c n\">导演：x</li><li class=\"c n\">a</li>"
+    return Utf8Page("<div class=\"subject mdear\"><ul id=\"info_list\"><li class=\"c n\">导演：x</li><li class=\"c n\">a</li>"
              "<li class=\"c n\">t</li><li class=\"c n\">首映：" + premiere + "</li>" + plots + "</ul><p>e</p>");
   };
   struct Case {
@@ -175,11 +169,11 @@ TEST(FunshionSubject, PremiereLinesAndThePlotAfterAReview) {
         subject("x", "<li class=\"c m d\">点评：好</li><li class=\"c m d\">剧情：故事</li>"));
   EXPECT_EQ(Field(Node(0).Description), "故事");
   Parse(SiteEntry::FunshionSubject_ExtractDoc4Shortcut,
-        U("<div class=\"subject mdear\"><ul id=\"info_list\"><li class=\"c m d\">剧情：故事</li></ul><p>e</p>"));
+        Utf8Page("<div class=\"subject mdear\"><ul id=\"info_list\"><li class=\"c m d\">剧情：故事</li></ul><p>e</p>"));
   EXPECT_EQ(Node(0).DocKind, 0);
   ShortcutDocRecord out{};
   std::strcpy(out.Name, "片名");
-  HeapPage p(U("<div class=\"subject\"></div><p>e</p>"));
+  HeapPage p(Utf8Page("<div class=\"subject\"></div><p>e</p>"));
   ASSERT_TRUE(IMLParser_ExtractDoc4Shortcut("funshion.detail", p.data(), p.size(), &out));
   EXPECT_EQ(Field(out.Name), "片名");
 }
@@ -190,11 +184,11 @@ TEST(FunshionSubject, RelatedVideosOfTheGroups) {
     int count;
   } cases[] = {{3, 10}, {2, 5}, {0, 5}};
   for (const Case& c : cases) {
-    HeapPage p(U(FunshionRelated(c.laterBlocks)));
+    HeapPage p(Utf8Page(FunshionRelated(c.laterBlocks)));
     ASSERT_TRUE(IMLParser_ExtractRecommShortcut("funshion.detail", p.data(), p.size()));
     EXPECT_EQ(Count(), c.count) << c.laterBlocks;
   }
-  Parse(SiteEntry::FunshionSubject_ExtractRecommShortcut, U(FunshionRelated(3)));
+  Parse(SiteEntry::FunshionSubject_ExtractRecommShortcut, Utf8Page(FunshionRelated(3)));
   EXPECT_EQ(Field(Node(0).Name), "相关1");
   EXPECT_EQ(Field(Node(0).Url), "http://www.funshion.com/subject/1/");
   EXPECT_EQ(Field(Node(0).PhotoUrl), "http://img.funshion.com/r1.jpg");

@@ -10,16 +10,10 @@ namespace {
 
 using namespace videofixture;
 using pageparse::SiteEntry;
-using videotest::Count;
-using videotest::Field;
-using videotest::HeapPage;
-using videotest::Node;
-using videotest::Parse;
-
-std::string U(std::string_view gbk) { return Page(gbk, true); }
+using namespace videotest;
 
 TEST(SoLetvList, VideosWithActorsAndRatingInItalics) {
-  HeapPage p(U(kLetvList));
+  HeapPage p(Utf8Page(kLetvList));
   ASSERT_TRUE(IMLParser_ExtractShortcutList("letv.list", p.data(), p.size()));
   ASSERT_EQ(Count(), 2);
   const ShortcutDocRecord& a = Node(0);
@@ -38,12 +32,12 @@ TEST(SoLetvList, FifteenVideosAndThePageCount) {
   for (int i = 0; i < 18; ++i) page += "<dl class=\"m_dl\"><a title=\"t\" href=\"/h\"><img src=\"i\"></a></dl>";
   Parse(SiteEntry::SoLetvList_ExtractShortcutList, page + "<p>e</p>");
   EXPECT_EQ(Count(), 15);
-  EXPECT_EQ(Parse(SiteEntry::SoLetvList_GetShortcutListPageNo, U(kLetvPage)), 5);
+  EXPECT_EQ(Parse(SiteEntry::SoLetvList_GetShortcutListPageNo, Utf8Page(kLetvPage)), 5);
   EXPECT_EQ(Parse(SiteEntry::SoLetvList_GetShortcutListPageNo, "<div class=\"pages\"><a>5</a></div>"), 1);
 }
 
 TEST(SoLetv, SearchResultsWithTheirLines) {
-  HeapPage p(U(kSoLetv));
+  HeapPage p(Utf8Page(kSoLetv));
   ASSERT_TRUE(IMLParser_ExtractSearchResultShortcut("letv.search", p.data(), p.size()));
   ASSERT_EQ(Count(), 2);
   const ShortcutDocRecord& a = Node(0);
@@ -82,17 +76,17 @@ TEST(LetvPtv, DetailLinesIntoNodeZero) {
       {"<div id=\"j-details\"><b>年份：</b> 二〇一〇</a></div>", 0, ""},
   };
   for (const Case& c : cases) {
-    HeapPage p(U(c.details + "<p>e</p>"));
+    HeapPage p(Utf8Page(c.details + "<p>e</p>"));
     ShortcutDocRecord out{};
     ASSERT_TRUE(IMLParser_ExtractDoc4Shortcut("letv.detail", p.data(), p.size(), &out));
     EXPECT_EQ(Node(0).Body.Video.nReleaseYear, c.year) << c.details;
     EXPECT_EQ(Field(Node(0).Body.Video.szRegion), c.region) << c.details;
     EXPECT_EQ(Count(), 0);
   }
-  Parse(SiteEntry::LetvPtv_ExtractDoc4Shortcut, U(kLetvDetail));
+  Parse(SiteEntry::LetvPtv_ExtractDoc4Shortcut, Utf8Page(kLetvDetail));
   EXPECT_EQ(Field(Node(0).Description), "描述");
   EXPECT_EQ(Field(Node(0).Provider), "letv.detail");
-  Parse(SiteEntry::LetvPtv_ExtractDoc4Shortcut, U("<div id=\"j-descript\">d</div><p>e</p>"));
+  Parse(SiteEntry::LetvPtv_ExtractDoc4Shortcut, Utf8Page("<div id=\"j-descript\">d</div><p>e</p>"));
   EXPECT_EQ(Node(0).DocKind, 0);
 }
 

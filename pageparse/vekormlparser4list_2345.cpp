@@ -52,15 +52,11 @@ void List2345Movie_ExtractShortcutList(const char* page, int length) {
   for (int i = 0; i < 26; ++i) {
     VideoItem it;
     if (!s.Seek("li")) return;
-    int mark = s.pos;
-    if (!s.Attr("a", "href", v)) {
-      s.pos = mark;
-      continue;
-    }
+    if (!Steps(s).Attr("a", "href", v)) continue;
     it.t[1] = Absolute(kMovieBase, Trim(v));
     if (Steps(s).Attr("img", "src", v)) it.t[2] = Trim(v);
     if (Steps(s).Seek("dd", "class", "film_name").Seek("i").Text("i", v)) ScoreFrom(v, it.score);
-    mark = s.pos;
+    int mark = s.pos;
     if (!s.Attr("a", "title", v)) {
       s.pos = mark;
       continue;
@@ -88,12 +84,8 @@ void List2345Teleplay_ExtractShortcutList(const char* page, int length) {
     VideoItem it;
     if (!s.Seek("li")) return;
     if (Steps(s).Attr("img", "src", v)) it.t[2] = Trim(v);
+    if (!Steps(s).Seek("div", "class", "name")) continue;
     int mark = s.pos;
-    if (!s.Seek("div", "class", "name")) {
-      s.pos = mark;
-      continue;
-    }
-    mark = s.pos;
     if (!s.Attr("a", "href", v)) {
       s.pos = mark;
       continue;

@@ -10,11 +10,7 @@ namespace {
 
 using namespace videofixture;
 using pageparse::SiteEntry;
-using videotest::Count;
-using videotest::Field;
-using videotest::HeapPage;
-using videotest::Node;
-using videotest::Parse;
+using namespace videotest;
 
 std::string Links(std::initializer_list<const char*> texts) {
   std::string page = "<div class=\"page\">";

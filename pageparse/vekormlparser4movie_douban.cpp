@@ -44,7 +44,7 @@ void MovieDouban_ReadDetails(Scan& s, int mark, VideoItem& it) {
 void MovieDouban_ReadFilms(const char* page, int length, bool separated, std::string_view key) {
   IMLParser_ClearBuffer();
   Scan s(page, length);
-  std::string v;
+  std::string title, href;
   if (!s.Seek("p", "class", "ul first")) return;
   for (int i = 0; i < 20; ++i) {
     VideoItem it;
@@ -52,17 +52,9 @@ void MovieDouban_ReadFilms(const char* page, int length, bool separated, std::st
     int mark = s.pos;
     if (!s.Seek("a", "class", "nbg")) return;
     s.pos = mark;
-    if (!s.Attr("a", "title", v)) {
-      s.pos = mark;
-      continue;
-    }
-    it.t[0] = Clean(v);
-    s.pos = mark;
-    if (!s.Attr("a", "href", v)) {
-      s.pos = mark;
-      continue;
-    }
-    it.t[1] = Clean(v);
+    if (!s.Attrs("a", "title", title, "href", href)) continue;
+    it.t[0] = Clean(title);
+    it.t[1] = Clean(href);
     MovieDouban_ReadDetails(s, mark, it);
     if (!AddVideoNode(it, key, 20)) return;
   }

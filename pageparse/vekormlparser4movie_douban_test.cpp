@@ -11,16 +11,10 @@ namespace {
 
 using namespace videofixture;
 using pageparse::SiteEntry;
-using videotest::Count;
-using videotest::Field;
-using videotest::HeapPage;
-using videotest::Node;
-using videotest::Parse;
-
-std::string U(std::string_view gbk) { return Page(gbk, true); }
+using namespace videotest;
 
 TEST(MovieDouban, TwentyOfTwentyFiveFilms) {
-  HeapPage p(U(DoubanList(25)));
+  HeapPage p(Utf8Page(DoubanList(25)));
   ASSERT_TRUE(IMLParser_ExtractShortcutList("douban.list", p.data(), p.size()));
   ASSERT_EQ(Count(), 20);
   const ShortcutDocRecord& a = Node(0);
@@ -36,12 +30,12 @@ TEST(MovieDouban, TwentyOfTwentyFiveFilms) {
 
 TEST(MovieDouban, ListNeedsItsSeparatorsAndTheFirstParagraph) {
   // Without separators only the first film of a list counts; the search page has none.
-  Parse(SiteEntry::MovieDouban_ExtractShortcutList, U(DoubanList(3, false)));
+  Parse(SiteEntry::MovieDouban_ExtractShortcutList, Utf8Page(DoubanList(3, false)));
   EXPECT_EQ(Count(), 1);
-  Parse(SiteEntry::MovieDoubanSearch_ExtractSearchResultShortcut, U(DoubanList(3, false)));
+  Parse(SiteEntry::MovieDoubanSearch_ExtractSearchResultShortcut, Utf8Page(DoubanList(3, false)));
   EXPECT_EQ(Count(), 3);
   EXPECT_EQ(Field(Node(2).Provider), "douban.search");
-  std::string noFirst = U(DoubanList(3));
+  std::string noFirst = Utf8Page(DoubanList(3));
   noFirst.replace(noFirst.find("ul first"), 8, "ul");
   Parse(SiteEntry::MovieDouban_ExtractShortcutList, noFirst);
   EXPECT_EQ(Count(), 0);
@@ -50,7 +44,7 @@ TEST(MovieDouban, ListNeedsItsSeparatorsAndTheFirstParagraph) {
 }
 
 TEST(MovieDouban, LinkWithoutTitleStillGivesAFilm) {
-  std::string page = U("<p class=\"ul first\"></p><a class=\"nbg\" href=\"/s/1\"><img src=\"i\"></a>"
+  std::string page = Utf8Page("<p class=\"ul first\"></p><a class=\"nbg\" href=\"/s/1\"><img src=\"i\"></a>"
                        "<p class=\"pl\">d</p><span class=\"rating_nums\"></span><p>e</p>");
   Parse(SiteEntry::MovieDouban_ExtractShortcutList, page);
   ASSERT_EQ(Count(), 1);
@@ -66,7 +60,7 @@ TEST(MovieDouban, PageCountFromLinksThenTheFirstSpan) {
   struct Case {
     std::string page;
     int want;
-  } cases[] = {{U(kDoubanPaginator), 3},
+  } cases[] = {{Utf8Page(kDoubanPaginator), 3},
                {paginator(links + "<a>后页&gt;</a>"), 10},
                {paginator("<span>12</span><a>2</a>"), 12},
                {"<div class=\"page\"><a>4</a></div>", 1}};
@@ -74,7 +68,7 @@ TEST(MovieDouban, PageCountFromLinksThenTheFirstSpan) {
 }
 
 TEST(MovieDoubanSubject, DetailsIntoNodeZero) {
-  HeapPage p(U(kDoubanSubject));
+  HeapPage p(Utf8Page(kDoubanSubject));
   ShortcutDocRecord out{};
   std::strcpy(out.Url, "http://movie.douban.com/subject/1/");
   ASSERT_TRUE(IMLParser_ExtractDoc4Shortcut("douban.detail", p.data(), p.size(), &out));
@@ -99,7 +93,7 @@ std::string Subject(std::string replaceFrom, std::string replaceBy) {
   std::string page = kDoubanSubject;
   size_t at = page.find(replaceFrom);
   if (at != std::string::npos) page.replace(at, replaceFrom.size(), replaceBy);
-  return U(page);
+  return Utf8Page(page);
 }
 
 TEST(MovieDoubanSubject, YearsOfTheYearSpan) {
@@ -154,7 +148,7 @@ TEST(MovieDoubanSubject, SummaryKeepsItsTextBeforeALineBreak) {
 }
 
 TEST(MovieDoubanSubject, TenOfTwelveRelatedFilms) {
-  HeapPage p(U(DoubanRelated(12)));
+  HeapPage p(Utf8Page(DoubanRelated(12)));
   ASSERT_TRUE(IMLParser_ExtractRecommShortcut("douban.detail", p.data(), p.size()));
   ASSERT_EQ(Count(), 10);
   EXPECT_EQ(Field(Node(0).Name), "相关1");

@@ -30,18 +30,9 @@ void PptvList_ExtractShortcutList(const char* page, int length) {
   for (int i = 0; i < 25; ++i) {
     VideoItem it;
     if (!s.Seek("dt")) return;
-    int mark = s.pos;
-    if (!s.Attr("a", "href", v)) {
-      s.pos = mark;
-      continue;
-    }
-    it.t[1] = Clean(v);
-    s.pos = mark;
-    if (!s.Attr("a", "title", v)) {
-      s.pos = mark;
-      continue;
-    }
-    it.t[0] = Clean(v);
+    if (!s.Attrs("a", "href", it.t[1], "title", it.t[0])) continue;
+    it.t[1] = Clean(it.t[1]);
+    it.t[0] = Clean(it.t[0]);
     if (Steps(s).Attr("img", "src", v)) it.t[2] = Clean(v);
     if (Steps(s).Seek("dd", "class", "name").Text("dd", v)) it.t[8] = Remove(JoinLinks(Clean(v)), {"演员："});
     PptvList_ReadScore(s, it);

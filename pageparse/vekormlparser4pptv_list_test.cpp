@@ -10,16 +10,10 @@ namespace {
 
 using namespace videofixture;
 using pageparse::SiteEntry;
-using videotest::Count;
-using videotest::Field;
-using videotest::HeapPage;
-using videotest::Node;
-using videotest::Parse;
-
-std::string U(std::string_view gbk) { return Page(gbk, true); }
+using namespace videotest;
 
 TEST(PptvList, PageCountIsNineForAnyPage) {
-  for (std::string page : {std::string(), U(kPptvList), std::string("<div class=\"page\"><a>3</a></div>")}) {
+  for (std::string page : {std::string(), Utf8Page(kPptvList), std::string("<div class=\"page\"><a>3</a></div>")}) {
     HeapPage p(page);
     EXPECT_EQ(IMLParser_GetShortcutListPageNo("pptv.list", p.data(), p.size()), 9);
     EXPECT_EQ(Parse(SiteEntry::PptvList_GetShortcutListPageNo, page), 9);
@@ -27,7 +21,7 @@ TEST(PptvList, PageCountIsNineForAnyPage) {
 }
 
 TEST(PptvList, ItemsWithActorsAndTheFourthNameRating) {
-  HeapPage p(U(kPptvList));
+  HeapPage p(Utf8Page(kPptvList));
   ASSERT_TRUE(IMLParser_ExtractShortcutList("pptv.list", p.data(), p.size()));
   ASSERT_EQ(Count(), 2);
   const ShortcutDocRecord& a = Node(0);

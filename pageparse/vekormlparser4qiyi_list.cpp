@@ -31,13 +31,9 @@ void QiyiList_ExtractShortcutList(const char* page, int length) {
   for (int pass = 0; pass < 20; ++pass) {
     VideoItem it;
     if (!s.Seek("li", "class", "j-listanim")) return;
-    int mark = s.pos;
-    if (!s.Attr("a", "href", v)) {
-      s.pos = mark;
-      continue;
-    }
+    if (!Steps(s).Attr("a", "href", v)) continue;
     it.t[1] = Clean(v);
-    mark = s.pos;
+    int mark = s.pos;
     if (s.Attr("img", "src", v)) it.t[2] = Clean(v);
     s.pos = mark;  // the title is on the same picture
     if (!s.Attr("img", "title", v)) {

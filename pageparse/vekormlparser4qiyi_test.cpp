@@ -9,12 +9,7 @@
 namespace {
 
 using namespace videofixture;
-using videotest::Count;
-using videotest::Field;
-using videotest::HeapPage;
-using videotest::Node;
-
-std::string U(std::string_view gbk) { return Page(gbk, true); }
+using namespace videotest;
 
 bool List(const char* key, std::string_view page) {
   HeapPage p(page);
@@ -30,7 +25,7 @@ int Pages(const char* key, std::string_view page) {
 }
 
 TEST(QiyiList, ItemsWithActorsLineAndSplitRating) {
-  ASSERT_TRUE(List("qiyi.list", U(kQiyiList)));
+  ASSERT_TRUE(List("qiyi.list", Utf8Page(kQiyiList)));
   ASSERT_EQ(Count(), 2);
   const ShortcutDocRecord& a = Node(0);
   EXPECT_EQ(Field(a.Provider), "qiyi.list");
@@ -74,7 +69,7 @@ TEST(QiyiList, PageCountFromDataKeys) {
     std::string page;
     int want;
   } cases[] = {
-      {U(kQiyiList), 40},
+      {Utf8Page(kQiyiList), 40},
       {block(a("1") + a("2") + a("3") + a("dotdown") + a("40") + a("down") + a("99")), 40},
       {block(a("up") + a("50"), "<span data-key=\"7\">7</span>"), 7},
       {block(a("up") + a("50"), "<span>7</span>"), 1},
@@ -86,7 +81,7 @@ TEST(QiyiList, PageCountFromDataKeys) {
 }
 
 TEST(SoQiyi, ResultsWithCategoryYearActorsAndDescription) {
-  ASSERT_TRUE(Search("qiyi.search", U(kSoQiyi)));
+  ASSERT_TRUE(Search("qiyi.search", Utf8Page(kSoQiyi)));
   ASSERT_EQ(Count(), 2);
   const ShortcutDocRecord& a = Node(0);
   EXPECT_EQ(Field(a.Provider), "qiyi.search");
@@ -112,7 +107,7 @@ TEST(SoQiyi, ResultWithoutCategoryGivesNoNode) {
 
 TEST(SoQiyi, LongActorsFragmentIsDroppedButTheDescriptionKept) {
   std::string actors(2100, 'x');
-  std::string page = U("<div class=\"recom\"><a href=\"/1\"><img src=\"i\" title=\"t\"></a><em>电影</em><a>2010</a>"
+  std::string page = Utf8Page("<div class=\"recom\"><a href=\"/1\"><img src=\"i\" title=\"t\"></a><em>电影</em><a>2010</a>"
                        "<span class=\"ni_txt\"><span>主演：</span></span>") +
                      actors + "<div><div id=\"j-descMini-0\">d</div><p>e</p>";
   ASSERT_TRUE(Search("qiyi.search", page));

@@ -18,11 +18,7 @@ void Search2345_ExtractSearchResultShortcut(const char* page, int length) {
     if (Steps(s).Seek("span", "class", "video_class").Text("span", v))
       it.t[5] = Trim(Remove(Trim(Remove(Trim(v), {"["})), {"]"}));
     Steps(s).Seek("span", "class", "name_title").Text("span", v);  // passed over
-    int mark = s.pos;
-    if (!s.Seek("a") || !s.Text("a", v)) {
-      s.pos = mark;
-      continue;
-    }
+    if (!Steps(s).Seek("a").Text("a", v)) continue;
     it.t[0] = Trim(StripLinks(v));
     if (Steps(s).Seek("span", "class", "year").Text("span", v)) YearFrom(Trim(Remove(Trim(v), {"年"})), it.year);
     if (Steps(s).Seek("div", "class", "txt_list_fl").Text("span", v))

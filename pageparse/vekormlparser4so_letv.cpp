@@ -31,23 +31,10 @@ void SoLetv_ExtractSearchResultShortcut(const char* page, int length) {
   for (int i = 0; i < 16; ++i) {
     VideoItem it;
     if (!s.Seek("div", "class", "info2_box")) return;
-    int mark = s.pos;
-    if (!s.Attr("a", "title", v)) {
-      s.pos = mark;
-      continue;
-    }
-    it.t[0] = Clean(v);
-    s.pos = mark;
-    if (!s.Attr("a", "href", v)) {
-      s.pos = mark;
-      continue;
-    }
-    it.t[1] = Clean(v);
-    mark = s.pos;
-    if (!s.Attr("img", "src", v)) {
-      s.pos = mark;
-      continue;
-    }
+    if (!s.Attrs("a", "title", it.t[0], "href", it.t[1])) continue;
+    it.t[0] = Clean(it.t[0]);
+    it.t[1] = Clean(it.t[1]);
+    if (!Steps(s).Attr("img", "src", v)) continue;
     it.t[2] = Clean(v);
     SoLetv_ReadLines(s, it);
     if (!AddVideoNode(it, "letv.search", 16)) return;

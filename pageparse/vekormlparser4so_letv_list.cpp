@@ -44,18 +44,12 @@ void SoLetvList_ExtractShortcutList(const char* page, int length) {
     VideoItem it;
     if (!s.Seek("dl", "class", "m_dl")) return;
     int mark = s.pos;
-    bool ok = s.Attr("a", "title", v);
-    it.t[0] = Clean(v);
-    s.pos = mark;
-    ok = ok && s.Attr("a", "href", v);
-    it.t[1] = Clean(v);
-    s.pos = mark;
-    ok = ok && s.Attr("img", "src", v);
+    if (!s.Attrs("a", "title", it.t[0], "href", it.t[1])) continue;
+    s.pos = mark;  // the picture is read from the item's start too
+    if (!Steps(s).Attr("img", "src", v)) continue;
+    it.t[0] = Clean(it.t[0]);
+    it.t[1] = Clean(it.t[1]);
     it.t[2] = Clean(v);
-    if (!ok) {
-      s.pos = mark;
-      continue;
-    }
     SoLetvList_ReadDetails(s, it);
     if (!AddVideoNode(it, "letv.list", 15)) return;
   }

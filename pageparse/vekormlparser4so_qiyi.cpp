@@ -48,13 +48,9 @@ void SoQiyi_ExtractSearchResultShortcut(const char* page, int length) {
   for (int pass = 0; pass < 16; ++pass) {
     VideoItem it;
     if (!s.Seek("div", "class", "recom")) return;
-    int mark = s.pos;
-    if (!s.Attr("a", "href", v)) {
-      s.pos = mark;
-      continue;
-    }
+    if (!Steps(s).Attr("a", "href", v)) continue;
     it.t[1] = Clean(v);
-    mark = s.pos;
+    int mark = s.pos;
     if (s.Attr("img", "src", v)) it.t[2] = Clean(v);
     s.pos = mark;
     if (!s.Attr("img", "title", v)) {
@@ -65,11 +61,7 @@ void SoQiyi_ExtractSearchResultShortcut(const char* page, int length) {
     mark = s.pos;
     if (!s.Seek("div", "class", "all_box")) s.pos = mark;
     // The category is required.
-    mark = s.pos;
-    if (!s.Seek("em") || !s.Text("em", v)) {
-      s.pos = mark;
-      continue;
-    }
+    if (!Steps(s).Seek("em").Text("em", v)) continue;
     it.t[5] = Clean(v);
     if (Steps(s).Seek("a").Text("a", v)) YearFrom(Clean(v).substr(0, 4), it.year);
     SoQiyi_ReadCast(s, it);

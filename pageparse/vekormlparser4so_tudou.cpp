@@ -38,31 +38,14 @@ void SoTudou_ExtractSearchResultShortcut(const char* page, int length) {
   for (int pass = 0; pass < 16; ++pass) {
     VideoItem it;
     if (!s.Seek("div", "class", "series")) return;
+    if (!Steps(s).Seek("div", "class", "pic")) continue;
+    if (!s.Attrs("a", "title", it.t[0], "href", it.t[1])) continue;  // as read
     int mark = s.pos;
-    if (!s.Seek("div", "class", "pic")) {
-      s.pos = mark;
-      continue;
-    }
-    mark = s.pos;
-    if (!s.Attr("a", "title", it.t[0])) {
-      s.pos = mark;
-      continue;
-    }
-    s.pos = mark;
-    if (!s.Attr("a", "href", it.t[1])) {
-      s.pos = mark;
-      continue;
-    }
-    mark = s.pos;
     if (s.Attr("img", "src", v))
       it.t[2] = v;
     else
       s.pos = mark;
-    mark = s.pos;
-    if (!s.Seek("li", "class", "v_class")) {
-      s.pos = mark;
-      continue;
-    }
+    if (!Steps(s).Seek("li", "class", "v_class")) continue;
     mark = s.pos;
     if (!s.Text("li", v)) {
       s.pos = mark;

@@ -37,12 +37,8 @@ void SokuSearch_ExtractSearchResultShortcut(const char* page, int length) {
   for (int pass = 0; pass < 16; ++pass) {
     VideoItem it;
     if (!s.Seek("div", "class", "item")) return;
+    if (!Steps(s).Seek("li", "class", "p_link")) continue;
     int mark = s.pos;
-    if (!s.Seek("li", "class", "p_link")) {
-      s.pos = mark;
-      continue;
-    }
-    mark = s.pos;
     if (!s.Attr("a", "title", v)) {
       s.pos = mark;
       continue;
@@ -57,16 +53,8 @@ void SokuSearch_ExtractSearchResultShortcut(const char* page, int length) {
       it.t[2] = Clean(v);
     else
       s.pos = mark;
-    mark = s.pos;
-    if (!s.Seek("li", "class", "base_name")) {
-      s.pos = mark;
-      continue;
-    }
-    mark = s.pos;
-    if (!s.Attr("a", "href", v)) {
-      s.pos = mark;
-      continue;
-    }
+    if (!Steps(s).Seek("li", "class", "base_name")) continue;
+    if (!Steps(s).Attr("a", "href", v)) continue;
     std::string href = Clean(v);
     if (href.empty()) continue;
     it.t[1] = Absolute(kBase, href);

@@ -61,23 +61,9 @@ void TudouMusic_ExtractShortcutList(const char* page, int length) {
       it.t[2] = Trim(v);
     else
       s.pos = mark;
-    mark = s.pos;
-    if (!s.Seek("h6", "class", "caption")) {
-      s.pos = mark;
-      continue;
-    }
-    mark = s.pos;
-    if (!s.Attr("a", "title", v)) {
-      s.pos = mark;
-      continue;
-    }
-    it.t[0] = DecodeEntities(Trim(v));
-    s.pos = mark;
-    if (!s.Attr("a", "href", v)) {
-      s.pos = mark;
-      continue;
-    }
-    it.t[1] = Trim(v);
+    if (!Steps(s).Seek("h6", "class", "caption") || !s.Attrs("a", "title", it.t[0], "href", it.t[1])) continue;
+    it.t[0] = DecodeEntities(Trim(it.t[0]));
+    it.t[1] = Trim(it.t[1]);
     if (!AddVideoNode(it, "tudou.music", kListLimit)) return;
   }
 }
@@ -89,13 +75,9 @@ void TudouList_ExtractShortcutList(const char* page, int length) {
   for (int pass = 0; pass < kListLimit; ++pass) {
     VideoItem it;
     if (!s.Seek("div", "class", "pack pack_album")) return;
-    int mark = s.pos;
-    if (!s.Attr("img", "src", v)) {
-      s.pos = mark;
-      continue;
-    }
+    if (!Steps(s).Attr("img", "src", v)) continue;
     it.t[2] = Trim(v);
-    mark = s.pos;
+    int mark = s.pos;
     if (!s.Seek("h6", "class", "caption") || !s.Attr("a", "title", v)) {
       s.pos = mark;
       continue;

@@ -27,27 +27,13 @@ void YoukuList_ExtractShortcutList(const char* page, int length) {
   for (int pass = 0; pass < 20; ++pass) {
     VideoItem it;
     if (!s.Seek("ul", "class", "p pv")) return;
-    int mark = s.pos;
-    if (!s.Attr("img", "src", v)) {
-      s.pos = mark;
-      continue;
-    }
+    if (!Steps(s).Attr("img", "src", v)) continue;
     it.t[2] = Clean(v);
-    mark = s.pos;
-    if (!s.Attr("a", "title", v)) {
-      s.pos = mark;
-      continue;
-    }
-    it.t[0] = Clean(v);
-    if (it.t[0].empty()) continue;
-    s.pos = mark;  // the address is on the same link
-    if (!s.Attr("a", "href", v)) {
-      s.pos = mark;
-      continue;
-    }
-    it.t[1] = Clean(v);
-    if (it.t[1].empty()) continue;
-    mark = s.pos;
+    if (!s.Attrs("a", "title", it.t[0], "href", it.t[1])) continue;
+    it.t[0] = Clean(it.t[0]);
+    it.t[1] = Clean(it.t[1]);
+    if (it.t[0].empty() || it.t[1].empty()) continue;
+    int mark = s.pos;
     if (!s.Seek("li", "class", "p_actor"))
       s.pos = mark;
     else if (Steps(s).Seek("span").Text("span", v))

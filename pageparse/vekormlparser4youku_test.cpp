@@ -11,15 +11,10 @@ namespace {
 
 using namespace videofixture;
 using pageparse::SiteEntry;
-using videotest::Count;
-using videotest::Field;
-using videotest::HeapPage;
-using videotest::Node;
-
-std::string U(std::string_view gbk) { return Page(gbk, true); }
+using namespace videotest;
 
 TEST(YoukuList, ItemsSkipAnEmptyTitleAndKeepEmptyActors) {
-  HeapPage p(U(kYoukuList));
+  HeapPage p(Utf8Page(kYoukuList));
   ASSERT_TRUE(IMLParser_ExtractShortcutList("youku.list", p.data(), p.size()));
   ASSERT_EQ(Count(), 2);
   EXPECT_EQ(Field(Node(0).Name), "优酷一");
@@ -32,7 +27,7 @@ TEST(YoukuList, ItemsSkipAnEmptyTitleAndKeepEmptyActors) {
 }
 
 TEST(YoukuList, PageWithoutItemsBlockGivesNoEarlierPagesNodes) {
-  videotest::Parse(SiteEntry::YoukuList_ExtractShortcutList, U(kYoukuList));
+  videotest::Parse(SiteEntry::YoukuList_ExtractShortcutList, Utf8Page(kYoukuList));
   ASSERT_EQ(Count(), 2);
   videotest::Parse(SiteEntry::YoukuList_ExtractShortcutList, "<ul class=\"p pv\"><li><img src=\"i\"></li></ul>");
   EXPECT_EQ(Count(), 0);
@@ -44,7 +39,7 @@ TEST(YoukuList, PageCountIsTheLargestLinkNumber) {
     std::string page;
     int want;
   } cases[] = {
-      {U(kYoukuList), 12},
+      {Utf8Page(kYoukuList), 12},
       {"<ul class=\"pages\"><li><a>3</a></li><li><a> 5</a></li><li><a>4 </a></li></ul><p>e</p>", 5},
       {"<ul class=\"pages\"><li><a>下一页</a></li></ul><p>e</p>", 1},
       {"<div class=\"items\"></div>", 1},
@@ -53,7 +48,7 @@ TEST(YoukuList, PageCountIsTheLargestLinkNumber) {
 }
 
 TEST(YoukuDetail, LabelledLinesAndIntroductionIntoNodeZero) {
-  HeapPage p(U(kYoukuDetail));
+  HeapPage p(Utf8Page(kYoukuDetail));
   ShortcutDocRecord out{};
   std::strcpy(out.Name, "caller's title");
   std::strcpy(out.Url, "http://v.youku.com/caller");
@@ -74,7 +69,7 @@ TEST(YoukuDetail, LabelledLinesAndIntroductionIntoNodeZero) {
 }
 
 TEST(YoukuDetail, TypeLabelInTheFirstShortItemGivesNoRegion) {
-  std::string page = U("<div class=\"detail\"><ul class=\"params\"><li class=\"short\"><label>类型:</label>"
+  std::string page = Utf8Page("<div class=\"detail\"><ul class=\"params\"><li class=\"short\"><label>类型:</label>"
                        "<span>喜剧</span></li><li class=\"short\"><label>地区:</label><span>香港</span></li></ul><p>e");
   videotest::Parse(SiteEntry::YoukuDetail_ExtractDoc4Shortcut, page);
   EXPECT_EQ(Field(Node(0).Body.Video.szRegion), "");
@@ -82,15 +77,15 @@ TEST(YoukuDetail, TypeLabelInTheFirstShortItemGivesNoRegion) {
 }
 
 TEST(YoukuDetail, PageWithoutParamsLeavesNodeZeroEmpty) {
-  videotest::Parse(SiteEntry::YoukuList_ExtractShortcutList, U(kYoukuList));
-  videotest::Parse(SiteEntry::YoukuDetail_ExtractDoc4Shortcut, U("<div class=\"detail\"><div class=\"intro\">x</div>"));
+  videotest::Parse(SiteEntry::YoukuList_ExtractShortcutList, Utf8Page(kYoukuList));
+  videotest::Parse(SiteEntry::YoukuDetail_ExtractDoc4Shortcut, Utf8Page("<div class=\"detail\"><div class=\"intro\">x</div>"));
   EXPECT_EQ(Node(0).DocKind, 0);
   EXPECT_EQ(Field(Node(0).Name), "");
   EXPECT_EQ(Count(), 0);
 }
 
 TEST(SokuSearch, ResultsWithTheChainOfDetails) {
-  HeapPage p(U(kSokuSearch));
+  HeapPage p(Utf8Page(kSokuSearch));
   ASSERT_TRUE(IMLParser_ExtractSearchResultShortcut("youku.search", p.data(), p.size()));
   ASSERT_EQ(Count(), 2);
   const ShortcutDocRecord& a = Node(0);

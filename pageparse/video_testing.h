@@ -15,6 +15,9 @@
 
 namespace videotest {
 
+// A page of a UTF-8 site from its text in the source's GBK.
+inline std::string Utf8Page(std::string_view gbk) { return videofixture::Page(gbk, true); }
+
 inline const ShortcutDocRecord& Node(int i) { return pageparse::Buffers().shortcut[i]; }
 inline int Count() { return pageparse::Buffers().shortcutCount; }
 

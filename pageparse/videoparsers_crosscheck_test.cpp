@@ -20,10 +20,7 @@
 namespace {
 
 using namespace videofixture;
-using videotest::Count;
-using videotest::Field;
-using videotest::HeapPage;
-using videotest::Node;
+using namespace videotest;
 
 struct Case {
   const char* key;

@@ -12,7 +12,7 @@ namespace {
 
 using namespace videofixture;
 using pageparse::SiteEntry;
-using videotest::HeapPage;
+using namespace videotest;
 
 std::string Call(const EntryPage& e, std::string_view page) {
   videotest::PoisonAll();
