@@ -4,10 +4,12 @@
 // sequence of these calls; where it goes back on a miss it says so itself,
 // with a remembered position (int mark = s.pos; ... s.pos = mark;).
 //
-// A new site's parser uses the same pieces: Scan for its anchors, an item
-// of its node kind (VideoItem here; the other fillers take the same texts
-// in spans), the clean-ups of its encoding, AddNode-style writers with its
-// limit and key, and Restamp for a page kind that reuses another's entry.
+// A new site's parser is one file of entries over the same pieces: Scan and
+// Steps for its anchors, an item of its node kind (VideoItem for video
+// nodes; a kind of node with other texts gets an item and an Add...Node
+// writer beside these, over its filler), the clean-ups of its encoding,
+// the number rules, Absolute for its base address (a host of sitekeys.h)
+// and Restamp for a page kind that reuses another kind's entry.
 #pragma once
 
 #include <array>
@@ -26,6 +28,7 @@ struct Scan {
 
   Scan(const char* p, int n) : page(p), len(n > 0 && p ? n : 0) {}
   explicit Scan(const std::string& block) : Scan(block.data(), static_cast<int>(block.size())) {}
+  explicit Scan(std::string&&) = delete;  // the scan does not keep its text
 
   // The next start tag named tag (with attribute = value when given), then
   // one byte on, past its ">".
