@@ -70,8 +70,9 @@ void Usage() {
                "                          quit\n"
                "  --quiet               no line per second about the passes\n"
                "  --parse REQUEST KEY FILE  hand FILE to the page parser under the provider KEY and print\n"
-               "                        the records (REQUEST: portal, rows, pages, list, search, detail,\n"
-               "                        related); repeatable, run in order; the core is not started\n");
+               "                        the records (REQUEST: portal, rows, pages, list, search, related, or\n"
+               "                        detail[:KIND] with the caller's kind 0-3, video by default);\n"
+               "                        repeatable, run in order; the core is not started\n");
 }
 
 // Lines of standard input, read by a thread of their own and handed to

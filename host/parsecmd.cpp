@@ -224,8 +224,11 @@ bool Run(const Parser& p, const ParseRequest& q) {
     if (served) std::printf("rows: %d\n", n);
   } else if (q.request == "pages") {
     std::printf("pages: %d\n", p.Pages(key, file.data(), file.size()));
-  } else if (q.request == "detail") {
+  } else if (q.request.compare(0, 6, "detail") == 0) {
+    // The copy-out keeps the caller's kind, as a host sets it for the
+    // shortcut it asks about: "detail:N", the video kind by default.
     ShortcutDocRecord r{};
+    r.DocKind = q.request.size() > 7 ? q.request[7] - '0' : 1;
     served = p.Detail(key, file.data(), file.size(), &r);
     if (served) {
       PrintShortcut(r);
@@ -245,7 +248,7 @@ bool Run(const Parser& p, const ParseRequest& q) {
 bool KnownParseRequest(const std::string& r) {
   for (const char* k : {"portal", "rows", "pages", "list", "search", "detail", "related"})
     if (r == k) return true;
-  return false;
+  return r.size() == 8 && r.compare(0, 7, "detail:") == 0 && r[7] >= '0' && r[7] <= '3';
 }
 
 int RunParseRequests(const std::vector<ParseRequest>& requests) {

@@ -8,7 +8,7 @@
 namespace zvhost {
 
 struct ParseRequest {
-  std::string request;  // portal, rows, pages, list, search, detail, related
+  std::string request;  // portal, rows, pages, list, search, detail[:KIND], related
   std::string key;      // the provider key
   std::string file;
 };

@@ -171,4 +171,11 @@ inline constexpr auto kDoubanEvent = Join(kDouban, "/event");
 // The TechWeb geek section's root, the default of its setting.
 inline constexpr auto kTechwebGeekRoot = Join(Join("http://", kTechwebGeek), "/");
 
+// Video sites whose list and search parsers put their address before a
+// relative link.
+inline constexpr char kSoku[] = "www.soku.com";
+inline constexpr char kFunshion[] = "www.funshion.com";
+inline constexpr char k2345Movie[] = "dianying.2345.com";
+inline constexpr char k2345Teleplay[] = "tv.2345.com";
+
 }  // namespace site

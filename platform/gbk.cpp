@@ -7,56 +7,39 @@
 namespace plat {
 namespace {
 
-constexpr const char* kUtf8 = "UTF-8";
-constexpr const char* kGbk = "GBK";
-constexpr const char* kUtf16 = "UTF-16LE";
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-
-// One descriptor per direction and thread, opened on first use: parsers
-// convert field by field, and opening one per call costs more than the
-// conversion.
-class Converters {
+// One converter per direction and thread: opening one costs more than
+// converting a field.
+class Converter {
  public:
-  ~Converters() {
-    for (Slot& s : m_slots)
-      if (s.cd != kNoConverter) iconv_close(s.cd);
+  Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(m_cd);
   }
-  iconv_t Get(const char* to, const char* from) {
-    for (Slot& s : m_slots) {
-      if (s.to == to && s.from == from) {
-        iconv(s.cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
-        return s.cd;
-      }
-      if (!s.to) {
-        s.cd = iconv_open(to, from);
-        if (s.cd == kNoConverter) return kNoConverter;
-        s.to = to;
-        s.from = from;
-        return s.cd;
-      }
-    }
-    return kNoConverter;
-  }
+  bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return m_cd; }
 
  private:
-  struct Slot {
-    const char* to = nullptr;  // the literals below, compared by address
-    const char* from = nullptr;
-    iconv_t cd = kNoConverter;
-  };
-  Slot m_slots[4];
+  iconv_t m_cd;
 };
 
-std::string Convert(const char* to, const char* from, std::string_view in, bool* ok) {
+bool Ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// ASCII is the same in all three encodings and is handed back as it is.
+std::string Convert(const Converter& c, std::string_view in, bool* ok, bool asciiSame = true) {
   if (ok) *ok = true;
   std::string out;
   if (in.empty()) return out;
-  static thread_local Converters converters;
-  iconv_t cd = converters.Get(to, from);
-  if (cd == kNoConverter) {
+  if (asciiSame && Ascii(in)) return std::string(in);
+  if (!c.ok()) {
     if (ok) *ok = false;
     return std::string(in);
   }
+  iconv_t cd = c.get();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh start whatever the last text left
   out.reserve(in.size() * 2);
   char* src = const_cast<char*>(in.data());
   size_t srcLeft = in.size();
@@ -78,14 +61,27 @@ std::string Convert(const char* to, const char* from, std::string_view in, bool*
   return out;
 }
 
+const Converter& ToUtf8() {
+  thread_local const Converter c("UTF-8", "GBK");
+  return c;
+}
+const Converter& ToGbk() {
+  thread_local const Converter c("GBK", "UTF-8");
+  return c;
+}
+const Converter& ToUtf16() {
+  thread_local const Converter c("UTF-16LE", "UTF-8");
+  return c;
+}
+
 }  // namespace
 
-std::string GbkToUtf8(std::string_view gbk, bool* ok) { return Convert(kUtf8, kGbk, gbk, ok); }
-std::string Utf8ToGbk(std::string_view utf8, bool* ok) { return Convert(kGbk, kUtf8, utf8, ok); }
+std::string GbkToUtf8(std::string_view gbk, bool* ok) { return Convert(ToUtf8(), gbk, ok); }
+std::string Utf8ToGbk(std::string_view utf8, bool* ok) { return Convert(ToGbk(), utf8, ok); }
 
 std::u16string GbkToUtf16(std::string_view gbk, bool* ok) {
   // Through UTF-8, so that a bad byte becomes a whole '?' character.
-  std::string bytes = Convert(kUtf16, kUtf8, GbkToUtf8(gbk, ok), nullptr);
+  std::string bytes = Convert(ToUtf16(), GbkToUtf8(gbk, ok), nullptr, false);
   std::u16string out(bytes.size() / 2, u'\0');
   for (size_t i = 0; i < out.size(); ++i)
     out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |

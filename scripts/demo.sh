@@ -146,4 +146,14 @@ echo "demo: the page parser reads a feed and a microblog page"
 "$program/zvhost" --program-folder "$program" --parse portal weibo.com "$pages/weibo.html" \
   --parse rows weibo.com "$pages/weibo.html" | sed 's/^/  /'
 
+# Then saved pages of a film site, in one run: a list of 25 films (it keeps
+# 20; two are shown), the page count of a video list, a film's details, and
+# a page without a list.
+echo
+echo "demo: the page parser reads saved pages of the video and film sites"
+"$program/zvhost" --program-folder "$program" --parse list douban.list "$pages/douban-list.html" \
+  --parse pages qiyi.list "$pages/qiyi-list.html" --parse detail douban.detail "$pages/douban-subject.html" \
+  --parse list douban.list "$pages/no-list.html" |
+  awk '/^shortcut 2$/ { skip = 1; print "(shortcuts 2 to 19 left out)" } /^shortcuts:/ { skip = 0 } !skip' | sed 's/^/  /'
+
 echo "demo: done; the folders are left in $install"
