@@ -82,6 +82,11 @@ class Pair {
     m_service.Finish(10000);
     std::system(("rm -rf '" + m_root + "'").c_str());
   }
+  // Reads what the sender and the service wrote so far.
+  void Drain() {
+    m_alice.WaitFor("\x01", 2);
+    if (m_serverRelay) m_service.WaitFor("\x01", 2);
+  }
   // The dispatch passes a host ran so far; -1 when it does not say.
   static long long Passes(zvtest::Child& c) {
     if (!c.Send("passes")) return -1;
@@ -257,12 +262,24 @@ void BM_ChatRate(benchmark::State& state) {
     for (int i = 0; i < burst; ++i)
       if (!p.sender().Send("chat 1:10002 short rate-" + std::to_string(round) + "-" + std::to_string(i))) break;
     int arrived = 0;
-    while (arrived < burst && !p.receiver().WaitFor("2236 chat from", kWaitMs).empty()) ++arrived;
+    for (int64_t last = NowUs(); arrived < burst && NowUs() - last < int64_t(kWaitMs) * 1000;) {
+      if (p.receiver().WaitFor("2236 chat from", 20).empty()) {
+        // Whoever else writes must not block on a full pipe meanwhile.
+        p.Drain();
+        continue;
+      }
+      ++arrived;
+      last = NowUs();
+    }
     int64_t t1 = NowUs();
     long long s1 = Pair::Passes(p.sender()), r1 = Pair::Passes(p.receiver());
     int64_t t2 = NowUs();
     if (arrived < burst) {
-      state.SkipWithError("chats were lost");
+      int told = 0;
+      for (size_t at = 0; (at = p.sender().Output().find("2272 send failure", at)) != std::string::npos; ++at) ++told;
+      std::string what = std::to_string(burst - arrived) + " of " + std::to_string(burst) + " chats did not arrive, " +
+                         std::to_string(told) + " send failures told";
+      state.SkipWithError(what.c_str());
       return;
     }
     double seconds = double(t1 - t0) / 1e6, counted = double(t2 - t0) / 1e6;

@@ -307,6 +307,8 @@ struct RunningCore {
     if (!mkdtemp(folder)) return;
     root = std::string(folder) + "/";
     plat::CreateFolder(root + "program/");
+    plat::CreateFolder(root + "Template/");
+    plat::WriteFile(root + "Template/SysEnv.db", "");
     if (!plat::CopyFile(BinDir() + "libsqlagent.so", root + "program/libsqlagent.so")) return;
     plat::SetProgramFolder(root + "program/");
     if (VekorBigBang() != 1) return;
@@ -332,6 +334,9 @@ struct RunningCore {
   }
   ~RunningCore() {
     VekorCool();
+    // A request still queued finds the core cooled and clears the busy
+    // flag, which the next core's ticker would wait on.
+    Pump(50);
     if (form) plat::DestroyWindow(form);
     if (!root.empty()) std::system(("rm -rf '" + root + "'").c_str());
   }
