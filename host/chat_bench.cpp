@@ -9,6 +9,13 @@
 //
 // The time runs from writing the chat command to the sender's input to
 // reading the receiver's 2236 line; the two pipes add tens of microseconds.
+//
+// Rates: a burst of short chats written at once, directly and through the
+// server relay of zvservice, until every one reached the receiver; none
+// may be lost or come back as a send failure (2272). The cap to hold the
+// rate against is what the pass rules allow at the pass rate the two hosts
+// reached meanwhile: each pass takes at most two packages in each of its
+// receive and send steps, so passes per second times two.
 // The figure to hold it against is the ticker's floor of 5 ms, the shortest
 // interval between two dispatch passes of a core: the message needs a pass
 // of the sender (to pack it) and passes of the receiver (to unpack it and
@@ -51,14 +58,20 @@ std::string BinDir() {
   return path.substr(0, path.rfind('/')) + "/bin/";
 }
 
-// Two hosts that are each other's contacts on the LAN.
+// Test accounts of the service stand-in; the digests are test values.
+constexpr const char* kAliceDigest = "00112233445566778899aabbccddeeff";
+constexpr const char* kBobDigest = "ffeeddccbbaa99887766554433221100";
+
+// Two hosts that are each other's contacts: on the LAN, or signed in at a
+// zvservice of their own and reached through its server relay.
 class Pair {
  public:
-  Pair() {
+  explicit Pair(bool serverRelay = false) : m_serverRelay(serverRelay) {
     char folder[] = "/tmp/zvchatbench-XXXXXX";
     if (!mkdtemp(folder)) return;
     m_root = std::string(folder) + "/";
-    m_ok = Start(m_alice, "alice", "1:10001") && Start(m_bob, "bob", "1:10002") &&
+    if (serverRelay && !StartService()) return;
+    m_ok = Start(m_alice, "alice", "1:10001", kAliceDigest) && Start(m_bob, "bob", "1:10002", kBobDigest) &&
            Befriend(m_alice, "1:10002", m_bobPort) && Befriend(m_bob, "1:10001", m_alicePort);
   }
   ~Pair() {
@@ -66,14 +79,39 @@ class Pair {
     m_bob.Send("quit");
     m_alice.Finish(10000);
     m_bob.Finish(10000);
+    m_service.Finish(10000);
     std::system(("rm -rf '" + m_root + "'").c_str());
+  }
+  // Reads what the sender and the service wrote so far.
+  void Drain() {
+    m_alice.WaitFor("\x01", 2);
+    if (m_serverRelay) m_service.WaitFor("\x01", 2);
+  }
+  // The dispatch passes a host ran so far; -1 when it does not say.
+  static long long Passes(zvtest::Child& c) {
+    if (!c.Send("passes")) return -1;
+    std::string line = c.WaitFor("passes so far", kWaitMs);
+    long long n = -1;
+    if (std::sscanf(line.c_str(), "zvhost: %lld passes so far", &n) != 1) return -1;
+    return n;
   }
   bool ok() const { return m_ok; }
   zvtest::Child& sender() { return m_alice; }
   zvtest::Child& receiver() { return m_bob; }
 
  private:
-  bool Start(zvtest::Child& c, const std::string& name, const std::string& account) {
+  bool StartService() {
+    std::string folder = m_root + "service/";
+    std::string accounts = folder + "accounts.txt";
+    if (!plat::CreateFolder(folder) ||
+        !plat::WriteFile(accounts, std::string("1, 10001, ") + kAliceDigest + ", alice, 10002\n1, 10002, " +
+                                       kBobDigest + ", bob, 10001\n") ||
+        !m_service.Start(BinDir() + "zvservice", {"--port", "0", "--accounts", accounts}))
+      return false;
+    std::string line = m_service.WaitFor("listening on", kWaitMs);
+    return std::sscanf(line.c_str(), "zvservice: listening on 127.0.0.1:%d", &m_servicePort) == 1;
+  }
+  bool Start(zvtest::Child& c, const std::string& name, const std::string& account, const char* digest) {
     std::string install = m_root + name + "/";
     std::string program = install + "program/";
     plat::CreateFolder(install);
@@ -82,6 +120,10 @@ class Pair {
     if (!plat::CopyFile(BinDir() + "../Template/SysEnv.db", install + "Template/SysEnv.db")) return false;
     for (const char* lib : {"libcorehub.so", "libpageparse.so", "libsqlagent.so", "libzvplatform.so"})
       if (!plat::CopyFile(BinDir() + lib, program + lib)) return false;
+    if (m_serverRelay &&
+        !plat::WriteFile(program + "zvsettings.ini",
+                         "hello_server_host0=127.0.0.1\nhello_server_port=" + std::to_string(m_servicePort) + "\n"))
+      return false;
     int wanted = zvtest::FreeUdpPort();
     if (!c.Start(BinDir() + "zvhost",
                  {"--program-folder", program, "--udp-port", std::to_string(wanted), "--commands", "--quiet"}))
@@ -90,22 +132,35 @@ class Pair {
     int port = 0;
     if (std::sscanf(line.c_str(), "zvhost: core threads running, UDP port %d", &port) != 1) return false;
     (name == "alice" ? m_alicePort : m_bobPort) = port;
-    return !c.WaitFor("ready for commands", kWaitMs).empty() && c.Send("account " + account + " " + name) &&
-           c.Send("signin local") && !c.WaitFor("signed in as", kWaitMs).empty();
+    if (c.WaitFor("ready for commands", kWaitMs).empty() || !c.Send("account " + account + " " + name)) return false;
+    if (m_serverRelay)
+      return c.Send(std::string("signin server ") + digest) && !c.WaitFor("signed in at the server", kWaitMs).empty();
+    return c.Send("signin local") && !c.WaitFor("signed in as", kWaitMs).empty();
   }
-  static bool Befriend(zvtest::Child& c, const std::string& account, int port) {
-    return c.Send("contact " + account + " " + std::to_string(port) + " 0 0") &&
+  bool Befriend(zvtest::Child& c, const std::string& account, int port) {
+    return c.Send("contact " + account + " " + std::to_string(port) + (m_serverRelay ? " 4 1" : " 0 0")) &&
            !c.WaitFor("contact " + account, kWaitMs).empty();
   }
 
+  bool m_serverRelay;
   std::string m_root;
   bool m_ok = false;
-  zvtest::Child m_alice, m_bob;
+  zvtest::Child m_service, m_alice, m_bob;
+  int m_servicePort = 0;
   int m_alicePort = 0, m_bobPort = 0;
 };
 
 Pair& Hosts() {
   static Pair pair;
+  return pair;
+}
+// Pairs of their own for the rates, whose bursts would leave lines behind.
+Pair& RateHosts() {
+  static Pair pair;
+  return pair;
+}
+Pair& RelayedHosts() {
+  static Pair pair(true);
   return pair;
 }
 
@@ -186,6 +241,70 @@ void BM_ChatUnderSteadyLoad(benchmark::State& state) {
   Report(state, us);
 }
 BENCHMARK(BM_ChatUnderSteadyLoad)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// A burst of short chats written at once; the rate until the last one
+// arrived, against the cap of the passes both hosts ran meanwhile.
+void BM_ChatRate(benchmark::State& state) {
+  const bool relay = state.range(0) != 0;
+  const int burst = static_cast<int>(state.range(1));
+  Pair& p = relay ? RelayedHosts() : RateHosts();
+  if (!p.ok()) {
+    state.SkipWithError("the hosts did not start");
+    return;
+  }
+  static int round = 0;
+  double rate = 0, cap = 0, senderPps = 0, receiverPps = 0;
+  int failures = 0;
+  for (auto _ : state) {
+    ++round;
+    long long s0 = Pair::Passes(p.sender()), r0 = Pair::Passes(p.receiver());
+    int64_t t0 = NowUs();
+    for (int i = 0; i < burst; ++i)
+      if (!p.sender().Send("chat 1:10002 short rate-" + std::to_string(round) + "-" + std::to_string(i))) break;
+    int arrived = 0;
+    for (int64_t last = NowUs(); arrived < burst && NowUs() - last < int64_t(kWaitMs) * 1000;) {
+      if (p.receiver().WaitFor("2236 chat from", 20).empty()) {
+        // Whoever else writes must not block on a full pipe meanwhile.
+        p.Drain();
+        continue;
+      }
+      ++arrived;
+      last = NowUs();
+    }
+    int64_t t1 = NowUs();
+    long long s1 = Pair::Passes(p.sender()), r1 = Pair::Passes(p.receiver());
+    int64_t t2 = NowUs();
+    if (arrived < burst) {
+      int told = 0;
+      for (size_t at = 0; (at = p.sender().Output().find("2272 send failure", at)) != std::string::npos; ++at) ++told;
+      std::string what = std::to_string(burst - arrived) + " of " + std::to_string(burst) + " chats did not arrive, " +
+                         std::to_string(told) + " send failures told";
+      state.SkipWithError(what.c_str());
+      return;
+    }
+    double seconds = double(t1 - t0) / 1e6, counted = double(t2 - t0) / 1e6;
+    rate = burst / seconds;
+    senderPps = double(s1 - s0) / counted;
+    receiverPps = double(r1 - r0) / counted;
+    cap = 2 * (senderPps < receiverPps ? senderPps : receiverPps);
+    state.SetIterationTime(seconds);
+  }
+  // A send failure would be a chat given up or refused.
+  for (size_t at = 0; (at = p.sender().Output().find("2272 send failure", at)) != std::string::npos; ++at) ++failures;
+  state.counters["chats_per_s"] = rate;
+  state.counters["sender_passes_per_s"] = senderPps;
+  state.counters["receiver_passes_per_s"] = receiverPps;
+  state.counters["cap_per_s"] = cap;
+  state.counters["of_cap"] = cap > 0 ? rate / cap : 0;
+  state.counters["send_failures"] = failures;
+}
+BENCHMARK(BM_ChatRate)
+    ->ArgNames({"server_relay", "chats"})
+    ->Args({0, 1000})
+    ->Args({1, 1000})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // What one 452-byte datagram takes between two sockets on loopback.
 void BM_LoopbackDatagram(benchmark::State& state) {

@@ -67,6 +67,7 @@ void Usage() {
                "                          relayfor CLASS:NUMBER PORT SESSION\n"
                "                          signin local | signin server DIGEST\n"
                "                          chat CLASS:NUMBER short|middle|long TEXT\n"
+               "                          passes (how many dispatch passes ran so far)\n"
                "                          quit\n"
                "  --quiet               no line per second about the passes\n"
                "  --parse REQUEST KEY FILE  hand FILE to the page parser under the provider KEY and print\n"
@@ -228,7 +229,15 @@ int main(int argc, char** argv) {
     if (driver && driver->OnWindowMessage(m)) return;
     if (m.message == kMsgCommand && driver && reader) {
       std::string line;
-      while (reader->Next(line)) driver->Run(line);
+      while (reader->Next(line)) {
+        // The passes so far, for rates measured from outside.
+        if (line == "passes") {
+          std::printf("zvhost: %llu passes so far\n", static_cast<unsigned long long>(passes.total));
+          std::fflush(stdout);
+        } else {
+          driver->Run(line);
+        }
+      }
       if (driver->QuitAsked()) plat::PostMessage(mainForm, plat::kMsgQuit, 0, 0);
     } else if (m.message == plat::kMsgTimer && m.wParam == kDriverTimer && driver) {
       driver->OnTick();

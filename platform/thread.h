@@ -2,6 +2,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -42,6 +44,24 @@ class PLAT_API Thread {
   std::thread m_thread;
   std::atomic<bool> m_terminated{false};
   std::atomic<bool> m_running{false};
+};
+
+// A flag that one thread sets and another waits for, on the clock in use:
+// a wait ends at its time or as soon as the flag is set.
+class PLAT_API WakeSignal {
+ public:
+  // Sets the flag and wakes a waiter; cheap when it is set already.
+  void Set();
+  void Clear() { m_set.store(false, std::memory_order_release); }
+  bool IsSet() const { return m_set.load(std::memory_order_acquire); }
+  // Waits until the flag is set or ms have passed; true when it is set.
+  // The flag stays as it is.
+  bool Wait(uint32_t ms);
+
+ private:
+  std::atomic<bool> m_set{false};
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
 };
 
 }  // namespace plat

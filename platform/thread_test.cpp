@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "platform/clock.h"
+
 namespace {
 
 TEST(CriticalSection, TryEnterFromSecondThreadFailsWhileHeld) {
@@ -44,6 +46,32 @@ TEST(Thread, WaitForWithoutStartReturns) {
   plat::Thread t([](plat::Thread&) {});
   t.WaitFor();
   SUCCEED();
+}
+
+// On a clock that stands still only a set flag ends a wait; moving the
+// clock past its end ends it unset.
+TEST(WakeSignal, AWaitEndsWhenTheFlagIsSetOrAtItsTime) {
+  plat::ManualClock clock;
+  plat::ScopedClock scoped(clock);
+  plat::WakeSignal s;
+  EXPECT_FALSE(s.Wait(0));
+  std::atomic<int> result{-1};
+  std::thread waiter([&] { result = s.Wait(1000) ? 1 : 0; });
+  clock.Advance(999);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(result, -1);
+  s.Set();
+  waiter.join();
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(s.Wait(1000)) << "the flag stays set";
+
+  s.Clear();
+  std::thread timeout([&] { result = s.Wait(50) ? 1 : 0; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  clock.Advance(50);
+  timeout.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(s.IsSet());
 }
 
 }  // namespace

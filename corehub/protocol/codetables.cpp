@@ -10,6 +10,7 @@
 #include "common/wirecodes.h"
 #include "corehub/api/link_exports.h"
 #include "corehub/protocol/hellovco.h"
+#include "corehub/protocol/redowatch.h"
 #include "corehub/protocol/signinstate.h"
 #include "corehub/runtime/vcosetup.h"
 #include "corehub/runtime/vekormsg.h"
@@ -388,13 +389,19 @@ int CVcoHello::MsgEncoder(THelMsgEntry& node, THelSendEntry& entry) {
       std::memcpy(&srvCls, data, 2);
       std::memcpy(&zvid, data + 8, 8);
       LinkChunkRecord contact;
+      bool refused = false;
       if (ZvGetContactChunk(srvCls, zvid, contact)) {
-        if (TZvRelayChatPackFn fn = g_apfRelayChatPackers[i]) fn(*this, data, entry, contact);
+        const zv::TZvPoolShortage shortage;
+        TZvRelayChatPackFn fn = g_apfRelayChatPackers[i];
+        if (fn && !fn(*this, data, entry, contact) && shortage.Pool() >= 0) {
+          zv::ZvPackRefusedForBlocks(row.ui32WireCode, shortage.Pool(), data, contact);
+          refused = true;
+        }
       }
       // The relay package went its own way; the entry sends nothing.
       FreeSendPlainPackage(entry, entry.ui16SizeClass);
       FreeSendWirePackage(entry, entry.ui16SizeClass);
-      return 1;
+      return refused ? 0 : 1;
     }
     default:
       break;
@@ -412,7 +419,11 @@ int CVcoHello::MsgEncoder(THelMsgEntry& node, THelSendEntry& entry) {
     FreeSendWirePackage(entry, entry.ui16SizeClass);
     return 1;
   }
-  if (!HelVcoMsgEncapsule(entry)) return 0;
+  const zv::TZvPoolShortage shortage;
+  if (!HelVcoMsgEncapsule(entry)) {
+    if (int pool = shortage.Pool(); pool >= 0) zv::ZvEncapsuleRefusedForBlocks(entry, pool);
+    return 0;
+  }
   PutUdpSendQueue(entry);
   return 1;
 }

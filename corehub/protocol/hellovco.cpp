@@ -10,6 +10,8 @@
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/udptables.h"
+#include "corehub/protocol/udpthreads.h"
+#include "corehub/runtime/dispatchshare.h"
 #include "corehub/runtime/vcosetup.h"
 #include "corehub/runtime/vekormem.h"
 #include "corehub/signin/actenv.h"
@@ -116,6 +118,7 @@ int CVcoHello::PutUdpRecvQueue(THelRecvEntry& entry) {
   std::memcpy(RecvSlot(m_ui32RecvWrite), &entry, sizeof(entry));
   m_ui32RecvWrite = (m_ui32RecvWrite + 1) % m_ui32RecvCapacity;
   ++m_ui32RecvCount;
+  zv::WakeTicker();
   return 1;
 }
 
@@ -138,6 +141,7 @@ int CVcoHello::PutUdpSendQueue(THelSendEntry& entry) {
   std::memcpy(SendSlot(m_ui32SendWrite), &entry, sizeof(entry));
   m_ui32SendWrite = (m_ui32SendWrite + 1) % m_ui32SendCapacity;
   ++m_ui32SendCount;
+  ZvWakeSendThread();
   return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "corehub/protocol/families.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/pkghead.h"
+#include "corehub/protocol/redowatch.h"
 #include "corehub/protocol/relaypkgs.h"
 #include "corehub/protocol/serverpkgs.h"
 #include "corehub/runtime/coreenv.h"
@@ -285,17 +286,25 @@ int32_t PackContactMessage(CVcoHello& hello, const uint8_t* pData, THelSendEntry
   LinkChunkRecord c;
   if (!ZvGetContactChunk(PkgU16(pData, at), PkgU64(pData, at + 8), c)) return 0;
   EZvPeerRoute route = PeerRoute(c, EZvPeerKind::ChatOrPresence);
+  // A package that goes nowhere for want of blocks must not pass for sent.
+  const TZvPoolShortage shortage;
+  auto refused = [&] {
+    int pool = shortage.Pool();
+    if (pool < 0) return false;
+    ZvPackRefusedForBlocks(code, pool, pData, c);
+    return true;
+  };
   switch (route) {
     case EZvPeerRoute::Fail:
       return 0;
     case EZvPeerRoute::ServerRelay:
       bSendHere = 0;
-      if (TZvServerRelayFormFn fn = ServerRelayForm(code)) fn(hello, pData, e, c);
+      if (TZvServerRelayFormFn fn = ServerRelayForm(code); fn && !fn(hello, pData, e, c) && refused()) return 0;
       return 1;
     case EZvPeerRoute::RelayPeers:
       if (TZvRelayPeerFormFn fn = ZvRelayPeerForm(code)) {
         bSendHere = 0;
-        fn(hello, pData, e, c);
+        if (!fn(hello, pData, e, c) && refused()) return 0;
         return 1;
       }
       return 0;
@@ -304,7 +313,10 @@ int32_t PackContactMessage(CVcoHello& hello, const uint8_t* pData, THelSendEntry
   }
   if (ClassOfPeerCode(code) != e.ui16SizeClass) return 0;
   uint8_t* p = TakePlain(e);
-  if (!p) return 0;
+  if (!p) {
+    refused();
+    return 0;
+  }
   SetDestination(e, c, route);
   e.ui32PlainBodySize = ZvBuildPeerMessage(code, pData, c, VekorNextPackageSeqNo(), false, p);
   return 1;

@@ -13,11 +13,12 @@
 //   again; the other run asks for the folder instead, at about the same
 //   cost). The same for one settings lookup alone.
 // - A burst of datagrams sent by a second process (fork) from its own
-//   socket on loopback, taken off the socket by the receive thread and
-//   through the receive dispatch by passes on this thread at the ticker's
-//   floor; reports the time to drain, the fraction dropped, the datagrams
-//   the kernel dropped for a full socket buffer (machine-wide) and the most
-//   blocks one wire pool held.
+//   socket on loopback to the whole core as a host runs it: started, its
+//   threads running, and every request of its ticker answered on this
+//   thread with a pass (VekorSimulatedThreadDispatch). Reports the time to
+//   drain, the fraction dropped, the passes per second and the packages
+//   each took, the datagrams the kernel dropped for a full socket buffer
+//   (machine-wide) and the most blocks one wire pool held.
 #include <crypto++/default.h>
 #include <crypto++/filters.h>
 #include <stdlib.h>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -44,13 +46,17 @@
 #include "corehub/protocol/udptables.h"
 #include "corehub/protocol/udpthreads.h"
 #include "corehub/runtime/coreenv.h"
+#include "corehub/runtime/sharechunk.h"
+#include "corehub/runtime/ticker.h"
 #include "corehub/runtime/vcosetup.h"
 #include "corehub/runtime/vekormem.h"
 #include "corehub/runtime/vekorservice.h"
 #include "corehub/signin/coreglobals.h"
+#include "corehub/wiring/lifecycle.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/thread.h"
+#include "platform/window.h"
 #include "common/settings.h"
 #include "tests/support/benchratio.h"
 
@@ -89,10 +95,13 @@ struct Core {
   CVcoHello* hello = nullptr;
 };
 
+std::unique_ptr<Core> g_core;
 Core& TheCore() {
-  static Core core;
-  return core;
+  if (!g_core) g_core = std::make_unique<Core>();
+  return *g_core;
 }
+// The whole core below owns the globals that this one borrows.
+void DropTheCore() { g_core.reset(); }
 
 struct Kind {
   uint32_t code;
@@ -280,67 +289,120 @@ double KernelDrops() {
   _exit(0);
 }
 
+// The folder of the built libraries: beside this program's folder.
+std::string BinDir() {
+  char self[4096] = {};
+  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  std::string path(self, n > 0 ? size_t(n) : 0);
+  path = path.substr(0, path.rfind('/'));
+  return path.substr(0, path.rfind('/')) + "/bin/";
+}
+
+// The whole core as a host runs it: started in an install folder of its
+// own with the agent, signed in, its threads on a loopback port, and a main
+// form on this thread that answers each request of the ticker with a pass.
+struct RunningCore {
+  RunningCore() {
+    char folder[] = "/tmp/zvbench-XXXXXX";
+    if (!mkdtemp(folder)) return;
+    root = std::string(folder) + "/";
+    plat::CreateFolder(root + "program/");
+    plat::CreateFolder(root + "Template/");
+    plat::WriteFile(root + "Template/SysEnv.db", "");
+    if (!plat::CopyFile(BinDir() + "libsqlagent.so", root + "program/libsqlagent.so")) return;
+    plat::SetProgramFolder(root + "program/");
+    if (VekorBigBang() != 1) return;
+    form = plat::CreateWindow([this](const plat::WindowMessage& m) {
+      if (m.message != WM_VEKOR_DISPATCH) return;
+      ++passes;
+      VekorSimulatedThreadDispatch(static_cast<int32_t>(m.wParam));
+    });
+    VekorSetShareChunk("g_hMainWndHandle", 0, 4, reinterpret_cast<void*>(uintptr_t{form}));
+    plat::UdpSocket probe;  // a port that is free on loopback
+    if (!probe.Open() || !probe.Bind(0, kLoopback)) return;
+    zv::SetCoreLocalPort(probe.LocalPort());
+    probe.Close();
+    zv::SetCoreUserIdentity(1, 100001);
+    ActChunkRecord a;
+    IActEnv_GetChunk(&a);
+    a.bSignedOut = 0;
+    a.bSignedIn = 1;
+    IActEnv_SetChunk(&a);
+    zv::SetServerSignInFlag(1);
+    ok = VekorStartupThreads();
+    port = g_VekorUdpSocket.LocalPort();
+  }
+  ~RunningCore() {
+    VekorCool();
+    // A request still queued finds the core cooled and clears the busy
+    // flag, which the next core's ticker would wait on.
+    Pump(50);
+    if (form) plat::DestroyWindow(form);
+    if (!root.empty()) std::system(("rm -rf '" + root + "'").c_str());
+  }
+  // Runs the main form's messages for about ms.
+  void Pump(uint32_t ms) {
+    plat::WindowMessage m;
+    int64_t end = plat::NowMs() + ms;
+    for (int64_t now = plat::NowMs(); now < end; now = plat::NowMs())
+      if (plat::GetMessage(m, static_cast<uint32_t>(end - now))) plat::DispatchMessage(m);
+  }
+  bool ok = false;
+  std::string root;
+  plat::WndHandle form = 0;
+  uint16_t port = 0;
+  uint64_t passes = 0;
+};
+
 void BM_ReceiveBurstFromAnotherProcess(benchmark::State& state) {
-  Core& core = TheCore();
+  DropTheCore();
+  RunningCore core;
   if (!core.ok) {
-    state.SkipWithError("no core");
+    state.SkipWithError("the core did not start");
     return;
   }
   const uint32_t burst = static_cast<uint32_t>(state.range(0));
   const bool mixed = state.range(1) != 0;
-  TZvUnpackFn previous = ZvUnpacker(zvwire::C2C_PeerKeepAlive),
-              previous2 = ZvUnpacker(zvwire::C2C_PrsnUpdated_DateTime);
   ZvSetUnpacker(zvwire::C2C_PeerKeepAlive, &Count);
   ZvSetUnpacker(zvwire::C2C_PrsnUpdated_DateTime, &Count);
   uint32_t round = 0;
-  double dropped = 0, drainMs = 0, kernelDrops = 0;
+  double dropped = 0, drainMs = 0, kernelDrops = 0, passesPerS = 0, perPass = 0;
   for (auto _ : state) {
-    g_VekorUdpSocket.Close();
-    if (!g_VekorUdpSocket.Open() || !g_VekorUdpSocket.SetNonBlocking() || !g_VekorUdpSocket.Bind(0, kLoopback)) {
-      state.SkipWithError("no socket");
-      break;
-    }
+    // Idle first, as a host sits before a burst.
+    core.Pump(500);
     g_received = 0;
     ++round;
-    plat::CriticalSection lock;
-    CUdpReceiveThread receiver(&lock);
-    receiver.Start();
-    uint16_t port = g_VekorUdpSocket.LocalPort();
     double kernelBefore = KernelDrops();
+    uint64_t passesBefore = core.passes;
     int64_t start = plat::NowMs();
     pid_t child = fork();
-    if (child == 0) SendBurst(port, burst, mixed, round);
-    // Passes as the host runs them at the ticker's floor (5 ms): two sweeps
-    // of two receive steps each, under the core lock.
+    if (child == 0) SendBurst(core.port, burst, mixed, round);
     bool childDone = false;
     int64_t lastProgress = plat::NowMs();
+    uint64_t passesAtProgress = passesBefore;
     uint32_t seen = 0;
     for (;;) {
-      if (lock.TryEnter()) {
-        for (int i = 0; i < 4; ++i) VekorUdpReceiveDispatch();
-        lock.Leave();
-      }
-      plat::SleepMs(5);
+      core.Pump(2);
       if (!childDone) childDone = waitpid(child, nullptr, WNOHANG) == child;
       uint32_t now = g_received.load();
       if (now != seen) {
         seen = now;
         lastProgress = plat::NowMs();
+        passesAtProgress = core.passes;
       }
       if (seen == burst) break;
       // Once the sender is gone, half a second without progress: the rest was lost.
-      if (childDone && plat::NowMs() - lastProgress > 500 && core.hello->m_ui32RecvCount == 0) break;
+      if (childDone && plat::NowMs() - lastProgress > 500) break;
     }
     drainMs = static_cast<double>(lastProgress - start);
     dropped = 1.0 - static_cast<double>(seen) / burst;
-    receiver.Terminate();
-    receiver.WaitFor();
+    double passes = static_cast<double>(passesAtProgress - passesBefore);
+    passesPerS = drainMs > 0 ? passes * 1000.0 / drainMs : 0;
+    perPass = passes > 0 ? seen / passes : 0;
     if (!childDone) waitpid(child, nullptr, 0);
     kernelDrops = KernelDrops() - kernelBefore;
     state.SetIterationTime(drainMs / 1000.0);
   }
-  ZvSetUnpacker(zvwire::C2C_PeerKeepAlive, previous);
-  ZvSetUnpacker(zvwire::C2C_PrsnUpdated_DateTime, previous2);
   // The most blocks of one wire pool the ring ever held (1500 is all).
   state.counters["wire_pool_peak"] =
       g_pPools[14]->m_ui32HighWater > g_pPools[15]->m_ui32HighWater ? g_pPools[14]->m_ui32HighWater
@@ -348,6 +410,8 @@ void BM_ReceiveBurstFromAnotherProcess(benchmark::State& state) {
   state.counters["kernel_drops"] = kernelDrops;
   state.counters["drain_ms"] = drainMs;
   state.counters["dropped_fraction"] = dropped;
+  state.counters["passes_per_s"] = passesPerS;
+  state.counters["packages_per_pass"] = perPass;
 }
 // 1500 is a wire pool's block count, 3000 the ring's slot count.
 BENCHMARK(BM_ReceiveBurstFromAnotherProcess)

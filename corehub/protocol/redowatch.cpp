@@ -200,3 +200,60 @@ bool CWatchTimeOut4RedoThread::PostChatFailureOf(const THelSendEntry& entry) {
   if (!IsChat(PkgU32(w, 44))) return true;
   return PostC2C_SendMsg_Failure2(w, zv::c_aui32RelayCapacity[cls]);
 }
+
+namespace zv {
+
+namespace {
+
+// The pools whose blocks make a package: send entries, wire and plain packages.
+constexpr int kPackagePools[] = {10, 14, 15, 16, 17, 18, 19, 20, 21};
+
+bool IsContactKind(uint32_t code) {
+  return IsChat(code) || (code >= zvwire::C2C_PrsnUpdated_DateTime && code <= zvwire::C2C_PrsnRequest_Data);
+}
+
+void LogRefused(uint32_t code, int pool) {
+  LogAppendF("CVcoHello::MsgEncoder() error: pool %d has no free block, wire code %u not sent", pool, code);
+}
+
+}  // namespace
+
+TZvPoolShortage::TZvPoolShortage() {
+  for (int p : kPackagePools)
+    if (g_pPools[p]) m_aui32Refusals[p] = g_pPools[p]->m_ui32Refusals;
+}
+
+int TZvPoolShortage::Pool() const {
+  for (int p : kPackagePools)
+    if (g_pPools[p] && g_pPools[p]->m_ui32Refusals != m_aui32Refusals[p]) return p;
+  return -1;
+}
+
+void ZvPackRefusedForBlocks(uint32_t code, int pool, const uint8_t* pData, const LinkChunkRecord& contact) {
+  if (!IsContactKind(code)) return;
+  LogRefused(code, pool);
+  if (!IsChat(code) || !pData) return;
+  // The package as it would have gone, built where no pool is needed.
+  uint16_t cls = static_cast<uint16_t>(1 + (code - zvwire::C2C_ShortMsg));
+  uint8_t plain[PlainSize(3)] = {};
+  if (!ZvBuildPeerMessage(code, pData, contact, 0, false, plain)) return;
+  THelSendEntry e{};
+  e.ui32WireCode = code;
+  e.ui16SizeClass = cls;
+  e.pPackagePlain = plain;
+  CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure(e);
+}
+
+void ZvEncapsuleRefusedForBlocks(const THelSendEntry& e, int pool) {
+  uint32_t code = e.ui32WireCode;
+  if (code >= zvwire::C2S_RelayPackage252 && code <= zvwire::C2S_RelayPackage1432) {
+    const uint8_t* w = e.pPackagePlain ? e.pPackagePlain + c_ui32PlainBodyAt : nullptr;
+    if (!w || !IsContactKind(PkgU32(w, 44))) return;
+  } else if (!IsContactKind(code)) {
+    return;
+  }
+  LogRefused(code, pool);
+  CWatchTimeOut4RedoThread::PostChatFailureOf(e);
+}
+
+}  // namespace zv

@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "corehub/protocol/helentries.h"
+#include "corehub/runtime/vekormem.h"
+
+struct LinkChunkRecord;
 
 // One run over the whole resend table; core lock held.
 void VekorWatchTimeOut4Redo();
@@ -35,3 +38,29 @@ class CWatchTimeOut4RedoThread {
   // carries one. True when there was nothing to tell or it was told.
   static bool PostChatFailureOf(const THelSendEntry& entry);
 };
+
+namespace zv {
+
+// Whether making a package ran out of blocks: the refusals of the package
+// pools (send entries, wire and plain packages) when it is made, against
+// those afterwards.
+class TZvPoolShortage {
+ public:
+  TZvPoolShortage();
+  // The first package pool that refused a block since; -1 for none.
+  int Pool() const;
+
+ private:
+  uint32_t m_aui32Refusals[c_nVekorPoolCount] = {};
+};
+
+// A chat or presence package for the contact (wire code, the request's
+// data) that could not be made for want of a block of the pool: a log line
+// names the pool, and a chat is told to the user as the resend watch tells
+// one it gives up (101500).
+void ZvPackRefusedForBlocks(uint32_t ui32WireCode, int nPool, const uint8_t* pData, const LinkChunkRecord& contact);
+// The same for an entry whose plain package exists but that found no wire
+// block: a chat or presence package, or a server-relay wrapper of one.
+void ZvEncapsuleRefusedForBlocks(const THelSendEntry& entry, int nPool);
+
+}  // namespace zv

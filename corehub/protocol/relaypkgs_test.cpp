@@ -216,6 +216,59 @@ TEST_F(RelayTest, UndeliverableWrappedChatIsToldToTheUser) {
   ExpectImage(g.data.data(), w, 0, "101500");
 }
 
+// A chat that finds a pool of its blocks drained, on each road, is not sent
+// and is told to the user as one the resend watch gives up; the log names
+// the pool.
+TEST_F(RelayTest, ChatWithoutABlockIsToldToTheUser) {
+  struct Case {
+    const char* what;
+    uint32_t serviceNo;
+    int32_t mode, flag;
+    int pool;
+  } cases[] = {
+      {"direct, no plain block", 130100, 0, 0, 19},
+      {"direct, no wire block", 130101, 1, 0, 16},
+      {"server-relay flag, no plain block for the wrapper", 130100, 0, 1, 19},
+      {"always relayed, no send entry for the wrapper", 130104, 0, 0, 10},
+      {"always relayed, no wire block for the wrapper", 130103, 0, 0, 15},
+  };
+  for (const Case& c : cases) {
+    SetLink(c.mode, c.flag);
+    Received().clear();
+    NewLogLines();
+    uint32_t chat = 130100 + (c.serviceNo - 130100) % 3;
+    std::string text = "without pool " + std::to_string(c.pool) + " (" + std::to_string(c.serviceNo) + ")";
+    std::vector<void*> drained;
+    while (void* b = g_pPools[c.pool]->Alloc()) drained.push_back(b);
+    uint16_t type = chat == 130100 ? 2 : chat == 130101 ? 4 : 7;
+    Encode(c.serviceNo, type, ChatData(chat, text));
+    std::vector<std::vector<uint8_t>> sent = SendToServer();
+    for (void* b : drained) g_pPools[c.pool]->Free(b);
+    VekorMsgDispatch();
+    EXPECT_TRUE(sent.empty()) << c.what;
+    EXPECT_TRUE(Take(m_peer).empty()) << c.what;
+    ASSERT_EQ(Received().size(), 1u) << c.what;
+    const Got& g = Received()[0];
+    EXPECT_EQ(g.ui32ServiceNo, 101500u) << c.what;
+    EXPECT_EQ(g.ui16Class, 4) << c.what;
+    EXPECT_EQ(PkgU16(g.data.data(), 0), kContactCls) << c.what;
+    EXPECT_EQ(PkgU64(g.data.data(), 8), kContact) << c.what;
+    size_t at = chat == 130100 ? 29 : 24;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g.data.data()) + at, text.size()), text) << c.what;
+    std::string named = "pool " + std::to_string(c.pool) + " has no free block";
+    bool logged = false;
+    for (const std::string& line : NewLogLines()) logged = logged || line.find(named) != std::string::npos;
+    EXPECT_TRUE(logged) << c.what;
+  }
+  // With the pools whole again the same chat goes.
+  SetLink(0, 1);
+  Received().clear();
+  ASSERT_EQ(Encode(130100, 2, ChatData(130100, "after")), 1);
+  EXPECT_EQ(SendToServer().size(), 1u);
+  VekorMsgDispatch();
+  EXPECT_TRUE(Received().empty());
+}
+
 // --- Deliveries ---------------------------------------------------------
 
 TEST_F(RelayTest, DeliveredChatReachesTheMessageBoxOnlyForTheOwnAccount) {

@@ -6,6 +6,7 @@
 #include "common/wirecodes.h"
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/hellovco.h"
+#include "corehub/protocol/redowatch.h"
 #include "corehub/protocol/peerpkgs.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/udpthreads.h"
@@ -250,12 +251,20 @@ void VekorUdpSendDispatch() {
   }
   FreeNodePayload(n);
   THelSendEntry* pe = n.pSendEntry;
+  const zv::TZvPoolShortage shortage;
   if (hello->HelVcoMsgEncapsule(*pe)) {
     hello->PutUdpSendQueue(*pe);
     g_pPools[10]->Free(pe);
   } else {
+    // A resend or a wrapper of a chat that cannot go is told, not dropped.
+    if (int pool = shortage.Pool(); pool >= 0) zv::ZvEncapsuleRefusedForBlocks(*pe, pool);
     CVcoHello::FreeSendEntry(pe, pe->ui16SizeClass);
   }
+}
+
+bool ZvUdpWorkWaiting() {
+  const CVcoHello* hello = ZvHelloVco();
+  return hello && (hello->m_ui32RecvCount > 0 || hello->HelloQueueCount() > 0);
 }
 
 int32_t VekorGetSleepMillisec4UdpRecvDispatch() { return g_nRecvDispatchInterval.load(); }

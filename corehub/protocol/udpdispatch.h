@@ -16,5 +16,8 @@ void VekorUdpSendDispatch();
 ZV_EXPORT int32_t ZV_STDCALL VekorGetSleepMillisec4UdpRecvDispatch();
 ZV_EXPORT int32_t ZV_STDCALL VekorGetSleepMillisec4UdpSendDispatch();
 
+// True while received packages or hello-queue nodes wait for the steps.
+bool ZvUdpWorkWaiting();
+
 // Sets both intervals (0 at load); for tests.
 void VekorSetSleepMillisec4UdpDispatch(int32_t recvMs, int32_t sendMs);

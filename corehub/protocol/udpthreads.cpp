@@ -21,6 +21,8 @@ std::atomic<int32_t> g_nUdpSendInterval{300};
 
 namespace {
 
+plat::WakeSignal g_UdpSendWake;
+
 struct TRecvCode {
   uint32_t code;
   uint8_t sizeClass;
@@ -187,6 +189,8 @@ void RunLoop(plat::Thread& self, plat::CriticalSection* lock, std::atomic<int32_
 
 }  // namespace
 
+void ZvWakeSendThread() { g_UdpSendWake.Set(); }
+
 int ZvRecvSizeClass(uint32_t code, bool& bSignedInOnly) {
   const auto& rows = RecvTable().rows;
   auto it = std::lower_bound(rows.begin(), rows.end(), code,
@@ -314,9 +318,13 @@ CUdpSendThread::~CUdpSendThread() {
 }
 
 void CUdpSendThread::Execute() {
+  // The interval is the longest the thread waits: a package put into the
+  // ring wakes it. Puts happen under the lock, so clearing the flag there
+  // leaves it set only for what this step cannot have seen.
   RunLoop(
-      *this, m_pLock, g_nUdpSendInterval, [](uint32_t ms) { plat::SleepMs(ms); },
+      *this, m_pLock, g_nUdpSendInterval, [](uint32_t ms) { g_UdpSendWake.Wait(ms); },
       [] {
+        g_UdpSendWake.Clear();
         if (CVcoHello* hello = ZvHelloVco()) hello->UdpSendThread();
       });
 }

@@ -16,6 +16,9 @@
 extern std::atomic<int32_t> g_nUdpRecvInterval;
 extern std::atomic<int32_t> g_nUdpSendInterval;
 
+// A package was put into the send ring: the send thread's wait ends.
+void ZvWakeSendThread();
+
 // Size class of a received wire code (0..3), or -1 for a code the receive
 // thread never takes. bSignedInOnly tells the codes taken only while the
 // server sign-in flag is set.

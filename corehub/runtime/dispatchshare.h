@@ -11,3 +11,20 @@ extern std::atomic<uint8_t> g_bPassBusy;
 // The ticker interval in milliseconds: 150 when the ticker is made,
 // afterwards written by every pass.
 extern std::atomic<int32_t> g_nTickerInterval;
+
+// The shortest time between two requests of the ticker after a full pass.
+constexpr int32_t c_nTickerFloorMs = 5;
+
+namespace zv {
+
+// Work for a pass arrived: a message posted into an empty queue, a
+// datagram put into the receive ring, or work a pass left behind. The
+// ticker's wait then ends without its random extra, though not before the
+// floor after its last request.
+void WakeTicker();
+// The pass took what was waiting: called by the pass under the core lock,
+// before it wakes the ticker again for what it left.
+void ClearTickerWake();
+bool TickerWoken();
+
+}  // namespace zv

@@ -62,6 +62,12 @@ int32_t NextSleep(int32_t v, bool handled) {
 
 }  // namespace
 
+bool VekorMsgWaiting() {
+  for (uint16_t serviceNo : c_aui16DispatchedServices)
+    if (TVekorService* s = g_pVekorServices[serviceNo]; s && s->QueuedTotal() > 0) return true;
+  return false;
+}
+
 void VekorMsgDispatch() {
   int handled = 0;
   for (int k = 0; k < 4; ++k) {

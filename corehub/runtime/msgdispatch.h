@@ -11,6 +11,9 @@
 // the VCO itself or to VCOs not yet reached. Main thread, core lock held.
 void VekorMsgDispatch();
 
+// True while a message waits for a VCO of a dispatched service.
+bool VekorMsgWaiting();
+
 // Milliseconds the dispatch would like to sleep: 0 after a call that
 // handled something, growing while the queues stay empty; 120 at load.
 ZV_EXPORT int32_t ZV_STDCALL VekorGetSleepMillisec4VekorMsgDispatch();

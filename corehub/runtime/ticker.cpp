@@ -1,5 +1,7 @@
 #include "corehub/runtime/ticker.h"
 
+#include <algorithm>
+
 #include "corehub/runtime/sharechunk.h"
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -7,6 +9,16 @@
 
 std::atomic<uint8_t> g_bPassBusy{0};
 std::atomic<int32_t> g_nTickerInterval{150};
+
+namespace {
+plat::WakeSignal g_TickerWake;
+}  // namespace
+
+namespace zv {
+void WakeTicker() { g_TickerWake.Set(); }
+void ClearTickerWake() { g_TickerWake.Clear(); }
+bool TickerWoken() { return g_TickerWake.IsSet(); }
+}  // namespace zv
 
 CSimulatedMultiThreads::CSimulatedMultiThreads() : plat::Thread([this](plat::Thread&) { Execute(); }) {
   g_nTickerInterval.store(150);
@@ -22,14 +34,27 @@ void CSimulatedMultiThreads::Execute() {
   for (;;) {
     int32_t interval = g_nTickerInterval.load();
     if (interval < 0) interval = 0;
-    plat::SleepMs(static_cast<uint32_t>(interval) + static_cast<uint32_t>(30 * plat::CrtRand() / 32768));
+    const uint32_t ms = static_cast<uint32_t>(interval) + static_cast<uint32_t>(30 * plat::CrtRand() / 32768);
+    // The extra spreads idle polling; work that is waiting has nothing to
+    // spread, so a wake ends the wait, yet never sooner than the floor.
+    const uint32_t floorMs = std::min(ms, static_cast<uint32_t>(c_nTickerFloorMs));
+    const uint32_t start = plat::TickCount();
+    for (;;) {
+      uint32_t passed = plat::TickCount() - start;
+      if (passed < ms && g_TickerWake.Wait(ms - passed)) {
+        passed = plat::TickCount() - start;
+        if (passed < floorMs) plat::SleepMs(floorMs - passed);
+      }
+      if (Terminated()) return;
+      while (g_bPassBusy.load()) {
+        if (Terminated()) return;
+        plat::SleepMs(static_cast<uint32_t>(2 * plat::CrtRand() / 32768));
+      }
+      // The pass still running when the wake came may have taken the work.
+      if (g_TickerWake.IsSet() || plat::TickCount() - start >= ms) break;
+    }
     uintptr_t watch = tick % 5 == 0 ? 1 : 0;
     ++tick;
-    if (Terminated()) return;
-    while (g_bPassBusy.load()) {
-      if (Terminated()) return;
-      plat::SleepMs(static_cast<uint32_t>(2 * plat::CrtRand() / 32768));
-    }
     g_bPassBusy.store(1);
     // A request that reaches no window never gets its pass, and nobody
     // else would clear the flag: the next tick asks again.

@@ -1,6 +1,7 @@
 // The ticker: the thread that asks the host's main thread for a dispatch
 // pass at the rhythm the passes leave behind, and on every fifth request
-// also for the watches.
+// also for the watches. Work that arrives for a pass cuts its wait short
+// (zv::WakeTicker).
 #pragma once
 
 #include <cstdint>

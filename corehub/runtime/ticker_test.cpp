@@ -40,8 +40,20 @@ class RecordingClock : public plat::Clock {
     }
     m_clock.SleepMs(ms);
   }
+  // The ticker's wait for work counts as a sleep that also ends when the
+  // ticker is woken; the test's own waits (for window messages) are not
+  // recorded.
   void WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms) override {
-    m_clock.WaitFor(lock, cv, ms);
+    if (std::this_thread::get_id() == m_testThread) return m_clock.WaitFor(lock, cv, ms);
+    int64_t end = m_clock.NowMs() + ms;  // before the test can see the wait
+    {
+      std::lock_guard<std::mutex> g(m_mutex);
+      m_sleeps.push_back(ms);
+      ++m_waiters;
+    }
+    while (m_clock.NowMs() < end && !zv::TickerWoken()) cv.wait_for(lock, std::chrono::milliseconds(1));
+    std::lock_guard<std::mutex> g(m_mutex);
+    --m_waiters;
   }
   void Advance(int64_t ms) { m_clock.Advance(ms); }
   std::vector<uint32_t> Sleeps() {
@@ -49,12 +61,17 @@ class RecordingClock : public plat::Clock {
     return m_sleeps;
   }
   // True once the sleeper is blocked in its n-th sleep.
-  bool InSleep(size_t n) { return Sleeps().size() == n && m_clock.Sleepers() == 1; }
+  bool InSleep(size_t n) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_sleeps.size() == n && m_clock.Sleepers() + m_waiters == 1;
+  }
 
  private:
   plat::ManualClock m_clock{1700000000000LL};
   std::mutex m_mutex;
   std::vector<uint32_t> m_sleeps;
+  int m_waiters = 0;
+  std::thread::id m_testThread = std::this_thread::get_id();
 };
 
 class ConstantRandom : public plat::RandomSource {
@@ -92,6 +109,7 @@ class TickerTest : public ::testing::Test {
     ASSERT_TRUE(VekorInitialShareChunk());
     ASSERT_TRUE(VekorAddShareChunk("g_hMainWndHandle", 0, 4, reinterpret_cast<void*>(uintptr_t{77})));
     g_bPassBusy.store(0);
+    zv::ClearTickerWake();
     g_nTickerInterval.store(40);
     m_ticker = std::make_unique<CSimulatedMultiThreads>();
   }
@@ -106,12 +124,17 @@ class TickerTest : public ::testing::Test {
     plat::SetRandomSource(nullptr);
     VekorFreeAllShareChunk();
     g_bPassBusy.store(0);
+    zv::ClearTickerWake();
   }
 
-  // Lets the ticker's n-th sleep run out (the sleep must be that long).
-  void EndSleep(size_t n, uint32_t ms) {
+  // Waits until the ticker is in its n-th sleep (which must be that long).
+  void InSleep(size_t n, uint32_t ms) {
     ASSERT_TRUE(Eventually([&] { return m_clock.InSleep(n); })) << "sleep " << n;
     EXPECT_EQ(m_clock.Sleeps().back(), ms) << "sleep " << n;
+  }
+  // Lets the ticker's n-th sleep run out.
+  void EndSleep(size_t n, uint32_t ms) {
+    InSleep(n, ms);
     m_clock.Advance(ms);
   }
 
@@ -155,12 +178,81 @@ TEST_F(TickerTest, TheIntervalThatThePassLeavesAndTheRandomExtraMakeTheNextSleep
   };
   ASSERT_TRUE(m_ticker->Start());
   EndSleep(1, 165);
-  // A sleep of 0 ms does not block: the second request follows at once.
-  EndSleep(3, 29);
-  EndSleep(4, 20);
-  ASSERT_TRUE(Eventually([&] { return m_clock.InSleep(5); }));
-  EXPECT_EQ(m_clock.Sleeps(), (std::vector<uint32_t>{165, 0, 29, 20, 150}));
+  // A wait of 0 ms is none: the second request follows at once.
+  EndSleep(2, 29);
+  EndSleep(3, 20);
+  ASSERT_TRUE(Eventually([&] { return m_clock.InSleep(4); }));
+  EXPECT_EQ(m_clock.Sleeps(), (std::vector<uint32_t>{165, 29, 20, 150}));
   EXPECT_EQ(m_poster.Count(), 4u);
+}
+
+// After a full pass that left 40 ms (55 with the extra), work that
+// arrives ends the wait without the extra, but the next request never
+// comes sooner than 5 ms after the last one; a wake whose work the pass
+// still running takes leaves the wait as it was. No work, the full wait.
+TEST_F(TickerTest, AWakeEndsTheWaitWithoutTheExtraButNeverBeforeTheFloor) {
+  struct Case {
+    const char* what;
+    bool leftByPass;    // the pass left work: the wait begins woken
+    int32_t wakeAt;     // ms into the wait a post wakes the ticker; -1 none
+    bool takenByPass;   // the pass is still running and takes that work
+    uint32_t postedAt;  // ms after the last request the next one comes
+  };
+  const Case cases[] = {
+      {"work the pass left", true, -1, false, 5},
+      {"a post 2 ms into the wait", false, 2, false, 5},
+      {"a post 7 ms into the wait", false, 7, false, 7},
+      {"no work", false, -1, false, 55},
+      {"a post the running pass takes", false, 1, true, 55},
+      {"work the pass left, again", true, -1, false, 5},
+  };
+  std::mutex mutex;
+  std::vector<uint32_t> posts;
+  // The pass of request c, as the core runs it, sets up the wait of case c.
+  m_poster.onPost = [&] {
+    size_t c;
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      c = posts.size();
+      posts.push_back(plat::TickCount());
+    }
+    g_nTickerInterval.store(40);
+    zv::ClearTickerWake();
+    if (c < std::size(cases) && cases[c].leftByPass) zv::WakeTicker();
+    if (c >= std::size(cases) || !cases[c].takenByPass) g_bPassBusy.store(0);
+  };
+  auto postCount = [&] {
+    std::lock_guard<std::mutex> g(mutex);
+    return posts.size();
+  };
+  ASSERT_TRUE(m_ticker->Start());
+  size_t n = 0;
+  EndSleep(++n, 165);
+  ASSERT_TRUE(Eventually([&] { return postCount() == 1; }));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    if (c.leftByPass) {
+      EndSleep(++n, 5);  // no wait for work, only the rest of the floor
+    } else if (c.wakeAt < 0) {
+      EndSleep(++n, 55);
+    } else {
+      InSleep(++n, 55);
+      m_clock.Advance(c.wakeAt);
+      zv::WakeTicker();
+      if (c.wakeAt < 5) EndSleep(++n, 5 - c.wakeAt);
+      if (c.takenByPass) {
+        InSleep(++n, 1);  // waits for the pass
+        zv::ClearTickerWake();
+        g_bPassBusy.store(0);
+        m_clock.Advance(1);
+        EndSleep(++n, 55 - 6);  // the rest of the wait it was in
+      }
+    }
+    ASSERT_TRUE(Eventually([&] { return postCount() == i + 2; }));
+    std::lock_guard<std::mutex> g(mutex);
+    EXPECT_EQ(posts[i + 1] - posts[i], c.postedAt);
+  }
 }
 
 TEST_F(TickerTest, WhileAPassIsBusyNothingMoreIsPostedAndAStopStillEndsTheTicker) {

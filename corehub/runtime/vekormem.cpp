@@ -80,7 +80,10 @@ int CVekorMem::CreatePool(uint32_t blockCount) {
 }
 
 void* CVekorMem::Alloc() {
-  if (m_ui32UsedCount >= m_ui32BlockCount) return nullptr;
+  if (m_ui32UsedCount >= m_ui32BlockCount) {
+    ++m_ui32Refusals;
+    return nullptr;
+  }
   uint32_t w;
   if (m_ui32SummaryWords <= 2) {
     // Pools of up to 8192 blocks: the summary has two words (the second 0
@@ -88,6 +91,7 @@ void* CVekorMem::Alloc() {
     uint64_t s0 = m_pNotFull[0];
     uint64_t s1 = m_pNotFull[1];
     if ((s0 | s1) == 0) {
+      ++m_ui32Refusals;
       zv::LogAppend("CVekorMem::Alloc() failure");
       return nullptr;
     }
@@ -98,6 +102,7 @@ void* CVekorMem::Alloc() {
     uint32_t s = 0;
     while (s < m_ui32SummaryWords && m_pNotFull[s] == 0) ++s;
     if (s == m_ui32SummaryWords) {
+      ++m_ui32Refusals;
       zv::LogAppend("CVekorMem::Alloc() failure");
       return nullptr;
     }

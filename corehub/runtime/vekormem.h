@@ -38,6 +38,7 @@ class CVekorMem {
   uint32_t m_ui32FreeCount = 0;
   uint32_t m_ui32UsedCount = 0;
   uint32_t m_ui32HighWater = 0;
+  uint32_t m_ui32Refusals = 0;  // Alloc calls that found no free block
   uint8_t* m_pBitField = nullptr;
   uint32_t m_ui32BfSize = 0;
 

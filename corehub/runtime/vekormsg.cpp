@@ -6,6 +6,7 @@
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/coreenv.h"
 #include "corehub/runtime/coretools.h"
+#include "corehub/runtime/dispatchshare.h"
 #include "corehub/runtime/vekormem.h"
 #include "corehub/runtime/vekorservice.h"
 #include "platform/clock.h"
@@ -142,7 +143,11 @@ void VekorPutMsgQueue(uint16_t ui16ToServiceID, uint16_t ui16ToVcoClassNo, const
   }
   TVekorService::EnqueueResult r =
       service ? service->Enqueue(asID, ui16ToVcoClassNo, entry) : TVekorService::NoVco;
-  if (r == TVekorService::Queued) return;
+  if (r == TVekorService::Queued) {
+    // The first message of a service between passes calls for a pass.
+    if (service->QueuedTotal() == 1) zv::WakeTicker();
+    return;
+  }
   delete entry;
   if (r == TVekorService::NoVco) {
     zv::LogAppendF("VekorPutMsgQueue() ui16ToServiceID=%d, asID=\"%s\", error: (m_pVcoLog) idx < 0",

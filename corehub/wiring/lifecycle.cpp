@@ -74,6 +74,7 @@ zv::PassSleepFn g_apfSleeps[3] = {};
 zv::ThreadFactory g_pfReceiveThread = nullptr;
 zv::ThreadFactory g_pfSendThread = nullptr;
 zv::ResetFn g_pfDuplicateTablesReset = nullptr;
+zv::WorkLeftFn g_pfWorkLeft = nullptr;
 
 int32_t g_anStepFailures[zv::c_nPassStepCount] = {};
 
@@ -86,7 +87,6 @@ const char* const c_apszStepFailureLines[zv::c_nPassStepCount] = {
 };
 
 constexpr int32_t c_nDefaultSleep = 150;
-constexpr int32_t c_nMinTickerInterval = 5;
 constexpr uint16_t c_ui16DefaultUdpPort = 7011;
 // Ports the bind loop never moves to: they belong to well-known services.
 constexpr uint32_t c_aui32SkippedPorts[] = {1521, 1863, 3389, 5000, 5631, 5632, 8000};
@@ -285,6 +285,10 @@ void VekorSimulatedThreadDispatch(int32_t bWatch) {
     RunStep(zv::PassStep::UdpReceiveDispatch);
     RunStep(zv::PassStep::UdpSendDispatch);
   }
+  // What woke the ticker is taken; what the pass could not take wakes it
+  // again, so that it does not wait out the random extra.
+  zv::ClearTickerWake();
+  if (VekorMsgWaiting() || (g_pfWorkLeft && g_pfWorkLeft())) zv::WakeTicker();
   g_pVekorCriticalSection->Leave();
 
   int32_t interval = c_nDefaultSleep;
@@ -292,7 +296,7 @@ void VekorSimulatedThreadDispatch(int32_t bWatch) {
     int32_t v = AskSleep(s);
     if (v < interval) interval = v;
   }
-  if (interval < c_nMinTickerInterval) interval = c_nMinTickerInterval;
+  if (interval < c_nTickerFloorMs) interval = c_nTickerFloorMs;
   g_nTickerInterval.store(interval);
   g_bPassBusy.store(0);
 }
@@ -358,6 +362,12 @@ ThreadFactory SetUdpThreadFactory(UdpThread which, ThreadFactory fn) {
 ResetFn SetDuplicateTablesReset(ResetFn reset) {
   ResetFn old = g_pfDuplicateTablesReset;
   g_pfDuplicateTablesReset = reset;
+  return old;
+}
+
+WorkLeftFn SetPassWorkLeft(WorkLeftFn fn) {
+  WorkLeftFn old = g_pfWorkLeft;
+  g_pfWorkLeft = fn;
   return old;
 }
 

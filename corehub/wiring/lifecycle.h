@@ -96,6 +96,11 @@ ThreadFactory SetUdpThreadFactory(UdpThread which, ThreadFactory fn);
 using ResetFn = void (*)();
 ResetFn SetDuplicateTablesReset(ResetFn reset);
 
+// Tells whether the protocol's queues still hold work after a pass (the
+// pass then wakes the ticker); returns the previous one. Null: none.
+using WorkLeftFn = bool (*)();
+WorkLeftFn SetPassWorkLeft(WorkLeftFn fn);
+
 // Failures caught so far in a step of the pass (never reset).
 int32_t PassStepFailures(PassStep step);
 

@@ -23,6 +23,7 @@
 #include "corehub/runtime/sharechunk.h"
 #include "corehub/runtime/vcosetup.h"
 #include "corehub/runtime/vekormem.h"
+#include "corehub/runtime/vekormsg.h"
 #include "corehub/runtime/vekorservice.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/sysenv.h"
@@ -365,6 +366,37 @@ TEST_F(PassTest, TheIntervalIsTheSmallestSleepValueBetweenFiveAndOneHundredFifty
     VekorSimulatedThreadDispatch(0);
     EXPECT_EQ(g_nTickerInterval.load(), c.interval) << c.recv << " " << c.msg << " " << c.send;
   }
+}
+
+bool g_udpWorkLeft = false;
+bool UdpWorkLeft() { return g_udpWorkLeft; }
+
+// The pass takes what woke the ticker; only work it leaves wakes it again,
+// so that an idle core keeps the ticker's full intervals.
+TEST_F(PassTest, OnlyWorkThePassLeavesWakesTheTickerAgain) {
+  zv::WorkLeftFn saved = zv::SetPassWorkLeft(UdpWorkLeft);
+  struct Case {
+    const char* what;
+    bool wokenBefore, udpLeft, messageLeft, wokenAfter;
+  } cases[] = {
+      {"idle", false, false, false, false},
+      {"woken, and the pass took it", true, false, false, false},
+      {"the UDP steps left work", false, true, false, true},
+      {"a message waits for a VCO", false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    zv::ClearTickerWake();
+    if (c.wokenBefore) zv::WakeTicker();
+    g_udpWorkLeft = c.udpLeft;
+    // The recording steps deliver nothing: a message posted stays queued.
+    if (c.messageLeft) VekorPostMessage2(0, 1, 0, 0, 130000, nullptr, 0, 0xFFFF);
+    VekorSimulatedThreadDispatch(0);
+    EXPECT_EQ(zv::TickerWoken(), c.wokenAfter) << c.what;
+    if (c.messageLeft) VekorMsgDispatch();
+  }
+  zv::SetPassWorkLeft(saved);
+  g_udpWorkLeft = false;
+  zv::ClearTickerWake();
 }
 
 TEST_F(PassTest, ALockHeldElsewhereSkipsThePassWithAShortInterval) {

@@ -68,6 +68,8 @@ bool WireCore() {
   SetPassSleep(PassSleep::UdpRecvDispatch, &VekorGetSleepMillisec4UdpRecvDispatch);
   SetPassSleep(PassSleep::MsgDispatch, &VekorGetSleepMillisec4VekorMsgDispatch);
   SetPassSleep(PassSleep::UdpSendDispatch, &VekorGetSleepMillisec4UdpSendDispatch);
+  // What the UDP steps left wakes the ticker.
+  SetPassWorkLeft(&ZvUdpWorkWaiting);
   // The start-up reset of the duplicate tables' eviction lists.
   SetDuplicateTablesReset(&VekorResetDupEvictLists);
   return ok;
