@@ -334,8 +334,7 @@ struct RunningCore {
   }
   ~RunningCore() {
     VekorCool();
-    // A request still queued finds the core cooled and clears the busy
-    // flag, which the next core's ticker would wait on.
+    // Whatever is still queued for the form runs before the form goes.
     Pump(50);
     if (form) plat::DestroyWindow(form);
     if (!root.empty()) std::system(("rm -rf '" + root + "'").c_str());

@@ -307,6 +307,9 @@ void VekorCool() {
   StopThread(g_pUdpReceiveThread);
   StopThread(g_pUdpSendThread);
   StopThread(g_pSimulatedMultiThreads);
+  // A request the host never answered (its window went first) must not
+  // hold the next start's ticker forever.
+  g_bPassBusy.store(0);
 
   delete g_pVekorCriticalSection;
   g_pVekorCriticalSection = nullptr;

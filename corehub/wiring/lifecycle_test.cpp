@@ -313,6 +313,14 @@ TEST_F(LifeCycleTest, APassAfterCoolOrBeforeTheStartTouchesNothing) {
   EXPECT_EQ(g_nTickerInterval.load(), 77);
 }
 
+TEST_F(LifeCycleTest, ARequestNeverAnsweredBeforeCoolDoesNotHoldTheNextStart) {
+  Install();
+  ASSERT_EQ(VekorBigBang(), 1);
+  g_bPassBusy.store(1);  // posted, and the host's window went before it ran
+  VekorCool();
+  EXPECT_EQ(g_bPassBusy.load(), 0);
+}
+
 class PassTest : public LifeCycleTest {
  protected:
   void SetUp() override {
