@@ -34,6 +34,9 @@ class IZvActEnv : public IZvConfigBaseStorage {
   bool Update2DiskCache();
 
   int32_t bInitialised = 0;
+
+ private:
+  bool ReadDocument();
 };
 
 // How a user_doc attribute is held in ActMasterRecord.

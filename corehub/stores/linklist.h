@@ -46,6 +46,9 @@ class IZvLinkList : public IZvQeloBaseStorage {
   bool Update2DiskCache();
 
   int32_t bValid = 0;
+
+ private:
+  bool ReadDocument();
 };
 
 namespace zv {

@@ -31,6 +31,9 @@ class IZvSysHistory : public IZvConfigBaseStorage {
   bool Update2DiskCache();
 
   int32_t bInitialised = 0;
+
+ private:
+  bool ReadDocument();
 };
 
 namespace zv {
