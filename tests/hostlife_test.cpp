@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/child.h"
 #include "tests/support/testing.h"
 
 extern char** environ;
@@ -172,6 +173,31 @@ TEST_F(HostLifeTest, AFifoInPlaceOfTheLogHoldsNothingUp) {
   HostRun run = RunHost({"--program-folder", m_install.program(), "--run-ms", "1000"});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_NE(run.out.find("zvhost: stopped"), std::string::npos) << run.out;
+}
+
+// A hello server name that does not resolve is looked up with its tries
+// and pauses (seconds) off the main thread: the passes go on meanwhile.
+TEST_F(HostLifeTest, AnUnknownHelloServerNameKeepsThePassesGoing) {
+  ASSERT_TRUE(plat::WriteFile(m_install.program() + "zvsettings.ini", "hello_server_host0=no-such-host.invalid\n"));
+  zvtest::Child host;
+  ASSERT_TRUE(host.Start(zvtest::BinDir() + "zvhost", {"--program-folder", m_install.program(), "--commands"}));
+  ASSERT_FALSE(host.WaitFor("ready for commands").empty()) << host.Output();
+  ASSERT_TRUE(host.Send("account 1:10001 alice"));
+  ASSERT_TRUE(host.Send("signin server 00112233445566778899aabbccddeeff"));
+  ASSERT_FALSE(host.WaitFor("looking up the hello server").empty()) << host.Output();
+  const size_t from = host.Output().size();
+  ASSERT_FALSE(host.WaitFor("the hello server's address is unknown").empty()) << host.Output();
+  std::string during = host.Output().substr(from);
+  during.erase(during.find("the hello server's address is unknown"));
+  int reports = 0;
+  for (size_t at = 0; (at = during.find("zvhost: ", at)) != std::string::npos; ++at) {
+    long passes = 0;
+    if (std::sscanf(during.c_str() + at, "zvhost: %ld passes in the last second", &passes) == 1 && passes > 0)
+      ++reports;
+  }
+  EXPECT_GE(reports, 2) << during;
+  ASSERT_TRUE(host.Send("quit"));
+  EXPECT_EQ(host.Finish(), 0) << host.Output();
 }
 
 }  // namespace
