@@ -175,8 +175,7 @@ bool CopyFile(const std::string& from, const std::string& to) {
   int in = OpenRegular(src, O_RDONLY);
   if (in < 0) return false;
   struct stat st{};
-  // Left by a copy that was cut off; the new file takes that name only
-  // when nobody else holds it.
+  // A piece left by a copy that was cut off goes first.
   std::string temp = dst + ".part~";
   ::unlink(temp.c_str());
   int out = ::fstat(in, &st) == 0 ? ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) : -1;
@@ -209,7 +208,6 @@ bool CopyFile(const std::string& from, const std::string& to) {
 }
 
 void RequestStop(bool stop) { g_stopRequested.store(stop); }
-bool StopRequested() { return g_stopRequested.load(); }
 
 bool RenameFile(const std::string& from, const std::string& to) {
   CountChange counted;

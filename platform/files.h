@@ -45,10 +45,9 @@ PLAT_API bool RemoveFolder(const std::string& path);  // empty folders only
 // appear under the target's name: a copy that fails, is stopped or is
 // killed leaves no partial target.
 PLAT_API bool CopyFile(const std::string& from, const std::string& to);
-// The program's stop signal: a copy under way gives up at its next block
-// (the signal handler of a program may call it).
+// The program's stop signal: a copy under way gives up at its next block,
+// and later copies fail until it is cleared (a signal handler may call it).
 PLAT_API void RequestStop(bool stop = true);
-PLAT_API bool StopRequested();
 PLAT_API bool RenameFile(const std::string& from, const std::string& to);  // replaces
 PLAT_API int64_t FileSize(const std::string& path);  // -1 when absent
 // Bytes the caller may still write on the file system that holds the path
