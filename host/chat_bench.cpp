@@ -79,7 +79,7 @@ class Pair {
     plat::CreateFolder(install);
     plat::CreateFolder(program);
     plat::CreateFolder(install + "Template");
-    plat::WriteFile(install + "Template/SysEnv.db", "");
+    if (!plat::CopyFile(BinDir() + "../Template/SysEnv.db", install + "Template/SysEnv.db")) return false;
     for (const char* lib : {"libcorehub.so", "libpageparse.so", "libsqlagent.so", "libzvplatform.so"})
       if (!plat::CopyFile(BinDir() + lib, program + lib)) return false;
     int wanted = zvtest::FreeUdpPort();

@@ -117,7 +117,7 @@ bool Core::Resolve(plat::ModuleHandle m) {
          Find(m, "ILink_SetChunk", SetLink) && Find(m, "ILink_AddRelay2ActRes", AddRelay2) &&
          Find(m, "ILink_GetRelay2ActResIndexBySrvClsZVID", Relay2Index) &&
          Find(m, "ILink_GetRelay2Chunk", GetRelay2) && Find(m, "ILink_SetRelay2Chunk", SetRelay2) &&
-         Find(m, "VekorSetServerSignInFlag", SetServerSignInFlag) &&
+         Find(m, "VekorSetServerSignInFlag", SetServerSignInFlag) && Find(m, "VekorOpenAccountDBs", OpenAccountDBs) &&
          Find(m, "VekorGetHelloServerIP", GetHelloServerIP) && Find(m, "VekorAllocMem", AllocMem) &&
          Find(m, "VekorFreeMem", FreeMem) && Find(m, "VekorPostMessage2", PostMessage2);
 }
@@ -265,6 +265,7 @@ void Driver::SetSignedIn() {
   d.bSignedInAtServer = 1;
   m_core.SetSysDevice(&d);
   m_core.SetServerSignInFlag(1);
+  if (!m_core.OpenAccountDBs()) Say("the account's databases did not open");
 }
 
 // signin local | signin server DIGEST (the account's server digest in hex,

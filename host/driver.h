@@ -39,6 +39,7 @@ struct Core {
   bool (*GetRelay2)(int32_t, Relay2ChunkRecord*) = nullptr;
   bool (*SetRelay2)(int32_t, const Relay2ChunkRecord*) = nullptr;
   void (*SetServerSignInFlag)(int32_t) = nullptr;
+  bool (*OpenAccountDBs)() = nullptr;
   bool (*GetHelloServerIP)() = nullptr;
   void* (*AllocMem)(int32_t) = nullptr;
   void (*FreeMem)(int32_t, void*) = nullptr;

@@ -5,7 +5,8 @@
 // to stop. With --commands it reads commands from its standard input (an
 // account, contacts, a sign-in, chat messages; driver.h) and shows the chat
 // messages the core hands its main form. What it does goes to standard
-// output and, as the host's own lines, to the system log.
+// output and, as the host's own lines, to the system log. With --parse it
+// only hands page files to the page parser and prints what it reads.
 #include <poll.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "host/driver.h"
+#include "host/parsecmd.h"
 #include "platform/module.h"
 #include "platform/thread.h"
 #include "platform/window.h"
@@ -51,12 +53,14 @@ struct Options {
   uint16_t udpPort = 0;
   bool commands = false;
   bool quiet = false;
+  std::vector<zvhost::ParseRequest> parses;
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: zvhost --program-folder DIR [--run-ms N] [--load NAME]... [--udp-port N] [--commands] [--quiet]\n"
-               "  --program-folder DIR  folder of the system's libraries and files (needed)\n"
+               "       zvhost [--program-folder DIR] --parse REQUEST KEY FILE...\n"
+               "  --program-folder DIR  folder of the system's libraries and files (needed but with --parse)\n"
                "  --run-ms N            stop after N milliseconds, 1 to 4294967295 (default: until a signal or \"quit\")\n"
                "  --load NAME           also load the library NAME (\"sqlagent.dll\", ...)\n"
                "  --udp-port N          the core's UDP port on 127.0.0.1, 1025 to 65534 (default: the core's own)\n"
@@ -68,7 +72,10 @@ void Usage() {
                "                          signin local | signin server DIGEST\n"
                "                          chat CLASS:NUMBER short|middle|long TEXT\n"
                "                          quit\n"
-               "  --quiet               no line per second about the passes\n");
+               "  --quiet               no line per second about the passes\n"
+               "  --parse REQUEST KEY FILE  hand FILE to the page parser under the provider KEY and print\n"
+               "                        the records (REQUEST: portal, rows, pages, list, search, detail,\n"
+               "                        related); repeatable, run in order; the core is not started\n");
 }
 
 // Lines of standard input, read by a thread of their own and handed to
@@ -159,11 +166,17 @@ bool Parse(int argc, char** argv, Options& o) {
       o.commands = true;
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--parse") {
+      if (i + 3 >= argc || !zvhost::KnownParseRequest(argv[i + 1]))
+        return bad("--parse needs REQUEST KEY FILE, REQUEST one of portal, rows, pages, list, search, detail, related");
+      o.parses.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
+      i += 3;
     } else {
       return bad("unknown option " + a);
     }
   }
-  if (o.programFolder.empty()) return bad("no program folder: --program-folder DIR names the folder of the core");
+  if (o.programFolder.empty() && o.parses.empty())
+    return bad("no program folder: --program-folder DIR names the folder of the core");
   return true;
 }
 
@@ -206,11 +219,14 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
-  if (!plat::FolderExists(opt.programFolder)) {
-    std::fprintf(stderr, "zvhost: program folder %s does not exist\n", opt.programFolder.c_str());
-    return 2;
+  if (!opt.programFolder.empty()) {
+    if (!plat::FolderExists(opt.programFolder)) {
+      std::fprintf(stderr, "zvhost: program folder %s does not exist\n", opt.programFolder.c_str());
+      return 2;
+    }
+    plat::SetProgramFolder(opt.programFolder);
   }
-  plat::SetProgramFolder(opt.programFolder);
+  if (!opt.parses.empty()) return zvhost::RunParseRequests(opt.parses);
   std::printf("zvhost: program folder %s\n", plat::ProgramFolder().c_str());
 
   std::vector<plat::ModuleHandle> modules;

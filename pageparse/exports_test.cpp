@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "tests/support/testing.h"
@@ -9,17 +8,8 @@
 namespace {
 
 TEST(PageparseLibrary, ExportsExactlyTheParserInterface) {
-  int status = -1;
-  std::string out = zvtest::RunCommand("nm -D --defined-only '" + zvtest::BinDir() + "/libpageparse.so'", &status);
-  ASSERT_EQ(status, 0);
   std::set<std::string> names;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string address, type, name;
-    fields >> address >> type >> name;
-    if (!name.empty()) names.insert(name);
-  }
+  ASSERT_TRUE(zvtest::DefinedExports(zvtest::BinDir() + "/libpageparse.so", names));
   const std::set<std::string> want = {
       "IMLParser_Initial", "IMLParser_Uninitial", "IMLParser_ClearBuffer", "IMLParser_ExtractDoc4Portal",
       "IMLParser_ExtractMsgRow", "IMLParser_GetMsgCount", "IMLParser_GetMsgNodeByIndex",

@@ -7,12 +7,53 @@
 namespace plat {
 namespace {
 
+constexpr const char* kUtf8 = "UTF-8";
+constexpr const char* kGbk = "GBK";
+constexpr const char* kUtf16 = "UTF-16LE";
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// One descriptor per direction and thread, opened on first use: parsers
+// convert field by field, and opening one per call costs more than the
+// conversion.
+class Converters {
+ public:
+  ~Converters() {
+    for (Slot& s : m_slots)
+      if (s.cd != kNoConverter) iconv_close(s.cd);
+  }
+  iconv_t Get(const char* to, const char* from) {
+    for (Slot& s : m_slots) {
+      if (s.to == to && s.from == from) {
+        iconv(s.cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
+        return s.cd;
+      }
+      if (!s.to) {
+        s.cd = iconv_open(to, from);
+        if (s.cd == kNoConverter) return kNoConverter;
+        s.to = to;
+        s.from = from;
+        return s.cd;
+      }
+    }
+    return kNoConverter;
+  }
+
+ private:
+  struct Slot {
+    const char* to = nullptr;  // the literals below, compared by address
+    const char* from = nullptr;
+    iconv_t cd = kNoConverter;
+  };
+  Slot m_slots[4];
+};
+
 std::string Convert(const char* to, const char* from, std::string_view in, bool* ok) {
   if (ok) *ok = true;
   std::string out;
   if (in.empty()) return out;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  static thread_local Converters converters;
+  iconv_t cd = converters.Get(to, from);
+  if (cd == kNoConverter) {
     if (ok) *ok = false;
     return std::string(in);
   }
@@ -34,18 +75,17 @@ std::string Convert(const char* to, const char* from, std::string_view in, bool*
       --srcLeft;
     }
   }
-  iconv_close(cd);
   return out;
 }
 
 }  // namespace
 
-std::string GbkToUtf8(std::string_view gbk, bool* ok) { return Convert("UTF-8", "GBK", gbk, ok); }
-std::string Utf8ToGbk(std::string_view utf8, bool* ok) { return Convert("GBK", "UTF-8", utf8, ok); }
+std::string GbkToUtf8(std::string_view gbk, bool* ok) { return Convert(kUtf8, kGbk, gbk, ok); }
+std::string Utf8ToGbk(std::string_view utf8, bool* ok) { return Convert(kGbk, kUtf8, utf8, ok); }
 
 std::u16string GbkToUtf16(std::string_view gbk, bool* ok) {
   // Through UTF-8, so that a bad byte becomes a whole '?' character.
-  std::string bytes = Convert("UTF-16LE", "UTF-8", GbkToUtf8(gbk, ok), nullptr);
+  std::string bytes = Convert(kUtf16, kUtf8, GbkToUtf8(gbk, ok), nullptr);
   std::u16string out(bytes.size() / 2, u'\0');
   for (size_t i = 0; i < out.size(); ++i)
     out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 TEST(Gbk, RoundTripsThroughUtf8) {
@@ -31,6 +34,29 @@ TEST(Gbk, InvalidBytesAreMarked) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(plat::Utf8ToGbk("\xF0\x9F\x98\x80", &ok).find('?') != std::string::npos, true);
   EXPECT_FALSE(ok);
+}
+
+// The converters are kept per thread: what one conversion leaves behind
+// (a cut sequence at its end) never reaches the next, and threads never
+// share one.
+TEST(Gbk, ConversionsStartFresh) {
+  const std::string zhong = reinterpret_cast<const char*>(u8"中");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(plat::Utf8ToGbk(zhong.substr(0, 2)), "??");
+    EXPECT_EQ(plat::Utf8ToGbk(zhong), "中");
+    EXPECT_EQ(plat::GbkToUtf8("\xD6"), "?");
+    EXPECT_EQ(plat::GbkToUtf8("中"), zhong);
+  }
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t, &wrong, &zhong] {
+      const std::string gbk = t % 2 ? "错误" : "请勿独立运行本程序";
+      for (int i = 0; i < 2000; ++i)
+        if (plat::Utf8ToGbk(plat::GbkToUtf8(gbk)) != gbk || plat::GbkToUtf8("中") != zhong) ++wrong[t];
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(Gbk, CutNeverSplitsADoubleByteCharacter) {

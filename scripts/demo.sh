@@ -31,14 +31,14 @@ free_udp_port() {
 
 # What the core's start needs: its libraries and the SQLite agent in the
 # program folder, and in the install folder's "Template" folder the
-# repository's document templates and the template of the system database
-# (an empty SQLite database). The settings name the hello server: the
+# repository's document templates and the template databases that the build
+# made from their schema text. The settings name the hello server: the
 # service stand-in.
 make_install() {
   mkdir -p "$1/program" "$1/Template"
   cp "$bin"/zvhost "$bin"/zvservice "$bin"/*.so "$1/program"/ 2>/dev/null || true
-  cp "$here"/../templates/* "$1/Template"/
-  : >"$1/Template/SysEnv.db"
+  cp "$here"/../templates/*.zv! "$1/Template"/
+  cp "$bin"/../Template/*.db "$1/Template"/
   printf 'hello_server_host0=127.0.0.1\nhello_server_port=%s\n' "${port:-8001}" >"$1/program/zvsettings.ini"
 }
 
@@ -145,6 +145,15 @@ for who in alice bob; do
   iconv -f GBK -t UTF-8 "$install/$who.out" | grep -v "^zvhost: loaded" | sed 's/^/  /'
 done
 
+# Each signed-in account's databases, made from the templates, and the
+# system database of its install folder.
+for who in alice:10001 bob:10002; do
+  name=${who%%:*}
+  for db in "$install/$name/SysEnv.db" "$install/$name/${who##*:}"/*.db; do
+    echo "demo: ${db#"$install"/} holds the tables: $(sqlite3 "$db" .tables | tr -s ' \n' ' ')"
+  done
+done
+
 kill "$service" 2>/dev/null || true
 wait "$service" 2>/dev/null || true
 echo "demo: the service stand-in said:"
@@ -159,5 +168,15 @@ echo "demo: the host stand-in again, in a program folder without the SQLite agen
 "$broken/program/zvhost" --program-folder "$broken/program" --run-ms 1000 | sed 's/^/  /' || true
 echo "demo: its log:"
 show_log "$broken/program"
+
+# The page parser on two saved pages, each mapped read-only: a blog feed of
+# 40 items gives its first 30 as rows, a microblog page its owner and the
+# messages carried in its script pagelets.
+pages="$here/demo-pages"
+echo
+echo "demo: the page parser reads a feed and a microblog page"
+"$program/zvhost" --program-folder "$program" --parse rows unknown/rss "$pages/feed.xml" | grep -E '^(zvhost|rows)|title:' | sed 's/^/  /'
+"$program/zvhost" --program-folder "$program" --parse portal weibo.com "$pages/weibo.html" \
+  --parse rows weibo.com "$pages/weibo.html" | sed 's/^/  /'
 
 echo "demo: done; the folders are left in $install"

@@ -63,8 +63,7 @@ class ChatTest : public ::testing::Test {
     std::string program = install + "program/";
     EXPECT_TRUE(plat::CreateFolder(install));
     EXPECT_TRUE(plat::CreateFolder(program));
-    EXPECT_TRUE(plat::CreateFolder(install + "Template"));
-    EXPECT_TRUE(plat::WriteFile(install + "Template/SysEnv.db", ""));
+    zvtest::CopyTemplatesTo(install + "Template/");
     for (const char* lib : {"libcorehub.so", "libpageparse.so", "libsqlagent.so", "libzvplatform.so"})
       EXPECT_TRUE(plat::CopyFile(zvtest::BinDir() + lib, program + lib)) << lib;
     if (serverPort) {

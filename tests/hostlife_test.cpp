@@ -79,8 +79,6 @@ class HostLifeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_install.CopyFromBin({"libcorehub.so", "libpageparse.so", "libsqlagent.so", "libzvplatform.so"});
-    ASSERT_TRUE(plat::CreateFolder(m_install.install() + "Template"));
-    ASSERT_TRUE(plat::WriteFile(m_install.install() + "Template/SysEnv.db", ""));
   }
 
   bool Logged(const std::string& prefix) const {

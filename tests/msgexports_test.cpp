@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "platform/module.h"
-#include "tests/support/testing.h"
+#include "tests/support/builtcore.h"
 
 namespace {
 
@@ -24,45 +23,10 @@ constexpr size_t kChunkSize = 4172;
 constexpr size_t kRowKind = 0, kChatText = 4, kChatTextWidth = 4097, kMine = 4104, kChatClass = 4108,
                  kChatZvid = 4112, kSenderName = 4120, kSenderNameWidth = 13, kChatTime = 4136;
 
-template <typename T>
-T At(const std::vector<uint8_t>& b, size_t offset) {
-  T v;
-  std::memcpy(&v, b.data() + offset, sizeof(T));
-  return v;
-}
-template <typename T>
-void Put(std::vector<uint8_t>& b, size_t offset, T v) {
-  std::memcpy(b.data() + offset, &v, sizeof(T));
-}
-std::string TextAt(const std::vector<uint8_t>& b, size_t offset, size_t width) {
-  return std::string(reinterpret_cast<const char*>(b.data() + offset), strnlen(reinterpret_cast<const char*>(b.data() + offset), width));
-}
-
-class BuiltCore : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_install.CopyFromBin({"libcorehub.so", "libsqlagent.so"});
-    ASSERT_TRUE(plat::CreateFolder(m_install.install() + "Template"));
-    ASSERT_TRUE(plat::WriteFile(m_install.install() + "Template/SysEnv.db", ""));
-    m_core = plat::LoadModule(m_install.program() + "libcorehub.so");
-    ASSERT_NE(m_core, nullptr) << plat::LastModuleError();
-    ASSERT_EQ(Entry<int32_t (*)()>("VekorBigBang")(), 1);
-  }
-  void TearDown() override {
-    if (!m_core) return;
-    Entry<void (*)()>("VekorCool")();
-    plat::FreeModule(m_core);
-  }
-  template <typename F>
-  F Entry(const char* name) {
-    void* p = plat::FindEntry(m_core, name);
-    EXPECT_NE(p, nullptr) << name;
-    return reinterpret_cast<F>(p);
-  }
-
-  zvtest::TempInstall m_install;
-  plat::ModuleHandle m_core = nullptr;
-};
+using zvtest::At;
+using zvtest::BuiltCore;
+using zvtest::Put;
+using zvtest::TextAt;
 
 TEST_F(BuiltCore, EveryExportIsThereByItsName) {
   const char* names[] = {

@@ -160,8 +160,6 @@ void IActEnv_ClearAllMyPresence() {
   zv::ResetMyMiniSpaceCfg();
 }
 
-// Family 0 flag 1 and family 1 flag 0 start set (the environment's
-// defaults).
 int32_t IActEnv_GetMyMiniPortalExpanded(int32_t family, int32_t index) {
   const TZvActEnvConfig* e = g_pZvActEnvConfig;
   if (!e || family < 0 || family > 2 || index < 0 || index >= 20) return 0;

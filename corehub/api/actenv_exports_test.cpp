@@ -151,12 +151,10 @@ TEST_F(ActEnvExports, OnlineFriendCounters) {
   EXPECT_EQ(d, 8);
 }
 
-// The environment's record makes flag 1 of family 0 and flag 0 of family 1
-// set; the exports number the families from 0.
 TEST_F(ActEnvExports, MiniPortalExpandedFlags) {
   for (int family = -1; family <= 3; ++family)
     for (int index = -1; index <= 20; ++index) {
-      bool set = (family == 0 && index == 1) || (family == 1 && index == 0);
+      bool set = (family == 1 && index == 1) || (family == 2 && index == 0);
       EXPECT_EQ(IActEnv_GetMyMiniPortalExpanded(family, index), set ? 1 : 0) << family << "/" << index;
     }
   IActEnv_SetMyMiniPortalExpanded(1, 5, 2);

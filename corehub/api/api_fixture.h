@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "corehub/api/sysenv_exports.h"
 #include "corehub/signin/testrecords.h"
@@ -63,6 +64,32 @@ T ZeroExcept(const T& from, const Fields& keep) {
 template <typename T>
 bool SameBytes(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// A 24-bit BMP file of one colour.
+inline std::string SolidBmp(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+  int row = (w * 3 + 3) / 4 * 4;
+  std::string f(54 + row * h, '\0');
+  auto put32 = [&f](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  f[0] = 'B';
+  f[1] = 'M';
+  put32(2, static_cast<uint32_t>(f.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, h);
+  f[26] = 1;
+  f[28] = 24;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      size_t at = 54 + y * row + x * 3;
+      f[at] = static_cast<char>(b);
+      f[at + 1] = static_cast<char>(g);
+      f[at + 2] = static_cast<char>(r);
+    }
+  return f;
 }
 
 }  // namespace apitest

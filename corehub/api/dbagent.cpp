@@ -4,6 +4,9 @@
 
 #include "common/log.h"
 #include "corehub/runtime/coretools.h"
+#include "corehub/signin/actenv.h"
+#include "corehub/signin/coreglobals.h"
+#include "corehub/signin/sysenv.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 
@@ -127,9 +130,13 @@ bool DbExec(const char* issuer, int32_t kind, SqlText text, uint32_t handle, DbC
     }
   }
   if (result & 0xFF) return true;
+  LogDbFailure(issuer, logAs);
+  return false;
+}
+
+void LogDbFailure(const char* issuer, DbLogAs logAs) {
   LogAppendF("%s() error: %s() return failure", issuer ? issuer : "",
              logAs == DbLogAs::Dml2 ? "g_pfExcuteSqlite3DML2" : "g_pfExcuteSqlite3DML");
-  return false;
 }
 
 uint32_t DbOpen(const std::string& path) { return g_pfAddSQLite3DB ? g_pfAddSQLite3DB(path.c_str()) : 0; }
@@ -211,6 +218,12 @@ bool OpenCollectDB(const std::string& installFolder, const std::string& accountF
   return OpenInto(accountFolder, installFolder, kCollectDbName, g_hCollectDB);
 }
 
+bool OpenAccountDBs(const std::string& installFolder, const std::string& accountFolder) {
+  bool account = OpenInto(accountFolder, installFolder, kAccountEnvDbName, g_hAccountEnvDB);
+  bool portal = OpenInto(accountFolder, installFolder, kPortalCastDbName, g_hPortalCastDB);
+  return OpenCollectDB(installFolder, accountFolder) && account && portal;
+}
+
 void CloseAccountDBs() {
   DbClose(g_hAccountEnvDB);
   DbClose(g_hCollectDB);
@@ -220,3 +233,13 @@ void CloseAccountDBs() {
 void CloseSysEnvDB() { DbClose(g_hSysEnvDB); }
 
 }  // namespace zv
+
+bool VekorOpenAccountDBs() {
+  TZvUserDoc* u = g_pZvActEnvConfig ? g_pZvActEnvConfig->pUserDoc : nullptr;
+  if (!u || !g_pZvSysEnvConfig) return false;
+  const std::string install = g_pZvSysEnvConfig->strInstallFolder;
+  u->strAccountNoText = std::to_string(u->ui64ZVID);
+  u->strAccountFolder = install + u->strAccountNoText + "\\";
+  plat::CreateFolder(plat::NativePath(u->strAccountFolder));
+  return zv::OpenAccountDBs(install, u->strAccountFolder);
+}

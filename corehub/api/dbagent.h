@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "agents/sqlagent/sqlagent_api.h"
+#include "common/export.h"
 #include "platform/module.h"
 
 // 0 when the database is not open.
@@ -96,6 +97,9 @@ enum class DbLogAs { Dml, Dml2 };
 bool DbExec(const char* issuer, int32_t kind, SqlText text, uint32_t handle, DbCallback callback,
             const SqlParams& params = {}, DbLogAs logAs = DbLogAs::Dml);
 
+// The failure line of a statement that did not run, in the issuer's words.
+void LogDbFailure(const char* issuer, DbLogAs logAs);
+
 // "AddSQLite3DB" of a system path; 0 on failure or with no agent.
 uint32_t DbOpen(const std::string& path);
 // "RemoveSQLite3DB" when the handle is set; clears it.
@@ -110,7 +114,9 @@ enum class DbMakeResult { Present, Copied, TemplateMissing, CopyFailed, Refused 
 DbMakeResult DbMakeFromTemplate(const std::string& target, const std::string& templatePath);
 
 inline constexpr char kSysEnvDbName[] = "SysEnv.db";
+inline constexpr char kAccountEnvDbName[] = "AccountEnv.db";
 inline constexpr char kCollectDbName[] = "InterestSns.db";
+inline constexpr char kPortalCastDbName[] = "PortalCast.db";
 
 // The system database: the install folder's SysEnv.db, made from
 // "Template\SysEnv.db" when missing, into g_hSysEnvDB. For the start.
@@ -119,8 +125,17 @@ bool OpenSysEnvDB(const std::string& installFolder);
 // the install folder's "Template\InterestSns.db" when missing, into
 // g_hCollectDB. For sign-in, beside the account and portal databases.
 bool OpenCollectDB(const std::string& installFolder, const std::string& accountFolder);
+// The three databases of the account folder (account, portal, collections),
+// each made from its template when missing; false when one did not open.
+bool OpenAccountDBs(const std::string& installFolder, const std::string& accountFolder);
 // Closes the account, collections and portal databases that are open.
 void CloseAccountDBs();
 void CloseSysEnvDB();
 
 }  // namespace zv
+
+// For the host stand-in, which signs in in place of the local linker until
+// the linker is built: the signed-in account's folder (the install folder,
+// the account number and a backslash, made when missing) and its three
+// databases from their templates. False when one did not open.
+ZV_EXPORT bool ZV_STDCALL VekorOpenAccountDBs();

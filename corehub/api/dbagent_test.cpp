@@ -182,6 +182,7 @@ TEST_F(DbAgentTest, SystemAndCollectionsDatabasesComeFromTemplates) {
   const std::string install = m_install.install();
   const std::string account = install + "10001\\";
   ASSERT_TRUE(plat::CreateFolder(install + "10001"));
+  for (const char* name : {"SysEnv.db", "InterestSns.db"}) plat::DeleteFile(install + "Template/" + name);
 
   // No templates: the box, no handle, no file.
   EXPECT_FALSE(zv::OpenSysEnvDB(install));

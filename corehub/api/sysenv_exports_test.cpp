@@ -16,6 +16,7 @@
 namespace {
 
 using apitest::SameBytes;
+using apitest::SolidBmp;
 
 // A 32-bit value of a record at a byte offset.
 template <typename T>
@@ -293,31 +294,6 @@ TEST_F(SysEnvExports, SimpleLists) {
   EXPECT_EQ(ISysEnv_GetRecentUrlCount(), 0);
 }
 
-// A 24-bit BMP file of one colour.
-std::string SolidBmp(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-  int row = (w * 3 + 3) / 4 * 4;
-  std::string f(54 + row * h, '\0');
-  auto put32 = [&f](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<char>(v >> (8 * i));
-  };
-  f[0] = 'B';
-  f[1] = 'M';
-  put32(2, static_cast<uint32_t>(f.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, w);
-  put32(22, h);
-  f[26] = 1;
-  f[28] = 24;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      size_t at = 54 + y * row + x * 3;
-      f[at] = static_cast<char>(b);
-      f[at + 1] = static_cast<char>(g);
-      f[at + 2] = static_cast<char>(r);
-    }
-  return f;
-}
 
 TEST_F(SysEnvExports, AccountFaces) {
   ActFaceRecord r{};

@@ -13,6 +13,7 @@
 #include "corehub/signin/linkres.h"
 #include "corehub/signin/minispace.h"
 #include "corehub/signin/prsnlists.h"
+#include "corehub/signin/richmedialist.h"
 #include "corehub/signin/tabview.h"
 #include "platform/stringlist.h"
 
@@ -164,10 +165,10 @@ class TZvActEnvConfig {
   TZvPrsnListTriple aPrsnLists[kPrsnListCount];
 
   // Mini-portal expanded flags of three families.
-  int32_t anMiniPortalExpanded[3][20] = {{0, 1}, {1}, {}};
+  int32_t anMiniPortalExpanded[3][20] = {{}, {0, 1}, {1}};  // flag 1 of family 1, flag 0 of family 2
 
   // Resource lists, owned with their objects.
-  plat::StringList<TZvRichMediaResNode>* pRichMediaResList = nullptr;
+  TZvRichMediaResList* pRichMediaResList = nullptr;
   TZvPortalResList* pPortalResList = nullptr;
   TZvPortalResList* pLinkPortalResList = nullptr;
   TZvShortcutResList* pShortcutResList = nullptr;

@@ -33,13 +33,13 @@ TEST(ActEnvConfig, FreshRecordCarriesItsDefaults) {
   }
   EXPECT_NE(env.pSerialFailureList, nullptr);
   EXPECT_NE(env.pPtCastList[5], nullptr);
-  // Only the second flag of the first family and the first of the second are set.
+  // Only flag 1 of family 1 and flag 0 of family 2 are set.
   int set = 0;
   for (auto& f : env.anMiniPortalExpanded)
     for (int v : f) set += v;
   EXPECT_EQ(set, 2);
-  EXPECT_EQ(env.anMiniPortalExpanded[0][1], 1);
-  EXPECT_EQ(env.anMiniPortalExpanded[1][0], 1);
+  EXPECT_EQ(env.anMiniPortalExpanded[1][1], 1);
+  EXPECT_EQ(env.anMiniPortalExpanded[2][0], 1);
 
   const TZvUserDoc& u = *env.pUserDoc;
   EXPECT_EQ(u.ui16SrvCls, 1);

@@ -107,12 +107,15 @@ class TZvLinkRes : public plat::TObject {
   int32_t tmMiniSpaceCfgUpdDt = 0;
   int32_t tmUserDocUpdDt = 0;
   int32_t tmChatSceneUpdDt = 0;
+  // The ranks and the chat scene the contact published.
+  UserDocRecord MyUserDocRecord{};
+  uint8_t abChatScene[560] = {};
   // Status.
   int32_t nStatus = 257;
   std::string strStatusText;
   int32_t nInputStatus = 0;
   TZvPrsnListTriple aPrsnLists[kPrsnListCount];
-  int32_t anMiniPortalExpanded[3][20] = {{0, 1}, {1}, {}};
+  int32_t anMiniPortalExpanded[3][20] = {{}, {0, 1}, {1}};  // flag 1 of family 1, flag 0 of family 2
   int32_t nWord8 = 0;
   // Chat rows: the open chat window and the rows loaded from the history.
   TZvChatMsgList* pChatLiveBox = nullptr;

@@ -9,7 +9,7 @@
 #include "corehub/runtime/vekorservice.h"
 #include "corehub/storage/docskeleton.h"
 #include "corehub/storage/qelotext.h"
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 #include "corehub/storage/qeloitems.h"
 #include "platform/msgbox.h"
 

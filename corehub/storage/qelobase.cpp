@@ -8,7 +8,7 @@
 #include "corehub/runtime/dateconv.h"
 #include "corehub/storage/docskeleton.h"
 #include "corehub/storage/qelotext.h"
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 #include "corehub/storage/qeloitems.h"
 #include "platform/msgbox.h"
 #include "platform/treeview.h"

@@ -7,7 +7,7 @@
 #include "corehub/runtime/dateconv.h"
 #include "corehub/runtime/vekorservice.h"
 #include "corehub/storage/qelo_fixture.h"
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 #include "platform/clock.h"
 
 namespace {

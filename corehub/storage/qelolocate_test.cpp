@@ -4,7 +4,7 @@
 #include <string>
 
 #include "corehub/storage/qelo_fixture.h"
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 
 namespace {
 

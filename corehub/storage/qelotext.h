@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "corehub/storage/docskeleton.h"
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 #include "corehub/storage/qeloitems.h"
 #include "platform/xmldoc.h"
 

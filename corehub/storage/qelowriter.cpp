@@ -7,7 +7,7 @@
 #include "corehub/storage/docskeleton.h"
 #include "corehub/storage/qelobase.h"
 #include "corehub/storage/qelotext.h"
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 #include "corehub/storage/qeloitems.h"
 #include "platform/treeview.h"
 

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 
 namespace plat {
 class XmlDocument;

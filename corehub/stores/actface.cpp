@@ -1,7 +1,7 @@
 #include "corehub/stores/actface.h"
 
 #include "corehub/api/sysenv_exports.h"
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 #include "corehub/stores/cfgdoc.h"
 
 IZvAccountFace::IZvAccountFace(const std::string& path, plat::XmlDocument* doc) : IZvConfigBaseStorage(path, doc) {}

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 #include "corehub/stores/stores_fixture.h"
 
 namespace {

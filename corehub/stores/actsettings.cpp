@@ -15,7 +15,7 @@
 #include "corehub/runtime/dateconv.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/sysenv.h"
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 #include "corehub/stores/cfgdoc.h"
 #include "platform/clock.h"
 #include "platform/stringlist.h"

@@ -14,7 +14,7 @@
 #include "corehub/signin/actenv.h"
 #include "corehub/signin/linkres.h"
 #include "corehub/signin/storage.h"
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 #include "corehub/stores/stores_fixture.h"
 #include "corehub/stores/syshistory.h"
 #include "platform/clock.h"

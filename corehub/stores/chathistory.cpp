@@ -12,7 +12,7 @@
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/runtime/dateconv.h"
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 #include "corehub/stores/cfgdoc.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "corehub/signin/actenv.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/storage.h"
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 #include "corehub/stores/stores_fixture.h"
 #include "platform/files.h"
 

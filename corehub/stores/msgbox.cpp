@@ -8,7 +8,7 @@
 #include "corehub/runtime/digests.h"
 #include "corehub/runtime/vekorservice.h"
 #include "corehub/storage/docskeleton.h"
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 #include "corehub/storage/qeloitems.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"

@@ -14,7 +14,7 @@
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/linkres.h"
 #include "corehub/signin/sysenv.h"
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 #include "corehub/stores/cfgdoc.h"
 #include "corehub/stores/sysuistate.h"
 

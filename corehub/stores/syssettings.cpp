@@ -8,7 +8,7 @@
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/digests.h"
 #include "corehub/signin/coreglobals.h"
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 #include "corehub/stores/cfgdoc.h"
 #include "corehub/stores/sysvocab.h"
 

@@ -5,7 +5,7 @@
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/signin/sysenv.h"
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 #include "corehub/stores/cfgdoc.h"
 
 using namespace zvui;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "corehub/runtime/codecs.h"
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 #include "corehub/stores/stores_fixture.h"
 #include "corehub/stores/syshistory.h"
 

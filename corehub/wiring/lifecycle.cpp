@@ -310,8 +310,9 @@ void VekorCool() {
   if (g_bVekorUdpSocketOpened == 1) g_VekorUdpSocket.Close();
   g_bVekorUdpSocketOpened = 0;
 
-  // The system database goes with the records it was opened for, while
-  // the agent is still loaded.
+  // The databases go with the records they were opened for, while the
+  // agent is still loaded.
+  zv::CloseAccountDBs();
   zv::CloseSysEnvDB();
   zv::FreeEnvironment();
   ZvFreeMessageBoxes();

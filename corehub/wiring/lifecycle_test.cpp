@@ -88,8 +88,6 @@ class LifeCycleTest : public ::testing::Test {
   // template in the install folder.
   void Install() {
     m_install.CopyFromBin({"libsqlagent.so"});
-    ASSERT_TRUE(plat::CreateFolder(m_install.install() + "Template"));
-    ASSERT_TRUE(plat::WriteFile(m_install.install() + "Template/SysEnv.db", ""));
   }
 
   void RecordAllSteps() {
@@ -210,6 +208,7 @@ TEST_F(LifeCycleTest, StartBuildsEverythingAndCoolFreesIt) {
 
 TEST_F(LifeCycleTest, WithoutTheSystemDatabaseTemplateTheStartGoesOn) {
   m_install.CopyFromBin({"libsqlagent.so"});
+  ASSERT_TRUE(plat::DeleteFile(m_install.install() + "Template/SysEnv.db"));
   ASSERT_EQ(VekorBigBang(), 1);
   EXPECT_EQ(g_hSysEnvDB, 0u);
   ASSERT_EQ(m_boxes.boxes.size(), 1u);

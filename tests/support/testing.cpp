@@ -36,6 +36,19 @@ std::string RunCommand(const std::string& command, int* status) {
   return out;
 }
 
+bool DefinedExports(const std::string& library, std::set<std::string>& names) {
+  int status = -1;
+  std::istringstream lines(RunCommand("nm -D --defined-only '" + library + "'", &status));
+  if (status != 0) return false;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string address, type, name;
+    fields >> address >> type >> name;
+    if (!name.empty()) names.insert(name);
+  }
+  return true;
+}
+
 TempInstall::TempInstall() : m_previousProgram(plat::ProgramFolder()) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "zvtest-XXXXXX").string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -48,13 +61,21 @@ TempInstall::TempInstall() : m_previousProgram(plat::ProgramFolder()) {
   CopyTemplates();
 }
 
-void TempInstall::CopyTemplates() const {
-  std::string target = m_install + "Template/";
+void TempInstall::CopyTemplates() const { CopyTemplatesTo(m_install + "Template/"); }
+
+void CopyTemplatesTo(const std::string& target) {
   plat::CreateFolder(target);
+  // The documents as the repository keeps them, the databases as the build
+  // made them from their schema text.
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(ZV_TEMPLATES_DIR, ec))
-    if (e.is_regular_file() && !plat::CopyFile(e.path().string(), target + e.path().filename().string()))
-      throw std::runtime_error("cannot copy template " + e.path().string());
+  for (const char* dir : {ZV_TEMPLATES_DIR, ZV_TEMPLATE_DB_DIR})
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+      std::string ext = e.path().extension().string();
+      bool made = std::string(dir) == ZV_TEMPLATE_DB_DIR;
+      if (!e.is_regular_file() || (made ? ext != ".db" : ext == ".sql" || ext == ".txt")) continue;
+      if (!plat::CopyFile(e.path().string(), target + e.path().filename().string()))
+        throw std::runtime_error("cannot copy template " + e.path().string());
+    }
 }
 
 TempInstall::~TempInstall() {

@@ -1,6 +1,7 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ class TempInstall {
   std::string m_previousProgram;
 };
 
+// Copies the repository's document templates and the template databases
+// of the build into the folder (made when missing).
+void CopyTemplatesTo(const std::string& folder);
+
 // The folder that holds the built programs and libraries.
 std::string BinDir();
 
@@ -42,5 +47,9 @@ void RemoveTree(const std::string& path);
 // Runs a shell command; its standard output (and its exit status, when
 // status is given).
 std::string RunCommand(const std::string& command, int* status = nullptr);
+
+// The names a shared library exports (nm -D --defined-only); false when nm
+// fails.
+bool DefinedExports(const std::string& library, std::set<std::string>& names);
 
 }  // namespace zvtest

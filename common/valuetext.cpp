@@ -1,11 +1,11 @@
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "corehub/runtime/dateconv.h"
+#include "common/calendar.h"
 
 namespace zv {
 namespace {

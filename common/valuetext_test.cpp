@@ -1,11 +1,11 @@
-#include "corehub/storage/valuetext.h"
+#include "common/valuetext.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <optional>
 
-#include "corehub/runtime/dateconv.h"
+#include "common/calendar.h"
 
 namespace {
 
@@ -95,7 +95,9 @@ TEST(ValueText, DateTimeTextLeavesOutMidnight) {
   EXPECT_EQ(zv::DateTimeText(-1.25), "1899/12/29 06:00:00");
   EXPECT_EQ(zv::DateTimeText(1e9), "");  // beyond the year 9999
   // What the documents read back.
-  EXPECT_DOUBLE_EQ(VekorEncdecText2CBDt(zv::DateTimeText(date + 0.5)), date + 0.5);
+  EXPECT_DOUBLE_EQ(zv::DateTimeFromText(zv::DateTimeText(date + 0.5),
+                                        [](std::string_view f) { return static_cast<int>(zv::LeadingInt(f)); }),
+                   date + 0.5);
 }
 
 }  // namespace
