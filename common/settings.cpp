@@ -13,9 +13,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
+#include "common/log.h"
 #include "platform/files.h"
 
 namespace zv {
@@ -33,6 +35,9 @@ struct Snapshot {
   int64_t mtimeNs = 0;
   ino_t inode = 0;
   std::map<std::string, std::string, std::less<>> values;
+  // Keys whose bad value this reading has logged already.
+  mutable std::mutex loggedMutex;
+  mutable std::set<std::string, std::less<>> logged;
 };
 
 // Changes seen by the watch of the program folder: writes by other
@@ -139,19 +144,30 @@ std::string Trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+// Lines that are no "key=value" are passed over with one log line that
+// gives their count and the first one's number, never their text.
 void Parse(const std::string& data, std::map<std::string, std::string, std::less<>>& out) {
-  size_t pos = 0;
+  // An editor's byte-order mark before the first key.
+  size_t pos = data.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  int lineNo = 0, bad = 0, firstBad = 0;
   while (pos < data.size()) {
     size_t end = data.find('\n', pos);
     if (end == std::string::npos) end = data.size();
     std::string line = Trimmed(data.substr(pos, end - pos));
     pos = end + 1;
+    ++lineNo;
     if (line.empty() || line[0] == '#') continue;
     size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = Trimmed(line.substr(0, eq));
-    if (!key.empty()) out[key] = Trimmed(line.substr(eq + 1));
+    std::string key = eq == std::string::npos ? std::string() : Trimmed(line.substr(0, eq));
+    if (key.empty()) {
+      if (bad++ == 0) firstBad = lineNo;
+      continue;
+    }
+    out[key] = Trimmed(line.substr(eq + 1));
   }
+  if (bad)
+    LogAppendF("zvsettings.ini error: %d line(s) are no key=value lines, the first is line %d; passed over", bad,
+               firstBad);
 }
 
 // Checks the file again and publishes a new snapshot when it changed: its
@@ -190,31 +206,53 @@ const Snapshot* Reload() {
   return g_snapshot.load();
 }
 
-// The value of the key, or null. Without a change since the last check
-// this is two counter reads and a map search.
-const std::string* Find(const char* key) {
+const Snapshot* Current() {
   const Snapshot* s = nullptr;
   // The check's count is read before the snapshot it vouches for.
   uint64_t checkedAt = g_checkedAt.load();
   if (checkedAt == ChangeCount()) s = g_snapshot.load();
-  if (!s) s = Reload();
+  return s ? s : Reload();
+}
+
+// The value of the key, or null. Without a change since the last check
+// this is two counter reads and a map search.
+const std::string* Find(const Snapshot* s, const char* key) {
   auto it = s->values.find(std::string_view(key ? key : ""));
   return it == s->values.end() ? nullptr : &it->second;
+}
+
+// Once per key and reading of the file; the value itself is never logged.
+void RefuseOnce(const Snapshot* s, const char* key, const std::string& why) {
+  {
+    std::lock_guard<std::mutex> g(s->loggedMutex);
+    if (!s->logged.emplace(key).second) return;
+  }
+  LogAppendF("zvsettings.ini error: the value of %s %s; its default is used", key, why.c_str());
 }
 
 }  // namespace
 
 std::string SettingsPath() { return plat::ProgramFolder() + "zvsettings.ini"; }
 
-std::string SettingText(const char* key, const char* fallback) {
-  if (const std::string* v = Find(key)) return *v;
+std::string SettingText(const char* key, const char* fallback, size_t maxBytes) {
+  const Snapshot* s = Current();
+  if (const std::string* v = Find(s, key)) {
+    if (maxBytes == 0 || v->size() <= maxBytes) return *v;
+    RefuseOnce(s, key, "is longer than " + std::to_string(maxBytes) + " bytes");
+  }
   return fallback ? fallback : "";
 }
 
-uint32_t SettingU32(const char* key, uint32_t fallback) {
-  const std::string* found = Find(key);
-  if (!found || found->empty()) return fallback;
+uint32_t SettingU32(const char* key, uint32_t fallback, uint32_t min, uint32_t max) {
+  const Snapshot* s = Current();
+  const std::string* found = Find(s, key);
+  if (!found) return fallback;
   const std::string& v = *found;
+  auto refuse = [&] {
+    RefuseOnce(s, key, "is no number from " + std::to_string(min) + " to " + std::to_string(max));
+    return fallback;
+  };
+  if (v.empty()) return refuse();
   unsigned base = 10;
   size_t i = 0;
   if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
@@ -228,10 +266,11 @@ uint32_t SettingU32(const char* key, uint32_t fallback) {
     if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
     else if (base == 16 && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
     else if (base == 16 && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-    else return fallback;
+    else return refuse();
     n = n * base + d;
-    if (n > 0xFFFFFFFFull) return fallback;
+    if (n > 0xFFFFFFFFull) return refuse();
   }
+  if (n < min || n > max) return refuse();
   return static_cast<uint32_t>(n);
 }
 

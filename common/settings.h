@@ -2,9 +2,12 @@
 // "key=value" per line, '#' at the start of a line makes it a comment, blanks
 // around key and value are dropped, unknown keys are ignored and a later line
 // wins over an earlier one. Every caller passes the value used when the file
-// or the key is missing. Values are never logged: some of them are keys.
+// or the key is missing. Values are never logged: some of them are keys. A
+// byte-order mark before the first line is skipped; lines that are no
+// "key=value" are logged (by number) and passed over.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,9 +15,12 @@ namespace zv {
 
 std::string SettingsPath();
 
-std::string SettingText(const char* key, const char* fallback);
-// Decimal or 0x-prefixed hexadecimal; a value that does not convert, or does
-// not fit 32 bits, gives the fallback.
-uint32_t SettingU32(const char* key, uint32_t fallback);
+// A value longer than maxBytes (0: any length) gives the fallback.
+std::string SettingText(const char* key, const char* fallback, size_t maxBytes = 0);
+// Decimal or 0x-prefixed hexadecimal; a value that does not convert, or
+// lies outside min..max, gives the fallback.
+uint32_t SettingU32(const char* key, uint32_t fallback, uint32_t min = 0, uint32_t max = 0xFFFFFFFFu);
+// Values refused by these lookups are logged once per key and reading of
+// the file, by key only.
 
 }  // namespace zv

@@ -30,6 +30,43 @@ TEST(Settings, ReadsKeysCommentsAndNumbersWithFallbacks) {
   EXPECT_EQ(zv::SettingU32("name", 9), 9u);
 }
 
+// Bad values and lines are logged once per key and reading, by key only,
+// and their defaults used; a byte-order mark is no part of the first key.
+TEST(Settings, RefusedValuesAreLoggedOnceByKey) {
+  zvtest::TempInstall install;
+  ASSERT_TRUE(plat::WriteFile(zv::SettingsPath(),
+                              "\xEF\xBB\xBFhello_server_port=abc\n"
+                              "range=99999\n"
+                              "udp_fixed_passphrase=s3cr3t-\x01\x02\n"
+                              "\x7F\x45LF\x02\x01\n"
+                              "=no key\n"
+                              "name=0123456789abcdef\n"));
+  struct Case {
+    uint32_t got, want;
+  } cases[] = {
+      {zv::SettingU32("hello_server_port", 8001, 1, 65535), 8001},
+      {zv::SettingU32("hello_server_port", 8001, 1, 65535), 8001},
+      {zv::SettingU32("range", 8001, 1, 65535), 8001},
+      {zv::SettingU32("udp_fixed_passphrase", 5), 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+  EXPECT_EQ(zv::SettingText("name", "fb", 8), "fb");
+  EXPECT_EQ(zv::SettingText("name", "fb", 16), "0123456789abcdef");
+  const std::vector<std::string> want = {
+      "zvsettings.ini error: 2 line(s) are no key=value lines, the first is line 4; passed over",
+      "zvsettings.ini error: the value of hello_server_port is no number from 1 to 65535; its default is used",
+      "zvsettings.ini error: the value of range is no number from 1 to 65535; its default is used",
+      "zvsettings.ini error: the value of udp_fixed_passphrase is no number from 0 to 4294967295; its default is used",
+      "zvsettings.ini error: the value of name is longer than 8 bytes; its default is used",
+  };
+  EXPECT_EQ(install.LogLines(), want);
+  // A new reading logs again.
+  ASSERT_TRUE(plat::WriteFile(zv::SettingsPath(), "hello_server_port=18001\nrange=x\n"));
+  EXPECT_EQ(zv::SettingU32("hello_server_port", 8001, 1, 65535), 18001u);
+  EXPECT_EQ(zv::SettingU32("range", 3), 3u);
+  EXPECT_EQ(install.LogLines().size(), want.size() + 1);
+}
+
 TEST(Settings, SeesTheFileChangeAndGo) {
   zvtest::TempInstall install;
   ASSERT_TRUE(plat::WriteFile(zv::SettingsPath(), "k=first\n"));

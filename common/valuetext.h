@@ -20,6 +20,17 @@ class EConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Runs read; an EConvertError it throws comes out again with what was
+// being read ("user_doc balance") in front of its text.
+template <typename Read>
+decltype(auto) Reading(std::string_view what, Read&& read) {
+  try {
+    return read();
+  } catch (const EConvertError& e) {
+    throw EConvertError(std::string(what) + ": " + e.what());
+  }
+}
+
 // Signed decimal within the type's range.
 int32_t StrictInt32(std::string_view text);
 int64_t StrictInt64(std::string_view text);

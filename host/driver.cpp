@@ -278,30 +278,47 @@ bool Driver::SignIn(const std::string& args) {
     Say("signed in as " + AccountText(m_ui16SrvCls, m_ui64ZVID) + " without the server");
     return true;
   }
-  uint8_t digest[16];
-  if (w[0] != "server" || w.size() != 2 || !ParseDigest(w[1], digest)) return false;
-  if (!m_core.GetHelloServerIP()) {
-    Say("the hello server's address is unknown");
-    return false;
-  }
+  if (w[0] != "server" || w.size() != 2 || m_lookup == kLookupRunning || !ParseDigest(w[1], m_abDigest)) return false;
+  if (m_lookupThread.joinable()) m_lookupThread.join();
+  m_lookup = kLookupRunning;
+  m_lookupThread = std::thread([this] { m_lookup = m_core.GetHelloServerIP() ? kLookupFound : kLookupFailed; });
+  Say("looking up the hello server");
+  return true;
+}
+
+Driver::~Driver() {
+  if (m_lookupThread.joinable()) m_lookupThread.join();
+}
+
+void Driver::SendSignIn() {
   SysDeviceRecord d{};
   m_core.GetSysDevice(&d);
   auto* block = static_cast<uint8_t*>(m_core.AllocMem(3));
-  if (!block) return false;
+  if (!block) {
+    Say("cannot do \"signin\": no memory block");
+    return;
+  }
   uint8_t* data = block + 12;
   std::memcpy(data, &m_ui16SrvCls, 2);
   std::memcpy(data + 8, &m_ui64ZVID, 8);
   std::memcpy(data + 42, &d.ui16DeviceValue, 2);
   data[113] = 0x80;  // no installation id yet
-  std::memcpy(data + 114, digest, 16);
+  std::memcpy(data + 114, m_abDigest, 16);
+  std::memset(m_abDigest, 0, sizeof(m_abDigest));
   m_core.PostMessage2(kServiceEnvironment, kClassHello, 0, 0, zvsrvno::C2S_LoginMasterAct_FromLocVco, block, 130, 3);
   m_waitingForServer = true;
   m_signInStarted = plat::TickCount();
   Say("sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + " sent to the hello server");
-  return true;
 }
 
 void Driver::OnTick() {
+  int lookup = m_lookup;
+  if (lookup == kLookupFound || lookup == kLookupFailed) {
+    m_lookupThread.join();
+    m_lookup = kLookupNone;
+    if (lookup == kLookupFound) SendSignIn();
+    else Say("the hello server's address is unknown");
+  }
   if (!m_waitingForServer) return;
   SysDeviceRecord d{};
   m_core.GetSysDevice(&d);

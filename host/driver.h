@@ -5,8 +5,10 @@
 // thread, between the core's dispatch passes, through the core's exports.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "common/hostdocs.h"
 #include "common/records.h"
@@ -58,6 +60,9 @@ constexpr uint32_t kMsgCommand = plat::kMsgUser + 1;
 class Driver {
  public:
   Driver(const Core& core, plat::WndHandle mainForm) : m_core(core), m_mainForm(mainForm) {}
+  ~Driver();  // waits for a look-up of the hello server under way
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
 
   // One command line; what it did goes to standard output. False for a
   // line it does not understand (also said).
@@ -65,7 +70,8 @@ class Driver {
   // A window message of the core for the main form; true when it was one
   // of those the host answers (the block it carries is returned).
   bool OnWindowMessage(const plat::WindowMessage& m);
-  // Called every 100 ms: follows a sign-in at the server.
+  // Called every 100 ms: follows the look-up of the hello server and a
+  // sign-in at the server.
   void OnTick();
   // The "quit" command was given.
   bool QuitAsked() const { return m_quit; }
@@ -79,6 +85,8 @@ class Driver {
   bool Chat(const std::string& args);
   // The flags the local linker owns, set in its place.
   void SetSignedIn();
+  // Sends the sign-in once the hello server's address is known.
+  void SendSignIn();
 
   const Core& m_core;
   plat::WndHandle m_mainForm;
@@ -88,6 +96,12 @@ class Driver {
   // A sign-in at the server under way: when it began (tick count).
   bool m_waitingForServer = false;
   uint32_t m_signInStarted = 0;
+  // The hello server's name is looked up on a thread of its own (with its
+  // tries and pauses it can take seconds): the main form keeps its passes.
+  enum : int { kLookupNone, kLookupRunning, kLookupFound, kLookupFailed };
+  std::atomic<int> m_lookup{kLookupNone};
+  std::thread m_lookupThread;
+  uint8_t m_abDigest[16] = {};
 };
 
 }  // namespace zvhost

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -34,7 +35,10 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+  g_stop = 1;
+  plat::RequestStop();  // also ends a template copy of the start
+}
 
 constexpr uint32_t kStopCheckTimer = 1;
 constexpr uint32_t kReportTimer = 2;
@@ -54,12 +58,12 @@ struct Options {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: zvhost --program-folder DIR [--run-ms N] [--load NAME]... [--udp-port N] [--commands]\n"
+               "usage: zvhost --program-folder DIR [--run-ms N] [--load NAME]... [--udp-port N] [--commands] [--quiet]\n"
                "       zvhost [--program-folder DIR] --parse REQUEST KEY FILE...\n"
-               "  --program-folder DIR  folder of the system's libraries and files\n"
-               "  --run-ms N            stop after N milliseconds (default: until a signal or \"quit\")\n"
+               "  --program-folder DIR  folder of the system's libraries and files (needed but with --parse)\n"
+               "  --run-ms N            stop after N milliseconds, 1 to 4294967295 (default: until a signal or \"quit\")\n"
                "  --load NAME           also load the library NAME (\"sqlagent.dll\", ...)\n"
-               "  --udp-port N          the core's UDP port, on 127.0.0.1 (default: the core's own)\n"
+               "  --udp-port N          the core's UDP port on 127.0.0.1, 1025 to 65534 (default: the core's own)\n"
                "  --commands            take commands from standard input, one a line:\n"
                "                          account CLASS:NUMBER NICKNAME\n"
                "                          contact CLASS:NUMBER PORT LINKMODE SERVERRELAY\n"
@@ -125,41 +129,82 @@ class CommandReader {
   plat::Thread m_thread;
 };
 
+// Decimal digits only (no sign, no blanks) within min..max.
+bool Number(const std::string& text, uint64_t min, uint64_t max, uint64_t& out) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (n < min || n > max) return false;
+  out = n;
+  return true;
+}
+
+// False with a line that names the option and what it takes.
 bool Parse(int argc, char** argv, Options& o) {
+  auto bad = [](const std::string& what) {
+    std::fprintf(stderr, "zvhost: %s\n", what.c_str());
+    return false;
+  };
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--program-folder" && value(v)) {
+    bool takesValue = a == "--program-folder" || a == "--run-ms" || a == "--load" || a == "--udp-port";
+    if (takesValue && i + 1 >= argc) return bad(a + " needs a value");
+    std::string v = takesValue ? argv[++i] : "";
+    uint64_t n = 0;
+    if (a == "--program-folder") {
       o.programFolder = v;
-    } else if (a == "--run-ms" && value(v)) {
-      char* end = nullptr;
-      unsigned long n = std::strtoul(v.c_str(), &end, 10);
-      if (!end || *end) return false;
+    } else if (a == "--run-ms") {
+      if (!Number(v, 1, 0xFFFFFFFFu, n)) return bad("--run-ms " + v + ": milliseconds from 1 to 4294967295");
       o.runMs = static_cast<uint32_t>(n);
-    } else if (a == "--load" && value(v)) {
+    } else if (a == "--load") {
       o.libraries.push_back(v);
-    } else if (a == "--udp-port" && value(v)) {
-      char* end = nullptr;
-      unsigned long n = std::strtoul(v.c_str(), &end, 10);
-      if (!end || *end || n <= 1024 || n > 65534) return false;
+    } else if (a == "--udp-port") {
+      if (!Number(v, 1025, 65534, n)) return bad("--udp-port " + v + ": a port from 1025 to 65534");
       o.udpPort = static_cast<uint16_t>(n);
     } else if (a == "--commands") {
       o.commands = true;
     } else if (a == "--quiet") {
       o.quiet = true;
-    } else if (a == "--parse" && i + 3 < argc && zvhost::KnownParseRequest(argv[i + 1])) {
+    } else if (a == "--parse") {
+      if (i + 3 >= argc || !zvhost::KnownParseRequest(argv[i + 1]))
+        return bad("--parse needs REQUEST KEY FILE, REQUEST one of portal, rows, pages, list, search, detail, related");
       o.parses.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
       i += 3;
     } else {
-      return false;
+      return bad("unknown option " + a);
     }
   }
+  if (o.programFolder.empty() && o.parses.empty())
+    return bad("no program folder: --program-folder DIR names the folder of the core");
   return true;
+}
+
+// The system log's entries written since offset, without their time
+// stamps, joined by "; ": why a start failed, in the core's own words.
+std::string LogSince(int64_t offset) {
+  std::string data, out;
+  if (!plat::ReadFile(zv::LogPath(), data) || offset < 0 || static_cast<size_t>(offset) > data.size()) return out;
+  size_t pos = static_cast<size_t>(offset);
+  while (pos < data.size()) {
+    size_t end = data.find('\n', pos);
+    if (end == std::string::npos) end = data.size();
+    std::string line = data.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.size() > 22 && line[0] == '[') line.erase(0, 22);  // "[yyyy-mm-dd hh:mm:ss] "
+    if (line.empty()) continue;
+    if (!out.empty()) out += "; ";
+    out += line;
+  }
+  return out;
+}
+
+// One line for a failed start: what failed and why.
+void SayStartFailed(const std::string& what, int64_t logOffset) {
+  std::string why = LogSince(logOffset);
+  std::printf("zvhost: the core did not start: %s%s%s\n", what.c_str(), why.empty() ? "" : ": ", why.c_str());
 }
 
 struct PassCount {
@@ -256,8 +301,10 @@ int main(int argc, char** argv) {
   });
 
   int result = 0;
+  bool started = false;
+  int64_t logAtStart = std::max<int64_t>(plat::FileSize(zv::LogPath()), 0);
   if (core.BigBang() != 1) {
-    std::printf("zvhost: the core did not start (VekorBigBang returned 0); see the log\n");
+    SayStartFailed("VekorBigBang() returned 0", logAtStart);
     zv::LogAppend("zvhost: VekorBigBang() returned 0");
     result = 1;
   } else {
@@ -275,11 +322,13 @@ int main(int argc, char** argv) {
       device.ui32LocalIP = 0x7F000001;
       core.SetSysDevice(&device);
     }
+    logAtStart = std::max<int64_t>(plat::FileSize(zv::LogPath()), 0);
     if (!core.StartupThreads()) {
-      std::printf("zvhost: the core's threads did not start; see the log\n");
+      SayStartFailed("its threads did not start (VekorStartupThreads() returned false)", logAtStart);
       zv::LogAppend("zvhost: VekorStartupThreads() returned false");
       result = 1;
     } else {
+      started = true;
       zv::LogAppend("zvhost: VekorStartupThreads() returned true");
       SysDeviceRecord device{};
       core.GetSysDevice(&device);
@@ -319,8 +368,9 @@ int main(int argc, char** argv) {
   zv::FreeHostDocuments(core.SetShareChunk);
   plat::DestroyWindow(mainForm);
   freeModules();
-  std::printf("zvhost: core stopped after %llu passes (%llu with the watches)\n",
-              static_cast<unsigned long long>(passes.total), static_cast<unsigned long long>(passes.watches));
+  if (started)
+    std::printf("zvhost: core stopped after %llu passes (%llu with the watches)\n",
+                static_cast<unsigned long long>(passes.total), static_cast<unsigned long long>(passes.watches));
   std::printf("zvhost: stopped\n");
   return result;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "platform/files.h"
 
@@ -42,7 +43,7 @@ uint8_t MaskChannel(uint32_t value, uint32_t mask) {
 
 // A BMP file: uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel, bit-field
 // 16 and 32 bits, bottom-up or top-down. Every read is bounded by the data.
-bool DecodeBmp(const std::string& data, int& width, int& height, std::vector<uint8_t>& out) {
+bool DecodeBmp(const std::string& data, int64_t maxPixels, int& width, int& height, std::vector<uint8_t>& out) {
   const uint8_t* d = reinterpret_cast<const uint8_t*>(data.data());
   size_t n = data.size();
   if (n < 14 + 12 || d[0] != 'B' || d[1] != 'M') return false;
@@ -68,7 +69,7 @@ bool DecodeBmp(const std::string& data, int& width, int& height, std::vector<uin
   }
   bool topDown = ht < 0;
   if (topDown) ht = -ht;
-  if (!SizeOk(w, ht)) return false;
+  if (!SizeOk(w, ht) || w * ht > maxPixels) return false;
 
   uint32_t masks[3] = {0, 0, 0};
   if (compression == 3) {  // bit fields
@@ -137,12 +138,16 @@ void JpegFail(j_common_ptr cinfo) {
   JpegError* e = reinterpret_cast<JpegError*>(cinfo->err);
   std::longjmp(e->jump, 1);
 }
-void JpegQuiet(j_common_ptr, int) {}
+// Warnings pass, except the one of data that ends early: libjpeg would
+// fill the rest of the picture and call it whole.
+void JpegQuiet(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) JpegFail(cinfo);
+}
 
 // Runs libjpeg between setjmp and its error exit; nothing with a destructor
 // lives in this frame, so the jump skips no clean-up. The output buffer is
 // the caller's, sized here once the header has passed the size check.
-bool DecodeJpegInto(const unsigned char* data, unsigned long size, int& width, int& height,
+bool DecodeJpegInto(const unsigned char* data, unsigned long size, int64_t maxPixels, int& width, int& height,
                     std::vector<uint8_t>* out) {
   jpeg_decompress_struct cinfo;
   JpegError err;
@@ -159,7 +164,8 @@ bool DecodeJpegInto(const unsigned char* data, unsigned long size, int& width, i
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  if (!SizeOk(cinfo.image_width, cinfo.image_height) || cinfo.jpeg_color_space == JCS_CMYK ||
+  if (!SizeOk(cinfo.image_width, cinfo.image_height) ||
+      int64_t{cinfo.image_width} * cinfo.image_height > maxPixels || cinfo.jpeg_color_space == JCS_CMYK ||
       cinfo.jpeg_color_space == JCS_YCCK) {
     jpeg_destroy_decompress(&cinfo);
     return false;
@@ -182,11 +188,11 @@ bool DecodeJpegInto(const unsigned char* data, unsigned long size, int& width, i
   return true;
 }
 
-bool DecodeJpeg(const std::string& data, int& width, int& height, std::vector<uint8_t>& out) {
+bool DecodeJpeg(const std::string& data, int64_t maxPixels, int& width, int& height, std::vector<uint8_t>& out) {
   auto p = reinterpret_cast<const unsigned char*>(data.data());
   auto n = static_cast<unsigned long>(data.size());
   std::vector<uint8_t> rgb;
-  if (!DecodeJpegInto(p, n, width, height, &rgb)) return false;
+  if (!DecodeJpegInto(p, n, maxPixels, width, height, &rgb)) return false;
   for (size_t i = 0; i + 2 < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);  // to blue, green, red
   out = std::move(rgb);
   return true;
@@ -241,24 +247,24 @@ bool Bitmap::Assign(int width, int height, std::vector<uint8_t> pixels) {
   return true;
 }
 
-bool Bitmap::LoadBytes(const std::string& data) {
+bool Bitmap::LoadBytes(const std::string& data, int64_t maxPixels) {
   int w = 0, h = 0;
   std::vector<uint8_t> pixels;
   if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
-    if (!DecodeBmp(data, w, h, pixels)) return false;
+    if (!DecodeBmp(data, maxPixels, w, h, pixels)) return false;
   } else if (data.size() >= 3 && static_cast<uint8_t>(data[0]) == 0xFF &&
              static_cast<uint8_t>(data[1]) == 0xD8 && static_cast<uint8_t>(data[2]) == 0xFF) {
-    if (!DecodeJpeg(data, w, h, pixels)) return false;
+    if (!DecodeJpeg(data, maxPixels, w, h, pixels)) return false;
   } else {
     return false;
   }
   return Assign(w, h, std::move(pixels));
 }
 
-bool Bitmap::LoadFile(const std::string& path) {
+bool Bitmap::LoadFile(const std::string& path, int64_t maxPixels) {
   std::string data;
   if (!ReadFile(path, data)) return false;
-  return LoadBytes(data);
+  return LoadBytes(data, maxPixels);
 }
 
 BitmapHandle CreateBitmap(int width, int height) {

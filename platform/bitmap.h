@@ -47,11 +47,12 @@ class PLAT_API Bitmap {
   const uint8_t* Row(int y) const;
 
   // Loads a BMP or JPEG file (told apart by their first bytes); the bitmap
-  // takes the picture's size. A file that cannot be read or decoded leaves
-  // the bitmap as it was and gives false.
-  bool LoadFile(const std::string& path);
+  // takes the picture's size. A file that cannot be read or decoded, whose
+  // data ends early or whose size is beyond maxPixels (checked before the
+  // pixels are allocated) leaves the bitmap as it was and gives false.
+  bool LoadFile(const std::string& path, int64_t maxPixels = kMaxBitmapPixels);
   // The same from bytes in memory.
-  bool LoadBytes(const std::string& data);
+  bool LoadBytes(const std::string& data, int64_t maxPixels = kMaxBitmapPixels);
 
  private:
   bool Assign(int width, int height, std::vector<uint8_t> pixels);

@@ -118,6 +118,39 @@ TEST(Bitmap, LoadsJpegFilesOfTheirSize) {
   EXPECT_NEAR(plat::BlueOf(c), 40, 4);
 }
 
+// A few hundred bytes claiming a huge picture are refused before the
+// pixels are allocated; data that ends early is refused, not filled in.
+TEST(Bitmap, HugeClaimsAndCutDataAreRefused) {
+  std::string jpeg = MakeJpeg(64, 48, plat::Rgb(9, 90, 200));
+  std::string huge = jpeg;
+  size_t sof = huge.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  huge[sof + 5] = '\x10', huge[sof + 6] = '\x00';  // height 4096
+  huge[sof + 7] = '\x40', huge[sof + 8] = '\x00';  // width 16384
+  std::string hugeBmp = MakeBmp(8, 8, 24, false, [](int, int) { return plat::Rgb(1, 1, 1); });
+  const int64_t limit = 4 << 20;
+  struct Case {
+    const char* what;
+    std::string data;
+    int64_t maxPixels;
+  } cases[] = {
+      {"jpeg claiming 16384 x 4096", huge, limit},
+      {"jpeg over the caller's limit", jpeg, 64 * 48 - 1},
+      {"bmp over the caller's limit", hugeBmp, 63},
+      {"jpeg without its end", jpeg.substr(0, jpeg.size() - 2), plat::kMaxBitmapPixels},
+      {"jpeg cut in its data", jpeg.substr(0, jpeg.size() * 2 / 3), plat::kMaxBitmapPixels},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::Bitmap b(2, 2);
+    EXPECT_FALSE(b.LoadBytes(c.data, c.maxPixels));
+    EXPECT_EQ(b.Width(), 2);
+  }
+  plat::Bitmap b(2, 2);
+  EXPECT_TRUE(b.LoadBytes(jpeg, 64 * 48));
+  EXPECT_TRUE(b.LoadBytes(hugeBmp, 64));
+}
+
 TEST(Bitmap, BadFilesAreRefusedAndLeaveTheBitmapAsItWas) {
   std::string bmp = MakeBmp(8, 8, 24, false, [](int, int) { return plat::Rgb(1, 1, 1); });
   std::string jpeg = MakeJpeg(8, 8, plat::Rgb(9, 9, 9));

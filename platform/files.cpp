@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string_view>
 
 #include "platform/gbk.h"
 
@@ -50,7 +51,7 @@ std::string SelfFolder() {
   return p.substr(0, p.rfind('/') + 1);
 }
 
-bool WriteAll(int fd, const std::string& data) {
+bool WriteAll(int fd, std::string_view data) {
   size_t off = 0;
   while (off < data.size()) {
     ssize_t w = ::write(fd, data.data() + off, data.size() - off);
@@ -62,6 +63,24 @@ bool WriteAll(int fd, const std::string& data) {
   }
   return true;
 }
+
+// Opens a file only when it is a regular one: a FIFO, a device or a folder
+// of that name is refused at once, and a FIFO without a writer or reader
+// cannot hold the open. The descriptor is blocking again afterwards.
+int OpenRegular(const std::string& native, int flags, mode_t mode = 0644) {
+  int fd = ::open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::atomic<bool> g_stopRequested{false};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -108,6 +127,11 @@ bool FileExists(const std::string& path) {
   return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool PathExists(const std::string& path) {
+  struct stat st{};
+  return ::lstat(NativePath(path).c_str(), &st) == 0;
+}
+
 bool FolderExists(const std::string& path) {
   struct stat st{};
   return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -148,15 +172,42 @@ bool CopyFile(const std::string& from, const std::string& to) {
   CountChange counted;
   std::string src = NativePath(from), dst = NativePath(to);
   if (Faulted(FileOp::Copy, dst)) return false;
-  std::string data;
-  if (!ReadFile(src, data)) return false;
-  int fd = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, data);
-  ok = (::close(fd) == 0) && ok;
-  if (!ok) ::unlink(dst.c_str());
+  int in = OpenRegular(src, O_RDONLY);
+  if (in < 0) return false;
+  struct stat st{};
+  // A piece left by a copy that was cut off goes first.
+  std::string temp = dst + ".part~";
+  ::unlink(temp.c_str());
+  int out = ::fstat(in, &st) == 0 ? ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) : -1;
+  bool ok = out >= 0;
+  char buf[1 << 16];
+  int64_t copied = 0;
+  while (ok) {
+    if (g_stopRequested.load()) {
+      errno = EINTR;
+      ok = false;
+      break;
+    }
+    ssize_t r = ::read(in, buf, sizeof(buf));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      ok = r == 0;
+      break;
+    }
+    ok = WriteAll(out, std::string_view(buf, static_cast<size_t>(r)));
+    copied += r;
+  }
+  ::close(in);
+  // The target appears whole or not at all: complete on the disk first,
+  // then published by link(), which unlike rename() never replaces a file.
+  ok = ok && copied == static_cast<int64_t>(st.st_size) && !Faulted(FileOp::Sync, temp) && ::fsync(out) == 0;
+  if (out >= 0) ok = (::close(out) == 0) && ok;
+  ok = ok && ::link(temp.c_str(), dst.c_str()) == 0;
+  if (out >= 0) ::unlink(temp.c_str());
   return ok;
 }
+
+void RequestStop(bool stop) { g_stopRequested.store(stop); }
 
 bool RenameFile(const std::string& from, const std::string& to) {
   CountChange counted;
@@ -212,7 +263,7 @@ std::vector<std::string> ListFolder(const std::string& folder, const std::string
 
 bool ReadFile(const std::string& path, std::string& out) {
   out.clear();
-  int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenRegular(NativePath(path), O_RDONLY);
   if (fd < 0) return false;
   char buf[65536];
   for (;;) {
@@ -233,7 +284,7 @@ bool WriteFile(const std::string& path, const std::string& data) {
   CountChange counted;
   std::string n = NativePath(path);
   if (Faulted(FileOp::Write, n)) return false;
-  int fd = ::open(n.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = OpenRegular(n, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data);
   return (::close(fd) == 0) && ok;
@@ -242,7 +293,7 @@ bool WriteFile(const std::string& path, const std::string& data) {
 bool AppendFile(const std::string& path, const std::string& data) {
   std::string n = NativePath(path);
   if (Faulted(FileOp::Append, n)) return false;
-  int fd = ::open(n.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int fd = OpenRegular(n, O_WRONLY | O_CREAT | O_APPEND);
   if (fd < 0) return false;
   // One write so that concurrent appenders never interleave inside an entry.
   bool ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
@@ -295,7 +346,7 @@ OpenFile::~OpenFile() { Close(); }
 bool OpenFile::Open(const std::string& path, Mode mode) {
   Close();
   std::string n = NativePath(path);
-  int flags = O_CLOEXEC;
+  int flags = 0;
   switch (mode) {
     case Mode::Read:
       flags |= O_RDONLY;
@@ -312,7 +363,7 @@ bool OpenFile::Open(const std::string& path, Mode mode) {
       flags |= O_RDWR | O_CREAT;
       break;
   }
-  m_fd = ::open(n.c_str(), flags, 0644);
+  m_fd = OpenRegular(n, flags);
   if (m_fd >= 0) m_native = n;
   return m_fd >= 0;
 }

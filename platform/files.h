@@ -31,7 +31,8 @@ PLAT_API std::string ParentFolder(const std::string& folder);
 // this process may change stays valid while the count stays the same.
 PLAT_API uint64_t FileChangeCount();
 
-PLAT_API bool FileExists(const std::string& path);
+PLAT_API bool FileExists(const std::string& path);  // regular files only
+PLAT_API bool PathExists(const std::string& path);  // an entry of any kind
 PLAT_API bool FolderExists(const std::string& path);
 // Creates one folder; true when it exists afterwards.
 PLAT_API bool CreateFolder(const std::string& path);
@@ -39,9 +40,14 @@ PLAT_API bool CreateFolder(const std::string& path);
 PLAT_API bool CreateFolders(const std::string& path);
 PLAT_API bool DeleteFile(const std::string& path);
 PLAT_API bool RemoveFolder(const std::string& path);  // empty folders only
-// Copies a file; refuses when the target exists. A failed copy leaves no
-// partial target.
+// Copies a regular file; refuses when the target exists. The bytes go to
+// the target's name followed by ".part~", reach the disk and only then
+// appear under the target's name: a copy that fails, is stopped or is
+// killed leaves no partial target.
 PLAT_API bool CopyFile(const std::string& from, const std::string& to);
+// The program's stop signal: a copy under way gives up at its next block,
+// and later copies fail until it is cleared (a signal handler may call it).
+PLAT_API void RequestStop(bool stop = true);
 PLAT_API bool RenameFile(const std::string& from, const std::string& to);  // replaces
 PLAT_API int64_t FileSize(const std::string& path);  // -1 when absent
 // Bytes the caller may still write on the file system that holds the path
@@ -59,6 +65,8 @@ PLAT_API std::vector<std::string> ListFolder(const std::string& folder, const st
                                              bool includeFolders = false);
 PLAT_API bool WildcardMatch(const std::string& pattern, const std::string& name);
 
+// Files are opened by name only when they are regular files: a FIFO, a
+// device or a folder of that name fails the call at once.
 PLAT_API bool ReadFile(const std::string& path, std::string& out);
 // Writes the whole file (created or truncated).
 PLAT_API bool WriteFile(const std::string& path, const std::string& data);

@@ -2,6 +2,12 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
 
 #include "tests/support/testing.h"
 
@@ -54,6 +60,77 @@ TEST(Files, CopyRefusesToOverwriteAndLeavesNoPartialFile) {
   EXPECT_EQ(got, "first");
   EXPECT_FALSE(plat::CopyFile(install.program() + "missing", install.program() + "c.txt"));
   EXPECT_FALSE(plat::FileExists(install.program() + "c.txt"));
+}
+
+// A FIFO, a device or a folder under a file's name is refused at once by
+// every opener, never waited on.
+TEST(Files, OnlyRegularFilesAreOpened) {
+  zvtest::TempInstall install;
+  const std::string fifo = install.program() + "vevevidav.log", folder = install.program() + "sub";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_TRUE(plat::CreateFolder(folder));
+  for (const std::string& path : {fifo, folder, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    std::string data;
+    EXPECT_FALSE(plat::ReadFile(path, data));
+    EXPECT_FALSE(plat::AppendFile(path, "line\n"));
+    EXPECT_FALSE(plat::WriteFile(path, "x"));
+    plat::OpenFile f;
+    EXPECT_FALSE(f.Open(path, plat::OpenFile::Mode::Read));
+    EXPECT_FALSE(f.Open(path, plat::OpenFile::Mode::OpenOrCreate));
+    EXPECT_FALSE(plat::CopyFile(path, install.program() + "copy"));
+    EXPECT_FALSE(plat::FileExists(install.program() + "copy"));
+  }
+}
+
+// The copy of a large template, killed at random moments: the target is
+// absent or whole, never a piece.
+TEST(Files, KilledCopyLeavesNoPiece) {
+  zvtest::TempInstall install;
+  const std::string from = install.program() + "big.db", to = install.install() + "SysEnv.db";
+  std::string data(24 << 20, '\0');
+  for (size_t i = 0; i < data.size(); i += 4096) data[i] = static_cast<char>(i >> 12);
+  ASSERT_TRUE(plat::WriteFile(from, data));
+  std::mt19937 rng(39);
+  for (int round = 0; round < 8; ++round) {
+    plat::DeleteFile(to);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(plat::CopyFile(from, to) ? 0 : 1);
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 60000)(rng));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!plat::FileExists(to)) continue;
+    std::string got;
+    ASSERT_TRUE(plat::ReadFile(to, got));
+    EXPECT_TRUE(got == data) << "round " << round << ": " << got.size() << " bytes";
+  }
+  // After the kills a copy still goes through, over what they left.
+  plat::DeleteFile(to);
+  EXPECT_TRUE(plat::CopyFile(from, to));
+  EXPECT_EQ(plat::FileSize(to), static_cast<int64_t>(data.size()));
+  EXPECT_FALSE(plat::FileExists(to + ".part~"));
+}
+
+TEST(Files, StopSignalEndsACopyWithoutTarget) {
+  zvtest::TempInstall install;
+  const std::string from = install.program() + "t", to = install.program() + "u";
+  ASSERT_TRUE(plat::WriteFile(from, std::string(1 << 20, 'x')));
+  plat::RequestStop();
+  EXPECT_FALSE(plat::CopyFile(from, to));
+  plat::RequestStop(false);
+  EXPECT_FALSE(plat::FileExists(to));
+  EXPECT_FALSE(plat::FileExists(to + ".part~"));
+  // A sync that fails publishes nothing either.
+  struct NoSync : plat::FileFaults {
+    int Check(plat::FileOp op, const std::string&) override { return op == plat::FileOp::Sync ? EIO : 0; }
+  } noSync;
+  plat::SetFileFaults(&noSync);
+  EXPECT_FALSE(plat::CopyFile(from, to));
+  plat::SetFileFaults(nullptr);
+  EXPECT_FALSE(plat::FileExists(to));
+  EXPECT_TRUE(plat::CopyFile(from, to));
 }
 
 TEST(Files, FoldersAppendDeleteAndSize) {

@@ -11,7 +11,23 @@ here=$(cd "$(dirname "$0")" && pwd)
 accounts="$here/../service/demo-accounts.txt"
 install=$(mktemp -d "${TMPDIR:-/tmp}/zvdemo-XXXXXX")
 program="$install/program"
-port=18001
+
+# Into free_port: a UDP port that nothing has bound (the kernel's table of
+# UDP sockets) and this demo has not taken yet, so that two demos can run
+# at once.
+taken=" "
+free_udp_port() {
+  local hex
+  while :; do
+    free_port=$((20000 + RANDOM % 40000))
+    hex=$(printf '%04X' "$free_port")
+    case "$taken" in *" $free_port "*) continue ;; esac
+    if ! awk -v h=":$hex" '$2 ~ h"$" { found = 1 } END { exit !found }' /proc/net/udp /proc/net/udp6 2>/dev/null; then
+      taken="$taken$free_port "
+      return
+    fi
+  done
+}
 
 # What the core's start needs: its libraries and the SQLite agent in the
 # program folder, and in the install folder's "Template" folder the
@@ -23,7 +39,7 @@ make_install() {
   cp "$bin"/zvhost "$bin"/zvservice "$bin"/*.so "$1/program"/ 2>/dev/null || true
   cp "$here"/../templates/*.zv! "$1/Template"/
   cp "$bin"/../Template/*.db "$1/Template"/
-  printf 'hello_server_host0=127.0.0.1\nhello_server_port=%s\n' "$port" >"$1/program/zvsettings.ini"
+  printf 'hello_server_host0=127.0.0.1\nhello_server_port=%s\n' "${port:-8001}" >"$1/program/zvsettings.ini"
 }
 
 show_log() {
@@ -34,13 +50,22 @@ show_log() {
   fi
 }
 
-# Waits (at most 30 s) until the file has a line with the text.
+# Waits (at most 30 s) until the file has a line with the text; stops
+# early when the program that writes it (pid, when given) has ended. On a
+# failure it shows the file's last lines: the program's own reason.
 wait_for() {
   for _ in $(seq 1 300); do
     if grep -qF -- "$2" "$1"; then return 0; fi
+    if [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null; then
+      grep -qF -- "$2" "$1" && return 0
+      echo "demo: the program writing $1 ended before it said \"$2\"; it said:"
+      tail -n 5 "$1" | iconv -f GBK -t UTF-8 -c | sed 's/^/  /'
+      return 1
+    fi
     sleep 0.1
   done
-  echo "demo: gave up waiting for \"$2\" in $1"
+  echo "demo: gave up waiting for \"$2\" in $1; its last lines:"
+  tail -n 5 "$1" | iconv -f GBK -t UTF-8 -c | sed 's/^/  /'
   return 1
 }
 
@@ -50,13 +75,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-make_install "$install"
+mkdir -p "$program"
+cp "$bin"/zvservice "$program"/
 echo "demo: install folder $install"
-echo "demo: starting the service stand-in on 127.0.0.1:$port with the demo accounts alice (1:10001) and bob (1:10002)"
-"$program/zvservice" --port "$port" --run-ms 90000 --accounts "$accounts" >"$install/zvservice.out" 2>&1 &
+echo "demo: starting the service stand-in on a free port of 127.0.0.1 with the demo accounts alice (1:10001) and bob (1:10002)"
+"$program/zvservice" --port 0 --run-ms 90000 --accounts "$accounts" >"$install/zvservice.out" 2>&1 &
 service=$!
 pids+=("$service")
-wait_for "$install/zvservice.out" "listening on"
+wait_for "$install/zvservice.out" "listening on" "$service"
+port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$install/zvservice.out" | head -n 1)
+echo "demo: the service stand-in listens on 127.0.0.1:$port"
+make_install "$install"
 
 echo "demo: starting the host stand-in for 3 seconds: it starts the core, runs its passes and stops it"
 "$program/zvhost" --program-folder "$program" --run-ms 3000 | sed 's/^/  /' || true
@@ -72,19 +101,23 @@ fi
 # stand-in with the account's digest from the demo account file, chat.
 echo
 echo "demo: two accounts sign in at the service stand-in and chat through its server relay"
+declare -A host_pid
 start_host() {  # name udp-port
   make_install "$install/$1"
   mkfifo "$install/$1.in"
   "$install/$1/program/zvhost" --program-folder "$install/$1/program" --udp-port "$2" --commands --quiet \
     <"$install/$1.in" >"$install/$1.out" 2>&1 &
   pids+=("$!")
+  host_pid[$1]=$!
 }
-start_host alice 18011
+free_udp_port
+start_host alice "$free_port"
 exec 3>"$install/alice.in"
-start_host bob 18012
+free_udp_port
+start_host bob "$free_port"
 exec 4>"$install/bob.in"
-wait_for "$install/alice.out" "ready for commands"
-wait_for "$install/bob.out" "ready for commands"
+wait_for "$install/alice.out" "ready for commands" "${host_pid[alice]}"
+wait_for "$install/bob.out" "ready for commands" "${host_pid[bob]}"
 udp_port() { sed -n 's/.*core threads running, UDP port \([0-9]*\).*/\1/p' "$install/$1.out"; }
 digest() { awk -F', *' -v n="$1" '$2 == n { print $3 }' "$accounts"; }
 # The texts are the system's own GBK bytes.
@@ -96,17 +129,17 @@ echo "signin server $(digest 10001)" >&3
 echo "account 1:10002 bob" >&4
 echo "contact 1:10001 $(udp_port alice) 4 1" >&4
 echo "signin server $(digest 10002)" >&4
-wait_for "$install/alice.out" "signed in at the server"
-wait_for "$install/bob.out" "signed in at the server"
+wait_for "$install/alice.out" "signed in at the server" "${host_pid[alice]}"
+wait_for "$install/bob.out" "signed in at the server" "${host_pid[bob]}"
 echo "chat 1:10002 short 你好, bob! 周末有空吗?" | say >&3
-wait_for "$install/bob.out" "2236 chat from 1:10001"
+wait_for "$install/bob.out" "2236 chat from 1:10001" "${host_pid[bob]}"
 echo "chat 1:10001 middle Hi alice, 有空。Saturday afternoon at the usual place? 周六下午老地方见。" | say >&4
-wait_for "$install/alice.out" "2236 chat from 1:10002"
+wait_for "$install/alice.out" "2236 chat from 1:10002" "${host_pid[alice]}"
 echo "quit" >&3
 echo "quit" >&4
 exec 3>&- 4>&-
-wait_for "$install/alice.out" "zvhost: stopped"
-wait_for "$install/bob.out" "zvhost: stopped"
+wait_for "$install/alice.out" "zvhost: stopped" "${host_pid[alice]}"
+wait_for "$install/bob.out" "zvhost: stopped" "${host_pid[bob]}"
 for who in alice bob; do
   echo "demo: what the host stand-in of $who said (2236: a chat message reached its main form):"
   iconv -f GBK -t UTF-8 "$install/$who.out" | grep -v "^zvhost: loaded" | sed 's/^/  /'

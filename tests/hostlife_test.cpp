@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/child.h"
 #include "tests/support/testing.h"
 
 extern char** environ;
@@ -26,7 +28,7 @@ struct HostRun {
 };
 
 // Runs zvhost with the arguments; when stopOnLine is given, sends SIGTERM
-// once a line of the output contains it.
+// once a line of the output contains it. out: standard output and error.
 HostRun RunHost(const std::vector<std::string>& args, const std::string& stopOnLine = {}) {
   HostRun r;
   std::string host = zvtest::BinDir() + "zvhost";
@@ -41,6 +43,7 @@ HostRun RunHost(const std::vector<std::string>& args, const std::string& stopOnL
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, host.c_str(), &actions, nullptr, argv.data(), environ);
@@ -125,11 +128,74 @@ TEST_F(HostLifeTest, WithoutTheAgentTheCoreRefusesToStart) {
   ASSERT_TRUE(plat::DeleteFile(m_install.program() + "libsqlagent.so"));
   HostRun run = RunHost({"--program-folder", m_install.program(), "--run-ms", "2000"});
   EXPECT_EQ(run.exitCode, 1) << run.out;
-  EXPECT_NE(run.out.find("the core did not start"), std::string::npos) << run.out;
+  // One story: what failed and the core's reason, and no stop of a core
+  // that never ran.
+  EXPECT_NE(run.out.find("zvhost: the core did not start: VekorBigBang() returned 0: VekorBigBang() "
+                         "g_hSqliteModule == NULL; VekorBigBang() sqlagent.dll failure.\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("core stopped after"), std::string::npos) << run.out;
   std::vector<std::string> lines = m_install.LogLines();
   std::vector<std::string> expected = {"VekorBigBang() g_hSqliteModule == NULL", "VekorBigBang() sqlagent.dll failure.",
                                        "zvhost: VekorBigBang() returned 0", "zvhost: VekorCool() done"};
   EXPECT_EQ(lines, expected);
+}
+
+// Every refused option says which and what it takes, then the usage.
+TEST_F(HostLifeTest, BadOptionsNameThemselves) {
+  const std::string folder = m_install.program();
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{}, "zvhost: no program folder: --program-folder DIR names the folder of the core"},
+      {{"--run-ms", "2000"}, "zvhost: no program folder"},
+      {{"--program-folder", folder, "--udp-port", "80"}, "zvhost: --udp-port 80: a port from 1025 to 65534"},
+      {{"--program-folder", folder, "--run-ms", "-5"}, "zvhost: --run-ms -5: milliseconds from 1 to 4294967295"},
+      {{"--program-folder", folder, "--run-ms", "4294967296"}, "zvhost: --run-ms 4294967296: milliseconds"},
+      {{"--program-folder", folder, "--run-ms"}, "zvhost: --run-ms needs a value"},
+      {{"--program-folder", folder, "--fast"}, "zvhost: unknown option --fast"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    HostRun run = RunHost(c.args);
+    EXPECT_EQ(run.exitCode, 2) << run.out;
+    EXPECT_EQ(run.out.rfind(c.line, 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("[--commands] [--quiet]"), std::string::npos) << run.out;
+  }
+}
+
+// A FIFO in place of the log is never opened: the host runs and ends.
+TEST_F(HostLifeTest, AFifoInPlaceOfTheLogHoldsNothingUp) {
+  ASSERT_EQ(::mkfifo((m_install.program() + "vevevidav.log").c_str(), 0644), 0);
+  HostRun run = RunHost({"--program-folder", m_install.program(), "--run-ms", "1000"});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find("zvhost: stopped"), std::string::npos) << run.out;
+}
+
+// A hello server name that does not resolve is looked up with its tries
+// and pauses (seconds) off the main thread: the passes go on meanwhile.
+TEST_F(HostLifeTest, AnUnknownHelloServerNameKeepsThePassesGoing) {
+  ASSERT_TRUE(plat::WriteFile(m_install.program() + "zvsettings.ini", "hello_server_host0=no-such-host.invalid\n"));
+  zvtest::Child host;
+  ASSERT_TRUE(host.Start(zvtest::BinDir() + "zvhost", {"--program-folder", m_install.program(), "--commands"}));
+  ASSERT_FALSE(host.WaitFor("ready for commands").empty()) << host.Output();
+  ASSERT_TRUE(host.Send("account 1:10001 alice"));
+  ASSERT_TRUE(host.Send("signin server 00112233445566778899aabbccddeeff"));
+  ASSERT_FALSE(host.WaitFor("looking up the hello server").empty()) << host.Output();
+  const size_t from = host.Output().size();
+  ASSERT_FALSE(host.WaitFor("the hello server's address is unknown").empty()) << host.Output();
+  std::string during = host.Output().substr(from);
+  during.erase(during.find("the hello server's address is unknown"));
+  int reports = 0;
+  for (size_t at = 0; (at = during.find("zvhost: ", at)) != std::string::npos; ++at) {
+    long passes = 0;
+    if (std::sscanf(during.c_str() + at, "zvhost: %ld passes in the last second", &passes) == 1 && passes > 0)
+      ++reports;
+  }
+  EXPECT_GE(reports, 2) << during;
+  ASSERT_TRUE(host.Send("quit"));
+  EXPECT_EQ(host.Finish(), 0) << host.Output();
 }
 
 }  // namespace

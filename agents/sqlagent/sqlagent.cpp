@@ -246,8 +246,12 @@ ZV_EXPORT uint32_t ZV_STDCALL AddSQLite3DB(const char* path) {
     if (!path || !*path) return 0;
     auto conn = std::make_shared<Connection>();
     std::string native = plat::NativePath(path);
-    // Only existing files: a missing one would come back as an empty
-    // database without the tables.
+    // Only existing regular files: a missing one would come back as an
+    // empty database without the tables, a FIFO could hold the open.
+    if (!plat::FileExists(native)) {
+      LogError("AddSQLite3DB", ("no regular file " + native).c_str(), nullptr);
+      return 0;
+    }
     int rc = sqlite3_open_v2(native.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc == SQLITE_OK) {
       sqlite3_extended_result_codes(conn->db, 1);

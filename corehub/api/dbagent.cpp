@@ -1,5 +1,7 @@
 #include "corehub/api/dbagent.h"
 
+#include <cstring>
+
 #include "common/log.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/signin/actenv.h"
@@ -145,13 +147,53 @@ void DbClose(uint32_t& handle) {
   handle = 0;
 }
 
+namespace {
+
+uint32_t BigEndian(const uint8_t* p, int n) {
+  uint32_t v = 0;
+  for (int i = 0; i < n; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+// A database file shorter than its own header says (the piece a cut-off
+// copy of an earlier run left behind); false for anything else.
+bool CutShortDatabase(const std::string& path, int64_t& size, int64_t& expected) {
+  plat::OpenFile f;
+  uint8_t head[100];
+  if (!f.Open(path, plat::OpenFile::Mode::Read) || f.ReadAt(0, head, sizeof(head)) != 100) return false;
+  if (std::memcmp(head, "SQLite format 3", 16) != 0) return false;
+  uint32_t pageSize = BigEndian(head + 16, 2);
+  if (pageSize == 1) pageSize = 65536;
+  // The page count at 28 is valid while the change counter matches the
+  // "version valid for" number.
+  uint32_t pages = BigEndian(head + 28, 4);
+  if (pages == 0 || BigEndian(head + 24, 4) != BigEndian(head + 92, 4)) return false;
+  size = f.Size();
+  expected = int64_t{pageSize} * pages;
+  return size < expected;
+}
+
+}  // namespace
+
 DbMakeResult DbMakeFromTemplate(const std::string& target, const std::string& templatePath) {
-  if (plat::FileExists(target)) return DbMakeResult::Present;
+  if (plat::FileExists(target)) {
+    int64_t size = 0, expected = 0;
+    if (!CutShortDatabase(target, size, expected)) return DbMakeResult::Present;
+    LogAppendF("DbMakeFromTemplate() error: %s has %lld of the %lld bytes its header names; refused",
+               target.c_str(), static_cast<long long>(size), static_cast<long long>(expected));
+    return DbMakeResult::Refused;
+  }
+  if (plat::PathExists(target)) {
+    LogAppendF("DbMakeFromTemplate() error: %s is not a regular file; refused", target.c_str());
+    return DbMakeResult::Refused;
+  }
   if (!plat::FileExists(templatePath)) {
     VekorMessageBox("系统配置模板丢失，请重新安装MV，或恢复所有模板文件   ", "错误", plat::kMbIconStop);
     return DbMakeResult::TemplateMissing;
   }
-  return VekorCopyFile(templatePath, target) ? DbMakeResult::Copied : DbMakeResult::CopyFailed;
+  if (VekorCopyFile(templatePath, target)) return DbMakeResult::Copied;
+  LogAppendF("DbMakeFromTemplate() error: %s not copied to %s", templatePath.c_str(), target.c_str());
+  return DbMakeResult::CopyFailed;
 }
 
 namespace {

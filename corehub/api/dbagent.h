@@ -105,10 +105,12 @@ uint32_t DbOpen(const std::string& path);
 // "RemoveSQLite3DB" when the handle is set; clears it.
 void DbClose(uint32_t& handle);
 
-enum class DbMakeResult { Present, Copied, TemplateMissing, CopyFailed };
+enum class DbMakeResult { Present, Copied, TemplateMissing, CopyFailed, Refused };
 // Makes target from the template when it is missing. A missing template
 // shows the box "系统配置模板丢失，请重新安装MV，或恢复所有模板文件   ";
-// a failed copy shows the copy's own box.
+// a failed copy shows the copy's own box and a log line. A target that is
+// not a regular file, or a database shorter than its header says, is
+// refused with a log line and left as it is.
 DbMakeResult DbMakeFromTemplate(const std::string& target, const std::string& templatePath);
 
 inline constexpr char kSysEnvDbName[] = "SysEnv.db";

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -230,6 +232,44 @@ TEST_F(DbAgentTest, SystemAndCollectionsDatabasesComeFromTemplates) {
   EXPECT_NE(g_hSysEnvDB, 0u);
   zv::CloseSysEnvDB();
   EXPECT_EQ(g_hSysEnvDB, 0u);
+}
+
+// A piece of a database (left by a copy cut off in an earlier run) or an
+// entry that is no regular file is refused with a line and left as it is,
+// never taken as whole nor waited on.
+TEST_F(DbAgentTest, PieceOrOddTargetIsRefused) {
+  plat::MessageBoxRecorder boxes;
+  const std::string install = m_install.install();
+  ASSERT_TRUE(plat::CreateFolder(install + "Template"));
+  const std::string tmpl = install + "Template/SysEnv.db", target = install + "SysEnv.db";
+  ASSERT_EQ(Sqlite(tmpl, std::string(kSchema) + "CREATE TABLE S(Id INTEGER PRIMARY KEY, Blob TEXT);"
+                                                "INSERT INTO S(Blob) VALUES (hex(randomblob(30000)));"), "");
+  std::string whole;
+  ASSERT_TRUE(plat::ReadFile(tmpl, whole));
+  ASSERT_GT(whole.size(), 8192u);
+  const std::string piece = whole.substr(0, 4096);
+  ASSERT_TRUE(plat::WriteFile(target, piece));
+  EXPECT_EQ(zv::DbMakeFromTemplate(target, tmpl), zv::DbMakeResult::Refused);
+  EXPECT_FALSE(zv::OpenSysEnvDB(install));
+  std::string after;
+  ASSERT_TRUE(plat::ReadFile(target, after));
+  EXPECT_EQ(after, piece);
+  ASSERT_FALSE(m_install.LogLines().empty());
+  EXPECT_NE(m_install.LogLines().back().find(target + " has 4096 of the " + std::to_string(whole.size()) +
+                                             " bytes its header names; refused"),
+            std::string::npos)
+      << m_install.LogLines().back();
+
+  ASSERT_TRUE(plat::DeleteFile(target));
+  ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+  EXPECT_EQ(zv::DbMakeFromTemplate(target, tmpl), zv::DbMakeResult::Refused);
+  EXPECT_NE(m_install.LogLines().back().find(target + " is not a regular file"), std::string::npos);
+  EXPECT_EQ(zv::DbOpen(target), 0u);  // the agent refuses it too
+
+  ASSERT_TRUE(plat::DeleteFile(target));
+  EXPECT_EQ(zv::DbMakeFromTemplate(target, tmpl), zv::DbMakeResult::Copied);
+  EXPECT_EQ(zv::DbMakeFromTemplate(target, tmpl), zv::DbMakeResult::Present);
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ zv::NetLookups g_lookups;
 // The hello server's port: 8001, or what the setting "hello_server_port"
 // names (a stand-in service on another port).
 uint16_t HelloServerPortSetting() {
-  uint32_t port = zv::SettingU32("hello_server_port", zv::kHelloServerPort);
+  uint32_t port = zv::SettingU32("hello_server_port", zv::kHelloServerPort, 1, 0xFFFF);
   return port > 0 && port <= 0xFFFF ? static_cast<uint16_t>(port) : zv::kHelloServerPort;
 }
 
@@ -151,7 +151,8 @@ int32_t VekorSetHelloServerHostName(int32_t slot) {
 bool VekorGetHelloServerIP() {
   static const char* const kKeys[3] = {"hello_server_host0", "hello_server_host1", "hello_server_host2"};
   char* slot = g_chHelloServerHostName[g_nHelloServerSlot];
-  std::string configured = zv::SettingText(kKeys[g_nHelloServerSlot], "127.0.0.1");
+  // The name's slot holds 31 bytes: a longer name is refused, not cut.
+  std::string configured = zv::SettingText(kKeys[g_nHelloServerSlot], "127.0.0.1", 31);
   std::memset(slot, 0, 32);
   std::memcpy(slot, configured.data(), configured.size() < 31 ? configured.size() : 31);
   std::string name = slot;

@@ -27,6 +27,7 @@ namespace {
 
 constexpr const char* kErrorCaption = "错误";
 constexpr const char* kTooLargeText = "*.box.zv!或*.fav.zv!文件太大(超过32MB)";
+constexpr const char* kTooLargeTail = "文件太大(超过32MB)";
 constexpr const char* kCorruptText = "数据已损坏，导入文件失败 (系统可能会自动修复)";
 constexpr const char* kSaveFailedText = "文件错误(可能由于权限原因), 无法存盘。建议退出重新打开MV";
 
@@ -131,32 +132,42 @@ IZvXMLDocStorage::IZvXMLDocStorage(const std::string& path, plat::XmlDocument* d
 
 IZvXMLDocStorage::~IZvXMLDocStorage() = default;
 
+// The box names the file it is about on a line of its own.
+void IZvXMLDocStorage::LoadErrorBox(const std::string& text) { ErrorBox((text + "\n" + m_strFullPath).c_str()); }
+
 bool IZvXMLDocStorage::LoadFile() {
   if (!m_pXMLDoc) return false;
   bLoaded = 0;
   if (!UnderBaseFolder(m_strFullPath) || !plat::FileExists(m_strFullPath)) return false;
   int64_t size = plat::FileSize(m_strFullPath);
-  if (size > static_cast<int64_t>(plat::kXmlMaxBytes)) {
-    ErrorBox(kTooLargeText);
-    return false;
-  }
   std::string bytes;
-  if (size < 0 || !plat::ReadFile(m_strFullPath, bytes)) {
-    ErrorBox(kCorruptText);
+  if (size >= 0 && size <= static_cast<int64_t>(plat::kXmlMaxBytes) && !plat::ReadFile(m_strFullPath, bytes)) {
+    zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s cannot be read", m_strFullPath.c_str());
+    LoadErrorBox(kCorruptText);
     return false;
   }
-  if (bytes.size() > plat::kXmlMaxBytes) {  // grew since it was measured
-    ErrorBox(kTooLargeText);
+  if (size > static_cast<int64_t>(plat::kXmlMaxBytes) || bytes.size() > plat::kXmlMaxBytes) {
+    zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s is larger than 32 MB", m_strFullPath.c_str());
+    // The message boxes' and favourites' own text; the other kinds name their suffix.
+    bool boxOrFav = m_eKind == EZvDocKind::Box || m_eKind == EZvDocKind::Fav;
+    LoadErrorBox(boxOrFav ? std::string(kTooLargeText)
+                          : "*" + std::string(g_aZvDocKinds[static_cast<int>(m_eKind) - 1].pSuffix) + kTooLargeTail);
     return false;
   }
   if (!m_pXMLDoc->LoadFromBytes(bytes)) {
-    zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s: %s", m_strFileName.c_str(),
+    zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s: %s", m_strFullPath.c_str(),
                    m_pXMLDoc->LastError().c_str());
-    ErrorBox(kCorruptText);
+    LoadErrorBox(kCorruptText);
     return false;
   }
   bLoaded = 1;
   return true;
+}
+
+void IZvXMLDocStorage::ReadStopped(const std::string& why) {
+  m_strReadStop = why;
+  zv::LogAppendF("IZvXMLDocStorage error: %s not read whole, at %s; its saves keep the file as it is",
+                 m_strFullPath.c_str(), why.c_str());
 }
 
 void IZvXMLDocStorage::MakeBackup() {
@@ -165,6 +176,8 @@ void IZvXMLDocStorage::MakeBackup() {
   std::string temp = backup + ".saving~";
   plat::DeleteFile(temp);
   if (!VekorCopyFile(m_strFullPath, temp)) return;  // the copy shows its own box; the save goes on
+  if (m_bSecondBackup && plat::FileExists(backup) && !plat::RenameFile(backup, backup + "2"))
+    zv::LogAppendF("IZvXMLDocStorage::SaveToFile() error: %s.bak2 not replaced", m_strFullPath.c_str());
   if (!plat::RenameFile(temp, backup)) {
     zv::LogAppendF("IZvXMLDocStorage::SaveToFile() error: %s.bak not replaced", m_strFileName.c_str());
     plat::DeleteFile(temp);
@@ -175,6 +188,11 @@ bool IZvXMLDocStorage::SaveToFile() {
   if (!bLoaded) return false;
   if (!bDirty) return true;
   if (!m_pXMLDoc || !UnderBaseFolder(m_strFullPath)) return false;
+  if (!ReadWhole()) {
+    zv::LogAppendF("IZvXMLDocStorage::SaveToFile() error: %s not saved: not read whole, at %s",
+                   m_strFullPath.c_str(), m_strReadStop.c_str());
+    return false;
+  }
   std::string bytes = m_pXMLDoc->SaveToBytes();
   if (bytes.empty()) {  // no root element: nothing that could be loaded again
     ErrorBox(kSaveFailedText);

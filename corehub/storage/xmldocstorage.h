@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/valuetext.h"
+
 namespace plat {
 class XmlDocument;
 class OpenFile;
@@ -58,8 +60,14 @@ class IZvXMLDocStorage {
   bool LoadFile();
   // Writes the document object when dirty (true without writing when
   // clean; false when never loaded). On failure an error box, bDirty stays
-  // set and the document file keeps its previous content.
+  // set and the document file keeps its previous content. While the store
+  // is not whole (ReadWhole) false with a log line, the file as it is.
   bool SaveToFile();
+
+  // False after the store's read of the document into its data stopped at
+  // a value it could not convert: what it holds then is partly defaults,
+  // and a save would put them over what the file still has.
+  bool ReadWhole() const { return m_strReadStop.empty(); }
 
   // Albums: puts the document and its fragment files back from the
   // ".copying~" journals while the album's change marker exists; true when
@@ -95,8 +103,33 @@ class IZvXMLDocStorage {
   std::string m_strBeginMarker;
   std::string m_strDocJournal, m_strPrvJournal, m_strPrv2Journal, m_strResJournal, m_strRes2Journal;
 
+ protected:
+  // Runs the store's read of the document object into its data; an
+  // EConvertError that stops it marks the store as not whole (logged) and
+  // goes on to the caller. A read that runs to its end without a
+  // ReadStopped makes it whole.
+  template <typename Read>
+  bool ReadGuarded(Read&& read) {
+    m_strReadStop.clear();
+    try {
+      return read();
+    } catch (const zv::EConvertError& e) {
+      ReadStopped(e.what());
+      throw;
+    }
+  }
+  // Marks the store as not whole, with what and where: for a value that a
+  // lenient reader passes over but a save would lose.
+  void ReadStopped(const std::string& why);
+  // Documents the user cannot make again keep a second backup, ".bak2":
+  // the backup before the last one.
+  bool m_bSecondBackup = false;
+
  private:
   void MakeBackup();
+  void LoadErrorBox(const std::string& text);
+
+  std::string m_strReadStop;
 
   EZvDocKind m_eKind = EZvDocKind::None;
 };

@@ -127,10 +127,19 @@ TEST_F(DocLoadTest, LoadsUpToThirtyTwoMegabytesExactly) {
   EXPECT_FALSE(s.LoadFile());
   EXPECT_EQ(s.bLoaded, 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, "*.box.zv!或*.fav.zv!文件太大(超过32MB)");
+  // The box of the document's own kind, naming the file; a log line too.
+  EXPECT_EQ(boxes.boxes[0].text, "*.cfg.zv!文件太大(超过32MB)\n" + Path());
   EXPECT_EQ(boxes.boxes[0].caption, "错误");
   EXPECT_EQ(boxes.boxes[0].style, 16u);
   EXPECT_EQ(doc()->DocumentElement().NodeName(), "old");  // untouched
+  EXPECT_EQ(install.LogLines().back(), "IZvXMLDocStorage::LoadFile() error: " + Path() + " is larger than 32 MB");
+  const std::string fav = Base() + "Mv.fav.zv!";
+  ASSERT_TRUE(plat::RenameFile(Path(), fav));
+  TestStore favourites(fav, doc());
+  EXPECT_FALSE(favourites.LoadFile());
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text, "*.box.zv!或*.fav.zv!文件太大(超过32MB)\n" + fav);
+  boxes.boxes.pop_back();
 
   ASSERT_TRUE(plat::WriteFile(Path(), DocumentOfSize(plat::kXmlMaxBytes)));
   EXPECT_TRUE(s.LoadFile());
@@ -162,7 +171,7 @@ TEST_F(DocLoadTest, FailuresWithAndWithoutABox) {
   EXPECT_FALSE(s.LoadFile());
   EXPECT_EQ(s.bLoaded, 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, "数据已损坏，导入文件失败 (系统可能会自动修复)");
+  EXPECT_EQ(boxes.boxes[0].text, "数据已损坏，导入文件失败 (系统可能会自动修复)\n" + Path());
   EXPECT_TRUE(doc()->DocumentElement().IsNull());  // the old content went first
 }
 

@@ -208,7 +208,8 @@ void ReadUserDoc(plat::XmlNode doc, uint16_t srvCls, uint64_t zvid) {
   r.ZVID = zvid;
   zv::PutText(r.dn, std::to_string(zvid));
   r.chReserved2 = 0;
-  for (const TZvUserDocAttr& a : kUserDocAttrs) ReadAttr(a, doc, r);
+  for (const TZvUserDocAttr& a : kUserDocAttrs)
+    zv::Reading(std::string("user_doc ") + a.pName, [&] { ReadAttr(a, doc, r); });
   if (doc.HasAttribute("photoid")) SetFace(r, r.MyPhotoID);
   IActEnv_SetActMaster(&r);
   std::memset(&r, 0, sizeof(r));
@@ -250,7 +251,9 @@ void NewHistoryRecord(HistoryActRecord& h, uint16_t srvCls, uint64_t zvid) {
 
 }  // namespace
 
-IZvActEnv::IZvActEnv(const std::string& path, plat::XmlDocument* doc) : IZvConfigBaseStorage(path, doc) {}
+IZvActEnv::IZvActEnv(const std::string& path, plat::XmlDocument* doc) : IZvConfigBaseStorage(path, doc) {
+  m_bSecondBackup = true;
+}
 
 IZvActEnv::~IZvActEnv() { IActEnv_ClearAllMyPresence(); }
 
@@ -267,6 +270,10 @@ void IZvActEnv::MarkModified() {
 }
 
 bool IZvActEnv::LoadXML() {
+  return ReadGuarded([this] { return ReadDocument(); });
+}
+
+bool IZvActEnv::ReadDocument() {
   plat::XmlNode content = zv::FindSegContent(m_pXMLDoc);
   if (!content) return false;
   plat::XmlNode id = zv::QeloChild(content, "user_id");

@@ -28,12 +28,16 @@ class IZvActEnv : public IZvConfigBaseStorage {
   // nothing for a user_id without children. A number attribute of
   // user_doc that does not convert throws EConvertError: the chunk has
   // been written back by then, the master record and the remembered
-  // account keep their contents.
+  // account keep their contents, and the store is not whole (its saves
+  // keep the file as it is).
   bool LoadXML() override;
   // False, writing nothing, without the root, seg_content or user_id.
   bool Update2DiskCache();
 
   int32_t bInitialised = 0;
+
+ private:
+  bool ReadDocument();
 };
 
 // How a user_doc attribute is held in ActMasterRecord.

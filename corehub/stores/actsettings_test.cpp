@@ -184,6 +184,51 @@ TEST_F(ActSettingsTest, ProfileAttributesWithTheirDefaultsAndLimits) {
   }
 }
 
+// After a value that stops the read the store holds defaults: its saves
+// keep the file (nickname, saved sign-in value) as it is, with a line,
+// until a read runs whole.
+TEST_F(ActSettingsTest, AStoppedReadKeepsTheFileAtItsSaves) {
+  const std::string nick = VekorEncodeTextByBase64("小明");
+  for (const char* bad : {"balance=\"lots\"", "blood_type=\"AB\""}) {
+    SCOPED_TRACE(bad);
+    auto s = Open(UserId("srvcls=\"1\" zvid=\"8\" zedazor=\"" + kSaved + "\"",
+                         "<qelo:user_doc nickname=\"" + nick + "\" " + bad + " sex=\"false\"/>"));
+    EXPECT_THROW(s->LoadXML(), zv::EConvertError);
+    EXPECT_FALSE(s->ReadWhole());
+    const std::string before = File(kFile);
+    EXPECT_FALSE(s->Update2DiskCache());
+    EXPECT_EQ(File(kFile), before);
+    const std::string attr = std::string(bad).substr(0, std::string(bad).find('='));
+    const std::string value = std::string(bad).substr(attr.size() + 2, std::string(bad).size() - attr.size() - 3);
+    EXPECT_TRUE(LogHas(Base() + kFile + " not saved: not read whole, at user_doc " + attr + ": '" + value + "'"));
+    EXPECT_TRUE(LogHas(Base() + kFile + " not read whole"));
+    // Mended by hand and read again, the store is whole and saves.
+    ASSERT_TRUE(plat::WriteFile(Base() + kFile, Document(UserId("srvcls=\"1\" zvid=\"8\"", "<qelo:user_doc/>"))));
+    ASSERT_TRUE(s->LoadFile());
+    ASSERT_TRUE(s->LoadXML());
+    EXPECT_TRUE(s->ReadWhole());
+    EXPECT_TRUE(s->Update2DiskCache());
+    EXPECT_NE(File(kFile), before);
+  }
+}
+
+// The account settings keep the backup before the last one as well.
+TEST_F(ActSettingsTest, SavesKeepTwoBackups) {
+  auto s = Open(UserId("srvcls=\"1\" zvid=\"8\"", "<qelo:user_doc/>"));
+  ASSERT_TRUE(s->LoadXML());
+  std::vector<std::string> versions{File(kFile)};
+  for (const char* nick : {"a", "b"}) {
+    ActMasterRecord r = Master();
+    zv::PutText(r.Nickname, nick);
+    IActEnv_SetActMaster(&r);
+    ASSERT_TRUE(s->Update2DiskCache());
+    versions.push_back(File(kFile));
+  }
+  EXPECT_EQ(File(std::string(kFile) + ".bak"), versions[1]);
+  EXPECT_EQ(File(std::string(kFile) + ".bak2"), versions[0]);
+  EXPECT_NE(versions[1], versions[2]);
+}
+
 TEST_F(ActSettingsTest, ANumberThatDoesNotConvertEndsTheLoad) {
   g_pZvActEnvConfig->pUserDoc->strNickname = "keep";
   auto s = Open(UserId("zvid=\"8\" zedazor=\"" + kSaved + "\"",

@@ -84,7 +84,9 @@ void ReadRow(plat::XmlNode row, int32_t rowNo, uint64_t ownId) {
 }  // namespace
 
 IZvChatHistory::IZvChatHistory(const std::string& path, plat::XmlDocument* doc)
-    : IZvQeloBaseStorage(0, path, doc) {}
+    : IZvQeloBaseStorage(0, path, doc) {
+  m_bSecondBackup = true;
+}
 
 bool IZvChatHistory::Initial() {
   bDirty = 0;

@@ -89,7 +89,7 @@ uint32_t StrictU32(const std::string& text) {
 
 uint32_t U32Attr(plat::XmlNode n, const char* name, uint32_t absent) {
   std::optional<std::string> v = n.Attribute(name);
-  return v ? StrictU32(*v) : absent;
+  return v ? zv::Reading(std::string("sn_linkman ") + name, [&] { return StrictU32(*v); }) : absent;
 }
 
 std::string Decoded(plat::XmlNode n, const char* name) {
@@ -175,7 +175,7 @@ bool IsElement(plat::XmlNode n, std::string_view qualifiedName) {
 // The group number of an sn_group; 0 when absent.
 int64_t GroupNumber(plat::XmlNode group) {
   std::optional<std::string> v = group.Attribute("no");
-  return v ? zv::StrictInt64(*v) : 0;
+  return v ? zv::Reading("sn_group no", [&] { return zv::StrictInt64(*v); }) : 0;
 }
 
 void ReadContact(plat::XmlNode man, uint8_t groupNo) {
@@ -189,16 +189,20 @@ void ReadContact(plat::XmlNode man, uint8_t groupNo) {
   if (!doc) return;
 
   LinkChunkRecord r{};
+  auto read = [&](const zv::TZvLinkProfileField& f) {
+    zv::Reading(std::string("user_doc ") + f.pName, [&] { ReadField(doc, f, r); });
+  };
   for (const auto& f : kFields)
-    if (f.bAddArg) ReadField(doc, f, r);
+    if (f.bAddArg) read(f);
   if (!ILink_AddLinkActRes(srvCls, zvid, r.MyPhotoID, r.Nickname, r.name, channels, groupNo, remark.c_str()))
     return;
   int32_t index = ILink_GetLinkActResCount() - 1;
   if (!ILink_GetChunk(index, &r)) return;
-  if (std::optional<std::string> p = doc.Attribute("property")) r.Property = zv::StrictInt32(*p);
+  if (std::optional<std::string> p = doc.Attribute("property"))
+    r.Property = zv::Reading("user_doc property", [&] { return zv::StrictInt32(*p); });
   else r.Property = 0;
   for (const auto& f : kFields)
-    if (!f.bAddArg) ReadField(doc, f, r);
+    if (!f.bAddArg) read(f);
   ILink_SetChunk(index, &r);
   VekorAddLinkPrsnVCOs(srvCls, zvid);
 }
@@ -275,7 +279,9 @@ bool SaveAccountLinkList() {
 
 }  // namespace zv
 
-IZvLinkList::IZvLinkList(const std::string& path, plat::XmlDocument* doc) : IZvQeloBaseStorage(0, path, doc) {}
+IZvLinkList::IZvLinkList(const std::string& path, plat::XmlDocument* doc) : IZvQeloBaseStorage(0, path, doc) {
+  m_bSecondBackup = true;
+}
 
 IZvLinkList::~IZvLinkList() {
   ILink_ClearAllLinkGroups();
@@ -296,6 +302,10 @@ void IZvLinkList::MarkModified() {
 }
 
 bool IZvLinkList::LoadXML(plat::TreeView*) {
+  return ReadGuarded([this] { return ReadDocument(); });
+}
+
+bool IZvLinkList::ReadDocument() {
   if (!bLoaded) return false;
   m_pTreeView = nullptr;
   m_bTreeBound = 0;

@@ -34,7 +34,8 @@ class IZvLinkList : public IZvQeloBaseStorage {
   // into the lists, which it does not empty first. The view is not used.
   // False without a loaded document, RDF, seg_content, society or an
   // sn_group; a number attribute that is no number throws EConvertError,
-  // leaving what was read before in the lists.
+  // leaving what was read before in the lists and the store not whole
+  // (its saves keep the file as it is).
   bool LoadXML(plat::TreeView* view) override;
   bool LoadXML() { return LoadXML(nullptr); }
 
@@ -46,6 +47,9 @@ class IZvLinkList : public IZvQeloBaseStorage {
   bool Update2DiskCache();
 
   int32_t bValid = 0;
+
+ private:
+  bool ReadDocument();
 };
 
 namespace zv {

@@ -219,25 +219,33 @@ TEST_F(LinkListTest, ReaderRefusesADocumentWithoutItsContactSection) {
   EXPECT_FALSE(notLoaded.LoadXML());
 }
 
+// The lists then hold part of the document: the saves keep the file as it
+// is (the contacts after the bad value would be lost), with a line.
 TEST_F(LinkListTest, ANumberThatIsNoNumberEndsTheReadKeepingWhatCameBefore) {
   struct Case {
     std::string bad;
     const char* contacts;
+    const char* where;
   };
   const Case cases[] = {
-      {Group("no=\"x\""), "1@1"},
-      {Group("no=\"2\"", Man(2, "photoid=\"1a\"")), "1@1"},
-      {Group("no=\"2\"", Man(2, "", "channels=\"4294967296\"")), "1@1"},
-      {Group("no=\"2\"", Man(2, "", "srvcls=\"one\"")), "1@1"},
+      {Group("no=\"x\""), "1@1", "sn_group no: 'x'"},
+      {Group("no=\"2\"", Man(2, "photoid=\"1a\"")), "1@1", "user_doc photoid: '1a'"},
+      {Group("no=\"2\"", Man(2, "", "channels=\"4294967296\"")), "1@1", "sn_linkman channels: '4294967296'"},
+      {Group("no=\"2\"", Man(2, "", "srvcls=\"one\"")), "1@1", "sn_linkman srvcls: 'one'"},
       // The profile is read after the contact is added.
-      {Group("no=\"2\"", Man(2, "anim_symbol=\"\"")), "1@1|2@2"},
+      {Group("no=\"2\"", Man(2, "anim_symbol=\"\"")), "1@1|2@2", "user_doc anim_symbol: ''"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bad);
-    store = Open<IZvLinkList>(kFile, kChunk, Society(Group("no=\"1\"", Man(1)) + c.bad + Group("no=\"3\"")));
+    store = Open<IZvLinkList>(kFile, kChunk,
+                              Society(Group("no=\"1\"", Man(1)) + c.bad + Group("no=\"3\"", Man(3))));
     EXPECT_THROW(store->LoadXML(), zv::EConvertError);
     EXPECT_EQ(Contacts(), c.contacts);
     EXPECT_EQ(Groups().substr(0, 7), "1:1组:0");
+    const std::string before = File(kFile);
+    EXPECT_FALSE(store->Update2DiskCache());
+    EXPECT_EQ(File(kFile), before);
+    EXPECT_TRUE(LogHas(Base() + kFile + " not saved: not read whole, at " + c.where)) << c.where;
   }
 }
 

@@ -56,7 +56,8 @@ std::string TimeText(int32_t t) {
   return s.empty() ? zv::DateTimeText(VekorEncdecAnsiCppDt2CBDt(0)) : s;
 }
 
-void ReadAccount(plat::XmlNode n, plat::StringList<TZvAccountLog>& list) {
+// unreadable: set when the account holds a value that its save would lose.
+void ReadAccount(plat::XmlNode n, plat::StringList<TZvAccountLog>& list, std::string& unreadable) {
   std::optional<std::string> cls = n.Attribute("srvcls");
   uint16_t srvCls = zv::HistoryServiceClass(cls ? cls->c_str() : nullptr);
   uint64_t zvid = zv::LeadingDigits(Attr(n, "zvid"));
@@ -64,7 +65,12 @@ void ReadAccount(plat::XmlNode n, plat::StringList<TZvAccountLog>& list) {
   if (!a) return;
   a->ui16MyPhotoID = static_cast<uint16_t>(zv::LeadingInt(Attr(n, "photoid")));
   ReadSavedValue(n, "zedazor", a->abConfirmedCheckDigest, sizeof(a->abConfirmedCheckDigest));
-  uint32_t length = static_cast<uint32_t>(zv::LeadingInt(Attr(n, "mamalen")));
+  std::string lengthText = Attr(n, "mamalen");
+  int32_t parsed = 0;
+  // Without a length the saved value is not read, and the save drops it.
+  if (n.HasAttribute("divezar") && n.HasAttribute("mamalen") && !zv::TryStrictInt32(lengthText, parsed))
+    unreadable = "login_account mamalen: '" + lengthText + "' is not a valid integer value";
+  uint32_t length = static_cast<uint32_t>(zv::LeadingInt(lengthText));
   a->nSavedLoginLen = static_cast<int32_t>(length > kSavedBlockMax ? 0 : length);
   if (a->nSavedLoginLen != 0)
     ReadSavedValue(n, "divezar", a->abSavedLoginBlock, sizeof(a->abSavedLoginBlock));
@@ -141,14 +147,20 @@ void IZvSysHistory::MarkModified() {
 }
 
 bool IZvSysHistory::LoadXML() {
+  return ReadGuarded([this] { return ReadDocument(); });
+}
+
+bool IZvSysHistory::ReadDocument() {
   TZvSysEnvConfig* e = g_pZvSysEnvConfig;
   if (!bInitialised || !Usable(e)) return false;
   plat::XmlNode content = zv::FindSegContent(m_pXMLDoc);
   if (!content) return false;
   plat::XmlNode accounts = zv::QeloChild(content, "account_list");
+  std::string unreadable;
   if (accounts && accounts.HasChildNodes())
     zv::ForEachQeloItem(accounts, "login_account", "qelo:login_account",
-                        [&](plat::XmlNode n) { ReadAccount(n, *e->pRecentAccountList); });
+                        [&](plat::XmlNode n) { ReadAccount(n, *e->pRecentAccountList, unreadable); });
+  if (!unreadable.empty()) ReadStopped(unreadable);
   plat::XmlNode keywords = zv::QeloChild(content, "keyword_list");
   if (keywords && keywords.HasChildNodes())
     zv::ForEachQeloItem(keywords, "keyword", "qelo:keyword", [&](plat::XmlNode n) {

@@ -24,13 +24,18 @@ class IZvSysHistory : public IZvConfigBaseStorage {
   // False, changing nothing, before Initial and without the root or
   // seg_content (or when either has no children). Appends the entries to
   // the lists. An integer of the UI state that is no integer throws,
-  // leaving what was read before.
+  // leaving what was read before. Either that or a saved value whose
+  // mamalen does not read leaves the store not whole: its saves keep the
+  // file as it is.
   bool LoadXML() override;
   // False, writing nothing, without the root or seg_content; otherwise the
   // save's result.
   bool Update2DiskCache();
 
   int32_t bInitialised = 0;
+
+ private:
+  bool ReadDocument();
 };
 
 namespace zv {

@@ -35,6 +35,8 @@ class SysHistoryTest : public sttest::StoresTest {
     return a;
   }
   static std::string Accounts(const std::string& items) { return "<qelo:account_list>" + items + "</qelo:account_list>"; }
+  // The text with its '%' replaced.
+  static std::string Replaced(std::string text, const std::string& by) { return text.replace(text.find('%'), 1, by); }
   static int32_t Time(const char* text) { return VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(text)); }
 };
 
@@ -302,6 +304,43 @@ TEST_F(SysHistoryTest, PlainSavedValuesAreReadAndTamperedOnesRefused) {
     EXPECT_EQ(line.find(digest), std::string::npos);
     EXPECT_EQ(line.find("aabbcc"), std::string::npos);
   }
+}
+
+// A read stopped by a UI value, or an account whose saved value has a
+// length that does not read: the saves keep the file, and every value in
+// it comes back at the next read.
+TEST_F(SysHistoryTest, AnUnreadableValueKeepsTheFileAtItsSaves) {
+  const std::string account =
+      "<qelo:login_account srvcls=\"@pp\" zvid=\"7\" photoid=\"3\" mamalen=\"%\" divezar=\"0a0b0c\"/>";
+  struct Case {
+    std::string content, where;
+    bool stops;
+  } cases[] = {
+      {Accounts(Replaced(account, "3")) + "<qelo:defui_pos leftx=\"abc\" topy=\"7\"/>", "defui_pos: 'abc'", true},
+      {Accounts(Replaced(account, "three")), "login_account mamalen: 'three'", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    auto s = Open<IZvSysHistory>(kFile, kChunk, c.content);
+    if (c.stops) EXPECT_THROW(s->LoadXML(), zv::EConvertError);
+    else EXPECT_TRUE(s->LoadXML());
+    EXPECT_FALSE(s->ReadWhole());
+    const std::string before = File(kFile);
+    EXPECT_FALSE(s->Update2DiskCache());
+    EXPECT_EQ(File(kFile), before);
+    EXPECT_TRUE(LogHas(Base() + kFile + " not saved: not read whole, at " + c.where));
+    Accounts().Clear();
+  }
+  // A length that reads is whole: the saved value comes back after a save.
+  auto s = Load(Accounts(Replaced(account, "3")));
+  EXPECT_TRUE(s->ReadWhole());
+  ASSERT_TRUE(s->Update2DiskCache());
+  Accounts().Clear();
+  Load(SavedContent(kFile));
+  ASSERT_EQ(Accounts().Count(), 1);
+  EXPECT_EQ(Accounts().Objects(0)->nSavedLoginLen, 3);
+  EXPECT_EQ(Accounts().Objects(0)->abSavedLoginBlock[2], 0x0C);
+  EXPECT_FALSE(plat::FileExists(Base() + kFile + ".bak2"));  // the user can make it again
 }
 
 TEST_F(SysHistoryTest, ExportsOverTheStoreOfTheHolder) {

@@ -223,7 +223,8 @@ void ReadSysUiState(plat::XmlNode content, TZvSysEnvConfig& e) {
       if (row.nReadGroup == group) SetDefault(row, e);
     for (const TZvUiSetting& row : kUiSettings) {
       if (row.nReadGroup != group) continue;
-      if (plat::XmlNode el = QeloChild(content, row.pElement)) ReadRow(row, el, e);
+      if (plat::XmlNode el = QeloChild(content, row.pElement))
+        Reading(row.pElement, [&] { ReadRow(row, el, e); });
     }
   }
 }
