@@ -125,16 +125,22 @@ class FolderWatch {
 
 // Never destroyed: a lookup may come after static destruction began. The
 // thread stops at exit or unload, before the code it runs goes away.
+std::atomic<FolderWatch*> g_watchMade{nullptr};
 FolderWatch& Watch() {
   static FolderWatch* w = [] {
     auto* made = new FolderWatch;
     pthread_atfork(nullptr, nullptr, [] { Watch().Forked(); });
+    g_watchMade.store(made);
     return made;
   }();
   return *w;
 }
+// Only a watch that was made is stopped: making one while the library is
+// unloaded would leave it behind.
 struct StopWatchAtExit {
-  ~StopWatchAtExit() { Watch().Stop(); }
+  ~StopWatchAtExit() {
+    if (FolderWatch* w = g_watchMade.load()) w->Stop();
+  }
 } g_stopWatchAtExit;
 
 std::string Trimmed(const std::string& s) {

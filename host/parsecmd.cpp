@@ -265,8 +265,7 @@ int RunParseRequests(const std::vector<ParseRequest>& requests) {
       if (!Run(p, q)) result = 1;
     std::fflush(stdout);
   }
-  // Left loaded: the process ends next, and unloading would run the exit
-  // step of the settings code linked into the library.
+  plat::FreeModule(m);
   return result;
 }
 
