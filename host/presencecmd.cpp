@@ -83,7 +83,7 @@ bool OpenStores(plat::ModuleHandle m) {
       auto e = Entry<bool (*)()>(m, (f + op).c_str());
       return e && e();
     };
-    auto valid = Entry<int32_t (*)()>(m, (f + "GetValid").c_str());
+    auto valid = Entry<bool (*)()>(m, (f + "GetValid").c_str());
     if (!step("New") || !step("Initial") || !valid || !valid() || !step("LoadFile") || !step("LoadXML")) {
       Say("the presence documents did not load (" + f + ")");
       return false;

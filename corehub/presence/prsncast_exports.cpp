@@ -35,6 +35,7 @@ bool New(const Family& f) {
   std::string folder(master->szAccountFolder, strnlen(master->szAccountFolder, sizeof master->szAccountFolder));
   plat::XmlDocument* doc = zv::ShareChunkDocument(f.chunk);
   if (folder.empty() || !doc) return false;
+  // A store left in the slot would be lost.
   delete s->pStore;
   s->pStore = new IZvPresenceCast(folder + f.file, doc);
   s->bDirty = 0;
@@ -62,23 +63,25 @@ void Free(const Family& f) {
   }
 }
 
-void SetDirty(const Family& f, int32_t dirty) {
+int32_t SetDirty(const Family& f, int32_t flag, bool store) {
+  int32_t dirty = (flag & 0xFF) != 0 ? 1 : 0;
   TZvStoreSlot* s = Slot(f);
-  if (!s) return;
+  if (!s) return dirty;
   s->bDirty = dirty;
-  if (dirty && s->pStore) s->pStore->MarkModified();
+  if (store && s->pStore) s->pStore->bDirty = dirty;
+  return dirty;
 }
 
 }  // namespace
 
 bool IActPrsn_New() { return New(kOwn); }
-int32_t IActPrsn_GetValid() { return Store(kOwn) ? Store(kOwn)->bInitialised : 0; }
+bool IActPrsn_GetValid() { return Store(kOwn) && Store(kOwn)->bInitialised; }
 bool IActPrsn_Initial() { return Run(kOwn, [](IZvPresenceCast& s) { return s.Initial(); }); }
 bool IActPrsn_LoadFile() { return Run(kOwn, [](IZvPresenceCast& s) { return s.LoadFile(); }); }
 bool IActPrsn_LoadXML() { return Run(kOwn, [](IZvPresenceCast& s) { return s.LoadXML(); }); }
 bool IActPrsn_RebuildXML() { return Run(kOwn, [](IZvPresenceCast& s) { return s.RebuildXML(); }); }
-void IActPrsn_SetDirty(int32_t dirty) { SetDirty(kOwn, dirty); }
-int32_t IActPrsn_GetDirty() { return Slot(kOwn) ? Slot(kOwn)->bDirty : 0; }
+int32_t IActPrsn_SetDirty(int32_t flag) { return SetDirty(kOwn, flag, true); }
+bool IActPrsn_GetDirty() { return Slot(kOwn) && Slot(kOwn)->bDirty; }
 bool IActPrsn_Update2DiskCache() {
   bool saved = Run(kOwn, [](IZvPresenceCast& s) { return s.UpdateActPrsnContainer(); });
   if (saved) Slot(kOwn)->bDirty = 0;
@@ -87,12 +90,12 @@ bool IActPrsn_Update2DiskCache() {
 void IActPrsn_Free() { Free(kOwn); }
 
 bool IPrsnCast_New() { return New(kLinks); }
-int32_t IPrsnCast_GetValid() { return Store(kLinks) ? Store(kLinks)->bInitialised : 0; }
+bool IPrsnCast_GetValid() { return Store(kLinks) && Store(kLinks)->bInitialised; }
 bool IPrsnCast_Initial() { return Run(kLinks, [](IZvPresenceCast& s) { return s.Initial(); }); }
 bool IPrsnCast_LoadFile() { return Run(kLinks, [](IZvPresenceCast& s) { return s.LoadFile(); }); }
 bool IPrsnCast_LoadXML() { return Run(kLinks, [](IZvPresenceCast& s) { return s.LoadXML(); }); }
 bool IPrsnCast_RebuildXML() { return Run(kLinks, [](IZvPresenceCast& s) { return s.RebuildXML(); }); }
-void IPrsnCast_SetDirty(int32_t dirty) { SetDirty(kLinks, dirty); }
+int32_t IPrsnCast_SetDirty(int32_t flag) { return SetDirty(kLinks, flag, false); }
 bool IPrsnCast_Update2DiskCache() {
   return Run(kLinks, [](IZvPresenceCast& s) { return s.UpdatePrsnCastContainer(); });
 }

@@ -496,15 +496,17 @@ TEST_F(PrsnCastTest, ExportsLoadFromTheAccountFolderAndReportAFailedLoad) {
   ASSERT_TRUE(plat::WriteFile(Path(true), PrsnDoc(Identity("my-presence"), "<qelo:prsn_userdoc rank_share=\"y\"/>")));
   ASSERT_TRUE(plat::CopyFile(Base() + "Template/LinkList.prsn.zv!", Path(false)));
   ASSERT_TRUE(IActPrsn_New());
-  EXPECT_EQ(IActPrsn_GetValid(), 0);
+  EXPECT_FALSE(IActPrsn_GetValid());
   ASSERT_TRUE(IActPrsn_Initial());
-  EXPECT_EQ(IActPrsn_GetValid(), 1);
+  EXPECT_TRUE(IActPrsn_GetValid());
   ASSERT_TRUE(IActPrsn_LoadFile());
   EXPECT_FALSE(IActPrsn_LoadXML());
-  IActPrsn_SetDirty(1);
-  EXPECT_EQ(IActPrsn_GetDirty(), 1);
+  EXPECT_EQ(IActPrsn_SetDirty(0x100), 0);  // only the low byte counts
+  EXPECT_FALSE(IActPrsn_GetDirty());
+  EXPECT_EQ(IActPrsn_SetDirty(2), 1);
+  EXPECT_TRUE(IActPrsn_GetDirty());
   EXPECT_TRUE(IActPrsn_Update2DiskCache());
-  EXPECT_EQ(IActPrsn_GetDirty(), 0);
+  EXPECT_FALSE(IActPrsn_GetDirty());
   EXPECT_TRUE(WellFormed(Read(Path(true))));
   ASSERT_TRUE(IPrsnCast_New() && IPrsnCast_Initial() && IPrsnCast_LoadFile() && IPrsnCast_LoadXML());
   EXPECT_FALSE(IPrsnCast_Update2DiskCache());  // no contacts
