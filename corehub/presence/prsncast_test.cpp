@@ -516,3 +516,47 @@ TEST_F(PrsnCastTest, ExportsLoadFromTheAccountFolderAndReportAFailedLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrsnCastTest, ContactsWriterKeepsOtherElementsAndDropsUnlistedContacts) {
+  AddContacts(1);  // 1:1000
+  std::string cast = "<qelo:sn_linkman srvcls=\"1\" zvid=\"77\"><qelo:prsn_note/></qelo:sn_linkman><qelo:other a=\"1\"/>";
+  IZvPresenceCast& s = Open(false, PrsnDoc(Identity("presence"), cast));
+  ASSERT_TRUE(s.LoadXML());
+  ASSERT_TRUE(s.UpdatePrsnCastContainer());
+  std::string saved = Read(Path(false));
+  EXPECT_EQ(saved.find("zvid=\"77\""), std::string::npos);
+  EXPECT_NE(saved.find("<qelo:other a=\"1\"/><qelo:sn_linkman srvcls=\"1\" zvid=\"1000\">"), std::string::npos);
+}
+
+TEST_F(PrsnCastTest, WallRowsOfTheSameIdxStayTwiceOnlyOnTheOwnWall) {
+  AddContacts(1);
+  plat::XmlDocument d;
+  IZvPresenceCast s(Path(true), &d);
+  ASSERT_TRUE(d.LoadFromBytes(PrsnDoc(Identity("x"), "<qelo:prsn_wall><qelo:url idx=\"4\"/><qelo:url idx=\"4\" title=\"" +
+                                                           B64("later") + "\"/></qelo:prsn_wall>")));
+  s.ReadPrsnSegment(-1, Cast(&d), 8);
+  s.ReadPrsnSegment(0, Cast(&d), 8);
+  EXPECT_EQ(IActEnv_GetMyWallCount(), 2);
+  ASSERT_EQ(ILink_GetLinkWallCount(0), 1);
+  auto rec = std::make_unique<ShareMsgRecord>();
+  ASSERT_TRUE(ILink_GetLinkWallByIndex(0, 0, rec.get()));
+  EXPECT_STREQ(reinterpret_cast<const char*>(rec.get()) + 1304, "later");
+}
+
+TEST_F(PrsnCastTest, BadNumberInTheMiniSpaceKeepsTheResetConfiguration) {
+  MiniSpaceCfgRecord c{};
+  IActEnv_GetMyMiniSpaceCfg(&c);
+  c.apptype = 5;
+  IActEnv_SetMyMiniSpaceCfg(&c);
+  plat::XmlDocument d;
+  IZvPresenceCast s(Path(true), &d);
+  ASSERT_TRUE(d.LoadFromBytes(PrsnDoc(Identity("x"), "<qelo:prsn_minispace_cfg date=\"2010/03/05\" apptype=\"7\" show-id=\"1x\"/>")));
+  EXPECT_THROW(s.ReadPrsnSegment(-1, Cast(&d), 3), zv::EConvertError);
+  IActEnv_GetMyMiniSpaceCfg(&c);
+  EXPECT_EQ(c.apptype, 0);  // the reset's, not the segment's
+  EXPECT_EQ(OwnTime(&IActEnv_GetMyMiniSpaceCfgUpdDt), 1267747200);
+}
+
+}  // namespace
