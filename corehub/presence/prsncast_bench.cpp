@@ -94,6 +94,30 @@ void BM_PrsnCastLoadSave(benchmark::State& state) {
 }
 BENCHMARK(BM_PrsnCastLoadSave)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// The two halves alone: where the time goes.
+void BM_PrsnCastLoad(benchmark::State& state) {
+  Fixture& f = Shared();
+  f.Contacts(static_cast<int>(state.range(0)));
+  IZvPresenceCast store(f.path, &f.doc);
+  for (auto _ : state) {
+    store.Initial();
+    benchmark::DoNotOptimize(store.LoadFile() && store.LoadXML());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PrsnCastLoad)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_PrsnCastSave(benchmark::State& state) {
+  Fixture& f = Shared();
+  f.Contacts(static_cast<int>(state.range(0)));
+  IZvPresenceCast store(f.path, &f.doc);
+  store.Initial();
+  store.LoadFile();
+  for (auto _ : state) benchmark::DoNotOptimize(store.UpdatePrsnCastContainer());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PrsnCastSave)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 void PugiCycle(benchmark::State& state, bool flush) {
   Fixture& f = Shared();
   f.Contacts(static_cast<int>(state.range(0)));
