@@ -1,5 +1,6 @@
 #include "host/driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,8 @@
 
 #include "common/log.h"
 #include "common/wirecodes.h"
+#include "host/presencecmd.h"
+#include "platform/files.h"
 #include "platform/clock.h"
 
 namespace zvhost {
@@ -107,6 +110,7 @@ bool IsTemporarySession(int32_t s) { return s >= -100000 && s <= -1; }
 }  // namespace
 
 bool Core::Resolve(plat::ModuleHandle m) {
+  module = m;
   return Find(m, "VekorBigBang", BigBang) && Find(m, "VekorStartupThreads", StartupThreads) &&
          Find(m, "VekorSimulatedThreadDispatch", SimulatedThreadDispatch) && Find(m, "VekorCool", Cool) &&
          Find(m, "VekorSetShareChunk", SetShareChunk) && Find(m, "ISysEnv_GetSysDevice", GetSysDevice) &&
@@ -142,7 +146,14 @@ bool Driver::Run(const std::string& line) {
     ok = m_quit = true;
   else if (word.empty())
     return true;
-  if (!ok && !m_quit) Say("cannot do \"" + word + "\"; commands: account, contact, relayslot, relayfor, signin, chat, quit");
+  else {
+    bool known = false;
+    ok = PresenceCommand(m_core.module, word, args, known);
+    if (!known) ok = false;
+  }
+  if (!ok && !m_quit)
+    Say("cannot do \"" + word +
+        "\"; commands: account, contact, relayslot, relayfor, signin, chat, presence, note, minispace, userdoc, quit");
   return ok;
 }
 
@@ -161,6 +172,11 @@ bool Driver::Account(const std::string& args) {
   std::string number = std::to_string(zvid);
   std::memset(m.dn, 0, sizeof(m.dn));
   std::memcpy(m.dn, number.data(), number.size());
+  // The account folder as the sign-in makes it, with its documents.
+  std::string folder = plat::InstallFolder() + number + "\\";
+  std::memset(m.szAccountFolder, 0, sizeof(m.szAccountFolder));
+  std::memcpy(m.szAccountFolder, folder.data(), std::min(folder.size(), sizeof(m.szAccountFolder) - 1));
+  if (!MakePresenceDocuments(folder, plat::InstallFolder())) Say("the presence documents could not be made");
   m_core.SetActMaster(&m);
   m_ui16SrvCls = cls;
   m_ui64ZVID = zvid;

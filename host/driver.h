@@ -44,6 +44,7 @@ struct Core {
   void* (*AllocMem)(int32_t) = nullptr;
   void (*FreeMem)(int32_t, void*) = nullptr;
   void (*PostMessage2)(uint16_t, uint16_t, uint16_t, uint64_t, uint32_t, void*, uint32_t, uint16_t) = nullptr;
+  plat::ModuleHandle module = nullptr;  // for the entries looked up by name
 
   // Finds every export; false (with a line on standard error) when one is
   // missing.

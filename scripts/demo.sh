@@ -159,6 +159,31 @@ wait "$service" 2>/dev/null || true
 echo "demo: the service stand-in said:"
 sed 's/^/  /' "$install/zvservice.out"
 
+# The presence-cast documents: one host sets the own and two contacts'
+# notes, mini-space configurations and user documents and saves them; a
+# second host on the same install folder loads and shows them, and saves
+# again without a change: the same bytes.
+echo
+echo "demo: presence documents set by one host and read back by the next"
+make_install "$install/carol"
+presence_host() {  # commands on standard input
+  iconv -f UTF-8 -t GBK | "$install/carol/program/zvhost" --program-folder "$install/carol/program" \
+    --udp-port 18021 --commands --quiet 2>&1 | iconv -f GBK -t UTF-8 | grep -E "note|mini space|user document|presence" | sed 's/^/  /'
+}
+contacts="account 1:10021 carol
+contact 1:10002 18012 4 1
+contact 1:10001 18011 4 1
+presence open"
+printf '%s\n' "$contacts" "note own 今天天气很好, 欢迎来访 & <留言>" "note 1:10002 周末去爬山" "note 1:10001 \"引号\" 测试" \
+  "minispace own 1002 3 1193046 7 1 2 3 4 5 0" "minispace 1:10002 1001 -1 16645629 1000 0 0 5 0 0 0" \
+  "userdoc own 70000 123 5 -9" "userdoc 1:10001 7 700 8 800" "presence save" quit | presence_host
+cp "$install/carol/10021/LinkList.prsn.zv!" "$install/carol/first-save"
+printf '%s\n' "$contacts" "presence show" "presence save" quit | presence_host
+for f in "Account.prsn.zv!" "LinkList.prsn.zv!"; do
+  iconv -f GBK -t UTF-8 "$install/carol/10021/$f" | sed 's/GB2312/UTF-8/' | xmllint --noout - && echo "demo: $f passes xmllint"
+done
+cmp -s "$install/carol/first-save" "$install/carol/10021/LinkList.prsn.zv!" && echo "demo: the second save wrote the same bytes"
+
 # The same start in a program folder without the SQLite agent: the core
 # refuses to start and says why in its log.
 broken="$install/without-agent"

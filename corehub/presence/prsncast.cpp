@@ -1,0 +1,648 @@
+#include "corehub/presence/prsncast.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+
+#include "common/records.h"
+#include "common/sharemsg.h"
+#include "common/valuetext.h"
+#include "corehub/api/link_exports.h"
+#include "corehub/api/msgnode_exports.h"
+#include "corehub/api/prsn_exports.h"
+#include "corehub/runtime/codecs.h"
+#include "corehub/runtime/dateconv.h"
+#include "corehub/storage/docskeleton.h"
+
+using H = EZvSegHandler;
+
+const TZvPrsnSegment kZvPrsnSegments[] = {
+    {1, {"prsn_note"}, {H::Row}, {H::Row}, false},
+    {2, {"prsn_mini_page"}, {H::Row}, {H::Row}, false},
+    {3, {"prsn_minispace_cfg"}, {H::Row}, {H::Row}, false},
+    {4, {"prsn_userdoc"}, {H::Row}, {H::Row}, false},
+    {8, {"prsn_wall"}, {H::Row}, {H::Row}, false},
+    {9, {"prsn_recomm_urls"}, {H::Row}, {H::Row}, false},
+    {10, {"prsn_headphoto"}, {H::None}, {H::ElementOnly}, false},
+    {11, {"prsn_own_ptdouban"}, {H::Portal}, {H::None}, false},
+    {12, {"prsn_own_pteshop"}, {H::Portal}, {H::None}, false},
+    {13, {"prsn_own_portal"}, {H::Portal}, {H::Portal}, false},
+    {14, {"prsn_recomm_ptdouban"}, {H::Portal}, {H::None}, false},
+    {15, {"prsn_recomm_pteshop"}, {H::Portal}, {H::None}, false},
+    {16, {"prsn_recomm_portal"}, {H::Portal}, {H::Portal}, false},
+    {18, {"prsn_recomm_scvideo"}, {H::Shortcut}, {H::ElementOnly}, false},
+    {19, {"prsn_recentadd_ptdouban"}, {H::Portal}, {H::None}, false},
+    {20, {"prsn_recentadd_pteshop"}, {H::Portal}, {H::None}, false},
+    {21, {"prsn_recentadd_portal"}, {H::Portal}, {H::Portal}, false},
+    {23, {"prsn_recent_scvideo"}, {H::Shortcut}, {H::ElementOnly}, false},
+    {24, {"prsn_openlink"}, {H::Row}, {H::ElementOnly}, true},
+    {25, {"prsn_openlink_prsncast"}, {H::Row}, {H::ElementOnly}, true},
+    {26, {"prsn_openlink_portal"}, {H::Portal}, {H::Portal}, false},
+    {27,
+     {"prsn_chatrecv_urls", "prsn_chatrecv_portal", "prsn_chatrecv_shortcut"},
+     {H::Row, H::Portal, H::Shortcut},
+     {H::Row, H::Portal, H::Shortcut},
+     true},
+    {28,
+     {"prsn_chatsend_urls", "prsn_chatsend_portal", "prsn_chatsend_shortcut"},
+     {H::Row, H::Portal, H::Shortcut},
+     {H::Row, H::Portal, H::Shortcut},
+     true},
+    {50, {"prsn_recomm_shortcut"}, {H::Shortcut}, {H::Shortcut}, false},
+    {51, {"prsn_recent_shortcut"}, {H::Shortcut}, {H::Shortcut}, false},
+};
+const size_t kZvPrsnSegmentCount = sizeof(kZvPrsnSegments) / sizeof(kZvPrsnSegments[0]);
+
+const TZvPrsnSegment* ZvFindPrsnSegment(int32_t kind) {
+  for (const TZvPrsnSegment& s : kZvPrsnSegments)
+    if (s.nKind == kind) return &s;
+  return nullptr;
+}
+
+const char* const kZvOwnSegmentNames[30] = {
+    "prsn_note",           "prsn_mini_page",          "prsn_minispace_cfg",     "prsn_userdoc",
+    "prsn_chatscene",      "prsn_wall",               "prsn_recomm_urls",       "prsn_headphoto",
+    "prsn_own_ptdouban",   "prsn_own_pteshop",        "prsn_own_portal",        "prsn_recomm_ptdouban",
+    "prsn_recomm_pteshop", "prsn_recomm_portal",      "prsn_recomm_shortcut",   "prsn_recomm_scvideo",
+    "prsn_recentadd_ptdouban", "prsn_recentadd_pteshop", "prsn_recentadd_portal", "prsn_recent_shortcut",
+    "prsn_recent_scvideo", "prsn_openlink",           "prsn_openlink_prsncast", "prsn_openlink_portal",
+    "prsn_chatrecv_urls",  "prsn_chatsend_urls",      "prsn_chatrecv_portal",   "prsn_chatsend_portal",
+    "prsn_chatrecv_shortcut", "prsn_chatsend_shortcut",
+};
+
+namespace {
+
+using plat::XmlNode;
+using zv::kQeloNamespace;
+using F = EZvRowForm;
+
+constexpr int32_t kMaxColor = 0xFFFFFF;
+constexpr int32_t kMaxInt = 0x7FFFFFFF;
+
+constexpr TZvRowField Int(const char* n, uint16_t off, int32_t def) {
+  return {n, off, 4, F::Int, def, false, 0, 0, 0, false, 0};
+}
+constexpr TZvRowField Clamped(const char* n, uint16_t off, int32_t def, int32_t lo, int32_t hi, int32_t to) {
+  return {n, off, 4, F::Int, def, true, lo, hi, to, false, 0};
+}
+constexpr TZvRowField U16(const char* n, uint16_t off) { return {n, off, 2, F::Int, 0, false, 0, 0, 0, false, 0}; }
+constexpr TZvRowField Date(const char* n, uint16_t off, int32_t def) {
+  return {n, off, 4, F::Date, def, false, 0, 0, 0, false, 0};
+}
+constexpr TZvRowField Flag(const char* n, uint16_t off) { return {n, off, 4, F::Bool, 0, false, 0, 0, 0, false, 0}; }
+constexpr TZvRowField Text(const char* n, uint16_t off, F form = F::Base64) {
+  return {n, off, 512, form, 0, false, 0, 0, 0, false, 0};
+}
+
+// Mini-space configuration (MiniSpaceCfgRecord), read and written in this
+// order after the segment's date.
+constexpr TZvRowField kMiniSpaceFields[] = {
+    Clamped("pg1mode", 4, 0, 0, 5, 0),   Clamped("pg2mode", 8, 0, 0, 5, 0),
+    Clamped("pg3mode", 12, 0, 0, 5, 0),  Clamped("pg4mode", 16, 0, 0, 5, 0),
+    Clamped("pg5mode", 20, 0, 0, 5, 0),  Clamped("pg6mode", 24, 0, 0, 5, 0),
+    Int("apptype", 28, 1001),            Int("minipagebidx", 100, -1),
+    Date("wallexpdt", 104, zv::kPrsnDefaultExpiry), Date("minipageexpdt", 108, zv::kPrsnDefaultExpiry),
+    Int("wallbidx", 784, -1),            Clamped("wallcolor", 788, zv::kPrsnDefaultColor, 0, kMaxColor, zv::kPrsnDefaultColor),
+    Int("show-id", 792, 1000),
+};
+
+// User document (UserDocRecord), before the segment's date when written.
+constexpr TZvRowField kUserDocFields[] = {
+    U16("rank_online", 0), Int("expert_online", 4, 0), U16("rank_share", 8), Int("expert_share", 12, 0)};
+
+// Row fields of the mini page and the wall, in ShareMsgRecord.
+constexpr uint16_t kOffTime = 180, kOffIdx = 1300, kOffTitle = 1304, kOffText = 1816, kOffTag = 2328,
+                   kOffPgNo = 3868, kOffPgMode = 3872;
+
+constexpr TZvRowField kPageFields[] = {
+    Clamped("pgno", kOffPgNo, 0, 0, 5, 0),
+    Int("idx", kOffIdx, -1),
+    Text("title", kOffTitle),
+    Text("tag", kOffTag),
+    Date("date", kOffTime, zv::kPrsnDefaultTime),
+    Int("pgmode", kOffPgMode, 0),
+    Int("apptype", 3864, 1001),
+    Clamped("font", 3908, 8, 0, 15, 8),
+    Clamped("fsize", 3916, 9, 8, 22, 9),
+    Flag("bold", 3920),
+    Flag("italic", 3924),
+    Flag("underline", 3928),
+    Clamped("fcolor", 3912, 0, 0, kMaxColor, 0),
+    Int("prsntype", 188, -1),
+    Int("prsnsubtype", 192, -1),
+    Text("title2", 2840),
+    Text("title3", 3352),
+    Date("bexpdt", 3876, zv::kPrsnDefaultExpiry),
+    Date("fexpdt", 3880, zv::kPrsnDefaultExpiry),
+    Clamped("bcolor", 3884, zv::kPrsnDefaultColor, 0, kMaxColor, zv::kPrsnDefaultColor),
+    Int("bidx", 3888, -1),
+    Int("fidx", 3892, -1),
+    Int("cidx", 3896, -1),
+};
+
+constexpr TZvRowField kWallFields[] = {
+    Int("idx", kOffIdx, 0),
+    Text("title", kOffTitle),
+    Text("tag", kOffTag, F::Plain),
+    Date("date", kOffTime, zv::kPrsnDefaultTime),
+    Clamped("font", 3908, 0, 0, 15, 8),
+    Clamped("fsize", 3916, 9, 8, 22, 9),
+    Flag("bold", 3920),
+    Flag("italic", 3924),
+    Flag("underline", 3928),
+    Clamped("fcolor", 3912, 0, 0, kMaxColor, 0),
+    {"left", 3900, 4, F::Int, -320, true, 0, kMaxInt, 0, true, -320},
+    Clamped("top", 12, 0, 0, kMaxInt, 0),
+};
+
+// One kind of row list: its fields and the orders the steps use.
+struct TZvRowKind {
+  const char* pRow;  // "msgrow", "url"
+  const TZvRowField* pFields;
+  size_t nFields;
+  // Read before the add (its arguments), after it into the added item, and
+  // written, by name.
+  std::initializer_list<const char*> addOrder, amendOrder, writeOrder;
+};
+
+const TZvRowKind kMiniPageRows = {
+    "msgrow", kPageFields, std::size(kPageFields),
+    {"pgno", "idx", "title", "tag", "date"},
+    {"pgmode", "apptype", "font", "fsize", "bold", "italic", "underline", "fcolor", "prsntype", "prsnsubtype",
+     "title2", "title3", "bexpdt", "fexpdt", "bcolor", "bidx", "fidx", "cidx"},
+    {"date", "idx", "title", "tag", "bcolor", "bidx", "fidx", "cidx", "font", "fsize", "bold", "italic",
+     "underline", "fcolor", "pgno", "pgmode", "apptype", "title2", "title3", "prsntype", "prsnsubtype"}};
+
+const TZvRowKind kWallRows = {
+    "url", kWallFields, std::size(kWallFields),
+    {"idx", "title", "tag", "date"},
+    {"font", "fsize", "bold", "italic", "underline", "fcolor", "left", "top"},
+    {"idx", "date", "title", "tag", "font", "fsize", "bold", "italic", "underline", "fcolor", "left", "top"}};
+
+const TZvRowField& FieldOf(const TZvRowKind& k, std::string_view name) {
+  for (size_t i = 0; i < k.nFields; ++i)
+    if (name == k.pFields[i].pName) return k.pFields[i];
+  static const TZvRowField none{};
+  return none;
+}
+
+int32_t GetI32(const void* rec, uint16_t off) {
+  int32_t v;
+  std::memcpy(&v, static_cast<const uint8_t*>(rec) + off, 4);
+  return v;
+}
+void PutI32(void* rec, uint16_t off, int32_t v) { std::memcpy(static_cast<uint8_t*>(rec) + off, &v, 4); }
+
+std::string GetText(const void* rec, const TZvRowField& f) {
+  const char* p = static_cast<const char*>(rec) + f.nOffset;
+  return std::string(p, strnlen(p, f.nWidth - 1));
+}
+void PutText(void* rec, const TZvRowField& f, const std::string& text) {
+  char* p = static_cast<char*>(rec) + f.nOffset;
+  size_t n = std::min<size_t>(text.size(), f.nWidth - 1);
+  std::memcpy(p, text.data(), n);
+  std::memset(p + n, 0, f.nWidth - n);
+}
+
+// The text content of a row, only when the row is a text element.
+std::string RowText(XmlNode row) { return row.IsTextElement() ? row.Text() : std::string(); }
+
+bool Own(int32_t index) { return index < 0; }
+
+}  // namespace
+
+namespace zv {
+
+std::string PrsnTimeText(int32_t t) {
+  std::string s = DateTimeText(VekorEncdecAnsiCppDt2CBDt(t));
+  return s.empty() ? std::string("2009/06/06") : s;
+}
+
+int32_t PrsnReadTime(XmlNode node, const char* name, int32_t fallback) {
+  auto v = node.Attribute(name);
+  if (!v) return fallback;
+  try {
+    return VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(*v));
+  } catch (...) {
+    return fallback;
+  }
+}
+
+void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
+  auto v = node.Attribute(f.pName);
+  switch (f.eForm) {
+    case F::Base64:
+      PutText(rec, f, v ? VekorDecodeTextByBase64(*v) : std::string());
+      return;
+    case F::Plain:
+      PutText(rec, f, v ? *v : std::string());
+      return;
+    case F::Bool:
+      PutI32(rec, f.nOffset, v && *v == "true" ? 1 : 0);
+      return;
+    case F::Date:
+      PutI32(rec, f.nOffset, PrsnReadTime(node, f.pName, f.nDefault));
+      return;
+    case F::Int:
+      break;
+  }
+  int32_t value = v ? StrictInt32(*v) : f.nDefault;
+  if (f.bClamp && (value < f.nMin || value > f.nMax) && !(f.bKeep && value == f.nKeep)) value = f.nClampTo;
+  if (f.nWidth == 2) {
+    uint16_t low = static_cast<uint16_t>(value);
+    std::memcpy(static_cast<uint8_t*>(rec) + f.nOffset, &low, 2);
+  } else {
+    PutI32(rec, f.nOffset, value);
+  }
+}
+
+void WriteRowField(XmlNode node, const TZvRowField& f, const void* rec) {
+  switch (f.eForm) {
+    case F::Base64:
+      node.SetAttribute(f.pName, VekorEncodeTextByBase64(GetText(rec, f)));
+      return;
+    case F::Plain:
+      node.SetAttribute(f.pName, GetText(rec, f));
+      return;
+    case F::Bool:
+      node.SetAttribute(f.pName, BoolText(GetI32(rec, f.nOffset) != 0));
+      return;
+    case F::Date:
+      node.SetAttribute(f.pName, PrsnTimeText(GetI32(rec, f.nOffset)));
+      return;
+    case F::Int:
+      break;
+  }
+  if (f.nWidth == 2) {
+    uint16_t low;
+    std::memcpy(&low, static_cast<const uint8_t*>(rec) + f.nOffset, 2);
+    node.SetAttribute(f.pName, std::to_string(low));
+  } else {
+    node.SetAttribute(f.pName, std::to_string(GetI32(rec, f.nOffset)));
+  }
+}
+
+}  // namespace zv
+
+namespace {
+
+// The list accessors of one account: the own ones for index -1, else the
+// contact's.
+struct Account {
+  int32_t i;
+
+  void SetUpdDt(int32_t kind, int32_t t) const {
+    switch (kind) {
+      case 1: Own(i) ? IActEnv_SetMyNoteUpdDt(t) : void(ILink_SetLinkNoteUpdDt(i, t)); break;
+      case 2: Own(i) ? IActEnv_SetMyMiniPageUpdDt(t) : ILink_SetLinkMiniPageUpdDt(i, t); break;
+      case 3: Own(i) ? IActEnv_SetMyMiniSpaceCfgUpdDt(t) : void(ILink_SetLinkMiniSpaceCfgUpdDt(i, t)); break;
+      case 4: Own(i) ? IActEnv_SetMyUserDocUpdDt(t) : void(ILink_SetLinkUserDocUpdDt(i, t)); break;
+      case 8: Own(i) ? IActEnv_SetMyWallUpdDt(t) : void(ILink_SetLinkWallUpdDt(i, t)); break;
+    }
+  }
+  int32_t UpdDt(int32_t kind) const {
+    int32_t t = 0;
+    switch (kind) {
+      case 1: Own(i) ? IActEnv_GetMyNoteUpdDt(&t) : void(ILink_GetLinkNoteUpdDt(i, &t)); break;
+      case 2: Own(i) ? IActEnv_GetMyMiniPageUpdDt(&t) : ILink_GetLinkMiniPageUpdDt(i, &t); break;
+      case 3: Own(i) ? IActEnv_GetMyMiniSpaceCfgUpdDt(&t) : void(ILink_GetLinkMiniSpaceCfgUpdDt(i, &t)); break;
+      case 4: Own(i) ? IActEnv_GetMyUserDocUpdDt(&t) : void(ILink_GetLinkUserDocUpdDt(i, &t)); break;
+      case 8: Own(i) ? IActEnv_GetMyWallUpdDt(&t) : void(ILink_GetLinkWallUpdDt(i, &t)); break;
+    }
+    return t;
+  }
+
+  // The mini page (page 0..5) or the wall (page -1).
+  bool Add(int32_t page, int32_t idx, const char* title, const char* text, const char* tag, int32_t t) const {
+    if (page >= 0)
+      return Own(i) ? IActEnv_AddMyMiniPage(page, idx, title, text, tag, t)
+                    : ILink_AddLinkMiniPage(i, page, idx, title, text, tag, t);
+    return Own(i) ? IActEnv_AddMyWall(idx, title, text, tag, t) : ILink_AddLinkWall(i, idx, title, text, tag, t);
+  }
+  int32_t Count(int32_t page) const {
+    if (page >= 0) return Own(i) ? IActEnv_GetMyMiniPageCount(page) : ILink_GetLinkMiniPageCount(i, page);
+    return Own(i) ? IActEnv_GetMyWallCount() : ILink_GetLinkWallCount(i);
+  }
+  bool Get(int32_t page, int32_t item, ShareMsgRecord* rec) const {
+    if (page >= 0)
+      return Own(i) ? IActEnv_GetMyMiniPageByIndex(page, item, rec) : ILink_GetLinkMiniPageByIndex(i, page, item, rec);
+    return Own(i) ? IActEnv_GetMyWallByIndex(item, rec) : ILink_GetLinkWallByIndex(i, item, rec);
+  }
+  void Put(int32_t page, int32_t item, const ShareMsgRecord* rec) const {
+    if (Own(i)) {
+      page >= 0 ? IActEnv_SetMyMiniPageByIndex(page, item, rec) : IActEnv_SetMyWallByIndex(item, rec);
+      return;
+    }
+    int32_t handle = 0;
+    bool found = page >= 0 ? ILink_GetLinkMiniPageObjectByIndex(i, page, item, &handle)
+                           : ILink_GetLinkWallObjectByIndex(i, item, &handle);
+    if (found && handle) IMsgNode_SetShareMsg(&handle, rec);
+  }
+};
+
+// Rows of the mini page (pages 0..5) or of the wall, in document order.
+void ReadRows(const Account& a, XmlNode segment, const TZvRowKind& k, bool paged) {
+  if (!segment.HasChildNodes()) return;
+  const std::string qualified = std::string("qelo:") + k.pRow;
+  for (XmlNode row = segment.FindNode(k.pRow, kQeloNamespace); row; row = row.NextSibling()) {
+    if (row.NodeName() != qualified) continue;
+    auto scratch = std::make_unique<ShareMsgRecord>();
+    std::memset(scratch.get(), 0, sizeof(ShareMsgRecord));
+    for (const char* name : k.addOrder) zv::ReadRowField(row, FieldOf(k, name), scratch.get());
+    std::string text = VekorDecodeTextByBase64(RowText(row));
+    PutText(scratch.get(), Text("", kOffText), text);
+    int32_t page = paged ? GetI32(scratch.get(), kOffPgNo) : -1;
+    const TZvRowField fTitle = Text("", kOffTitle), fTag = Text("", kOffTag), fText = Text("", kOffText);
+    if (!a.Add(page, GetI32(scratch.get(), kOffIdx), GetText(scratch.get(), fTitle).c_str(),
+               GetText(scratch.get(), fText).c_str(), GetText(scratch.get(), fTag).c_str(),
+               GetI32(scratch.get(), kOffTime)))
+      return;
+    int32_t item = a.Count(page) - 1;
+    auto rec = std::make_unique<ShareMsgRecord>();
+    std::memset(rec.get(), 0, sizeof(ShareMsgRecord));
+    if (!a.Get(page, item, rec.get())) continue;
+    if (paged) PutI32(rec.get(), kOffPgNo, page);
+    for (const char* name : k.amendOrder) {
+      std::string_view n = name;
+      // The presence type fields are kept at -1 on a page of mode 4.
+      if ((n == "prsntype" || n == "prsnsubtype") && GetI32(rec.get(), kOffPgMode) == 4) {
+        PutI32(rec.get(), FieldOf(k, name).nOffset, -1);
+        continue;
+      }
+      zv::ReadRowField(row, FieldOf(k, name), rec.get());
+    }
+    a.Put(page, item, rec.get());
+  }
+}
+
+void WriteRows(const Account& a, XmlNode segment, const TZvRowKind& k, int32_t page) {
+  auto rec = std::make_unique<ShareMsgRecord>();
+  const std::string qualified = std::string("qelo:") + k.pRow;
+  int32_t count = a.Count(page);
+  for (int32_t item = 0; item < count; ++item) {
+    std::memset(rec.get(), 0, sizeof(ShareMsgRecord));
+    if (!a.Get(page, item, rec.get())) continue;
+    if (page >= 0) PutI32(rec.get(), kOffPgNo, page);
+    XmlNode row = segment.AddChild(qualified, kQeloNamespace);
+    if (!row) return;
+    for (const char* name : k.writeOrder) zv::WriteRowField(row, FieldOf(k, name), rec.get());
+    row.SetText(VekorEncodeTextByBase64(GetText(rec.get(), Text("", kOffText))));
+  }
+}
+
+}  // namespace
+
+IZvPresenceCast::IZvPresenceCast(const std::string& path, plat::XmlDocument* doc)
+    : IZvConfigBaseStorage(path, doc), m_pfnCopyContact(&ILink_GetChunk) {}
+
+IZvPresenceCast::~IZvPresenceCast() {
+  using CountFn = int32_t (*)(int32_t);
+  using DeleteFn = void (*)(int32_t, int32_t);
+  struct Lists {
+    int32_t (*ownCount)();
+    void (*ownDelete)(int32_t);
+    CountFn linkCount;
+    DeleteFn linkDelete;
+  };
+  // The contact deletes differ in their result; wrap them to one form.
+  static const Lists kLists[] = {
+      {&IActEnv_GetMyRecommUrlCount, &IActEnv_DeleteMyRecommUrl, &ILink_GetLinkRecommUrlCount,
+       [](int32_t c, int32_t i) { ILink_DeleteLinkRecommUrl(c, i); }},
+      {&IActEnv_GetMyRecommShortcutCount, &IActEnv_DeleteMyRecommShortcut, &ILink_GetLinkRecommShortcutCount,
+       [](int32_t c, int32_t i) { ILink_DeleteLinkRecommShortcut(c, i); }},
+      {&IActEnv_GetMyRecommScVideoCount, &IActEnv_DeleteMyRecommScVideo, &ILink_GetLinkRecommScVideoCount,
+       [](int32_t c, int32_t i) { ILink_DeleteLinkRecommScVideo(c, i); }},
+      {&IActEnv_GetMyRecentVisitShortcutCount, &IActEnv_DeleteMyRecentVisitShortcut,
+       &ILink_GetLinkRecentVisitShortcutCount, [](int32_t c, int32_t i) { ILink_DeleteLinkRecentVisitShortcut(c, i); }},
+      {&IActEnv_GetMyRecentAddOrVisitScVideoCount, &IActEnv_DeleteMyRecentAddOrVisitScVideo,
+       &ILink_GetLinkRecentAddOrVisitScVideoCount,
+       [](int32_t c, int32_t i) { ILink_DeleteLinkRecentAddOrVisitScVideo(c, i); }},
+  };
+  for (const Lists& l : kLists)
+    for (int32_t i = l.ownCount() - 1; i >= 0; --i) l.ownDelete(i);
+  int32_t contacts = ILink_GetLinkActResCount();
+  for (const Lists& l : kLists)
+    for (int32_t c = 0; c < contacts; ++c)
+      for (int32_t i = l.linkCount(c) - 1; i >= 0; --i) l.linkDelete(c, i);
+}
+
+bool IZvPresenceCast::Initial() {
+  bInitialised = 1;
+  bDirty = 0;
+  return true;
+}
+
+void IZvPresenceCast::MarkModified() {
+  bDirty = 1;
+  bInitialised = 1;
+}
+
+namespace {
+
+XmlNode ChildWithChildren(XmlNode parent, std::string_view local, std::string_view ns) {
+  XmlNode n = parent ? parent.FindNode(local, ns) : XmlNode{};
+  return n && n.HasChildNodes() ? n : XmlNode{};
+}
+
+}  // namespace
+
+bool IZvPresenceCast::LoadXML() {
+  if (!bLoaded || !m_pXMLDoc) return false;
+  XmlNode root = m_pXMLDoc->FindNode("RDF", zv::kRdfNamespace);
+  if (!root || !root.HasChildNodes()) return false;
+  XmlNode identity = ChildWithChildren(root, "seg_identity", kQeloNamespace);
+  if (!identity) return false;
+  XmlNode docType = identity.FindNode("doc_type", kQeloNamespace);
+  if (!docType) return false;
+  std::string type = docType.IsTextElement() ? docType.Text() : std::string(zv::kLinkPrsnDocType);
+  XmlNode content = ChildWithChildren(root, "seg_content", kQeloNamespace);
+  if (!content) return false;
+  XmlNode cast = content.FindNode("presence-cast", kQeloNamespace);
+  if (!cast) return false;
+  if (!cast.HasChildNodes()) return true;
+  if (type == zv::kLinkPrsnDocType)
+    ReadPrsnCastContainer(cast);
+  else if (type == zv::kOwnPrsnDocType)
+    ReadActPrsnContainer(cast);
+  return true;
+}
+
+void IZvPresenceCast::ReadActPrsnContainer(XmlNode cast) {
+  for (int32_t kind : {1, 3, 4}) ReadPrsnSegment(-1, cast, kind);
+}
+
+void IZvPresenceCast::ReadPrsnCastContainer(XmlNode cast) {
+  for (XmlNode man = cast.FindNode("sn_linkman", kQeloNamespace); man; man = man.NextSibling()) {
+    if (man.NodeName() != "qelo:sn_linkman" || !man.HasChildNodes()) continue;
+    uint16_t srvcls = 1;
+    // Written unsigned, kept in its 16 bits.
+    if (auto v = man.Attribute("srvcls")) srvcls = static_cast<uint16_t>(zv::StrictInt32(*v));
+    uint64_t zvid = 0;
+    if (auto v = man.Attribute("zvid")) zvid = zv::LeadingDigits(*v);
+    int32_t index = ILink_GetLinkActResIndexBySrvClsZVID(srvcls, zvid);
+    if (index < 0) continue;
+    for (int32_t kind : {1, 3, 4}) ReadPrsnSegment(index, man, kind);
+  }
+}
+
+void IZvPresenceCast::ReadPrsnSegment(int32_t index, XmlNode parent, int32_t kind) {
+  const TZvPrsnSegment* seg = ZvFindPrsnSegment(kind);
+  if (!seg) return;
+  for (size_t part = 0; part < 3 && seg->apElements[part]; ++part) {
+    XmlNode element = parent.FindNode(seg->apElements[part], kQeloNamespace);
+    if (!element) return;
+    // The chained kinds stop at the first element that is missing or empty.
+    if (seg->bReadNeedsChildren && !element.HasChildNodes()) return;
+    CallReader(seg->aReaders[part], index, element, kind);
+  }
+}
+
+void IZvPresenceCast::WritePrsnSegment(int32_t index, XmlNode parent, int32_t kind) {
+  const TZvPrsnSegment* seg = ZvFindPrsnSegment(kind);
+  if (!seg) return;
+  for (size_t part = 0; part < 3 && seg->apElements[part]; ++part) {
+    if (seg->aWriters[part] == EZvSegHandler::None) continue;
+    XmlNode element = parent.AddChild(std::string("qelo:") + seg->apElements[part], kQeloNamespace);
+    if (!element) return;
+    CallWriter(seg->aWriters[part], index, element, kind);
+  }
+}
+
+void IZvPresenceCast::CallReader(EZvSegHandler h, int32_t index, XmlNode segment, int32_t kind) {
+  switch (h) {
+    case EZvSegHandler::Row: ReadRowSegment(index, segment, kind); break;
+    case EZvSegHandler::Portal: ReadPortalSegment(index, segment, kind); break;
+    case EZvSegHandler::Shortcut: ReadShortcutSegment(index, segment, kind); break;
+    default: break;
+  }
+}
+
+void IZvPresenceCast::CallWriter(EZvSegHandler h, int32_t index, XmlNode segment, int32_t kind) {
+  switch (h) {
+    case EZvSegHandler::Row: WriteRowSegment(index, segment, kind); break;
+    case EZvSegHandler::Portal: WritePortalSegment(index, segment, kind); break;
+    case EZvSegHandler::Shortcut: WriteShortcutSegment(index, segment, kind); break;
+    default: break;
+  }
+}
+
+XmlNode IZvPresenceCast::PresenceCast() const {
+  if (!m_pXMLDoc) return {};
+  XmlNode root = m_pXMLDoc->FindNode("RDF", zv::kRdfNamespace);
+  if (!root || !root.HasChildNodes()) return {};
+  XmlNode content = ChildWithChildren(root, "seg_content", kQeloNamespace);
+  return content ? content.FindNode("presence-cast", kQeloNamespace) : XmlNode{};
+}
+
+bool IZvPresenceCast::UpdateActPrsnContainer() {
+  XmlNode cast = PresenceCast();
+  if (!cast) return false;
+  // Every element of these names goes, so that a duplicate cannot stand
+  // before the one written now.
+  for (const char* name : kZvOwnSegmentNames)
+    while (cast.RemoveFirstChild(name, kQeloNamespace)) {
+    }
+  for (int32_t kind : {1, 3, 4}) WritePrsnSegment(-1, cast, kind);
+  bDirty = 1;
+  return SaveToFile();
+}
+
+bool IZvPresenceCast::UpdatePrsnCastContainer() {
+  XmlNode cast = PresenceCast();
+  if (!cast) return false;
+  while (cast.RemoveFirstChild("sn_linkman", kQeloNamespace)) {
+  }
+  int32_t count = ILink_GetLinkActResCount();
+  if (count <= 0) return false;
+  LinkChunkRecord chunk;
+  for (int32_t i = 0; i < count; ++i) {
+    std::memset(&chunk, 0, sizeof chunk);
+    // A contact that cannot be copied would drop it and every later one
+    // from the file: keep the file as it was.
+    if (!m_pfnCopyContact(i, &chunk)) return false;
+    XmlNode man = cast.AddChild("qelo:sn_linkman", kQeloNamespace);
+    if (!man) return false;
+    man.SetAttribute("srvcls", std::to_string(chunk.ServiceClass));
+    man.SetAttribute("zvid", std::to_string(chunk.ZVID));
+    for (int32_t kind : {1, 3, 4}) WritePrsnSegment(i, man, kind);
+  }
+  bDirty = 1;
+  return SaveToFile();
+}
+
+void IZvPresenceCast::ReadRowSegment(int32_t index, XmlNode segment, int32_t kind) {
+  Account a{index};
+  switch (kind) {
+    case 1: {
+      a.SetUpdDt(1, zv::PrsnReadTime(segment, "date", zv::kPrsnDefaultTime));
+      auto title = segment.Attribute("title");
+      std::string note = VekorDecodeTextByBase64(title ? *title : std::string());
+      Own(index) ? IActEnv_SetMyNote(note.c_str()) : void(ILink_SetLinkNote(index, note.c_str()));
+      return;
+    }
+    case 3: {
+      Own(index) ? IActEnv_InitialMyMiniSpaceCfg() : void(ILink_InitialLinkMiniSpaceCfg(index));
+      a.SetUpdDt(3, zv::PrsnReadTime(segment, "date", zv::kPrsnDefaultTime));
+      MiniSpaceCfgRecord cfg{};
+      Own(index) ? IActEnv_GetMyMiniSpaceCfg(&cfg) : void(ILink_GetLinkMiniSpaceCfg(index, &cfg));
+      for (const TZvRowField& f : kMiniSpaceFields) zv::ReadRowField(segment, f, &cfg);
+      Own(index) ? IActEnv_SetMyMiniSpaceCfg(&cfg) : void(ILink_SetLinkMiniSpaceCfg(index, &cfg));
+      return;
+    }
+    case 4: {
+      a.SetUpdDt(4, zv::PrsnReadTime(segment, "date", zv::kPrsnDefaultTime));
+      UserDocRecord doc{};
+      for (const TZvRowField& f : kUserDocFields) zv::ReadRowField(segment, f, &doc);
+      Own(index) ? IActEnv_SetMyUserDoc(&doc) : void(ILink_SetLinkUserDoc(index, &doc));
+      return;
+    }
+    case 2:
+    case 8:
+      a.SetUpdDt(kind, zv::PrsnReadTime(segment, "date", zv::kPrsnDefaultTime));
+      ReadRows(a, segment, kind == 2 ? kMiniPageRows : kWallRows, kind == 2);
+      return;
+    default:
+      return;  // 9, 24, 25, 27 and 28 are read by the address rows
+  }
+}
+
+void IZvPresenceCast::WriteRowSegment(int32_t index, XmlNode segment, int32_t kind) {
+  Account a{index};
+  switch (kind) {
+    case 1: {
+      char note[512] = {};
+      Own(index) ? IActEnv_GetMyNote(note) : void(ILink_GetLinkNote(index, note));
+      note[511] = 0;
+      segment.SetAttribute("title", VekorEncodeTextByBase64(note));
+      segment.SetAttribute("date", zv::PrsnTimeText(a.UpdDt(1)));
+      return;
+    }
+    case 3: {
+      int32_t t = a.UpdDt(3);
+      MiniSpaceCfgRecord cfg{};
+      Own(index) ? IActEnv_GetMyMiniSpaceCfg(&cfg) : void(ILink_GetLinkMiniSpaceCfg(index, &cfg));
+      segment.SetAttribute("date", zv::PrsnTimeText(t));
+      for (const TZvRowField& f : kMiniSpaceFields) zv::WriteRowField(segment, f, &cfg);
+      return;
+    }
+    case 4: {
+      UserDocRecord doc{};
+      Own(index) ? IActEnv_GetMyUserDoc(&doc) : void(ILink_GetLinkUserDoc(index, &doc));
+      int32_t t = a.UpdDt(4);
+      for (const TZvRowField& f : kUserDocFields) zv::WriteRowField(segment, f, &doc);
+      segment.SetAttribute("date", zv::PrsnTimeText(t));
+      return;
+    }
+    case 2:
+      segment.SetAttribute("date", zv::PrsnTimeText(a.UpdDt(2)));
+      for (int32_t page = 0; page < 6; ++page) WriteRows(a, segment, kMiniPageRows, page);
+      return;
+    case 8:
+      segment.SetAttribute("url_num", std::to_string(a.Count(-1)));
+      segment.SetAttribute("date", zv::PrsnTimeText(a.UpdDt(8)));
+      WriteRows(a, segment, kWallRows, -1);
+      return;
+    default:
+      return;
+  }
+}

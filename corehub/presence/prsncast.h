@@ -1,0 +1,129 @@
+// The presence-cast documents: Account.prsn.zv! (the account's own items)
+// and LinkList.prsn.zv! (the items received from contacts), both instances
+// of IZvPresenceCast. Loading spreads the note, mini-space configuration
+// and user document segments over the own lists (account index -1) and
+// the lists of the contacts the document names (the index of the contact
+// in the contact list); the writers rebuild those segments from the lists
+// and save with a backup copy.
+//
+// Every segment kind goes through one table (kZvPrsnSegments): element
+// names, reader and writer. The rows inside the note, mini-space, user
+// document, mini page and wall segments are field tables of one engine
+// (attribute, record offset, width, form, default, clamp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "corehub/storage/configbase.h"
+#include "platform/xmldoc.h"
+
+struct LinkChunkRecord;
+
+// Who reads or writes a segment.
+enum class EZvSegHandler : uint8_t { None, Row, Portal, Shortcut, ElementOnly };
+
+struct TZvPrsnSegment {
+  int32_t nKind;
+  const char* apElements[3];  // the chained kinds 27 and 28 have three
+  EZvSegHandler aReaders[3];
+  EZvSegHandler aWriters[3];
+  bool bReadNeedsChildren;  // 24 and 25: read only an element with children
+};
+extern const TZvPrsnSegment kZvPrsnSegments[];
+extern const size_t kZvPrsnSegmentCount;
+const TZvPrsnSegment* ZvFindPrsnSegment(int32_t kind);
+
+// The 30 segment names the own writer clears before it writes.
+extern const char* const kZvOwnSegmentNames[30];
+
+// How a row field is held and written.
+enum class EZvRowForm : uint8_t {
+  Int,      // decimal; 2-byte fields keep the low 16 bits, written unsigned
+  Date,     // i32 C time, a date-time text
+  Bool,     // i32 0 or 1, "true" / "false"
+  Base64,   // char[width], Base64 of the text
+  Plain,    // char[width], the text itself
+};
+
+struct TZvRowField {
+  const char* pName;
+  uint16_t nOffset;  // in the record the kind exchanges
+  uint16_t nWidth;   // bytes; texts with their terminator
+  EZvRowForm eForm;
+  int32_t nDefault;  // when the attribute is missing
+  // Values outside nMin..nMax (except nKeep when bKeep) read as nClampTo.
+  bool bClamp;
+  int32_t nMin, nMax, nClampTo;
+  bool bKeep;
+  int32_t nKeep;
+};
+
+class IZvPresenceCast : public IZvConfigBaseStorage {
+ public:
+  IZvPresenceCast(const std::string& path, plat::XmlDocument* doc);
+  // Empties the recommended addresses, shortcuts and short videos and the
+  // recently visited shortcuts and short videos of the account and of
+  // every contact.
+  ~IZvPresenceCast() override;
+
+  bool Initial() override;
+  void MarkModified() override;
+  bool RebuildXML() override { return true; }
+  // False, reading nothing, when the structure is missing. A number that
+  // does not convert throws zv::EConvertError; what was read stays.
+  bool LoadXML() override;
+
+  void ReadActPrsnContainer(plat::XmlNode cast);
+  void ReadPrsnCastContainer(plat::XmlNode cast);
+  void ReadPrsnSegment(int32_t index, plat::XmlNode parent, int32_t kind);
+  void WritePrsnSegment(int32_t index, plat::XmlNode parent, int32_t kind);
+  bool UpdateActPrsnContainer();
+  // False, leaving the file as it was, without contacts or when a
+  // contact's record cannot be copied.
+  bool UpdatePrsnCastContainer();
+
+  void ReadRowSegment(int32_t index, plat::XmlNode segment, int32_t kind);
+  void WriteRowSegment(int32_t index, plat::XmlNode segment, int32_t kind);
+  // The portal and shortcut segments are not read or written here yet.
+  void ReadPortalSegment(int32_t, plat::XmlNode, int32_t) {}
+  void WritePortalSegment(int32_t, plat::XmlNode, int32_t) {}
+  void ReadShortcutSegment(int32_t, plat::XmlNode, int32_t) {}
+  void WriteShortcutSegment(int32_t, plat::XmlNode, int32_t) {}
+
+  int32_t bInitialised = 0;
+
+  // How the contacts writer copies a contact's record (a seam for tests).
+  using CopyContactFn = bool (*)(int32_t index, LinkChunkRecord* out);
+  CopyContactFn m_pfnCopyContact;
+
+ private:
+  plat::XmlNode PresenceCast() const;
+  void CallReader(EZvSegHandler h, int32_t index, plat::XmlNode segment, int32_t kind);
+  void CallWriter(EZvSegHandler h, int32_t index, plat::XmlNode segment, int32_t kind);
+};
+
+namespace zv {
+
+inline constexpr const char* kOwnPrsnFile = "Account.prsn.zv!";
+inline constexpr const char* kLinkPrsnFile = "LinkList.prsn.zv!";
+inline constexpr const char* kOwnPrsnDocType = "my-presence";
+inline constexpr const char* kLinkPrsnDocType = "presence";
+// 2009-06-06 00:00:00, the time of a segment or row without its date.
+inline constexpr int32_t kPrsnDefaultTime = 1244246400;
+// 2012-01-15 00:00:00, the background expiry without its date.
+inline constexpr int32_t kPrsnDefaultExpiry = 1326585600;
+inline constexpr int32_t kPrsnDefaultColor = 16645629;
+
+// The date-time text of a C time value as the segments write it.
+std::string PrsnTimeText(int32_t t);
+// The C time value of a date attribute; fallback when missing or unreadable.
+int32_t PrsnReadTime(plat::XmlNode node, const char* name, int32_t fallback);
+
+// One field read from its attribute into rec (default and clamp applied),
+// or written from rec to the attribute.
+void ReadRowField(plat::XmlNode node, const TZvRowField& f, void* rec);
+void WriteRowField(plat::XmlNode node, const TZvRowField& f, const void* rec);
+
+}  // namespace zv

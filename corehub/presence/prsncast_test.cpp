@@ -1,0 +1,562 @@
+#include "corehub/presence/prsncast.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/records.h"
+#include "common/sharemsg.h"
+#include "common/valuetext.h"
+#include "corehub/api/actenv_exports.h"
+#include "corehub/api/link_exports.h"
+#include "corehub/api/prsn_exports.h"
+#include "corehub/presence/prsncast_exports.h"
+#include "corehub/runtime/codecs.h"
+#include "corehub/signin/actenv.h"
+#include "corehub/signin/coreglobals.h"
+#include "corehub/stores/stores_fixture.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr const char* kOwnChunk = "g_pActPresenceXML";
+constexpr const char* kLinkChunk = "g_pPresenceCastXML";
+const std::string kNote = "今天天气很好";
+const UserDocRecord kZeroDoc{};
+
+std::string Identity(const std::string& type) {
+  return "<qelo:seg_identity><qelo:doc_type>" + type + "</qelo:doc_type></qelo:seg_identity>";
+}
+// A whole document: identity, then seg_content around the cast.
+std::string PrsnDoc(const std::string& identity, const std::string& cast) {
+  return zv::BlankDocumentHead().substr(0, zv::BlankDocumentHead().find("<qelo:seg_content>")) + identity +
+         "<qelo:seg_content><qelo:presence-cast>" + cast + "</qelo:presence-cast>" + zv::BlankDocumentTail();
+}
+std::string B64(const std::string& s) { return VekorEncodeTextByBase64(s); }
+
+std::string OwnNote() {
+  char out[512] = {};
+  IActEnv_GetMyNote(out);
+  return out;
+}
+std::string LinkNote(int32_t c) {
+  char out[512] = {};
+  ILink_GetLinkNote(c, out);
+  return out;
+}
+int32_t OwnTime(void (*get)(int32_t*)) {
+  int32_t t = -7;
+  get(&t);
+  return t;
+}
+
+class PrsnCastTest : public sttest::StoresTest {
+ protected:
+  void SetUp() override {
+    StoresTest::SetUp();
+    ASSERT_TRUE(plat::CreateFolder(Base() + "Act"));
+    g_pZvActEnvConfig->bSignedOut = 0;
+  }
+  void TearDown() override {
+    store.reset();
+    StoresTest::TearDown();
+  }
+  std::string Path(bool own) const { return Base() + "Act/" + (own ? zv::kOwnPrsnFile : zv::kLinkPrsnFile); }
+  // A store over the document, Initial and LoadFile done.
+  IZvPresenceCast& Open(bool own, const std::string& bytes) {
+    EXPECT_TRUE(plat::WriteFile(Path(own), bytes));
+    return Reopen(own);
+  }
+  IZvPresenceCast& Reopen(bool own) {
+    store.reset();
+    store = std::make_unique<IZvPresenceCast>(Path(own), Doc(own ? kOwnChunk : kLinkChunk));
+    EXPECT_TRUE(store->Initial());
+    EXPECT_TRUE(store->LoadFile());
+    return *store;
+  }
+  static void AddContacts(int n) {
+    for (int i = 0; i < n; ++i)
+      ASSERT_TRUE(ILink_AddLinkActRes(1, 1000 + i, 1, ("c" + std::to_string(i)).c_str(), "", 0, 1, ""));
+  }
+  static plat::XmlNode Cast(plat::XmlDocument* d) {
+    return d->FindNode("RDF", zv::kRdfNamespace)
+        .FindNode("seg_content", zv::kQeloNamespace)
+        .FindNode("presence-cast", zv::kQeloNamespace);
+  }
+
+  std::unique_ptr<IZvPresenceCast> store;
+};
+
+TEST_F(PrsnCastTest, LoadXmlChecksTheStructureAndTheDocType) {
+  const std::string note = "<qelo:prsn_note title=\"" + B64("hello") + "\"/>";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool result;
+    bool read;
+  } cases[] = {
+      {"own type", PrsnDoc(Identity("my-presence"), note), true, true},
+      {"other case reads nothing", PrsnDoc(Identity("My-Presence"), note), true, false},
+      {"empty doc_type is presence", PrsnDoc("<qelo:seg_identity><qelo:doc_type/></qelo:seg_identity>", note), true,
+       false},
+      {"no doc_type", PrsnDoc("<qelo:seg_identity><qelo:x/></qelo:seg_identity>", note), false, false},
+      {"no identity", PrsnDoc("", note), false, false},
+      {"empty cast", PrsnDoc(Identity("my-presence"), ""), true, false},
+      {"no seg_content",
+       zv::BlankDocumentHead().substr(0, zv::BlankDocumentHead().find("<qelo:seg_content>")) +
+           Identity("my-presence") + "</rdf:RDF>",
+       false, false},
+  };
+  for (const Case& c : cases) {
+    IActEnv_SetMyNote("");
+    EXPECT_EQ(Open(true, c.bytes).LoadXML(), c.result) << c.what;
+    EXPECT_EQ(OwnNote(), c.read ? "hello" : "") << c.what;
+  }
+  IZvPresenceCast unloaded(Path(true), Doc(kOwnChunk));
+  EXPECT_FALSE(unloaded.LoadXML());
+}
+
+TEST_F(PrsnCastTest, TemplatesLoadAndPassXmllint) {
+  for (bool own : {true, false}) {
+    std::string bytes = Read(Base() + "Template/" + (own ? zv::kOwnPrsnFile : zv::kLinkPrsnFile));
+    EXPECT_TRUE(WellFormed(bytes));
+    EXPECT_TRUE(Open(own, bytes).LoadXML());
+  }
+}
+
+TEST_F(PrsnCastTest, OwnDocumentRoundTripsAndSavesTheSameBytesTwice) {
+  IZvPresenceCast& s = Open(true, Read(Base() + "Template/Account.prsn.zv!"));
+  ASSERT_TRUE(s.LoadXML());
+  IActEnv_SetMyNote(kNote.c_str());
+  IActEnv_SetMyNoteUpdDt(1267798029);  // 2010/03/05 14:07:09
+  MiniSpaceCfgRecord cfg{};
+  IActEnv_GetMyMiniSpaceCfg(&cfg);
+  cfg.pgmode[2] = 5;
+  cfg.apptype = -4;
+  cfg.wallcolor = 0x123456;
+  cfg.show_id = 77;
+  cfg.wallexpdt = 1267747200;  // midnight: the date alone
+  IActEnv_SetMyMiniSpaceCfg(&cfg);
+  IActEnv_SetMyMiniSpaceCfgUpdDt(1300000000);
+  UserDocRecord doc{};
+  doc.ui16RankOnline = 65535;
+  doc.ui32ExpertOnline = static_cast<uint32_t>(-3);
+  doc.ui16RankShare = 12;
+  doc.ui32ExpertShare = 999;
+  IActEnv_SetMyUserDoc(&doc);
+  IActEnv_SetMyUserDocUpdDt(1200000000);
+  ASSERT_TRUE(s.UpdateActPrsnContainer());
+  std::string first = Read(Path(true));
+  EXPECT_TRUE(WellFormed(first));
+  EXPECT_NE(first.find("date=\"2010/03/05 14:07:09\""), std::string::npos);
+  EXPECT_NE(first.find("wallexpdt=\"2010/03/05\""), std::string::npos);
+  EXPECT_NE(first.find("rank_online=\"65535\" expert_online=\"-3\""), std::string::npos);
+
+  IActEnv_SetMyNote("");
+  IActEnv_InitialMyMiniSpaceCfg();
+  IActEnv_SetMyUserDoc(&kZeroDoc);
+  ASSERT_TRUE(Reopen(true).LoadXML());
+  EXPECT_EQ(OwnNote(), kNote);
+  EXPECT_EQ(OwnTime(&IActEnv_GetMyNoteUpdDt), 1267798029);
+  EXPECT_EQ(OwnTime(&IActEnv_GetMyMiniSpaceCfgUpdDt), 1300000000);
+  EXPECT_EQ(OwnTime(&IActEnv_GetMyUserDocUpdDt), 1200000000);
+  MiniSpaceCfgRecord back{};
+  IActEnv_GetMyMiniSpaceCfg(&back);
+  EXPECT_EQ(back.pgmode[2], 5);
+  EXPECT_EQ(back.apptype, -4);
+  EXPECT_EQ(back.wallcolor, 0x123456);
+  EXPECT_EQ(back.show_id, 77);
+  EXPECT_EQ(back.wallexpdt, 1267747200);
+  UserDocRecord d{};
+  IActEnv_GetMyUserDoc(&d);
+  EXPECT_EQ(d.ui16RankOnline, 65535);
+  EXPECT_EQ(static_cast<int32_t>(d.ui32ExpertOnline), -3);
+  EXPECT_EQ(d.ui32ExpertShare, 999u);
+  ASSERT_TRUE(store->UpdateActPrsnContainer());
+  EXPECT_EQ(Read(Path(true)), first);
+}
+
+TEST_F(PrsnCastTest, OwnWriterRemovesEveryDuplicateSegment) {
+  std::string old = "<qelo:prsn_note title=\"" + B64("old") + "\"/>";
+  IZvPresenceCast& s = Open(true, PrsnDoc(Identity("my-presence"), old + old + "<qelo:prsn_chatscene/><qelo:other/>"));
+  IActEnv_SetMyNote("new");
+  ASSERT_TRUE(s.UpdateActPrsnContainer());
+  std::string saved = Read(Path(true));
+  EXPECT_EQ(saved.find(B64("old")), std::string::npos);
+  EXPECT_EQ(saved.find("prsn_chatscene"), std::string::npos);
+  EXPECT_NE(saved.find("<qelo:other/>"), std::string::npos);
+  IActEnv_SetMyNote("");
+  ASSERT_TRUE(Reopen(true).LoadXML());
+  EXPECT_EQ(OwnNote(), "new");
+}
+
+TEST_F(PrsnCastTest, ContactsDocumentRoundTripsTwoContacts) {
+  AddContacts(2);
+  ILink_SetLinkNote(0, kNote.c_str());
+  ILink_SetLinkNote(1, "第二个");
+  ILink_SetLinkNoteUpdDt(1, 1267747200);
+  UserDocRecord doc{};
+  doc.ui16RankShare = 4464;
+  ILink_SetLinkUserDoc(1, &doc);
+  IZvPresenceCast& s = Open(false, Read(Base() + "Template/LinkList.prsn.zv!"));
+  ASSERT_TRUE(s.LoadXML());
+  ASSERT_TRUE(s.UpdatePrsnCastContainer());
+  std::string first = Read(Path(false));
+  EXPECT_TRUE(WellFormed(first));
+  EXPECT_NE(first.find("<qelo:sn_linkman srvcls=\"1\" zvid=\"1001\">"), std::string::npos);
+  ILink_SetLinkNote(0, "");
+  ILink_SetLinkNote(1, "");
+  ILink_SetLinkUserDoc(1, &kZeroDoc);
+  ASSERT_TRUE(Reopen(false).LoadXML());
+  EXPECT_EQ(LinkNote(0), kNote);
+  EXPECT_EQ(LinkNote(1), "第二个");
+  int32_t t = 0;
+  ILink_GetLinkNoteUpdDt(1, &t);
+  EXPECT_EQ(t, 1267747200);
+  ILink_GetLinkUserDoc(1, &doc);
+  EXPECT_EQ(doc.ui16RankShare, 4464);
+  ASSERT_TRUE(store->UpdatePrsnCastContainer());
+  EXPECT_EQ(Read(Path(false)), first);
+}
+
+TEST_F(PrsnCastTest, ContactsReaderFindsOnlyListedContacts) {
+  AddContacts(1);  // 1:1000
+  ASSERT_TRUE(ILink_AddLinkActRes(1, 123, 1, "n", "", 0, 1, ""));
+  ASSERT_TRUE(ILink_AddLinkActRes(1, 0, 1, "z", "", 0, 1, ""));
+  auto man = [](const std::string& attrs, const std::string& text, const std::string& name = "qelo:sn_linkman") {
+    return "<" + name + " " + attrs + "><qelo:prsn_note title=\"" + B64(text) + "\"/></" + name + ">";
+  };
+  std::string cast = man("srvcls=\"1\" zvid=\"1000\"", "a") + "<qelo:other/>" +
+                     man("zvid=\"123abc\"", "b") + man("", "z") + man("srvcls=\"2\" zvid=\"1000\"", "stranger");
+  // The same namespace under another prefix does not count.
+  std::string bytes = PrsnDoc(Identity("presence"), cast);
+  bytes.replace(bytes.find("xmlns:qelo="), 0, "xmlns:q2=\"urn:zarvowheel:qelo:1.0\" ");
+  bytes.replace(bytes.find("</qelo:presence-cast>"), 0, man("zvid=\"1000\"", "other prefix", "q2:sn_linkman"));
+  ASSERT_TRUE(Open(false, bytes).LoadXML());
+  EXPECT_EQ(LinkNote(0), "a");
+  EXPECT_EQ(LinkNote(1), "b");
+  EXPECT_EQ(LinkNote(2), "z");
+}
+
+TEST_F(PrsnCastTest, ContactsWriterKeepsTheFileWhenItCannotWriteEveryContact) {
+  const std::string before = PrsnDoc(Identity("presence"), "<qelo:sn_linkman zvid=\"5\"><qelo:prsn_note/></qelo:sn_linkman>");
+  // No contacts.
+  EXPECT_FALSE(Open(false, before).UpdatePrsnCastContainer());
+  EXPECT_EQ(Read(Path(false)), before);
+  // A contact record that cannot be copied.
+  AddContacts(10);
+  IZvPresenceCast& s = Open(false, before);
+  s.m_pfnCopyContact = [](int32_t i, LinkChunkRecord* out) { return i != 3 && ILink_GetChunk(i, out); };
+  EXPECT_FALSE(s.UpdatePrsnCastContainer());
+  EXPECT_EQ(Read(Path(false)), before);
+}
+
+TEST_F(PrsnCastTest, BadNumberEndsTheLoadKeepingWhatWasRead) {
+  std::string cast = "<qelo:prsn_note title=\"" + B64("kept") +
+                     "\"/><qelo:prsn_userdoc date=\"2010/3/5\" rank_online=\"2\" expert_share=\"x1\"/>";
+  IZvPresenceCast& s = Open(true, PrsnDoc(Identity("my-presence"), cast));
+  IActEnv_SetMyUserDoc(&kZeroDoc);
+  EXPECT_THROW(s.LoadXML(), zv::EConvertError);
+  EXPECT_EQ(OwnNote(), "kept");
+  EXPECT_EQ(OwnTime(&IActEnv_GetMyUserDocUpdDt), 1267747200);
+  UserDocRecord d{};
+  IActEnv_GetMyUserDoc(&d);
+  EXPECT_EQ(d.ui16RankOnline, 0);
+}
+
+// Segments of kinds 1, 3, 4 read own and contact.
+TEST_F(PrsnCastTest, NoteMiniSpaceAndUserDocSegmentsReadWithDefaultsAndClamps) {
+  AddContacts(1);
+  plat::XmlDocument d;
+  IZvPresenceCast s(Path(true), &d);
+  auto segment = [&](const std::string& xml) {
+    EXPECT_TRUE(d.LoadFromBytes(PrsnDoc(Identity("x"), xml)));
+    return Cast(&d);
+  };
+  for (int32_t who : {-1, 0}) {
+    auto cfgOf = [&] {
+      MiniSpaceCfgRecord c{};
+      who < 0 ? IActEnv_GetMyMiniSpaceCfg(&c) : void(ILink_GetLinkMiniSpaceCfg(who, &c));
+      return c;
+    };
+    s.ReadPrsnSegment(who, segment("<qelo:prsn_note/>"), 1);
+    int32_t t = 0;
+    who < 0 ? IActEnv_GetMyNoteUpdDt(&t) : void(ILink_GetLinkNoteUpdDt(who, &t));
+    EXPECT_EQ(t, zv::kPrsnDefaultTime);
+    EXPECT_EQ(who < 0 ? OwnNote() : LinkNote(who), "");
+    s.ReadPrsnSegment(who, segment("<qelo:prsn_note title=\"!abc\"/><qelo:prsn_note title=\"" + B64("x") + "\"/>"), 1);
+    EXPECT_EQ(who < 0 ? OwnNote() : LinkNote(who), "");
+
+    s.ReadPrsnSegment(who, segment("<qelo:prsn_minispace_cfg/>"), 3);
+    MiniSpaceCfgRecord c = cfgOf();
+    EXPECT_EQ(c.apptype, 1001);
+    EXPECT_EQ(c.minipagebidx, -1);
+    EXPECT_EQ(c.wallbidx, -1);
+    EXPECT_EQ(c.wallcolor, zv::kPrsnDefaultColor);
+    EXPECT_EQ(c.show_id, 1000);
+    EXPECT_EQ(c.wallexpdt, zv::kPrsnDefaultExpiry);
+    struct Clamp {
+      const char* attrs;
+      int32_t pg3, apptype, color;
+    } clamps[] = {
+        {"pg3mode=\"7\" apptype=\"-4\" wallcolor=\"16777215\"", 0, -4, 16777215},
+        {"pg3mode=\"5\" wallcolor=\"16777216\"", 5, 1001, zv::kPrsnDefaultColor},
+        {"wallcolor=\"-1\"", 0, 1001, zv::kPrsnDefaultColor},
+    };
+    for (const Clamp& k : clamps) {
+      s.ReadPrsnSegment(who, segment(std::string("<qelo:prsn_minispace_cfg ") + k.attrs + "/>"), 3);
+      c = cfgOf();
+      EXPECT_EQ(c.pgmode[2], k.pg3) << k.attrs;
+      EXPECT_EQ(c.apptype, k.apptype) << k.attrs;
+      EXPECT_EQ(c.wallcolor, k.color) << k.attrs;
+    }
+    s.ReadPrsnSegment(who, segment("<qelo:prsn_userdoc rank_online=\"70000\" expert_online=\"-5\"/>"), 4);
+    UserDocRecord u{};
+    who < 0 ? IActEnv_GetMyUserDoc(&u) : void(ILink_GetLinkUserDoc(who, &u));
+    EXPECT_EQ(u.ui16RankOnline, 4464);
+    EXPECT_EQ(static_cast<int32_t>(u.ui32ExpertOnline), -5);
+  }
+}
+
+TEST_F(PrsnCastTest, NoteWriterTrimsAndCutsTo511Bytes) {
+  plat::XmlDocument d;
+  IZvPresenceCast s(Path(true), &d);
+  struct Case {
+    std::string note, written;
+  } cases[] = {
+      {std::string(600, 'a'), std::string(511, 'a')},
+      {" \t\x01" + kNote + "\r\n ", kNote},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(d.LoadFromBytes(PrsnDoc(Identity("x"), "")));
+    IActEnv_SetMyNote(c.note.c_str());
+    s.WritePrsnSegment(-1, Cast(&d), 1);
+    plat::XmlNode note = Cast(&d).FindNode("prsn_note", zv::kQeloNamespace);
+    EXPECT_EQ(*note.Attribute("title"), B64(c.written));
+    IActEnv_SetMyNote("x");
+    s.ReadPrsnSegment(-1, Cast(&d), 1);
+    EXPECT_EQ(OwnNote(), c.written);
+  }
+}
+
+// Kinds 2 and 8 through the dispatch, own and contact.
+TEST_F(PrsnCastTest, MiniPageRowsReadWithDefaultsAndClamps) {
+  AddContacts(1);
+  plat::XmlDocument d;
+  IZvPresenceCast s(Path(true), &d);
+  struct Row {
+    const char* attrs;
+    int32_t page, font, fsize, bold, prsntype, bcolor;
+  } rows[] = {
+      {"", 0, 8, 9, 0, -1, zv::kPrsnDefaultColor},
+      {"pgno=\"9\" font=\"16\" fsize=\"7\" bold=\"TRUE\"", 0, 8, 9, 0, -1, zv::kPrsnDefaultColor},
+      {"pgno=\"5\" font=\"15\" fsize=\"22\" bold=\"true\" prsntype=\"3\"", 5, 15, 22, 1, 3, zv::kPrsnDefaultColor},
+      {"pgno=\"2\" fsize=\"8\" pgmode=\"4\" prsntype=\"3\" bcolor=\"16777216\"", 2, 8, 8, 0, -1,
+       zv::kPrsnDefaultColor},
+      {"pgno=\"1\" fsize=\"23\" bold=\"1\" bcolor=\"5\"", 1, 8, 9, 0, -1, 5},
+  };
+  for (int32_t who : {-1, 0}) {
+    std::string xml = "<qelo:prsn_mini_page date=\"2010-3-5\">";
+    for (const Row& r : rows)
+      xml += std::string("<qelo:msgrow ") + r.attrs + " title=\"" + B64("标题") + "\">" + B64("正文") +
+             "</qelo:msgrow><qelo:skip/>";
+    ASSERT_TRUE(d.LoadFromBytes(PrsnDoc(Identity("x"), xml + "</qelo:prsn_mini_page>")));
+    s.ReadPrsnSegment(who, Cast(&d), 2);
+    int32_t t = 0;
+    who < 0 ? IActEnv_GetMyMiniPageUpdDt(&t) : ILink_GetLinkMiniPageUpdDt(who, &t);
+    EXPECT_EQ(t, 1267747200);
+    std::vector<int32_t> seen(6, 0);
+    for (const Row& r : rows) {
+      auto rec = std::make_unique<ShareMsgRecord>();
+      int32_t item = seen[r.page]++;
+      ASSERT_TRUE(who < 0 ? IActEnv_GetMyMiniPageByIndex(r.page, item, rec.get())
+                          : ILink_GetLinkMiniPageByIndex(who, r.page, item, rec.get()))
+          << r.attrs;
+      const uint8_t* b = reinterpret_cast<const uint8_t*>(rec.get());
+      auto i32 = [&](size_t off) {
+        int32_t v;
+        std::memcpy(&v, b + off, 4);
+        return v;
+      };
+      EXPECT_EQ(i32(3868), r.page) << r.attrs;
+      EXPECT_EQ(i32(3908), r.font) << r.attrs;
+      EXPECT_EQ(i32(3916), r.fsize) << r.attrs;
+      EXPECT_EQ(i32(3920), r.bold) << r.attrs;
+      EXPECT_EQ(i32(188), r.prsntype) << r.attrs;
+      EXPECT_EQ(i32(3884), r.bcolor) << r.attrs;
+      EXPECT_EQ(i32(3864), 1001) << r.attrs;
+      EXPECT_EQ(i32(3876), zv::kPrsnDefaultExpiry) << r.attrs;
+      EXPECT_EQ(i32(1300), -1) << r.attrs;
+      EXPECT_STREQ(reinterpret_cast<const char*>(b + 1304), "标题");
+      EXPECT_STREQ(reinterpret_cast<const char*>(b + 1816), "正文");
+    }
+  }
+}
+
+TEST_F(PrsnCastTest, WallRowsReadWithDefaultsClampsAndAPlainTag) {
+  AddContacts(1);
+  plat::XmlDocument d;
+  IZvPresenceCast s(Path(true), &d);
+  struct Row {
+    const char* attrs;
+    int32_t left, top, font;
+  } rows[] = {
+      {"idx=\"1\"", -320, 0, 0},
+      {"idx=\"2\" left=\"-320\" top=\"-1\" font=\"16\"", -320, 0, 8},
+      {"idx=\"3\" left=\"-5\" top=\"4\" font=\"3\"", 0, 4, 3},
+      {"idx=\"4\" left=\"30\"", 30, 0, 0},
+  };
+  const std::string tag = "a\"b<c&d 标签";
+  for (int32_t who : {-1, 0}) {
+    std::string xml = "<qelo:prsn_wall url_num=\"99\">";
+    for (const Row& r : rows) xml += std::string("<qelo:url ") + r.attrs + "/>";
+    ASSERT_TRUE(d.LoadFromBytes(PrsnDoc(Identity("x"), xml + "</qelo:prsn_wall>")));
+    plat::XmlNode first = Cast(&d).FindNode("prsn_wall", zv::kQeloNamespace).FindNode("url", zv::kQeloNamespace);
+    first.SetAttribute("tag", tag);
+    s.ReadPrsnSegment(who, Cast(&d), 8);
+    ASSERT_EQ(who < 0 ? IActEnv_GetMyWallCount() : ILink_GetLinkWallCount(who), 4);
+    for (int32_t i = 0; i < 4; ++i) {
+      auto rec = std::make_unique<ShareMsgRecord>();
+      ASSERT_TRUE(who < 0 ? IActEnv_GetMyWallByIndex(i, rec.get()) : ILink_GetLinkWallByIndex(who, i, rec.get()));
+      const uint8_t* b = reinterpret_cast<const uint8_t*>(rec.get());
+      int32_t left, top, font;
+      std::memcpy(&left, b + 3900, 4);
+      std::memcpy(&top, b + 12, 4);
+      std::memcpy(&font, b + 3908, 4);
+      EXPECT_EQ(left, rows[i].left) << rows[i].attrs;
+      EXPECT_EQ(top, rows[i].top) << rows[i].attrs;
+      EXPECT_EQ(font, rows[i].font) << rows[i].attrs;
+      if (i == 0) {
+        EXPECT_STREQ(reinterpret_cast<const char*>(b + 2328), tag.c_str());
+      }
+    }
+    // Written back: the tag plain, escaped by the document, and read again.
+    ASSERT_TRUE(d.LoadFromBytes(PrsnDoc(Identity("x"), "")));
+    s.WritePrsnSegment(who, Cast(&d), 8);
+    std::string saved = d.SaveToBytes();
+    EXPECT_NE(saved.find("url_num=\"4\""), std::string::npos);
+    EXPECT_NE(saved.find("tag=\"a&quot;b&lt;c&amp;d"), std::string::npos);
+    plat::XmlDocument again;
+    ASSERT_TRUE(again.LoadFromBytes(saved));
+    EXPECT_EQ(*Cast(&again).FindNode("prsn_wall", zv::kQeloNamespace).FindNode("url", zv::kQeloNamespace).Attribute("tag"),
+              tag);
+  }
+}
+
+TEST_F(PrsnCastTest, MiniPageWritesEveryPageAndDropsTheExpiries) {
+  plat::XmlDocument d;
+  IZvPresenceCast s(Path(true), &d);
+  ASSERT_TRUE(IActEnv_AddMyMiniPage(4, 7, "t", "text", "g", 1267798029));
+  auto rec = std::make_unique<ShareMsgRecord>();
+  ASSERT_TRUE(IActEnv_GetMyMiniPageByIndex(4, 0, rec.get()));
+  int32_t expiry = 1367366400;  // 2013-05-01
+  std::memcpy(reinterpret_cast<uint8_t*>(rec.get()) + 3876, &expiry, 4);
+  ASSERT_TRUE(IActEnv_SetMyMiniPageByIndex(4, 0, rec.get()));
+  ASSERT_TRUE(d.LoadFromBytes(PrsnDoc(Identity("x"), "")));
+  s.WritePrsnSegment(-1, Cast(&d), 2);
+  IActEnv_DeleteMyMiniPage(4, 0);
+  s.ReadPrsnSegment(-1, Cast(&d), 2);
+  ASSERT_EQ(IActEnv_GetMyMiniPageCount(4), 1);
+  ASSERT_TRUE(IActEnv_GetMyMiniPageByIndex(4, 0, rec.get()));
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(rec.get());
+  int32_t v;
+  std::memcpy(&v, b + 3876, 4);
+  EXPECT_EQ(v, zv::kPrsnDefaultExpiry);
+  std::memcpy(&v, b + 1300, 4);
+  EXPECT_EQ(v, 7);
+  std::memcpy(&v, b + 180, 4);
+  EXPECT_EQ(v, 1267798029);
+  EXPECT_STREQ(reinterpret_cast<const char*>(b + 1816), "text");
+}
+
+TEST_F(PrsnCastTest, ChainedKindStopsAtAnEmptyAddressElement) {
+  plat::XmlDocument d;
+  IZvPresenceCast s(Path(true), &d);
+  ASSERT_TRUE(d.LoadFromBytes(PrsnDoc(Identity("x"), "")));
+  s.WritePrsnSegment(-1, Cast(&d), 27);
+  s.WritePrsnSegment(-1, Cast(&d), 11);  // no writer: nothing appended
+  s.WritePrsnSegment(-1, Cast(&d), 10);  // the element only
+  std::vector<std::string> names;
+  for (plat::XmlNode n = Cast(&d).FirstChild(); n; n = n.NextSibling()) names.emplace_back(n.NodeName());
+  EXPECT_EQ(names, (std::vector<std::string>{"qelo:prsn_chatrecv_urls", "qelo:prsn_chatrecv_portal",
+                                            "qelo:prsn_chatrecv_shortcut", "qelo:prsn_headphoto"}));
+  s.ReadPrsnSegment(-1, Cast(&d), 27);  // empty elements: nothing read, nothing thrown
+}
+
+TEST_F(PrsnCastTest, ExportsLoadFromTheAccountFolderAndReportAFailedLoad) {
+  auto rec = std::make_unique<ActMasterRecord>();
+  IActEnv_GetActMaster(rec.get());
+  std::string folder = Base() + "Act/";
+  std::memcpy(rec->szAccountFolder, folder.c_str(), folder.size() + 1);
+  IActEnv_SetActMaster(rec.get());
+  ASSERT_TRUE(plat::WriteFile(Path(true), PrsnDoc(Identity("my-presence"), "<qelo:prsn_userdoc rank_share=\"y\"/>")));
+  ASSERT_TRUE(plat::CopyFile(Base() + "Template/LinkList.prsn.zv!", Path(false)));
+  ASSERT_TRUE(IActPrsn_New());
+  EXPECT_FALSE(IActPrsn_GetValid());
+  ASSERT_TRUE(IActPrsn_Initial());
+  EXPECT_TRUE(IActPrsn_GetValid());
+  ASSERT_TRUE(IActPrsn_LoadFile());
+  EXPECT_FALSE(IActPrsn_LoadXML());
+  EXPECT_EQ(IActPrsn_SetDirty(0x100), 0);  // only the low byte counts
+  EXPECT_FALSE(IActPrsn_GetDirty());
+  EXPECT_EQ(IActPrsn_SetDirty(2), 1);
+  EXPECT_TRUE(IActPrsn_GetDirty());
+  EXPECT_TRUE(IActPrsn_Update2DiskCache());
+  EXPECT_FALSE(IActPrsn_GetDirty());
+  EXPECT_TRUE(WellFormed(Read(Path(true))));
+  ASSERT_TRUE(IPrsnCast_New() && IPrsnCast_Initial() && IPrsnCast_LoadFile() && IPrsnCast_LoadXML());
+  EXPECT_FALSE(IPrsnCast_Update2DiskCache());  // no contacts
+  IActPrsn_Free();
+  IPrsnCast_Free();
+  EXPECT_FALSE(IActPrsn_LoadFile());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrsnCastTest, ContactsWriterKeepsOtherElementsAndDropsUnlistedContacts) {
+  AddContacts(1);  // 1:1000
+  std::string cast = "<qelo:sn_linkman srvcls=\"1\" zvid=\"77\"><qelo:prsn_note/></qelo:sn_linkman><qelo:other a=\"1\"/>";
+  IZvPresenceCast& s = Open(false, PrsnDoc(Identity("presence"), cast));
+  ASSERT_TRUE(s.LoadXML());
+  ASSERT_TRUE(s.UpdatePrsnCastContainer());
+  std::string saved = Read(Path(false));
+  EXPECT_EQ(saved.find("zvid=\"77\""), std::string::npos);
+  EXPECT_NE(saved.find("<qelo:other a=\"1\"/><qelo:sn_linkman srvcls=\"1\" zvid=\"1000\">"), std::string::npos);
+}
+
+TEST_F(PrsnCastTest, WallRowsOfTheSameIdxStayTwiceOnlyOnTheOwnWall) {
+  AddContacts(1);
+  plat::XmlDocument d;
+  IZvPresenceCast s(Path(true), &d);
+  ASSERT_TRUE(d.LoadFromBytes(PrsnDoc(Identity("x"), "<qelo:prsn_wall><qelo:url idx=\"4\"/><qelo:url idx=\"4\" title=\"" +
+                                                           B64("later") + "\"/></qelo:prsn_wall>")));
+  s.ReadPrsnSegment(-1, Cast(&d), 8);
+  s.ReadPrsnSegment(0, Cast(&d), 8);
+  EXPECT_EQ(IActEnv_GetMyWallCount(), 2);
+  ASSERT_EQ(ILink_GetLinkWallCount(0), 1);
+  auto rec = std::make_unique<ShareMsgRecord>();
+  ASSERT_TRUE(ILink_GetLinkWallByIndex(0, 0, rec.get()));
+  EXPECT_STREQ(reinterpret_cast<const char*>(rec.get()) + 1304, "later");
+}
+
+TEST_F(PrsnCastTest, BadNumberInTheMiniSpaceKeepsTheResetConfiguration) {
+  MiniSpaceCfgRecord c{};
+  IActEnv_GetMyMiniSpaceCfg(&c);
+  c.apptype = 5;
+  IActEnv_SetMyMiniSpaceCfg(&c);
+  plat::XmlDocument d;
+  IZvPresenceCast s(Path(true), &d);
+  ASSERT_TRUE(d.LoadFromBytes(PrsnDoc(Identity("x"), "<qelo:prsn_minispace_cfg date=\"2010/03/05\" apptype=\"7\" show-id=\"1x\"/>")));
+  EXPECT_THROW(s.ReadPrsnSegment(-1, Cast(&d), 3), zv::EConvertError);
+  IActEnv_GetMyMiniSpaceCfg(&c);
+  EXPECT_EQ(c.apptype, 0);  // the reset's, not the segment's
+  EXPECT_EQ(OwnTime(&IActEnv_GetMyMiniSpaceCfgUpdDt), 1267747200);
+}
+
+}  // namespace
