@@ -177,5 +177,6 @@ inline constexpr char kSoku[] = "www.soku.com";
 inline constexpr char kFunshion[] = "www.funshion.com";
 inline constexpr char k2345Movie[] = "dianying.2345.com";
 inline constexpr char k2345Teleplay[] = "tv.2345.com";
+inline constexpr char k7k7k[] = "www.7k7k.com";
 
 }  // namespace site

@@ -60,6 +60,12 @@ std::vector<Case> Cases() {
        "(.//a)[2]/@title", ".//img/@_lazysrc", "http://www.funshion.com"},
       {"pptv.list", u(kPptvList), true, "//div[@class='img_txt']//dt", ".//a/@href", ".//a/@title", ".//img/@src",
        ""},
+      {"7k7k.list.160", u(Games7k7k(6, false)), true, "//div[@class='list']//li", "a/@href", "a/@title",
+       "a/img/@lz_src", "http://www.7k7k.com"},
+      {"7k7k.list.140", u(Games7k7k(6, true)), true, "//div[@class='list']/ul/li", "a/@href", "a/@title",
+       "a/img/@lz_src", "http://www.7k7k.com"},
+      {"7k7k.search", u(k7k7kSearch), true, "//li[a[@class='game_pic']]", ".//div[@class='game_name']/a/@href",
+       ".//div[@class='game_name']/a", ".//img/@src", ""},
   };
 }
 
