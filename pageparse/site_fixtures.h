@@ -43,6 +43,28 @@ inline std::string Games7k7k(int n, bool list140) {
   return page + "</ul></div><p>e</p>";
 }
 
+inline const char kTv189List[] =
+    "<div class=\"pagenu\"><a href=\"/l/3\">3</a><a href=\"/l/4\">4</a></div>"
+    "<div class=\"subListBox tvmov\"><ul>\n"
+    "<li><span class=\"img\"><a href=\"/v/1.html\"><img src=\"http://img.tv189.com/1.jpg\"></a></span>"
+    "<dl><dd><a href=\"/v/1.html\" title=\"天翼一\">天翼一</a></dd><p>主演：<a>甲</a><a>乙</a></p></dl></li>\n"
+    "<li><span class=\"img\"><a href=\"HTTP://m.tv189.com/v/2.html\"></a></span>"
+    "<dl><dd><a title=\" 天翼二 \"></a></dd><p>主演：丙</p></dl></li>\n"
+    "</ul></div><p>e</p>";
+
+// One search item with its rating and year texts; the last one has no
+// information list.
+inline std::string Tv189Search(std::string_view score = "8.5", std::string_view year = "2012") {
+  return "<div class=\"so_list\">\n"
+         "<dl><dt><img src=\"http://img.tv189.com/s1.jpg\"></dt><dd><a href=\"/s/1.html\" title=\"搜一\">搜一</a>"
+         "<p>电影<a>动作</a></p><s>" +
+         std::string(score) +
+         "</s><ul class=\"infolist\"><li>主演：<a>甲</a>\n<a>乙</a></li><li>年份：" + std::string(year) +
+         "年</li></ul><ul><p>标签：<a>热</a><a>新</a></p></ul></dd></dl>\n"
+         "<dl><dt><img src=\"http://img.tv189.com/s2.jpg\"></dt><dd><a href=\"/s/2.html\" title=\"搜二\"></a>"
+         "<s>12</s></dd></dl></div>";
+}
+
 inline std::vector<EntryPage> SiteEntryPages() {
   auto u = [](std::string_view t) { return Page(t, true); };
   return {
@@ -51,6 +73,9 @@ inline std::vector<EntryPage> SiteEntryPages() {
       {SiteEntry::Game7k7kList160_ExtractShortcutList, "7k7k.list.160", u(k7k7kList160), 160, -1},
       {SiteEntry::Game7k7kList140_ExtractShortcutList, "7k7k.list.140", u(k7k7kList140), 140, -1},
       {SiteEntry::Game7k7k_ExtractSearchResultShortcut, "7k7k.search", u(k7k7kSearch), 21, -1},
+      {SiteEntry::Tv189List_GetShortcutListPageNo, "tv189.list", u(kTv189List)},
+      {SiteEntry::Tv189List_ExtractShortcutList, "tv189.list", u(kTv189List), 20, -1},
+      {SiteEntry::SearchTv189_ExtractSearchResultShortcut, "tv189.search", u(Tv189Search()), 10, -1},
   };
 }
 
