@@ -65,6 +65,41 @@ inline std::string Tv189Search(std::string_view score = "8.5", std::string_view 
          "<s>12</s></dd></dl></div>";
 }
 
+inline const char kVerycdTheater[] =
+    "<div class=\"box-1 js-box\"><div class=\"b1-pic\"><a href=\"/entries/1/\" title=\"影院一\">"
+    "<img src=\"http://img.verycd.com/1.jpg\"></a></div><span class=\"b1-bio\">短评</span>"
+    "<p>导演<br />演员：甲 乙<br />剧情说明<span>更多</span></p><p class=\"detial_con\">详情</p></div>\n"
+    "<div class=\"box-1 js-box\"><div class=\"b1-pic\"><a href=\"http://www.verycd.com/entries/2/\" "
+    "title=\"影院二\"></a></div><p>一行</p></div><p>e</p>";
+
+// n items of the resource list.
+inline std::string VerycdList(std::string_view year = "(2009)", int n = 1) {
+  std::string page = "<ul class=\"page\"><li><a>1</a></li><li><a>2</a></li></ul><ul class=\"ul list_div\">\n";
+  for (int i = 0; i < n; ++i)
+    page += "<li class=\"block\"><a href=\"/entries/" + std::to_string(i) +
+            "/\"><img src=\"http://img.verycd.com/l.jpg\"></a><span class=\"link_cname\"><a href=\"/x\">资源" +
+            std::to_string(i) + "</a></span><span class=\"link_year\">" + std::string(year) +
+            "</span><div class=\"content link_red2\">简述<a href=\"/e\">[详细...]</a></div></li>\n";
+  return page + "</ul><p>e</p>";
+}
+
+inline const char kVerycdRelated[] =
+    "<ul class=\"ul entry_ul_2\"><li><div class=\"cover-1\"><a href=\"/e/1\" title=\"相关\"><img src=\"p\"></a>"
+    "</div></li><li><div class=\"cover-1\"></div></li></ul>";
+
+inline std::string VerycdSearch(std::string_view rating = "8.7", std::string_view title = "搜索片(2009)") {
+  return "<ul id=\"resultsContainer\"><li><div class=\"item_title\"><a href=\"/c/tv\" title=\"剧集\">剧集</a>"
+         "<a href=\"/entries/9/\" title=\" 搜索片 \">" +
+         std::string(title) +
+         "</a></div><div class=\"cover cover-1\"><img _src=\"http://img.verycd.com/s.jpg\"></div>"
+         "<span property=\"v:average\">" +
+         std::string(rating) +
+         "</span><div class=\"text\"><p class=\"one_line\"><span class=\"other_name\">又名</span></p>"
+         "<p class=\"one_line\">演员：甲 / 乙</p><p class=\"introduction\">简介：很好<a href=\"/r\">[阅读全文]</a></p>"
+         "</div></li>\n<li><div class=\"item_title\"><a title=\"电影\"></a><a href=\"/entries/10/\" title=\"末\">"
+         "末</a></div></li></ul>";
+}
+
 inline std::vector<EntryPage> SiteEntryPages() {
   auto u = [](std::string_view t) { return Page(t, true); };
   return {
@@ -73,6 +108,11 @@ inline std::vector<EntryPage> SiteEntryPages() {
       {SiteEntry::Game7k7kList160_ExtractShortcutList, "7k7k.list.160", u(k7k7kList160), 160, -1},
       {SiteEntry::Game7k7kList140_ExtractShortcutList, "7k7k.list.140", u(k7k7kList140), 140, -1},
       {SiteEntry::Game7k7k_ExtractSearchResultShortcut, "7k7k.search", u(k7k7kSearch), 21, -1},
+      {SiteEntry::VerycdTheater_ExtractShortcutList, "verycd.theater", u(kVerycdTheater), 20, -1},
+      {SiteEntry::VerycdBase_GetShortcutListPageNo, "verycd.list", u(VerycdList())},
+      {SiteEntry::VerycdList_ExtractShortcutList, "verycd.list", u(VerycdList("(2009)", 3)), 20, -1},
+      {SiteEntry::VerycdEntries_ExtractRecommShortcut, "verycd.detail", u(kVerycdRelated), 36, -1},
+      {SiteEntry::VerycdSearch_ExtractSearchResultShortcut, "verycd.search", u(VerycdSearch()), 15, -1},
       {SiteEntry::Tv189List_GetShortcutListPageNo, "tv189.list", u(kTv189List)},
       {SiteEntry::Tv189List_ExtractShortcutList, "tv189.list", u(kTv189List), 20, -1},
       {SiteEntry::SearchTv189_ExtractSearchResultShortcut, "tv189.search", u(Tv189Search()), 10, -1},
