@@ -100,6 +100,25 @@ inline std::string VerycdSearch(std::string_view rating = "8.7", std::string_vie
          "末</a></div></li></ul>";
 }
 
+inline const char kAppBaiduPages[] =
+    "<div class=\"pagination clearfix\"><a>首页</a><a>上一页</a><a>1</a><a>2</a><a>3</a><a>下一页</a>"
+    "<a>尾页</a></div>";
+
+// n store items; of two, the second has no picture.
+inline std::string AppBaiduList(int n = 2, std::string_view uses = "25") {
+  std::string page = "<div id=\"SearchList\">\n";
+  for (int i = 0; i < n; ++i) {
+    std::string k = std::to_string(i);
+    page += "<dl class=\"app-single-item app-single-item-details\"><dt><a href=\"http://as.baidu.com/a/item?docid=" + k +
+            "\">" + (i == 1 && n == 2 ? std::string() : "<img src=\"http://img.baidu.com/a" + k + ".png\">") +
+            "</a></dt><dd><i title=\"应用" + k +
+            "\"></i><em class=\"search-icon search-icon-3\"></em><a data-title=\"游戏\" href=\"/t\">游戏</a>"
+            "<span class=\"app-single-item-widget\"><strong>" + std::string(uses) +
+            "</strong>万次下载</span><p>好用的应用</p></dd></dl>\n";
+  }
+  return page + "</div>";
+}
+
 inline std::vector<EntryPage> SiteEntryPages() {
   auto u = [](std::string_view t) { return Page(t, true); };
   return {
@@ -108,6 +127,9 @@ inline std::vector<EntryPage> SiteEntryPages() {
       {SiteEntry::Game7k7kList160_ExtractShortcutList, "7k7k.list.160", u(k7k7kList160), 160, -1},
       {SiteEntry::Game7k7kList140_ExtractShortcutList, "7k7k.list.140", u(k7k7kList140), 140, -1},
       {SiteEntry::Game7k7k_ExtractSearchResultShortcut, "7k7k.search", u(k7k7kSearch), 21, -1},
+      {SiteEntry::AppBaidu_GetShortcutListPageNo, "baidu.app.list", u(kAppBaiduPages)},
+      {SiteEntry::AppBaidu_ExtractShortcutList, "baidu.app.list", u(AppBaiduList()), 10, -1},
+      {SiteEntry::AppBaidu_ExtractSearchResultShortcut, "baidu.app.search", u(AppBaiduList()), 10, 19},
       {SiteEntry::VerycdTheater_ExtractShortcutList, "verycd.theater", u(kVerycdTheater), 20, -1},
       {SiteEntry::VerycdBase_GetShortcutListPageNo, "verycd.list", u(VerycdList())},
       {SiteEntry::VerycdList_ExtractShortcutList, "verycd.list", u(VerycdList("(2009)", 3)), 20, -1},

@@ -69,6 +69,7 @@ std::vector<Case> Cases() {
        ".//img/@src", "http://www.tv189.com"},
       {"tv189.search", u(Tv189Search()), true, "//div[@class='so_list']/dl", "dd/a/@href", "dd/a/@title",
        ".//img/@src", ""},
+      {"baidu.app.list", u(AppBaiduList(3)), true, "//dl", "(.//a)[1]/@href", ".//i/@title", ".//img/@src", ""},
       {"7k7k.search", u(k7k7kSearch), true, "//li[a[@class='game_pic']]", ".//div[@class='game_name']/a/@href",
        ".//div[@class='game_name']/a", ".//img/@src", ""},
   };
