@@ -119,6 +119,20 @@ inline std::string AppBaiduList(int n = 2, std::string_view uses = "25") {
   return page + "</div>";
 }
 
+// n goods; the first has no sharing user, so it takes the next one's.
+inline std::string MeilishuoList(int n = 2) {
+  std::string page;
+  for (int i = 0; i < n; ++i) {
+    std::string k = std::to_string(i);
+    page += "<div class=\"content none\"><span class=\"t_usecontent\">好看" + k +
+            "</span><a href=\"/share/" + k + "\"><img src=\"http://img.meilishuo.net/" + k +
+            ".jpg\"></a><div class=\"comm_outbox\"><div class=\"118\">评" + k + "</div></div>" +
+            (i == 0 ? std::string() : "<span class=\"fb\"><a href=\" /u/" + k + " \">用户" + k + "</a></span>") +
+            "</div>\n";
+  }
+  return page;
+}
+
 inline std::vector<EntryPage> SiteEntryPages() {
   auto u = [](std::string_view t) { return Page(t, true); };
   return {
@@ -130,6 +144,15 @@ inline std::vector<EntryPage> SiteEntryPages() {
       {SiteEntry::AppBaidu_GetShortcutListPageNo, "baidu.app.list", u(kAppBaiduPages)},
       {SiteEntry::AppBaidu_ExtractShortcutList, "baidu.app.list", u(AppBaiduList()), 10, -1},
       {SiteEntry::AppBaidu_ExtractSearchResultShortcut, "baidu.app.search", u(AppBaiduList()), 10, 19},
+      {SiteEntry::Meilishuo_GetShortcutListPageNo, "meilishuo.list", u(MeilishuoList())},
+      {SiteEntry::Meilishuo_ExtractShortcutList, "meilishuo.list", u(MeilishuoList()), 20, -1},
+      {SiteEntry::Meilishuo_ExtractSearchResultShortcut, "meilishuo.search", u(MeilishuoList()), 20, 49},
+      {SiteEntry::Mogujie_ExtractShortcutList, "mogujie.list", u(MeilishuoList()), 20, -1},
+      {SiteEntry::Mogujie_ExtractSearchResultShortcut, "mogujie.search", u(MeilishuoList()), 20, -1},
+      {SiteEntry::WowTaobao_ExtractShortcutList, "taobao.wow.list", u(MeilishuoList()), 20, -1},
+      {SiteEntry::WowTaobao_ExtractSearchResultShortcut, "taobao.wow.search", u(MeilishuoList()), 20, -1},
+      {SiteEntry::Huaban_ExtractShortcutList, "huaban.list", u(MeilishuoList()), 18, -1},
+      {SiteEntry::Huaban_ExtractSearchResultShortcut, "huaban.search", u(MeilishuoList()), 20, -1},
       {SiteEntry::VerycdTheater_ExtractShortcutList, "verycd.theater", u(kVerycdTheater), 20, -1},
       {SiteEntry::VerycdBase_GetShortcutListPageNo, "verycd.list", u(VerycdList())},
       {SiteEntry::VerycdList_ExtractShortcutList, "verycd.list", u(VerycdList("(2009)", 3)), 20, -1},

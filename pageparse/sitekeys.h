@@ -180,5 +180,6 @@ inline constexpr char k2345Teleplay[] = "tv.2345.com";
 inline constexpr char k7k7k[] = "www.7k7k.com";
 inline constexpr char kTv189[] = "www.tv189.com";
 inline constexpr char kVerycd[] = "www.verycd.com";
+inline constexpr char kMeilishuo[] = "www.meilishuo.com";
 
 }  // namespace site

@@ -131,6 +131,12 @@ inline std::string CheckAfter(const videofixture::EntryPage& e, int result) {
       ShortcutDocRecord z{};
       if (i <= e.restampLast) std::memcpy(z.Provider, r.Provider, sizeof z.Provider);
       if (std::memcmp(&z, &r, sizeof r) != 0) return "node " + std::to_string(i) + " past the count touched";
+    } else if (i <= e.restampLast) {
+      // Past the cleared ones only a re-stamp's key may change.
+      ShortcutDocRecord p;
+      std::memset(&p, kPoison, sizeof p);
+      std::memcpy(p.Provider, r.Provider, sizeof p.Provider);
+      if (std::memcmp(&p, &r, sizeof r) != 0) return "node " + std::to_string(i) + " past the cleared ones touched";
     } else if (!AllBytes(&r, sizeof r, kPoison)) {
       return "node " + std::to_string(i) + " past the cleared ones touched";
     }

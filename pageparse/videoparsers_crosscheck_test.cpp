@@ -70,6 +70,8 @@ std::vector<Case> Cases() {
       {"tv189.search", u(Tv189Search()), true, "//div[@class='so_list']/dl", "dd/a/@href", "dd/a/@title",
        ".//img/@src", ""},
       {"baidu.app.list", u(AppBaiduList(3)), true, "//dl", "(.//a)[1]/@href", ".//i/@title", ".//img/@src", ""},
+      {"meilishuo.list", u(MeilishuoList(4)), true, "//div[@class='content none']", "a/@href",
+       "span[@class='t_usecontent']", "a/img/@src", "http://www.meilishuo.com"},
       {"7k7k.search", u(k7k7kSearch), true, "//li[a[@class='game_pic']]", ".//div[@class='game_name']/a/@href",
        ".//div[@class='game_name']/a", ".//img/@src", ""},
   };
