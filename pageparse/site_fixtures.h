@@ -133,6 +133,22 @@ inline std::string MeilishuoList(int n = 2) {
   return page;
 }
 
+// GBK pages, single-quoted where the site writes them so.
+inline const char kDy2018List[] =
+    "<td height=\"25\"><a href=\"/1\">[1]</a><a href=\"/2\">[2]</a><a>[12]</a><a>[下一页]</a></td>\n"
+    "<table><tr><td width=\"5%\"><a href=\"/i/1.html\">[最新电影]主打美剧一</a></td></tr><tr><td>x</td></tr>"
+    "<tr><td>第一行\r\n第二行</td></tr></table>\n"
+    "<table><tr><td width=\"5%\"><a href='/i/x.html'>引号</a><a href=\"/i/2.html\">片二</a></td></tr></table>";
+
+inline std::string SoDy2018(std::string_view details =
+                                "◎年 代 2009◎国 家 美国◎类 别 剧情◎IMDB评分 7.9/10 from 100 users◎") {
+  return "<div class=\"co_content8\"><table><tr height='24'><td width='55%'><a href='/i/9.html'>搜<font "
+         "color='red'>电影</font></a></td></tr><tr><td height=\"56\">" +
+         std::string(details) +
+         "</td></tr>\n<tr height='24'><td width='55%'><a href='/i/10.html'>游戏单机游戏</a></td></tr>"
+         "<tr><td height=\"56\">◎年 代 2010◎</td></tr></table></div>";
+}
+
 inline std::vector<EntryPage> SiteEntryPages() {
   auto u = [](std::string_view t) { return Page(t, true); };
   return {
@@ -153,6 +169,9 @@ inline std::vector<EntryPage> SiteEntryPages() {
       {SiteEntry::WowTaobao_ExtractSearchResultShortcut, "taobao.wow.search", u(MeilishuoList()), 20, -1},
       {SiteEntry::Huaban_ExtractShortcutList, "huaban.list", u(MeilishuoList()), 18, -1},
       {SiteEntry::Huaban_ExtractSearchResultShortcut, "huaban.search", u(MeilishuoList()), 20, -1},
+      {SiteEntry::Dy2018List_GetShortcutListPageNo, "dy2018.list", kDy2018List},
+      {SiteEntry::Dy2018List_ExtractShortcutList, "dy2018.list", kDy2018List, 36, -1},
+      {SiteEntry::SoDy2018_ExtractSearchResultShortcut, "dy2018.search", SoDy2018(), 16, -1},
       {SiteEntry::VerycdTheater_ExtractShortcutList, "verycd.theater", u(kVerycdTheater), 20, -1},
       {SiteEntry::VerycdBase_GetShortcutListPageNo, "verycd.list", u(VerycdList())},
       {SiteEntry::VerycdList_ExtractShortcutList, "verycd.list", u(VerycdList("(2009)", 3)), 20, -1},

@@ -181,5 +181,6 @@ inline constexpr char k7k7k[] = "www.7k7k.com";
 inline constexpr char kTv189[] = "www.tv189.com";
 inline constexpr char kVerycd[] = "www.verycd.com";
 inline constexpr char kMeilishuo[] = "www.meilishuo.com";
+inline constexpr char kDy2018[] = "www.dy2018.com";
 
 }  // namespace site
