@@ -167,6 +167,8 @@ inline std::vector<EntryPage> SiteEntryPages() {
       {SiteEntry::Mogujie_ExtractSearchResultShortcut, "mogujie.search", u(MeilishuoList()), 20, -1},
       {SiteEntry::WowTaobao_ExtractShortcutList, "taobao.wow.list", u(MeilishuoList()), 20, -1},
       {SiteEntry::WowTaobao_ExtractSearchResultShortcut, "taobao.wow.search", u(MeilishuoList()), 20, -1},
+      {SiteEntry::SohuList_GetShortcutListPageNo, "sohu.list", u(MeilishuoList())},
+      {SiteEntry::SohuList_ExtractShortcutList, "sohu.list", u(MeilishuoList()), 20, -1},
       {SiteEntry::Huaban_ExtractShortcutList, "huaban.list", u(MeilishuoList()), 18, -1},
       {SiteEntry::Huaban_ExtractSearchResultShortcut, "huaban.search", u(MeilishuoList()), 20, -1},
       {SiteEntry::Dy2018List_GetShortcutListPageNo, "dy2018.list", kDy2018List},

@@ -71,8 +71,8 @@ TEST(Huaban, ListIsEighteenEmptyGoodsNodesForAnyPage) {
 
 // The entries that read nothing still clear: an earlier page's goods never
 // stand for this page's.
-TEST(Shopping, EmptyEntriesClearAndPageCountsAreOne) {
-  const char* lists[] = {"mogujie.list", "taobao.wow.list"};
+TEST(EmptyListEntries, ClearAndPageCountsAreOne) {
+  const char* lists[] = {"mogujie.list", "taobao.wow.list", "sohu.list"};
   const char* searches[] = {"mogujie.search", "taobao.wow.search", "huaban.search"};
   HeapPage meilishuo(Utf8Page(MeilishuoList(3)));
   for (const char* key : lists) {
@@ -87,7 +87,7 @@ TEST(Shopping, EmptyEntriesClearAndPageCountsAreOne) {
     EXPECT_EQ(Count(), 0) << key;
   }
   for (const char* key : {"meilishuo.list", "meilishuo.search", "mogujie.list", "mogujie.search", "taobao.wow.list",
-                          "taobao.wow.search", "huaban.list", "huaban.search"})
+                          "taobao.wow.search", "huaban.list", "huaban.search", "sohu.list"})
     EXPECT_EQ(IMLParser_GetShortcutListPageNo(key, meilishuo.data(), meilishuo.size()), 1) << key;
 }
 
