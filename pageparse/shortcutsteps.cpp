@@ -178,6 +178,30 @@ bool AddVideoNode(VideoItem& item, std::string_view key, int limit) {
   return true;
 }
 
+bool AddAppNode(AppItem& item, std::string_view key, int limit) {
+  int32_t& count = Buffers().shortcutCount;
+  if (count >= limit) return false;
+  FillAppShortcutNode(count, item.score, item.uses, key, item.t);
+  ++count;
+  return true;
+}
+
+bool AddGameNode(GameItem& item, std::string_view key, int limit) {
+  int32_t& count = Buffers().shortcutCount;
+  if (count >= limit) return false;
+  FillGameShortcutNode(count, key, item.t);
+  ++count;
+  return true;
+}
+
+bool AddGoodsNode(GoodsItem& item, std::string_view key, int limit) {
+  int32_t& count = Buffers().shortcutCount;
+  if (count >= limit) return false;
+  FillGoodsShortcutNode(count, 0, 0, 0, 0, 0, key, item.t);
+  ++count;
+  return true;
+}
+
 void PutDetailNode(VideoItem& item, std::string_view key) {
   FillVideoShortcutNode(0, item.score, item.year, key, item.t);
 }

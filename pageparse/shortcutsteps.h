@@ -97,6 +97,21 @@ struct VideoItem {
   int year = 0;
 };
 
+// The texts of the other node kinds, all empty for every new item: an
+// application (see FillAppShortcutNode) with its score and use count, a
+// game (FillGameShortcutNode) and goods (FillGoodsShortcutNode).
+struct AppItem {
+  std::array<std::string, 7> t;
+  int score = 0;
+  int uses = 0;
+};
+struct GameItem {
+  std::array<std::string, 8> t;
+};
+struct GoodsItem {
+  std::array<std::string, 13> t;
+};
+
 // Clean-ups.
 std::string Trim(std::string_view text);
 std::string FromUtf8(std::string_view text);     // one field to GBK; "?" for a bad sequence
@@ -121,6 +136,10 @@ void KeepLarger(std::string_view text, int& best);
 // Node writers. AddVideoNode fills node `count` and raises the count; false
 // (nothing written) once the count has reached limit.
 bool AddVideoNode(VideoItem& item, std::string_view key, int limit);
+bool AddAppNode(AppItem& item, std::string_view key, int limit);
+bool AddGameNode(GameItem& item, std::string_view key, int limit);
+// The sites give no prices or like counts: all five values are 0.
+bool AddGoodsNode(GoodsItem& item, std::string_view key, int limit);
 // Node 0 of a detail page; the count stays as the clear left it.
 void PutDetailNode(VideoItem& item, std::string_view key);
 int ShortcutCount();

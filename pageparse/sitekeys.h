@@ -177,5 +177,10 @@ inline constexpr char kSoku[] = "www.soku.com";
 inline constexpr char kFunshion[] = "www.funshion.com";
 inline constexpr char k2345Movie[] = "dianying.2345.com";
 inline constexpr char k2345Teleplay[] = "tv.2345.com";
+inline constexpr char k7k7k[] = "www.7k7k.com";
+inline constexpr char kTv189[] = "www.tv189.com";
+inline constexpr char kVerycd[] = "www.verycd.com";
+inline constexpr char kMeilishuo[] = "www.meilishuo.com";
+inline constexpr char kDy2018[] = "www.dy2018.com";
 
 }  // namespace site

@@ -264,6 +264,9 @@ inline const char kPptvList[] =
 inline std::string Page(std::string_view text, bool utf8) { return utf8 ? plat::GbkToUtf8(text) : std::string(text); }
 
 // Every entry with a page of its site, in the site's encoding.
+struct EntryPage;
+inline std::vector<EntryPage> SiteEntryPages();
+
 struct EntryPage {
   SiteEntry entry;
   const char* key;  // the provider key the page is parsed for
@@ -274,7 +277,7 @@ struct EntryPage {
 
 inline std::vector<EntryPage> EntryPages() {
   auto u = [](std::string_view t) { return Page(t, true); };
-  return {
+  std::vector<EntryPage> pages = {
       {SiteEntry::QiyiList_GetShortcutListPageNo, "qiyi.list", u(kQiyiList)},
       {SiteEntry::QiyiList_ExtractShortcutList, "qiyi.list", u(kQiyiList), 20, -1},
       {SiteEntry::SoQiyi_ExtractSearchResultShortcut, "qiyi.search", u(kSoQiyi), 16, -1},
@@ -312,6 +315,10 @@ inline std::vector<EntryPage> EntryPages() {
       {SiteEntry::PptvList_GetShortcutListPageNo, "pptv.list", u(kPptvList)},
       {SiteEntry::PptvList_ExtractShortcutList, "pptv.list", u(kPptvList), 25, -1},
   };
+  for (EntryPage& e : SiteEntryPages()) pages.push_back(std::move(e));
+  return pages;
 }
 
 }  // namespace videofixture
+
+#include "pageparse/site_fixtures.h"  // the other sites' pages join the list

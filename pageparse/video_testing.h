@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "pageparse/buffers.h"
+#include "pageparse/shortcutsteps.h"
 #include "pageparse/siteentries.h"
 #include "pageparse/video_fixtures.h"
 #include "platform/gbk.h"
@@ -77,11 +78,34 @@ bool Sound(const char (&f)[N]) {
 }
 
 inline bool SoundNode(const ShortcutDocRecord& r) {
-  const auto& v = r.Body.Video;
-  return Sound(r.Provider) && Sound(r.Url) && Sound(r.Name) && Sound(r.PhotoUrl) && Sound(r.SubType) &&
-         Sound(r.Description) && Sound(v.szRegion) && Sound(v.szDirector) && Sound(v.szCastOfChar) &&
-         Sound(v.szComment) && Sound(v.szCommentUrl) && Sound(v.szGeneralType) && v.nScore >= 0 &&
-         v.nScore <= 100 && (v.nReleaseYear == 0 || v.nReleaseYear >= 1920);
+  if (!(Sound(r.Provider) && Sound(r.Url) && Sound(r.Name) && Sound(r.PhotoUrl) && Sound(r.SubType) &&
+        Sound(r.Description)))
+    return false;
+  switch (r.DocKind) {
+    case 0: {
+      const auto& t = r.Body.Tool;
+      return Sound(t.szGeneralType) && Sound(t.szUseCountUnit);
+    }
+    case 1: {
+      const auto& v = r.Body.Video;
+      return Sound(v.szRegion) && Sound(v.szDirector) && Sound(v.szCastOfChar) && Sound(v.szComment) &&
+             Sound(v.szCommentUrl) && Sound(v.szGeneralType) && v.nScore >= 0 && v.nScore <= 100 &&
+             (v.nReleaseYear == 0 || (v.nReleaseYear >= 1920 && v.nReleaseYear <= pageparse::LatestYear()));
+    }
+    case 2: {
+      const auto& g = r.Body.Game;
+      return Sound(g.szGeneralType) && Sound(g.szManualUrl) && Sound(g.szOfficialUrl);
+    }
+    case 3: {
+      const auto& g = r.Body.Goods;
+      return Sound(g.szGeneralType) && Sound(g.szEShopName) && Sound(g.szEShopUrl) && Sound(g.szService) &&
+             Sound(g.szCommentUrl) && Sound(g.szShareUserName) && Sound(g.szShareUserUrl) &&
+             Sound(g.szSharePhotoUrl) && g.anValue[0] == 0 && g.anValue[1] == 0 && g.anValue[2] == 0 &&
+             g.anValue[3] == 0 && g.nLikeCount == 0;
+    }
+    default:
+      return false;
+  }
 }
 
 // What one call of the entry may leave after PoisonAll: an empty string, or
@@ -101,12 +125,18 @@ inline std::string CheckAfter(const videofixture::EntryPage& e, int result) {
   for (int i = 0; i < pageparse::kShortcutNodes; ++i) {
     const ShortcutDocRecord& r = b.shortcut[i];
     if (i < written) {
-      if (!AllBytes(&r, sizeof r, 0) && (r.DocKind != 1 || !SoundNode(r))) return "node " + std::to_string(i) + " unsound";
+      if (!AllBytes(&r, sizeof r, 0) && !SoundNode(r)) return "node " + std::to_string(i) + " unsound";
     } else if (i < pageparse::kClearedShortcutNodes) {
       // Cleared and not written; a re-stamp may write the key.
       ShortcutDocRecord z{};
       if (i <= e.restampLast) std::memcpy(z.Provider, r.Provider, sizeof z.Provider);
       if (std::memcmp(&z, &r, sizeof r) != 0) return "node " + std::to_string(i) + " past the count touched";
+    } else if (i <= e.restampLast) {
+      // Past the cleared ones only a re-stamp's key may change.
+      ShortcutDocRecord p;
+      std::memset(&p, kPoison, sizeof p);
+      std::memcpy(p.Provider, r.Provider, sizeof p.Provider);
+      if (std::memcmp(&p, &r, sizeof r) != 0) return "node " + std::to_string(i) + " past the cleared ones touched";
     } else if (!AllBytes(&r, sizeof r, kPoison)) {
       return "node " + std::to_string(i) + " past the cleared ones touched";
     }

@@ -6,6 +6,7 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/xpath.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -60,6 +61,19 @@ std::vector<Case> Cases() {
        "(.//a)[2]/@title", ".//img/@_lazysrc", "http://www.funshion.com"},
       {"pptv.list", u(kPptvList), true, "//div[@class='img_txt']//dt", ".//a/@href", ".//a/@title", ".//img/@src",
        ""},
+      {"7k7k.list.160", u(Games7k7k(6, false)), true, "//div[@class='list']//li", "a/@href", "a/@title",
+       "a/img/@lz_src", "http://www.7k7k.com"},
+      {"7k7k.list.140", u(Games7k7k(6, true)), true, "//div[@class='list']/ul/li", "a/@href", "a/@title",
+       "a/img/@lz_src", "http://www.7k7k.com"},
+      {"tv189.list", u(kTv189List), true, "//span[@class='img']/..", "span/a/@href", "normalize-space(.//dd/a/@title)",
+       ".//img/@src", "http://www.tv189.com"},
+      {"tv189.search", u(Tv189Search()), true, "//div[@class='so_list']/dl", "dd/a/@href", "dd/a/@title",
+       ".//img/@src", ""},
+      {"baidu.app.list", u(AppBaiduList(3)), true, "//dl", "(.//a)[1]/@href", ".//i/@title", ".//img/@src", ""},
+      {"meilishuo.list", u(MeilishuoList(4)), true, "//div[@class='content none']", "a/@href",
+       "span[@class='t_usecontent']", "a/img/@src", "http://www.meilishuo.com"},
+      {"7k7k.search", u(k7k7kSearch), true, "//li[a[@class='game_pic']]", ".//div[@class='game_name']/a/@href",
+       ".//div[@class='game_name']/a", ".//img/@src", ""},
   };
 }
 
@@ -70,6 +84,13 @@ std::string Eval(xmlXPathContextPtr ctx, xmlNodePtr node, const char* expr) {
   std::string s = r && r->stringval ? reinterpret_cast<const char*>(r->stringval) : "";
   xmlXPathFreeObject(r);
   return s;
+}
+
+// An address that names the web scheme, in any case.
+bool Absolute(const std::string& url) {
+  std::string head = url.substr(0, 8);
+  for (char& ch : head) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return head.compare(0, 7, "http://") == 0 || head == "https://";
 }
 
 struct Item {
@@ -87,7 +108,7 @@ std::vector<Item> TreeItems(const Case& c) {
     for (int i = 0; i < found->nodesetval->nodeNr; ++i) {
       xmlNodePtr n = found->nodesetval->nodeTab[i];
       Item it{Eval(ctx, n, c.url), Eval(ctx, n, c.title), Eval(ctx, n, c.image)};
-      if (*c.base && it.url.compare(0, 7, "http://") != 0) it.url = c.base + it.url;
+      if (*c.base && !Absolute(it.url)) it.url = c.base + it.url;
       items.push_back(it);
     }
   xmlXPathFreeObject(found);

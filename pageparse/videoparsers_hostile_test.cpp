@@ -23,7 +23,8 @@ std::string Call(const EntryPage& e, std::string_view page) {
 
 bool GbkSite(SiteEntry e) {
   std::string_view name = pageparse::SiteEntryName(e);
-  return name.find("Tudou") != std::string_view::npos || name.find("2345") != std::string_view::npos;
+  return name.find("Tudou") != std::string_view::npos || name.find("2345") != std::string_view::npos ||
+         name.find("Dy2018") != std::string_view::npos;
 }
 
 TEST(VideoParsersHostile, EveryPrefixOfEveryFixture) {

@@ -1,5 +1,5 @@
-// Fuzz driver of the video and film parsers: the first byte picks an entry,
-// the rest is its page. After each call the count is within the entry's
+// Fuzz driver of the list, search, detail and related-items parsers: the
+// first byte picks an entry, the rest is its page. After each call the count is within the entry's
 // limit, every text ends inside its field, and the nodes past the count are
 // as the clear or the earlier page left them (but for a re-stamp's key).
 // Under libFuzzer only LLVMFuzzerTestOneInput is used; with ZV_FUZZ_MAIN it
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 int main(int argc, char** argv) {
   std::vector<std::string> seeds;
   for (size_t i = 0; i < Entries().size(); ++i) seeds.push_back(std::string(1, static_cast<char>(i)) + Entries()[i].page);
-  return pagefuzz::Run("videoparsers_fuzz", argc, argv, seeds, [](const std::string& s) {
+  return pagefuzz::Run("siteparsers_fuzz", argc, argv, seeds, [](const std::string& s) {
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size());
   });
 }
