@@ -617,6 +617,36 @@ ZV_AT(ShortcutDocRecord, Body.Goods.nLikeCount, 1832);
 ZV_AT(ShortcutDocRecord, Body.Goods.szSharePhotoUrl, 2483);
 ZV_AT(ShortcutDocRecord, abTail, 2748);
 
+// One account of the box-link list, as the service's link-list result
+// delivers it (TZvScResMVBoxLink when flat).
+struct alignas(4) MVBoxLinkRecord {
+  uint16_t ui16ServiceClass;  // 0
+  uint8_t abZero2[2];
+  uint64_t ui64ZVID;          // 4
+  int32_t bFrom;              // 12
+  int32_t bTo;                // 16
+  int32_t bBlack;             // 20
+  int32_t bVIP;               // 24
+  char strAtName[65];         // 28
+  char strNickname[65];       // 93
+  char strCustomFaceMD5[33];  // 158
+  uint8_t abZero191;
+  uint16_t ui16PhotoID;       // 192
+  uint8_t abZero194[2];
+  uint64_t tmCreateDtTm;      // 196
+};
+static_assert(sizeof(MVBoxLinkRecord) == 204);
+ZV_AT(MVBoxLinkRecord, ui64ZVID, 4);
+ZV_AT(MVBoxLinkRecord, bFrom, 12);
+ZV_AT(MVBoxLinkRecord, bTo, 16);
+ZV_AT(MVBoxLinkRecord, bBlack, 20);
+ZV_AT(MVBoxLinkRecord, bVIP, 24);
+ZV_AT(MVBoxLinkRecord, strAtName, 28);
+ZV_AT(MVBoxLinkRecord, strNickname, 93);
+ZV_AT(MVBoxLinkRecord, strCustomFaceMD5, 158);
+ZV_AT(MVBoxLinkRecord, ui16PhotoID, 192);
+ZV_AT(MVBoxLinkRecord, tmCreateDtTm, 196);
+
 // One relay slot of the device record.
 struct alignas(4) SysRelaySlotRecord {
   int32_t bValid;            // 0

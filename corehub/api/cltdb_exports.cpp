@@ -5,6 +5,7 @@
 
 #include "common/msgnodes.h"
 #include "corehub/api/dbcallbacks.h"
+#include "corehub/api/scres_exports.h"
 #include "corehub/api/snsview_exports.h"
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/sharechunk.h"
@@ -360,6 +361,23 @@ void ICltResEnv_UpdateAlbum_RankInGeneralClass(const AlbumRecord* r) {
   zv::DbRun("ICltResEnv_UpdateAlbum_RankInGeneralClass", ZV_SQL_UPDATE, kUpdateAlbumRank, g_hCollectDB,
             zv::DbCallbacks().pfCltNone,
             zv::SqlParams().Int(r->RankInGeneralClass).Int(r->ServiceClass).Int(U64(r->ZVID)).Int(r->AlbumID));
+}
+
+void ICltResEnv_UpdateAlbum_AllRankOfGeneralClass(int32_t shortcutType) {
+  uint16_t serviceClass;
+  uint64_t zvid;
+  if (!Mine(serviceClass, zvid)) return;
+  AlbumRecord a{};
+  a.ServiceClass = serviceClass;
+  a.ZVID = zvid;
+  const int32_t count = IScResEnv_GetGroupCount(shortcutType);
+  for (int32_t i = 0; i < count; ++i) {
+    int16_t groupNo = 0;
+    if (!IScResEnv_GetGroupByIndex(shortcutType, i, &groupNo, nullptr)) break;
+    a.AlbumID = static_cast<uint16_t>(groupNo);
+    a.RankInGeneralClass = static_cast<uint16_t>(i);
+    ICltResEnv_UpdateAlbum_RankInGeneralClass(&a);
+  }
 }
 
 void ICltResEnv_UpdateCollection_RecentVisitDtTm(const uint8_t* collectionId) {

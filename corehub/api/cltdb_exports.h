@@ -53,6 +53,9 @@ ZV_EXPORT void ZV_STDCALL ICltResEnv_AddCollectionFamily(int32_t frameId, int32_
                                                         const CollectionFamilyRecord* rec);
 
 ZV_EXPORT void ZV_STDCALL ICltResEnv_UpdateAlbum_RankInGeneralClass(const AlbumRecord* rec);
+// Each shortcut group of the type ranks the account's album of its number
+// by its place in the group list.
+ZV_EXPORT void ZV_STDCALL ICltResEnv_UpdateAlbum_AllRankOfGeneralClass(int32_t shortcutType);
 ZV_EXPORT void ZV_STDCALL ICltResEnv_UpdateCollection_RecentVisitDtTm(const uint8_t* collectionId);
 ZV_EXPORT void ZV_STDCALL ICltResEnv_UpdateCollectionFamily_RecentVisitDtTm(const CollectionFamilyRecord* rec);
 ZV_EXPORT void ZV_STDCALL ICltResEnv_DeleteAlbum(uint16_t serviceClass, uint64_t zvid, uint16_t albumId);

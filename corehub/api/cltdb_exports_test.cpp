@@ -1,6 +1,8 @@
 // The collections database's tables against a database made from the
 // template.
 #include "corehub/api/cltdb_exports.h"
+#include "corehub/api/scres_exports.h"
+#include "platform/msgbox.h"
 
 #include <cstring>
 
@@ -184,6 +186,34 @@ TEST_F(CltDbTest, MyAlbumsSkip0To99AndHiddenAlbumsAreNeverLoaded) {
             "Amy's \xcf\xe0\xb2\xe1|9\n");
   ICltResEnv_DeleteAlbum(1, 10001, 150);
   EXPECT_EQ(Sqlite(CollectDb(), "SELECT count(*) FROM ALBUM WHERE AlbumID = 150;"), "0\n");
+}
+
+// The albums of the general classes take their ranks from the order of
+// the shortcut groups.
+TEST_F(CltDbTest, AllRanksFollowTheShortcutGroups) {
+  for (uint16_t id : {5, 6, 7}) {
+    AlbumRecord a = Album(id);
+    a.RankInGeneralClass = 99;
+    ICltResEnv_AddAlbum(kFrame, kRequest, &a);
+  }
+  AlbumRecord other = Album(6);
+  other.ZVID = 10002;
+  other.RankInGeneralClass = 99;
+  ICltResEnv_AddAlbum(kFrame, kRequest, &other);
+  for (int32_t no : {7, 5}) ASSERT_TRUE(IScResEnv_AddGroup(2, no, "g"));
+  ASSERT_TRUE(IScResEnv_AddGroup(0, 6, "g"));
+  plat::MessageBoxRecorder boxes;
+  ICltResEnv_UpdateAlbum_AllRankOfGeneralClass(2);
+  const char* ranks = "SELECT ZVID, AlbumID, RankInGeneralClass FROM ALBUM ORDER BY ZVID, AlbumID;";
+  EXPECT_EQ(Sqlite(CollectDb(), ranks), "10001|5|1\n10001|6|99\n10001|7|0\n10002|6|99\n");
+  ICltResEnv_UpdateAlbum_AllRankOfGeneralClass(0);
+  EXPECT_EQ(Sqlite(CollectDb(), ranks), "10001|5|1\n10001|6|0\n10001|7|0\n10002|6|99\n");
+  EXPECT_TRUE(boxes.boxes.empty());
+  ICltResEnv_UpdateAlbum_AllRankOfGeneralClass(7);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "IScResEnv_GetGroupCount() in_nShortcutType 无效");
+  EXPECT_EQ(Sqlite(CollectDb(), ranks), "10001|5|1\n10001|6|0\n10001|7|0\n10002|6|99\n");
+  for (int32_t t : {0, 2}) IScResEnv_ClearAllGroups(t);
 }
 
 TEST_F(CltDbTest, TheCollectionListCarriesBothTagsNewestPlacementFirst) {

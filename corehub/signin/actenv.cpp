@@ -1,5 +1,6 @@
 #include "corehub/signin/actenv.h"
 
+#include <atomic>
 #include <new>
 
 #include "common/log.h"
@@ -10,6 +11,11 @@ template <typename L>
 bool Make(L*& list) {
   list = new (std::nothrow) L();
   return list != nullptr;
+}
+
+uint64_t NextSerial() {
+  static std::atomic<uint64_t> serial{0};
+  return ++serial;
 }
 
 }  // namespace
@@ -48,7 +54,7 @@ TZvSerialResultVessel::TZvSerialResultVessel(int32_t frameId, int32_t requestId)
 
 TZvSerialResultVessel::~TZvSerialResultVessel() { delete m_pBase; }
 
-TZvActEnvConfig::TZvActEnvConfig() {
+TZvActEnvConfig::TZvActEnvConfig() : ui64Serial(NextSerial()) {
   if (!Make(pUserDoc)) return;
   for (auto& l : pMiniPageList)
     if (!Make(l)) return;
@@ -62,7 +68,9 @@ TZvActEnvConfig::TZvActEnvConfig() {
   if (!Make(pLinkShortcutResList) || !Make(pMemShortcutResList)) return;
   for (auto& l : pPtResGroupList)
     if (!Make(l)) return;
-  if (!Make(pScResMVBoxLinkList) || !Make(pScResAlbumList) || !Make(pScResGroupList)) return;
+  if (!Make(pScResMVBoxLinkList) || !Make(pScResAlbumList)) return;
+  for (auto& l : pScResGroupList)
+    if (!Make(l)) return;
   for (auto& l : pMemScResGroupList)
     if (!Make(l)) return;
   for (auto& l : pPtCastList)
@@ -85,7 +93,7 @@ TZvActEnvConfig::~TZvActEnvConfig() {
   for (auto* l : pPtResGroupList) delete l;
   delete pScResMVBoxLinkList;
   delete pScResAlbumList;
-  delete pScResGroupList;
+  for (auto* l : pScResGroupList) delete l;
   for (auto* l : pMemScResGroupList) delete l;
   for (auto* l : pPtCastList) delete l;
   delete pTabVesselList;

@@ -108,7 +108,7 @@ using TZvShortcutResList = plat::StringList<TZvShortcutResDoc>;
 class TZvActEnvConfig {
  public:
   // The defaults, then the user document, the six mini-page lists, the
-  // twenty-one presence lists and the thirty-two resource lists; at the
+  // twenty-one presence lists and the thirty-four resource lists; at the
   // first that cannot be made it stops, leaving bValid 0.
   TZvActEnvConfig();
   // The user document, then every list with its objects.
@@ -178,8 +178,8 @@ class TZvActEnvConfig {
   plat::StringList<TZvPtResGroup>* pPtResGroupList[5] = {};
   plat::StringList<TZvScResMVBoxLink>* pScResMVBoxLinkList = nullptr;
   plat::StringList<TZvScResAlbum>* pScResAlbumList = nullptr;
-  plat::StringList<TZvScResGroup>* pScResGroupList = nullptr;
-  plat::StringList<TZvScResGroup>* pMemScResGroupList[5] = {};
+  plat::StringList<TZvScResGroup>* pScResGroupList[3] = {};     // shortcut types 0, 1 (video), 2 (game)
+  plat::StringList<TZvScResGroup>* pMemScResGroupList[5] = {};  // memory group types 50 to 54
   TZvShareMsgList* pPtCastList[6] = {};  // cast types 1, 2, 3, 5, 6, 7
   TZvTabVesselList* pTabVesselList = nullptr;
   TZvSerialResultList* pSerialResultList = nullptr;
@@ -187,4 +187,8 @@ class TZvActEnvConfig {
 
   int32_t nSerialFrameID = 0;
   int32_t nSerialRequestID = 0;
+
+  // Names this environment among all made in the process, so that what is
+  // kept beside its lists is never taken for another's.
+  const uint64_t ui64Serial;
 };

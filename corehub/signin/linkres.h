@@ -210,20 +210,21 @@ class TZvScResAlbum : public plat::TObject {
   int32_t bExpanded = 0;
 };
 
+// An account on the box-link list; flat form MVBoxLinkRecord, field by
+// field in the same order.
 class TZvScResMVBoxLink : public plat::TObject {
  public:
-  TZvScResMVBoxLink(uint16_t linkId, uint64_t zvid, const std::string& title, int32_t value1, int32_t value2,
-                    int32_t value3, int32_t value4)
-      : ui16LinkID(linkId), ui64ZVID(zvid), anValue{value1, value2, value3, value4}, strTitle(title) {}
-  uint16_t ui16LinkID;
-  uint64_t ui64ZVID;
-  int32_t anValue[4];
-  std::string strTitle;
-  std::string strText2;
-  std::string strText3;
-  int32_t bValid = 1;
-  int32_t nWord1 = 0;
-  int32_t nWord2 = 0;
+  uint16_t ui16ServiceClass = 0;
+  uint64_t ui64ZVID = 0;
+  int32_t bFrom = 0;
+  int32_t bTo = 0;
+  int32_t bBlack = 0;
+  int32_t bVIP = 0;
+  std::string strAtName;
+  std::string strNickname;
+  std::string strCustomFaceMD5;
+  uint16_t ui16PhotoID = 1;
+  uint64_t tmCreateDtTm = 0;
 };
 
 // A portal resource; flat form PortalDocRecord.

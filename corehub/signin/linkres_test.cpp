@@ -120,9 +120,9 @@ TEST(ResourceRecords, ConstructorsSetTheGivenFieldsAndDefaults) {
   EXPECT_EQ(r.ui64ZVID, 99u);
   EXPECT_EQ(r.bActive + r.nState + r.bDirect + r.tmFirstRelayKeepAlive, 0);
 
-  TZvScResMVBoxLink box(4, 77, "t", 1, 2, 3, 4);
-  EXPECT_EQ(box.anValue[3], 4);
-  EXPECT_EQ(box.bValid, 1);
+  TZvScResMVBoxLink box;
+  EXPECT_EQ(box.ui16PhotoID, 1);
+  EXPECT_EQ(box.ui64ZVID + box.tmCreateDtTm, 0u);
   TZvScResAlbum album(9, "album", 17);
   EXPECT_EQ(album.bExpanded, 0);
   TZvScResGroup group(255, "g");
