@@ -6,12 +6,19 @@ using zv::GetText;
 using zv::PutText;
 
 int32_t LocalMidnight(int year, int month, int day) {
+  // Every contact's reset asks for the same day; mktime reads the zone each
+  // time, so the last answer is kept.
+  thread_local int lastYear = 0, lastMonth = 0, lastDay = 0;
+  thread_local int32_t last = 0;
+  if (year == lastYear && month == lastMonth && day == lastDay) return last;
   std::tm t{};
   t.tm_year = year - 1900;
   t.tm_mon = month - 1;
   t.tm_mday = day;
   t.tm_isdst = -1;
-  return static_cast<int32_t>(std::mktime(&t));
+  last = static_cast<int32_t>(std::mktime(&t));
+  lastYear = year, lastMonth = month, lastDay = day;
+  return last;
 }
 
 tagMiniSpaceConfig::tagMiniSpaceConfig(int expiryYear)
