@@ -15,8 +15,8 @@ namespace {
 constexpr auto kBase = site::Join("http://", site::kSohuTvSearch);
 
 // The cover link's address is taken from the bytes from where its seek
-// began to just past the picture after it, 1024 at most (a fixed buffer of
-// 1024 and the zero); a longer stretch is refused, not cut.
+// began to one past the picture after it: 1024 at most; a longer stretch
+// is refused, not cut.
 constexpr int kLinkFragment = 1024;
 
 // What follows the label's first occurrence, links stripped and trimmed;
