@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/gbktext.h"
 #include "common/valuetext.h"
 #include "pageparse/buffers.h"
 #include "pageparse/vekormlparserlib.h"
@@ -72,6 +73,20 @@ std::string Clean(std::string_view text) { return FromUtf8(TrimPageText(text)); 
 std::string Remove(std::string_view text, std::initializer_list<std::string_view> pieces) {
   std::string s(text);
   for (std::string_view p : pieces) s = ReplaceAll(s, p, "");
+  return s;
+}
+
+std::string GbkRemove(std::string_view text, std::initializer_list<std::string_view> pieces) {
+  std::string s(text);
+  for (std::string_view p : pieces) {
+    if (p.empty()) continue;
+    std::string out;
+    size_t from = 0;
+    for (size_t at; (at = zv::GbkFind(s, p, from)) != std::string::npos; from = at + p.size())
+      out.append(s, from, at - from);
+    out.append(s, from, std::string::npos);
+    s = std::move(out);
+  }
   return s;
 }
 

@@ -117,6 +117,9 @@ std::string Trim(std::string_view text);
 std::string FromUtf8(std::string_view text);     // one field to GBK; "?" for a bad sequence
 std::string Clean(std::string_view text);        // trimmed, then to GBK
 std::string Remove(std::string_view text, std::initializer_list<std::string_view> pieces);  // in order
+// The same on GBK text: a piece is removed only where it starts a character,
+// so that a trail byte such as "[" or "]" stays with its character.
+std::string GbkRemove(std::string_view text, std::initializer_list<std::string_view> pieces);
 std::string StripLinks(std::string_view fragment);
 std::string JoinLinks(std::string_view fragment);
 // An address that already names the web scheme ("http://" or "https://",

@@ -149,6 +149,41 @@ inline std::string SoDy2018(std::string_view details =
          "<tr><td height=\"56\">◎年 代 2010◎</td></tr></table></div>";
 }
 
+// UTF-8 film site, single-quoted as the site writes it: a page count whose
+// span after the next-page link is not looked at, and two list items.
+inline std::string XsoList(std::string_view year = "(2010)", std::string_view score = "7.5") {
+  return "<div class=\"mains_page\"><a href='/l/1'>1</a><a href='/l/2'>2</a><a>3</a><span>4</span>"
+         "<a href='/l/5'>下一页</a><span>9</span></div>\n"
+         "<div class='listbox listbox1'><a href='/movie/1.html' title=' 迅一 '><img src='http://img.xso.com/1.jpg'>"
+         "</a><h3><a href='/movie/1.html'>迅一</a>" +
+         std::string(year) + "</h3><font class='red'>" + std::string(score) +
+         "</font><p>简介一</p></div>\n"
+         "<div class='listbox listbox1'><a href='HTTPS://m.xso.com/2.html' title='迅二'></a><p>简介二</p></div>";
+}
+
+inline std::string SearchXso(std::string_view icon = "icon_qvod.gif") {
+  return "<div class='listbox'><a title='迅搜一' href='/m/1.html'><img src='http://img.xso.com/s1.jpg'>"
+         "<img src='/x/" +
+         std::string(icon) +
+         "'></a><p class='related'>相关</p><p>第一行\r\n\t第二行 &amp; 更多</p></div>\n"
+         "<div class='listbox'><a title='迅搜二' href='http://www.xso.com/m/2.html'>"
+         "<img src='http://img.xso.com/s2.jpg'></a></div>";
+}
+
+// GBK video search: a cover with every line, then one with the link only.
+inline std::string SoTvSohu(std::string_view year = "2009-10-01", std::string_view type = "[电影]") {
+  return "<div class=\"cover\"><span class=\"d\"><font>8.5</font>分</span><p> 一个故事 </p>"
+         "<a class=\"img\" href=\" /v/1.shtml \"><img src=\" http://img.sohu.com/1.jpg \" alt=\" 搜狐一 \"></a>"
+         "<span class=\"type\">" +
+         std::string(type) +
+         "</span><span class=\"grade\"> 9.0分 </span><p><span>产地：美国</span><span>类型：<a>剧情</a></span>"
+         "<font>年份：" +
+         std::string(year) +
+         "</font><span>导演：<a>导一</a></span><font class=\"show\">主演：<a>甲</a> <a>乙</a></font></p></div>\n"
+         "<div class=\"cover\"><a class=\"img\" href=\"http://tv.sohu.com/2.shtml\"><img src=\"i2\" alt=\"搜狐二\">"
+         "</a></div>\n";
+}
+
 inline std::vector<EntryPage> SiteEntryPages() {
   auto u = [](std::string_view t) { return Page(t, true); };
   return {
@@ -182,6 +217,10 @@ inline std::vector<EntryPage> SiteEntryPages() {
       {SiteEntry::Tv189List_GetShortcutListPageNo, "tv189.list", u(kTv189List)},
       {SiteEntry::Tv189List_ExtractShortcutList, "tv189.list", u(kTv189List), 20, -1},
       {SiteEntry::SearchTv189_ExtractSearchResultShortcut, "tv189.search", u(Tv189Search()), 10, -1},
+      {SiteEntry::XsoList_GetShortcutListPageNo, "xso.list", u(XsoList())},
+      {SiteEntry::XsoList_ExtractShortcutList, "xso.list", u(XsoList()), 16, -1},
+      {SiteEntry::SearchXso_ExtractSearchResultShortcut, "xso.search", u(SearchXso()), 15, -1},
+      {SiteEntry::SoTvSohu_ExtractSearchResultShortcut, "sohu.search", SoTvSohu(), 16, -1},
   };
 }
 

@@ -182,5 +182,7 @@ inline constexpr char kTv189[] = "www.tv189.com";
 inline constexpr char kVerycd[] = "www.verycd.com";
 inline constexpr char kMeilishuo[] = "www.meilishuo.com";
 inline constexpr char kDy2018[] = "www.dy2018.com";
+inline constexpr char kXso[] = "www.xso.com";
+inline constexpr char kSohuTvSearch[] = "so.tv.sohu.com";
 
 }  // namespace site

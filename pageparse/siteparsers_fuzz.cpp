@@ -1,11 +1,13 @@
 // Fuzz driver of the list, search, detail and related-items parsers: the
 // first byte picks an entry, the rest is its page. After each call the count is within the entry's
-// limit, every text ends inside its field, and the nodes past the count are
-// as the clear or the earlier page left them (but for a re-stamp's key).
+// limit, every text ends inside its field, the nodes past the count are as
+// the clear or the earlier page left them (but for a re-stamp's key), and
+// the page is as it was.
 // Under libFuzzer only LLVMFuzzerTestOneInput is used; with ZV_FUZZ_MAIN it
 // runs a seeded series.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   videotest::HeapPage page(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   int result = pageparse::CallSiteEntry(e.entry, page.data(), page.size());
   std::string why = videotest::CheckAfter(e, result);
+  if (why.empty() && std::memcmp(page.data(), data + 1, size - 1) != 0) why = "the page was written";
   if (!why.empty()) {
     std::fprintf(stderr, "%s: %s\n", pageparse::SiteEntryName(e.entry), why.c_str());
     __builtin_trap();

@@ -43,6 +43,18 @@ TEST(Dy2018List, TitlesDescriptionsAndSingleQuotedLinks) {
   EXPECT_EQ(Field(Node(1).Name), "片二");
 }
 
+TEST(Dy2018, AbsoluteAddressesKeepTheirOwnHost) {
+  const std::string url = "HTTP://m.dy2018.com/i/3.html";
+  Parse(SiteEntry::Dy2018List_ExtractShortcutList, "<td width=\"5%\"><a href=\"" + url + "\">t</a></td>");
+  ASSERT_EQ(Count(), 1);
+  EXPECT_EQ(Field(Node(0).Url), url);
+  std::string search = SoDy2018();
+  search.replace(search.find("/i/9.html"), 9, url);
+  Parse(SiteEntry::SoDy2018_ExtractSearchResultShortcut, search);
+  ASSERT_EQ(Count(), 1);
+  EXPECT_EQ(Field(Node(0).Url), url);
+}
+
 TEST(Dy2018List, ThirtySixItems) {
   std::string page;
   for (int i = 0; i < 37; ++i) page += "<td width=\"5%\"><a href=\"/" + std::to_string(i) + "\">t</a></td>";

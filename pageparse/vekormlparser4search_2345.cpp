@@ -16,7 +16,7 @@ void Search2345_ExtractSearchResultShortcut(const char* page, int length) {
     VideoItem it;
     if (!s.Seek("div", "class", "m_txt_list")) return;
     if (Steps(s).Seek("span", "class", "video_class").Text("span", v))
-      it.t[5] = Trim(Remove(Trim(Remove(Trim(v), {"["})), {"]"}));
+      it.t[5] = Trim(GbkRemove(Trim(GbkRemove(Trim(v), {"["})), {"]"}));
     Steps(s).Seek("span", "class", "name_title").Text("span", v);  // passed over
     if (!Steps(s).Seek("a").Text("a", v)) continue;
     it.t[0] = Trim(StripLinks(v));

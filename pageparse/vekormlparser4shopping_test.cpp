@@ -35,6 +35,14 @@ TEST(Meilishuo, GoodsNodesWithTheNextSharer) {
   }
 }
 
+TEST(Meilishuo, AbsoluteAddressKeepsItsOwnHost) {
+  std::string page = MeilishuoList(1);
+  page.replace(page.find("/share/0"), 8, "Https://m.meilishuo.com/s/0");
+  Parse(SiteEntry::Meilishuo_ExtractShortcutList, Utf8Page(page));
+  ASSERT_EQ(Count(), 1);
+  EXPECT_EQ(Field(Node(0).Url), "Https://m.meilishuo.com/s/0");
+}
+
 TEST(Meilishuo, TwentyGoodsAndNoneWithoutTheBlock) {
   Parse(SiteEntry::Meilishuo_ExtractShortcutList, Utf8Page(MeilishuoList(25)));
   EXPECT_EQ(Count(), 20);

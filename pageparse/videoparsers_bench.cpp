@@ -3,33 +3,16 @@
 // every optional anchor missing (each miss scans to the end of the page),
 // and on a page ten times the size.
 #include <benchmark/benchmark.h>
-#include <gumbo.h>
 
 #include <string>
 
 #include "pageparse/pageparse_api.h"
 #include "pageparse/siteentries.h"
+#include "pageparse/bench_pages.h"
 #include "pageparse/video_fixtures.h"
 #include "tests/support/benchratio.h"
 
 namespace {
-
-// About 1 KB of a portal's surroundings: navigation, a script, a comment
-// and a module of links, none of them an anchor of the parsers.
-std::string Noise(int n) {
-  std::string i = std::to_string(n);
-  return "<div class=\"nav-item\" id=\"nav" + i + "\"><a href=\"/channel/" + i +
-         "\" class=\"nav-link\" data-pb=\"a=1&amp;b=2\">频道" + i + "</a><span class=\"sep\">|</span></div>\n"
-         "<script type=\"text/javascript\">var conf" + i + " = {\"a\":1,\"b\":\"x\",\"list\":[1,2,3]};</script>\n"
-         "<!-- module " + i + " -->\n<div class=\"mod\"><div class=\"mod-hd\"><h3 class=\"title\">热门推荐</h3></div>"
-         "<div class=\"mod-bd\"><ul class=\"mod-list\">"
-         "<li class=\"item\"><a href=\"/x/" + i + "1.html\" title=\"推荐一\" target=\"_blank\">推荐一的文字</a></li>"
-         "<li class=\"item\"><a href=\"/x/" + i + "2.html\" title=\"推荐二\" target=\"_blank\">推荐二的文字</a></li>"
-         "<li class=\"item\"><a href=\"/x/" + i + "3.html\" title=\"推荐三\" target=\"_blank\">推荐三的文字</a></li>"
-         "</ul><p class=\"more\"><a href=\"/more\">更多 &gt;&gt;</a></p></div></div>\n"
-         "<div class=\"ad\" style=\"width:300px;height:250px\"><iframe src=\"about:blank\" frameborder=\"0\"></iframe>"
-         "</div><div class=\"clear\"></div>\n";
-}
 
 std::string QiyiItem(int n, bool complete) {
   std::string i = std::to_string(n);
@@ -58,7 +41,7 @@ std::string ListPage(size_t size, std::string (*item)(int, bool), bool complete,
   int noise = 0;
   for (int n = 1; n <= 20; ++n) {
     size_t target = page.size() + noisePerItem;
-    while (page.size() < target) page += Noise(noise++);
+    while (page.size() < target) page += benchpage::Noise(noise++);
     page += item(n, complete);
   }
   page += "</body></html>";
@@ -91,15 +74,7 @@ void BM_List(benchmark::State& state) {
 // 0-2 Qiyi: 200 KB, 200 KB without optional anchors, 2 MB; 3-5 the same for Douban.
 BENCHMARK(BM_List)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
-void BM_Gumbo(benchmark::State& state) {
-  const std::string& page = Page(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    GumboOutput* doc = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
-    benchmark::DoNotOptimize(doc->root);
-    gumbo_destroy_output(&kGumboDefaultOptions, doc);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
-}
+void BM_Gumbo(benchmark::State& state) { benchpage::Gumbo(state, Page(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_Gumbo)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "pageparse/pageparse_api.h"
-#include "pageparse/video_fixtures.h"
+#include "pageparse/site_fixtures.h"
 #include "pageparse/video_testing.h"
 #include "tests/support/testing.h"
 
@@ -31,6 +31,15 @@ struct Case {
   const char *url, *title, *image;  // relative to an item
   const char* base;  // before a relative address, when the site puts one
 };
+
+// A GBK film list of n titles without the site's labels, three rows a film.
+std::string Dy2018Titles(int n) {
+  std::string page = "<html><body><table>";
+  for (int i = 0; i < n; ++i)
+    page += "<tr><td width=\"5%\"><a href=\"/i/" + std::to_string(i) + ".html\">电影" + std::to_string(i) +
+            "</a></td></tr><tr><td>x</td></tr><tr><td>简介</td></tr>";
+  return page + "</table></body></html>";
+}
 
 std::vector<Case> Cases() {
   auto u = [](std::string_view t) { return Page(t, true); };
@@ -72,6 +81,9 @@ std::vector<Case> Cases() {
       {"baidu.app.list", u(AppBaiduList(3)), true, "//dl", "(.//a)[1]/@href", ".//i/@title", ".//img/@src", ""},
       {"meilishuo.list", u(MeilishuoList(4)), true, "//div[@class='content none']", "a/@href",
        "span[@class='t_usecontent']", "a/img/@src", "http://www.meilishuo.com"},
+      {"dy2018.list", Dy2018Titles(5), false, "//td[@width='5%']", "a/@href", "a", "''", "http://www.dy2018.com"},
+      {"dy2018.search", SoDy2018(), false, "(//tr[@height='24'])[1]", "td/a/@href", "td/a", "''",
+       "http://www.dy2018.com"},
       {"7k7k.search", u(k7k7kSearch), true, "//li[a[@class='game_pic']]", ".//div[@class='game_name']/a/@href",
        ".//div[@class='game_name']/a", ".//img/@src", ""},
   };

@@ -24,7 +24,7 @@ std::string Call(const EntryPage& e, std::string_view page) {
 bool GbkSite(SiteEntry e) {
   std::string_view name = pageparse::SiteEntryName(e);
   return name.find("Tudou") != std::string_view::npos || name.find("2345") != std::string_view::npos ||
-         name.find("Dy2018") != std::string_view::npos;
+         name.find("Dy2018") != std::string_view::npos || name.find("Sohu") != std::string_view::npos;
 }
 
 TEST(VideoParsersHostile, EveryPrefixOfEveryFixture) {
@@ -111,6 +111,26 @@ TEST(VideoParsersHostile, GbkTrailBytesOfGbkSitesAreStoredAsRead) {
   videotest::Parse(SiteEntry::TudouMusic_ExtractShortcutList, page);
   ASSERT_EQ(videotest::Count(), 2);
   EXPECT_EQ(videotest::Field(videotest::Node(1).Name), name);
+}
+
+// A category in brackets on a GBK site: the brackets go, characters whose
+// trail byte is "[" or "]" stay whole.
+TEST(VideoParsersHostile, GbkTextInsideBracketsStaysWhole) {
+  const std::string name = std::string("\x81\x5D") + "片" + "\x95\x5B" + "\x88\x5D";
+  struct {
+    SiteEntry entry;
+    std::string page;
+  } cases[] = {
+      {SiteEntry::SoTvSohu_ExtractSearchResultShortcut, SoTvSohu("2009", "[" + name + "]")},
+      {SiteEntry::Search2345_ExtractSearchResultShortcut,
+       std::string(kSearch2345).replace(std::string(kSearch2345).find("[电影]"), 6, "[" + name + "]")},
+  };
+  for (const auto& c : cases) {
+    videotest::Parse(c.entry, c.page);
+    ASSERT_GE(videotest::Count(), 1) << pageparse::SiteEntryName(c.entry);
+    const ShortcutDocRecord& r = videotest::Node(0);
+    EXPECT_EQ(videotest::Field(r.Body.Video.szGeneralType), name) << pageparse::SiteEntryName(c.entry);
+  }
 }
 
 }  // namespace

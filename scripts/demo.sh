@@ -214,4 +214,14 @@ echo "demo: the page parser reads saved pages of the video and film sites"
   --parse list douban.list "$pages/no-list.html" |
   awk '/^shortcut 2$/ { skip = 1; print "(shortcuts 2 to 19 left out)" } /^shortcuts:/ { skip = 0 } !skip' | sed 's/^/  /'
 
+# Then a game list of 170 games (it keeps 160; the count is shown), and a
+# film list that the site writes with single quotes, read from its
+# read-only mapping.
+echo
+echo "demo: the page parser reads a game list and a film list"
+"$program/zvhost" --program-folder "$program" --parse list 7k7k.list.160 "$pages/7k7k-list.html" |
+  grep -E '^(zvhost|shortcuts)' | sed 's/^/  /'
+"$program/zvhost" --program-folder "$program" --parse list xso.list "$pages/xso-list.html" |
+  awk '/^shortcut 1$/ { skip = 1; print "(shortcuts 1 to 3 left out)" } /^shortcuts:/ { skip = 0 } !skip' | sed 's/^/  /'
+
 echo "demo: done; the folders are left in $install"

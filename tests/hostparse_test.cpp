@@ -95,6 +95,37 @@ TEST(HostParse, RequestsRunInOrderInOneProcess) {
   EXPECT_EQ(Section(out, "list douban.list " + Pages() + "no-list.html"), std::vector<std::string>{"shortcuts: 0"});
 }
 
+// The game, shopping, picture-board and film pages: 160 of 170 games, the
+// search's goods under its own key, the placeholders of the picture board,
+// a fixed page count, and a single-quoted film list read from its mapping.
+TEST(HostParse, GameShoppingBoardAndFilmPages) {
+  std::string bin = zvtest::BinDir();
+  int status = -1;
+  std::string out = zvtest::RunCommand(
+      "'" + bin + "zvhost' --program-folder '" + bin + "' --parse list 7k7k.list.160 '" + Pages() +
+          "7k7k-list.html' --parse search meilishuo.search '" + Pages() +
+          "meilishuo-search.html' --parse list huaban.list '" + Pages() + "meilishuo-search.html' --parse pages dy2018.list '" +
+          Pages() + "dy2018-list.html' --parse list xso.list '" + Pages() + "xso-list.html'",
+      &status);
+  ASSERT_EQ(status, 0) << out;
+  std::vector<std::string> games = Section(out, "list 7k7k.list.160");
+  EXPECT_EQ(Count(games, "shortcut "), 160);
+  EXPECT_TRUE(Has(games, "  title: 小游戏160"));
+  EXPECT_EQ(games.back(), "shortcuts: 160");
+  std::vector<std::string> goods = Section(out, "search meilishuo.search");
+  EXPECT_EQ(Count(goods, "shortcut "), 3);
+  EXPECT_EQ(Count(goods, "  key: meilishuo.search"), 3);
+  EXPECT_TRUE(Has(goods, "  title: 连衣裙3"));
+  std::vector<std::string> board = Section(out, "list huaban.list");
+  EXPECT_EQ(Count(board, "shortcut "), 18);
+  EXPECT_EQ(Count(board, "  title:"), 0);
+  EXPECT_EQ(Section(out, "pages dy2018.list"), std::vector<std::string>{"pages: 9"});
+  std::vector<std::string> films = Section(out, "list xso.list");
+  EXPECT_EQ(films.back(), "shortcuts: 4");
+  EXPECT_TRUE(Has(films, "  title: 电影4"));
+  EXPECT_TRUE(Has(films, "  year: 2004"));
+}
+
 TEST(HostParse, UnknownRequestOrMissingFile) {
   std::string bin = zvtest::BinDir();
   int status = -1;
