@@ -145,7 +145,7 @@ void FreeRecordBitmaps(RichMediaResRecord& r) {
 bool MakeFaceBitmaps(RichMediaResRecord& r, const std::string& path) {
   if (VekorCreateFaceBitmaps(&r)) {
     std::shared_ptr<plat::Bitmap> large = plat::FindBitmap(r.pBmp40);
-    if (large && large->LoadFile(path)) {
+    if (large && large->LoadFile(path, FacePictureMaxPixels())) {
       VekorDrawFaceBitmaps(&r);
       r.bBitmapReady = 1;
       return true;

@@ -11,6 +11,7 @@
 #include "corehub/signin/actenv.h"
 #include "corehub/signin/storage.h"
 #include "platform/bitmap.h"
+#include "platform/bitmap_fixture.h"
 #include "platform/clock.h"
 
 namespace {
@@ -214,6 +215,9 @@ TEST_F(RichMediaTest, AMissLooksForThePictureAndRegistersIt) {
   const std::string hex = kHexA;
   ASSERT_TRUE(plat::WriteFile(faces + hex + ".bmp", apitest::SolidBmp(40, 40, 9, 8, 7)));
   ASSERT_TRUE(plat::WriteFile(faces + "ffffffffffffffffffffffffffffffff.bmp", "not a picture"));
+  // A real picture beyond the face limit of 4 megapixels.
+  ASSERT_TRUE(plat::WriteFile(faces + "dddddddddddddddddddddddddddddddd.bmp",
+                              bmtest::MakeJpeg(2100, 2100, plat::Rgb(1, 2, 3))));
   ASSERT_TRUE(plat::WriteFile(images + hex + ".jpg", "x"));
   ASSERT_TRUE(plat::WriteFile(m_account + "Image/" + std::string(32, 'e') + ".jpg", "x"));
   ASSERT_TRUE(plat::WriteFile(m_account + "Image/.bmp" + hex, "x"));
@@ -226,6 +230,7 @@ TEST_F(RichMediaTest, AMissLooksForThePictureAndRegistersIt) {
   } cases[] = {
       {hex + ".bmp", 1, 1},
       {"ffffffffffffffffffffffffffffffff.bmp", 0, 1},  // its picture does not load
+      {"dddddddddddddddddddddddddddddddd.bmp", 0, 1},  // nor one of too many pixels
       {hex + ".jpg", 1, 0},                            // beside the program
       {std::string(32, 'e') + ".jpg", 1, 0},           // in the account's folder
       {".bmp" + hex, 1, 0},                            // ".bmp" first: no custom face

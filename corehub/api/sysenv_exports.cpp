@@ -7,7 +7,6 @@
 
 #include "common/fixedtext.h"
 #include "common/log.h"
-#include "common/settings.h"
 #include "corehub/api/copyfields.h"
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/facebitmaps.h"
@@ -150,9 +149,7 @@ std::string FaceKey(uint16_t photoId) { return std::to_string(static_cast<int16_
 // Loads the face file into the 60x60 picture and draws the others from it.
 bool LoadFacePictures(TZvActFace* face, const std::string& path) {
   auto big = plat::FindBitmap(face->hBmp[TZvActFace::k60]);
-  // A face is drawn at 60x60: a picture of a few megapixels is plenty.
-  int64_t maxPixels = zv::SettingU32("face_picture_max_pixels", 4u << 20, 1, plat::kMaxBitmapPixels);
-  if (!big || !big->LoadFile(path, maxPixels)) return false;
+  if (!big || !big->LoadFile(path, FacePictureMaxPixels())) return false;
   VekorGrayBitmapTo(big.get(), plat::FindBitmap(face->hBmp[TZvActFace::k60Gray]).get());
   const TZvActFace::Picture sizes[3][2] = {{TZvActFace::k16, TZvActFace::k16Gray},
                                            {TZvActFace::k20, TZvActFace::k20Gray},

@@ -1,5 +1,7 @@
 #include "corehub/runtime/facebitmaps.h"
 
+#include "common/settings.h"
+
 namespace {
 
 constexpr uint32_t kFaceFill = plat::Rgb(246, 250, 253);
@@ -64,4 +66,8 @@ void VekorDrawFaceBitmaps(RichMediaResRecord* r) {
   copyTo(r->pBmp20Gray, 20);
   if (auto gray40 = plat::FindBitmap(r->pBmp40Gray)) plat::CopyRect(*gray40, 0, 0, *picture, 0, 0, 40, 40);
   for (uint32_t h : {r->pBmp16Gray, r->pBmp20Gray, r->pBmp40Gray}) VekorGrayBitmap(plat::FindBitmap(h).get());
+}
+
+int64_t FacePictureMaxPixels() {
+  return zv::SettingU32("face_picture_max_pixels", 4u << 20, 1, plat::kMaxBitmapPixels);
 }

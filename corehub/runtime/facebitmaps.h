@@ -15,6 +15,10 @@ void VekorGrayBitmapTo(const plat::Bitmap* source, plat::Bitmap* target);
 // 250, blue 253. 1 when all six were made; 0 at the first that was not,
 // with the ones made so far left in the record.
 int VekorCreateFaceBitmaps(RichMediaResRecord* record);
+// The most pixels a face picture file may have (setting
+// face_picture_max_pixels): a face is drawn at 60x60 at most, so a few
+// megapixels are plenty and a huge claim is refused before its pixels.
+int64_t FacePictureMaxPixels();
 // Draws the 16x16 and 20x20 bitmaps from the top-left 40x40 of the picture
 // by half-tone stretching and makes the three gray ones.
 void VekorDrawFaceBitmaps(RichMediaResRecord* record);
