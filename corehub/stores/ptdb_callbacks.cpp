@@ -74,17 +74,38 @@ void ReadCast(const zv::DbResult& t, int row, ShareMsgRecord& r) {
   zv::ReadCastContent(t.Text(row, "Content"), r);
 }
 
+// The list gets a node of its own made from the record, so a row's record
+// is offered without a node of the callback's.
+bool OfferRecent(int32_t limit, const ShareMsgRecord& record) {
+  TZvShareMsgList* list = g_pRecentMsgList;
+  if (!list) return false;
+  const char* text = reinterpret_cast<const char*>(record.Body.abRaw);
+  if (zv::TrimText(std::string(text, strnlen(text, sizeof(record.Body.MicroBlog.szContent)))).empty()) return false;
+  // Newest first; of equal times the newer arrival goes first.
+  int count = list->Count();
+  int at = 0;
+  while (at < count && list->Objects(at)->tmMsgDtTm > record.tmMsgDtTm) ++at;
+  if (at == count && count >= limit) return false;
+  auto* copy = new (std::nothrow) TZvShareMsgNode();
+  if (!copy) return false;
+  ShareMsgRecord2Node(&record, copy);
+  std::string key = std::to_string(count);
+  if (at == count)
+    list->AddObject(key, copy);
+  else
+    list->Insert(at, key, copy);
+  if (list->Count() > limit) delete list->Extract(limit);
+  return true;
+}
+
 int32_t LoadCasts(const uint8_t* block, uint32_t length) {
   zv::DbResult t;
   if (!t.Load(block, length)) return 0;
   auto rec = std::make_unique<ShareMsgRecord>();
-  for (int row = 0; row < t.Rows(); ++row) {
+  for (int row = 0; row < t.Rows() && g_pRecentMsgList; ++row) {
     *rec = ShareMsgRecord{};
     ReadCast(t, row, *rec);
-    std::unique_ptr<TZvShareMsgNode> node(new (std::nothrow) TZvShareMsgNode());
-    if (!node) continue;
-    ShareMsgRecord2Node(rec.get(), node.get());
-    PortalCastDB_AddRecentMsg(kRecentLimit, node.get(), rec.get());
+    OfferRecent(kRecentLimit, *rec);
   }
   return 1;
 }
@@ -97,25 +118,7 @@ void* PortalCastDB_SetRecentMsgList(void* list) {
 }
 
 bool PortalCastDB_AddRecentMsg(int32_t limit, const TZvShareMsgNode* node, const ShareMsgRecord* record) {
-  TZvShareMsgList* list = g_pRecentMsgList;
-  if (!list || !node || !record) return false;
-  const char* text = reinterpret_cast<const char*>(record->Body.abRaw);
-  if (zv::TrimText(std::string(text, strnlen(text, sizeof(record->Body.MicroBlog.szContent)))).empty()) return false;
-  // Newest first; of equal times the newer arrival goes first.
-  int count = list->Count();
-  int at = 0;
-  while (at < count && list->Objects(at)->tmMsgDtTm > record->tmMsgDtTm) ++at;
-  if (at == count && count >= limit) return false;
-  auto* copy = new (std::nothrow) TZvShareMsgNode();
-  if (!copy) return false;
-  ShareMsgRecord2Node(record, copy);
-  std::string key = std::to_string(count);
-  if (at == count)
-    list->AddObject(key, copy);
-  else
-    list->Insert(at, key, copy);
-  if (list->Count() > limit) delete list->Extract(limit);
-  return true;
+  return node && record && OfferRecent(limit, *record);
 }
 
 int32_t PortalCastDB_CallBack_None(int32_t) { return 1; }
