@@ -91,11 +91,11 @@ bool CRowHeader::AddColumn(CCell* cell) {
 
 bool CRowHeader::AddColumn(CCell&& cell) {
   if (!cell.IsStr()) return false;
-  std::string name(cell.GetText());
-  if (m_columns.find(name) != m_columns.end()) return false;
-  m_columns.emplace(std::move(name), CellCount());
+  // Every name keeps its column, so the cells after a repeated name stay
+  // in place; the name itself finds its first column.
+  bool added = m_columns.emplace(std::string(cell.GetText()), CellCount()).second;
   CRow::AddCell(std::move(cell));
-  return true;
+  return added;
 }
 
 int CRowHeader::FindColumn(std::string_view name) const {
@@ -325,7 +325,7 @@ bool CTableBuffer::LoadFromBuffer(const void* block, size_t size) {
   for (uint32_t i = 0; i < colCount; ++i) {
     CCell cell;
     if (!ReadCellAt(p, end, pos, text, &cell) || !cell.IsStr()) return false;
-    header->AddColumn(std::move(cell));  // a repeated name is left out
+    header->AddColumn(std::move(cell));  // a repeated name keeps its column
   }
   m_pHeader = std::move(header);
 

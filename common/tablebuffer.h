@@ -102,8 +102,9 @@ class CRow {
 // (case-sensitive byte comparison).
 class CRowHeader : public CRow {
  public:
-  // Takes the cell over in every case; false for a null or non-text cell and
-  // when a column of that name exists (the first one keeps its position).
+  // Takes the cell over in every case; false for a null or non-text cell
+  // (not added) and for a repeated name, which keeps its column while the
+  // name finds the first one.
   bool AddColumn(CCell* cell);
   bool AddColumn(CCell&& cell);
   int FindColumn(std::string_view name) const;

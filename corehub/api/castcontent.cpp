@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "common/valuetext.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/runtime/dateconv.h"
+#include "platform/gbk.h"
 
 namespace zv {
 
@@ -28,6 +30,48 @@ void Append(std::string& out, const TZvCastItem (&items)[N], const ShareMsgRecor
       return;
     }
     out += e;
+  }
+}
+
+char* FieldAt(void* record, uint16_t offset) { return static_cast<char*>(record) + offset; }
+
+template <typename T>
+void Store(void* record, uint16_t offset, T value) {
+  std::memcpy(FieldAt(record, offset), &value, sizeof(T));
+}
+
+// Zero-fills width + 1 bytes and writes at most width bytes of whole
+// characters.
+void StoreText(void* record, uint16_t offset, uint16_t width, std::string_view text) {
+  char* field = FieldAt(record, offset);
+  std::memset(field, 0, width + 1u);
+  std::memcpy(field, text.data(), plat::GbkCutLength(text, width));
+}
+
+std::string Unescaped(const std::string& value) {
+  return VekorReplaceText(VekorReplaceText(value, "&lt;", "<"), "&amp;", "&");
+}
+
+template <size_t N>
+void ReadItems(CastItemReader& reader, const TZvCastItem (&items)[N], ShareMsgRecord& r) {
+  for (const TZvCastItem& item : items) {
+    std::string value;
+    bool found = reader.Next(item.pszTag, value);
+    switch (item.eForm) {
+      case ZvCastItemForm::Text:
+        StoreText(&r, item.ui16Offset, item.ui16Width, found ? Unescaped(value) : std::string());
+        break;
+      case ZvCastItemForm::Plain:
+        StoreText(&r, item.ui16Offset, item.ui16Width, value);
+        break;
+      case ZvCastItemForm::UInt16:
+        Store(&r, item.ui16Offset, static_cast<uint16_t>(LeadingInt(value)));
+        break;
+      case ZvCastItemForm::DateTime:
+        Store(&r, item.ui16Offset,
+              found ? VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(value)) : DefaultCastDate());
+        break;
+    }
   }
 }
 
@@ -64,6 +108,78 @@ std::string BuildCastContent(const ShareMsgRecord& r) {
   else if (r.nBodyKind == kCastKindRss)
     Append(out, kCastRssItems, r, full);
   return out;
+}
+
+std::string_view CutCastContent(std::string_view content) {
+  return content.substr(0, plat::GbkCutLength(content, kCastContentMax));
+}
+
+bool CastItemReader::Next(const char* tag, std::string& value) {
+  std::string open = std::string("<") + tag + ">";
+  size_t at = m_rest.find(open);
+  if (at == std::string_view::npos) return false;
+  m_rest.remove_prefix(at + open.size());
+  std::string close = std::string("</") + tag + ">";
+  size_t end = m_rest.find(close);
+  if (end == std::string_view::npos) return false;
+  value.assign(m_rest.substr(0, end));
+  m_rest.remove_prefix(end + close.size());
+  return true;
+}
+
+int32_t DefaultCastDate() { return VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt("2011/09/01")); }
+
+int32_t ReadCastDate(CastItemReader& reader, const char* tag) {
+  std::string value;
+  if (!reader.Next(tag, value)) return DefaultCastDate();
+  return VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(value));
+}
+
+std::string ReadCastText(CastItemReader& reader, const char* tag, size_t width) {
+  std::string value;
+  if (!reader.Next(tag, value)) return {};
+  value = Unescaped(value);
+  value.resize(plat::GbkCutLength(value, width));
+  return value;
+}
+
+void ReadPrsnItems(CastItemReader& reader, const TZvPrsnItem* items, size_t count, void* record) {
+  for (size_t i = 0; i < count; ++i) {
+    const TZvPrsnItem& item = items[i];
+    if (item.eForm == ZvPrsnItemForm::Text) {
+      std::string value;
+      if (reader.Next(item.pszTag, value)) StoreText(record, item.ui16Offset, item.ui16Width, Unescaped(value));
+      continue;
+    }
+    if (item.eForm == ZvPrsnItemForm::Int32UnlessPageMode4) {
+      int32_t mode;
+      std::memcpy(&mode, FieldAt(record, kMiniPageModeOffset), sizeof(mode));
+      if (mode == 4) continue;  // the item stays unread for the next ones
+    }
+    std::string value;
+    bool found = reader.Next(item.pszTag, value);
+    int32_t v = item.nDefault;
+    if (item.eForm == ZvPrsnItemForm::Flag) {
+      v = found && value == "T" ? 1 : item.nDefault;
+    } else if (found) {
+      int32_t parsed;
+      if (TryStrictInt32(value, parsed)) v = parsed;
+    }
+    if (item.nLow <= item.nHigh && (v < item.nLow || v > item.nHigh)) v = item.nOutside;
+    if (item.eForm == ZvPrsnItemForm::Int16)
+      Store(record, item.ui16Offset, static_cast<uint16_t>(v));
+    else
+      Store(record, item.ui16Offset, v);
+  }
+}
+
+void ReadCastContent(std::string_view content, ShareMsgRecord& r) {
+  CastItemReader reader(CutCastContent(content));
+  ReadItems(reader, kCastCommonItems, r);
+  if (r.nBodyKind == kCastKindMicroBlog)
+    ReadItems(reader, kCastMicroBlogItems, r);
+  else if (r.nBodyKind == kCastKindRss)
+    ReadItems(reader, kCastRssItems, r);
 }
 
 }  // namespace zv

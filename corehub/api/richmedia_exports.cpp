@@ -164,11 +164,7 @@ bool ReadDigest(const std::string& text, uint8_t out[16]) {
 
 // A picture file of the table look-ups: a custom face beside the program or
 // in the account's own folder.
-bool FaceFileExists(const std::string& name) {
-  return zv::IsPlainFileName(name) &&
-         (plat::FileExists(BesideProgram("DefaultFace\\", name)) ||
-          plat::FileExists(AccountPath("CustomFace\\", name)));
-}
+bool FaceFileExists(const std::string& name) { return !zv::RichMediaFacePath(name).empty(); }
 
 int32_t HashLookUp(int32_t bDownload, const uint8_t key[16], const std::string& name, RichMediaResRecord* record) {
   RichMediaCacheEntry found;
@@ -197,6 +193,23 @@ constexpr zv::SqlText kUpdate =
     "UPDATE RICHMEDIA_RES SET Status = ?, MediaType = ?, ContentMD5 = ?, FileName = ?, Size = ?, "
     "RecentVisitDtTm = ? WHERE bCustomFace = ? AND SrcUrlMD5 = ?";
 constexpr zv::SqlText kDelete = "DELETE FROM RICHMEDIA_RES WHERE SrcUrlMD5 = ?";
+
+}  // namespace
+
+namespace zv {
+
+std::string RichMediaFacePath(const std::string& name) {
+  if (!IsPlainFileName(name)) return {};
+  for (std::string path : {BesideProgram("DefaultFace\\", name), AccountPath("CustomFace\\", name)})
+    if (plat::FileExists(path)) return path;
+  return {};
+}
+
+bool MakeRichMediaFaceBitmaps(RichMediaResRecord& r, const std::string& path) { return MakeFaceBitmaps(r, path); }
+
+}  // namespace zv
+
+namespace {
 
 zv::SqlParams UpdateParams(const RichMediaResRecord& r) {
   return std::move(zv::SqlParams()

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "agents/sqlagent/sqlagent_api.h"
 #include "common/export.h"
@@ -49,3 +50,15 @@ ZV_EXPORT int32_t ZV_STDCALL IActEnv_GetRichMediaResByUrlMD5_SQLite(int32_t bDow
                                                                    RichMediaResRecord* record);
 ZV_EXPORT int32_t ZV_STDCALL IActEnv_GetRichMediaResByFileName_SQLite(int32_t bDownload, const char* fileName,
                                                                      RichMediaResRecord* record);
+
+namespace zv {
+
+// The picture file of a custom face: beside the program in
+// "..\DefaultFace\", else in the account's "CustomFace\"; empty when the
+// name is no plain file name or neither file exists.
+std::string RichMediaFacePath(const std::string& fileName);
+// The six face bitmaps of the record drawn from the picture file; on any
+// failure the ones made are freed and the slots and ready flag cleared.
+bool MakeRichMediaFaceBitmaps(RichMediaResRecord& record, const std::string& path);
+
+}  // namespace zv

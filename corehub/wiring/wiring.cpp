@@ -17,6 +17,7 @@
 #include "corehub/signin/envrecords.h"
 #include "corehub/signin/tempmsgbox.h"
 #include "corehub/signin/widgets.h"
+#include "corehub/stores/dbresults.h"
 #include "corehub/stores/linklist.h"
 #include "corehub/wiring/lifecycle.h"
 
@@ -53,6 +54,8 @@ bool WireCore() {
   ok = ZvInstallRelayPeerRoad(c_ZvRelayPeerRoad) && ok;
   // A contact that a package adds goes to disk with the link list store.
   SetLinkListSaver(&SaveAccountLinkList);
+  // The database statements hand their results to the stores' decoders.
+  SetDbCallbacks(StoreDbCallbacks());
 
   // The engine's threads, started after the socket is bound.
   SetUdpThreadFactory(UdpThread::Receive, &MakeReceiveThread);
