@@ -11,6 +11,7 @@
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/storage.h"
 #include "corehub/stores/linklist.h"
+#include "corehub/stores/storefamily_exports.h"
 #include "platform/files.h"
 #include "platform/xmldoc.h"
 
@@ -25,7 +26,7 @@ class LinkListSaveTest : public srvtest::ServerPkgTest {
     ServerPkgTest::SetUp();
     // The save the wiring table installed, in place of the fixture's counter.
     ASSERT_EQ(zv::SetLinkListSaver(m_previousSaver), &srvtest::CountSave);
-    ASSERT_EQ(m_previousSaver, &zv::SaveAccountLinkList);
+    ASSERT_EQ(m_previousSaver, &ILinkList_Update2DiskCache);
     path = m_install.install() + "Act/Account.lnk.zv!";
     ASSERT_TRUE(plat::CreateFolder(m_install.install() + "Act"));
     ASSERT_TRUE(plat::CopyFile(m_install.install() + "Template/Account.lnk.zv!", path));

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "corehub/presence/prsncast.h"
 #include "corehub/protocol/acks.h"
 #include "corehub/protocol/families.h"
 #include "corehub/protocol/hellovco.h"
@@ -17,7 +18,8 @@
 #include "corehub/signin/envrecords.h"
 #include "corehub/signin/tempmsgbox.h"
 #include "corehub/signin/widgets.h"
-#include "corehub/stores/linklist.h"
+#include "corehub/stores/storefamilies.h"
+#include "corehub/stores/storefamily_exports.h"
 #include "corehub/wiring/lifecycle.h"
 
 namespace {
@@ -52,7 +54,12 @@ bool WireCore() {
   ZvSetServerRelayAck(&ZvServerRelayAck);
   ok = ZvInstallRelayPeerRoad(c_ZvRelayPeerRoad) && ok;
   // A contact that a package adds goes to disk with the link list store.
-  SetLinkListSaver(&SaveAccountLinkList);
+  SetLinkListSaver(&ILinkList_Update2DiskCache);
+  // The store classes of the layers above the stores, by family; the
+  // follow, shortcut, rich-media and portal-cast rows stay empty (their New
+  // gives false) until their classes land.
+  SetStoreOps(EZvStoreFamily::ActPrsn, StoreOps<IZvPresenceCast, &IZvPresenceCast::UpdateActPrsnContainer>());
+  SetStoreOps(EZvStoreFamily::PrsnCast, StoreOps<IZvPresenceCast, &IZvPresenceCast::UpdatePrsnCastContainer>());
 
   // The engine's threads, started after the socket is bound.
   SetUdpThreadFactory(UdpThread::Receive, &MakeReceiveThread);
