@@ -9,9 +9,12 @@
 
 #include "common/msgnodes.h"
 #include "common/records.h"
+#include "common/sharemsg.h"
 #include "corehub/api/actenv_exports.h"
 #include "corehub/api/chatrows_exports.h"
 #include "corehub/api/link_exports.h"
+#include "corehub/api/ptcast_exports.h"
+#include "corehub/api/ptres_exports.h"
 #include "corehub/signin/actenv.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/storage.h"
@@ -219,9 +222,24 @@ TEST_F(StoreFamiliesTest, PortalCastsTakeTheTypeFirstAndFreeAllEmptiesTheSix) {
   EXPECT_TRUE(IPortalCast_Initial(5));
   EXPECT_TRUE(IPortalCast_GetValid(5));
   EXPECT_FALSE(IPortalCast_Initial(4));
-  // A failure raised by the reader is false; the store stays.
+  // The load empties the type's casts first; a failure raised by the
+  // reader is false and the store stays.
+  uint8_t portal[16];
+  std::memset(portal, 'A', 16);
+  ASSERT_TRUE(IPtResEnv_AddPortalRes(0, portal, "", "", "", "", 0));
+  for (uint32_t type : {2u, 5u}) {
+    auto cast = std::make_unique<ShareMsgRecord>();
+    std::memset(cast.get(), 0, sizeof(ShareMsgRecord));
+    std::memcpy(cast->abPtScID, portal, 16);
+    ASSERT_TRUE(IPtResEnv_AddPortalCast(type, portal, cast.get(), 0));
+  }
   EXPECT_FALSE(IPortalCast_LoadXML(5));
+  EXPECT_EQ(IPtResEnv_GetPortalCastCount(5, portal), 0);
+  EXPECT_EQ(IPtResEnv_GetPortalCastCount(2, portal), 1);
   EXPECT_TRUE(IPortalCast_GetValid(5));
+  EXPECT_FALSE(IPortalCast_LoadXML(4));
+  IPtResEnv_ClearPortalCastAll();
+  IPtResEnv_ClearAllPortalRes();
   EXPECT_TRUE(IPortalCast_Update2DiskCache(5));
   EXPECT_FALSE(IPortalCast_Update2DiskCache(4));
   IPortalCast_FreeAll();
