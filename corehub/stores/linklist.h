@@ -80,5 +80,4 @@ const TZvLinkProfileField* LinkProfileFields();
 // The name of a group the document names no usable name for.
 std::string LinkGroupDefaultName(uint32_t groupNo);
 
-
 }  // namespace zv
