@@ -902,4 +902,99 @@ ZV_AT(SearchEngineRecord, chEncode, 576);
 ZV_AT(SearchEngineRecord, bDefault, 580);
 ZV_AT(SearchEngineRecord, szClassName, 584);
 
+// The flat copy of one message-box item (IMsgBox_GetQeloItemChunk /
+// IMsgBox_SetQeloItemChunk). The values at 4..20, 32 and 2228 and the texts
+// at 1188 and 2260 are carried unchanged.
+struct alignas(4) QeloItemRecord {
+  int32_t bValid;               // 0
+  uint32_t aui32Spare[5];       // 4
+  int32_t bRead;                // 24
+  int32_t nStoreMark;           // 28 state value
+  uint32_t ui32Spare6;          // 32
+  char szUrl[512];              // 36
+  char szRelUrl[512];           // 548 the address without "./"
+  char szId[128];               // 1060
+  char szUrlCopy[512];          // 1188
+  char szRawUrl[512];           // 1700
+  uint8_t abContentMD5[16];     // 2212
+  uint32_t ui32Spare7;          // 2228
+  uint8_t abFileLoc[24];        // 2232 TQeloFileLoc; its length at 2252
+  int32_t bItemValid;           // 2256 made flag
+  char szSpare[512];            // 2260
+  int32_t nFileListCount;       // 2772
+  int32_t bIsFile;              // 2776
+  int32_t bLinkType;            // 2780
+  char szTitle[512];            // 2784
+  char szAbstract[512];         // 3296
+  char szTag[128];              // 3808
+  int8_t i8Type;                // 3936
+  uint8_t abPad3937[7];
+  double dtDate;                // 3944
+  int32_t i32Size;              // 3952
+  int32_t nFromSrvCls;          // 3956
+  uint32_t ui32FromZvidLow;     // 3960
+  uint32_t ui32FromZvidHigh;    // 3964
+  char szFromHttp[512];         // 3968
+  int32_t i32FrgdColor;         // 4480
+  int32_t i32BkgdColor;         // 4484
+};
+static_assert(sizeof(QeloItemRecord) == 4488);
+ZV_AT(QeloItemRecord, bRead, 24);
+ZV_AT(QeloItemRecord, nStoreMark, 28);
+ZV_AT(QeloItemRecord, szUrl, 36);
+ZV_AT(QeloItemRecord, szRelUrl, 548);
+ZV_AT(QeloItemRecord, szId, 1060);
+ZV_AT(QeloItemRecord, szUrlCopy, 1188);
+ZV_AT(QeloItemRecord, szRawUrl, 1700);
+ZV_AT(QeloItemRecord, abContentMD5, 2212);
+ZV_AT(QeloItemRecord, ui32Spare7, 2228);
+ZV_AT(QeloItemRecord, abFileLoc, 2232);
+ZV_AT(QeloItemRecord, bItemValid, 2256);
+ZV_AT(QeloItemRecord, szSpare, 2260);
+ZV_AT(QeloItemRecord, nFileListCount, 2772);
+ZV_AT(QeloItemRecord, bIsFile, 2776);
+ZV_AT(QeloItemRecord, bLinkType, 2780);
+ZV_AT(QeloItemRecord, szTitle, 2784);
+ZV_AT(QeloItemRecord, szAbstract, 3296);
+ZV_AT(QeloItemRecord, szTag, 3808);
+ZV_AT(QeloItemRecord, i8Type, 3936);
+ZV_AT(QeloItemRecord, dtDate, 3944);
+ZV_AT(QeloItemRecord, i32Size, 3952);
+ZV_AT(QeloItemRecord, nFromSrvCls, 3956);
+ZV_AT(QeloItemRecord, ui32FromZvidLow, 3960);
+ZV_AT(QeloItemRecord, ui32FromZvidHigh, 3964);
+ZV_AT(QeloItemRecord, szFromHttp, 3968);
+ZV_AT(QeloItemRecord, i32FrgdColor, 4480);
+ZV_AT(QeloItemRecord, i32BkgdColor, 4484);
+
+// The folder part of a folder item ("dir_box"). Bytes 2, 29 and 36 are
+// not carried.
+struct alignas(4) MsgFolderItemRecord {
+  uint16_t ui16SrvCls;          // 0
+  uint8_t abPad2[6];
+  uint32_t ui32ZvidLow;         // 8
+  uint32_t ui32ZvidHigh;        // 12
+  char szNickname[13];          // 16
+  uint8_t abPad29[3];
+  int32_t i32Count;             // 32
+  uint8_t abPad36[4];
+  double dtUpdate;              // 40
+};
+static_assert(sizeof(MsgFolderItemRecord) == 48);
+ZV_AT(MsgFolderItemRecord, ui32ZvidLow, 8);
+ZV_AT(MsgFolderItemRecord, szNickname, 16);
+ZV_AT(MsgFolderItemRecord, i32Count, 32);
+ZV_AT(MsgFolderItemRecord, dtUpdate, 40);
+
+// The paging part of a file item ("file_box").
+struct alignas(4) MsgFileItemRecord {
+  int32_t i32StartPageNo;       // 0
+  int32_t i32EndPageNo;         // 4
+  int32_t i32PrevPgRowCount;    // 8
+  int32_t i32EndPgRowCount;     // 12
+  double dtUpdate;              // 16
+};
+static_assert(sizeof(MsgFileItemRecord) == 24);
+ZV_AT(MsgFileItemRecord, dtUpdate, 16);
+
 #pragma pack(pop)

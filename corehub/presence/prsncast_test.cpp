@@ -13,7 +13,7 @@
 #include "corehub/api/actenv_exports.h"
 #include "corehub/api/link_exports.h"
 #include "corehub/api/prsn_exports.h"
-#include "corehub/presence/prsncast_exports.h"
+#include "corehub/stores/storefamily_exports.h"
 #include "corehub/runtime/codecs.h"
 #include "corehub/signin/actenv.h"
 #include "corehub/signin/coreglobals.h"

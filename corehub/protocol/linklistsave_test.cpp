@@ -2,17 +2,20 @@
 // reaches the link list store's document.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "common/hostdocs.h"
+#include "common/records.h"
+#include "corehub/api/actenv_exports.h"
 #include "corehub/api/link_exports.h"
 #include "corehub/protocol/linklistsave.h"
 #include "corehub/protocol/serverpkgs_fixture.h"
-#include "corehub/signin/coreglobals.h"
-#include "corehub/signin/storage.h"
-#include "corehub/stores/linklist.h"
+#include "corehub/runtime/sharechunk.h"
+#include "corehub/storage/docchunks.h"
+#include "corehub/stores/storefamily_exports.h"
 #include "platform/files.h"
-#include "platform/xmldoc.h"
 
 namespace {
 
@@ -25,22 +28,27 @@ class LinkListSaveTest : public srvtest::ServerPkgTest {
     ServerPkgTest::SetUp();
     // The save the wiring table installed, in place of the fixture's counter.
     ASSERT_EQ(zv::SetLinkListSaver(m_previousSaver), &srvtest::CountSave);
-    ASSERT_EQ(m_previousSaver, &zv::SaveAccountLinkList);
-    path = m_install.install() + "Act/Account.lnk.zv!";
-    ASSERT_TRUE(plat::CreateFolder(m_install.install() + "Act"));
+    ASSERT_EQ(m_previousSaver, &ILinkList_Update2DiskCache);
+    // The host's documents in their chunks, and the link list opened
+    // through its family as at sign-in.
+    ASSERT_TRUE(VekorInitialShareChunk() && zv::AddDocumentShareChunks());
+    ASSERT_TRUE(zv::CreateHostDocuments(&VekorSetShareChunk));
+    auto master = std::make_unique<ActMasterRecord>();
+    IActEnv_GetActMaster(master.get());
+    std::string folder = m_install.install() + "Act/";
+    std::memcpy(master->szAccountFolder, folder.c_str(), folder.size() + 1);
+    IActEnv_SetActMaster(master.get());
+    path = folder + "Account.lnk.zv!";
+    ASSERT_TRUE(plat::CreateFolder(folder));
     ASSERT_TRUE(plat::CopyFile(m_install.install() + "Template/Account.lnk.zv!", path));
-    auto* store = new IZvLinkList(path, &doc);
-    slot().pStore = store;
-    ASSERT_TRUE(store->Initial());
-    ASSERT_TRUE(store->LoadFile());
-    ASSERT_TRUE(store->LoadXML());
+    ASSERT_TRUE(ILinkList_New() && ILinkList_Initial() && ILinkList_LoadFile() && ILinkList_LoadXML());
   }
   void TearDown() override {
-    delete slot().pStore;
-    slot().pStore = nullptr;
+    ILinkList_Free();
+    zv::FreeHostDocuments(&VekorSetShareChunk);
+    VekorFreeAllShareChunk();
     ServerPkgTest::TearDown();
   }
-  static TZvStoreSlot& slot() { return g_pZvActStorage->aSlots[kActSlotLinkList]; }
 
   static std::vector<uint8_t> MessageOfTheService(uint64_t sender) {
     srvtest::ServerPkg s(600103, 1, srvtest::Kind::S36, 244, false);
@@ -48,7 +56,6 @@ class LinkListSaveTest : public srvtest::ServerPkgTest {
     return s.Wire(kSessionValue);
   }
 
-  plat::XmlDocument doc;
   std::string path;
 };
 
@@ -62,12 +69,7 @@ TEST_F(LinkListSaveTest, ANewSenderAddedByAMessageOfTheServiceIsInTheLinkList) {
             std::string::npos);
 
   // A fresh store finds the contact among the strangers.
-  delete slot().pStore;
-  auto* again = new IZvLinkList(path, &doc);
-  slot().pStore = again;
-  ASSERT_TRUE(again->Initial());
-  ASSERT_TRUE(again->LoadFile());
-  ASSERT_TRUE(again->LoadXML());
+  ASSERT_TRUE(ILinkList_New() && ILinkList_Initial() && ILinkList_LoadFile() && ILinkList_LoadXML());
   int32_t i = ILink_GetLinkActResIndexBySrvClsZVID(1, 777);
   ASSERT_GE(i, 0);
   LinkChunkRecord r;

@@ -8,7 +8,7 @@
 #include "common/log.h"
 #include "common/records.h"
 #include "corehub/api/actenv_exports.h"
-#include "corehub/stores/syshistory_exports.h"
+#include "corehub/stores/storefamily_exports.h"
 #include "corehub/api/sysenv_exports.h"
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/coretools.h"

@@ -266,17 +266,6 @@ std::string LinkGroupDefaultName(uint32_t groupNo) {
   return std::to_string(groupNo) + "组";
 }
 
-bool SaveAccountLinkList() {
-  if (!g_pZvActStorage) return false;
-  auto* store = dynamic_cast<IZvLinkList*>(g_pZvActStorage->aSlots[kActSlotLinkList].pStore);
-  if (!store) return false;
-  try {
-    return store->Update2DiskCache();
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 }  // namespace zv
 
 IZvLinkList::IZvLinkList(const std::string& path, plat::XmlDocument* doc) : IZvQeloBaseStorage(0, path, doc) {

@@ -80,8 +80,4 @@ const TZvLinkProfileField* LinkProfileFields();
 // The name of a group the document names no usable name for.
 std::string LinkGroupDefaultName(uint32_t groupNo);
 
-// The engine's save after a package added a contact: the link list store
-// in the account holder's slot; false without one or on any failure.
-bool SaveAccountLinkList();
-
 }  // namespace zv

@@ -16,6 +16,7 @@
 #include "corehub/signin/storage.h"
 #include "common/valuetext.h"
 #include "corehub/stores/stores_fixture.h"
+#include "corehub/stores/storefamily_exports.h"
 #include "platform/files.h"
 
 namespace {
@@ -447,12 +448,12 @@ TEST_F(LinkListTest, TheTemplateHoldsMyFriendsAndStrangers) {
 }
 
 TEST_F(LinkListTest, TheEnginesSaveGoesToTheStoreInTheAccountSlot) {
-  EXPECT_FALSE(zv::SaveAccountLinkList());
+  EXPECT_FALSE(ILinkList_Update2DiskCache());
   ASSERT_TRUE(Load(Society(Group("no=\"0\""))));
   TZvStoreSlot& slot = g_pZvActStorage->aSlots[kActSlotLinkList];
   slot.pStore = store.release();
   ASSERT_TRUE(ILink_AddLinkActRes(1, 42, 1, "", "", 0, 0, ""));
-  EXPECT_TRUE(zv::SaveAccountLinkList());
+  EXPECT_TRUE(ILinkList_Update2DiskCache());
   EXPECT_NE(File(kFile).find("zvid=\"42\""), std::string::npos);
   delete slot.pStore;
   slot.pStore = nullptr;

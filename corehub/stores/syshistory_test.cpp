@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "corehub/stores/syshistory_exports.h"
+#include "corehub/stores/storefamily_exports.h"
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/dateconv.h"
 #include "corehub/runtime/vekorservice.h"

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "corehub/presence/prsncast.h"
 #include "corehub/protocol/acks.h"
 #include "corehub/protocol/families.h"
 #include "corehub/protocol/hellovco.h"
@@ -18,7 +19,8 @@
 #include "corehub/signin/tempmsgbox.h"
 #include "corehub/signin/widgets.h"
 #include "corehub/stores/dbresults.h"
-#include "corehub/stores/linklist.h"
+#include "corehub/stores/storefamilies.h"
+#include "corehub/stores/storefamily_exports.h"
 #include "corehub/wiring/lifecycle.h"
 
 namespace {
@@ -53,9 +55,14 @@ bool WireCore() {
   ZvSetServerRelayAck(&ZvServerRelayAck);
   ok = ZvInstallRelayPeerRoad(c_ZvRelayPeerRoad) && ok;
   // A contact that a package adds goes to disk with the link list store.
-  SetLinkListSaver(&SaveAccountLinkList);
+  SetLinkListSaver(&ILinkList_Update2DiskCache);
   // The database statements hand their results to the stores' decoders.
   SetDbCallbacks(StoreDbCallbacks());
+  // The store classes of the layers above the stores, by family; the
+  // follow, shortcut, rich-media and portal-cast rows stay empty (their New
+  // gives false) until their classes land.
+  SetStoreOps(EZvStoreFamily::ActPrsn, StoreOps<IZvPresenceCast, &IZvPresenceCast::UpdateActPrsnContainer>());
+  SetStoreOps(EZvStoreFamily::PrsnCast, StoreOps<IZvPresenceCast, &IZvPresenceCast::UpdatePrsnCastContainer>());
 
   // The engine's threads, started after the socket is bound.
   SetUdpThreadFactory(UdpThread::Receive, &MakeReceiveThread);
