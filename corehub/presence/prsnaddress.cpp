@@ -60,6 +60,17 @@ const std::vector<TZvRowField>& ChatRecast() {
   return f;
 }
 
+bool TakesBody(int32_t take, int32_t bodyType) {
+  if (take == kEveryBody) return true;
+  if (take == kShareBodyText) return bodyType != kShareBodyPortalDoc && bodyType != kShareBodyShortcutDoc;
+  return bodyType == take;
+}
+
+// Chat lists: 27 received, 28 sent; null for another kind.
+const TZvListOps* ChatListOps(int32_t kind) {
+  return kind == 27 ? &kChatRecv : kind == 28 ? &kChatSend : nullptr;
+}
+
 std::unique_ptr<ShareMsgRecord> ZeroRecord() {
   auto rec = std::make_unique<ShareMsgRecord>();
   std::memset(rec.get(), 0, sizeof(ShareMsgRecord));
@@ -104,12 +115,6 @@ void ReadRecommUrls(int32_t index, XmlNode segment) {
 
 const std::span<const TZvRowField> kRecastFields{kRecast};
 
-bool TakesBody(int32_t take, int32_t bodyType) {
-  if (take == kEveryBody) return true;
-  if (take == kShareBodyText) return bodyType != kShareBodyPortalDoc && bodyType != kShareBodyShortcutDoc;
-  return bodyType == take;
-}
-
 void WriteListRows(const TZvList& list, XmlNode segment, const char* row, std::span<const TZvRowField> fields,
                    const TZvRowField& text, int32_t take) {
   auto rec = ZeroRecord();
@@ -123,10 +128,6 @@ void WriteListRows(const TZvList& list, XmlNode segment, const char* row, std::s
     WriteFields(r, fields, rec.get());
     r.SetText(VekorEncodeTextByBase64(GetText(rec.get(), text)));
   }
-}
-
-const TZvListOps* ChatListOps(int32_t kind) {
-  return kind == 27 ? &kChatRecv : kind == 28 ? &kChatSend : nullptr;
 }
 
 void ReadChatRows(int32_t index, XmlNode segment, int32_t kind, int32_t bodyType) {

@@ -11,8 +11,8 @@
 #include "corehub/api/link_exports.h"
 #include "corehub/api/msgnode_exports.h"
 #include "corehub/api/prsn_exports.h"
-#include "corehub/runtime/codecs.h"
 #include "corehub/presence/prsnrows.h"
+#include "corehub/runtime/codecs.h"
 #include "corehub/runtime/dateconv.h"
 #include "corehub/storage/docskeleton.h"
 
@@ -139,11 +139,15 @@ constexpr TZvRowField kWallFields[] = {
     Clamped("top", 12, 0, 0, kMaxInt, 0),
 };
 
-}  // namespace
-
-const std::span<const TZvRowField> zv::rows::kPageRowFields{kPageFields};
-
-namespace {
+// One kind of row list: its fields and the orders the steps use.
+struct TZvRowKind {
+  const char* pRow;  // "msgrow", "url"
+  const TZvRowField* pFields;
+  size_t nFields;
+  // Read before the add (its arguments), after it into the added item, and
+  // written, by name.
+  std::initializer_list<const char*> addOrder, amendOrder, writeOrder;
+};
 
 const TZvRowKind kMiniPageRows = {
     "msgrow", kPageFields, std::size(kPageFields),
@@ -159,6 +163,12 @@ const TZvRowKind kWallRows = {
     {"font", "fsize", "bold", "italic", "underline", "fcolor", "left", "top"},
     {"idx", "date", "title", "tag", "font", "fsize", "bold", "italic", "underline", "fcolor", "left", "top"}};
 
+const TZvRowField& FieldOf(const TZvRowKind& k, std::string_view name) {
+  for (size_t i = 0; i < k.nFields; ++i)
+    if (name == k.pFields[i].pName) return k.pFields[i];
+  static const TZvRowField none{};
+  return none;
+}
 
 }  // namespace
 
@@ -189,8 +199,6 @@ void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
       PutText(rec, f, v ? *v : std::string());
       return;
     case F::Bool:
-      PutI32(rec, f.nOffset, v && *v == "true" ? 1 : 0);
-      return;
     case F::SetFlag:
       PutI32(rec, f.nOffset, v && *v == "true" ? 1 : 0);
       return;
@@ -271,12 +279,7 @@ void WriteRowField(XmlNode node, const TZvRowField& f, const void* rec) {
 
 namespace zv::rows {
 
-const TZvRowField& FieldOf(const TZvRowKind& k, std::string_view name) {
-  for (size_t i = 0; i < k.nFields; ++i)
-    if (name == k.pFields[i].pName) return k.pFields[i];
-  static const TZvRowField none{};
-  return none;
-}
+const std::span<const TZvRowField> kPageRowFields{kPageFields};
 
 int32_t GetI32(const void* rec, uint16_t off) {
   int32_t v;
@@ -298,7 +301,6 @@ void PutText(void* rec, const TZvRowField& f, const std::string& text) {
 
 // The text content of a row, only when the row is a text element.
 std::string RowText(XmlNode row) { return row.IsTextElement() ? row.Text() : std::string(); }
-
 
 std::vector<TZvRowField> PickFields(std::initializer_list<std::span<const TZvRowField>> tables,
                                     std::initializer_list<const char*> names) {

@@ -1,17 +1,15 @@
 // The row engine of the presence-cast segments, shared by the segment
-// files: field constructors, named field orders, record access and the
-// own-or-contact view of one presence list.
+// files: field constructors, fields picked by name, record access, the
+// own-or-contact view of one presence list and the chat rows.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
-#include <string_view>
-
-#include "common/sharemsg.h"
 #include <vector>
 
+#include "common/sharemsg.h"
 #include "corehub/presence/prsncast.h"
 #include "corehub/storage/docskeleton.h"
 #include "platform/xmldoc.h"
@@ -47,17 +45,6 @@ constexpr TZvRowField Flag(const char* n, uint16_t off, F form = F::Bool) {
 constexpr TZvRowField Text(const char* n, uint16_t off, uint16_t width = 512, F form = F::Base64) {
   return {n, off, width, form, 0, false, 0, 0, 0, false, 0};
 }
-
-// One kind of row list: its fields and the orders the steps use.
-struct TZvRowKind {
-  const char* pRow;  // "msgrow", "url"
-  const TZvRowField* pFields;
-  size_t nFields;
-  // Read before the add (its arguments), after it into the added item, and
-  // written, by name.
-  std::initializer_list<const char*> addOrder, amendOrder, writeOrder;
-};
-const TZvRowField& FieldOf(const TZvRowKind& k, std::string_view name);
 
 int32_t GetI32(const void* rec, uint16_t off);
 void PutI32(void* rec, uint16_t off, int32_t v);
@@ -128,14 +115,10 @@ struct TZvList {
 // Which items a writer takes: every one, or of one body type, where 0
 // stands for the address items of a chat list (any but 4 and 5).
 constexpr int32_t kEveryBody = -1;
-bool TakesBody(int32_t take, int32_t bodyType);
 
 // Writes one row of the fields and the Base64 element text per item taken.
 void WriteListRows(const TZvList& list, plat::XmlNode segment, const char* row, std::span<const TZvRowField> fields,
                    const TZvRowField& text, int32_t take = kEveryBody);
-
-// Chat lists: 27 received, 28 sent; null for another kind.
-const TZvListOps* ChatListOps(int32_t kind);
 
 // The contact a node names by "srvcls" (16 bits, 1 when missing) and
 // "zvid" (leading digits, 0 when missing); -1 when it is not listed.
