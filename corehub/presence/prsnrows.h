@@ -129,7 +129,9 @@ int32_t NamedContact(plat::XmlNode node);
 // by "srvcls" and "zvid".
 void ReadChatRows(int32_t index, plat::XmlNode segment, int32_t kind, int32_t bodyType);
 // Writes url_num (every item) and one row per item of the body type (of
-// any but 4 and 5 when bodyType is 0).
+// any but 4 and 5 when bodyType is 0). Its rows carry no contact, and the
+// portal and shortcut parts write msgrow rows, which the reader does not
+// take: a chat list does not come back from what this writes.
 void WriteChatRows(int32_t index, plat::XmlNode segment, int32_t kind, int32_t bodyType, const char* row,
                    std::span<const TZvRowField> fields, const TZvRowField& text);
 
