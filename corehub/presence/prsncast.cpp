@@ -1,5 +1,6 @@
 #include "corehub/presence/prsncast.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "corehub/api/link_exports.h"
 #include "corehub/api/msgnode_exports.h"
 #include "corehub/api/prsn_exports.h"
+#include "corehub/presence/prsnrows.h"
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/dateconv.h"
 #include "corehub/storage/docskeleton.h"
@@ -74,25 +76,7 @@ namespace {
 
 using plat::XmlNode;
 using zv::kQeloNamespace;
-using F = EZvRowForm;
-
-constexpr int32_t kMaxColor = 0xFFFFFF;
-constexpr int32_t kMaxInt = 0x7FFFFFFF;
-
-constexpr TZvRowField Int(const char* n, uint16_t off, int32_t def) {
-  return {n, off, 4, F::Int, def, false, 0, 0, 0, false, 0};
-}
-constexpr TZvRowField Clamped(const char* n, uint16_t off, int32_t def, int32_t lo, int32_t hi, int32_t to) {
-  return {n, off, 4, F::Int, def, true, lo, hi, to, false, 0};
-}
-constexpr TZvRowField U16(const char* n, uint16_t off) { return {n, off, 2, F::Int, 0, false, 0, 0, 0, false, 0}; }
-constexpr TZvRowField Date(const char* n, uint16_t off, int32_t def) {
-  return {n, off, 4, F::Date, def, false, 0, 0, 0, false, 0};
-}
-constexpr TZvRowField Flag(const char* n, uint16_t off) { return {n, off, 4, F::Bool, 0, false, 0, 0, 0, false, 0}; }
-constexpr TZvRowField Text(const char* n, uint16_t off, F form = F::Base64) {
-  return {n, off, 512, form, 0, false, 0, 0, 0, false, 0};
-}
+using namespace zv::rows;
 
 // Mini-space configuration (MiniSpaceCfgRecord), read and written in this
 // order after the segment's date.
@@ -143,7 +127,7 @@ constexpr TZvRowField kPageFields[] = {
 constexpr TZvRowField kWallFields[] = {
     Int("idx", kOffIdx, 0),
     Text("title", kOffTitle),
-    Text("tag", kOffTag, F::Plain),
+    Text("tag", kOffTag, 512, F::Plain),
     Date("date", kOffTime, zv::kPrsnDefaultTime),
     Clamped("font", 3908, 0, 0, 15, 8),
     Clamped("fsize", 3916, 9, 8, 22, 9),
@@ -186,29 +170,6 @@ const TZvRowField& FieldOf(const TZvRowKind& k, std::string_view name) {
   return none;
 }
 
-int32_t GetI32(const void* rec, uint16_t off) {
-  int32_t v;
-  std::memcpy(&v, static_cast<const uint8_t*>(rec) + off, 4);
-  return v;
-}
-void PutI32(void* rec, uint16_t off, int32_t v) { std::memcpy(static_cast<uint8_t*>(rec) + off, &v, 4); }
-
-std::string GetText(const void* rec, const TZvRowField& f) {
-  const char* p = static_cast<const char*>(rec) + f.nOffset;
-  return std::string(p, strnlen(p, f.nWidth - 1));
-}
-void PutText(void* rec, const TZvRowField& f, const std::string& text) {
-  char* p = static_cast<char*>(rec) + f.nOffset;
-  size_t n = std::min<size_t>(text.size(), f.nWidth - 1);
-  std::memcpy(p, text.data(), n);
-  std::memset(p + n, 0, f.nWidth - n);
-}
-
-// The text content of a row, only when the row is a text element.
-std::string RowText(XmlNode row) { return row.IsTextElement() ? row.Text() : std::string(); }
-
-bool Own(int32_t index) { return index < 0; }
-
 }  // namespace
 
 namespace zv {
@@ -238,16 +199,33 @@ void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
       PutText(rec, f, v ? *v : std::string());
       return;
     case F::Bool:
+    case F::SetFlag:
       PutI32(rec, f.nOffset, v && *v == "true" ? 1 : 0);
       return;
     case F::Date:
       PutI32(rec, f.nOffset, PrsnReadTime(node, f.pName, f.nDefault));
       return;
+    case F::U64: {
+      uint64_t id = v ? LeadingDigits(*v) : 0;
+      std::memcpy(static_cast<uint8_t*>(rec) + f.nOffset, &id, 8);
+      return;
+    }
+    case F::Hex: {
+      // At most 32 digits, so that a longer text never runs past the 16
+      // bytes; the bytes before a bad digit stay written.
+      char digits[33] = {};
+      if (v) std::memcpy(digits, v->data(), std::min<size_t>(v->size(), 32));
+      VekorEncdecHex2Bin(digits, 32, static_cast<uint8_t*>(rec) + f.nOffset);
+      return;
+    }
     case F::Int:
       break;
   }
   int32_t value = v ? StrictInt32(*v) : f.nDefault;
-  if (f.bClamp && (value < f.nMin || value > f.nMax) && !(f.bKeep && value == f.nKeep)) value = f.nClampTo;
+  if (f.bClamp && f.bSaturate)
+    value = std::clamp(value, f.nMin, f.nMax);
+  else if (f.bClamp && (value < f.nMin || value > f.nMax) && !(f.bKeep && value == f.nKeep))
+    value = f.nClampTo;
   if (f.nWidth == 2) {
     uint16_t low = static_cast<uint16_t>(value);
     std::memcpy(static_cast<uint8_t*>(rec) + f.nOffset, &low, 2);
@@ -267,9 +245,24 @@ void WriteRowField(XmlNode node, const TZvRowField& f, const void* rec) {
     case F::Bool:
       node.SetAttribute(f.pName, BoolText(GetI32(rec, f.nOffset) != 0));
       return;
+    case F::SetFlag:
+      if (GetI32(rec, f.nOffset) != 0) node.SetAttribute(f.pName, "true");
+      return;
     case F::Date:
       node.SetAttribute(f.pName, PrsnTimeText(GetI32(rec, f.nOffset)));
       return;
+    case F::U64: {
+      uint64_t id;
+      std::memcpy(&id, static_cast<const uint8_t*>(rec) + f.nOffset, 8);
+      node.SetAttribute(f.pName, std::to_string(id));
+      return;
+    }
+    case F::Hex: {
+      char digits[33] = {};
+      VekorEncdecBin2Hex(static_cast<const uint8_t*>(rec) + f.nOffset, 16, digits);
+      node.SetAttribute(f.pName, digits);
+      return;
+    }
     case F::Int:
       break;
   }
@@ -283,6 +276,94 @@ void WriteRowField(XmlNode node, const TZvRowField& f, const void* rec) {
 }
 
 }  // namespace zv
+
+namespace zv::rows {
+
+const std::span<const TZvRowField> kPageRowFields{kPageFields};
+
+int32_t GetI32(const void* rec, uint16_t off) {
+  int32_t v;
+  std::memcpy(&v, static_cast<const uint8_t*>(rec) + off, 4);
+  return v;
+}
+void PutI32(void* rec, uint16_t off, int32_t v) { std::memcpy(static_cast<uint8_t*>(rec) + off, &v, 4); }
+
+std::string GetText(const void* rec, const TZvRowField& f) {
+  const char* p = static_cast<const char*>(rec) + f.nOffset;
+  return std::string(p, strnlen(p, f.nWidth - 1));
+}
+void PutText(void* rec, const TZvRowField& f, const std::string& text) {
+  char* p = static_cast<char*>(rec) + f.nOffset;
+  size_t n = std::min<size_t>(text.size(), f.nWidth - 1);
+  std::memcpy(p, text.data(), n);
+  std::memset(p + n, 0, f.nWidth - n);
+}
+
+// The text content of a row, only when the row is a text element.
+std::string RowText(XmlNode row) { return row.IsTextElement() ? row.Text() : std::string(); }
+
+std::vector<TZvRowField> PickFields(std::initializer_list<std::span<const TZvRowField>> tables,
+                                    std::initializer_list<const char*> names) {
+  std::vector<TZvRowField> out;
+  for (std::string_view name : names)
+    for (std::span<const TZvRowField> t : tables) {
+      auto f = std::find_if(t.begin(), t.end(), [&](const TZvRowField& x) { return name == x.pName; });
+      if (f == t.end()) continue;
+      out.push_back(*f);
+      break;
+    }
+  return out;
+}
+
+int32_t NamedContact(XmlNode node) {
+  // Written unsigned, kept in its 16 bits.
+  static constexpr TZvRowField kWho[] = {U16("srvcls", 0, 1), U64("zvid", 8)};
+  struct {
+    uint16_t srvcls;
+    uint8_t pad[6];
+    uint64_t zvid;
+  } who{};
+  ReadFields(node, kWho, &who);
+  return ILink_GetLinkActResIndexBySrvClsZVID(who.srvcls, who.zvid);
+}
+
+void ReadFields(XmlNode node, std::span<const TZvRowField> fields, void* rec) {
+  for (const TZvRowField& f : fields) ReadRowField(node, f, rec);
+}
+void WriteFields(XmlNode node, std::span<const TZvRowField> fields, const void* rec) {
+  for (const TZvRowField& f : fields) WriteRowField(node, f, rec);
+}
+void CopyFields(std::span<const TZvRowField> fields, const void* from, void* to) {
+  for (const TZvRowField& f : fields)
+    std::memcpy(static_cast<uint8_t*>(to) + f.nOffset, static_cast<const uint8_t*>(from) + f.nOffset, f.nWidth);
+}
+
+int32_t TZvList::Count() const { return Own(who) ? ops.ownCount() : ops.linkCount(who); }
+
+bool TZvList::Get(int32_t item, ShareMsgRecord* rec) const {
+  return Own(who) ? ops.ownGet(item, rec) : ops.linkGet(who, item, rec);
+}
+
+void TZvList::Put(int32_t item, const ShareMsgRecord* rec) const {
+  if (Own(who)) {
+    ops.ownSet(item, rec);
+  } else if (!ops.linkObject) {
+    ops.linkSet(who, item, rec);
+  } else {
+    int32_t handle = 0;
+    if (ops.linkObject(who, item, &handle) && handle) IMsgNode_SetShareMsg(&handle, rec);
+  }
+}
+
+int32_t TZvList::UpdDt() const {
+  int32_t t = 0;
+  Own(who) ? ops.ownGetUpdDt(&t) : ops.linkGetUpdDt(who, &t);
+  return t;
+}
+
+void TZvList::SetUpdDt(int32_t t) const { Own(who) ? ops.ownSetUpdDt(t) : ops.linkSetUpdDt(who, t); }
+
+}  // namespace zv::rows
 
 namespace {
 
@@ -474,12 +555,7 @@ void IZvPresenceCast::ReadActPrsnContainer(XmlNode cast) {
 void IZvPresenceCast::ReadPrsnCastContainer(XmlNode cast) {
   for (XmlNode man = cast.FindNode("sn_linkman", kQeloNamespace); man; man = man.NextSibling()) {
     if (man.NodeName() != "qelo:sn_linkman" || !man.HasChildNodes()) continue;
-    uint16_t srvcls = 1;
-    // Written unsigned, kept in its 16 bits.
-    if (auto v = man.Attribute("srvcls")) srvcls = static_cast<uint16_t>(zv::StrictInt32(*v));
-    uint64_t zvid = 0;
-    if (auto v = man.Attribute("zvid")) zvid = zv::LeadingDigits(*v);
-    int32_t index = ILink_GetLinkActResIndexBySrvClsZVID(srvcls, zvid);
+    int32_t index = NamedContact(man);
     if (index < 0) continue;
     for (int32_t kind : {1, 3, 4}) ReadPrsnSegment(index, man, kind);
   }
@@ -601,8 +677,13 @@ void IZvPresenceCast::ReadRowSegment(int32_t index, XmlNode segment, int32_t kin
       a.SetUpdDt(kind, zv::PrsnReadTime(segment, "date", zv::kPrsnDefaultTime));
       ReadRows(a, segment, kind == 2 ? kMiniPageRows : kWallRows, kind == 2);
       return;
+    case 9:
+    case 27:
+    case 28:
+      ReadAddressSegment(index, segment, kind);
+      return;
     default:
-      return;  // 9, 24, 25, 27 and 28 are read by the address rows
+      return;  // 24 and 25 read nothing
   }
 }
 
@@ -642,7 +723,12 @@ void IZvPresenceCast::WriteRowSegment(int32_t index, XmlNode segment, int32_t ki
       segment.SetAttribute("date", zv::PrsnTimeText(a.UpdDt(8)));
       WriteRows(a, segment, kWallRows, -1);
       return;
-    default:
+    case 9:
+    case 27:
+    case 28:
+      WriteAddressSegment(index, segment, kind);
       return;
+    default:
+      return;  // 10, 24 and 25: the bare element
   }
 }

@@ -7,9 +7,9 @@
 // and save with a backup copy.
 //
 // Every segment kind goes through one table (kZvPrsnSegments): element
-// names, reader and writer. The rows inside the note, mini-space, user
-// document, mini page and wall segments are field tables of one engine
-// (attribute, record offset, width, form, default, clamp).
+// names, reader and writer. The rows inside the segments are field tables
+// of one engine (attribute, record offset, width, form, default, clamp;
+// prsnrows.h); the documents load and save kinds 1, 3 and 4 only.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,7 @@
 #include "platform/xmldoc.h"
 
 struct LinkChunkRecord;
+struct ShareMsgRecord;
 
 // Who reads or writes a segment.
 enum class EZvSegHandler : uint8_t { None, Row, Portal, Shortcut, ElementOnly };
@@ -45,6 +46,9 @@ enum class EZvRowForm : uint8_t {
   Bool,     // i32 0 or 1, "true" / "false"
   Base64,   // char[width], Base64 of the text
   Plain,    // char[width], the text itself
+  U64,      // u64, written unsigned; read from the leading digits
+  Hex,      // 16 bytes as 32 hex digits; at most 32 characters read
+  SetFlag,  // i32 0 or 1, "true" written only when set
 };
 
 struct TZvRowField {
@@ -58,6 +62,7 @@ struct TZvRowField {
   int32_t nMin, nMax, nClampTo;
   bool bKeep;
   int32_t nKeep;
+  bool bSaturate = false;  // clamp to the nearer bound instead
 };
 
 class IZvPresenceCast : public IZvConfigBaseStorage {
@@ -86,11 +91,28 @@ class IZvPresenceCast : public IZvConfigBaseStorage {
 
   void ReadRowSegment(int32_t index, plat::XmlNode segment, int32_t kind);
   void WriteRowSegment(int32_t index, plat::XmlNode segment, int32_t kind);
-  // The portal and shortcut segments are not read or written here yet.
-  void ReadPortalSegment(int32_t, plat::XmlNode, int32_t) {}
-  void WritePortalSegment(int32_t, plat::XmlNode, int32_t) {}
-  void ReadShortcutSegment(int32_t, plat::XmlNode, int32_t) {}
-  void WriteShortcutSegment(int32_t, plat::XmlNode, int32_t) {}
+  // Portal rows of kinds 13, 16, 21 and 26, chat portal rows of 27 and 28
+  // (prsnportal.cpp).
+  void ReadPortalSegment(int32_t index, plat::XmlNode segment, int32_t kind);
+  void WritePortalSegment(int32_t index, plat::XmlNode segment, int32_t kind);
+  // Shortcut lists of kinds 50 and 51, chat shortcut rows of 27 and 28,
+  // with the kind bodies and re-share fields of a row (prsnshortcut.cpp).
+  void ReadShortcutSegment(int32_t index, plat::XmlNode segment, int32_t kind);
+  void WriteShortcutSegment(int32_t index, plat::XmlNode segment, int32_t kind);
+  void ReadRecommShortcutList(int32_t index, plat::XmlNode segment);
+  void ReadRecentVisitShortcutList(int32_t index, plat::XmlNode segment);
+  void WriteRecommShortcutList(int32_t index, plat::XmlNode segment);
+  void WriteRecentVisitShortcutList(int32_t index, plat::XmlNode segment);
+  void ReadAppBody(plat::XmlNode row, ShareMsgRecord* rec);
+  void WriteAppBody(plat::XmlNode row, const ShareMsgRecord* rec);
+  void ReadVideoBody(plat::XmlNode row, ShareMsgRecord* rec);
+  void WriteVideoBody(plat::XmlNode row, const ShareMsgRecord* rec);
+  void ReadGameBody(plat::XmlNode row, ShareMsgRecord* rec);
+  void WriteGameBody(plat::XmlNode row, const ShareMsgRecord* rec);
+  void ReadGoodsBody(plat::XmlNode row, ShareMsgRecord* rec);
+  void WriteGoodsBody(plat::XmlNode row, const ShareMsgRecord* rec);
+  void ReadRecastFields(plat::XmlNode row, ShareMsgRecord* rec);
+  void WriteRecastFields(plat::XmlNode row, const ShareMsgRecord* rec);
 
   int32_t bInitialised = 0;
 
