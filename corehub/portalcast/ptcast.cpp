@@ -259,13 +259,16 @@ bool IZvPtCastStore::LoadXML() {
 
 void IZvPtCastStore::ParseContainer(const uint8_t* urlMD5, XmlNode container) {
   XmlNode first = container.FindNode("msgrow", kQeloNamespace);
+  if (!first) return;
+  // Adding casts leaves the portal resources as they are: one look-up
+  // (a walk of the list) serves every row.
+  int32_t index = IPtResEnv_GetPortalResIndexByUrlMD5(urlMD5);
+  if (index < 0) return;
   PortalDocRecord portal;
+  std::memset(&portal, 0, sizeof portal);
+  IPtResEnv_GetChunk(index, &portal);
   for (XmlNode row = first; row; row = row.NextSibling()) {
     if (row.NodeName() != "qelo:msgrow") continue;
-    int32_t index = IPtResEnv_GetPortalResIndexByUrlMD5(urlMD5);
-    if (index < 0) continue;
-    std::memset(&portal, 0, sizeof portal);
-    IPtResEnv_GetChunk(index, &portal);
     ReadRow(row, urlMD5, portal);
     IPtResEnv_AddPortalCast(m_kind.nCastType, urlMD5, &m_rec, 0);
   }

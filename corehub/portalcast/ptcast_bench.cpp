@@ -1,11 +1,15 @@
 // The portal-cast documents with 30 casts on each of 20, 50 and 200
 // portals: LoadFile + LoadXML + Update2DiskCache of the rank-list store (38
 // attributes a row) and of the microblog store (element text a row)
-// against pugixml's load_file + save_file of the same document. Items per
+// against pugixml's load_file + save_file of the same document, also with
+// the disk flush that the store's safe save makes. Items per
 // second are casts per second, so a flat rate over the portal counts means
 // a per-item time that does not grow with them. Prints the ratios at the
 // end.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -105,13 +109,18 @@ void StoreCycle(benchmark::State& state, uint32_t t) {
   state.SetItemsProcessed(state.iterations() * state.range(0) * kCastsPerPortal);
 }
 
-void PugiCycle(benchmark::State& state, uint32_t t) {
+void PugiCycle(benchmark::State& state, uint32_t t, bool flush = false) {
   Fixture& f = Shared();
   f.Casts(t, static_cast<int>(state.range(0)));
   const std::string copy = f.Path(t) + ".pugi";
   for (auto _ : state) {
     pugi::xml_document doc;
     bool ok = doc.load_file(copy.c_str()) && doc.save_file(copy.c_str(), "", pugi::format_raw);
+    if (flush) {
+      int fd = ::open(copy.c_str(), O_RDONLY);
+      ok = ok && fd >= 0 && ::fsync(fd) == 0;
+      if (fd >= 0) ::close(fd);
+    }
     benchmark::DoNotOptimize(ok);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0) * kCastsPerPortal);
@@ -121,10 +130,14 @@ void BM_RankListLoadSave(benchmark::State& state) { StoreCycle(state, 1); }
 void BM_MicroBlogLoadSave(benchmark::State& state) { StoreCycle(state, 2); }
 void BM_PugixmlRankList(benchmark::State& state) { PugiCycle(state, 1); }
 void BM_PugixmlMicroBlog(benchmark::State& state) { PugiCycle(state, 2); }
+void BM_PugixmlRankListFlushed(benchmark::State& state) { PugiCycle(state, 1, true); }
+void BM_PugixmlMicroBlogFlushed(benchmark::State& state) { PugiCycle(state, 2, true); }
 BENCHMARK(BM_RankListLoadSave)->Arg(20)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlRankList)->Arg(20)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MicroBlogLoadSave)->Arg(20)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlMicroBlog)->Arg(20)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlRankListFlushed)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlMicroBlogFlushed)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -133,6 +146,10 @@ int main(int argc, char** argv) {
   for (const char* n : {"20", "50", "200"}) {
     pairs.push_back({std::string("BM_RankListLoadSave/") + n, std::string("BM_PugixmlRankList/") + n});
     pairs.push_back({std::string("BM_MicroBlogLoadSave/") + n, std::string("BM_PugixmlMicroBlog/") + n});
+  }
+  for (const char* n : {"20", "200"}) {
+    pairs.push_back({std::string("BM_RankListLoadSave/") + n, std::string("BM_PugixmlRankListFlushed/") + n});
+    pairs.push_back({std::string("BM_MicroBlogLoadSave/") + n, std::string("BM_PugixmlMicroBlogFlushed/") + n});
   }
   return zvbench::RunWithRatios(argc, argv, pairs);
 }
