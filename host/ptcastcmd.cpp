@@ -82,12 +82,9 @@ std::vector<Field> FieldsOf(uint32_t castType) {
 
 bool Digest(const std::string& hex, uint8_t out[16]) {
   if (hex.size() != 32) return false;
-  for (size_t i = 0; i < 16; ++i) {
-    unsigned v = 0;
-    if (std::sscanf(hex.c_str() + 2 * i, "%2x", &v) != 1 || !std::isxdigit(static_cast<unsigned char>(hex[2 * i + 1])))
-      return false;
-    out[i] = static_cast<uint8_t>(v);
-  }
+  for (char c : hex)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  for (size_t i = 0; i < 16; ++i) out[i] = static_cast<uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
   return true;
 }
 
