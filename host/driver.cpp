@@ -10,6 +10,7 @@
 #include "common/log.h"
 #include "common/wirecodes.h"
 #include "host/presencecmd.h"
+#include "host/ptcastcmd.h"
 #include "platform/files.h"
 #include "platform/clock.h"
 
@@ -149,11 +150,13 @@ bool Driver::Run(const std::string& line) {
   else {
     bool known = false;
     ok = PresenceCommand(m_core.module, word, args, known);
+    if (!known) ok = PortalCastCommand(m_core.module, word, args, known);
     if (!known) ok = false;
   }
   if (!ok && !m_quit)
     Say("cannot do \"" + word +
-        "\"; commands: account, contact, relayslot, relayfor, signin, chat, presence, note, minispace, userdoc, quit");
+        "\"; commands: account, contact, relayslot, relayfor, signin, chat, presence, note, minispace, userdoc, ptres, "
+        "ptcast, quit");
   return ok;
 }
 

@@ -184,6 +184,50 @@ for f in "Account.prsn.zv!" "LinkList.prsn.zv!"; do
 done
 cmp -s "$install/carol/first-save" "$install/carol/10021/LinkList.prsn.zv!" && echo "demo: the second save wrote the same bytes"
 
+# The portal casts: one host follows a portal of each of the five portal
+# types and adds casts of the six kinds (every field the documents keep,
+# Chinese texts), saves the six documents and stops; a second host on the
+# same install folder follows the same portals, opens the six stores and
+# prints the casts, which must equal what the first one printed before its
+# save (the id's digest recomputed, the film's picture size empty).
+echo
+echo "demo: portal casts saved by one host and read back by the next"
+make_install "$install/dave"
+ptcast_host() {  # commands on standard input, into the file
+  iconv -f UTF-8 -t GBK | "$install/dave/program/zvhost" --program-folder "$install/dave/program" \
+    --udp-port 18031 --commands --quiet 2>&1 | iconv -f GBK -t UTF-8 >"$1"
+}
+portals="account 1:10031 dave
+ptres 0 0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a weibo.com 新浪微博 http://weibo.com/zvdemo
+ptres 1 1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b movie.douban.com 豆瓣电影 http://movie.douban.com/
+ptres 2 2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c v.ku6.com 酷6视频 http://v.ku6.com/
+ptres 3 3d3d3d3d3d3d3d3d3d3d3d3d3d3d3d3d www.nuomi.com 糯米团购 http://www.nuomi.com/
+ptres 4 4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e unknown/rss 博客订阅 http://blog.example/rss"
+printf '%s\n' "$portals" "ptcast open" \
+  "ptcast add 2 0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a mb-1 今天天气很好, 欢迎来访" \
+  "ptcast add 2 0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a mb-2 周末去爬山" \
+  "ptcast add 1 1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b rank-1 本周电影排行" \
+  "ptcast add 3 1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b film-1 让子弹飞" \
+  "ptcast add 5 2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c video-1 热门视频 & <推荐>" \
+  "ptcast add 6 3d3d3d3d3d3d3d3d3d3d3d3d3d3d3d3d deal-1 双人套餐八五折" \
+  "ptcast add 7 4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e4e entry-1 \"引号\" 测试" \
+  "ptcast show" "ptcast save" quit | ptcast_host "$install/dave/first.out"
+printf '%s\n' "$portals" "ptcast open" "ptcast show" quit | ptcast_host "$install/dave/second.out"
+# (the long lines cut at a blank after 200 bytes)
+grep -E "portal casts|^zvhost: cast [0-9]" "$install/dave/first.out" | sed -E 's/^(.{200}[^ ]*) .*/\1 .../; s/^/  /'
+grep -E "portal casts|^zvhost: head " "$install/dave/second.out" | sed 's/^/  /'
+if cmp -s <(grep "^zvhost: cast [0-9]" "$install/dave/first.out") <(grep "^zvhost: cast [0-9]" "$install/dave/second.out") &&
+  [ -n "$(grep "^zvhost: cast [0-9]" "$install/dave/second.out")" ]; then
+  echo "demo: the second host printed every cast as the first one had it"
+else
+  echo "demo: the casts differ:"
+  diff <(grep "^zvhost: cast [0-9]" "$install/dave/first.out") <(grep "^zvhost: cast [0-9]" "$install/dave/second.out") | sed 's/^/  /' || true
+fi
+for f in MicroBlog Movie RankList Video GroupBuy RSS; do
+  iconv -f GBK -t UTF-8 "$install/dave/10031/$f.ptcast.zv!" | sed 's/GB2312/UTF-8/' | xmllint --noout - &&
+    echo "demo: $f.ptcast.zv! passes xmllint"
+done
+
 # The same start in a program folder without the SQLite agent: the core
 # refuses to start and says why in its log.
 broken="$install/without-agent"

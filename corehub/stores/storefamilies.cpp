@@ -22,7 +22,10 @@
 #include "corehub/stores/actface.h"
 #include "corehub/stores/actsettings.h"
 #include "corehub/stores/chathistory.h"
+#include "corehub/stores/followlist.h"
 #include "corehub/stores/linklist.h"
+#include "corehub/stores/richmediares.h"
+#include "corehub/stores/shortcutlist.h"
 #include "corehub/stores/storefamily_exports.h"
 #include "corehub/stores/syshistory.h"
 #include "corehub/stores/syssettings.h"
@@ -84,7 +87,8 @@ static_assert(int(F::ActEnv) - int(kActSlotActEnv) == 3 && int(F::PtCastRSS) - 3
 constinit TZvStoreOps g_aOps[size_t(F::Count)] = {
     zv::StoreOps<IZvSysEnv>(),   zv::StoreOps<IZvSysHistory>(),  zv::StoreOps<IZvAccountFace>(),
     zv::StoreOps<IZvActEnv>(),   {},                             zv::StoreOps<IZvLinkList>(),
-    {},                          zv::StoreOps<IZvChatHistory>(),
+    {},                          zv::StoreOps<IZvChatHistory>(), zv::StoreOps<IZvRichMediaRes>(),
+    zv::StoreOps<IZvFollowList>(), zv::StoreOps<IZvShortcutList>(),
 };
 
 const TZvFamilyRow& Row(F f) { return kRows[size_t(f)]; }

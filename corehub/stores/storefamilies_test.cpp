@@ -20,6 +20,7 @@
 #include "corehub/signin/storage.h"
 #include "corehub/storage/configbase.h"
 #include "corehub/stores/storefamily_exports.h"
+#include "corehub/wiring/wiring.h"
 #include "corehub/stores/stores_fixture.h"
 #include "platform/files.h"
 
@@ -55,9 +56,6 @@ const Family kFamilies[] = {
     Family{"IChatHistory_", [] { return IChatHistory_New("20002"); }, &IChatHistory_GetValid,
            &IChatHistory_Initial, &IChatHistory_LoadFile, [] { return IChatHistory_LoadXML(1, 20); },
            &IChatHistory_RebuildXML, &IChatHistory_Free, kChat},
-};
-// Classes not landed yet: their New makes nothing.
-const Family kEmptyFamilies[] = {
     ZV_FAMILY(IRichMediaRes_, "Act/RichMediaRes.cfg.zv!"),
     ZV_FAMILY(IFollow_, "Act/Account.flw.zv!"),
     ZV_FAMILY(IShortcut_, "Act/Account.sc.zv!"),
@@ -92,8 +90,7 @@ class StoreFamiliesTest : public sttest::StoresTest {
     ASSERT_TRUE(plat::CreateFolders(Base() + "Act/MsgBox"));
   }
   void TearDown() override {
-    for (size_t f = size_t(EZvStoreFamily::PtCastMicroBlog); f < size_t(EZvStoreFamily::Count); ++f)
-      zv::SetStoreOps(EZvStoreFamily(f), {});
+    zv::WireCore();  // the real portal-cast classes again
     StoresTest::TearDown();
   }
   void Copy(const std::string& tpl, const std::string& file) {
@@ -129,11 +126,6 @@ TEST_F(StoreFamiliesTest, EveryFamilyFollowsTheLifeCycle) {
     ASSERT_TRUE(f.New());
     EXPECT_FALSE(f.GetValid());
     f.Free();
-    EXPECT_FALSE(f.Initial());
-  }
-  for (const Family& f : kEmptyFamilies) {
-    SCOPED_TRACE(f.name);
-    EXPECT_FALSE(f.New());
     EXPECT_FALSE(f.Initial());
   }
 }
@@ -208,7 +200,6 @@ TEST_F(StoreFamiliesTest, LinkListLoadEmptiesTheContactsAlsoWhenTheReaderFails) 
 }
 
 TEST_F(StoreFamiliesTest, PortalCastsTakeTheTypeFirstAndFreeAllEmptiesTheSix) {
-  EXPECT_FALSE(IPortalCast_New(2));  // no class yet
   const int32_t types[] = {1, 2, 3, 5, 6, 7};
   for (size_t f = size_t(EZvStoreFamily::PtCastMicroBlog); f < size_t(EZvStoreFamily::Count); ++f)
     zv::SetStoreOps(EZvStoreFamily(f), zv::StoreOps<FakeCast>());

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "corehub/portalcast/ptcast.h"
 #include "corehub/presence/prsncast.h"
 #include "corehub/protocol/acks.h"
 #include "corehub/protocol/families.h"
@@ -58,11 +59,15 @@ bool WireCore() {
   SetLinkListSaver(&ILinkList_Update2DiskCache);
   // The database statements hand their results to the stores' decoders.
   SetDbCallbacks(StoreDbCallbacks());
-  // The store classes of the layers above the stores, by family; the
-  // follow, shortcut, rich-media and portal-cast rows stay empty (their New
-  // gives false) until their classes land.
+  // The store classes of the layers above the stores, by family.
   SetStoreOps(EZvStoreFamily::ActPrsn, StoreOps<IZvPresenceCast, &IZvPresenceCast::UpdateActPrsnContainer>());
   SetStoreOps(EZvStoreFamily::PrsnCast, StoreOps<IZvPresenceCast, &IZvPresenceCast::UpdatePrsnCastContainer>());
+  SetStoreOps(EZvStoreFamily::PtCastRankList, StoreOps<IZvPtCastRankList>());
+  SetStoreOps(EZvStoreFamily::PtCastMicroBlog, StoreOps<IZvPtCastMicroBlog>());
+  SetStoreOps(EZvStoreFamily::PtCastMovie, StoreOps<IZvPtCastMovie>());
+  SetStoreOps(EZvStoreFamily::PtCastVideo, StoreOps<IZvPtCastVideo>());
+  SetStoreOps(EZvStoreFamily::PtCastGroupBuy, StoreOps<IZvPtCastGroupBuy>());
+  SetStoreOps(EZvStoreFamily::PtCastRSS, StoreOps<IZvPtCastRSS>());
 
   // The engine's threads, started after the socket is bound.
   SetUdpThreadFactory(UdpThread::Receive, &MakeReceiveThread);
