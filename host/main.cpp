@@ -170,7 +170,7 @@ bool Parse(int argc, char** argv, Options& o) {
       o.quiet = true;
     } else if (a == "--parse") {
       if (i + 3 >= argc || !zvhost::KnownParseRequest(argv[i + 1]))
-        return bad("--parse needs REQUEST KEY FILE, REQUEST one of portal, rows, pages, list, search, detail, related");
+        return bad("--parse needs REQUEST KEY FILE, REQUEST one of portal, rows, pages, list, search, detail[:KIND] (KIND 0-3), related");
       o.parses.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
       i += 3;
     } else {
