@@ -575,7 +575,8 @@ int main(int argc, char** argv) {
     pairs.emplace_back(std::string("BM_EncapsulateAndDecrypt_Ours/") + cls,
                        std::string("BM_EncapsulateAndDecrypt_CryptoPP/") + cls);
   pairs.emplace_back("BM_SenderCheck", "BM_DecryptShortChat");
-  pairs.emplace_back("BM_ContactChatDuringFlood/flood:1/manual_time", "BM_ContactChatDuringFlood/flood:0/manual_time");
+  pairs.emplace_back("BM_ContactChatDuringFlood/flood:1/iterations:40/manual_time",
+                     "BM_ContactChatDuringFlood/flood:0/iterations:40/manual_time");
   for (const char* b : {"BM_ReceiveOnePackage", "BM_SettingLookup"})
     pairs.emplace_back(std::string(b) + "/settings_rechecked:0", std::string(b) + "/settings_rechecked:1");
   return zvbench::RunWithRatios(argc, argv, pairs);

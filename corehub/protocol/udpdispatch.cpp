@@ -182,7 +182,9 @@ void ServerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, boo
   hello.MsgDecoder(ZvSessionPassphrase(), e);
 }
 
-void ReceiveOne(CVcoHello& hello, const THelRecvEntry& e) {
+// False when the package was dropped before any work on it: refused by
+// the session check, a plain repeat, or a kind not taken.
+bool ReceiveOne(CVcoHello& hello, const THelRecvEntry& e) {
   const bool server = e.ui32WireCode >= zvwire::S2C_LoginMasterAct_Return && e.ui32WireCode < zvwire::C2C_PeerKeepAlive;
   TPeerNames names;
   bool taken = server || PeerNames(e, names);
@@ -192,10 +194,10 @@ void ReceiveOne(CVcoHello& hello, const THelRecvEntry& e) {
       !hello.CheckInClientSession(e.ui32PeerIP, e.ui16PeerPort, names.direct, names.senderCls, names.senderId,
                                   names.destCls, names.destId, e.ui32WireCode,
                                   TZvClientHead(e.pPackage, ZvRecvLength(e)).SessionNo()))
-    return;
+    return false;
   int bReAck = 0;
   int repeated = hello.CheckDupUdpPackage(e, bReAck);
-  if (!taken || (repeated && !bReAck)) return;
+  if (!taken || (repeated && !bReAck)) return false;
   bool ackWanted = !repeated;
   bool reAck = bReAck != 0;
   if (NeverAcknowledged(e.ui32WireCode)) {
@@ -207,7 +209,12 @@ void ReceiveOne(CVcoHello& hello, const THelRecvEntry& e) {
     ServerPackage(hello, e, ackWanted, reAck);
   else
     PeerPackage(hello, e, names, ackWanted, reAck);
+  return true;
 }
+
+// Packages dropped before any work do not use up the step: a flood of them
+// would otherwise hold back the next real one by a pass each.
+constexpr int kDropsPerStep = 64;
 
 void FreeNodePayload(THelMsgEntry& n) {
   if (!n.pPayload) return;
@@ -228,14 +235,18 @@ void VekorUdpReceiveDispatch() {
     return;
   }
   g_nRecvDispatchInterval.store(0);
-  if (!e.pPackage) return;
-  // The decoder and the unpackers only read the block; it goes back here,
-  // also when one of them throws.
-  struct FreeAtEnd {
-    THelRecvEntry& e;
-    ~FreeAtEnd() { CVcoHello::FreeRecvPackage(e, e.ui16SizeClass); }
-  } freeAtEnd{e};
-  ReceiveOne(*hello, e);
+  for (int dropped = 0;;) {
+    if (e.pPackage) {
+      // The decoder and the unpackers only read the block; it goes back
+      // here, also when one of them throws.
+      struct FreeAtEnd {
+        THelRecvEntry& e;
+        ~FreeAtEnd() { CVcoHello::FreeRecvPackage(e, e.ui16SizeClass); }
+      } freeAtEnd{e};
+      if (ReceiveOne(*hello, e)) return;
+    }
+    if (++dropped >= kDropsPerStep || !hello->GetUdpRecvQueue(e)) return;
+  }
 }
 
 void VekorUdpSendDispatch() {

@@ -519,8 +519,9 @@ TEST_F(DispatchTest, OneFloodingAddressHoldsOnlyItsShareOfTheReceiveRing) {
   EXPECT_EQ(m_hello->RecvWaitingFrom(kLoopback, flood.port), share);
   EXPECT_EQ(m_hello->RecvWaitingFrom(kLoopback, m_peerPort), 1u);
   EXPECT_EQ(ZvRecvShareDrops() - dropsBefore, 40u);
-  // The contact's chat comes right behind the flood's share.
-  Dispatch(share + 1);
+  // The contact's chat comes right behind the flood's share, which the
+  // session check refuses without using up the step.
+  Dispatch();
   EXPECT_EQ(g_decoded.size(), 1u);
   EXPECT_EQ(m_hello->m_ui32RecvCount, 0u);
   EXPECT_EQ(m_hello->RecvWaitingFrom(kLoopback, flood.port), 0u);
