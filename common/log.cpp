@@ -11,6 +11,10 @@
 
 namespace zv {
 
+std::string LogPath() { return plat::ProgramFolder() + "vevevidav.log"; }
+
+uint32_t LogSizeCap() { return SettingU32("log_max_bytes", 1u << 20, 0, 0x7FFFFFFFu); }
+
 namespace {
 
 // How often one kind of line may be written in a window.
@@ -69,14 +73,6 @@ void CloseWindows(int64_t now, std::string& out) {
     it = g_kinds.erase(it);
   }
 }
-
-}  // namespace
-
-std::string LogPath() { return plat::ProgramFolder() + "vevevidav.log"; }
-
-uint32_t LogSizeCap() { return SettingU32("log_max_bytes", 1u << 20, 0, 0x7FFFFFFFu); }
-
-namespace {
 
 void Append(std::string_view text, bool bounded) {
   if (t_inLog) {
@@ -139,11 +135,6 @@ void LogBoundedF(const char* format, ...) {
   std::string_view text = Formatted(buf, format, ap);
   va_end(ap);
   if (text.data()) Append(text, true);
-}
-
-void ResetLogRepeats() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_kinds.clear();
 }
 
 }  // namespace zv

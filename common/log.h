@@ -22,8 +22,7 @@ void LogBoundedF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The file the entries go to.
 std::string LogPath();
+// The size cap in bytes, 0 for none.
 uint32_t LogSizeCap();
-// Forgets the kinds of lines seen (tests that count log lines).
-void ResetLogRepeats();
 
 }  // namespace zv

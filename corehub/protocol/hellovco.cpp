@@ -11,13 +11,13 @@
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/udptables.h"
 #include "corehub/protocol/udpthreads.h"
+#include "corehub/runtime/coretools.h"
 #include "corehub/runtime/dispatchshare.h"
 #include "corehub/runtime/vcosetup.h"
 #include "corehub/runtime/vekormem.h"
 #include "corehub/signin/actenv.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/linkres.h"
-#include "corehub/runtime/coretools.h"
 #include "platform/clock.h"
 #include "platform/netinfo.h"
 
@@ -217,7 +217,6 @@ bool IsRelayCode(uint32_t code) {
          (code >= zvwire::C2C2C_Relay252 && code <= zvwire::C2C2C_Relayed1432);
 }
 
-
 bool FromServer(uint32_t ip, uint16_t port) {
   return ip != 0 && ip == zv::HelloServerIp() && port == zv::HelloServerPort();
 }
@@ -281,8 +280,8 @@ int CVcoHello::CheckInClientSession(uint32_t ui32SrcIP, uint16_t ui16SrcPort, ui
     // that moved is found again.
     if (!strangerKind && !OnContactRoad(*link, ui32SrcIP, ui16SrcPort)) {
       zv::LogBoundedF("CVcoHello::CheckInClientSession() wire code %u of %u:%llu from %s:%u refused", ui32WireCode,
-                     ui16SenderSrvCls, static_cast<unsigned long long>(ui64SenderZVID),
-                     plat::Ipv4Text(ui32SrcIP).c_str(), ui16SrcPort);
+                      ui16SenderSrvCls, static_cast<unsigned long long>(ui64SenderZVID),
+                      plat::Ipv4Text(ui32SrcIP).c_str(), ui16SrcPort);
       return 0;
     }
     int32_t now = static_cast<int32_t>(plat::TimeNow());

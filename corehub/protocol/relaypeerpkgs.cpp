@@ -608,14 +608,14 @@ void UnpackC2C2C_Relayed(CVcoHello& hello, uint32_t, const THelRecvEntry& e) {
   int natural = ZvRecvSizeClass(ie.ui32WireCode, signedOnly);
   if (natural < 0 || natural > k) {
     LogBoundedF("CVcoHello::UnpackC2C2C_Relayed() wire code %u in a forwarded package of class %u refused",
-               ie.ui32WireCode, k);
+                ie.ui32WireCode, k);
     return;
   }
-  // Only a relay this account knows forwards to it; anything else would
-  // get an acknowledgement for a package from nobody's road.
+  // Only a relay this account knows forwards to it: the inner package is
+  // acknowledged below, and would be for anyone.
   if (!ZvFromRelayPeer(e.ui32PeerIP, e.ui16PeerPort)) {
     LogBoundedF("CVcoHello::UnpackC2C2C_Relayed() forwarded package from %s:%u refused",
-               plat::Ipv4Text(e.ui32PeerIP).c_str(), e.ui16PeerPort);
+                plat::Ipv4Text(e.ui32PeerIP).c_str(), e.ui16PeerPort);
     return;
   }
   // An acknowledgement inside is taken by the dispatcher, under the

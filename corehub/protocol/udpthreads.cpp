@@ -198,7 +198,7 @@ void CountShareDrop() {
   if (now == g_tmShareDropsTold) return;
   g_tmShareDropsTold = now;
   zv::LogBoundedF("CUdpReceiveThread::ReceiveStep() %u datagrams so far dropped over their address's share of the ring",
-                 g_ui32ShareDrops);
+                  g_ui32ShareDrops);
 }
 
 }  // namespace
