@@ -292,4 +292,32 @@ TEST_F(ChatTest, ACaughtChatSentAgainFromOtherPortsIsNotShown) {
   Quit(m_bob);
 }
 
+// Alice sends directly (link mode 1), Bob answers through the server relay
+// (link mode 4): his acknowledgement comes back by the relay and still ends
+// her resends, so the service passes it on once and never a re-sent chat's
+// acknowledgement (the first resend would be due within 6 s).
+TEST_F(ChatTest, AnAcknowledgementThroughTheRelayEndsTheResendsOfADirectChat) {
+  StartService();
+  StartHost(m_alice);
+  StartHost(m_bob);
+  Befriend(m_alice, m_bob, 1, 0);
+  Befriend(m_bob, m_alice, 4, 1);
+  for (Host* h : {&m_alice, &m_bob}) {
+    ASSERT_TRUE(h->child.Send(std::string("signin server ") + h->account.digest));
+    ASSERT_FALSE(h->child.WaitFor("signed in at the server", kWaitMs).empty()) << h->child.Output();
+  }
+  ASSERT_TRUE(m_alice.child.Send("chat 1:10002 short straight to you"));
+  EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001", kWaitMs).empty()) << m_bob.child.Output();
+  const std::string ack = "630701 server relay 1:10002 to 1:10001 (640201): passed on";
+  EXPECT_FALSE(m_service.WaitFor(ack, kWaitMs).empty()) << m_service.Output();
+  m_service.WaitFor("a line that never comes", 9000);
+  const std::string& out = m_service.Output();
+  size_t n = 0;
+  for (size_t at = out.find(ack); at != std::string::npos; at = out.find(ack, at + 1)) ++n;
+  EXPECT_EQ(n, 1u) << out;
+  EXPECT_EQ(m_alice.child.Output().find("2272"), std::string::npos) << m_alice.child.Output();
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
 }  // namespace
