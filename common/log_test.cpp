@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -50,6 +52,45 @@ TEST(Log, UnwritableLogLosesTheEntrySilently) {
   plat::SetProgramFolder(install.program() + "missing/");
   zv::LogAppend("lost");
   EXPECT_FALSE(plat::FileExists(install.program() + "missing/vevevidav.log"));
+}
+
+TEST(Log, BoundedLinesOfOneKindAreWrittenThriceAMinuteThenCounted) {
+  zvtest::TempInstall install;
+  plat::ManualClock clock(1325419505000LL);
+  plat::ScopedClock use(clock);
+  for (int i = 0; i < 50; ++i) zv::LogBoundedF("CVcoHello::Unpack() wire code %d refused", 640000 + i);
+  zv::LogBoundedF("another kind %d", 1);
+  zv::LogAppend("CVcoHello::Unpack() wire code 1 refused");  // not bounded
+  std::vector<std::string> lines = install.LogLines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[2], "CVcoHello::Unpack() wire code 640002 refused");
+  EXPECT_EQ(lines[3], "another kind 1");
+  // The minute over, the next line first tells what was held back.
+  clock.Advance(60000);
+  zv::LogBoundedF("CVcoHello::Unpack() wire code %d refused", 7);
+  lines = install.LogLines();
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[5], "CVcoHello::Unpack() wire code ... written 47 more times in the last minute, not shown");
+  EXPECT_EQ(lines[6], "CVcoHello::Unpack() wire code 7 refused");
+}
+
+TEST(Log, ALogAtItsSizeCapMovesToTheOldFileFirst) {
+  zvtest::TempInstall install;
+  ASSERT_TRUE(plat::WriteFile(install.program() + "zvsettings.ini", "log_max_bytes=300\n"));
+  for (int i = 0; i < 20; ++i) zv::LogAppendF("line %02d of some length to fill the log", i);
+  const std::string log = install.program() + "vevevidav.log";
+  EXPECT_LE(plat::FileSize(log), 300);
+  EXPECT_LE(plat::FileSize(log + ".old"), 300);
+  std::string old, now;
+  ASSERT_TRUE(plat::ReadFile(log + ".old", old));
+  ASSERT_TRUE(plat::ReadFile(log, now));
+  EXPECT_NE(now.find("line 19 of"), std::string::npos);
+  EXPECT_EQ(now.find("line 00 of"), std::string::npos);
+  EXPECT_EQ(old.back(), '\n');
+  // 0: no cap.
+  ASSERT_TRUE(plat::WriteFile(install.program() + "zvsettings.ini", "log_max_bytes=0\n"));
+  for (int i = 0; i < 20; ++i) zv::LogAppend("another line of some length to fill the log");
+  EXPECT_GT(plat::FileSize(log), 300);
 }
 
 }  // namespace

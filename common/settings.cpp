@@ -52,6 +52,7 @@ std::atomic<uint64_t> g_checkedAt{kUnchecked};
 std::atomic<const Snapshot*> g_snapshot{nullptr};
 
 std::mutex g_reloadMutex;  // the slow path only
+thread_local std::string t_pendingLine;  // a line of Parse, logged once the lock is let go
 std::vector<std::unique_ptr<Snapshot>> g_snapshots;
 
 uint64_t ChangeCount() { return plat::FileChangeCount() + g_outsideChanges.load(); }
@@ -172,15 +173,15 @@ void Parse(const std::string& data, std::map<std::string, std::string, std::less
     out[key] = Trimmed(line.substr(eq + 1));
   }
   if (bad)
-    LogAppendF("zvsettings.ini error: %d line(s) are no key=value lines, the first is line %d; passed over", bad,
-               firstBad);
+    t_pendingLine = "zvsettings.ini error: " + std::to_string(bad) + " line(s) are no key=value lines, the first is line " +
+                    std::to_string(firstBad) + "; passed over";
 }
 
 // Checks the file again and publishes a new snapshot when it changed: its
 // folder, presence, size, time or inode, or the watch saw a change (a
 // rewrite within one tick of the file system's clock keeps size and time).
 // The watch comes first, so that no change after the check goes unseen.
-const Snapshot* Reload() {
+const Snapshot* ReloadLocked() {
   std::lock_guard<std::mutex> g(g_reloadMutex);
   static uint64_t s_outsideRead = 0;
   uint64_t outside = g_outsideChanges.load();
@@ -210,6 +211,17 @@ const Snapshot* Reload() {
   }
   g_checkedAt.store(watched ? count : kUnchecked);
   return g_snapshot.load();
+}
+
+// The log reads a setting of its own: its line waits until the lock is free.
+const Snapshot* Reload() {
+  const Snapshot* s = ReloadLocked();
+  if (!t_pendingLine.empty()) {
+    std::string line;
+    line.swap(t_pendingLine);
+    LogAppend(line);
+  }
+  return s;
 }
 
 const Snapshot* Current() {

@@ -19,12 +19,11 @@ bool ServiceLoop::Open(uint16_t port, std::string& error) {
 bool ServiceLoop::Step() {
   // One byte more than the largest package shows a longer datagram as cut.
   uint8_t buf[1433];
+  m_server.ReportDrops();
   plat::Datagram d = m_socket.ReceiveFrom(buf, sizeof(buf));
   if (d.length < 0) return false;
   if (d.truncated || d.length > 1432) {
-    if (m_report)
-      m_report("dropped " + std::to_string(d.length) + " bytes from " + AddressText(d.ip, d.port) +
-               ": longer than any package");
+    m_server.Drop(d.ip, d.port, size_t(d.length), 0, "longer than any package");
     return true;
   }
   for (const Outgoing& o : m_server.Handle(d.ip, d.port, buf, size_t(d.length))) {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "platform/clock.h"
@@ -116,6 +117,56 @@ TEST(ServiceLoop, AnswersOnLoopbackInAThread) {
   stop = true;
   t.join();
   EXPECT_TRUE(said);
+}
+
+// A captured sign-in sent again from another socket gets no answer and ends
+// no session; a flood of junk prints a few lines, not one a datagram.
+TEST(ServiceLoop, AReplayedSignInFromAnotherSocketEndsNoSession) {
+  zvtest::TempInstall install;
+  AccountTable accounts;
+  std::string error;
+  ASSERT_TRUE(accounts.Parse(kAccount, error));
+  std::vector<std::string> lines;
+  std::mutex linesMutex;
+  Server::Report report = [&](const std::string& l) {
+    std::lock_guard<std::mutex> g(linesMutex);
+    lines.push_back(l);
+  };
+  Server server(std::move(accounts), report);
+  ServiceLoop loop(server, report);
+  ASSERT_TRUE(loop.Open(0, error)) << error;
+  std::atomic<bool> stop{false};
+  std::thread t([&] { loop.Run([&] { return !stop.load(); }); });
+  plat::UdpSocket client, thief;
+  ASSERT_TRUE(client.Open() && client.SetNonBlocking() && client.Bind(0, kLoopback));
+  ASSERT_TRUE(thief.Open() && thief.SetNonBlocking() && thief.Bind(0, kLoopback));
+  ClientState st;
+  st.session = uint32_t(-95000);
+  uint8_t digest[16];
+  for (int i = 0; i < 16; ++i) digest[i] = uint8_t(0x0A | i << 4);
+  std::vector<uint8_t> req = SignInWire(st, 1, 1, 10001, digest, 0x7A760001);
+  ASSERT_EQ(client.SendTo(kLoopback, loop.Port(), req.data(), req.size()), int(req.size()));
+  ASSERT_EQ(Receive(client).size(), 452u);
+  for (int i = 0; i < 3; ++i) thief.SendTo(kLoopback, loop.Port(), req.data(), req.size());
+  std::vector<uint8_t> junk(300, 0);
+  for (int i = 0; i < 60; ++i) thief.SendTo(kLoopback, loop.Port(), junk.data(), junk.size());
+  // The client's own repeat still gets its session.
+  plat::SleepMs(200);
+  ASSERT_EQ(client.SendTo(kLoopback, loop.Port(), req.data(), req.size()), int(req.size()));
+  EXPECT_EQ(Receive(client).size(), 452u);
+  stop = true;
+  t.join();
+  uint8_t buf[1500];
+  EXPECT_LT(thief.ReceiveFrom(buf, sizeof(buf)).length, 0);
+  ASSERT_NE(server.SessionOf({1, 10001}), nullptr);
+  EXPECT_EQ(server.SessionOf({1, 10001})->port, client.LocalPort());
+  size_t refused = 0, dropped = 0;
+  for (const std::string& l : lines) {
+    refused += l.find("refused, a repeat of a sign-in already accepted") != std::string::npos;
+    dropped += l.rfind("dropped ", 0) == 0;
+  }
+  EXPECT_EQ(refused, 1u);
+  EXPECT_LE(dropped, Server::kDropsToldInFull + 1);
 }
 
 TEST(ServiceLoop, TheProgramAnswersInAnotherProcess) {

@@ -34,6 +34,7 @@ bool AllZero(const uint8_t* p, size_t n) {
 Server::Server(AccountTable accounts, Report report)
     : m_accounts(std::move(accounts)), m_report(std::move(report)), m_relations(m_accounts) {
   m_nextSession = 1 + Random32() % 0x40000000u;
+  m_lastDropReport = plat::TimeNow();
 }
 
 uint32_t Server::Random32() {
@@ -70,8 +71,56 @@ void Server::Say(const std::string& line) {
 }
 
 void Server::Drop(uint32_t ip, uint16_t port, size_t size, uint32_t code, const std::string& why) {
-  Say("dropped " + std::to_string(size) + " bytes from " + AddressText(ip, port) +
-      (code ? ", wire code " + std::to_string(code) : std::string()) + ": " + why);
+  std::string reason = why.substr(0, why.find_first_of("0123456789"));
+  while (!reason.empty() && (reason.back() == ' ' || reason.back() == ':')) reason.pop_back();
+  if (++m_dropReasonsTold[reason] <= kDropsToldInFull) {
+    Say("dropped " + std::to_string(size) + " bytes from " + AddressText(ip, port) +
+        (code ? ", wire code " + std::to_string(code) : std::string()) + ": " + why);
+    return;
+  }
+  ++m_dropCounts[reason];
+}
+
+void Server::RefuseRepeatedSignIn(const Request& r, const std::string& datagram) {
+  static const std::string kReason = "a repeat of a sign-in already accepted";
+  bool& told = m_signInsAccepted[datagram];
+  if (told) {
+    ++m_dropCounts[kReason];
+    return;
+  }
+  told = true;
+  Say("600101 sign-in " + AccountText(r.head.account) + " from " + AddressText(r.ip, r.port) + ": refused, " +
+      kReason);
+}
+
+void Server::ReportDrops() {
+  time_t now = plat::TimeNow();
+  if (m_dropCounts.empty() || now - m_lastDropReport < kDropReportSeconds) return;
+  std::string line = "dropped in the last " + std::to_string(now - m_lastDropReport) + " s:";
+  const char* sep = " ";
+  for (const auto& [reason, n] : m_dropCounts) {
+    line += sep + std::to_string(n) + " " + reason;
+    sep = "; ";
+  }
+  m_dropCounts.clear();
+  m_dropReasonsTold.clear();
+  m_lastDropReport = now;
+  Say(line);
+}
+
+namespace {
+constexpr size_t kSignInsKept = 4096;
+}  // namespace
+
+bool Server::SignInSeen(const std::string& datagram) const { return m_signInsAccepted.count(datagram) != 0; }
+
+void Server::RememberSignIn(const std::string& datagram) {
+  if (!m_signInsAccepted.emplace(datagram, false).second) return;
+  m_signInsInOrder.push_back(datagram);
+  if (m_signInsInOrder.size() > kSignInsKept) {
+    m_signInsAccepted.erase(m_signInsInOrder.front());
+    m_signInsInOrder.pop_front();
+  }
 }
 
 void Server::Send(std::vector<Outgoing>& out, uint32_t ip, uint16_t port, const ServerPackage& p, uint32_t passphrase) {
@@ -128,7 +177,7 @@ std::vector<Outgoing> Server::Handle(uint32_t ip, uint16_t port, const uint8_t* 
     Drop(ip, port, size, 0, "shorter than a package head");
     return out;
   }
-  Request r{ip, port, size, ReadRequestHead(wire), nullptr, ByteImage(0)};
+  Request r{ip, port, size, ReadRequestHead(wire), nullptr, ByteImage(0), data};
   r.form = FindRequestForm(r.head.code);
   if (!r.form) {
     Drop(ip, port, size, r.head.code, "not a package this server answers");
@@ -227,8 +276,17 @@ void Server::SignIn(const Request& r, std::vector<Outgoing>& out) {
     return;
   }
   Session* s = nullptr;
-  if (const Session* old = SessionOf(h.account)) {
-    if (old->freshNumber == h.session && old->ip == r.ip && old->port == r.port) {
+  const Session* old = SessionOf(h.account);
+  bool again = old && old->freshNumber == h.session && old->ip == r.ip && old->port == r.port;
+  std::string datagram(reinterpret_cast<const char*>(r.wire), r.size);
+  // Its request sent again by the client itself is answered with the same
+  // session; the same bytes from anywhere else are a copy.
+  if (!again && SignInSeen(datagram)) {
+    RefuseRepeatedSignIn(r, datagram);
+    return;
+  }
+  if (old) {
+    if (again) {
       s = FindByNumber(old->number);  // a repeated request: the same session again
     } else {
       Say(who + "ends its earlier session from " + AddressText(old->ip, old->port));
@@ -284,6 +342,7 @@ void Server::SignIn(const Request& r, std::vector<Outgoing>& out) {
   reply.deviceWord2 = s->deviceWord2;
   reply.publicIp = r.ip;
   reply.publicPort = r.port;
+  RememberSignIn(datagram);
   Send(out, r.ip, r.port, PackSignInReply(Head(s->number, h.session), h.account, reply), FixedPassphrase());
   Say(who + "accepted (" + (a->nickname.empty() ? std::string() : a->nickname + ", ") + "session " +
       std::to_string(s->number) + ")");

@@ -69,6 +69,15 @@ class Server {
   const Session* SessionOf(AccountId account) const;
   size_t SignedIn() const { return m_sessions.size(); }
 
+  // A datagram not answered: the first few of its reason (the text before
+  // its values) between two reports are told in full, the rest counted.
+  void Drop(uint32_t ip, uint16_t port, size_t size, uint32_t code, const std::string& why);
+  // Tells the counts of the drops since the last report, at most once in
+  // kDropReportSeconds; nothing when there were none.
+  void ReportDrops();
+  static constexpr time_t kDropReportSeconds = 5;
+  static constexpr uint32_t kDropsToldInFull = 3;
+
  private:
   // One request opened: where it came from, its clear head, its form and its
   // plain image (head 0-87, sub-header from 88, body from 212).
@@ -79,6 +88,7 @@ class Server {
     RequestHead head;
     const RequestForm* form;
     ByteImage plain;
+    const uint8_t* wire;  // the datagram as it came
     ByteView view() const { return ByteView(plain.bytes()); }
   };
 
@@ -108,8 +118,11 @@ class Server {
   Session* FindByNumber(uint32_t number);
   uint32_t NewSessionNumber();
   uint32_t Random32();
-  void Drop(uint32_t ip, uint16_t port, size_t size, uint32_t code, const std::string& why);
   void Say(const std::string& line);
+  bool SignInSeen(const std::string& datagram) const;
+  void RememberSignIn(const std::string& datagram);
+  // Told once per datagram, then counted with the drops.
+  void RefuseRepeatedSignIn(const Request& r, const std::string& datagram);
 
   AccountTable m_accounts;
   Report m_report;
@@ -119,6 +132,13 @@ class Server {
   uint32_t m_nextSession;
   uint32_t m_sequence = 0;
   uint64_t m_order = 0;
+  std::map<std::string, uint64_t> m_dropCounts;  // by reason, since the last report
+  std::map<std::string, uint32_t> m_dropReasonsTold;  // since the last report
+  time_t m_lastDropReport = 0;
+  // The sign-in datagrams accepted lately, oldest first: a captured one sent
+  // again must not end the session it made.
+  std::deque<std::string> m_signInsInOrder;
+  std::map<std::string, bool> m_signInsAccepted;  // whether a repeat was told
 };
 
 std::string AccountText(AccountId a);

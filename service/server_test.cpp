@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <random>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "common/settings.h"
 #include "service/servicefixture.h"
@@ -359,6 +361,76 @@ TEST_F(ServiceTest, LinesNeverShowDigestsOrPassphrases) {
   ASSERT_FALSE(lines.empty());
   for (const std::string& l : lines)
     for (const std::string& s : secrets) EXPECT_EQ(l.find(s), std::string::npos) << l;
+}
+
+}  // namespace
+}  // namespace zv::svc
+
+namespace zv::svc {
+namespace {
+
+using namespace zvsvctest;
+
+TEST_F(ServiceTest, ACapturedSignInSentAgainFromElsewhereEndsNoSession) {
+  plat::ManualClock clock((int64_t(std::time(nullptr)) + 1) * 1000);
+  plat::ScopedClock use(clock);
+  Client a = Make(10001, 41001);
+  uint8_t digest[16];
+  DigestOf(0x0A, digest);
+  a.st.session = uint32_t(-100000 + 1);
+  const std::vector<uint8_t> captured = SignInWire(a.st, ++a.seq, 1, 10001, digest, kFixed);
+  ASSERT_EQ(Send(a, captured).size(), 1u);
+  const uint32_t session = server.SessionOf(a.id)->number;
+
+  Client thief = Make(10001, 41009);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Send(thief, captured).empty());
+  ASSERT_NE(server.SessionOf(a.id), nullptr);
+  EXPECT_EQ(server.SessionOf(a.id)->number, session);
+  EXPECT_EQ(server.SessionOf(a.id)->port, 41001);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l == "600101 sign-in 1:10001 from 127.0.0.1:41009: refused, a repeat of a sign-in "
+                                        "already accepted";
+                          }),
+            1);
+  EXPECT_FALSE(Said("ends its earlier session"));
+  // The client's own request sent again (its reply lost) still gets its session.
+  std::vector<Outgoing> again = Send(a, captured);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(Get32(again[0].bytes, 36), session);
+
+  // The repeats are counted with the drops and told a few seconds on.
+  server.ReportDrops();
+  EXPECT_FALSE(Said("dropped in the last"));
+  clock.Advance(Server::kDropReportSeconds * 1000);
+  server.ReportDrops();
+  EXPECT_TRUE(Said(" s: 2 a repeat of a sign-in already accepted")) << lines.back();
+
+  // A sign-in of its own from elsewhere, proved, ends the earlier session.
+  Client a2 = Make(10001, 41005);
+  a2.seq = 40;
+  SignIn(a2);
+  EXPECT_EQ(server.SessionOf(a.id)->port, 41005);
+  EXPECT_TRUE(Said("ends its earlier session from 127.0.0.1:41001"));
+}
+
+TEST_F(ServiceTest, DropsOfOneReasonAreToldAFewTimesThenCounted) {
+  plat::ManualClock clock((int64_t(std::time(nullptr)) + 1) * 1000);
+  plat::ScopedClock use(clock);
+  Client a = Make(10001, 41001);
+  std::vector<uint8_t> tiny(40, 0);
+  for (int i = 0; i < 1000; ++i) EXPECT_TRUE(Send(a, tiny).empty());
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("shorter than a package head") != std::string::npos; }),
+            Server::kDropsToldInFull);
+  clock.Advance(Server::kDropReportSeconds * 1000);
+  server.ReportDrops();
+  EXPECT_EQ(lines.back().find("dropped in the last "), 0u);
+  EXPECT_NE(lines.back().find(" s: 997 shorter than a package head"), std::string::npos) << lines.back();
+  // Told in full again after a report.
+  lines.clear();
+  EXPECT_TRUE(Send(a, tiny).empty());
+  EXPECT_TRUE(Said("dropped 40 bytes from 127.0.0.1:41001: shorter than a package head"));
 }
 
 }  // namespace

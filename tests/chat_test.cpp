@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/udp.h"
 #include "tests/support/child.h"
 #include "tests/support/testing.h"
 
@@ -226,6 +228,96 @@ TEST_F(ChatTest, ThroughARelayPeer) {
   Quit(m_alice);
   Quit(m_bob);
   Quit(carol);
+}
+
+// Alice's chat for Bob is caught on its way (her record sends it to a
+// socket of this test) and sent to Bob again from six other ports and, with
+// a new sequence number, as a chat of her own from a stranger's socket:
+// Bob shows none of them and answers none; his own chat to her still goes.
+// (The filter's and the session check's cases in detail are the engine's
+// tests; this is the check against the real thing.)
+TEST_F(ChatTest, ACaughtChatSentAgainFromOtherPortsIsNotShown) {
+  constexpr uint32_t kLo = 0x7F000001;
+  auto open = [](plat::UdpSocket& s) {
+    ASSERT_TRUE(s.Open());
+    ASSERT_TRUE(s.SetNonBlocking());
+    ASSERT_TRUE(s.Bind(0, kLo));
+  };
+  plat::UdpSocket catcher;
+  open(catcher);
+  StartHost(m_alice);
+  StartHost(m_bob);
+  ASSERT_TRUE(m_alice.child.Send("contact 1:10002 " + std::to_string(catcher.LocalPort()) + " 0 0"));
+  ASSERT_FALSE(m_alice.child.WaitFor("contact 1:10002", kWaitMs).empty()) << m_alice.child.Output();
+  Befriend(m_bob, m_alice, 0, 0);
+  for (Host* h : {&m_alice, &m_bob}) {
+    ASSERT_TRUE(h->child.Send("signin local"));
+    ASSERT_FALSE(h->child.WaitFor("signed in as", kWaitMs).empty()) << h->child.Output();
+  }
+  ASSERT_TRUE(m_alice.child.Send("chat 1:10002 short caught on the way"));
+  std::vector<uint8_t> caught(1500);
+  plat::Datagram d;
+  for (int waited = 0; waited < kWaitMs; waited += 10) {
+    d = catcher.ReceiveFrom(caught.data(), caught.size());
+    if (d.length > 0) break;
+    plat::SleepMs(10);
+  }
+  ASSERT_GT(d.length, 0) << m_alice.child.Output();
+  caught.resize(size_t(d.length));
+  std::vector<std::unique_ptr<plat::UdpSocket>> others;
+  for (int i = 0; i < 6; ++i) {
+    others.push_back(std::make_unique<plat::UdpSocket>());
+    open(*others.back());
+    ASSERT_EQ(others.back()->SendTo(kLo, uint16_t(m_bob.port), caught.data(), caught.size()), int(caught.size()));
+  }
+  std::vector<uint8_t> forged = caught;
+  forged[48] ^= 0x5A;  // a new package as far as the filter can tell
+  ASSERT_EQ(others[0]->SendTo(kLo, uint16_t(m_bob.port), forged.data(), forged.size()), int(forged.size()));
+
+  // Bob's own chat to her, once her record holds his real address, arrives.
+  ASSERT_TRUE(m_alice.child.Send("contact 1:10002 " + std::to_string(m_bob.port) + " 0 0"));
+  ASSERT_FALSE(m_alice.child.WaitFor("contact 1:10002 at 127.0.0.1:" + std::to_string(m_bob.port), kWaitMs).empty());
+  ASSERT_TRUE(m_bob.child.Send("chat 1:10001 short still here"));
+  EXPECT_FALSE(m_alice.child.WaitFor("2236 chat from 1:10002", kWaitMs).empty()) << m_alice.child.Output();
+  EXPECT_EQ(m_bob.child.Output().find("2236"), std::string::npos) << m_bob.child.Output();
+  // No acknowledgement went back to any of those sockets.
+  uint8_t buf[1500];
+  for (auto& o : others) EXPECT_LT(o->ReceiveFrom(buf, sizeof(buf)).length, 0);
+  std::string log;
+  plat::ReadFile(m_bob.program + "vevevidav.log", log);
+  EXPECT_NE(log.find("CVcoHello::CheckInClientSession() wire code 640301 of 1:10001 from 127.0.0.1:"),
+            std::string::npos)
+      << log;
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
+// Alice sends directly (link mode 1), Bob answers through the server relay
+// (link mode 4): his acknowledgement comes back by the relay and still ends
+// her resends, so the service passes it on once and never a re-sent chat's
+// acknowledgement (the first resend would be due within 6 s).
+TEST_F(ChatTest, AnAcknowledgementThroughTheRelayEndsTheResendsOfADirectChat) {
+  StartService();
+  StartHost(m_alice);
+  StartHost(m_bob);
+  Befriend(m_alice, m_bob, 1, 0);
+  Befriend(m_bob, m_alice, 4, 1);
+  for (Host* h : {&m_alice, &m_bob}) {
+    ASSERT_TRUE(h->child.Send(std::string("signin server ") + h->account.digest));
+    ASSERT_FALSE(h->child.WaitFor("signed in at the server", kWaitMs).empty()) << h->child.Output();
+  }
+  ASSERT_TRUE(m_alice.child.Send("chat 1:10002 short straight to you"));
+  EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001", kWaitMs).empty()) << m_bob.child.Output();
+  const std::string ack = "630701 server relay 1:10002 to 1:10001 (640201): passed on";
+  EXPECT_FALSE(m_service.WaitFor(ack, kWaitMs).empty()) << m_service.Output();
+  m_service.WaitFor("a line that never comes", 9000);
+  const std::string& out = m_service.Output();
+  size_t n = 0;
+  for (size_t at = out.find(ack); at != std::string::npos; at = out.find(ack, at + 1)) ++n;
+  EXPECT_EQ(n, 1u) << out;
+  EXPECT_EQ(m_alice.child.Output().find("2272"), std::string::npos) << m_alice.child.Output();
+  Quit(m_alice);
+  Quit(m_bob);
 }
 
 }  // namespace

@@ -78,8 +78,20 @@ void CVcoHello::UnpackC2C_Ack(const THelRecvEntry& entry) {
   const TZvClientHead head(p, ZvRecvLength(entry));
   if (!head.Complete() || !g_phtRedoUdpPkg || head.SubHeaderLen() > 20) return;
   uint8_t key[c_ui32ResendKeyLen];
-  ZvMakeResendKey(entry.ui32PeerIP, entry.ui16PeerPort, head.SessionNo(), PkgU32(p, 108), PkgU32(p, 112), key);
-  g_phtRedoUdpPkg->Remove(key);
+  auto take = [&](uint32_t ip, uint16_t port) {
+    ZvMakeResendKey(ip, port, head.SessionNo(), PkgU32(p, 108), PkgU32(p, 112), key);
+    if (!g_phtRedoUdpPkg->Lookup(key)) return false;
+    g_phtRedoUdpPkg->Remove(key);
+    return true;
+  };
+  if (take(entry.ui32PeerIP, entry.ui16PeerPort)) return;
+  // The answer may come back by another road than the package went (sent
+  // directly, answered through a relay): what it names is then found under
+  // the contact's addresses, if it came by one of that contact's roads.
+  LinkChunkRecord c;
+  if (ZvOnContactRoad(head.SenderSrvCls(), head.SenderZVID(), entry.ui32PeerIP, entry.ui16PeerPort) &&
+      ZvGetContactChunk(head.SenderSrvCls(), head.SenderZVID(), c) && !take(c.ui32PublicIP, c.ui16PublicPort))
+    take(c.ui32LanIP, c.ui16LanPort);
 }
 
 int CVcoHello::PackC2S_Ack(const uint8_t* p, THelSendEntry& entry) {

@@ -11,6 +11,7 @@
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/udptables.h"
 #include "corehub/protocol/udpthreads.h"
+#include "corehub/runtime/coretools.h"
 #include "corehub/runtime/dispatchshare.h"
 #include "corehub/runtime/vcosetup.h"
 #include "corehub/runtime/vekormem.h"
@@ -18,6 +19,7 @@
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/linkres.h"
 #include "platform/clock.h"
+#include "platform/netinfo.h"
 
 int CVcoHello::s_nFailNodeAllocs = 0;
 
@@ -31,6 +33,8 @@ uint32_t RingCapacity(int pool) {
   uint32_t count = g_aVekorPoolTable[pool].ui32BlockCount;
   return slots < count ? slots : count;
 }
+
+uint64_t AddressKey(uint32_t ip, uint16_t port) { return static_cast<uint64_t>(ip) << 16 | port; }
 
 void FreeBlock(int pool, uint8_t*& block) {
   if (block && g_pPools[pool]) g_pPools[pool]->Free(block);
@@ -118,6 +122,7 @@ int CVcoHello::PutUdpRecvQueue(THelRecvEntry& entry) {
   std::memcpy(RecvSlot(m_ui32RecvWrite), &entry, sizeof(entry));
   m_ui32RecvWrite = (m_ui32RecvWrite + 1) % m_ui32RecvCapacity;
   ++m_ui32RecvCount;
+  ++m_recvWaiting[AddressKey(entry.ui32PeerIP, entry.ui16PeerPort)];
   zv::WakeTicker();
   return 1;
 }
@@ -129,7 +134,19 @@ int CVcoHello::GetUdpRecvQueue(THelRecvEntry& out) {
   std::memset(slot, 0, sizeof(*slot));
   m_ui32RecvRead = (m_ui32RecvRead + 1) % m_ui32RecvCapacity;
   --m_ui32RecvCount;
+  auto it = m_recvWaiting.find(AddressKey(out.ui32PeerIP, out.ui16PeerPort));
+  if (it != m_recvWaiting.end() && --it->second == 0) m_recvWaiting.erase(it);
   return 1;
+}
+
+uint32_t CVcoHello::RecvWaitingFrom(uint32_t ip, uint16_t port) const {
+  auto it = m_recvWaiting.find(AddressKey(ip, port));
+  return it == m_recvWaiting.end() ? 0 : it->second;
+}
+
+bool CVcoHello::RecvShareTaken(uint32_t ip, uint16_t port) const {
+  bool server = ip == zv::HelloServerIp() && port == zv::HelloServerPort();
+  return RecvWaitingFrom(ip, port) >= (server ? c_ui32ServerRecvShare : c_ui32RecvShare);
 }
 
 int CVcoHello::PutUdpSendQueue(THelSendEntry& entry) {
@@ -189,37 +206,90 @@ bool StrangerMaySend(uint32_t code) {
          (code >= zvwire::C2C2C_Relay252 && code <= zvwire::C2C2C_Relayed1432);
 }
 
+bool NamesItsSender(uint32_t code) {
+  return (code >= zvwire::C2C_IMPKeepAlive && code <= zvwire::C2C_RelayReply2NatLnk) ||
+         (code >= zvwire::C2C_ShortMsg && code <= zvwire::C2C_LongMsg) ||
+         (code >= zvwire::C2C_PrsnUpdated_DateTime && code <= zvwire::C2C_PrsnRequest_Data);
+}
+
 bool IsRelayCode(uint32_t code) {
   return code == zvwire::C2C_RelayKeepAlive || code == zvwire::C2C_RelayReply2NatLnk ||
          (code >= zvwire::C2C2C_Relay252 && code <= zvwire::C2C2C_Relayed1432);
 }
 
+bool FromServer(uint32_t ip, uint16_t port) {
+  return ip != 0 && ip == zv::HelloServerIp() && port == zv::HelloServerPort();
+}
+
+bool UsableRelaySlotAt(const TZvLinkRes& link, uint32_t ip, uint16_t port) {
+  for (const TZvLinkRelaySlot& s : link.aRelaySlots)
+    if (s.bValid != 0 && s.nState == 2 && s.ui32RelayIP == ip && s.ui16RelayPort == port) return true;
+  return false;
+}
+
+// The roads a contact's packages come by: its LAN or public address, the
+// server relay, or the relay of one of its usable relay slots.
+bool OnContactRoad(const TZvLinkRes& link, uint32_t ip, uint16_t port) {
+  if (ip == 0) return false;
+  return (ip == link.ui32LanIP && port == link.ui16LanPort) || (ip == link.ui32PublicIP && port == link.ui16PublicPort) ||
+         FromServer(ip, port) || UsableRelaySlotAt(link, ip, port);
+}
+
+TZvLinkRes* LinkOf(uint16_t cls, uint64_t zvid) {
+  int index = g_pZvLinkActRes ? g_pZvLinkActRes->IndexOf(ZvAccountKey(cls, zvid)) : -1;
+  return index >= 0 ? g_pZvLinkActRes->Objects(index) : nullptr;
+}
+
 }  // namespace
 
-int CVcoHello::CheckInClientSession(uint32_t, uint16_t, uint32_t, uint16_t ui16SenderSrvCls, uint64_t ui64SenderZVID,
-                                    uint16_t ui16DestSrvCls, uint64_t ui64DestZVID, uint32_t ui32WireCode,
-                                    uint32_t) {
+bool ZvOnContactRoad(uint16_t ui16SrvCls, uint64_t ui64ZVID, uint32_t ip, uint16_t port) {
+  const TZvLinkRes* link = LinkOf(ui16SrvCls, ui64ZVID);
+  return link && OnContactRoad(*link, ip, port);
+}
+
+bool ZvFromRelayPeer(uint32_t ip, uint16_t port) {
+  if (ip == 0) return false;
+  for (int i = 0; g_pZvLinkActRes && i < g_pZvLinkActRes->Count(); ++i)
+    if (const TZvLinkRes* link = g_pZvLinkActRes->Objects(i); link && UsableRelaySlotAt(*link, ip, port)) return true;
+  for (int i = 0; g_pZvRelay2ActRes && i < g_pZvRelay2ActRes->Count(); ++i)
+    if (const TZvRelay2LinkRes* r = g_pZvRelay2ActRes->Objects(i);
+        r && r->bActive != 0 && r->ui32FromIP == ip && r->ui16FromPort == port)
+      return true;
+  return false;
+}
+
+int CVcoHello::CheckInClientSession(uint32_t ui32SrcIP, uint16_t ui16SrcPort, uint32_t, uint16_t ui16SenderSrvCls,
+                                    uint64_t ui64SenderZVID, uint16_t ui16DestSrvCls, uint64_t ui64DestZVID,
+                                    uint32_t ui32WireCode, uint32_t) {
   TZvActEnvConfig* env = g_pZvActEnvConfig;
   if (!env || env->bSignedIn == 0) return 0;
-  if (ui16SenderSrvCls == 0 && ui64SenderZVID == 0) return 1;
+  // A kind that names its sender must name one.
+  if (ui16SenderSrvCls == 0 && ui64SenderZVID == 0) return NamesItsSender(ui32WireCode) ? 0 : 1;
   if (!IsRelayCode(ui32WireCode)) {
     if (!env->pUserDoc || env->pUserDoc->ui16SrvCls != ui16DestSrvCls || env->pUserDoc->ui64ZVID != ui64DestZVID)
       return 0;
   }
   if (ui16SenderSrvCls >= 0x7FFF) {
-    zv::LogAppendF("CVcoHello::CheckInClientSession() failure ui16ServiceClass=%d", ui16SenderSrvCls);
+    zv::LogBoundedF("CVcoHello::CheckInClientSession() failure ui16ServiceClass=%d", ui16SenderSrvCls);
     return 0;
   }
-  int index = g_pZvLinkActRes ? g_pZvLinkActRes->IndexOf(ZvAccountKey(ui16SenderSrvCls, ui64SenderZVID)) : -1;
-  if (index >= 0) {
-    if (TZvLinkRes* link = g_pZvLinkActRes->Objects(index)) {
-      int32_t now = static_cast<int32_t>(plat::TimeNow());
-      link->tmLastPacket = now;
-      if (link->tmFirstSeen == 0) link->tmFirstSeen = now;
+  bool strangerKind = StrangerMaySend(ui32WireCode);
+  if (TZvLinkRes* link = LinkOf(ui16SenderSrvCls, ui64SenderZVID)) {
+    // The account a package names is in its clear head: what counts is
+    // where it came from. The kinds a stranger may send are how a contact
+    // that moved is found again.
+    if (!strangerKind && !OnContactRoad(*link, ui32SrcIP, ui16SrcPort)) {
+      zv::LogBoundedF("CVcoHello::CheckInClientSession() wire code %u of %u:%llu from %s:%u refused", ui32WireCode,
+                      ui16SenderSrvCls, static_cast<unsigned long long>(ui64SenderZVID),
+                      plat::Ipv4Text(ui32SrcIP).c_str(), ui16SrcPort);
+      return 0;
     }
+    int32_t now = static_cast<int32_t>(plat::TimeNow());
+    link->tmLastPacket = now;
+    if (link->tmFirstSeen == 0) link->tmFirstSeen = now;
     return 1;
   }
-  return StrangerMaySend(ui32WireCode) ? 1 : 0;
+  return strangerKind ? 1 : 0;
 }
 
 namespace {
@@ -254,8 +324,11 @@ int CVcoHello::CheckDupUdpPackage(const THelRecvEntry& entry, int& bReAck) {
       return CheckIn(g_phtDupUdpPkg, key, TZvServerHead(p, ZvRecvLength(entry)).SendCount(), bReAck);
     }
     case 2: {
+      // A kind that names its sender is the same package from whichever
+      // address it comes: copies sent from other ports were taken as new.
+      const bool named = NamesItsSender(entry.ui32WireCode);
       uint8_t key[c_ui32C2CDupKeyLen];
-      ZvMakeC2CDupKey(entry.ui32PeerIP, entry.ui16PeerPort, p, key);
+      ZvMakeC2CDupKey(named ? 0 : entry.ui32PeerIP, named ? 0 : entry.ui16PeerPort, p, key);
       return CheckIn(g_phtDupC2CPkg, key, TZvClientHead(p, ZvRecvLength(entry)).SendCount(), bReAck);
     }
     default:

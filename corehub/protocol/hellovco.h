@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "corehub/protocol/helentries.h"
 #include "corehub/runtime/vekorservice.h"
@@ -36,6 +37,14 @@ class CVcoHello : public TVekorEnvironmentSrv {
   // Receive ring. A full ring frees the entry's package block.
   int PutUdpRecvQueue(THelRecvEntry& entry);
   int GetUdpRecvQueue(THelRecvEntry& out);
+  // Each source address has a share of the ring, so that one that floods
+  // cannot hold back the packages of the others for more than a few passes:
+  // true when the address has its share waiting. The hello server's share
+  // is larger: its replies come in bursts.
+  static constexpr uint32_t c_ui32RecvShare = 16;
+  static constexpr uint32_t c_ui32ServerRecvShare = 256;
+  bool RecvShareTaken(uint32_t ip, uint16_t port) const;
+  uint32_t RecvWaitingFrom(uint32_t ip, uint16_t port) const;
   // Send ring. A full ring frees the entry's plain and wire blocks (the
   // record itself stays the caller's); the ring keeps its own copy.
   int PutUdpSendQueue(THelSendEntry& entry);
@@ -54,7 +63,8 @@ class CVcoHello : public TVekorEnvironmentSrv {
   // 1 when a received peer package belongs to this client's session: the
   // account is signed in at the server, the package is addressed to the
   // signed-in account (relay packages excepted), and its sender is a
-  // contact, or names no sender, or sent a kind that a stranger may send.
+  // contact that it came from by one of the contact's roads, or names no
+  // sender, or sent a kind that a stranger may send.
   int CheckInClientSession(uint32_t ui32SrcIP, uint16_t ui16SrcPort, uint32_t bDirect, uint16_t ui16SenderSrvCls,
                            uint64_t ui64SenderZVID, uint16_t ui16DestSrvCls, uint64_t ui64DestZVID,
                            uint32_t ui32WireCode, uint32_t ui32SessionNo);
@@ -106,6 +116,7 @@ class CVcoHello : public TVekorEnvironmentSrv {
 
  private:
   THelRecvEntry* RecvSlot(uint32_t i) const;
+  std::unordered_map<uint64_t, uint32_t> m_recvWaiting;  // ring entries by source address
   THelSendEntry* SendSlot(uint32_t i) const;
   uint32_t m_ui32HelloCount = 0;
 };
@@ -118,3 +129,9 @@ TVekorVcoLogEntry* ZvMakeHelloVco(uint16_t ui16ClassNo, uint16_t ui16SrvCls, uin
 // Service-number and wire-code access for the family files: the contact
 // record of an account, as ILink_GetChunk copies it; false when absent.
 bool ZvGetContactChunk(uint16_t ui16SrvCls, uint64_t ui64ZVID, LinkChunkRecord& out);
+// True when the address is on one of the contact's roads: its LAN or public
+// address, the hello server, or the relay of a usable relay slot.
+bool ZvOnContactRoad(uint16_t ui16SrvCls, uint64_t ui64ZVID, uint32_t ip, uint16_t port);
+// True when the address is the relay of a usable relay slot of a contact or
+// the address of an active relay-to entry.
+bool ZvFromRelayPeer(uint32_t ip, uint16_t port);

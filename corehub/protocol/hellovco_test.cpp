@@ -183,6 +183,47 @@ TEST_F(SessionCheckTest, AcceptsContactsAndWhatStrangersMaySendOnlyForTheSignedI
   EXPECT_EQ(r.tmFirstHeard, 1800000000u);
 }
 
+TEST_F(SessionCheckTest, ContactsPackagesCountOnlyFromTheContactsRoads) {
+  int contact = AddContact(1, 500);
+  LinkChunkRecord c = Contact(contact);
+  c.ui32LanIP = 0x0A000005;
+  c.ui16LanPort = 7001;
+  c.ui32PublicIP = 0x0B000006;
+  c.ui16PublicPort = 7002;
+  c.aRelaySlots[0] = LinkRelaySlotRecord{1, 2, 0, 0x0C000007, 7003};
+  c.aRelaySlots[1] = LinkRelaySlotRecord{1, 1, 0, 0x0C000008, 7004};  // not usable yet
+  ASSERT_TRUE(ILink_SetChunk(contact, &c));
+  struct Case {
+    const char* what;
+    uint32_t code;
+    uint32_t ip;
+    uint16_t port;
+    int expect;
+  } cases[] = {
+      {"chat from its LAN address", 640301, 0x0A000005, 7001, 1},
+      {"chat from its public address", 640301, 0x0B000006, 7002, 1},
+      {"chat through the server relay", 640301, kLoopback, m_serverPort, 1},
+      {"chat through a usable relay", 640301, 0x0C000007, 7003, 1},
+      {"chat through a relay not yet usable", 640301, 0x0C000008, 7004, 0},
+      {"chat from its public address, other port", 640301, 0x0B000006, 7005, 0},
+      {"presence from a stranger's address", 640401, 0x0D000009, 7002, 0},
+      {"LAN reply from a stranger's address", 640106, 0x0D000009, 7002, 0},
+      {"keep-alive from a new address", 640103, 0x0D000009, 7002, 1},
+      {"LAN check from a new address", 640105, 0x0D000009, 7002, 1},
+      {"chat that names no sender", 640301, 0x0A000005, 7001, 0},
+  };
+  for (const Case& k : cases) {
+    bool named = std::string(k.what).find("no sender") == std::string::npos;
+    EXPECT_EQ(m_hello->CheckInClientSession(k.ip, k.port, 0, named ? 1 : 0, named ? 500 : 0, kMySrvCls, kMyZVID,
+                                            k.code, 0),
+              k.expect)
+        << k.what;
+  }
+  std::vector<std::string> lines = NewLogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "CVcoHello::CheckInClientSession() wire code 640301 of 1:500 from 12.0.0.8:7004 refused");
+}
+
 TEST_F(SessionCheckTest, RefusesEverythingWhileNotSignedInAtTheServerAndOddServiceClasses) {
   AddContact(1, 500);
   EXPECT_EQ(Check(640103, 0x7FFF, 500), 0);

@@ -19,12 +19,20 @@
 //   drain, the fraction dropped, the passes per second and the packages
 //   each took, the datagrams the kernel dropped for a full socket buffer
 //   (machine-wide) and the most blocks one wire pool held.
+// - The session check of a contact's chat against the decryption of a
+//   short chat that it guards.
+// - A contact's chat to the running core, from its send until the decoder
+//   takes it, while a second process floods from another address at 50,000
+//   datagrams a second, against the same without the flood.
 #include <crypto++/default.h>
 #include <crypto++/filters.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <cstring>
@@ -35,6 +43,7 @@
 #include "common/records.h"
 #include "common/wirecodes.h"
 #include "corehub/api/actenv_exports.h"
+#include "corehub/api/link_exports.h"
 #include "corehub/api/sysenv_exports.h"
 #include "corehub/protocol/codetables.h"
 #include "corehub/protocol/encapsule.h"
@@ -171,6 +180,60 @@ void BM_EncapsulateAndDecrypt_CryptoPP(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EncapsulateAndDecrypt_CryptoPP)->DenseRange(0, 3);
+
+// The session check of a contact's chat from its address (the contact's
+// record looked up, its roads compared) against the decryption it guards
+// (the short chat's sub-header and body, as the unpacker opens them).
+int AddBenchContact(uint16_t port) {
+  ILink_AddLinkActRes(1, 200002, 0, "peer", "", 0, 255, "");
+  int32_t i = ILink_GetLinkActResIndexBySrvClsZVID(1, 200002);
+  LinkChunkRecord c;
+  if (i < 0 || !ILink_GetChunk(i, &c)) return -1;
+  c.ui32PublicIP = c.ui32LanIP = kLoopback;
+  c.ui16PublicPort = c.ui16LanPort = port;
+  ILink_SetChunk(i, &c);
+  return i;
+}
+
+void BM_SenderCheck(benchmark::State& state) {
+  Core& core = TheCore();
+  if (!core.ok || AddBenchContact(4100) < 0) {
+    state.SkipWithError("no core");
+    return;
+  }
+  for (auto _ : state)
+    benchmark::DoNotOptimize(core.hello->CheckInClientSession(kLoopback, 4100, 0, 1, 200002, 1, 100001,
+                                                              zvwire::C2C_ShortMsg, 0));
+}
+BENCHMARK(BM_SenderCheck);
+
+void BM_DecryptShortChat(benchmark::State& state) {
+  Core& core = TheCore();
+  if (!core.ok) {
+    state.SkipWithError("no core");
+    return;
+  }
+  const Kind& k = kKinds[1];
+  THelSendEntry e{};
+  e.ui32WireCode = k.code;
+  e.ui16SizeClass = k.cls;
+  e.ui32PlainBodySize = k.body;
+  e.pPackagePlain = static_cast<uint8_t*>(g_pPools[PlainPool(k.cls)]->Alloc());
+  if (!core.hello->HelVcoMsgEncapsule(e)) state.SkipWithError("encapsulation failed");
+  std::vector<uint8_t> plain(PlainSize(k.cls));
+  TZvCipherLayout layout{false, k.sub, TZvCipherLayout::EncryptedBody, k.body};
+  uint32_t pass = ZvFixedPassphrase();
+  THelRecvEntry r{};
+  r.ui32WireCode = k.code;
+  r.pPackage = e.pPackageWire;
+  r.ui16SizeClass = k.cls;
+  r.ui32WireLen = c_aui32WireSize[k.cls];
+  for (auto _ : state)
+    if (!ZvDecryptRecvPackage(r, pass, layout, plain.data(), plain.size())) state.SkipWithError("decryption failed");
+  CVcoHello::FreeSendWirePackage(e, k.cls);
+  CVcoHello::FreeSendPlainPackage(e, k.cls);
+}
+BENCHMARK(BM_DecryptShortChat);
 
 std::atomic<uint32_t> g_received{0};
 void Count(CVcoHello&, uint32_t, const THelRecvEntry&) { g_received.fetch_add(1, std::memory_order_relaxed); }
@@ -422,6 +485,88 @@ BENCHMARK(BM_ReceiveBurstFromAnotherProcess)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+int64_t NowUs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// The second process of the flood: junk chats of changing sequence numbers
+// from its own socket at the rate given, until it is killed.
+[[noreturn]] void Flood(uint16_t port, uint32_t perSecond) {
+  plat::UdpSocket s;
+  if (!s.Open() || !s.Bind(0, kLoopback)) _exit(1);
+  uint8_t p[452] = {};
+  PkgPutU32(p, 44, zvwire::C2C_ShortMsg);
+  const int64_t start = NowUs();
+  for (uint64_t i = 1;; ++i) {
+    PkgPutU32(p, 48, uint32_t(i));
+    PkgPutU32(p, 0, uint32_t(i));
+    s.SendTo(kLoopback, port, p, sizeof(p));
+    if (i % 100 == 0) {
+      int64_t due = start + int64_t(i * 1000000 / perSecond);
+      while (NowUs() < due) usleep(200);
+    }
+  }
+}
+
+// A contact's chat from its own socket to the whole running core, timed
+// from its send until the decoder takes it, with another address flooding
+// at 50,000 datagrams a second or quiet.
+void BM_ContactChatDuringFlood(benchmark::State& state) {
+  DropTheCore();
+  RunningCore core;
+  plat::UdpSocket contact;
+  if (!core.ok || !contact.Open() || !contact.Bind(0, kLoopback) || AddBenchContact(contact.LocalPort()) < 0) {
+    state.SkipWithError("the core did not start");
+    return;
+  }
+  ZvSetUnpacker(zvwire::C2C_ShortMsg, &Count);
+  pid_t child = -1;
+  if (state.range(0)) {
+    child = fork();
+    if (child == 0) Flood(core.port, 50000);
+    core.Pump(500);  // the flood under way
+  }
+  uint8_t chat[452] = {};
+  PkgPutU32(chat, 44, zvwire::C2C_ShortMsg);
+  PkgPutU16(chat, 22, 1);
+  PkgPutU64(chat, 24, 200002);
+  PkgPutU16(chat, 68, 1);
+  PkgPutU64(chat, 72, 100001);
+  uint32_t seq = 0;
+  double worstMs = 0, lost = 0;
+  const uint32_t dropsBefore = ZvRecvShareDrops();
+  for (auto _ : state) {
+    g_received = 0;
+    ++seq;
+    PkgPutU32(chat, 0, 0xC0000000u + seq);
+    PkgPutU32(chat, 48, 0xC0000000u + seq);
+    int64_t start = NowUs();
+    contact.SendTo(kLoopback, core.port, chat, sizeof(chat));
+    while (g_received.load() == 0 && NowUs() - start < 5000000) core.Pump(1);
+    double ms = (NowUs() - start) / 1000.0;
+    if (g_received.load() == 0) ++lost;
+    worstMs = std::max(worstMs, ms);
+    state.SetIterationTime(ms / 1000.0);
+    core.Pump(20);
+  }
+  if (child > 0) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  state.counters["worst_ms"] = worstMs;
+  state.counters["chats_lost"] = lost;
+  state.counters["flood_dropped"] = ZvRecvShareDrops() - dropsBefore;
+}
+BENCHMARK(BM_ContactChatDuringFlood)
+    ->ArgName("flood")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -429,6 +574,9 @@ int main(int argc, char** argv) {
   for (const char* cls : {"0", "1", "2", "3"})
     pairs.emplace_back(std::string("BM_EncapsulateAndDecrypt_Ours/") + cls,
                        std::string("BM_EncapsulateAndDecrypt_CryptoPP/") + cls);
+  pairs.emplace_back("BM_SenderCheck", "BM_DecryptShortChat");
+  pairs.emplace_back("BM_ContactChatDuringFlood/flood:1/iterations:40/manual_time",
+                     "BM_ContactChatDuringFlood/flood:0/iterations:40/manual_time");
   for (const char* b : {"BM_ReceiveOnePackage", "BM_SettingLookup"})
     pairs.emplace_back(std::string(b) + "/settings_rechecked:0", std::string(b) + "/settings_rechecked:1");
   return zvbench::RunWithRatios(argc, argv, pairs);

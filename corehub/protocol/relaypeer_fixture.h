@@ -121,6 +121,10 @@ class RelayPeerTest : public srvtest::ServerPkgTest {
     return index;
   }
 
+  // A usable relay slot at the peer socket, where the tests' forwarded
+  // packages come from: only a known relay forwards.
+  TSlot RelayAtPeer() const { return TSlot{1, 2, m_peerPort, 0, 0, 0, 0}; }
+
   // A relay-to entry as the local linker leaves it after a keep-alive.
   static void AddRelay2(uint16_t cls, uint64_t zvid, int32_t active, uint32_t ip, uint16_t port, int32_t direct,
                         uint32_t session) {

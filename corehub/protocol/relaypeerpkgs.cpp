@@ -27,6 +27,7 @@
 #include "corehub/runtime/vekormsg.h"
 #include "corehub/signin/sysenv.h"
 #include "platform/clock.h"
+#include "platform/netinfo.h"
 
 namespace zv {
 
@@ -439,21 +440,6 @@ void AckInner(CVcoHello& hello, const THelRecvEntry& ie) {
   if (!hello.PutHelloMsgQueue(node)) CVcoHello::FreeSendEntryPlain(se, 0);
 }
 
-// A relayed acknowledgement: the package it answers went through relay
-// peers, and what waits for it besides the wrapper is the fallback entry
-// keyed by the contact's public address.
-void TakeRelayedAck(const THelRecvEntry& ie) {
-  const uint8_t* p = ie.pPackage;
-  const uint32_t len = ZvRecvLength(ie);
-  const TZvClientHead head(p, len);
-  if (!g_phtRedoUdpPkg || len < kAckLen || head.SubHeaderLen() > 20) return;
-  LinkChunkRecord c;
-  if (!ZvGetContactChunk(head.SenderSrvCls(), head.SenderZVID(), c)) return;
-  uint8_t key[c_ui32ResendKeyLen];
-  ZvMakeResendKey(c.ui32PublicIP, c.ui16PublicPort, head.SessionNo(), PkgU32(p, 108), PkgU32(p, 112), key);
-  g_phtRedoUdpPkg->Remove(key);
-}
-
 // --- Rows -------------------------------------------------------------
 
 constexpr TZvPackerRow kPackers[] = {
@@ -563,7 +549,7 @@ void UnpackC2C2C_Relay(CVcoHello& hello, uint32_t, const THelRecvEntry& e) {
   bool signedOnly = false;
   int natural = ZvRecvSizeClass(innerCode, signedOnly);
   if (natural < 0 || natural > k) {
-    LogAppendF("CVcoHello::UnpackC2C2C_Relay() wire code %u in a wrapper of class %u refused", innerCode, k);
+    LogBoundedF("CVcoHello::UnpackC2C2C_Relay() wire code %u in a wrapper of class %u refused", innerCode, k);
     return;
   }
   // Forwarded only for an account this client relays for, while that
@@ -621,14 +607,20 @@ void UnpackC2C2C_Relayed(CVcoHello& hello, uint32_t, const THelRecvEntry& e) {
   bool signedOnly = false;
   int natural = ZvRecvSizeClass(ie.ui32WireCode, signedOnly);
   if (natural < 0 || natural > k) {
-    LogAppendF("CVcoHello::UnpackC2C2C_Relayed() wire code %u in a forwarded package of class %u refused",
-               ie.ui32WireCode, k);
+    LogBoundedF("CVcoHello::UnpackC2C2C_Relayed() wire code %u in a forwarded package of class %u refused",
+                ie.ui32WireCode, k);
     return;
   }
-  if (ie.ui32WireCode == zvwire::C2C_Ack)
-    TakeRelayedAck(ie);
-  else
-    AckInner(hello, ie);
+  // Only a relay this account knows forwards to it: the inner package is
+  // acknowledged below, and would be for anyone.
+  if (!ZvFromRelayPeer(e.ui32PeerIP, e.ui16PeerPort)) {
+    LogBoundedF("CVcoHello::UnpackC2C2C_Relayed() forwarded package from %s:%u refused",
+                plat::Ipv4Text(e.ui32PeerIP).c_str(), e.ui16PeerPort);
+    return;
+  }
+  // An acknowledgement inside is taken by the dispatcher, under the
+  // contact's addresses when it names what went another way.
+  if (ie.ui32WireCode != zvwire::C2C_Ack) AckInner(hello, ie);
   DispatchRelayedC2C(hello, ZvFixedPassphrase(), ie);
 }
 

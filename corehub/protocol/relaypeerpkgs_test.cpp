@@ -194,7 +194,7 @@ TEST_F(RelayPeerTest, RelayLinkChecksTravelWholeInOneWrapperToTheAddressInTheirR
 TEST_F(RelayPeerTest, RelayedLinkChecksReachTheLocalLinkerWithTheRelaysAddress) {
   // A reply comes only from a contact (the session check holds it back
   // otherwise); a check may come from anyone.
-  AddRelayedContact(kCls, kContact, 2, kSomePort, {});
+  AddRelayedContact(kCls, kContact, 2, kSomePort, {RelayAtPeer()});
   struct Case {
     uint32_t code;
     uint32_t serviceNo;
@@ -479,7 +479,7 @@ TEST_F(RelayPeerTest, ForwardedChatIsDeliveredAndAcknowledgedToItsSenderNotToThe
     uint64_t to;
     bool delivered;
   };
-  AddRelayedContact(kCls, kContact, 1, m_farPort, {});
+  AddRelayedContact(kCls, kContact, 1, m_farPort, {RelayAtPeer()});
   uint32_t seq = 50;
   for (Case c : {Case{"for the own account", kMyZVID, true}, Case{"for another account", kMyZVID + 1, false}}) {
     SCOPED_TRACE(c.what);
@@ -515,7 +515,7 @@ TEST_F(RelayPeerTest, ForwardedChatIsDeliveredAndAcknowledgedToItsSenderNotToThe
 }
 
 TEST_F(RelayPeerTest, RelayedAcknowledgementStopsTheServerRelayFallbackOfItsPackage) {
-  AddRelayedContact(kCls, kContact, 2, m_farPort, {});
+  AddRelayedContact(kCls, kContact, 2, m_farPort, {RelayAtPeer()});
   auto add = [](uint16_t port, uint32_t seq) {
     auto* se = static_cast<THelSendEntry*>(g_pPools[10]->Alloc());
     ASSERT_NE(se, nullptr);
@@ -563,7 +563,7 @@ TEST_F(RelayPeerTest, RelayedAcknowledgementStopsTheServerRelayFallbackOfItsPack
 // Carried packages are read within their carrier: each case sits in a heap
 // block of exactly its datagram's size, so that a read past it is caught.
 TEST_F(RelayPeerTest, InnerPackagesAreReadOnlyWithinTheirCarrier) {
-  AddRelayedContact(kCls, kContact, 1, m_farPort, {});
+  AddRelayedContact(kCls, kContact, 1, m_farPort, {RelayAtPeer()});
   AddRelay2(kCls, kRelayed, 1, kLoopback, m_farPort, 1, 0x7777);
   struct Case {
     const char* what;

@@ -81,49 +81,59 @@ void QueueAck(CVcoHello& hello, uint32_t code, THelSendEntry* se) {
   if (!hello.PutHelloMsgQueue(node)) CVcoHello::FreeSendEntryPlain(se, 0);
 }
 
-void PeerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, bool reAck) {
+// The sender and addressee a received peer package names, as the session
+// check reads them; false for kinds the dispatch does not take.
+struct TPeerNames {
+  uint32_t direct = 0;
+  uint16_t senderCls = 0, destCls = 0;
+  uint64_t senderId = 0, destId = 0;
+};
+
+bool PeerNames(const THelRecvEntry& e, TPeerNames& n) {
   const uint8_t* p = e.pPackage;
   const uint32_t len = ZvRecvLength(e);
   const TZvClientHead head(p, len);
   uint32_t code = e.ui32WireCode;
-  uint32_t direct = 0;
-  uint16_t senderCls = 0, destCls = 0;
-  uint64_t senderId = 0, destId = 0;
   bool addressed = code >= zvwire::C2C_IMPKeepAlive && code <= zvwire::C2C_RelayReply2NatLnk;
   // Relay wrappers name no sender or addressee of their own: where those
   // would be lie bytes of the wrapped package.
   bool wrapper = code >= zvwire::C2C2C_Relay252 && code <= zvwire::C2C2C_Relayed1432;
   if (addressed) {
     const TZvPeerSubHeader60 sub(p, len);
-    direct = (sub.LanIP() == e.ui32PeerIP && sub.LanPort() == e.ui16PeerPort) ? 1 : 0;
-    senderCls = sub.FromSrvCls();
-    senderId = sub.FromZVID();
-    destCls = sub.ToSrvCls();
-    destId = sub.ToZVID();
+    n.direct = (sub.LanIP() == e.ui32PeerIP && sub.LanPort() == e.ui16PeerPort) ? 1 : 0;
+    n.senderCls = sub.FromSrvCls();
+    n.senderId = sub.FromZVID();
+    n.destCls = sub.ToSrvCls();
+    n.destId = sub.ToZVID();
   } else if (code == zvwire::C2C_PeerKeepAlive || code == zvwire::C2C_PeerLogout || code == zvwire::C2C_Ack) {
     const TZvPeerSubHeader20 sub(p, len);
-    direct = (sub.LanIP() == e.ui32PeerIP && sub.LanPort() == e.ui16PeerPort) ? 1 : 0;
+    n.direct = (sub.LanIP() == e.ui32PeerIP && sub.LanPort() == e.ui16PeerPort) ? 1 : 0;
   } else if ((code >= zvwire::C2C_ShortMsg && code <= zvwire::C2C_LongMsg) ||
              (code >= zvwire::C2C_PrsnUpdated_DateTime && code <= zvwire::C2C_PrsnRequest_Data)) {
-    senderCls = head.SenderSrvCls();
-    senderId = head.SenderZVID();
-    destCls = head.SrvCls();
-    destId = head.ZVID();
+    n.senderCls = head.SenderSrvCls();
+    n.senderId = head.SenderZVID();
+    n.destCls = head.SrvCls();
+    n.destId = head.ZVID();
   } else if (!wrapper) {
-    return;
+    return false;
   }
+  return true;
+}
+
+void PeerPackage(CVcoHello& hello, const THelRecvEntry& e, const TPeerNames& n, bool ackWanted, bool reAck) {
+  const uint8_t* p = e.pPackage;
+  const TZvClientHead head(p, ZvRecvLength(e));
   if (ackWanted || reAck) {
-    THelSendEntry* se = NewAckEntry(zvwire::C2C_Ack, e, head.DeviceWord1(), head.DeviceWord2(), direct);
+    THelSendEntry* se = NewAckEntry(zvwire::C2C_Ack, e, head.DeviceWord1(), head.DeviceWord2(), n.direct);
     if (!se) return;
-    if (hello.PackC2C_Ack(p, senderCls, static_cast<uint32_t>(senderId), static_cast<uint32_t>(senderId >> 32), *se))
+    if (hello.PackC2C_Ack(p, n.senderCls, static_cast<uint32_t>(n.senderId), static_cast<uint32_t>(n.senderId >> 32),
+                          *se))
       QueueAck(hello, zvwire::C2C_Ack, se);
     else
       CVcoHello::FreeSendEntryPlain(se, 0);
   }
   if (reAck) return;
-  if (hello.CheckInClientSession(e.ui32PeerIP, e.ui16PeerPort, direct, senderCls, senderId, destCls, destId, code,
-                                 head.SessionNo()))
-    hello.MsgDecoder(ZvFixedPassphrase(), e);
+  hello.MsgDecoder(ZvFixedPassphrase(), e);
 }
 
 void ServerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, bool reAck) {
@@ -172,10 +182,22 @@ void ServerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, boo
   hello.MsgDecoder(ZvSessionPassphrase(), e);
 }
 
-void ReceiveOne(CVcoHello& hello, const THelRecvEntry& e) {
+// False when the package was dropped before any work on it: refused by
+// the session check, a plain repeat, or a kind not taken.
+bool ReceiveOne(CVcoHello& hello, const THelRecvEntry& e) {
+  const bool server = e.ui32WireCode >= zvwire::S2C_LoginMasterAct_Return && e.ui32WireCode < zvwire::C2C_PeerKeepAlive;
+  TPeerNames names;
+  bool taken = server || PeerNames(e, names);
+  // A peer package that fails the session check gets no answer, and leaves
+  // nothing in the duplicate filter that could shut out the real one.
+  if (taken && !server &&
+      !hello.CheckInClientSession(e.ui32PeerIP, e.ui16PeerPort, names.direct, names.senderCls, names.senderId,
+                                  names.destCls, names.destId, e.ui32WireCode,
+                                  TZvClientHead(e.pPackage, ZvRecvLength(e)).SessionNo()))
+    return false;
   int bReAck = 0;
   int repeated = hello.CheckDupUdpPackage(e, bReAck);
-  if (repeated && !bReAck) return;
+  if (!taken || (repeated && !bReAck)) return false;
   bool ackWanted = !repeated;
   bool reAck = bReAck != 0;
   if (NeverAcknowledged(e.ui32WireCode)) {
@@ -183,11 +205,16 @@ void ReceiveOne(CVcoHello& hello, const THelRecvEntry& e) {
     ackWanted = false;
     reAck = false;
   }
-  if (e.ui32WireCode >= zvwire::S2C_LoginMasterAct_Return && e.ui32WireCode < zvwire::C2C_PeerKeepAlive)
+  if (server)
     ServerPackage(hello, e, ackWanted, reAck);
   else
-    PeerPackage(hello, e, ackWanted, reAck);
+    PeerPackage(hello, e, names, ackWanted, reAck);
+  return true;
 }
+
+// Packages dropped before any work do not use up the step: a flood of them
+// would otherwise hold back the next real one by a pass each.
+constexpr int kDropsPerStep = 64;
 
 void FreeNodePayload(THelMsgEntry& n) {
   if (!n.pPayload) return;
@@ -208,14 +235,18 @@ void VekorUdpReceiveDispatch() {
     return;
   }
   g_nRecvDispatchInterval.store(0);
-  if (!e.pPackage) return;
-  // The decoder and the unpackers only read the block; it goes back here,
-  // also when one of them throws.
-  struct FreeAtEnd {
-    THelRecvEntry& e;
-    ~FreeAtEnd() { CVcoHello::FreeRecvPackage(e, e.ui16SizeClass); }
-  } freeAtEnd{e};
-  ReceiveOne(*hello, e);
+  for (int dropped = 0;;) {
+    if (e.pPackage) {
+      // The decoder and the unpackers only read the block; it goes back
+      // here, also when one of them throws.
+      struct FreeAtEnd {
+        THelRecvEntry& e;
+        ~FreeAtEnd() { CVcoHello::FreeRecvPackage(e, e.ui16SizeClass); }
+      } freeAtEnd{e};
+      if (ReceiveOne(*hello, e)) return;
+    }
+    if (++dropped >= kDropsPerStep || !hello->GetUdpRecvQueue(e)) return;
+  }
 }
 
 void VekorUdpSendDispatch() {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "corehub/protocol/protocol_fixture.h"
+#include "corehub/protocol/udpthreads.h"
+#include "platform/udp.h"
 
 namespace {
 
@@ -150,12 +152,13 @@ TEST_F(DispatchTest, PackagesThatGetNoAcknowledgementOrNoDecoding) {
   Pkg uri(640203, 452);
   ZvMakeC2CDupKey(kLoopback, m_peerPort, uri.bytes.data(), key);
   EXPECT_NE(g_phtDupC2CPkg->Find(key), nullptr);
-  // Signed out at the server: a contact's chat is acknowledged but not decoded.
+  // Signed out at the server: a contact's chat is neither acknowledged nor
+  // decoded (an acknowledgement would claim a delivery).
   SetSignedState(0, 0);
   g_decoded.clear();
   RingFromPeer(Chat(0, kContact, 32));
   Dispatch();
-  EXPECT_EQ(TakeReadyEntries().size(), 1u);
+  EXPECT_EQ(TakeReadyEntries().size(), 0u);
   EXPECT_TRUE(g_decoded.empty());
 }
 
@@ -382,6 +385,150 @@ TEST_F(DispatchTest, SendStepEncapsulatesReadyEntriesAndDropsBrokenNodes) {
   EXPECT_GE(VekorGetSleepMillisec4UdpSendDispatch(), 5);
   VekorUdpReceiveDispatch();
   EXPECT_GE(VekorGetSleepMillisec4UdpRecvDispatch(), 1);
+}
+
+// A second socket on loopback, as a stranger or a copier sends from.
+struct OtherSocket {
+  plat::UdpSocket s;
+  uint16_t port = 0;
+  OtherSocket() {
+    EXPECT_TRUE(s.Open());
+    EXPECT_TRUE(s.SetNonBlocking());
+    EXPECT_TRUE(s.Bind(0, kLoopback));
+    port = s.LocalPort();
+  }
+  void Send(uint16_t to, const Pkg& p) {
+    EXPECT_EQ(s.SendTo(kLoopback, to, p.bytes.data(), p.bytes.size()), static_cast<int>(p.bytes.size()));
+  }
+};
+
+TEST_F(DispatchTest, ChatCopiedFromOtherPortsOrForgedByAStrangerIsNeitherShownNorAnswered) {
+  ScopedUnpacker u(640301, &Record);
+  SendFromPeer(Chat(0));
+  Receive();
+  Dispatch();
+  ASSERT_EQ(g_decoded.size(), 1u);
+  ASSERT_EQ(TakeReadyEntries().size(), 1u);
+
+  // The captured datagram sent again from six other ports, its send count
+  // rising as a resend's would.
+  for (uint16_t i = 1; i <= 6; ++i) {
+    OtherSocket copier;
+    copier.Send(m_myPort, Chat(i));
+    Receive();
+    Dispatch();
+  }
+  // A new chat under the contact's name from a stranger's address.
+  OtherSocket stranger;
+  stranger.Send(m_myPort, Chat(0, kContact, 99));
+  Receive();
+  Dispatch();
+  EXPECT_EQ(g_decoded.size(), 1u);
+  EXPECT_TRUE(TakeReadyEntries().empty());
+  // Seven refusals, of which the log keeps the first three.
+  std::vector<std::string> lines = NewLogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  for (const std::string& l : lines)
+    EXPECT_NE(l.find("CheckInClientSession() wire code 640301 of 1:500 from 127.0.0.1:"), std::string::npos) << l;
+
+  // From the contact's other address the copy is still the package it was.
+  LinkChunkRecord c = Contact(m_contact);
+  c.ui16LanPort = stranger.port;
+  ASSERT_TRUE(ILink_SetChunk(m_contact, &c));
+  stranger.Send(m_myPort, Chat(0));
+  Receive();
+  Dispatch();
+  EXPECT_EQ(g_decoded.size(), 1u);
+  // And its own new chat from there is taken.
+  stranger.Send(m_myPort, Chat(0, kContact, 100));
+  Receive();
+  Dispatch();
+  EXPECT_EQ(g_decoded.size(), 2u);
+  EXPECT_EQ(TakeReadyEntries().size(), 1u);
+}
+
+TEST_F(DispatchTest, AcknowledgementClearsItsPackageWhicheverRoadItCameBy) {
+  // The contact: public address the peer socket, LAN address elsewhere, one
+  // usable relay slot.
+  OtherSocket lan, relay, stranger;
+  LinkChunkRecord c = Contact(m_contact);
+  c.ui16LanPort = lan.port;
+  c.aRelaySlots[1].bActive = 1;
+  c.aRelaySlots[1].nState = 2;
+  c.aRelaySlots[1].ui32IP = kLoopback;
+  c.aRelaySlots[1].ui16Port = relay.port;
+  ASSERT_TRUE(ILink_SetChunk(m_contact, &c));
+  struct Case {
+    const char* road;
+    uint16_t port;
+    bool cleared;
+  } cases[] = {
+      {"direct", m_peerPort, true},          {"through the server relay", m_serverPort, true},
+      {"from its LAN address", lan.port, true}, {"through its relay peer", relay.port, true},
+      {"from a stranger", stranger.port, false},
+  };
+  uint32_t seq = 500;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.road);
+    // A chat sent straight to the contact's public address.
+    THelSendEntry e{};
+    e.ui32WireCode = 640301;
+    e.ui16SizeClass = 1;
+    e.ui32PeerIP = kLoopback;
+    e.ui16PeerPort = m_peerPort;
+    e.pPackagePlain = static_cast<uint8_t*>(g_pPools[19]->Alloc());
+    PkgPutU32(e.pPackagePlain, 36, 0x0A0B0C0D);
+    PkgPutU32(e.pPackagePlain, 44, 640301);
+    PkgPutU32(e.pPackagePlain, 48, ++seq);
+    e.pPackageWire = static_cast<uint8_t*>(g_pPools[15]->Alloc());
+    ASSERT_EQ(m_hello->PutUdpSendQueue(e), 1);
+    m_hello->UdpSendThread();
+    Take(m_peer);
+    ASSERT_EQ(g_phtRedoUdpPkg->NodeCount(), 1u);
+    // Its acknowledgement as the dispatcher hands it on, from the road's address.
+    Pkg ack(640201);
+    ack.U16(22, kContactCls).U64(24, kContact).U32(36, 0x0A0B0C0D).U16(86, 20).U32(108, seq);
+    THelRecvEntry r{};
+    r.ui32WireCode = 640201;
+    r.pPackage = ack.bytes.data();
+    r.ui32WireLen = 252;
+    r.ui32PeerIP = kLoopback;
+    r.ui16PeerPort = k.port;
+    m_hello->UnpackC2C_Ack(r);
+    EXPECT_EQ(g_phtRedoUdpPkg->NodeCount(), k.cleared ? 0u : 1u);
+    if (!k.cleared) {
+      r.ui16PeerPort = m_peerPort;
+      m_hello->UnpackC2C_Ack(r);
+    }
+  }
+  EXPECT_EQ(Used(19), 0u);
+}
+
+TEST_F(DispatchTest, OneFloodingAddressHoldsOnlyItsShareOfTheReceiveRing) {
+  ScopedUnpacker u(640301, &Record);
+  OtherSocket flood;
+  const uint32_t dropsBefore = ZvRecvShareDrops();
+  const uint32_t share = CVcoHello::c_ui32RecvShare;
+  for (uint32_t i = 0; i < share + 40; ++i) {
+    Pkg junk(640301, 452);
+    junk.U32(48, 1000 + i);
+    flood.Send(m_myPort, junk);
+  }
+  SendFromPeer(Chat(0));
+  for (uint32_t i = 0; i < share + 41; ++i) Receive();
+  EXPECT_EQ(m_hello->RecvWaitingFrom(kLoopback, flood.port), share);
+  EXPECT_EQ(m_hello->RecvWaitingFrom(kLoopback, m_peerPort), 1u);
+  EXPECT_EQ(ZvRecvShareDrops() - dropsBefore, 40u);
+  // The contact's chat comes right behind the flood's share, which the
+  // session check refuses without using up the step.
+  Dispatch();
+  EXPECT_EQ(g_decoded.size(), 1u);
+  EXPECT_EQ(m_hello->m_ui32RecvCount, 0u);
+  EXPECT_EQ(m_hello->RecvWaitingFrom(kLoopback, flood.port), 0u);
+  // Once taken, the share is free again.
+  flood.Send(m_myPort, Chat(0, kContact, 7));
+  Receive();
+  EXPECT_EQ(m_hello->RecvWaitingFrom(kLoopback, flood.port), 1u);
 }
 
 }  // namespace

@@ -137,7 +137,9 @@ void ZvMakeResendKey(uint32_t ip, uint16_t port, uint32_t w36, uint32_t w48, uin
                      uint8_t out[c_ui32ResendKeyLen]);
 // The server duplicate key of a received package.
 void ZvMakeDupKey(uint32_t srcIP, uint16_t srcPort, const uint8_t* pPackage, uint8_t out[c_ui32DupKeyLen]);
-// The peer duplicate key of a received package.
+// The peer duplicate key of a received package. The dispatch passes the
+// source address for kinds that name no sender, zeros for the others: a
+// copy of those from another address is the same package.
 void ZvMakeC2CDupKey(uint32_t srcIP, uint16_t srcPort, const uint8_t* pPackage, uint8_t out[c_ui32C2CDupKeyLen]);
 
 // Which table filters a received wire code: 1 server, 2 peer, 0 none.

@@ -112,7 +112,7 @@ TEST_F(DupTest, ExhaustedPeerPoolEvictsTheOldestBatchAndRemembersTheNewPackage) 
   auto present = [&](uint32_t seq) {
     Pkg p = PeerChat(seq, 0);
     uint8_t key[c_ui32C2CDupKeyLen];
-    ZvMakeC2CDupKey(kLoopback, m_peerPort, p.bytes.data(), key);
+    ZvMakeC2CDupKey(0, 0, p.bytes.data(), key);  // a chat is keyed without its source
     return g_phtDupC2CPkg->Find(key) != nullptr;
   };
   EXPECT_FALSE(present(1));

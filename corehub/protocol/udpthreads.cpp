@@ -187,7 +187,23 @@ void RunLoop(plat::Thread& self, plat::CriticalSection* lock, std::atomic<int32_
   }
 }
 
+// Datagrams dropped over their address's share of the receive ring: the
+// count so far, told once a second at most.
+uint32_t g_ui32ShareDrops = 0;
+uint32_t g_tmShareDropsTold = 0;
+
+void CountShareDrop() {
+  ++g_ui32ShareDrops;
+  uint32_t now = NowC();
+  if (now == g_tmShareDropsTold) return;
+  g_tmShareDropsTold = now;
+  zv::LogBoundedF("CUdpReceiveThread::ReceiveStep() %u datagrams so far dropped over their address's share of the ring",
+                  g_ui32ShareDrops);
+}
+
 }  // namespace
+
+uint32_t ZvRecvShareDrops() { return g_ui32ShareDrops; }
 
 void ZvWakeSendThread() { g_UdpSendWake.Set(); }
 
@@ -288,6 +304,10 @@ bool CUdpReceiveThread::ReceiveStep() {
   CVcoHello* hello = ZvHelloVco();
   CVekorMem* pool = g_pPools[WirePool(static_cast<uint16_t>(cls))];
   if (!hello || !pool) return true;
+  if (hello->RecvShareTaken(d.ip, d.port)) {
+    CountShareDrop();
+    return true;
+  }
   auto* block = static_cast<uint8_t*>(pool->Alloc());
   if (!block) return true;
   // The block arrives zeroed: a datagram shorter than its class leaves
@@ -401,7 +421,7 @@ void CVcoHello::UdpSendThread() {
     if (sent >= 0 || !plat::IsPermanentSendError(error)) return;  // tried again next step
     // A destination that refuses every send would hold back every later
     // datagram: this one is dropped, as if lost on the way.
-    zv::LogAppendF("CVcoHello::UdpSendThread() error: sendto() failure %d, wire code %u dropped", error,
+    zv::LogBoundedF("CVcoHello::UdpSendThread() error: sendto() failure %d, wire code %u dropped", error,
                    e.ui32WireCode);
   }
   DropUdpSendQueueHead();

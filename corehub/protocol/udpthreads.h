@@ -18,6 +18,9 @@ extern std::atomic<int32_t> g_nUdpSendInterval;
 
 // A package was put into the send ring: the send thread's wait ends.
 void ZvWakeSendThread();
+// Datagrams the receive thread dropped because their source address had
+// its share of the receive ring waiting (CVcoHello::RecvShareTaken).
+uint32_t ZvRecvShareDrops();
 
 // Size class of a received wire code (0..3), or -1 for a code the receive
 // thread never takes. bSignedInOnly tells the codes taken only while the
