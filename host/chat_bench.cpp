@@ -36,6 +36,7 @@
 #include "platform/files.h"
 #include "platform/udp.h"
 #include "tests/support/child.h"
+#include "tests/support/testing.h"
 
 namespace {
 
@@ -116,8 +117,11 @@ class Pair {
     std::string program = install + "program/";
     plat::CreateFolder(install);
     plat::CreateFolder(program);
-    plat::CreateFolder(install + "Template");
-    if (!plat::CopyFile(BinDir() + "../Template/SysEnv.db", install + "Template/SysEnv.db")) return false;
+    try {
+      zvtest::CopyTemplatesTo(install + "Template/");
+    } catch (const std::exception&) {
+      return false;
+    }
     for (const char* lib : {"libcorehub.so", "libpageparse.so", "libsqlagent.so", "libzvplatform.so"})
       if (!plat::CopyFile(BinDir() + lib, program + lib)) return false;
     if (m_serverRelay &&
