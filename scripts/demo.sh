@@ -123,11 +123,20 @@ digest() { awk -F', *' -v n="$1" '$2 == n { print $3 }' "$accounts"; }
 # The texts are the system's own GBK bytes.
 say() { iconv -f UTF-8 -t GBK; }
 
+# Each also sets its presence: note, mini-space configuration, user
+# document, a mini page, a recommended address and a shortcut of each kind.
+presence_of() {  # name ranks
+  printf '%s\n' "presence open" "note own $1 的说明: 周末去爬山" "minispace own 1002 3 255 7 1 2 3 4 5 0" "userdoc own $2" \
+    "minipage 0 1 $1 的小页" "recommurl http://$1.example/ $1 推荐的网址" \
+    "shortcut recomm 1 http://video.example/$1 $1 推荐的电影" "shortcut recent 2 http://game.example/$1 $1 玩过的游戏" | say
+}
 echo "account 1:10001 alice" >&3
 echo "contact 1:10002 $(udp_port bob) 4 1" >&3
+presence_of alice "3 1200 2 45" >&3
 echo "signin server $(digest 10001)" >&3
 echo "account 1:10002 bob" >&4
 echo "contact 1:10001 $(udp_port alice) 4 1" >&4
+presence_of bob "5 900 1 30" >&4
 echo "signin server $(digest 10002)" >&4
 wait_for "$install/alice.out" "signed in at the server" "${host_pid[alice]}"
 wait_for "$install/bob.out" "signed in at the server" "${host_pid[bob]}"
@@ -135,13 +144,25 @@ echo "chat 1:10002 short 你好, bob! 周末有空吗?" | say >&3
 wait_for "$install/bob.out" "2236 chat from 1:10001" "${host_pid[bob]}"
 echo "chat 1:10001 middle Hi alice, 有空。Saturday afternoon at the usual place? 周六下午老地方见。" | say >&4
 wait_for "$install/alice.out" "2236 chat from 1:10002" "${host_pid[alice]}"
+# Each announces its presence to the other, which asks for what is newer
+# than its copy and is told (2281) of each kind stored but the user document.
+echo "announce 1:10002" >&3
+echo "announce 1:10001" >&4
+for kind in 1 2 3 9 50 51; do
+  wait_for "$install/bob.out" "2281 presence kind $kind from 1:10001" "${host_pid[bob]}"
+  wait_for "$install/alice.out" "2281 presence kind $kind from 1:10002" "${host_pid[alice]}"
+done
+echo "presence show" >&3
+echo "presence show" >&4
+wait_for "$install/alice.out" "1:10002 user document" "${host_pid[alice]}"
+wait_for "$install/bob.out" "1:10001 user document" "${host_pid[bob]}"
 echo "quit" >&3
 echo "quit" >&4
 exec 3>&- 4>&-
 wait_for "$install/alice.out" "zvhost: stopped" "${host_pid[alice]}"
 wait_for "$install/bob.out" "zvhost: stopped" "${host_pid[bob]}"
 for who in alice bob; do
-  echo "demo: what the host stand-in of $who said (2236: a chat message reached its main form):"
+  echo "demo: what the host stand-in of $who said (2236: a chat message reached its main form; 2281: a contact's presence item was stored):"
   iconv -f GBK -t UTF-8 "$install/$who.out" | grep -v "^zvhost: loaded" | sed 's/^/  /'
 done
 
