@@ -148,6 +148,9 @@ TEST_F(PrsnVcoTest, NoteIsStoredUnlessOlderThanTheCopy) {
   EXPECT_EQ(LinkNote(contact), "");
   EXPECT_TRUE(Receive(1, std::string(1500, 'x'), 700, true));
   EXPECT_EQ(LinkNote(contact).size(), 511u);
+  ISysEnv_AddCCFilterKeyword("bad");
+  EXPECT_TRUE(Receive(1, "a bad day", 800));
+  EXPECT_EQ(LinkNote(contact), "a * day");
 }
 
 TEST_F(PrsnVcoTest, PackedNoteIsStoredUnzippedAndABadPackageDropped) {
