@@ -35,12 +35,6 @@ void Clear() {
   set(0);
 }
 
-bool RecentShortcutsShared() {
-  SysChunkRecord sys{};
-  ISysEnv_GetChunk(&sys);
-  return sys.anShareSwitches[10] != 0;  // sysshare_addorvisit_scgame
-}
-
 struct ChangeRow {
   uint16_t myClass;
   bool (*changed)();
@@ -61,6 +55,12 @@ const ChangeRow kChanges[] = {
 bool Announced(const ChangeRow& r) { return (!r.gated || RecentShortcutsShared()) && r.changed(); }
 
 }  // namespace
+
+bool RecentShortcutsShared() {
+  SysChunkRecord sys{};
+  ISysEnv_GetChunk(&sys);
+  return sys.anShareSwitches[10] != 0;  // sysshare_addorvisit_scgame
+}
 
 int32_t SendPrsnChanges(uint16_t srvCls, uint64_t zvid) {
   uint16_t ownCls = 0;

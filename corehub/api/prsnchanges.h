@@ -14,4 +14,8 @@ int32_t SendPrsnChanges(uint16_t srvCls, uint64_t zvid);
 // Clears the change flags of those kinds, after the watch's run.
 void ClearPrsnChanges();
 
+// Whether recently visited shortcuts go to contacts (the system's sharing
+// setting sysshare_addorvisit_scgame).
+bool RecentShortcutsShared();
+
 }  // namespace zv

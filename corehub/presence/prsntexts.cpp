@@ -150,7 +150,6 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ?
 }  // namespace
 
 int32_t DefaultPrsnDate() { return VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt("2011/01/15")); }
-int32_t DefaultRecastDate() { return VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt("2011/09/01")); }
 
 std::string CheckedDigestName(std::string_view text) {
   if (text.size() != 32) return {};
@@ -334,7 +333,7 @@ void DecodeRecommUrlText(std::string_view text, ShareMsgRecord& item) {
   r.Low16("pid", item.ui16RecastPhotoID);
   r.Num("rtp", item.nRecastType);
   r.Text("rnm", item.szRecastName);
-  item.tmRecastSrcDate = DefaultRecastDate();
+  item.tmRecastSrcDate = zv::DefaultCastDate();  // 2011-09-01
   r.Date("rdt", item.tmRecastSrcDate);
   r.Num("f", b.nFontIndex);
   r.Num("fsz", b.nFontSize);

@@ -18,9 +18,6 @@ namespace zv::prsn {
 // 2011-01-15 00:00:00 as a C time: a date-time missing from a
 // configuration or a mini-page item.
 int32_t DefaultPrsnDate();
-// 2011-09-01 00:00:00 as a C time: a recommended address's missing source
-// date.
-int32_t DefaultRecastDate();
 
 std::string EncodeCfgText(const MiniSpaceCfgRecord& cfg);
 // Into a zeroed record; missing or unreadable items leave their defaults.

@@ -80,7 +80,7 @@ static_assert(offsetof(TZvPrsnInBlock, ui64ZVID) == 20);
 static_assert(offsetof(TZvPrsnInBlock, ui16Kind) == 28);
 static_assert(offsetof(TZvPrsnInBlock, dtDate) == 36);
 static_assert(offsetof(TZvPrsnInBlock, Record) == 44);
-// The large forms fill their blocks' pools (types 7) to the byte they need.
+// The large records fit the blocks of package type 7.
 static_assert(offsetof(TZvPrsnOutBlock, Record) + kPrsnLargeRecord == 12 + 1072);
 static_assert(offsetof(TZvPrsnInBlock, Record) + kPrsnLargeRecord <= 12 + 1350);
 

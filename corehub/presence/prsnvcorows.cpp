@@ -4,10 +4,10 @@
 #include "common/sharemsg.h"
 #include "corehub/api/link_exports.h"
 #include "corehub/api/msgnode_exports.h"
+#include "corehub/api/prsnchanges.h"
 #include "corehub/api/prsn_exports.h"
 #include "corehub/api/prsnkinds.h"
 #include "corehub/api/settingstools.h"
-#include "corehub/api/sysenv_exports.h"
 #include "corehub/presence/prsntexts.h"
 #include "corehub/presence/prsnvcorow.h"
 #include "corehub/runtime/codecs.h"
@@ -284,14 +284,6 @@ bool StoreShortcut(int32_t c, const std::string& text, int32_t time, const char*
   return true;
 }
 
-// Recently visited shortcuts go to contacts only while the system's
-// sharing setting allows it.
-bool RecentShortcutsShared() {
-  SysChunkRecord sys{};
-  ISysEnv_GetChunk(&sys);
-  return sys.anShareSwitches[10] != 0;  // sysshare_addorvisit_scgame
-}
-
 int32_t OwnNoteDt() { return TimeOf(&IActEnv_GetMyNoteUpdDt); }
 int32_t OwnCfgDt() { return TimeOf(&IActEnv_GetMyMiniSpaceCfgUpdDt); }
 int32_t OwnDocDt() { return TimeOf(&IActEnv_GetMyUserDocUpdDt); }
@@ -323,7 +315,7 @@ const Row kPrsnRows[7] = {
      &ItemText<Id::RecommShortcut, &EncodeShortcutText>, &LinkUpdDt<Id::RecommShortcut>,
      &StoreShortcut<Id::RecommShortcut>},
     {51, 48, "CVcoMyRecentVisitShortcutPresence", "CVcoLinkRecentVisitShortcutPresence", true, true, true, false,
-     &RecentShortcutsShared, &OwnUpdDt<Id::RecentVisitShortcut>, nullptr, &OwnItems<Id::RecentVisitShortcut>,
+     &zv::RecentShortcutsShared, &OwnUpdDt<Id::RecentVisitShortcut>, nullptr, &OwnItems<Id::RecentVisitShortcut>,
      &ItemText<Id::RecentVisitShortcut, &EncodeShortcutText>, &LinkUpdDt<Id::RecentVisitShortcut>,
      &StoreShortcut<Id::RecentVisitShortcut>},
 };
