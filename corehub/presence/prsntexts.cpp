@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "common/log.h"
 #include "common/valuetext.h"
 #include "corehub/api/castcontent.h"
 #include "corehub/api/settingstools.h"
@@ -10,7 +11,6 @@
 #include "corehub/runtime/coretools.h"
 #include "corehub/runtime/dateconv.h"
 #include "corehub/runtime/digests.h"
-#include "common/log.h"
 #include "platform/gbk.h"
 
 namespace zv::prsn {

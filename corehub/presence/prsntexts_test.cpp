@@ -61,7 +61,7 @@ TEST_F(PrsnTexts, ConfigDefaultsForWhatIsMissingOrUnreadable) {
     int32_t apptype, bidx, wedt, wcl, showid;
   } cases[] = {
       {"", 1001, -1, def, 16645629, 1000},
-      {"<wedt>2012/13/01</wedt>", 1001, -1, 0, 16645629, 1000},  // month 13
+      {"<wedt>2012/13/01</wedt>", 1001, -1, 0, 16645629, 1000},    // month 13
       {"<showid>5</showid><wcl>9</wcl>", 1001, -1, def, 9, 1000},  // read in order
       {"<ap>x</ap><bidx>-3</bidx><wcl>12", 0, -3, def, 16645629, 1000},
   };

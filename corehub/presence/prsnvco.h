@@ -32,25 +32,25 @@ constexpr uint8_t kPrsnPlainForm = 0x20;
 
 #pragma pack(push, 1)
 struct PrsnDataRecord {
-  uint8_t ui8Form;       // 0x20 plain, else a gzip package
-  uint8_t abLength[2];   // big-endian
-  uint8_t abActLow[2];   // low 16 bits of the sender's account, big-endian
+  uint8_t ui8Form;      // 0x20 plain, else a gzip package
+  uint8_t abLength[2];  // big-endian
+  uint8_t abActLow[2];  // low 16 bits of the sender's account, big-endian
   char szText[kPrsnLargeText];
 };
 
 // Block of a message from a presence VCO to the hello VCO (111702-111705).
 struct TZvPrsnOutBlock {
   uint8_t abHead[12];
-  uint16_t ui16OwnSrvCls;   // 12
+  uint16_t ui16OwnSrvCls;  // 12
   uint8_t abPad14[6];
   uint64_t ui64OwnZVID;     // 20
   uint16_t ui16LinkSrvCls;  // 28
   uint8_t abPad30[6];
-  uint64_t ui64LinkZVID;    // 36
-  uint16_t ui16Kind;        // 44
+  uint64_t ui64LinkZVID;  // 36
+  uint16_t ui16Kind;      // 44
   uint8_t abPad46[6];
-  double dtDate;            // 52
-  PrsnDataRecord Record;    // 60
+  double dtDate;          // 52
+  PrsnDataRecord Record;  // 60
 };
 
 // Block of a message from the hello VCO to a presence VCO (101700-101703);
@@ -59,10 +59,10 @@ struct TZvPrsnInBlock {
   uint8_t abHead[12];
   uint16_t ui16SrvCls;  // 12
   uint8_t abPad14[6];
-  uint64_t ui64ZVID;    // 20
-  uint16_t ui16Kind;    // 28
+  uint64_t ui64ZVID;  // 20
+  uint16_t ui16Kind;  // 28
   uint8_t abPad30[6];
-  double dtDate;        // 36
+  double dtDate;          // 36
   PrsnDataRecord Record;  // 44
 };
 #pragma pack(pop)

@@ -92,7 +92,8 @@ struct Fixture {
     if (IActEnv_GetMyMiniPageCount(0) > 0) return;
     for (int32_t p = 0; p < 6; ++p)
       for (int32_t i = 0; i < 30; ++i)
-        IActEnv_AddMyMiniPage(p, i, "今天的页面标题 & <说明>", "http://example.com/page?a=1&b=2", "标签", 1000 + p * 30 + i);
+        IActEnv_AddMyMiniPage(p, i, "今天的页面标题 & <说明>", "http://example.com/page?a=1&b=2", "标签",
+                              1000 + p * 30 + i);
   }
   void Post(uint16_t classNo, uint32_t serviceNo, int32_t time) {
     auto* in = static_cast<TZvPrsnInBlock*>(VekorAllocMem(1));
@@ -200,7 +201,6 @@ BENCHMARK(BM_SaveAfterStore)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return zvbench::RunWithRatios(argc, argv,
-                                {{"BM_AnswerMiniPages180", "BM_MiniPageTexts180"},
-                                 {"BM_SaveAfterStore", "BM_StoreRecommUrl"}});
+  return zvbench::RunWithRatios(
+      argc, argv, {{"BM_AnswerMiniPages180", "BM_MiniPageTexts180"}, {"BM_SaveAfterStore", "BM_StoreRecommUrl"}});
 }

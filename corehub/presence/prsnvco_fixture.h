@@ -148,9 +148,9 @@ class PrsnVcoTest : public ::testing::Test {
   // Delivers a received item of the kind with the given time.
   bool Receive(uint16_t kind, const std::string& text, int32_t time, bool large = false) {
     size_t before = poster.posted.size();
-    Deliver(false, kind, large ? zvmsg::RecvC2C_PrsnUpdated_Data_FromHelVco
-                               : zvmsg::RecvC2C_PrsnUpdated_SmallData_FromHelVco,
-            time, &text, large);
+    Deliver(false, kind,
+            large ? zvmsg::RecvC2C_PrsnUpdated_Data_FromHelVco : zvmsg::RecvC2C_PrsnUpdated_SmallData_FromHelVco, time,
+            &text, large);
     return poster.posted.size() > before;
   }
   std::vector<Sent> Request(uint16_t kind, int32_t time, uint64_t from = kPeer) {

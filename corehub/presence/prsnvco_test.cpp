@@ -211,7 +211,8 @@ TEST_F(PrsnVcoTest, UserDocumentStoresNewerRanksWithoutTellingTheHost) {
 // ---- Lists ---------------------------------------------------------------------------
 
 TEST_F(PrsnVcoTest, AnswerWalksItemsOldestFirstFromTheAskedTime) {
-  for (int32_t t : {300, 100, 200, 200}) ASSERT_TRUE(IActEnv_AddMyRecommUrl(0, ("u" + std::to_string(t)).c_str(), "a", "", t));
+  for (int32_t t : {300, 100, 200, 200})
+    ASSERT_TRUE(IActEnv_AddMyRecommUrl(0, ("u" + std::to_string(t)).c_str(), "a", "", t));
   EXPECT_EQ(Times(Request(9, 150)), (std::vector<int32_t>{200, 200, 300}));
   EXPECT_EQ(Times(Request(9, 0)), (std::vector<int32_t>{100, 200, 200, 300}));
   EXPECT_TRUE(Request(9, 300).empty());
@@ -264,8 +265,9 @@ TEST_F(PrsnVcoTest, LongListItemsAreNotSentAndTheHostsResendIsLogged) {
   EXPECT_EQ(Times(Request(9, 0)), (std::vector<int32_t>{200}));
   NewLogLines();
   EXPECT_TRUE(Deliver(true, 9, zvsrvno::SendC2C_PrsnUpdated_Data_FromLocVco, 100).empty());
-  EXPECT_EQ(NewLogLines(), (std::vector<std::string>{
-                               "CVcoMyRecommUrlPresence::ProcSendC2C_PrsnUpdated_Data_FromLocVco() error: asShareMsg too long"}));
+  EXPECT_EQ(NewLogLines(),
+            (std::vector<std::string>{
+                "CVcoMyRecommUrlPresence::ProcSendC2C_PrsnUpdated_Data_FromLocVco() error: asShareMsg too long"}));
 }
 
 // ---- Mini pages ----------------------------------------------------------------------

@@ -19,14 +19,14 @@ struct OwnItem {
 
 struct Row {
   uint16_t kind;
-  uint16_t myClass;        // the contact class is the next number
-  const char* myName;      // class names, in front of the log lines
+  uint16_t myClass;    // the contact class is the next number
+  const char* myName;  // class names, in front of the log lines
   const char* linkName;
-  bool limited;            // texts of kPrsnSendLimit bytes or more are not sent
-  bool logTooLong;         // and a host's 111701 of such a text is logged
-  bool posts;              // WM_VEKOR_PRSN_UPDATED after storing
-  bool savesLinkList;      // the contact list document is saved too
-  bool (*answers)();       // null: always; else whether requests are answered
+  bool limited;        // texts of kPrsnSendLimit bytes or more are not sent
+  bool logTooLong;     // and a host's 111701 of such a text is logged
+  bool posts;          // WM_VEKOR_PRSN_UPDATED after storing
+  bool savesLinkList;  // the contact list document is saved too
+  bool (*answers)();   // null: always; else whether requests are answered
   int32_t (*ownUpdDt)();
   // A single-value kind: its text for a request or (fromHost) a 111701.
   std::string (*ownText)(bool fromHost);

@@ -4,8 +4,8 @@
 #include "common/sharemsg.h"
 #include "corehub/api/link_exports.h"
 #include "corehub/api/msgnode_exports.h"
-#include "corehub/api/prsnchanges.h"
 #include "corehub/api/prsn_exports.h"
+#include "corehub/api/prsnchanges.h"
 #include "corehub/api/prsnkinds.h"
 #include "corehub/api/settingstools.h"
 #include "corehub/presence/prsntexts.h"
@@ -19,13 +19,24 @@ namespace {
 constexpr int32_t kColor = 16645629;
 constexpr int32_t kListCapacity = 30;
 
-template <typename Get>
-int32_t TimeOf(Get get) {
+// Update times through the exports: the own kind's, a contact's copy's,
+// and a contact's raised to a time, never lowered.
+template <auto get>
+int32_t OwnTime() {
   int32_t t = 0;
   get(&t);
   return t;
 }
-int32_t Value(const int32_t* p) { return p ? *p : 0; }
+template <auto get>
+int32_t LinkTime(int32_t c) {
+  int32_t t = 0;
+  get(c, &t);
+  return t;
+}
+template <auto get, auto set>
+void RaiseLinkTime(int32_t c, int32_t time) {
+  if (LinkTime<get>(c) < time) set(c, time);
+}
 
 // ---- Note ----------------------------------------------------------------------
 
@@ -36,15 +47,9 @@ std::string OwnNote(bool fromHost) {
   return fromHost ? VekorFilterKeywords(t) : t;
 }
 
-int32_t LinkNoteDt(int32_t c) {
-  int32_t t = 0;
-  ILink_GetLinkNoteUpdDt(c, &t);
-  return t;
-}
-
 // A note older than the copy would roll it back: kept out.
 bool StoreNote(int32_t c, const std::string& text, int32_t time, const char*) {
-  if (time < LinkNoteDt(c)) return false;
+  if (time < LinkTime<&ILink_GetLinkNoteUpdDt>(c)) return false;
   ILink_SetLinkNote(c, VekorFilterKeywords(text).c_str());
   ILink_SetLinkNoteUpdDt(c, time);
   return true;
@@ -58,14 +63,8 @@ std::string OwnCfg(bool) {
   return EncodeCfgText(cfg);
 }
 
-int32_t LinkCfgDt(int32_t c) {
-  int32_t t = 0;
-  ILink_GetLinkMiniSpaceCfgUpdDt(c, &t);
-  return t;
-}
-
 bool StoreCfg(int32_t c, const std::string& text, int32_t time, const char*) {
-  if (time < LinkCfgDt(c)) return false;
+  if (time < LinkTime<&ILink_GetLinkMiniSpaceCfgUpdDt>(c)) return false;
   MiniSpaceCfgRecord cfg{};
   DecodeCfgText(text, cfg);
   ILink_SetLinkMiniSpaceCfg(c, &cfg);
@@ -81,14 +80,8 @@ std::string OwnRanks(bool) {
   return zv::TrimText(VekorEncodeRankText(doc));
 }
 
-int32_t LinkDocDt(int32_t c) {
-  int32_t t = 0;
-  ILink_GetLinkUserDocUpdDt(c, &t);
-  return t;
-}
-
 bool StoreRanks(int32_t c, const std::string& text, int32_t time, const char*) {
-  if (LinkDocDt(c) >= time) return false;
+  if (LinkTime<&ILink_GetLinkUserDocUpdDt>(c) >= time) return false;
   UserDocRecord doc{};
   VekorDecodeRankText(text, doc);
   ILink_SetLinkUserDoc(c, &doc);
@@ -123,22 +116,6 @@ std::string ItemText(const OwnItem& item) {
   ShareMsgRecord r;
   ShareMsgNode2Record(node, &r);
   return encode(r);
-}
-
-template <Id id>
-int32_t OwnUpdDt() {
-  return Value(OwnPlace(id).updDt);
-}
-
-template <Id id>
-int32_t LinkUpdDt(int32_t c) {
-  return Value(LinkPlace(ContactAt(c), id).updDt);
-}
-
-// Raises a contact's list time to time; it never goes back.
-template <Id id>
-void RaiseLinkUpdDt(int32_t c, int32_t time) {
-  if (int32_t* t = LinkPlace(ContactAt(c), id).updDt; t && *t < time) *t = time;
 }
 
 // ---- Mini pages ------------------------------------------------------------------
@@ -180,7 +157,7 @@ bool StoreMiniPage(int32_t c, const std::string& text, int32_t time, const char*
   out.tmFrgdExpire = in.tmFrgdExpire;
   IMsgNode_SetShareMsg(&node, &a);
   ILink_SetLinkDirtyMiniPage(c, page, 1);
-  RaiseLinkUpdDt<Id::MiniPage>(c, time);
+  RaiseLinkTime<&ILink_GetLinkMiniPageUpdDt, &ILink_SetLinkMiniPageUpdDt>(c, time);
   return true;
 }
 
@@ -253,7 +230,7 @@ bool StoreRecommUrl(int32_t c, const std::string& text, int32_t time, const char
   out.nCloudIndex = in.nCloudIndex;
   kUrls.set(c, last, &a);
   ILink_SetLinkDirtyRecommUrl(c, 1);
-  RaiseLinkUpdDt<Id::RecommUrl>(c, time);
+  RaiseLinkTime<&ILink_GetLinkRecommUrlUpdDt, &ILink_SetLinkRecommUrlUpdDt>(c, time);
   return true;
 }
 
@@ -276,22 +253,14 @@ bool StoreShortcut(int32_t c, const std::string& text, int32_t time, const char*
   CopyKeptHead(p, a);
   a.Body = p.Body;
   l.set(c, last, &a);
-  if (id == Id::RecommShortcut)
+  if (id == Id::RecommShortcut) {
     ILink_SetLinkDirtyRecommShortcut(c, 1);
-  else
+    RaiseLinkTime<&ILink_GetLinkRecommShortcutUpdDt, &ILink_SetLinkRecommShortcutUpdDt>(c, time);
+  } else {
     ILink_SetLinkDirtyRecentVisitShortcut(c, 1);
-  RaiseLinkUpdDt<id>(c, time);
+    RaiseLinkTime<&ILink_GetLinkRecentVisitShortcutUpdDt, &ILink_SetLinkRecentVisitShortcutUpdDt>(c, time);
+  }
   return true;
-}
-
-int32_t OwnNoteDt() { return TimeOf(&IActEnv_GetMyNoteUpdDt); }
-int32_t OwnCfgDt() { return TimeOf(&IActEnv_GetMyMiniSpaceCfgUpdDt); }
-int32_t OwnDocDt() { return TimeOf(&IActEnv_GetMyUserDocUpdDt); }
-int32_t OwnPageDt() { return TimeOf(&IActEnv_GetMyMiniPageUpdDt); }
-int32_t LinkPageDt(int32_t c) {
-  int32_t t = 0;
-  ILink_GetLinkMiniPageUpdDt(c, &t);
-  return t;
 }
 
 }  // namespace
@@ -299,25 +268,28 @@ int32_t LinkPageDt(int32_t c) {
 //  kind class own name / contact name; limited, logTooLong, posts, savesLinkList, answers,
 //  own update time, own text, own items, item text, copy time, store
 const Row kPrsnRows[7] = {
-    {1, 20, "CVcoMyNotePresence", "CVcoLinkNotePresence", false, false, true, false, nullptr, &OwnNoteDt, &OwnNote,
-     nullptr, nullptr, &LinkNoteDt, &StoreNote},
-    {2, 24, "CVcoMyMiniPagePresence", "CVcoLinkMiniPagePresence", false, false, true, false, nullptr, &OwnPageDt,
-     nullptr, &OwnItems<Id::MiniPage>, &ItemText<Id::MiniPage, &EncodeMiniPageText>, &LinkPageDt, &StoreMiniPage},
-    {3, 22, "CVcoMyMiniSpaceConfig", "CVcoLinkMiniSpaceConfig", true, false, true, false, nullptr, &OwnCfgDt, &OwnCfg,
-     nullptr, nullptr, &LinkCfgDt, &StoreCfg},
-    {4, 26, "CVcoMyUserDocPresence", "CVcoLinkUserDocPresence", false, false, false, true, nullptr, &OwnDocDt,
-     &OwnRanks, nullptr, nullptr, &LinkDocDt, &StoreRanks},
+    {1, 20, "CVcoMyNotePresence", "CVcoLinkNotePresence", false, false, true, false, nullptr,
+     &OwnTime<&IActEnv_GetMyNoteUpdDt>, &OwnNote, nullptr, nullptr, &LinkTime<&ILink_GetLinkNoteUpdDt>, &StoreNote},
+    {2, 24, "CVcoMyMiniPagePresence", "CVcoLinkMiniPagePresence", false, false, true, false, nullptr,
+     &OwnTime<&IActEnv_GetMyMiniPageUpdDt>, nullptr, &OwnItems<Id::MiniPage>,
+     &ItemText<Id::MiniPage, &EncodeMiniPageText>, &LinkTime<&ILink_GetLinkMiniPageUpdDt>, &StoreMiniPage},
+    {3, 22, "CVcoMyMiniSpaceConfig", "CVcoLinkMiniSpaceConfig", true, false, true, false, nullptr,
+     &OwnTime<&IActEnv_GetMyMiniSpaceCfgUpdDt>, &OwnCfg, nullptr, nullptr, &LinkTime<&ILink_GetLinkMiniSpaceCfgUpdDt>,
+     &StoreCfg},
+    {4, 26, "CVcoMyUserDocPresence", "CVcoLinkUserDocPresence", false, false, false, true, nullptr,
+     &OwnTime<&IActEnv_GetMyUserDocUpdDt>, &OwnRanks, nullptr, nullptr, &LinkTime<&ILink_GetLinkUserDocUpdDt>,
+     &StoreRanks},
     {9, 34, "CVcoMyRecommUrlPresence", "CVcoLinkRecommUrlPresence", true, true, true, false, nullptr,
-     &OwnUpdDt<Id::RecommUrl>, nullptr, &OwnItems<Id::RecommUrl>, &ItemText<Id::RecommUrl, &EncodeRecommUrlText>,
-     &LinkUpdDt<Id::RecommUrl>, &StoreRecommUrl},
+     &OwnTime<&IActEnv_GetMyRecommUrlUpdDt>, nullptr, &OwnItems<Id::RecommUrl>,
+     &ItemText<Id::RecommUrl, &EncodeRecommUrlText>, &LinkTime<&ILink_GetLinkRecommUrlUpdDt>, &StoreRecommUrl},
     {50, 42, "CVcoMyRecommShortcutPresence", "CVcoLinkRecommShortcutPresence", true, true, true, false, nullptr,
-     &OwnUpdDt<Id::RecommShortcut>, nullptr, &OwnItems<Id::RecommShortcut>,
-     &ItemText<Id::RecommShortcut, &EncodeShortcutText>, &LinkUpdDt<Id::RecommShortcut>,
+     &OwnTime<&IActEnv_GetMyRecommShortcutUpdDt>, nullptr, &OwnItems<Id::RecommShortcut>,
+     &ItemText<Id::RecommShortcut, &EncodeShortcutText>, &LinkTime<&ILink_GetLinkRecommShortcutUpdDt>,
      &StoreShortcut<Id::RecommShortcut>},
     {51, 48, "CVcoMyRecentVisitShortcutPresence", "CVcoLinkRecentVisitShortcutPresence", true, true, true, false,
-     &zv::RecentShortcutsShared, &OwnUpdDt<Id::RecentVisitShortcut>, nullptr, &OwnItems<Id::RecentVisitShortcut>,
-     &ItemText<Id::RecentVisitShortcut, &EncodeShortcutText>, &LinkUpdDt<Id::RecentVisitShortcut>,
-     &StoreShortcut<Id::RecentVisitShortcut>},
+     &zv::RecentShortcutsShared, &OwnTime<&IActEnv_GetMyRecentVisitShortcutUpdDt>, nullptr,
+     &OwnItems<Id::RecentVisitShortcut>, &ItemText<Id::RecentVisitShortcut, &EncodeShortcutText>,
+     &LinkTime<&ILink_GetLinkRecentVisitShortcutUpdDt>, &StoreShortcut<Id::RecentVisitShortcut>},
 };
 
 }  // namespace zv::prsn
