@@ -220,6 +220,7 @@ constexpr uint32_t C2S_ReqDownload_FromUrlVco = 111404;
 constexpr uint32_t C2S_Event_FromUrlVco = 111405;
 constexpr uint32_t C2S_ReqVersion_FromUrlVco = 111406;
 constexpr uint32_t SendC2C_PrsnUpdated_DateTime_FromLocVco = 111700;
+constexpr uint32_t SendC2C_PrsnUpdated_Data_FromLocVco = 111701;
 constexpr uint32_t SendC2C_PrsnUpdated_DateTime_FromMyPrsnVco = 111702;
 constexpr uint32_t SendC2C_PrsnUpdated_SmallData_FromMyPrsnVco = 111703;
 constexpr uint32_t SendC2C_PrsnUpdated_Data_FromMyPrsnVco = 111704;

@@ -11,6 +11,7 @@
 #include "common/wirecodes.h"
 #include "host/presencecmd.h"
 #include "host/ptcastcmd.h"
+#include "host/signinstandin.h"
 #include "platform/files.h"
 #include "platform/clock.h"
 
@@ -155,8 +156,8 @@ bool Driver::Run(const std::string& line) {
   }
   if (!ok && !m_quit)
     Say("cannot do \"" + word +
-        "\"; commands: account, contact, relayslot, relayfor, signin, chat, presence, note, minispace, userdoc, ptres, "
-        "ptcast, quit");
+        "\"; commands: account, contact, relayslot, relayfor, signin, chat, presence, note, minispace, userdoc, "
+        "minipage, recommurl, shortcut, announce, prsnitems, ptres, ptcast, quit");
   return ok;
 }
 
@@ -285,6 +286,7 @@ void Driver::SetSignedIn() {
   m_core.SetSysDevice(&d);
   m_core.SetServerSignInFlag(1);
   if (!m_core.OpenAccountDBs()) Say("the account's databases did not open");
+  if (!MakePresenceVcosAtSignIn(m_core.module)) Say("the presence VCOs could not be made");
 }
 
 // signin local | signin server DIGEST (the account's server digest in hex,
@@ -390,6 +392,10 @@ bool Driver::Chat(const std::string& args) {
 }
 
 bool Driver::OnWindowMessage(const plat::WindowMessage& m) {
+  if (m.message == kMsgPrsnUpdated) {
+    ShowPrsnUpdated(m_core.module, m.wParam, m.lParam);
+    return true;
+  }
   if (m.message != kMsgChatReceived && m.message != kMsgSendFailure) return false;
   auto* block = reinterpret_cast<uint8_t*>(m.lParam);
   if (!block) return true;

@@ -1,7 +1,7 @@
 // What zvhost does besides running the core's life: the commands that drive
 // it from its standard input (the account, contacts, the sign-in and chat
 // messages) and the window messages of the core that it answers on its main
-// form (chat received, send failure). Everything here runs on the main
+// form (chat received, send failure, presence stored). Everything here runs on the main
 // thread, between the core's dispatch passes, through the core's exports.
 #pragma once
 
@@ -55,6 +55,7 @@ struct Core {
 constexpr uint32_t kMsgVekorDispatch = 2290;  // the ticker's dispatch request
 constexpr uint32_t kMsgChatReceived = 2236;   // a chat message, from the main widget VCO
 constexpr uint32_t kMsgSendFailure = 2272;    // a chat message did not reach its contact
+constexpr uint32_t kMsgPrsnUpdated = 2281;    // a contact's presence item was stored
 // A command line waits in the host's queue (posted by the reader thread).
 constexpr uint32_t kMsgCommand = plat::kMsgUser + 1;
 

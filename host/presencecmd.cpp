@@ -1,5 +1,6 @@
 #include "host/presencecmd.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/records.h"
+#include "common/sharemsg.h"
 #include "platform/files.h"
 
 namespace zvhost {
@@ -140,7 +142,186 @@ void Show(plat::ModuleHandle m) {
   }
 }
 
+
+// ---- The presence exchange's items ------------------------------------------
+
+// Own item times one second apart at least: a contact keeps only one item
+// of a list per time.
+int32_t ItemTime() {
+  static int32_t last = 0;
+  last = std::max(Now(), last + 1);
+  return last;
+}
+
+// The kind's update time and change flag after an own item was added.
+void Changed(plat::ModuleHandle m, const std::string& kind, int32_t time) {
+  if (auto set = Entry<void (*)(int32_t)>(m, ("IActEnv_SetMy" + kind + "UpdDt").c_str())) set(time);
+  if (auto dirty = Entry<void (*)(uint8_t)>(m, ("IActEnv_SetMyDirty" + kind).c_str())) dirty(1);
+}
+
+std::string Rest(const std::vector<std::string>& w, size_t from) {
+  std::string out;
+  for (size_t i = from; i < w.size(); ++i) out += (out.empty() ? "" : " ") + w[i];
+  return out;
+}
+
+bool AddMiniPage(plat::ModuleHandle m, const std::vector<std::string>& w) {
+  long long page, number;
+  auto add = Entry<bool (*)(int32_t, int32_t, const char*, const char*, const char*, int32_t)>(m, "IActEnv_AddMyMiniPage");
+  auto dirty = Entry<void (*)(int32_t, uint8_t)>(m, "IActEnv_SetMyDirtyMiniPage");
+  auto upd = Entry<void (*)(int32_t)>(m, "IActEnv_SetMyMiniPageUpdDt");
+  if (w.size() < 3 || !Number(w[0], page) || !Number(w[1], number) || !add || !dirty || !upd) return false;
+  int32_t t = ItemTime();
+  if (!add(int32_t(page), int32_t(number), Rest(w, 2).c_str(), "", "", t)) return false;
+  upd(t);
+  dirty(int32_t(page), 1);
+  Say("own mini page " + w[0] + " item " + w[1] + " at " + std::to_string(t));
+  return true;
+}
+
+bool AddRecommUrl(plat::ModuleHandle m, const std::vector<std::string>& w) {
+  auto add = Entry<bool (*)(uint8_t, const char*, const char*, const char*, int32_t)>(m, "IActEnv_AddMyRecommUrl");
+  if (w.size() < 2 || !add) return false;
+  int32_t t = ItemTime();
+  if (!add(0, Rest(w, 1).c_str(), w[0].c_str(), "", t)) return false;
+  Changed(m, "RecommUrl", t);
+  Say("own recommended address " + w[0] + " at " + std::to_string(t));
+  return true;
+}
+
+void PutText(char* field, size_t size, const std::string& text) {
+  std::memset(field, 0, size);
+  std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+// An own shortcut: added, then its shortcut document filled in.
+bool AddShortcut(plat::ModuleHandle m, const std::vector<std::string>& w) {
+  long long kind;
+  if (w.size() < 4 || (w[0] != "recomm" && w[0] != "recent") || !Number(w[1], kind) || kind < 0 || kind > 3)
+    return false;
+  std::string list = w[0] == "recomm" ? "RecommShortcut" : "RecentVisitShortcut";
+  auto add = Entry<bool (*)(int32_t, const char*, int32_t)>(m, ("IActEnv_AddMy" + list).c_str());
+  auto count = Entry<int32_t (*)()>(m, ("IActEnv_GetMy" + list + "Count").c_str());
+  auto get = Entry<bool (*)(int32_t, ShareMsgRecord*)>(m, ("IActEnv_GetMy" + list + "ByIndex").c_str());
+  auto set = Entry<bool (*)(int32_t, const ShareMsgRecord*)>(m, ("IActEnv_SetMy" + list + "ByIndex").c_str());
+  if (!add || !count || !get || !set) return false;
+  int32_t t = ItemTime();
+  ShareMsgRecord r{};
+  if (!add(0, "", t) || !get(count() - 1, &r)) return false;
+  ShareMsgBodyShortcutDoc& d = r.Body.ShortcutDoc;
+  d.nScKind = int32_t(kind);
+  PutText(d.szUrl, sizeof(d.szUrl), w[2]);
+  PutText(d.szTitle, sizeof(d.szTitle), Rest(w, 3));
+  PutText(d.szPhotoUrl, sizeof(d.szPhotoUrl), w[2] + "/photo.jpg");
+  if (kind == 1) {
+    d.Kind.Video.nScore = 86;
+    d.Kind.Video.nReleaseYear = 2010;
+  }
+  if (!set(count() - 1, &r)) return false;
+  Changed(m, list, t);
+  Say("own " + list + " " + w[2] + " at " + std::to_string(t));
+  return true;
+}
+
+bool Announce(plat::ModuleHandle m, const std::string& who) {
+  size_t colon = who.find(':');
+  long long cls, zvid;
+  if (colon == std::string::npos || !Number(who.substr(0, colon), cls) || !Number(who.substr(colon + 1), zvid))
+    return false;
+  auto master = Entry<void (*)(ActMasterRecord*)>(m, "IActEnv_GetActMaster");
+  auto alloc = Entry<void* (*)(int32_t)>(m, "VekorAllocMem");
+  auto post = Entry<void (*)(uint16_t, uint16_t, uint16_t, uint64_t, uint32_t, void*, uint32_t, uint16_t)>(
+      m, "VekorPostMessage2");
+  if (!master || !alloc || !post) return false;
+  ActMasterRecord me{};
+  master(&me);
+  // The seven own-presence VCOs; each sends its kind's update time.
+  for (uint16_t vco : {20, 24, 22, 26, 34, 42, 48}) {
+    auto* block = static_cast<uint8_t*>(alloc(1));
+    if (!block) return false;
+    uint16_t c = uint16_t(cls);
+    uint64_t z = uint64_t(zvid);
+    std::memcpy(block + 12, &c, 2);
+    std::memcpy(block + 20, &z, 8);
+    post(4, vco, me.ServiceClass, me.ZVID, 111700, block, 4, 1);
+  }
+  Say("presence announced to " + who);
+  return true;
+}
+
+std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
+
+std::string ItemLine(uint16_t kind, const ShareMsgRecord& r) {
+  std::string at = " at " + std::to_string(r.tmMsgDtTm);
+  if (kind == 2)
+    return "mini page " + std::to_string(r.Body.Text.nPageNo) + " item " + std::to_string(r.Body.Text.nItemNo) + " " +
+           Quoted(r.Body.Text.szTitle) + at;
+  if (kind == 9) return "recommended address " + std::string(r.Body.Text.szUrl) + " " + Quoted(r.Body.Text.szTitle) + at;
+  const ShareMsgBodyShortcutDoc& d = r.Body.ShortcutDoc;
+  return std::string(kind == 50 ? "recommended" : "recently visited") + " shortcut of kind " +
+         std::to_string(d.nScKind) + " " + d.szUrl + " " + Quoted(d.szTitle) + " by " + r.szName + at;
+}
+
+// Every stored item of the contact's list kinds, page by page.
+std::vector<std::pair<uint16_t, ShareMsgRecord>> LinkItems(plat::ModuleHandle m, int32_t contact) {
+  std::vector<std::pair<uint16_t, ShareMsgRecord>> out;
+  auto pageCount = Entry<int32_t (*)(int32_t, int32_t)>(m, "ILink_GetLinkMiniPageCount");
+  auto page = Entry<bool (*)(int32_t, int32_t, int32_t, ShareMsgRecord*)>(m, "ILink_GetLinkMiniPageByIndex");
+  ShareMsgRecord r;
+  for (int32_t p = 0; pageCount && page && p < 6; ++p)
+    for (int32_t i = 0; i < pageCount(contact, p); ++i)
+      if (page(contact, p, i, &r)) out.push_back({2, r});
+  const std::pair<uint16_t, const char*> lists[] = {{9, "RecommUrl"}, {50, "RecommShortcut"}, {51, "RecentVisitShortcut"}};
+  for (const auto& [kind, list] : lists) {
+    auto count = Entry<int32_t (*)(int32_t)>(m, (std::string("ILink_GetLink") + list + "Count").c_str());
+    auto get = Entry<bool (*)(int32_t, int32_t, ShareMsgRecord*)>(m, (std::string("ILink_GetLink") + list + "ByIndex").c_str());
+    for (int32_t i = 0; count && get && i < count(contact); ++i)
+      if (get(contact, i, &r)) out.push_back({kind, r});
+  }
+  return out;
+}
+
+std::string ContactText(plat::ModuleHandle m, int32_t contact) {
+  LinkChunkRecord c{};
+  auto chunk = Entry<bool (*)(int32_t, LinkChunkRecord*)>(m, "ILink_GetChunk");
+  if (chunk) chunk(contact, &c);
+  return std::to_string(c.ServiceClass) + ":" + std::to_string(c.ZVID);
+}
+
+bool ShowItems(plat::ModuleHandle m, const std::string& who) {
+  int32_t contact = -1;
+  if (!Who(m, who, contact) || contact < 0) return false;
+  auto items = LinkItems(m, contact);
+  for (const auto& [kind, r] : items) Say(who + " " + ItemLine(kind, r));
+  Say(who + " has " + std::to_string(items.size()) + " presence items");
+  return true;
+}
+
 }  // namespace
+
+void ShowPrsnUpdated(plat::ModuleHandle m, uintptr_t wParam, intptr_t lParam) {
+  int32_t contact = static_cast<int32_t>(wParam);
+  uint16_t kind = static_cast<uint16_t>(lParam);
+  std::string what;
+  if (kind == 1) {
+    char note[512] = {};
+    if (auto get = Entry<bool (*)(int32_t, char*)>(m, "ILink_GetLinkNote")) get(contact, note);
+    what = "note " + Quoted(note);
+  } else if (kind == 3) {
+    MiniSpaceCfgRecord c{};
+    if (auto get = Entry<bool (*)(int32_t, MiniSpaceCfgRecord*)>(m, "ILink_GetLinkMiniSpaceCfg")) get(contact, &c);
+    what = "mini space apptype " + std::to_string(c.apptype) + ", wall colour " + std::to_string(c.wallcolor) +
+           ", show-id " + std::to_string(c.show_id);
+  } else {
+    // The newest stored item of the kind.
+    const ShareMsgRecord* newest = nullptr;
+    auto items = LinkItems(m, contact);
+    for (const auto& [k, r] : items)
+      if (k == kind && (!newest || r.tmMsgDtTm >= newest->tmMsgDtTm)) newest = &r;
+    what = newest ? ItemLine(kind, *newest) : "no item";
+  }
+  Say("2281 presence kind " + std::to_string(kind) + " from " + ContactText(m, contact) + ": " + what);
+}
 
 bool MakePresenceDocuments(const std::string& accountFolder, const std::string& installFolder) {
   std::string folder = plat::NativePath(accountFolder);
@@ -205,6 +386,11 @@ bool PresenceCommand(plat::ModuleHandle m, const std::string& word, const std::s
                m, who, "IActEnv_SetMyUserDoc", "ILink_SetLinkUserDoc", &d) &&
            SetUpdDt(m, who, "UserDoc");
   }
+  if (word == "minipage") return AddMiniPage(m, w);
+  if (word == "recommurl") return AddRecommUrl(m, w);
+  if (word == "shortcut") return AddShortcut(m, w);
+  if (word == "announce" && w.size() == 1) return Announce(m, w[0]);
+  if (word == "prsnitems" && w.size() == 1) return ShowItems(m, w[0]);
   known = false;
   return false;
 }

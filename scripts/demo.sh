@@ -102,13 +102,14 @@ fi
 echo
 echo "demo: two accounts sign in at the service stand-in and chat through its server relay"
 declare -A host_pid
-start_host() {  # name udp-port
+start_host() {  # name udp-port [run: the files' suffix]
   make_install "$install/$1"
-  mkfifo "$install/$1.in"
+  local io="$install/$1${3:-}"
+  mkfifo "$io.in"
   "$install/$1/program/zvhost" --program-folder "$install/$1/program" --udp-port "$2" --commands --quiet \
-    <"$install/$1.in" >"$install/$1.out" 2>&1 &
+    <"$io.in" >"$io.out" 2>&1 &
   pids+=("$!")
-  host_pid[$1]=$!
+  host_pid[$1${3:-}]=$!
 }
 free_udp_port
 start_host alice "$free_port"
@@ -123,11 +124,24 @@ digest() { awk -F', *' -v n="$1" '$2 == n { print $3 }' "$accounts"; }
 # The texts are the system's own GBK bytes.
 say() { iconv -f UTF-8 -t GBK; }
 
+# Each also sets its presence: note, mini-space configuration, user
+# document, a mini page, a recommended address and a shortcut of each kind.
+presence_items() {  # name
+  printf '%s\n' "minipage 0 1 $1 的小页" "recommurl http://$1.example/ $1 推荐的网址" \
+    "shortcut recomm 1 http://video.example/$1 $1 推荐的电影" "shortcut recent 2 http://game.example/$1 $1 玩过的游戏" | say
+}
+presence_of() {  # name ranks
+  printf '%s\n' "presence open" "note own $1 的说明: 周末去爬山" "minispace own 1002 3 255 7 1 2 3 4 5 0" \
+    "userdoc own $2" | say
+  presence_items "$1"
+}
 echo "account 1:10001 alice" >&3
 echo "contact 1:10002 $(udp_port bob) 4 1" >&3
+presence_of alice "3 1200 2 45" >&3
 echo "signin server $(digest 10001)" >&3
 echo "account 1:10002 bob" >&4
 echo "contact 1:10001 $(udp_port alice) 4 1" >&4
+presence_of bob "5 900 1 30" >&4
 echo "signin server $(digest 10002)" >&4
 wait_for "$install/alice.out" "signed in at the server" "${host_pid[alice]}"
 wait_for "$install/bob.out" "signed in at the server" "${host_pid[bob]}"
@@ -135,13 +149,27 @@ echo "chat 1:10002 short 你好, bob! 周末有空吗?" | say >&3
 wait_for "$install/bob.out" "2236 chat from 1:10001" "${host_pid[bob]}"
 echo "chat 1:10001 middle Hi alice, 有空。Saturday afternoon at the usual place? 周六下午老地方见。" | say >&4
 wait_for "$install/alice.out" "2236 chat from 1:10002" "${host_pid[alice]}"
+# Each announces its presence to the other, which asks for what is newer
+# than its copy and is told (2281) of each kind stored but the user document.
+echo "announce 1:10002" >&3
+echo "announce 1:10001" >&4
+for kind in 1 2 3 9 50 51; do
+  wait_for "$install/bob.out" "2281 presence kind $kind from 1:10001" "${host_pid[bob]}"
+  wait_for "$install/alice.out" "2281 presence kind $kind from 1:10002" "${host_pid[alice]}"
+done
+echo "presence show" >&3
+echo "presence show" >&4
+wait_for "$install/alice.out" "1:10002 user document" "${host_pid[alice]}"
+wait_for "$install/bob.out" "1:10001 user document" "${host_pid[bob]}"
+echo "presence save" >&3
+echo "presence save" >&4
 echo "quit" >&3
 echo "quit" >&4
 exec 3>&- 4>&-
 wait_for "$install/alice.out" "zvhost: stopped" "${host_pid[alice]}"
 wait_for "$install/bob.out" "zvhost: stopped" "${host_pid[bob]}"
 for who in alice bob; do
-  echo "demo: what the host stand-in of $who said (2236: a chat message reached its main form):"
+  echo "demo: what the host stand-in of $who said (2236: a chat message reached its main form; 2281: a contact's presence item was stored):"
   iconv -f GBK -t UTF-8 "$install/$who.out" | grep -v "^zvhost: loaded" | sed 's/^/  /'
 done
 
@@ -152,6 +180,50 @@ for who in alice:10001 bob:10002; do
   for db in "$install/$name/SysEnv.db" "$install/$name/${who##*:}"/*.db; do
     echo "demo: ${db#"$install"/} holds the tables: $(sqlite3 "$db" .tables | tr -s ' \n' ' ')"
   done
+done
+
+# Both restart: each shows the other's note, configuration and user
+# document as its contacts' presence document kept them, before any
+# presence package; then each gives its list items again (the documents
+# keep no list items) and announces: only those travel again.
+echo
+echo "demo: alice and bob start again"
+free_udp_port
+start_host alice "$free_port" -2
+exec 3>"$install/alice-2.in"
+free_udp_port
+start_host bob "$free_port" -2
+exec 4>"$install/bob-2.in"
+wait_for "$install/alice-2.out" "ready for commands" "${host_pid[alice-2]}"
+wait_for "$install/bob-2.out" "ready for commands" "${host_pid[bob-2]}"
+printf '%s\n' "account 1:10001 alice" "contact 1:10002 $(udp_port bob-2) 4 1" "presence open" "presence show" >&3
+printf '%s\n' "account 1:10002 bob" "contact 1:10001 $(udp_port alice-2) 4 1" "presence open" "presence show" >&4
+wait_for "$install/alice-2.out" "1:10002 user document" "${host_pid[alice-2]}"
+wait_for "$install/bob-2.out" "1:10001 user document" "${host_pid[bob-2]}"
+presence_items alice >&3
+presence_items bob >&4
+echo "signin server $(digest 10001)" >&3
+echo "signin server $(digest 10002)" >&4
+wait_for "$install/alice-2.out" "signed in at the server" "${host_pid[alice-2]}"
+wait_for "$install/bob-2.out" "signed in at the server" "${host_pid[bob-2]}"
+echo "announce 1:10002" >&3
+echo "announce 1:10001" >&4
+for kind in 2 9 50 51; do
+  wait_for "$install/bob-2.out" "2281 presence kind $kind from 1:10001" "${host_pid[bob-2]}"
+  wait_for "$install/alice-2.out" "2281 presence kind $kind from 1:10002" "${host_pid[alice-2]}"
+done
+echo "quit" >&3
+echo "quit" >&4
+exec 3>&- 4>&-
+wait_for "$install/alice-2.out" "zvhost: stopped" "${host_pid[alice-2]}"
+wait_for "$install/bob-2.out" "zvhost: stopped" "${host_pid[bob-2]}"
+for who in alice bob; do
+  echo "demo: what $who's host stand-in said after the restart:"
+  iconv -f GBK -t UTF-8 "$install/$who-2.out" | grep -E "1:1000[12] (note|mini space|user document)|2281" | sed 's/^/  /'
+  grep -q "2281 presence kind [13] " "$install/$who-2.out" || echo "demo: $who was told of no note or configuration again"
+done
+for f in "$install"/alice/10001/LinkList.prsn.zv! "$install"/bob/10002/LinkList.prsn.zv!; do
+  iconv -f GBK -t UTF-8 "$f" | sed 's/GB2312/UTF-8/' | xmllint --noout - && echo "demo: ${f#"$install"/} passes xmllint"
 done
 
 kill "$service" 2>/dev/null || true

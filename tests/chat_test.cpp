@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -98,6 +99,11 @@ class ChatTest : public ::testing::Test {
 
   void StartHost(Host& h) {
     h.program = MakeInstall(h.account.nickname, m_servicePort);
+    Launch(h);
+  }
+
+  // Starts the host on its program folder, as the account of its own.
+  static void Launch(Host& h) {
     int wanted = zvtest::FreeUdpPort();
     ASSERT_GT(wanted, 1024);
     ASSERT_TRUE(h.child.Start(zvtest::BinDir() + "zvhost", {"--program-folder", h.program, "--udp-port",
@@ -292,6 +298,95 @@ TEST_F(ChatTest, ACaughtChatSentAgainFromOtherPortsIsNotShown) {
   Quit(m_bob);
 }
 
+// Presence: each host sets its own note, mini-space configuration, user
+// document, a mini page, a recommended address and a shortcut of each
+// kind, signs in and announces them; the other stores each item and its
+// main form is told (2281) of every kind but the user document.
+class PresenceTest : public ChatTest {
+ protected:
+  static void Run(Host& h, const std::string& command, const std::string& answer) {
+    ASSERT_TRUE(h.child.Send(command));
+    ASSERT_FALSE(h.child.WaitFor(answer, kWaitMs).empty()) << command << "\n" << h.child.Output();
+  }
+  static std::string Nick(const Host& h) { return h.account.nickname; }
+  // These commands answer only when they fail.
+  static void SetValues(Host& h) {
+    ASSERT_TRUE(h.child.Send("note own " + Nick(h) + " 的说明"));
+    ASSERT_TRUE(h.child.Send("minispace own 1002 3 255 7 1 2 3 4 5 0"));
+    ASSERT_TRUE(h.child.Send("userdoc own " + std::string(Nick(h) == "alice" ? "3 1200 2 45" : "5 900 1 30")));
+  }
+  static void AddItems(Host& h, int round) {
+    std::string r = std::to_string(round);
+    Run(h, "minipage 0 1 " + Nick(h) + " 的页 " + r, "own mini page 0 item 1");
+    Run(h, "recommurl http://" + Nick(h) + ".example/" + r + " " + Nick(h) + " 推荐 " + r, "own recommended address");
+    Run(h, "shortcut recomm 1 http://video.example/" + Nick(h) + r + " 电影 " + r, "own RecommShortcut");
+    Run(h, "shortcut recent 2 http://game.example/" + Nick(h) + r + " 游戏 " + r, "own RecentVisitShortcut");
+  }
+  static void SignIn(Host& h, bool server) {
+    if (server)
+      Run(h, std::string("signin server ") + h.account.digest, "signed in at the server");
+    else
+      Run(h, "signin local", "signed in as");
+  }
+  // Announces h's presence to other and waits for the kinds to arrive there.
+  static void Announce(Host& h, Host& other, const std::vector<int>& kinds) {
+    Run(h, std::string("announce ") + other.account.id, "presence announced");
+    // The kinds arrive in any order.
+    std::vector<int> got;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      std::string line = other.child.WaitFor("2281 presence kind ", kWaitMs);
+      int kind = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "zvhost: 2281 presence kind %d", &kind), 1) << other.child.Output();
+      EXPECT_NE(line.find(std::string(" from ") + h.account.id + ": "), std::string::npos) << line;
+      got.push_back(kind);
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, kinds);
+  }
+  static void ExpectValuesOf(Host& h, const Host& other) {
+    ASSERT_TRUE(h.child.Send("presence show"));
+    std::string id = other.account.id;
+    std::string note = h.child.WaitFor(id + " note ", kWaitMs);
+    EXPECT_NE(note.find("note \"" + Nick(other) + " "), std::string::npos) << note << h.child.Output();
+    std::string cfg = h.child.WaitFor(id + " mini space", kWaitMs);
+    EXPECT_NE(cfg.find("apptype 1002"), std::string::npos) << cfg;
+    std::string doc = h.child.WaitFor(id + " user document", kWaitMs);
+    EXPECT_NE(doc.find(Nick(other) == "alice" ? "online rank 3 experience 1200, share rank 2 experience 45"
+                                              : "online rank 5 experience 900, share rank 1 experience 30"),
+              std::string::npos)
+        << doc;
+  }
+  void Exchange(bool server) {
+    if (server) StartService();
+    StartHost(m_alice);
+    StartHost(m_bob);
+    int mode = server ? 4 : 0;
+    Befriend(m_alice, m_bob, mode, server);
+    Befriend(m_bob, m_alice, mode, server);
+    for (Host* h : {&m_alice, &m_bob}) {
+      Run(*h, "presence open", "presence documents loaded");
+      SetValues(*h);
+      AddItems(*h, 1);
+      SignIn(*h, server);
+    }
+    Announce(m_alice, m_bob, {1, 2, 3, 9, 50, 51});
+    Announce(m_bob, m_alice, {1, 2, 3, 9, 50, 51});
+    if (server) EXPECT_FALSE(m_service.WaitFor("(640403): passed on", kWaitMs).empty()) << m_service.Output();
+    for (Host* h : {&m_alice, &m_bob}) Run(*h, std::string("chat ") + (h == &m_alice ? kBob.id : kAlice.id) +
+                                                   " short hello", "posted");
+    ExpectValuesOf(m_alice, m_bob);
+    ExpectValuesOf(m_bob, m_alice);
+    Run(m_bob, std::string("prsnitems ") + kAlice.id, "recently visited shortcut of kind 2 http://game.example/alice1");
+    EXPECT_FALSE(m_bob.child.WaitFor("has 4 presence items", kWaitMs).empty()) << m_bob.child.Output();
+  }
+};
+
+TEST_F(PresenceTest, TravelsDirectlyOnTheLan) {
+  Exchange(false);
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
 // Alice sends directly (link mode 1), Bob answers through the server relay
 // (link mode 4): his acknowledgement comes back by the relay and still ends
 // her resends, so the service passes it on once and never a re-sent chat's
@@ -318,6 +413,45 @@ TEST_F(ChatTest, AnAcknowledgementThroughTheRelayEndsTheResendsOfADirectChat) {
   EXPECT_EQ(m_alice.child.Output().find("2272"), std::string::npos) << m_alice.child.Output();
   Quit(m_alice);
   Quit(m_bob);
+}
+
+// After a restart each host has its contact's note, configuration and
+// user document from its contacts' presence document; only the list items
+// given again travel again.
+TEST_F(PresenceTest, TravelsThroughTheServerRelayAndOnlyChangesTravelAfterARestart) {
+  Exchange(true);
+  for (Host* h : {&m_alice, &m_bob}) {
+    Run(*h, "presence save", "presence saved");
+    Quit(*h);
+  }
+  std::string saved;
+  ASSERT_TRUE(plat::ReadFile(m_bob.program + "../10002/LinkList.prsn.zv!", saved));
+  EXPECT_EQ(std::system(("xmllint --noout '" + m_bob.program + "../10002/LinkList.prsn.zv!'").c_str()), 0);
+
+  Host alice(kAlice), bob(kBob);
+  alice.program = m_alice.program;
+  bob.program = m_bob.program;
+  Launch(alice);
+  Launch(bob);
+  Befriend(alice, bob, 4, 1);
+  Befriend(bob, alice, 4, 1);
+  for (Host* h : {&alice, &bob}) Run(*h, "presence open", "presence documents loaded");
+  ExpectValuesOf(alice, bob);
+  ExpectValuesOf(bob, alice);
+  for (Host* h : {&alice, &bob}) {
+    AddItems(*h, 2);
+    SignIn(*h, true);
+  }
+  Announce(alice, bob, {2, 9, 50, 51});
+  Announce(bob, alice, {2, 9, 50, 51});
+  Run(bob, std::string("chat ") + kAlice.id + " short bye", "posted");
+  EXPECT_FALSE(alice.child.WaitFor("2236 chat from", kWaitMs).empty());
+  for (Host* h : {&alice, &bob}) {
+    EXPECT_EQ(h->child.Output().find("2281 presence kind 1 "), std::string::npos) << h->child.Output();
+    EXPECT_EQ(h->child.Output().find("2281 presence kind 3 "), std::string::npos) << h->child.Output();
+    Quit(*h);
+  }
+  EXPECT_EQ(m_service.Output().find("dropped"), std::string::npos) << m_service.Output();
 }
 
 }  // namespace

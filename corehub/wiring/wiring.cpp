@@ -4,6 +4,7 @@
 
 #include "corehub/portalcast/ptcast.h"
 #include "corehub/presence/prsncast.h"
+#include "corehub/presence/prsnvco.h"
 #include "corehub/protocol/acks.h"
 #include "corehub/protocol/families.h"
 #include "corehub/protocol/hellovco.h"
@@ -42,6 +43,7 @@ bool WireCore() {
   VekorSetClassVcoFactory(1, &ZvMakeHelloVco);
   VekorSetClassVcoFactory(3, &ZvMakeTempMsgBoxVco);
   for (const TZvWidgetClass& c : ZvWidgetClasses()) VekorSetClassVcoFactory(c.ui16ClassNo, &ZvMakeWidgetVco);
+  for (uint16_t c : zv::prsn::PresenceVcoClasses()) VekorSetClassVcoFactory(c, &zv::prsn::MakePresenceVco);
 
   // The package families in the encoder and decoder tables.
   bool ok = true;
