@@ -343,16 +343,20 @@ struct Binding {
   int depth;
 };
 
-// At most one colon, not at either end; colon gets its position (0: none).
-// The library's search goes many bytes a step, a loop here one.
-bool SplitName(const char* name, size_t* colon) {
+// At most one colon, not at either end; length and colon (0: none) get
+// their positions. The library's search goes many bytes a step, a loop
+// here one (and mispredicts the end of every name).
+bool SplitName(const char* name, size_t* length, size_t* colon) {
+  const char* c = strchrnul(name, ':');
   *colon = 0;
-  if (!*name) return false;
-  const char* c = std::strchr(name, ':');
-  if (!c) return true;
-  if (c == name || !c[1] || std::strchr(c + 1, ':')) return false;
+  if (!*c) {
+    *length = static_cast<size_t>(c - name);
+    return c != name;
+  }
+  const char* end = strchrnul(c + 1, ':');
+  *length = static_cast<size_t>(end - name);
   *colon = static_cast<size_t>(c - name);
-  return true;
+  return c != name && c[1] && !*end;
 }
 
 // What the parser leaves to check or do: references, prefixes, repeated
@@ -388,30 +392,35 @@ class LoadChecker : public pugi::xml_tree_walker {
       while (!m_scope.empty() && m_scope.back().depth >= depth) m_scope.pop_back();
     }
     const char* name = e.name();
-    size_t colon = 0;
-    if (!SplitName(name, &colon)) return Fail("bad element name " + std::string(name));
+    size_t length = 0, colon = 0;
+    if (!SplitName(name, &length, &colon)) return Fail("bad element name " + std::string(name));
     bool prefixedAttributes = false;
-    uint64_t firstBytes[4] = {};
+    uint64_t seenBits[4] = {};
     m_names.clear();
     // A parsed attribute always has a name; the empty one ends the list.
     for (pugi::xml_attribute a = e.first_attribute();; a = a.next_attribute()) {
       const char* an = a.name();
-      const unsigned char f = static_cast<unsigned char>(an[0]);
-      if (!f) break;
-      // Names are compared only when their first bytes meet.
-      uint64_t bit = uint64_t{1} << (f & 63);
-      if (firstBytes[f >> 6] & bit) {
-        for (const char* seen : m_names)
-          if (std::strcmp(seen, an) == 0) return Fail("attribute " + std::string(an) + " repeated on " + name);
+      if (!*an) break;
+      size_t aLength = 0, aColon = 0;
+      if (!SplitName(an, &aLength, &aColon)) return Fail("bad attribute name " + std::string(an));
+      std::string_view view(an, aLength);
+      // Names are compared only when their first and last bytes and their
+      // lengths meet.
+      const uint32_t key = static_cast<uint32_t>(aLength << 16) |
+                           static_cast<uint32_t>(static_cast<unsigned char>(an[aLength - 1]) << 8) |
+                           static_cast<unsigned char>(an[0]);
+      const uint32_t slot = (key * 0x9E3779B1u) >> 24;
+      uint64_t& bits = seenBits[slot >> 6];
+      const uint64_t bit = uint64_t{1} << (slot & 63);
+      if (bits & bit) {
+        for (const SeenName& seen : m_names)
+          if (seen.key == key && seen.name == view) return Fail("attribute " + std::string(an) + " repeated on " + name);
       }
-      firstBytes[f >> 6] |= bit;
-      m_names.push_back(an);
+      bits |= bit;
+      m_names.push_back({view, key});
       if (m_refs && !Decode(a)) return false;
-      size_t aColon = 0;
-      if (!SplitName(an, &aColon)) return Fail("bad attribute name " + std::string(an));
-      if (f == 'x' && std::strncmp(an, "xmlns", 5) == 0 && (an[5] == 0 || aColon == 5)) {
-        if (an[5] == 0) continue;
-        std::string_view p(an + 6);
+      if (aColon == 5 && std::strncmp(an, "xmlns", 5) == 0) {
+        std::string_view p = view.substr(6);
         if (p == "xmlns" || !*a.value()) return Fail("bad declaration " + std::string(an));
         if (depth < 0) depth = this->depth();
         m_scope.push_back({p, depth});
@@ -422,9 +431,9 @@ class LoadChecker : public pugi::xml_tree_walker {
     if (colon && !Declared(std::string_view(name, colon)))
       return Fail("undeclared prefix on " + std::string(name));
     if (prefixedAttributes) {
-      for (const char* an : m_names) {
-        if (std::strncmp(an, "xmlns:", 6) != 0 && !Declared(PrefixOf(an)))
-          return Fail("undeclared prefix on attribute " + std::string(an));
+      for (const SeenName& seen : m_names) {
+        if (seen.name.substr(0, 6) != "xmlns:" && !Declared(PrefixOf(seen.name)))
+          return Fail("undeclared prefix on attribute " + std::string(seen.name));
       }
     }
     return true;
@@ -454,7 +463,11 @@ class LoadChecker : public pugi::xml_tree_walker {
   bool m_refs;
   std::string& m_error;
   std::vector<Binding> m_scope;
-  std::vector<const char*> m_names;
+  struct SeenName {
+    std::string_view name;
+    uint32_t key;
+  };
+  std::vector<SeenName> m_names;
   std::string m_buffer;
 };
 
@@ -802,12 +815,19 @@ bool XmlDocument::LoadFromBytes(std::string_view bytes) {
   // What the parser lets through: control bytes anywhere. And with only
   // the five named entities the parser decodes them itself; otherwise every
   // text and attribute value is decoded here.
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  // The parser works in its own copy, made here block by block so that
+  // each block is scanned while it is in the cache.
   const size_t size = bytes.size();
+  std::unique_ptr<char, pugi::deallocation_function> copy(
+      static_cast<char*>(pugi::get_memory_allocation_function()(size ? size : 1)),
+      pugi::get_memory_deallocation_function());
+  if (!copy) return fail("out of memory");
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(copy.get());
   bool decodeHere = false;
   constexpr size_t kBlock = 4096;
   for (size_t start = 0; start < size; start += kBlock) {
     size_t end = start + kBlock < size ? start + kBlock : size;
+    std::memcpy(copy.get() + start, bytes.data() + start, end - start);
     unsigned char bad = 0, amp = 0;
     for (size_t i = start; i < end; ++i) {
       unsigned char c = p[i];
@@ -823,7 +843,7 @@ bool XmlDocument::LoadFromBytes(std::string_view bytes) {
   }
   const unsigned flags = decodeHere ? kParseFlags : kParseFlags | pugi::parse_escapes;
 
-  pugi::xml_parse_result r = m_impl->doc.load_buffer(bytes.data(), size, flags, pugi::encoding_utf8);
+  pugi::xml_parse_result r = m_impl->doc.load_buffer_inplace_own(copy.release(), size, flags, pugi::encoding_utf8);
   if (!r) return fail(std::string(r.description()) + " at byte " + std::to_string(r.offset));
 
   pugi::xml_node root;
