@@ -137,13 +137,12 @@ uint32_t NameHash(std::string_view name) {
   if (n >= 8) {
     std::memcpy(&head, name.data(), 8);
     std::memcpy(&tail, name.data() + n - 8, 8);
-  } else {
+  } else if (n) {
     std::memcpy(&head, name.data(), n);
   }
   uint64_t h = (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ n;
   return static_cast<uint32_t>(h ^ (h >> 29) ^ (h >> 47));
 }
-
 
 // A stored name (zero-terminated) against a name asked for. A name holding
 // a zero byte matches none, as the names stored hold none.

@@ -436,6 +436,7 @@ TEST(XmlDocument, RepeatedSetsReplaceWhateverCameBetween) {
   EXPECT_EQ(e.Attribute("a69"), "1");
   EXPECT_EQ(e.Attribute(longName), "1");
   EXPECT_EQ(e.Attribute(std::string("a1\0", 3)), std::nullopt);
+  EXPECT_FALSE(e.HasAttribute(std::string_view()));
 
   std::string saved = doc.SaveToBytes();
   EXPECT_NE(saved.find("<b x=\"4\" y=\"3\" w=\"9\"/><d z=\"7\"/><e a0=\"1\""), std::string::npos) << saved;
