@@ -210,32 +210,26 @@ void BM_ChatAfterIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_ChatAfterIdle)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
 
-// CPU time (user and system, ms) and context switches a process has taken
-// so far, over all its threads; a voluntary switch is a wait that ended.
+// CPU time (ms) and context switches a process has taken so far, over all
+// its threads (the scheduler's nanoseconds: the tick counts of stat are
+// too coarse for an idle process); a voluntary switch is a wait that ended.
 struct ProcessUse {
   double cpuMs = 0;
   long long voluntary = 0, involuntary = 0;
 };
 ProcessUse UseOf(pid_t pid) {
   ProcessUse u;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/";
-  if (FILE* f = std::fopen((dir + "stat").c_str(), "r")) {
-    // The fields after the command name, which stands in parentheses.
-    char buf[1024] = {};
-    size_t n = std::fread(buf, 1, sizeof(buf) - 1, f);
-    std::fclose(f);
-    std::string stat(buf, n);
-    unsigned long long utime = 0, stime = 0;
-    size_t close = stat.rfind(')');
-    if (close != std::string::npos &&
-        std::sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
-                    &stime) == 2)
-      u.cpuMs = double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-  }
-  DIR* tasks = opendir((dir + "task").c_str());
-  while (dirent* task = tasks ? readdir(tasks) : nullptr) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+  DIR* dir = opendir(tasks.c_str());
+  while (dirent* task = dir ? readdir(dir) : nullptr) {
     if (task->d_name[0] == '.') continue;
-    FILE* f = std::fopen((dir + "task/" + task->d_name + "/status").c_str(), "r");
+    const std::string at = tasks + task->d_name;
+    if (FILE* f = std::fopen((at + "/schedstat").c_str(), "r")) {
+      unsigned long long ns = 0;
+      if (std::fscanf(f, "%llu", &ns) == 1) u.cpuMs += double(ns) / 1e6;
+      std::fclose(f);
+    }
+    FILE* f = std::fopen((at + "/status").c_str(), "r");
     if (!f) continue;
     char line[256];
     long long v = 0;
@@ -245,7 +239,7 @@ ProcessUse UseOf(pid_t pid) {
     }
     std::fclose(f);
   }
-  if (tasks) closedir(tasks);
+  if (dir) closedir(dir);
   return u;
 }
 
