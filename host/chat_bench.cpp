@@ -22,6 +22,7 @@
 // hand it through the message box and the main widget VCO). The loopback
 // datagram shows what the network itself takes.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -212,6 +213,73 @@ void BM_ChatAfterIdle(benchmark::State& state) {
   Report(state, us);
 }
 BENCHMARK(BM_ChatAfterIdle)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+
+// CPU time (ms) and context switches a process has taken so far, over all
+// its threads (the scheduler's nanoseconds: the tick counts of stat are
+// too coarse for an idle process); a voluntary switch is a wait that ended.
+struct ProcessUse {
+  double cpuMs = 0;
+  long long voluntary = 0, involuntary = 0;
+};
+ProcessUse UseOf(pid_t pid) {
+  ProcessUse u;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+  DIR* dir = opendir(tasks.c_str());
+  while (dirent* task = dir ? readdir(dir) : nullptr) {
+    if (task->d_name[0] == '.') continue;
+    const std::string at = tasks + task->d_name;
+    if (FILE* f = std::fopen((at + "/schedstat").c_str(), "r")) {
+      unsigned long long ns = 0;
+      if (std::fscanf(f, "%llu", &ns) == 1) u.cpuMs += double(ns) / 1e6;
+      std::fclose(f);
+    }
+    FILE* f = std::fopen((at + "/status").c_str(), "r");
+    if (!f) continue;
+    char line[256];
+    long long v = 0;
+    while (std::fgets(line, sizeof(line), f)) {
+      if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &v) == 1) u.voluntary += v;
+      if (std::sscanf(line, "nonvoluntary_ctxt_switches: %lld", &v) == 1) u.involuntary += v;
+    }
+    std::fclose(f);
+  }
+  if (dir) closedir(dir);
+  return u;
+}
+
+// A signed-in host left alone: its CPU time, wake-ups and dispatch passes
+// per second over ten seconds.
+void BM_IdleSignedIn(benchmark::State& state) {
+  Pair& p = Hosts();
+  if (!p.ok()) {
+    state.SkipWithError("the hosts did not start");
+    return;
+  }
+  double cpuMsPerS = 0, wakeupsPerS = 0, switchesPerS = 0, passesPerS = 0;
+  for (auto _ : state) {
+    p.Drain();
+    plat::SleepMs(2000);
+    zvtest::Child& host = p.receiver();
+    long long passes0 = Pair::Passes(host);
+    ProcessUse u0 = UseOf(host.Pid());
+    int64_t t0 = NowUs();
+    plat::SleepMs(10000);
+    ProcessUse u1 = UseOf(host.Pid());
+    int64_t t1 = NowUs();
+    long long passes1 = Pair::Passes(host);
+    double seconds = double(t1 - t0) / 1e6;
+    cpuMsPerS = (u1.cpuMs - u0.cpuMs) / seconds;
+    wakeupsPerS = double(u1.voluntary - u0.voluntary) / seconds;
+    switchesPerS = double(u1.involuntary - u0.involuntary) / seconds;
+    passesPerS = double(passes1 - passes0) / seconds;
+    state.SetIterationTime(seconds);
+  }
+  state.counters["cpu_ms_per_s"] = cpuMsPerS;
+  state.counters["wakeups_per_s"] = wakeupsPerS;
+  state.counters["preempted_per_s"] = switchesPerS;
+  state.counters["passes_per_s"] = passesPerS;
+}
+BENCHMARK(BM_IdleSignedIn)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ChatUnderSteadyLoad(benchmark::State& state) {
   Pair& p = Hosts();

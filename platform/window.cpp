@@ -29,8 +29,19 @@ struct Queue {
 struct Window {
   std::shared_ptr<Queue> queue;
   WndProc proc;
-  std::atomic<bool> destroyed{false};  // for a reference taken before
+  // For a reference taken before; shared with the posters that keep the
+  // window's queue.
+  std::shared_ptr<std::atomic<bool>> destroyed = std::make_shared<std::atomic<bool>>(false);
 };
+
+// The window this thread posted to last: a run of posts to one window goes
+// past the table (its lock and look-up) while the window is not destroyed.
+struct PostTarget {
+  WndHandle window = 0;
+  std::shared_ptr<Queue> queue;
+  std::shared_ptr<const std::atomic<bool>> destroyed;
+};
+thread_local PostTarget t_postTarget;
 
 // Window handles start high so that they are never mistaken for small
 // numbers such as counts or indexes.
@@ -85,7 +96,7 @@ WndHandle CreateWindow(WndProc proc) {
 bool DestroyWindow(WndHandle window) {
   std::shared_ptr<Window> w = Windows().Remove(window);
   if (!w) return false;
-  w->destroyed.store(true, std::memory_order_release);
+  w->destroyed->store(true, std::memory_order_release);
   std::lock_guard<std::mutex> g(w->queue->mutex);
   auto& ts = w->queue->timers;
   for (size_t i = 0; i < ts.size();) {
@@ -101,16 +112,28 @@ void SetMessagePoster(MessagePoster* poster) { g_poster.store(poster, std::memor
 
 bool PostToQueue(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (window == 0) return false;
-  // Queued while the table holds the window: no reference of our own to
-  // take and drop for each message.
-  return Windows().Visit(window, [&](Window& w) {
-    Queue& q = *w.queue;
-    {
-      std::lock_guard<std::mutex> g(q.mutex);
-      q.messages.push_back(WindowMessage{window, message, wParam, lParam});
+  PostTarget& target = t_postTarget;
+  if (target.window != window || target.destroyed->load(std::memory_order_acquire)) {
+    bool found = Windows().Visit(window, [&](Window& w) {
+      target.queue = w.queue;
+      target.destroyed = w.destroyed;
+    });
+    if (!found) {
+      target = PostTarget{};
+      return false;
     }
-    q.cv.notify_one();
-  });
+    target.window = window;
+  }
+  Queue& q = *target.queue;
+  bool wasEmpty;
+  {
+    std::lock_guard<std::mutex> g(q.mutex);
+    wasEmpty = q.messages.empty();
+    q.messages.push_back(WindowMessage{window, message, wParam, lParam});
+  }
+  // Only the queue's own thread waits, and only on an empty queue.
+  if (wasEmpty) q.cv.notify_one();
+  return true;
 }
 
 bool PostMessage(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -210,7 +233,7 @@ int ProcessMessages() {
       w = Windows().Find(m.window);
       found = m.window;
     }
-    if (w && !w->destroyed.load(std::memory_order_acquire) && w->proc) w->proc(m);
+    if (w && !w->destroyed->load(std::memory_order_acquire) && w->proc) w->proc(m);
     ++n;
     g.lock();
   }

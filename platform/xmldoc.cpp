@@ -1,6 +1,7 @@
 #include "platform/xmldoc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,16 @@ pugi::xml_node Wrap(pugi::xml_node_struct* n) { return pugi::xml_node(n); }
 
 // A byte XML 1.0 cannot hold, as text or as a reference.
 inline bool IsForbiddenByte(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+// Branch-free so that the scan of a clean text goes many bytes a step.
+bool HasForbiddenByte(std::string_view s) {
+  unsigned char bad = 0;
+  for (char ch : s) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    bad |= static_cast<unsigned char>((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r'));
+  }
+  return bad != 0;
+}
 
 std::string WithoutForbiddenBytes(std::string_view s) {
   std::string out;
@@ -52,17 +63,34 @@ bool IsNameByte(unsigned char c) {
   return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
+// Bit 1: may start a name part; bit 2: may stand inside one.
+struct NameTable {
+  unsigned char bits[256] = {};
+  NameTable() {
+    for (int c = 0; c < 256; ++c)
+      bits[c] = static_cast<unsigned char>((IsNameStart(static_cast<unsigned char>(c)) ? 1 : 0) |
+                                           (IsNameByte(static_cast<unsigned char>(c)) ? 2 : 0));
+  }
+};
+const NameTable kNameTable;
+
 // A name with at most one colon, which separates two non-empty parts.
 bool IsQualifiedName(std::string_view name) {
-  size_t colon = name.find(':');
-  std::string_view first = name.substr(0, colon);
-  std::string_view second = colon == std::string_view::npos ? std::string_view("x") : name.substr(colon + 1);
-  for (std::string_view part : {first, second}) {
-    if (part.empty() || !IsNameStart(static_cast<unsigned char>(part[0]))) return false;
-    for (char c : part)
-      if (!IsNameByte(static_cast<unsigned char>(c))) return false;
+  unsigned need = 1;  // a part starts
+  bool colon = false;
+  for (char ch : name) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == ':') {
+      if (need == 1 || colon) return false;
+      colon = true;
+      need = 1;
+    } else if (kNameTable.bits[c] & need) {
+      need = 2;
+    } else {
+      return false;
+    }
   }
-  return true;
+  return need == 2;
 }
 
 std::string_view PrefixOf(std::string_view qname) {
@@ -93,6 +121,114 @@ std::string_view ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
 
 std::string_view ElementNamespace(pugi::xml_node element) {
   return ResolvePrefix(element, PrefixOf(element.name()));
+}
+
+// Bumped by everything that frees nodes: the memory of a removed element
+// may come back as another one.
+std::atomic<uint64_t> g_nodesFreed{1};
+
+void NodesFreed() { g_nodesFreed.fetch_add(1, std::memory_order_relaxed); }
+
+// Of the length and the first and last eight bytes: names differ there as
+// a rule, and equal hashes only cost a walk over the names.
+uint32_t NameHash(std::string_view name) {
+  uint64_t head = 0, tail = 0;
+  size_t n = name.size();
+  if (n >= 8) {
+    std::memcpy(&head, name.data(), 8);
+    std::memcpy(&tail, name.data() + n - 8, 8);
+  } else if (n) {
+    std::memcpy(&head, name.data(), n);
+  }
+  uint64_t h = (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ n;
+  return static_cast<uint32_t>(h ^ (h >> 29) ^ (h >> 47));
+}
+
+// A stored name (zero-terminated) against a name asked for. A name holding
+// a zero byte matches none, as the names stored hold none.
+inline bool NameIs(const char* stored, std::string_view name) {
+  return !name.empty() && *stored == name[0] && std::strncmp(stored, name.data(), name.size()) == 0 &&
+         !std::memchr(name.data(), 0, name.size()) && stored[name.size()] == 0;
+}
+
+// The attributes of the element this thread used last, by the hashes of
+// their names: the rows of the stores are written one new attribute after
+// another and read one field after another, and a walk over the names for
+// each would cost the square of their number. Attributes are only ever
+// added to an element, so the index holds while the element's last
+// attribute is the one seen here and no node was freed since.
+class AttributeIndex {
+ public:
+  constexpr AttributeIndex() = default;
+
+  // The attribute named name, or the null one. Not inlined, so that the
+  // caller looks the thread's index up once, not after every call.
+  [[gnu::noipa]] pugi::xml_attribute Find(pugi::xml_node e, std::string_view name, uint32_t hash) {
+    pugi::xml_attribute last = e.last_attribute();
+    if (e.internal_object() != m_element || last.internal_object() != m_last ||
+        m_freed != g_nodesFreed.load(std::memory_order_relaxed))
+      Build(e, last);
+    if (!m_element) return Walk(e, name);
+    for (size_t i = 0; i < m_count; ++i) {
+      if (m_hashes[i] != hash) continue;
+      pugi::xml_attribute a(m_attrs[i]);
+      if (NameIs(a.name(), name)) return a;
+    }
+    return {};
+  }
+  // After a name Find did not find was appended.
+  [[gnu::noipa]] void Appended(pugi::xml_attribute a, uint32_t hash) {
+    if (!m_element) return;
+    if (m_count == kMost) {
+      m_element = nullptr;
+      return;
+    }
+    m_hashes[m_count] = hash;
+    m_attrs[m_count++] = a.internal_object();
+    m_last = a.internal_object();
+  }
+
+ private:
+  // The empty name of the null attribute ends the list: a parsed or added
+  // attribute always has a name.
+  static pugi::xml_attribute Walk(pugi::xml_node e, std::string_view name) {
+    for (pugi::xml_attribute a = e.first_attribute();; a = a.next_attribute()) {
+      const char* an = a.name();
+      if (!*an || NameIs(an, name)) return a;
+    }
+  }
+
+  void Build(pugi::xml_node e, pugi::xml_attribute last) {
+    m_element = e.internal_object();
+    m_last = last.internal_object();
+    m_freed = g_nodesFreed.load(std::memory_order_relaxed);
+    m_count = 0;
+    for (pugi::xml_attribute a = e.first_attribute();; a = a.next_attribute()) {
+      const char* an = a.name();
+      if (!*an) return;
+      if (m_count == kMost) {
+        m_element = nullptr;  // too many: walked each time
+        return;
+      }
+      m_hashes[m_count] = NameHash(an);
+      m_attrs[m_count++] = a.internal_object();
+    }
+  }
+
+  static constexpr size_t kMost = 64;
+  const pugi::xml_node_struct* m_element = nullptr;
+  const pugi::xml_attribute_struct* m_last = nullptr;
+  uint64_t m_freed = 0;
+  size_t m_count = 0;
+  uint32_t m_hashes[kMost] = {};
+  pugi::xml_attribute_struct* m_attrs[kMost] = {};
+};
+
+constinit thread_local AttributeIndex t_attributes;
+
+pugi::xml_attribute FindAttribute(pugi::xml_node n, std::string_view name) {
+  if (n.type() != pugi::node_element) return {};
+  return t_attributes.Find(n, name, NameHash(name));
 }
 
 // Unicode code point as UTF-8 bytes.
@@ -206,16 +342,20 @@ struct Binding {
   int depth;
 };
 
-// At most one colon, not at either end; colon gets its position (0: none).
-// The library's search goes many bytes a step, a loop here one.
-bool SplitName(const char* name, size_t* colon) {
+// At most one colon, not at either end; length and colon (0: none) get
+// their positions. The library's search goes many bytes a step, a loop
+// here one (and mispredicts the end of every name).
+bool SplitName(const char* name, size_t* length, size_t* colon) {
+  const char* c = strchrnul(name, ':');
   *colon = 0;
-  if (!*name) return false;
-  const char* c = std::strchr(name, ':');
-  if (!c) return true;
-  if (c == name || !c[1] || std::strchr(c + 1, ':')) return false;
+  if (!*c) {
+    *length = static_cast<size_t>(c - name);
+    return c != name;
+  }
+  const char* end = strchrnul(c + 1, ':');
+  *length = static_cast<size_t>(end - name);
   *colon = static_cast<size_t>(c - name);
-  return true;
+  return c != name && c[1] && !*end;
 }
 
 // What the parser leaves to check or do: references, prefixes, repeated
@@ -251,30 +391,35 @@ class LoadChecker : public pugi::xml_tree_walker {
       while (!m_scope.empty() && m_scope.back().depth >= depth) m_scope.pop_back();
     }
     const char* name = e.name();
-    size_t colon = 0;
-    if (!SplitName(name, &colon)) return Fail("bad element name " + std::string(name));
+    size_t length = 0, colon = 0;
+    if (!SplitName(name, &length, &colon)) return Fail("bad element name " + std::string(name));
     bool prefixedAttributes = false;
-    uint64_t firstBytes[4] = {};
+    uint64_t seenBits[4] = {};
     m_names.clear();
     // A parsed attribute always has a name; the empty one ends the list.
     for (pugi::xml_attribute a = e.first_attribute();; a = a.next_attribute()) {
       const char* an = a.name();
-      const unsigned char f = static_cast<unsigned char>(an[0]);
-      if (!f) break;
-      // Names are compared only when their first bytes meet.
-      uint64_t bit = uint64_t{1} << (f & 63);
-      if (firstBytes[f >> 6] & bit) {
-        for (const char* seen : m_names)
-          if (std::strcmp(seen, an) == 0) return Fail("attribute " + std::string(an) + " repeated on " + name);
+      if (!*an) break;
+      size_t aLength = 0, aColon = 0;
+      if (!SplitName(an, &aLength, &aColon)) return Fail("bad attribute name " + std::string(an));
+      std::string_view view(an, aLength);
+      // Names are compared only when their first and last bytes and their
+      // lengths meet.
+      const uint32_t key = static_cast<uint32_t>(aLength << 16) |
+                           static_cast<uint32_t>(static_cast<unsigned char>(an[aLength - 1]) << 8) |
+                           static_cast<unsigned char>(an[0]);
+      const uint32_t slot = (key * 0x9E3779B1u) >> 24;
+      uint64_t& bits = seenBits[slot >> 6];
+      const uint64_t bit = uint64_t{1} << (slot & 63);
+      if (bits & bit) {
+        for (const SeenName& seen : m_names)
+          if (seen.key == key && seen.name == view) return Fail("attribute " + std::string(an) + " repeated on " + name);
       }
-      firstBytes[f >> 6] |= bit;
-      m_names.push_back(an);
+      bits |= bit;
+      m_names.push_back({view, key});
       if (m_refs && !Decode(a)) return false;
-      size_t aColon = 0;
-      if (!SplitName(an, &aColon)) return Fail("bad attribute name " + std::string(an));
-      if (f == 'x' && std::strncmp(an, "xmlns", 5) == 0 && (an[5] == 0 || aColon == 5)) {
-        if (an[5] == 0) continue;
-        std::string_view p(an + 6);
+      if (aColon == 5 && std::strncmp(an, "xmlns", 5) == 0) {
+        std::string_view p = view.substr(6);
         if (p == "xmlns" || !*a.value()) return Fail("bad declaration " + std::string(an));
         if (depth < 0) depth = this->depth();
         m_scope.push_back({p, depth});
@@ -285,9 +430,9 @@ class LoadChecker : public pugi::xml_tree_walker {
     if (colon && !Declared(std::string_view(name, colon)))
       return Fail("undeclared prefix on " + std::string(name));
     if (prefixedAttributes) {
-      for (const char* an : m_names) {
-        if (std::strncmp(an, "xmlns:", 6) != 0 && !Declared(PrefixOf(an)))
-          return Fail("undeclared prefix on attribute " + std::string(an));
+      for (const SeenName& seen : m_names) {
+        if (seen.name.substr(0, 6) != "xmlns:" && !Declared(PrefixOf(seen.name)))
+          return Fail("undeclared prefix on attribute " + std::string(seen.name));
       }
     }
     return true;
@@ -317,7 +462,11 @@ class LoadChecker : public pugi::xml_tree_walker {
   bool m_refs;
   std::string& m_error;
   std::vector<Binding> m_scope;
-  std::vector<const char*> m_names;
+  struct SeenName {
+    std::string_view name;
+    uint32_t key;
+  };
+  std::vector<SeenName> m_names;
   std::string m_buffer;
 };
 
@@ -545,29 +694,46 @@ bool XmlNode::SetText(std::string_view text) {
     default: return false;
   }
   n.remove_children();
+  NodesFreed();
   if (clean.empty()) return true;
   return n.append_child(pugi::node_pcdata).set_value(clean.data(), clean.size());
 }
 
 std::optional<std::string> XmlNode::Attribute(std::string_view name) const {
-  for (pugi::xml_attribute a = Wrap(m_node).first_attribute(); a; a = a.next_attribute())
-    if (name == a.name()) return std::string(a.value());
-  return std::nullopt;
+  std::optional<std::string_view> v = AttributeView(name);
+  return v ? std::optional<std::string>(*v) : std::nullopt;
 }
 
-bool XmlNode::HasAttribute(std::string_view name) const {
-  for (pugi::xml_attribute a = Wrap(m_node).first_attribute(); a; a = a.next_attribute())
-    if (name == a.name()) return true;
-  return false;
+std::optional<std::string_view> XmlNode::AttributeView(std::string_view name) const {
+  pugi::xml_attribute a = FindAttribute(Wrap(m_node), name);
+  return a ? std::optional<std::string_view>(a.value()) : std::nullopt;
 }
+
+bool XmlNode::HasAttribute(std::string_view name) const { return bool(FindAttribute(Wrap(m_node), name)); }
 
 bool XmlNode::SetAttribute(std::string_view name, std::string_view value) {
   pugi::xml_node n = Wrap(m_node);
   if (n.type() != pugi::node_element || !IsQualifiedName(name)) return false;
-  std::string clean = WithoutForbiddenBytes(value);
-  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-    if (name == a.name()) return a.set_value(clean.data(), clean.size());
-  return n.append_attribute(std::string(name).c_str()).set_value(clean.data(), clean.size());
+  std::string clean;
+  if (HasForbiddenByte(value)) {
+    clean = WithoutForbiddenBytes(value);
+    value = clean;
+  }
+  const uint32_t hash = NameHash(name);
+  AttributeIndex& index = t_attributes;
+  if (pugi::xml_attribute a = index.Find(n, name, hash)) return a.set_value(value.data(), value.size());
+  char shortName[64];
+  std::string longName;
+  const char* z = shortName;
+  if (name.size() < sizeof(shortName)) {
+    std::memcpy(shortName, name.data(), name.size());
+    shortName[name.size()] = 0;
+  } else {
+    z = (longName = name).c_str();
+  }
+  pugi::xml_attribute added = n.append_attribute(z);
+  index.Appended(added, hash);
+  return added.set_value(value.data(), value.size());
 }
 
 XmlNode XmlNode::AddChild(std::string_view qualifiedName, std::string_view namespaceURI) {
@@ -593,7 +759,9 @@ XmlNode XmlNode::AddChild(std::string_view qualifiedName, std::string_view names
 
 bool XmlNode::RemoveChild(XmlNode child) {
   if (!m_node || !child.m_node) return false;
-  return Wrap(m_node).remove_child(Wrap(child.m_node));
+  bool removed = Wrap(m_node).remove_child(Wrap(child.m_node));
+  NodesFreed();
+  return removed;
 }
 
 bool XmlNode::RemoveFirstChild(std::string_view localName, std::string_view namespaceURI) {
@@ -610,12 +778,13 @@ struct XmlDocument::Impl {
 };
 
 XmlDocument::XmlDocument() : m_impl(std::make_unique<Impl>()) {}
-XmlDocument::~XmlDocument() = default;
+XmlDocument::~XmlDocument() { NodesFreed(); }
 
 const std::string& XmlDocument::LastError() const { return m_impl->error; }
 
 void XmlDocument::Clear() {
   m_impl->doc.reset();
+  NodesFreed();
   m_impl->loadedSize = 0;
 }
 
@@ -645,12 +814,19 @@ bool XmlDocument::LoadFromBytes(std::string_view bytes) {
   // What the parser lets through: control bytes anywhere. And with only
   // the five named entities the parser decodes them itself; otherwise every
   // text and attribute value is decoded here.
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  // The parser works in its own copy, made here block by block so that
+  // each block is scanned while it is in the cache.
   const size_t size = bytes.size();
+  std::unique_ptr<char, pugi::deallocation_function> copy(
+      static_cast<char*>(pugi::get_memory_allocation_function()(size ? size : 1)),
+      pugi::get_memory_deallocation_function());
+  if (!copy) return fail("out of memory");
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(copy.get());
   bool decodeHere = false;
   constexpr size_t kBlock = 4096;
   for (size_t start = 0; start < size; start += kBlock) {
     size_t end = start + kBlock < size ? start + kBlock : size;
+    std::memcpy(copy.get() + start, bytes.data() + start, end - start);
     unsigned char bad = 0, amp = 0;
     for (size_t i = start; i < end; ++i) {
       unsigned char c = p[i];
@@ -666,7 +842,7 @@ bool XmlDocument::LoadFromBytes(std::string_view bytes) {
   }
   const unsigned flags = decodeHere ? kParseFlags : kParseFlags | pugi::parse_escapes;
 
-  pugi::xml_parse_result r = m_impl->doc.load_buffer(bytes.data(), size, flags, pugi::encoding_utf8);
+  pugi::xml_parse_result r = m_impl->doc.load_buffer_inplace_own(copy.release(), size, flags, pugi::encoding_utf8);
   if (!r) return fail(std::string(r.description()) + " at byte " + std::to_string(r.offset));
 
   pugi::xml_node root;
@@ -679,6 +855,7 @@ bool XmlDocument::LoadFromBytes(std::string_view bytes) {
       if (!enc.empty() && !IEquals(enc, "GB2312") && !IEquals(enc, "GBK"))
         return fail("declared encoding " + std::string(enc) + " is not GB2312");
       m_impl->doc.remove_child(c);
+      NodesFreed();
     } else if (c.type() == pugi::node_element) {
       if (root) return fail("more than one root element");
       root = c;

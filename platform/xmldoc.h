@@ -94,6 +94,9 @@ class PLAT_API XmlNode {
 
   // Attributes of an element, by name as written; absent is nullopt.
   std::optional<std::string> Attribute(std::string_view name) const;
+  // The same without a copy; the view is valid until the attribute is set
+  // again or its element removed.
+  std::optional<std::string_view> AttributeView(std::string_view name) const;
   bool HasAttribute(std::string_view name) const;
   // Sets an existing attribute where it stands, or appends a new one last.
   bool SetAttribute(std::string_view name, std::string_view value);

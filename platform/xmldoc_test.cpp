@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -397,6 +399,49 @@ std::string FreshDocument() {
   root.AddChild("qelo:seg_content", kQelo);
   EXPECT_TRUE(fresh.FindNode("RDF", kRdf).FindNode("seg_content", kQelo));
   return fresh.SaveToBytes();
+}
+
+// Sets find the attributes already there through the elements used
+// before, removed ones, other threads and long lists alike.
+TEST(XmlDocument, RepeatedSetsReplaceWhateverCameBetween) {
+  XmlDocument doc;
+  ASSERT_TRUE(doc.LoadFromBytes("<a><b x=\"1\"/><c/></a>"));
+  XmlNode a = doc.DocumentElement();
+  XmlNode b = a.FirstChild(), c = b.NextSibling();
+  EXPECT_TRUE(b.SetAttribute("y", "1"));
+  EXPECT_TRUE(c.SetAttribute("y", "2"));
+  EXPECT_EQ(b.Attribute("x"), "1");
+  EXPECT_TRUE(b.SetAttribute("y", "3"));
+  EXPECT_TRUE(b.SetAttribute("x", "4"));
+
+  // Another element in the memory of a removed one starts empty.
+  EXPECT_TRUE(c.SetAttribute("z", "5"));
+  EXPECT_TRUE(a.RemoveChild(c));
+  XmlNode d = a.AddChild("d", "");
+  EXPECT_FALSE(d.HasAttribute("z"));
+  EXPECT_TRUE(d.SetAttribute("z", "6"));
+  EXPECT_TRUE(d.SetAttribute("z", "7"));
+
+  // A name appended by another thread is found by this one.
+  std::thread([&] { EXPECT_TRUE(b.SetAttribute("w", "8")); }).join();
+  EXPECT_TRUE(b.SetAttribute("w", "9"));
+
+  // More names than are kept track of, and a long one.
+  XmlNode e = a.AddChild("e", "");
+  const std::string longName(80, 'n');
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 70; ++i) EXPECT_TRUE(e.SetAttribute("a" + std::to_string(i), std::to_string(round)));
+    EXPECT_TRUE(e.SetAttribute(longName, std::to_string(round)));
+  }
+  EXPECT_EQ(e.Attribute("a69"), "1");
+  EXPECT_EQ(e.Attribute(longName), "1");
+  EXPECT_EQ(e.Attribute(std::string("a1\0", 3)), std::nullopt);
+  EXPECT_FALSE(e.HasAttribute(std::string_view()));
+
+  std::string saved = doc.SaveToBytes();
+  EXPECT_NE(saved.find("<b x=\"4\" y=\"3\" w=\"9\"/><d z=\"7\"/><e a0=\"1\""), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("a0=", saved.find("a0=") + 1), std::string::npos);
+  EXPECT_EQ(saved.find(longName, saved.find(longName) + 1), std::string::npos);
 }
 
 TEST(XmlDocument, DocumentBuiltFromNothing) {

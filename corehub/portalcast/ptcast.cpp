@@ -310,7 +310,7 @@ void IZvPtCastStore::ReadRow(XmlNode row, const uint8_t* urlMD5, const PortalDoc
         if (Blank(rec, f.row)) zv::ReadRowField(row, f.row, rec);
         break;
       case U::Float: {
-        auto v = row.Attribute(f.row.pName);
+        auto v = row.AttributeView(f.row.pName);
         float value = v ? static_cast<float>(zv::StrictFloat(*v)) : f.fDefault;
         std::memcpy(static_cast<uint8_t*>(rec) + f.row.nOffset, &value, 4);
         break;

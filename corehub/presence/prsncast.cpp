@@ -190,13 +190,13 @@ int32_t PrsnReadTime(XmlNode node, const char* name, int32_t fallback) {
 }
 
 void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
-  auto v = node.Attribute(f.pName);
+  auto v = node.AttributeView(f.pName);
   switch (f.eForm) {
     case F::Base64:
-      PutText(rec, f, v ? VekorDecodeTextByBase64(*v) : std::string());
+      PutText(rec, f, v ? VekorDecodeTextByBase64(std::string(*v)) : std::string());
       return;
     case F::Plain:
-      PutText(rec, f, v ? *v : std::string());
+      PutText(rec, f, v ? *v : std::string_view());
       return;
     case F::Bool:
     case F::SetFlag:
@@ -292,10 +292,10 @@ std::string GetText(const void* rec, const TZvRowField& f) {
   const char* p = static_cast<const char*>(rec) + f.nOffset;
   return std::string(p, strnlen(p, f.nWidth - 1));
 }
-void PutText(void* rec, const TZvRowField& f, const std::string& text) {
+void PutText(void* rec, const TZvRowField& f, std::string_view text) {
   char* p = static_cast<char*>(rec) + f.nOffset;
   size_t n = std::min<size_t>(text.size(), f.nWidth - 1);
-  std::memcpy(p, text.data(), n);
+  if (n) std::memcpy(p, text.data(), n);
   std::memset(p + n, 0, f.nWidth - n);
 }
 

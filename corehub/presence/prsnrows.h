@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/sharemsg.h"
@@ -49,7 +50,7 @@ constexpr TZvRowField Text(const char* n, uint16_t off, uint16_t width = 512, F 
 int32_t GetI32(const void* rec, uint16_t off);
 void PutI32(void* rec, uint16_t off, int32_t v);
 std::string GetText(const void* rec, const TZvRowField& f);
-void PutText(void* rec, const TZvRowField& f, const std::string& text);
+void PutText(void* rec, const TZvRowField& f, std::string_view text);
 // The text content of a row, only when the row is a text element.
 std::string RowText(plat::XmlNode row);
 inline bool Own(int32_t index) { return index < 0; }
