@@ -1,7 +1,6 @@
 #include "corehub/linker/localinker.h"
 
 #include <atomic>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <utility>
