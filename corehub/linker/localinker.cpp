@@ -253,7 +253,7 @@ void CVcoLocalLinker::VcoProc(TVekorMsgEntry* pMsgEntry) {
     (this->*row->proc)(block + c_ui32VekorMsgHeadSize);
   }
   // Back to the pool it came from; a block nobody reads would be lost.
-  if (pooled && (!row || row->nPool >= 0)) VekorFreeMem(type, block);
+  if (pooled) VekorFreeMem(type, block);
 }
 
 void CVcoLocalLinker::ProcLoginPeerNo(const uint8_t*) {
