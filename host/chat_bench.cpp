@@ -1,6 +1,6 @@
 // Latency of one chat message from the sender's post to window message 2236
 // at the receiver's main form, between two host stand-ins on loopback, each
-// with its own install folder and UDP port (link mode 0, signed in locally):
+// with its own install folder and UDP port (link mode 0, signed in at a zvservice):
 //
 // - after idle: two seconds without traffic before each message, so that
 //   the socket threads and the ticker sit at their longest intervals;
@@ -60,20 +60,23 @@ std::string BinDir() {
   return path.substr(0, path.rfind('/')) + "/bin/";
 }
 
-// Test accounts of the service stand-in; the digests are test values.
-constexpr const char* kAliceDigest = "00112233445566778899aabbccddeeff";
-constexpr const char* kBobDigest = "ffeeddccbbaa99887766554433221100";
+// Test accounts of the service stand-in: test passwords and the server
+// digests the service keeps for them.
+constexpr const char* kAlicePassword = "alice-demo";
+constexpr const char* kBobPassword = "bob-demo";
+constexpr const char* kAliceDigest = "03d2d06a4ff0ab51221461335e86d94b";
+constexpr const char* kBobDigest = "1ba65cde9157f501ece2eb6db52f8d11";
 
-// Two hosts that are each other's contacts: on the LAN, or signed in at a
-// zvservice of their own and reached through its server relay.
+// Two hosts signed in at a zvservice of their own that are each other's
+// contacts: on the LAN, or reached through the service's server relay.
 class Pair {
  public:
   explicit Pair(bool serverRelay = false) : m_serverRelay(serverRelay) {
     char folder[] = "/tmp/zvchatbench-XXXXXX";
     if (!mkdtemp(folder)) return;
     m_root = std::string(folder) + "/";
-    if (serverRelay && !StartService()) return;
-    m_ok = Start(m_alice, "alice", "1:10001", kAliceDigest) && Start(m_bob, "bob", "1:10002", kBobDigest) &&
+    if (!StartService()) return;
+    m_ok = Start(m_alice, "alice", "1:10001", kAlicePassword) && Start(m_bob, "bob", "1:10002", kBobPassword) &&
            Befriend(m_alice, "1:10002", m_bobPort) && Befriend(m_bob, "1:10001", m_alicePort);
   }
   ~Pair() {
@@ -87,7 +90,7 @@ class Pair {
   // Reads what the sender and the service wrote so far.
   void Drain() {
     m_alice.WaitFor("\x01", 2);
-    if (m_serverRelay) m_service.WaitFor("\x01", 2);
+    m_service.WaitFor("\x01", 2);
   }
   // The dispatch passes a host ran so far; -1 when it does not say.
   static long long Passes(zvtest::Child& c) {
@@ -113,7 +116,7 @@ class Pair {
     std::string line = m_service.WaitFor("listening on", kWaitMs);
     return std::sscanf(line.c_str(), "zvservice: listening on 127.0.0.1:%d", &m_servicePort) == 1;
   }
-  bool Start(zvtest::Child& c, const std::string& name, const std::string& account, const char* digest) {
+  bool Start(zvtest::Child& c, const std::string& name, const std::string& account, const char* password) {
     std::string install = m_root + name + "/";
     std::string program = install + "program/";
     plat::CreateFolder(install);
@@ -125,8 +128,7 @@ class Pair {
     }
     for (const char* lib : {"libcorehub.so", "libpageparse.so", "libsqlagent.so", "libzvplatform.so"})
       if (!plat::CopyFile(BinDir() + lib, program + lib)) return false;
-    if (m_serverRelay &&
-        !plat::WriteFile(program + "zvsettings.ini",
+    if (!plat::WriteFile(program + "zvsettings.ini",
                          "hello_server_host0=127.0.0.1\nhello_server_port=" + std::to_string(m_servicePort) + "\n"))
       return false;
     int wanted = zvtest::FreeUdpPort();
@@ -138,9 +140,7 @@ class Pair {
     if (std::sscanf(line.c_str(), "zvhost: core threads running, UDP port %d", &port) != 1) return false;
     (name == "alice" ? m_alicePort : m_bobPort) = port;
     if (c.WaitFor("ready for commands", kWaitMs).empty() || !c.Send("account " + account + " " + name)) return false;
-    if (m_serverRelay)
-      return c.Send(std::string("signin server ") + digest) && !c.WaitFor("signed in at the server", kWaitMs).empty();
-    return c.Send("signin local") && !c.WaitFor("signed in as", kWaitMs).empty();
+    return c.Send(std::string("signin server ") + password) && !c.WaitFor("signed in at the server", kWaitMs).empty();
   }
   bool Befriend(zvtest::Child& c, const std::string& account, int port) {
     return c.Send("contact " + account + " " + std::to_string(port) + (m_serverRelay ? " 4 1" : " 0 0")) &&

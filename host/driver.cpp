@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <vector>
 
 #include "common/log.h"
 #include "common/wirecodes.h"
+#include "host/passdigests.h"
 #include "host/presencecmd.h"
 #include "host/ptcastcmd.h"
-#include "host/signinstandin.h"
 #include "platform/files.h"
 #include "platform/clock.h"
 
@@ -22,8 +23,18 @@ namespace {
 constexpr uint32_t kLoopback = 0x7F000001;
 constexpr uint16_t kServiceEnvironment = 0;
 constexpr uint16_t kClassHello = 1;
-// A sign-in at the server that got no reply by then is given up.
-constexpr uint32_t kSignInWaitMs = 20000;
+constexpr uint16_t kClassLinker = 2;
+constexpr uint32_t kSignIn = 130002;
+constexpr uint32_t kSignOut = 130004;
+constexpr uint32_t kTurnOffline = 130005;
+
+constexpr char kEmptySysHistory[] =
+    "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<rdf:RDF\n"
+    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"\n"
+    "xmlns:rdfs=\"http://www.w3.org/2000/01/rdf-schema#\"\n"
+    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+    "xmlns:qelo=\"urn:zarvowheel:qelo:1.0\">\n"
+    "<qelo:seg_content><qelo:account_list/></qelo:seg_content>\n</rdf:RDF>";
 
 void Say(const std::string& line) {
   std::fwrite("zvhost: ", 1, 8, stdout);
@@ -57,18 +68,6 @@ bool ParseNumber(const std::string& text, long min, long max, long& out) {
   char* end = nullptr;
   out = std::strtol(text.c_str(), &end, 10);
   return !text.empty() && !*end && out >= min && out <= max;
-}
-
-bool ParseDigest(const std::string& hex, uint8_t out[16]) {
-  if (hex.size() != 32) return false;
-  for (size_t i = 0; i < 16; ++i) {
-    char pair[3] = {hex[2 * i], hex[2 * i + 1], 0};
-    char* end = nullptr;
-    unsigned long v = std::strtoul(pair, &end, 16);
-    if (*end) return false;
-    out[i] = static_cast<uint8_t>(v);
-  }
-  return true;
 }
 
 std::string AccountText(uint16_t cls, uint64_t zvid) {
@@ -107,8 +106,6 @@ std::string RegionText(const uint8_t* r) {
   return std::string(reinterpret_cast<const char*>(text), n);
 }
 
-bool IsTemporarySession(int32_t s) { return s >= -100000 && s <= -1; }
-
 }  // namespace
 
 bool Core::Resolve(plat::ModuleHandle m) {
@@ -123,7 +120,18 @@ bool Core::Resolve(plat::ModuleHandle m) {
          Find(m, "ILink_SetChunk", SetLink) && Find(m, "ILink_AddRelay2ActRes", AddRelay2) &&
          Find(m, "ILink_GetRelay2ActResIndexBySrvClsZVID", Relay2Index) &&
          Find(m, "ILink_GetRelay2Chunk", GetRelay2) && Find(m, "ILink_SetRelay2Chunk", SetRelay2) &&
-         Find(m, "VekorSetServerSignInFlag", SetServerSignInFlag) && Find(m, "VekorOpenAccountDBs", OpenAccountDBs) &&
+         Find(m, "ILink_GetLinkActResCount", LinkCount) &&
+         Find(m, "VekorAddLinkPrsnVCOs", AddLinkPrsnVcos) && Find(m, "VekorSetLoginInfo", SetLoginInfo) &&
+         Find(m, "IActEnv_SetHandle_IMPLoginSplash", SetHandleLoginSplash) &&
+         Find(m, "IActEnv_SetHandle_IMPRegister", SetHandleRegister) && Find(m, "ISysHistory_New", SysHistoryNew) &&
+         Find(m, "ISysHistory_Initial", SysHistoryInitial) && Find(m, "ISysHistory_LoadFile", SysHistoryLoadFile) &&
+         Find(m, "ISysHistory_LoadXML", SysHistoryLoadXML) && Find(m, "ILinkList_SetDirty", LinkListSetDirty) &&
+         Find(m, "ILinkList_GetDirty", LinkListGetDirty) && Find(m, "ILinkList_Update2DiskCache", LinkListSave) &&
+         Find(m, "IChatHistory_New", ChatNew) && Find(m, "IChatHistory_Initial", ChatInitial) &&
+         Find(m, "IChatHistory_LoadFile", ChatLoadFile) && Find(m, "IChatHistory_LoadXML", ChatLoadXML) &&
+         Find(m, "IChatHistory_Rebuild", ChatRebuild) && Find(m, "IChatHistory_AddMsgRow2DiskCache", ChatAddRow) &&
+         Find(m, "IChatHistory_GetRowCount", ChatRowCount) && Find(m, "IChatHistory_GetMsgCount", ChatMsgCount) &&
+         Find(m, "IChatHistory_GetMsgByIndex", ChatGetMsg) && Find(m, "IChatHistory_Free", ChatFree) &&
          Find(m, "VekorGetHelloServerIP", GetHelloServerIP) && Find(m, "VekorAllocMem", AllocMem) &&
          Find(m, "VekorFreeMem", FreeMem) && Find(m, "VekorPostMessage2", PostMessage2);
 }
@@ -142,8 +150,16 @@ bool Driver::Run(const std::string& line) {
     ok = RelayFor(args);
   else if (word == "signin")
     ok = SignIn(args);
+  else if (word == "signout")
+    ok = SignOut(kSignOut);
+  else if (word == "offline")
+    ok = SignOut(kTurnOffline);
   else if (word == "chat")
     ok = Chat(args);
+  else if (word == "contacts")
+    ok = Contacts();
+  else if (word == "history")
+    ok = History(args);
   else if (word == "quit")
     ok = m_quit = true;
   else if (word.empty())
@@ -156,8 +172,8 @@ bool Driver::Run(const std::string& line) {
   }
   if (!ok && !m_quit)
     Say("cannot do \"" + word +
-        "\"; commands: account, contact, relayslot, relayfor, signin, chat, presence, note, minispace, userdoc, "
-        "minipage, recommurl, shortcut, announce, prsnitems, ptres, ptcast, quit");
+        "\"; commands: account, contact, contacts, relayslot, relayfor, signin, signout, offline, chat, history, "
+        "presence, note, minispace, userdoc, minipage, recommurl, shortcut, announce, prsnitems, ptres, ptcast, quit");
   return ok;
 }
 
@@ -203,7 +219,11 @@ bool Driver::Contact(const std::string& args) {
     std::string nick = "contact-" + std::to_string(zvid);
     if (!m_core.AddLink(cls, zvid, 1, nick.c_str(), "", 0, 255, "")) return false;
     index = m_core.LinkIndex(cls, zvid);
+    m_core.LinkListSetDirty(1);
   }
+  // Its presence objects, as for a contact the link list brings; they can
+  // be made once the account's are there (after the sign-in).
+  m_core.AddLinkPrsnVcos(cls, zvid);
   LinkChunkRecord c;
   if (index < 0 || !m_core.GetLink(index, &c)) return false;
   c.ui32LanIP = c.ui32PublicIP = kLoopback;
@@ -273,33 +293,32 @@ bool Driver::RelayFor(const std::string& args) {
   return true;
 }
 
-void Driver::SetSignedIn() {
-  ActChunkRecord a{};
-  m_core.GetActChunk(&a);
-  a.bSignedOut = 0;
-  a.bSignedIn = 1;
-  m_core.SetActChunk(&a);
-  SysDeviceRecord d{};
-  m_core.GetSysDevice(&d);
-  d.bOnline = 1;
-  d.bSignedInAtServer = 1;
-  m_core.SetSysDevice(&d);
-  m_core.SetServerSignInFlag(1);
-  if (!m_core.OpenAccountDBs()) Say("the account's databases did not open");
-  if (!MakePresenceVcosAtSignIn(m_core.module)) Say("the presence VCOs could not be made");
+Driver::Driver(const Core& core, plat::WndHandle mainForm) : m_core(core), m_mainForm(mainForm) {
+  m_splash = plat::CreateWindow([this](const plat::WindowMessage& m) { OnSplash(m); });
+  m_register = plat::CreateWindow([this](const plat::WindowMessage& m) { OnRegister(m); });
+  m_core.SetHandleLoginSplash(m_splash);
+  m_core.SetHandleRegister(m_register);
+  // The recent accounts live in the system history; an install without
+  // one starts with an empty list.
+  std::string history = plat::InstallFolder() + "SysHistory.cfg.zv!";
+  if (!plat::FileExists(history)) plat::WriteFile(history, kEmptySysHistory);
+  if (!m_core.SysHistoryNew() || !m_core.SysHistoryInitial() || !m_core.SysHistoryLoadFile() ||
+      !m_core.SysHistoryLoadXML())
+    Say("the system history did not open");
 }
 
-// signin local | signin server DIGEST (the account's server digest in hex,
-// as the hello server knows it; never shown).
+// signin server|local PASSWORD: the password's digests (never shown) go to
+// the local linker; at the server once the hello server's address is known.
 bool Driver::SignIn(const std::string& args) {
   std::vector<std::string> w = Words(args);
-  if (m_ui64ZVID == 0 || w.empty()) return false;
-  if (w[0] == "local" && w.size() == 1) {
-    SetSignedIn();
-    Say("signed in as " + AccountText(m_ui16SrvCls, m_ui64ZVID) + " without the server");
+  if (m_ui64ZVID == 0 || w.size() != 2 || (w[0] != "server" && w[0] != "local") || m_lookup == kLookupRunning)
+    return false;
+  PasswordDigests(w[1], m_abServerDigest, m_abCheckDigest);
+  m_atServer = w[0] == "server";
+  if (!m_atServer) {
+    SendSignIn();
     return true;
   }
-  if (w[0] != "server" || w.size() != 2 || m_lookup == kLookupRunning || !ParseDigest(w[1], m_abDigest)) return false;
   if (m_lookupThread.joinable()) m_lookupThread.join();
   m_lookup = kLookupRunning;
   m_lookupThread = std::thread([this] { m_lookup = m_core.GetHelloServerIP() ? kLookupFound : kLookupFailed; });
@@ -309,53 +328,106 @@ bool Driver::SignIn(const std::string& args) {
 
 Driver::~Driver() {
   if (m_lookupThread.joinable()) m_lookupThread.join();
+  plat::DestroyWindow(m_splash);
+  plat::DestroyWindow(m_register);
 }
 
 void Driver::SendSignIn() {
-  SysDeviceRecord d{};
-  m_core.GetSysDevice(&d);
-  auto* block = static_cast<uint8_t*>(m_core.AllocMem(3));
+  int32_t link = m_atServer ? 1 : 0;
+  m_core.SetShareChunk("g_ui16DoingLoginServiceClass", 4, 2, &m_ui16SrvCls);
+  m_core.SetShareChunk("g_ui64DoingLoginZVID", 6, 8, &m_ui64ZVID);
+  m_core.SetShareChunk("g_bLoginLinkServer", 2, 4, &link);
+  m_core.SetLoginInfo(0, 0);
+  auto* block = static_cast<uint8_t*>(m_core.AllocMem(1));
   if (!block) {
     Say("cannot do \"signin\": no memory block");
     return;
   }
   uint8_t* data = block + 12;
+  std::memset(data, 0, 48);
   std::memcpy(data, &m_ui16SrvCls, 2);
   std::memcpy(data + 8, &m_ui64ZVID, 8);
-  std::memcpy(data + 42, &d.ui16DeviceValue, 2);
-  data[113] = 0x80;  // no installation id yet
-  std::memcpy(data + 114, m_abDigest, 16);
-  std::memset(m_abDigest, 0, sizeof(m_abDigest));
-  m_core.PostMessage2(kServiceEnvironment, kClassHello, 0, 0, zvsrvno::C2S_LoginMasterAct_FromLocVco, block, 130, 3);
-  m_waitingForServer = true;
-  m_signInStarted = plat::TickCount();
-  Say("sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + " sent to the hello server");
+  std::memcpy(data + 16, m_abServerDigest, 16);
+  std::memcpy(data + 32, m_abCheckDigest, 16);
+  std::memset(m_abServerDigest, 0, sizeof(m_abServerDigest));
+  std::memset(m_abCheckDigest, 0, sizeof(m_abCheckDigest));
+  m_core.PostMessage2(kServiceEnvironment, kClassLinker, 0, 0, kSignIn, block, 48, 1);
+  Say("sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + (m_atServer ? " sent to the hello server" : " asked"));
+}
+
+// signout | offline: the link list saved when it changed, then 130004 or
+// 130005 to the local linker.
+bool Driver::SignOut(uint32_t serviceNo) {
+  if (m_ui64ZVID == 0) return false;
+  if (m_core.LinkListGetDirty() && !m_core.LinkListSave()) Say("the link list was not saved");
+  auto* block = static_cast<uint8_t*>(m_core.AllocMem(1));
+  if (!block) return false;
+  std::memset(block + 12, 0, 16);
+  std::memcpy(block + 12, &m_ui16SrvCls, 2);
+  std::memcpy(block + 20, &m_ui64ZVID, 8);
+  m_core.PostMessage2(kServiceEnvironment, kClassLinker, 0, 0, serviceNo, block, 16, 1);
+  return true;
 }
 
 void Driver::OnTick() {
   int lookup = m_lookup;
-  if (lookup == kLookupFound || lookup == kLookupFailed) {
-    m_lookupThread.join();
-    m_lookup = kLookupNone;
-    if (lookup == kLookupFound) SendSignIn();
-    else Say("the hello server's address is unknown");
-  }
-  if (!m_waitingForServer) return;
-  SysDeviceRecord d{};
-  m_core.GetSysDevice(&d);
-  int32_t session = static_cast<int32_t>(d.nSessionNo);
-  // The reply's session number replaces the temporary one, and the
-  // session passphrase is derived from its words.
-  if (session != 0 && !IsTemporarySession(session) && d.nSessionValue != 0) {
-    m_waitingForServer = false;
-    SetSignedIn();
-    Say("signed in at the server as " + AccountText(m_ui16SrvCls, m_ui64ZVID));
+  if (lookup != kLookupFound && lookup != kLookupFailed) return;
+  m_lookupThread.join();
+  m_lookup = kLookupNone;
+  if (lookup == kLookupFound) SendSignIn();
+  else Say("the hello server's address is unknown");
+}
+
+// contacts: the contact list.
+bool Driver::Contacts() {
+  int32_t n = m_core.LinkCount();
+  std::string line = "contacts (" + std::to_string(n) + "):";
+  LinkChunkRecord c;
+  for (int32_t i = 0; i < n; ++i)
+    if (m_core.GetLink(i, &c))
+      line += " " + AccountText(c.ServiceClass, c.ZVID) + " " + std::string(c.Nickname, strnlen(c.Nickname, 13));
+  Say(line);
+  return true;
+}
+
+void Driver::KeepChatRow(uint16_t cls, uint64_t zvid, bool mine, const std::string& text) {
+  std::string contact = std::to_string(zvid);
+  if (!m_core.ChatRebuild(0, contact.c_str()) || !m_core.ChatNew(contact.c_str()) || !m_core.ChatInitial() ||
+      !m_core.ChatLoadFile()) {
+    Say("the chat history of " + AccountText(cls, zvid) + " did not open");
+    m_core.ChatFree();
     return;
   }
-  if (plat::TickCount() - m_signInStarted > kSignInWaitMs) {
-    m_waitingForServer = false;
-    Say("the sign-in at the server got no answer (refused, or no server)");
-  }
+  auto row = std::make_unique<TZvChatMsgChunk>();
+  std::memset(row.get(), 0, sizeof(TZvChatMsgChunk));
+  std::memcpy(row->szText, text.data(), std::min(text.size(), sizeof(row->szText) - 1));
+  row->bMine = mine ? 1 : 0;
+  row->ui16SrvCls = mine ? m_ui16SrvCls : cls;
+  row->ui64ZVID = mine ? m_ui64ZVID : zvid;
+  row->tmSend = static_cast<int32_t>(plat::TimeNow());
+  row->nFontIndex = 8;
+  if (!m_core.ChatAddRow(row.get())) Say("the chat row to the history of " + AccountText(cls, zvid) + " was not kept");
+  m_core.ChatFree();
+}
+
+// history CLASS:NUMBER: the rows of the contact's chat history.
+bool Driver::History(const std::string& args) {
+  uint16_t cls;
+  uint64_t zvid;
+  if (!ParseAccount(args, cls, zvid)) return false;
+  std::string contact = std::to_string(zvid);
+  bool open = m_core.ChatNew(contact.c_str()) && m_core.ChatInitial() && m_core.ChatLoadFile();
+  int32_t rows = open ? m_core.ChatRowCount() : 0;
+  if (open && rows > 0) m_core.ChatLoadXML(1, rows);
+  int32_t n = open ? m_core.ChatMsgCount() : 0;
+  Say("history of " + AccountText(cls, zvid) + ": " + std::to_string(n) + " rows");
+  auto row = std::make_unique<TZvChatMsgChunk>();
+  for (int32_t i = 0; i < n; ++i)
+    if (m_core.ChatGetMsg(i, row.get()))
+      Say(std::string("history ") + (row->bMine ? "to " : "from ") + AccountText(cls, zvid) + ": " +
+          std::string(row->szText, strnlen(row->szText, sizeof(row->szText))));
+  m_core.ChatFree();
+  return open;
 }
 
 // chat CLASS:NUMBER short|middle|long TEXT: the text goes into the field of
@@ -387,6 +459,7 @@ bool Driver::Chat(const std::string& args) {
   size_t n = text.size() < field ? text.size() : field;
   std::memcpy(data + 23, text.data(), n);
   m_core.PostMessage2(kServiceEnvironment, kClassHello, 0, 0, serviceNo, block, 23 + field, type);
+  KeepChatRow(cls, zvid, true, text.substr(0, n));
   Say("chat to " + AccountText(cls, zvid) + " (" + size + ", " + std::to_string(n) + " bytes) posted");
   return true;
 }
@@ -396,22 +469,69 @@ bool Driver::OnWindowMessage(const plat::WindowMessage& m) {
     ShowPrsnUpdated(m_core.module, m.wParam, m.lParam);
     return true;
   }
-  if (m.message != kMsgChatReceived && m.message != kMsgSendFailure) return false;
+  if (m.message != kMsgSignedIn && m.message != kMsgSignedOut && m.message != kMsgWentOffline &&
+      m.message != kMsgChatReceived && m.message != kMsgSendFailure)
+    return false;
   auto* block = reinterpret_cast<uint8_t*>(m.lParam);
+  uint16_t cls = 0;
+  uint64_t zvid = 0;
+  if (block) {
+    std::memcpy(&cls, block + 12, 2);
+    std::memcpy(&zvid, block + 20, 8);
+  }
+  if (m.message == kMsgSignedIn || m.message == kMsgSignedOut || m.message == kMsgWentOffline) {
+    // The account panel's messages come in type 1 blocks.
+    const char* what = m.message == kMsgSignedIn    ? "signed in"
+                       : m.message == kMsgSignedOut ? "signed out"
+                                                    : "offline";
+    Say(std::to_string(m.message) + " account panel: " + AccountText(cls, zvid) + " " + what);
+    if (block) m_core.FreeMem(1, block);
+    return true;
+  }
   if (!block) return true;
-  const uint8_t* data = block + 12;
-  uint16_t cls;
-  uint64_t zvid;
-  std::memcpy(&cls, data, 2);
-  std::memcpy(&zvid, data + 8, 8);
-  std::string text = RegionText(data + 24);
-  if (m.message == kMsgChatReceived)
+  std::string text = RegionText(block + 12 + 24);
+  if (m.message == kMsgChatReceived) {
     Say("2236 chat from " + AccountText(cls, zvid) + " (" + std::to_string(text.size()) + " bytes): " + text);
-  else
+    KeepChatRow(cls, zvid, false, text);
+  } else {
     Say("2272 send failure to " + AccountText(cls, zvid) + " (" + std::to_string(text.size()) + " bytes): " + text);
+  }
   // Both come in blocks of the largest type, which the window side returns.
   m_core.FreeMem(7, block);
   return true;
+}
+
+void Driver::OnSplash(const plat::WindowMessage& m) {
+  auto* block = reinterpret_cast<uint8_t*>(m.lParam);
+  if (m.message != kMsgSignedIn || !block) return;
+  uint16_t cls, result;
+  uint64_t zvid;
+  std::memcpy(&cls, block + 12, 2);
+  std::memcpy(&zvid, block + 20, 8);
+  std::memcpy(&result, block + 28, 2);
+  uint8_t success = block[30];
+  m_core.FreeMem(1, block);
+  Say("2224 sign-in splash: " + AccountText(cls, zvid) + " result " + std::to_string(result) + ", success " +
+      std::to_string(success));
+  if (!success) Say("the sign-in of " + AccountText(cls, zvid) + " was refused");
+  else if (result == 98) Say("signed in as " + AccountText(cls, zvid) + " without the server");
+  else Say("signed in at the server as " + AccountText(cls, zvid));
+}
+
+void Driver::OnRegister(const plat::WindowMessage& m) {
+  auto* block = reinterpret_cast<uint8_t*>(m.lParam);
+  if (!block) return;
+  if (m.message == kMsgSignUpDone) {
+    uint16_t cls;
+    uint64_t zvid;
+    std::memcpy(&cls, block + 12, 2);
+    std::memcpy(&zvid, block + 20, 8);
+    Say("2225 sign-up: " + AccountText(cls, zvid) + " signed in");
+    m_core.FreeMem(1, block);
+  } else if (m.message == kMsgSignUpResult) {
+    Say("2249 sign-up failed");
+    m_core.FreeMem(2, block);
+  }
 }
 
 }  // namespace zvhost

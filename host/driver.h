@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/hostdocs.h"
+#include "common/msgnodes.h"
 #include "common/records.h"
 #include "platform/module.h"
 #include "platform/window.h"
@@ -38,8 +39,28 @@ struct Core {
   int32_t (*Relay2Index)(uint16_t, uint64_t) = nullptr;
   bool (*GetRelay2)(int32_t, Relay2ChunkRecord*) = nullptr;
   bool (*SetRelay2)(int32_t, const Relay2ChunkRecord*) = nullptr;
-  void (*SetServerSignInFlag)(int32_t) = nullptr;
-  bool (*OpenAccountDBs)() = nullptr;
+  int32_t (*LinkCount)() = nullptr;
+  bool (*AddLinkPrsnVcos)(uint16_t, uint64_t) = nullptr;
+  int32_t (*SetLoginInfo)(int32_t, int32_t) = nullptr;
+  uint32_t (*SetHandleLoginSplash)(uint32_t) = nullptr;
+  uint32_t (*SetHandleRegister)(uint32_t) = nullptr;
+  bool (*SysHistoryNew)() = nullptr;
+  bool (*SysHistoryInitial)() = nullptr;
+  bool (*SysHistoryLoadFile)() = nullptr;
+  bool (*SysHistoryLoadXML)() = nullptr;
+  bool (*LinkListSetDirty)(int32_t) = nullptr;
+  bool (*LinkListGetDirty)() = nullptr;
+  bool (*LinkListSave)() = nullptr;
+  bool (*ChatNew)(const char*) = nullptr;
+  bool (*ChatInitial)() = nullptr;
+  bool (*ChatLoadFile)() = nullptr;
+  bool (*ChatLoadXML)(int32_t, int32_t) = nullptr;
+  bool (*ChatRebuild)(int32_t, const char*) = nullptr;
+  bool (*ChatAddRow)(const TZvChatMsgChunk*) = nullptr;
+  int32_t (*ChatRowCount)() = nullptr;
+  int32_t (*ChatMsgCount)() = nullptr;
+  bool (*ChatGetMsg)(int32_t, TZvChatMsgChunk*) = nullptr;
+  void (*ChatFree)() = nullptr;
   bool (*GetHelloServerIP)() = nullptr;
   void* (*AllocMem)(int32_t) = nullptr;
   void (*FreeMem)(int32_t, void*) = nullptr;
@@ -56,12 +77,19 @@ constexpr uint32_t kMsgVekorDispatch = 2290;  // the ticker's dispatch request
 constexpr uint32_t kMsgChatReceived = 2236;   // a chat message, from the main widget VCO
 constexpr uint32_t kMsgSendFailure = 2272;    // a chat message did not reach its contact
 constexpr uint32_t kMsgPrsnUpdated = 2281;    // a contact's presence item was stored
+constexpr uint32_t kMsgSignedIn = 2224;       // the account panel, and the sign-in splash with its result
+constexpr uint32_t kMsgSignedOut = 2229;      // the account panel: signed out
+constexpr uint32_t kMsgSignUpDone = 2225;     // the sign-up dialog: the new account is signed in
+constexpr uint32_t kMsgSignUpResult = 2249;   // the sign-up dialog: it failed
+constexpr uint32_t kMsgWentOffline = 2277;    // the account panel: offline
 // A command line waits in the host's queue (posted by the reader thread).
 constexpr uint32_t kMsgCommand = plat::kMsgUser + 1;
 
 class Driver {
  public:
-  Driver(const Core& core, plat::WndHandle mainForm) : m_core(core), m_mainForm(mainForm) {}
+  // Makes the sign-in splash and sign-up windows and opens the system
+  // history (an empty one when the install has none).
+  Driver(const Core& core, plat::WndHandle mainForm);
   ~Driver();  // waits for a look-up of the hello server under way
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
@@ -72,8 +100,7 @@ class Driver {
   // A window message of the core for the main form; true when it was one
   // of those the host answers (the block it carries is returned).
   bool OnWindowMessage(const plat::WindowMessage& m);
-  // Called every 100 ms: follows the look-up of the hello server and a
-  // sign-in at the server.
+  // Called every 100 ms: follows the look-up of the hello server.
   void OnTick();
   // The "quit" command was given.
   bool QuitAsked() const { return m_quit; }
@@ -84,26 +111,34 @@ class Driver {
   bool RelaySlot(const std::string& args);
   bool RelayFor(const std::string& args);
   bool SignIn(const std::string& args);
+  bool SignOut(uint32_t serviceNo);
   bool Chat(const std::string& args);
-  // The flags the local linker owns, set in its place.
-  void SetSignedIn();
-  // Sends the sign-in once the hello server's address is known.
+  bool Contacts();
+  bool History(const std::string& args);
+  // Posts the sign-in to the local linker (for the server once the hello
+  // server's address is known).
   void SendSignIn();
+  void OnSplash(const plat::WindowMessage& m);
+  void OnRegister(const plat::WindowMessage& m);
+  // The chat row, sent or received, into the contact's chat history.
+  void KeepChatRow(uint16_t cls, uint64_t zvid, bool mine, const std::string& text);
 
   const Core& m_core;
   plat::WndHandle m_mainForm;
   uint16_t m_ui16SrvCls = 0;
   uint64_t m_ui64ZVID = 0;
   bool m_quit = false;
-  // A sign-in at the server under way: when it began (tick count).
-  bool m_waitingForServer = false;
-  uint32_t m_signInStarted = 0;
+  bool m_atServer = false;  // the sign-in under way goes to the server
+  plat::WndHandle m_splash = 0;
+  plat::WndHandle m_register = 0;
   // The hello server's name is looked up on a thread of its own (with its
   // tries and pauses it can take seconds): the main form keeps its passes.
   enum : int { kLookupNone, kLookupRunning, kLookupFound, kLookupFailed };
   std::atomic<int> m_lookup{kLookupNone};
   std::thread m_lookupThread;
-  uint8_t m_abDigest[16] = {};
+  // The offered digests of the sign-in under way, cleared once posted.
+  uint8_t m_abServerDigest[16] = {};
+  uint8_t m_abCheckDigest[16] = {};
 };
 
 }  // namespace zvhost

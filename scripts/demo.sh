@@ -96,9 +96,9 @@ if [ -f "$install/SysEnv.db" ]; then
 fi
 
 # Two accounts, each in a host stand-in of its own (own install folder and
-# UDP port), take commands through a pipe: the account, the other as a
-# contact reached through the server relay, the sign-in at the service
-# stand-in with the account's digest from the demo account file, chat.
+# UDP port), take commands through a pipe: the account, the sign-in at the
+# service stand-in through the local linker, the other as a contact reached
+# through the server relay, chat, sign-out.
 echo
 echo "demo: two accounts sign in at the service stand-in and chat through its server relay"
 declare -A host_pid
@@ -120,7 +120,6 @@ exec 4>"$install/bob.in"
 wait_for "$install/alice.out" "ready for commands" "${host_pid[alice]}"
 wait_for "$install/bob.out" "ready for commands" "${host_pid[bob]}"
 udp_port() { sed -n 's/.*core threads running, UDP port \([0-9]*\).*/\1/p' "$install/$1.out"; }
-digest() { awk -F', *' -v n="$1" '$2 == n { print $3 }' "$accounts"; }
 # The texts are the system's own GBK bytes.
 say() { iconv -f UTF-8 -t GBK; }
 
@@ -135,16 +134,20 @@ presence_of() {  # name ranks
     "userdoc own $2" | say
   presence_items "$1"
 }
+# Each signs in through its local linker with its test password (never
+# shown), then adds the other as a contact.
 echo "account 1:10001 alice" >&3
-echo "contact 1:10002 $(udp_port bob) 4 1" >&3
-presence_of alice "3 1200 2 45" >&3
-echo "signin server $(digest 10001)" >&3
+echo "signin server alice-demo" >&3
 echo "account 1:10002 bob" >&4
-echo "contact 1:10001 $(udp_port alice) 4 1" >&4
-presence_of bob "5 900 1 30" >&4
-echo "signin server $(digest 10002)" >&4
+echo "signin server bob-demo" >&4
 wait_for "$install/alice.out" "signed in at the server" "${host_pid[alice]}"
 wait_for "$install/bob.out" "signed in at the server" "${host_pid[bob]}"
+echo "contact 1:10002 $(udp_port bob) 4 1" >&3
+echo "contact 1:10001 $(udp_port alice) 4 1" >&4
+wait_for "$install/alice.out" "contact 1:10002" "${host_pid[alice]}"
+wait_for "$install/bob.out" "contact 1:10001" "${host_pid[bob]}"
+presence_of alice "3 1200 2 45" >&3
+presence_of bob "5 900 1 30" >&4
 echo "chat 1:10002 short 你好, bob! 周末有空吗?" | say >&3
 wait_for "$install/bob.out" "2236 chat from 1:10001" "${host_pid[bob]}"
 echo "chat 1:10001 middle Hi alice, 有空。Saturday afternoon at the usual place? 周六下午老地方见。" | say >&4
@@ -163,15 +166,60 @@ wait_for "$install/alice.out" "1:10002 user document" "${host_pid[alice]}"
 wait_for "$install/bob.out" "1:10001 user document" "${host_pid[bob]}"
 echo "presence save" >&3
 echo "presence save" >&4
+echo "signout" >&3
+echo "signout" >&4
+wait_for "$install/alice.out" "2229 account panel" "${host_pid[alice]}"
+wait_for "$install/bob.out" "2229 account panel" "${host_pid[bob]}"
 echo "quit" >&3
 echo "quit" >&4
 exec 3>&- 4>&-
 wait_for "$install/alice.out" "zvhost: stopped" "${host_pid[alice]}"
 wait_for "$install/bob.out" "zvhost: stopped" "${host_pid[bob]}"
 for who in alice bob; do
-  echo "demo: what the host stand-in of $who said (2236: a chat message reached its main form; 2281: a contact's presence item was stored):"
+  echo "demo: what the host stand-in of $who said (2224: the sign-in splash and the account panel; 2236: a chat"
+  echo "  message reached its main form; 2281: a contact's presence item was stored; 2229: signed out):"
   iconv -f GBK -t UTF-8 "$install/$who.out" | grep -v "^zvhost: loaded" | sed 's/^/  /'
 done
+
+# Started again in the same installs and signed in: each has its contact
+# from its link list and the chat rows from the contact's chat history;
+# then bob turns offline and keeps his contact.
+echo
+echo "demo: alice and bob start again in the same installs and sign in"
+again() {  # name udp-port account password contact
+  mkfifo "$install/$1.again"
+  "$install/$1/program/zvhost" --program-folder "$install/$1/program" --udp-port "$2" --commands --quiet \
+    <"$install/$1.again" >"$install/$1.again.out" 2>&1 &
+  pids+=("$!")
+  host_pid[$1]=$!
+}
+free_udp_port
+again alice "$free_port"
+exec 3>"$install/alice.again"
+free_udp_port
+again bob "$free_port"
+exec 4>"$install/bob.again"
+echo "account 1:10001 alice" >&3
+echo "signin server alice-demo" >&3
+echo "account 1:10002 bob" >&4
+echo "signin server bob-demo" >&4
+wait_for "$install/alice.again.out" "signed in at the server" "${host_pid[alice]}"
+wait_for "$install/bob.again.out" "signed in at the server" "${host_pid[bob]}"
+printf '%s\n' "contacts" "history 1:10002" quit >&3
+printf '%s\n' "contacts" "history 1:10001" offline >&4
+wait_for "$install/bob.again.out" "2277 account panel" "${host_pid[bob]}"
+printf '%s\n' "contacts" quit >&4
+exec 3>&- 4>&-
+wait_for "$install/alice.again.out" "zvhost: stopped" "${host_pid[alice]}"
+wait_for "$install/bob.again.out" "zvhost: stopped" "${host_pid[bob]}"
+for who in alice bob; do
+  echo "demo: $who (2277: turned offline):"
+  iconv -f GBK -t UTF-8 "$install/$who.again.out" | grep -E "contacts|history|2224|2277" | sed 's/^/  /'
+done
+echo "demo: the own row the first sign-in wrote into alice's AccountEnv.db (service class, number):"
+sqlite3 "$install/alice/10001/AccountEnv.db" "SELECT ServiceClass, ZVID FROM ACCOUNT_RES WHERE ZVID = 10001" | sed 's/^/  /'
+iconv -f GBK -t UTF-8 "$install/alice/SysHistory.cfg.zv!" | sed 's/GB2312/UTF-8/' | xmllint --noout - &&
+  echo "demo: alice's SysHistory.cfg.zv! (the recent accounts) passes xmllint"
 
 # Each signed-in account's databases, made from the templates, and the
 # system database of its install folder.
@@ -196,16 +244,16 @@ start_host bob "$free_port" -2
 exec 4>"$install/bob-2.in"
 wait_for "$install/alice-2.out" "ready for commands" "${host_pid[alice-2]}"
 wait_for "$install/bob-2.out" "ready for commands" "${host_pid[bob-2]}"
-printf '%s\n' "account 1:10001 alice" "contact 1:10002 $(udp_port bob-2) 4 1" "presence open" "presence show" >&3
-printf '%s\n' "account 1:10002 bob" "contact 1:10001 $(udp_port alice-2) 4 1" "presence open" "presence show" >&4
+printf '%s\n' "account 1:10001 alice" "signin server alice-demo" >&3
+printf '%s\n' "account 1:10002 bob" "signin server bob-demo" >&4
+wait_for "$install/alice-2.out" "signed in at the server" "${host_pid[alice-2]}"
+wait_for "$install/bob-2.out" "signed in at the server" "${host_pid[bob-2]}"
+printf '%s\n' "contact 1:10002 $(udp_port bob-2) 4 1" "presence open" "presence show" >&3
+printf '%s\n' "contact 1:10001 $(udp_port alice-2) 4 1" "presence open" "presence show" >&4
 wait_for "$install/alice-2.out" "1:10002 user document" "${host_pid[alice-2]}"
 wait_for "$install/bob-2.out" "1:10001 user document" "${host_pid[bob-2]}"
 presence_items alice >&3
 presence_items bob >&4
-echo "signin server $(digest 10001)" >&3
-echo "signin server $(digest 10002)" >&4
-wait_for "$install/alice-2.out" "signed in at the server" "${host_pid[alice-2]}"
-wait_for "$install/bob-2.out" "signed in at the server" "${host_pid[bob-2]}"
 echo "announce 1:10002" >&3
 echo "announce 1:10001" >&4
 for kind in 2 9 50 51; do

@@ -1,10 +1,12 @@
 // Two host stand-ins, each with its own install folder and UDP port on
-// loopback, are each other's contacts and chat: directly on the LAN (link
-// mode 0), and through the server relay of the service stand-in (link mode
-// 4) after both signed in there, and through a third host stand-in as their
-// relay peer (link mode 2). The receiver's main form gets every chat
-// message with its text intact; a chat the relay cannot deliver comes back
-// as a send failure. Every wait polls with a generous deadline.
+// loopback, sign in at the service stand-in through their local linkers,
+// are each other's contacts and chat: directly on the LAN (link mode 0),
+// through the server relay (link mode 4), and through a third host
+// stand-in as their relay peer (link mode 2). The receiver's main form gets
+// every chat message with its text intact; a chat the relay cannot deliver
+// comes back as a send failure. Signed out and started again in the same
+// installs, each has its contact and its chat rows back. Every wait polls
+// with a generous deadline.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -25,14 +27,17 @@ namespace {
 
 constexpr int kWaitMs = 60000;
 
-// Test accounts of the service stand-in; the digests are test values.
+// Test accounts of the service stand-in: test passwords, and the server
+// digests the service keeps for them (MD5 of the first 16 bytes).
 struct Account {
   const char* id;
   const char* nickname;
+  const char* password;
   const char* digest;
 };
-constexpr Account kAlice{"1:10001", "alice", "00112233445566778899aabbccddeeff"};
-constexpr Account kBob{"1:10002", "bob", "ffeeddccbbaa99887766554433221100"};
+constexpr Account kAlice{"1:10001", "alice", "alice-demo", "03d2d06a4ff0ab51221461335e86d94b"};
+constexpr Account kBob{"1:10002", "bob", "bob-demo", "1ba65cde9157f501ece2eb6db52f8d11"};
+constexpr Account kCarol{"1:10003", "carol", "carol-demo", "55492c5a048a394817d997ca7ebbbba1"};
 
 // The three chat sizes, with texts that fill them differently; GBK text
 // among them.
@@ -84,7 +89,7 @@ class ChatTest : public ::testing::Test {
     ASSERT_EQ(::chmod((folder + "zvservice").c_str(), 0755), 0);
     std::string accounts = folder + "accounts.txt";
     std::string text;
-    for (const Account& a : {kAlice, kBob}) {
+    for (const Account& a : {kAlice, kBob, kCarol}) {
       std::string number = std::string(a.id).substr(2);
       std::string other = std::string(a.id) == kAlice.id ? "10002" : "10001";
       text += "1, " + number + ", " + a.digest + ", " + a.nickname + ", " + other + "\n";
@@ -97,8 +102,9 @@ class ChatTest : public ::testing::Test {
     m_servicePort = int(port);
   }
 
+  // Started in its install (made the first time), the account set.
   void StartHost(Host& h) {
-    h.program = MakeInstall(h.account.nickname, m_servicePort);
+    if (h.program.empty()) h.program = MakeInstall(h.account.nickname, m_servicePort);
     Launch(h);
   }
 
@@ -114,6 +120,20 @@ class ChatTest : public ::testing::Test {
     ASSERT_EQ(std::sscanf(line.c_str(), "zvhost: core threads running, UDP port %d", &h.port), 1) << line;
     ASSERT_FALSE(h.child.WaitFor("ready for commands", kWaitMs).empty()) << h.child.Output();
     ASSERT_TRUE(h.child.Send(std::string("account ") + h.account.id + " " + h.account.nickname));
+  }
+
+  // Signed in at the service through the local linker: the splash and the
+  // account panel are told.
+  static void SignIn(Host& h) {
+    ASSERT_TRUE(h.child.Send(std::string("signin server ") + h.account.password));
+    // The splash and the panel are told in either order.
+    auto told = [&h](const std::string& line) {
+      return h.child.Output().find(line) != std::string::npos || !h.child.WaitFor(line, kWaitMs).empty();
+    };
+    ASSERT_TRUE(told("signed in at the server")) << h.child.Output();
+    EXPECT_TRUE(told(std::string("2224 sign-in splash: ") + h.account.id + " result 0, success 1"));
+    EXPECT_TRUE(told(std::string("2224 account panel: ") + h.account.id + " signed in")) << h.child.Output();
+    EXPECT_EQ(h.child.Output().find(h.account.password), std::string::npos);
   }
 
   static void Befriend(Host& h, const Host& other, int linkMode, int serverRelay) {
@@ -158,14 +178,13 @@ class ChatTest : public ::testing::Test {
 };
 
 TEST_F(ChatTest, DirectlyOnTheLan) {
+  StartService();
   StartHost(m_alice);
   StartHost(m_bob);
+  SignIn(m_alice);
+  SignIn(m_bob);
   Befriend(m_alice, m_bob, 0, 0);
   Befriend(m_bob, m_alice, 0, 0);
-  for (Host* h : {&m_alice, &m_bob}) {
-    ASSERT_TRUE(h->child.Send("signin local"));
-    ASSERT_FALSE(h->child.WaitFor("signed in as", kWaitMs).empty()) << h->child.Output();
-  }
   Exchange(m_alice, m_bob);
   Exchange(m_bob, m_alice);
   // Nobody told of a failure: every package was acknowledged.
@@ -178,12 +197,10 @@ TEST_F(ChatTest, ThroughTheServerRelay) {
   StartService();
   StartHost(m_alice);
   StartHost(m_bob);
+  SignIn(m_alice);
+  SignIn(m_bob);
   Befriend(m_alice, m_bob, 4, 1);
   Befriend(m_bob, m_alice, 4, 1);
-  for (Host* h : {&m_alice, &m_bob}) {
-    ASSERT_TRUE(h->child.Send(std::string("signin server ") + h->account.digest));
-    ASSERT_FALSE(h->child.WaitFor("signed in at the server", kWaitMs).empty()) << h->child.Output();
-  }
   Exchange(m_alice, m_bob);
   Exchange(m_bob, m_alice);
   for (const char* pass : {"630702 server relay 1:10001 to 1:10002 (640301): passed on",
@@ -194,7 +211,7 @@ TEST_F(ChatTest, ThroughTheServerRelay) {
 
   // A contact the server relay cannot reach: the chat comes back as a
   // send failure with its text.
-  Host carol(Account{"1:10003", "carol", ""});
+  Host carol(kCarol);
   carol.port = 9;
   Befriend(m_alice, carol, 4, 1);
   std::string text = "are you there, carol?";
@@ -211,10 +228,12 @@ TEST_F(ChatTest, ThroughTheServerRelay) {
 // (link mode 2, one relay slot each, their own addresses unusable); Carol
 // relays for both. Every chat and its acknowledgement passes her.
 TEST_F(ChatTest, ThroughARelayPeer) {
-  Host carol(Account{"1:10003", "carol", ""});
+  Host carol(kCarol);
+  StartService();
   StartHost(m_alice);
   StartHost(m_bob);
   StartHost(carol);
+  for (Host* h : {&m_alice, &m_bob, &carol}) SignIn(*h);
   auto run = [](Host& h, const std::string& command, const std::string& answer) {
     ASSERT_TRUE(h.child.Send(command));
     ASSERT_FALSE(h.child.WaitFor(answer, kWaitMs).empty()) << command << "\n" << h.child.Output();
@@ -226,7 +245,6 @@ TEST_F(ChatTest, ThroughARelayPeer) {
   run(m_bob, "relayslot 1:10001" + relay + " 12", "relay slot 0 of 1:10001");
   run(carol, "relayfor 1:10001 " + std::to_string(m_alice.port) + " 31", "relaying for 1:10001");
   run(carol, "relayfor 1:10002 " + std::to_string(m_bob.port) + " 32", "relaying for 1:10002");
-  for (Host* h : {&m_alice, &m_bob, &carol}) run(*h, "signin local", "signed in as");
   Exchange(m_alice, m_bob);
   Exchange(m_bob, m_alice);
   for (Host* h : {&m_alice, &m_bob, &carol}) EXPECT_EQ(h->child.Output().find("2272"), std::string::npos);
@@ -251,15 +269,14 @@ TEST_F(ChatTest, ACaughtChatSentAgainFromOtherPortsIsNotShown) {
   };
   plat::UdpSocket catcher;
   open(catcher);
+  StartService();
   StartHost(m_alice);
   StartHost(m_bob);
+  SignIn(m_alice);
+  SignIn(m_bob);
   ASSERT_TRUE(m_alice.child.Send("contact 1:10002 " + std::to_string(catcher.LocalPort()) + " 0 0"));
   ASSERT_FALSE(m_alice.child.WaitFor("contact 1:10002", kWaitMs).empty()) << m_alice.child.Output();
   Befriend(m_bob, m_alice, 0, 0);
-  for (Host* h : {&m_alice, &m_bob}) {
-    ASSERT_TRUE(h->child.Send("signin local"));
-    ASSERT_FALSE(h->child.WaitFor("signed in as", kWaitMs).empty()) << h->child.Output();
-  }
   ASSERT_TRUE(m_alice.child.Send("chat 1:10002 short caught on the way"));
   std::vector<uint8_t> caught(1500);
   plat::Datagram d;
@@ -322,12 +339,6 @@ class PresenceTest : public ChatTest {
     Run(h, "shortcut recomm 1 http://video.example/" + Nick(h) + r + " 电影 " + r, "own RecommShortcut");
     Run(h, "shortcut recent 2 http://game.example/" + Nick(h) + r + " 游戏 " + r, "own RecentVisitShortcut");
   }
-  static void SignIn(Host& h, bool server) {
-    if (server)
-      Run(h, std::string("signin server ") + h.account.digest, "signed in at the server");
-    else
-      Run(h, "signin local", "signed in as");
-  }
   // Announces h's presence to other and waits for the kinds to arrive there.
   static void Announce(Host& h, Host& other, const std::vector<int>& kinds) {
     Run(h, std::string("announce ") + other.account.id, "presence announced");
@@ -356,10 +367,14 @@ class PresenceTest : public ChatTest {
               std::string::npos)
         << doc;
   }
+  // Signed in at the service either way; server: the two reach each other
+  // through its relay, else directly.
   void Exchange(bool server) {
-    if (server) StartService();
+    StartService();
     StartHost(m_alice);
     StartHost(m_bob);
+    SignIn(m_alice);
+    SignIn(m_bob);
     int mode = server ? 4 : 0;
     Befriend(m_alice, m_bob, mode, server);
     Befriend(m_bob, m_alice, mode, server);
@@ -367,7 +382,6 @@ class PresenceTest : public ChatTest {
       Run(*h, "presence open", "presence documents loaded");
       SetValues(*h);
       AddItems(*h, 1);
-      SignIn(*h, server);
     }
     Announce(m_alice, m_bob, {1, 2, 3, 9, 50, 51});
     Announce(m_bob, m_alice, {1, 2, 3, 9, 50, 51});
@@ -395,12 +409,10 @@ TEST_F(ChatTest, AnAcknowledgementThroughTheRelayEndsTheResendsOfADirectChat) {
   StartService();
   StartHost(m_alice);
   StartHost(m_bob);
+  SignIn(m_alice);
+  SignIn(m_bob);
   Befriend(m_alice, m_bob, 1, 0);
   Befriend(m_bob, m_alice, 4, 1);
-  for (Host* h : {&m_alice, &m_bob}) {
-    ASSERT_TRUE(h->child.Send(std::string("signin server ") + h->account.digest));
-    ASSERT_FALSE(h->child.WaitFor("signed in at the server", kWaitMs).empty()) << h->child.Output();
-  }
   ASSERT_TRUE(m_alice.child.Send("chat 1:10002 short straight to you"));
   EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001", kWaitMs).empty()) << m_bob.child.Output();
   const std::string ack = "630701 server relay 1:10002 to 1:10001 (640201): passed on";
@@ -433,15 +445,14 @@ TEST_F(PresenceTest, TravelsThroughTheServerRelayAndOnlyChangesTravelAfterAResta
   bob.program = m_bob.program;
   Launch(alice);
   Launch(bob);
+  SignIn(alice);
+  SignIn(bob);
   Befriend(alice, bob, 4, 1);
   Befriend(bob, alice, 4, 1);
   for (Host* h : {&alice, &bob}) Run(*h, "presence open", "presence documents loaded");
   ExpectValuesOf(alice, bob);
   ExpectValuesOf(bob, alice);
-  for (Host* h : {&alice, &bob}) {
-    AddItems(*h, 2);
-    SignIn(*h, true);
-  }
+  for (Host* h : {&alice, &bob}) AddItems(*h, 2);
   Announce(alice, bob, {2, 9, 50, 51});
   Announce(bob, alice, {2, 9, 50, 51});
   Run(bob, std::string("chat ") + kAlice.id + " short bye", "posted");
@@ -454,4 +465,55 @@ TEST_F(PresenceTest, TravelsThroughTheServerRelayAndOnlyChangesTravelAfterAResta
   EXPECT_EQ(m_service.Output().find("dropped"), std::string::npos) << m_service.Output();
 }
 
+// Signed in through the linker, the two add each other, chat through the
+// server relay and sign out; started again in the same installs and signed
+// in, each has its contact from its link list and the rows of the chat from
+// its chat history. Turning offline keeps the contacts.
+TEST_F(ChatTest, ContactsAndChatRowsOutliveASignOut) {
+  StartService();
+  StartHost(m_alice);
+  StartHost(m_bob);
+  SignIn(m_alice);
+  SignIn(m_bob);
+  for (const char* seen : {"600101 sign-in 1:10001", "600101 sign-in 1:10002", "600108 sign-in feedback 1:10001",
+                           "600108 sign-in feedback 1:10002"})
+    EXPECT_TRUE(m_service.Output().find(seen) != std::string::npos || !m_service.WaitFor(seen, kWaitMs).empty())
+        << seen << "\n" << m_service.Output();
+  Befriend(m_alice, m_bob, 4, 1);
+  Befriend(m_bob, m_alice, 4, 1);
+  ASSERT_TRUE(m_alice.child.Send("chat 1:10002 short 你好 bob"));
+  ASSERT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001", kWaitMs).empty()) << m_bob.child.Output();
+  for (Host* h : {&m_alice, &m_bob}) {
+    ASSERT_TRUE(h->child.Send("signout"));
+    ASSERT_FALSE(h->child.WaitFor("2229 account panel", kWaitMs).empty()) << h->child.Output();
+    EXPECT_FALSE(m_service.WaitFor(std::string("600502 account sign-out ") + h->account.id, kWaitMs).empty())
+        << m_service.Output();
+    Quit(*h);
+  }
+
+  Host alice(kAlice), bob(kBob);
+  alice.program = m_alice.program;
+  bob.program = m_bob.program;
+  for (Host* h : {&alice, &bob}) {
+    StartHost(*h);
+    SignIn(*h);
+  }
+  ASSERT_TRUE(alice.child.Send("contacts"));
+  EXPECT_FALSE(alice.child.WaitFor("contacts (1): 1:10002 contact-1000", kWaitMs).empty()) << alice.child.Output();
+  ASSERT_TRUE(bob.child.Send("contacts"));
+  EXPECT_FALSE(bob.child.WaitFor("contacts (1): 1:10001 contact-1000", kWaitMs).empty()) << bob.child.Output();
+  ASSERT_TRUE(alice.child.Send("history 1:10002"));
+  EXPECT_FALSE(alice.child.WaitFor("history to 1:10002: 你好 bob", kWaitMs).empty()) << alice.child.Output();
+  ASSERT_TRUE(bob.child.Send("history 1:10001"));
+  EXPECT_FALSE(bob.child.WaitFor("history from 1:10001: 你好 bob", kWaitMs).empty()) << bob.child.Output();
+
+  ASSERT_TRUE(bob.child.Send("offline"));
+  ASSERT_FALSE(bob.child.WaitFor("2277 account panel: 1:10002 offline", kWaitMs).empty()) << bob.child.Output();
+  ASSERT_TRUE(bob.child.Send("contacts"));
+  EXPECT_FALSE(bob.child.WaitFor("contacts (1): 1:10001", kWaitMs).empty()) << bob.child.Output();
+  Quit(alice);
+  Quit(bob);
+}
+
 }  // namespace
+

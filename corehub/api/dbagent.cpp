@@ -233,13 +233,3 @@ void CloseAccountDBs() {
 void CloseSysEnvDB() { DbClose(g_hSysEnvDB); }
 
 }  // namespace zv
-
-bool VekorOpenAccountDBs() {
-  TZvUserDoc* u = g_pZvActEnvConfig ? g_pZvActEnvConfig->pUserDoc : nullptr;
-  if (!u || !g_pZvSysEnvConfig) return false;
-  const std::string install = g_pZvSysEnvConfig->strInstallFolder;
-  u->strAccountNoText = std::to_string(u->ui64ZVID);
-  u->strAccountFolder = install + u->strAccountNoText + "\\";
-  plat::CreateFolder(plat::NativePath(u->strAccountFolder));
-  return zv::OpenAccountDBs(install, u->strAccountFolder);
-}

@@ -133,9 +133,3 @@ void CloseAccountDBs();
 void CloseSysEnvDB();
 
 }  // namespace zv
-
-// For the host stand-in, which signs in in place of the local linker until
-// the linker is built: the signed-in account's folder (the install folder,
-// the account number and a backslash, made when missing) and its three
-// databases from their templates. False when one did not open.
-ZV_EXPORT bool ZV_STDCALL VekorOpenAccountDBs();

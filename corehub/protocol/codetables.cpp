@@ -437,28 +437,4 @@ void CVcoHello::MsgDecoder(uint32_t ui32Passphrase, const THelRecvEntry& entry) 
   fn(*this, kDecoder[i].call == C::HeadOnly ? 0 : ui32Passphrase, entry);
 }
 
-void CVcoHello::ResetActEnv() {
-  if (g_pZvSysEnvConfig && g_pZvSysEnvConfig->pDevice) {
-    TZvDevice* d = g_pZvSysEnvConfig->pDevice;
-    d->bOnline = 0;
-    d->bSignedInAtServer = 0;
-    d->nServerState = 0;
-  }
-  VekorActDestroyWidgetVCOs();
-  VekorActDestroyMyPrsnVCOs();
-  VekorActDestroyLinkPrsnVCOs();
-  if (TZvActEnvConfig* env = g_pZvActEnvConfig) {
-    env->bSignedOut = 1;
-    env->bSignedIn = 0;
-    if (TZvUserDoc* doc = env->pUserDoc) {
-      doc->tmSignIn = 0;
-      doc->tmLastContact = 0;
-      doc->strAccountNoText.clear();
-      doc->strAccountFolder.clear();
-      doc->pActFace = (g_pZvActFaces && g_pZvActFaces->Count() > 0) ? g_pZvActFaces->Objects(0) : nullptr;
-    }
-  }
-  if (g_pZvTrayEvents) g_pZvTrayEvents->Clear();
-  ILink_ClearAllLinkGroups();
-  ILink_ClearAllLinkActRes();
-}
+void CVcoHello::ResetActEnv() { zv::SignOutReset(); }

@@ -2,6 +2,12 @@
 
 #include <atomic>
 
+#include "corehub/api/link_exports.h"
+#include "corehub/runtime/vcosetup.h"
+#include "corehub/signin/actenv.h"
+#include "corehub/signin/coreglobals.h"
+#include "corehub/signin/sysenv.h"
+
 namespace zv {
 namespace {
 // Written on the main thread, read by the receive thread.
@@ -11,6 +17,30 @@ std::atomic<int32_t> g_bServerSignIn{0};
 int32_t ServerSignInFlag() { return g_bServerSignIn.load(std::memory_order_acquire); }
 void SetServerSignInFlag(int32_t bFlag) { g_bServerSignIn.store(bFlag ? 1 : 0, std::memory_order_release); }
 
-}  // namespace zv
+void SignOutReset() {
+  if (g_pZvSysEnvConfig && g_pZvSysEnvConfig->pDevice) {
+    TZvDevice* d = g_pZvSysEnvConfig->pDevice;
+    d->bOnline = 0;
+    d->bSignedInAtServer = 0;
+    d->nServerState = 0;
+  }
+  VekorActDestroyWidgetVCOs();
+  VekorActDestroyMyPrsnVCOs();
+  VekorActDestroyLinkPrsnVCOs();
+  if (TZvActEnvConfig* env = g_pZvActEnvConfig) {
+    env->bSignedOut = 1;
+    env->bSignedIn = 0;
+    if (TZvUserDoc* doc = env->pUserDoc) {
+      doc->tmSignIn = 0;
+      doc->tmLastContact = 0;
+      doc->strAccountNoText.clear();
+      doc->strAccountFolder.clear();
+      doc->pActFace = (g_pZvActFaces && g_pZvActFaces->Count() > 0) ? g_pZvActFaces->Objects(0) : nullptr;
+    }
+  }
+  if (g_pZvTrayEvents) g_pZvTrayEvents->Clear();
+  ILink_ClearAllLinkGroups();
+  ILink_ClearAllLinkActRes();
+}
 
-void VekorSetServerSignInFlag(int32_t bFlag) { zv::SetServerSignInFlag(bFlag); }
+}  // namespace zv

@@ -7,16 +7,16 @@
 
 #include <cstdint>
 
-#include "common/export.h"
 
 namespace zv {
 
 int32_t ServerSignInFlag();
 void SetServerSignInFlag(int32_t bFlag);
 
-}  // namespace zv
+// The sign-out reset of the local linker and of the hello VCO: device and
+// account signed out, the account's VCOs, tray events, contacts and groups
+// gone; the service class and number stay, and so do the stores and
+// databases, which the next sign-in frees.
+void SignOutReset();
 
-// The same setter for the host stand-in, which signs in in place of the
-// local linker until the linker is built (and then gives the flag back to
-// it).
-ZV_EXPORT void ZV_STDCALL VekorSetServerSignInFlag(int32_t bFlag);
+}  // namespace zv

@@ -131,6 +131,9 @@ const char* EnvFailureText(zv::EnvResult r) {
   return nullptr;
 }
 
+// The main thread is inside a pass.
+bool s_bInPass = false;
+
 void ResetGlobals() {
   g_bSystemExitTag = 0;
   g_ui16DoingLoginServiceClass = 1;
@@ -271,11 +274,15 @@ void VekorSimulatedThreadDispatch(int32_t bWatch) {
     g_bPassBusy.store(0);
     return;
   }
+  // A request that a step's run of the host's message loop dispatches
+  // inside the pass (the lock is the pass's own) waits for the next tick.
+  if (s_bInPass) return;
   if (!g_pVekorCriticalSection->TryEnter()) {
     g_nTickerInterval.store(3 * plat::CrtRand() / 32768);
     g_bPassBusy.store(0);
     return;
   }
+  s_bInPass = true;
   if (bWatch) {
     RunStep(zv::PassStep::KeepAliveWatch);
     RunStep(zv::PassStep::RedoWatch);
@@ -289,6 +296,7 @@ void VekorSimulatedThreadDispatch(int32_t bWatch) {
   // again, so that it does not wait out the random extra.
   zv::ClearTickerWake();
   if (VekorMsgWaiting() || (g_pfWorkLeft && g_pfWorkLeft())) zv::WakeTicker();
+  s_bInPass = false;
   g_pVekorCriticalSection->Leave();
 
   int32_t interval = c_nDefaultSleep;

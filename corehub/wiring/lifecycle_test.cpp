@@ -376,6 +376,30 @@ TEST_F(PassTest, TheIntervalIsTheSmallestSleepValueBetweenFiveAndOneHundredFifty
   }
 }
 
+// A step that runs the host's message loop (as the local linker does while
+// it opens an account) may meet a dispatch request: it starts no pass
+// inside the one under way, and the busy flag stays for the outer pass.
+bool g_reenter = false;
+void ReenteringStep() {
+  g_ran.push_back('M');
+  if (g_reenter) {
+    g_reenter = false;
+    VekorSimulatedThreadDispatch(1);
+    EXPECT_EQ(g_bPassBusy.load(), 1);
+  }
+}
+TEST_F(PassTest, ARequestInsideThePassStartsNoSecondPass) {
+  zv::SetPassStep(PassStep::MsgDispatch, ReenteringStep);
+  g_reenter = true;
+  g_bPassBusy.store(1);
+  VekorSimulatedThreadDispatch(0);
+  EXPECT_EQ(g_ran, "MrsMrs");
+  EXPECT_EQ(g_bPassBusy.load(), 0);
+  g_ran.clear();
+  VekorSimulatedThreadDispatch(0);  // the next request runs as usual
+  EXPECT_EQ(g_ran, "MrsMrs");
+}
+
 bool g_udpWorkLeft = false;
 bool UdpWorkLeft() { return g_udpWorkLeft; }
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "corehub/linker/localinker.h"
 #include "corehub/portalcast/ptcast.h"
 #include "corehub/presence/prsncast.h"
 #include "corehub/presence/prsnvco.h"
@@ -41,6 +42,7 @@ bool WireCore() {
 
   // The VCO classes with makers of their own; the others get stand-ins.
   VekorSetClassVcoFactory(1, &ZvMakeHelloVco);
+  VekorSetClassVcoFactory(2, &ZvMakeLocalLinkerVco);
   VekorSetClassVcoFactory(3, &ZvMakeTempMsgBoxVco);
   for (const TZvWidgetClass& c : ZvWidgetClasses()) VekorSetClassVcoFactory(c.ui16ClassNo, &ZvMakeWidgetVco);
   for (uint16_t c : zv::prsn::PresenceVcoClasses()) VekorSetClassVcoFactory(c, &zv::prsn::MakePresenceVco);

@@ -1,0 +1,85 @@
+// What the handlers of the local linker share: reading and writing message
+// data, the posts, the records, and the steps of the account stores.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "corehub/runtime/vekormsg.h"
+
+class TZvAccountLog;
+class TZvActEnvConfig;
+class TZvSysEnvConfig;
+struct TZvDevice;
+class TZvUserDoc;
+
+namespace zv::linker {
+
+template <typename T>
+T Get(const uint8_t* p, size_t offset) {
+  T v;
+  std::memcpy(&v, p + offset, sizeof(T));
+  return v;
+}
+template <typename T>
+void Put(uint8_t* p, size_t offset, T v) {
+  std::memcpy(p + offset, &v, sizeof(T));
+}
+
+// The VCOs the linker posts to (service, class).
+struct Target {
+  uint16_t ui16Service;
+  uint16_t ui16Class;
+};
+constexpr Target kHello{0, 1};
+constexpr Target kAccountPannel{1, 6};
+constexpr Target kLoginSplash{1, 8};
+constexpr Target kRegisterDialog{1, 9};
+
+// A zeroed block of the type, or null after the log line.
+uint8_t* TakeBlock(uint16_t type, const char* failLine);
+void Post(Target to, uint32_t serviceNo, uint8_t* block, uint32_t len, uint16_t type);
+// Posts the account (u16 service class at 0, u64 number at 8) in a type 1
+// block; false after the log line when there is none.
+bool PostAccount(Target to, uint32_t serviceNo, uint16_t srvCls, uint64_t zvid, const char* failLine);
+
+// The records; null while the core is not built.
+TZvActEnvConfig* ActEnv();
+TZvUserDoc* UserDoc();
+TZvSysEnvConfig* SysEnv();
+TZvDevice* Device();
+
+// The share chunks the host sets before it asks for a sign-in.
+uint16_t DoingLoginServiceClass();
+uint64_t DoingLoginZVID();
+int32_t LoginLinkServer();
+
+void SetJustLoginFlag(int32_t flag);
+
+// The service class and number into the user document; with the number
+// text and the account folder when folder is set.
+void SetUserDocAccount(uint16_t srvCls, uint64_t zvid, bool folder);
+// The account folder with its subfolders, and the five documents of a
+// sign-in from the templates; false (after the box) at the first failure.
+// lnkMade: the link list was made from its template.
+bool MakeAccountFolder();
+bool MakeAccountDocuments(bool& lnkMade);
+void DestroyAccountVcos();
+bool CreateAccountVcos();
+int32_t Now();
+// The system history saved (the recent-account list with it).
+void SaveSysHistory();
+bool IsZero(const uint8_t* p, size_t n);
+// The presence objects of the account just loaded (true without a maker).
+bool RunPresenceMaker();
+
+// The steps of the account stores.
+bool OpenAccountEnvironment();
+bool LoadStores();
+void FreeStores();
+void TurnOfflineReset();
+// Runs the host's pending window messages once, never a nested pass.
+void LetMessageLoopRun();
+
+}  // namespace zv::linker

@@ -1,0 +1,355 @@
+#include "corehub/linker/localinker.h"
+
+#include <atomic>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "common/log.h"
+#include "common/wirecodes.h"
+#include "corehub/api/dbagent.h"
+#include "corehub/api/settingstools.h"
+#include "corehub/linker/linkersteps.h"
+#include "corehub/protocol/signinstate.h"
+#include "corehub/runtime/coretools.h"
+#include "corehub/runtime/sharechunk.h"
+#include "corehub/runtime/vcosetup.h"
+#include "corehub/runtime/vekormem.h"
+#include "corehub/signin/actenv.h"
+#include "corehub/signin/coreglobals.h"
+#include "corehub/signin/linkres.h"
+#include "corehub/signin/sysenv.h"
+#include "corehub/stores/storefamily_exports.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+
+using CL = CVcoLocalLinker;
+
+namespace {
+
+// Process-wide, 0 at load; read by the host between passes.
+std::atomic<int32_t> g_bJustLoginAct{0};
+
+constexpr int kRecentAccountMost = 30;
+constexpr uint32_t kSignInRequestLen = 130;
+constexpr uint32_t kAccountLen = 16;  // u16 service class, u64 number at 8
+
+// One row of the switch: the handler, the pool its block goes back to
+// (-1: no payload) and the bytes the handler reads. A row without a
+// handler is a message whose step lives elsewhere: its block is freed.
+struct Row {
+  uint32_t ui32ServiceNo;
+  void (CL::*proc)(const uint8_t*);
+  int16_t nPool;
+  uint16_t ui16Len;
+  const char* pszName;
+};
+const Row kRows[] = {
+    {zvmsg::S2C_LoginMasterAct_Return, &CL::ProcS2C_LoginMasterAct_Return, 3, 144, nullptr},
+    {zvmsg::S2C_LoginPeerID_Return, &CL::ProcS2C_LoginPeerID_Return, 2, 84, nullptr},
+    {zvmsg::S2C_LoginMasterAct_LinkAddress, nullptr, 7, 0, "ProcS2C_LoginMasterAct_LinkAddress"},
+    {zvmsg::S2C_MyRelayPeers, nullptr, 1, 0, "ProcS2C_MyRelayPeers"},
+    {zvmsg::S2C_LinkRelayPeers, nullptr, 2, 0, "ProcS2C_LinkRelayPeers"},
+    {zvmsg::S2C_Relay2LinkValue, nullptr, 1, 0, "ProcS2C_Relay2LinkValue"},
+    {zvmsg::S2C_LoginMasterAct_VsRelayLinkAddress, nullptr, 7, 0, "ProcS2C_LoginMasterAct_VsRelayLinkAddress"},
+    {zvmsg::S2C_RegisterMasterAct_Success, &CL::ProcS2C_RegisterMasterAct_Success, 3, 140, nullptr},
+    {zvmsg::S2C_PeerKeepAlive_Return, &CL::ProcS2C_PeerKeepAlive_Return, 1, 0, nullptr},
+    {zvmsg::RecvC2C_PeerLogout, nullptr, 0, 0, "ProcRecvC2C_PeerLogout"},
+    {zvmsg::RecvC2C_IMPLogout, nullptr, 1, 0, "ProcRecvC2C_IMPLogout"},
+    {zvmsg::RecvC2C_PeerKeepAlive, nullptr, 1, 0, "ProcRecvC2C_PeerKeepAlive"},
+    {zvmsg::RecvC2C_RelayKeepAlive, nullptr, 2, 0, "ProcRecvC2C_RelayKeepAlive"},
+    {zvmsg::RecvC2C_RelayReply2NatLnk, nullptr, 2, 0, "ProcRecvC2C_RelayReply2NatLnk"},
+    {zvmsg::RecvC2C_IMPKeepAlive, nullptr, 2, 0, "ProcRecvC2C_IMPKeepAlive"},
+    {zvmsg::RecvC2C_IMPCheck4Local, nullptr, 1, 0, "ProcRecvC2C_IMPCheck4Local"},
+    {zvmsg::RecvC2C_IMPReply4Local, nullptr, 1, 0, "ProcRecvC2C_IMPReply4Local"},
+    {zvmsg::RecvC2C_IMPCheck4Relay, nullptr, 2, 0, "ProcRecvC2C_IMPCheck4Relay"},
+    {zvmsg::RecvC2C_IMPReply4Relay, nullptr, 1, 0, "ProcRecvC2C_IMPReply4Relay"},
+    {zvmsg::S2C_RequestVsIPAddress_Success, nullptr, 2, 0, "ProcS2C_RequestVsIPAddress_Success"},
+    {zvmsg::S2C_LinkRelayPeersChanged, nullptr, 2, 0, "ProcS2C_LinkRelayPeersChanged"},
+    {130000, &CL::ProcLoginPeerNo, -1, 0, nullptr},
+    {130001, &CL::ProcOfflineUserLoginServer, 1, 32, nullptr},
+    {130002, &CL::ProcLoginZVNo, 1, 48, nullptr},
+    {130003, &CL::ProcResetOnlineState, -1, 0, nullptr},
+    {130004, &CL::ProcLogoutZVNo, 1, kAccountLen, nullptr},
+    {zvsrvno::VEKOR_SRVNO_TurnOfflineActNo, &CL::ProcTurnOfflineActNo, 1, kAccountLen, nullptr},
+};
+
+zv::LinkerPresenceMaker g_pfPresenceMaker = nullptr;
+
+// The sign-in request 110605 from a host request (offered server digest at
+// data 16); false after the handler's log line.
+bool PostSignInRequest(const uint8_t* pData, const char* failLine) {
+  using namespace zv::linker;
+  if (!VekorGetHostIP(1) || !VekorGetHelloServerIP()) return false;
+  TZvSysEnvConfig* sys = SysEnv();
+  TZvDevice* dev = Device();
+  uint8_t* block = sys && dev ? TakeBlock(3, failLine) : nullptr;
+  if (!block) return false;
+  uint8_t* r = block + c_ui32VekorMsgHeadSize;
+  Put<uint16_t>(r, 0, Get<uint16_t>(pData, 0));
+  Put<uint64_t>(r, 8, Get<uint64_t>(pData, 8));
+  std::memcpy(r + 16, sys->world, 16);
+  Put<uint64_t>(r, 32, sys->founder);
+  r[40] = dev->chDeviceByte;
+  Put<uint16_t>(r, 42, dev->ui16DeviceValue);
+  Put<uint16_t>(r, 44, 1);
+  Put<uint16_t>(r, 64, 1);
+  Put<uint16_t>(r, 88, 1);
+  if (IsZero(sys->world, 16)) r[113] = 0x80;
+  std::memcpy(r + 114, pData + 16, 16);
+  Post(kHello, zvsrvno::C2S_LoginMasterAct_FromLocVco, block, kSignInRequestLen, 3);
+  zv::SetServerSignInFlag(0);
+  return true;
+}
+
+// Equal without an early end, so the time taken tells nothing.
+bool SameDigest(const uint8_t* a, const uint8_t* b) {
+  uint8_t diff = 0;
+  for (int i = 0; i < 16; ++i) diff |= static_cast<uint8_t>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+TVekorVcoLogEntry* ZvMakeLocalLinkerVco(uint16_t, uint16_t, uint64_t) { return new (std::nothrow) CVcoLocalLinker(); }
+
+namespace zv {
+void SetLinkerPresenceMaker(LinkerPresenceMaker maker) { g_pfPresenceMaker = maker; }
+}  // namespace zv
+
+bool VekorGetIMPLoginSplash_JustLoginAct() { return g_bJustLoginAct.load() != 0; }
+void VekorSetIMPLoginSplash_JustLoginAct(uint8_t flag) { g_bJustLoginAct.store(flag ? 1 : 0); }
+
+namespace zv::linker {
+
+uint8_t* TakeBlock(uint16_t type, const char* failLine) {
+  auto* block = static_cast<uint8_t*>(VekorAllocMem(type));
+  if (!block) {
+    LogAppend(failLine);
+    return nullptr;
+  }
+  std::memset(block + c_ui32VekorMsgHeadSize, 0, c_aui32VekorMsgDataCap[type]);
+  return block;
+}
+
+void Post(Target to, uint32_t serviceNo, uint8_t* block, uint32_t len, uint16_t type) {
+  VekorPostMessage2(to.ui16Service, to.ui16Class, 0, 0, serviceNo, block, len, type);
+}
+
+bool PostAccount(Target to, uint32_t serviceNo, uint16_t srvCls, uint64_t zvid, const char* failLine) {
+  uint8_t* block = TakeBlock(1, failLine);
+  if (!block) return false;
+  Put<uint16_t>(block + c_ui32VekorMsgHeadSize, 0, srvCls);
+  Put<uint64_t>(block + c_ui32VekorMsgHeadSize, 8, zvid);
+  Post(to, serviceNo, block, kAccountLen, 1);
+  return true;
+}
+
+TZvActEnvConfig* ActEnv() { return g_pZvActEnvConfig; }
+TZvUserDoc* UserDoc() { return g_pZvActEnvConfig ? g_pZvActEnvConfig->pUserDoc : nullptr; }
+TZvSysEnvConfig* SysEnv() { return g_pZvSysEnvConfig; }
+TZvDevice* Device() { return g_pZvSysEnvConfig ? g_pZvSysEnvConfig->pDevice : nullptr; }
+
+template <typename T>
+T ShareValue(const char* name, T fallback) {
+  T v = fallback;
+  int32_t size = 0;
+  if (!VekorGetShareChunk(name, nullptr, &size, &v, nullptr) || size != static_cast<int32_t>(sizeof(T))) return fallback;
+  return v;
+}
+uint16_t DoingLoginServiceClass() { return ShareValue<uint16_t>("g_ui16DoingLoginServiceClass", 1); }
+uint64_t DoingLoginZVID() { return ShareValue<uint64_t>("g_ui64DoingLoginZVID", 0); }
+int32_t LoginLinkServer() { return ShareValue<int32_t>("g_bLoginLinkServer", 1); }
+
+void SetJustLoginFlag(int32_t flag) { g_bJustLoginAct.store(flag ? 1 : 0); }
+
+void SetUserDocAccount(uint16_t srvCls, uint64_t zvid, bool folder) {
+  TZvUserDoc* doc = UserDoc();
+  if (!doc) return;
+  doc->ui16SrvCls = srvCls;
+  doc->ui64ZVID = zvid;
+  if (!folder || !SysEnv()) return;
+  doc->strAccountNoText = std::to_string(zvid);
+  doc->strAccountFolder = SysEnv()->strInstallFolder + doc->strAccountNoText + "\\";
+}
+
+bool MakeAccountFolder() {
+  TZvUserDoc* doc = UserDoc();
+  if (!doc || doc->strAccountFolder.size() < 2) return false;
+  std::string folder = doc->strAccountFolder.substr(0, doc->strAccountFolder.size() - 1);
+  const std::pair<std::string, const char*> steps[] = {
+      {folder, "无法创建帐户工作文件夹"},
+      {folder + "\\CustomFace", "无法创建帐户CustomFace文件夹"},
+      {folder + "\\Image", "无法创建Image文件夹"},
+      {folder + "\\MsgBox", "无法创建帐户MsgBox文件夹"},
+      {folder + "\\Temp", "无法创建帐户Temp文件夹"},
+  };
+  for (const auto& [path, text] : steps) {
+    if (plat::FolderExists(path) || plat::CreateFolder(path)) continue;
+    VekorMessageBox(text, "错误", plat::kMbIconStop);
+    return false;
+  }
+  return true;
+}
+
+bool MakeAccountDocuments(bool& lnkMade) {
+  TZvUserDoc* doc = UserDoc();
+  TZvSysEnvConfig* sys = SysEnv();
+  if (!doc || !sys) return false;
+  lnkMade = false;
+  for (const char* name : {"Account.lnk.zv!", "Account.prsn.zv!", "LinkList.prsn.zv!", "RichMediaRes.cfg.zv!",
+                           "Account.flw.zv!"}) {
+    DbMakeResult made = DbMakeFromTemplate(doc->strAccountFolder + name, sys->strInstallFolder + "Template\\" + name);
+    if (made != DbMakeResult::Present && made != DbMakeResult::Copied) return false;
+    if (made == DbMakeResult::Copied && std::strcmp(name, "Account.lnk.zv!") == 0) lnkMade = true;
+  }
+  return true;
+}
+
+void DestroyAccountVcos() {
+  VekorActDestroyWidgetVCOs();
+  VekorActDestroyMyPrsnVCOs();
+  VekorActDestroyLinkPrsnVCOs();
+}
+
+bool CreateAccountVcos() { return VekorActInitialWidgetVCOs() && VekorActInitialMyPrsnVCOs(); }
+
+int32_t Now() { return static_cast<int32_t>(plat::TimeNow()); }
+
+void SaveSysHistory() { ISysHistory_Update2DiskCache(); }
+
+bool IsZero(const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i]) return false;
+  return true;
+}
+
+bool RunPresenceMaker() { return !g_pfPresenceMaker || g_pfPresenceMaker(); }
+
+}  // namespace zv::linker
+
+using namespace zv::linker;
+
+void CVcoLocalLinker::VcoProc(TVekorMsgEntry* pMsgEntry) {
+  TVekorEnvironmentSrv::VcoProc(pMsgEntry);
+  uint32_t no = pMsgEntry->m_ui32ServiceNo;
+  uint8_t* block = pMsgEntry->m_pPayload;
+  uint16_t type = pMsgEntry->m_ui16PackageType;
+  const Row* row = nullptr;
+  for (const Row& r : kRows)
+    if (r.ui32ServiceNo == no) row = &r;
+  bool pooled = block && type <= c_ui16ZvPackageType8;
+  if (!row) {
+    zv::LogAppendF("CVcoLocalLinker::VcoProc() m_ui32ServiceNo=%d out of range.", static_cast<int>(no));
+  } else if (row->nPool < 0) {
+    (this->*row->proc)(nullptr);
+  } else if (!row->proc) {
+    zv::LogAppendF("CVcoLocalLinker::%s(): not handled, the block is freed", row->pszName);
+  } else if (!pooled || c_aui32VekorMsgDataCap[type] < row->ui16Len) {
+    zv::LogAppendF("CVcoLocalLinker::VcoProc() m_ui32ServiceNo=%d: block too small, freed", static_cast<int>(no));
+  } else {
+    (this->*row->proc)(block + c_ui32VekorMsgHeadSize);
+  }
+  // Back to the pool it came from; a block nobody reads would be lost.
+  if (pooled) VekorFreeMem(type, block);
+}
+
+void CVcoLocalLinker::ProcLoginPeerNo(const uint8_t*) {
+  uint8_t* block = TakeBlock(1, "CVcoLocalLinker::ProcLoginPeerNo() error: pcemsg2 == NULL");
+  if (block) Post(kHello, zvsrvno::C2S_LoginPeerID_FromLocVco, block, c_aui32VekorMsgDataCap[1], 1);
+}
+
+void CVcoLocalLinker::ProcOfflineUserLoginServer(const uint8_t* pData) {
+  PostSignInRequest(pData, "CVcoLocalLinker::ProcOfflineUserLoginServer() error: pcemsg4 == NULL");
+}
+
+void CVcoLocalLinker::ProcLoginZVNo(const uint8_t* pData) {
+  TZvActEnvConfig* env = ActEnv();
+  TZvSysEnvConfig* sys = SysEnv();
+  TZvDevice* dev = Device();
+  if (!env || !UserDoc() || !sys || !dev || !sys->pRecentAccountList) return;
+  plat::StringList<TZvAccountLog>& list = *sys->pRecentAccountList;
+  uint16_t srvCls = Get<uint16_t>(pData, 0);
+  uint64_t zvid = Get<uint64_t>(pData, 8);
+  const uint8_t* offeredServer = pData + 16;
+  const uint8_t* offeredCheck = pData + 32;
+
+  if (env->bSignedOut == 0) zv::SignOutReset();
+  SetUserDocAccount(srvCls, zvid, true);
+  if (!MakeAccountFolder()) return;
+  bool lnkMade = false;
+  if (!MakeAccountDocuments(lnkMade)) return;
+  if (lnkMade) SetJustLoginFlag(0);
+  DestroyAccountVcos();
+
+  // The recent-account list. Entries a full list gives up are kept aside
+  // until the sign-in has gone on, so that a failed one can put them back.
+  std::string key = ZvAccountKey(srvCls, zvid);
+  std::vector<std::pair<std::string, std::unique_ptr<TZvAccountLog>>> evicted;
+  bool added = false, reset = true;
+  TZvAccountLog* entry = nullptr;
+  int index = list.IndexOf(key);
+  if (index < 0) {
+    entry = new (std::nothrow) TZvAccountLog(srvCls, zvid);
+    if (!entry) {
+      zv::LogAppend("无法分配帐号缓存记录空间");
+      return;
+    }
+    std::memcpy(entry->abOfferedServerDigest, offeredServer, 16);
+    std::memcpy(entry->abOfferedCheckDigest, offeredCheck, 16);
+    entry->tmLastRequest = Now();
+    while (list.Count() >= kRecentAccountMost) {
+      std::string oldKey = list.Strings(0);
+      evicted.emplace_back(oldKey, list.Extract(0));
+    }
+    sys->nCurAccountIndex = list.AddObject(key, entry);
+    added = true;
+  } else {
+    entry = list.Extract(index);
+    sys->nCurAccountIndex = list.AddObject(key, entry);
+    std::memcpy(entry->abOfferedServerDigest, offeredServer, 16);
+    std::memcpy(entry->abOfferedCheckDigest, offeredCheck, 16);
+    reset = std::memcmp(entry->abConfirmedCheckDigest, entry->abOfferedCheckDigest, 16) == 0;
+  }
+
+  if (reset) {
+    env->bSignedOut = 0;
+    env->bSignedIn = 0;
+    dev->bSignedInAtServer = 0;
+    FreeStores();
+    SetUserDocAccount(srvCls, zvid, false);
+  }
+  VekorClearFolder(UserDoc()->strAccountFolder + "Temp\\", "*.zi");
+  VekorClearFolder(UserDoc()->strAccountFolder + "Temp\\", "*.zo");
+
+  bool ok = CreateAccountVcos();
+  if (!ok) {
+    zv::LogAppend("CVcoLocalLinker::ProcLoginZVNo(): 无法创建VCO");
+  } else if (LoginLinkServer() == 0) {
+    // A local sign-in opens only an account this machine has signed in at
+    // the server, with the password it confirmed then.
+    uint8_t reply[144] = {};
+    Put<uint16_t>(reply, 0, srvCls);
+    Put<uint64_t>(reply, 8, zvid);
+    Put<uint16_t>(reply, 106, 98);
+    ok = !added && !IsZero(entry->abConfirmedCheckDigest, 16) &&
+         SameDigest(entry->abConfirmedCheckDigest, entry->abOfferedCheckDigest);
+    if (ok) {
+      SetJustLoginFlag(1);
+      reply[108] = 1;
+    }
+    ProcS2C_LoginMasterAct_Return(reply);
+  } else {
+    ok = PostSignInRequest(pData, "CVcoLocalLinker::ProcLoginZVNo() error: pcemsg4 == NULL");
+  }
+
+  if (!ok) {
+    if (added) list.Delete(list.Count() - 1);
+    for (size_t i = evicted.size(); i-- > 0;) list.Insert(0, evicted[i].first, evicted[i].second.release());
+    sys->nCurAccountIndex = list.Count() > 0 ? 0 : -1;
+    return;
+  }
+  if (added) SaveSysHistory();
+}
