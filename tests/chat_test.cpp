@@ -306,11 +306,16 @@ TEST_F(ChatTest, ACaughtChatSentAgainFromOtherPortsIsNotShown) {
   // No acknowledgement went back to any of those sockets.
   uint8_t buf[1500];
   for (auto& o : others) EXPECT_LT(o->ReceiveFrom(buf, sizeof(buf)).length, 0);
+  // The refusal is logged when bob's pass gets to it, which a loaded
+  // machine may hold back behind his own chat.
+  const std::string refused = "CVcoHello::CheckInClientSession() wire code 640301 of 1:10001 from 127.0.0.1:";
   std::string log;
-  plat::ReadFile(m_bob.program + "vevevidav.log", log);
-  EXPECT_NE(log.find("CVcoHello::CheckInClientSession() wire code 640301 of 1:10001 from 127.0.0.1:"),
-            std::string::npos)
-      << log;
+  for (int waited = 0; waited < kWaitMs; waited += 50) {
+    plat::ReadFile(m_bob.program + "vevevidav.log", log);
+    if (log.find(refused) != std::string::npos) break;
+    plat::SleepMs(50);
+  }
+  EXPECT_NE(log.find(refused), std::string::npos) << log;
   Quit(m_alice);
   Quit(m_bob);
 }
