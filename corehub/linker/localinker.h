@@ -29,6 +29,14 @@ class CVcoLocalLinker : public TVekorEnvironmentSrv {
   void ProcS2C_LoginPeerID_Return(const uint8_t* pData);
   void ProcS2C_PeerKeepAlive_Return(const uint8_t* pData);
   void ProcS2C_RegisterMasterAct_Success(const uint8_t* pData);
+  // The server's contact addresses and relay peers.
+  void ProcS2C_LoginMasterAct_LinkAddress(const uint8_t* pData);
+  void ProcS2C_LoginMasterAct_VsRelayLinkAddress(const uint8_t* pData);
+  void ProcS2C_RequestVsIPAddress_Success(const uint8_t* pData);
+  void ProcS2C_MyRelayPeers(const uint8_t* pData);
+  void ProcS2C_LinkRelayPeers(const uint8_t* pData);
+  void ProcS2C_LinkRelayPeersChanged(const uint8_t* pData);
+  void ProcS2C_Relay2LinkValue(const uint8_t* pData);
 };
 
 // The maker of class 2 for the VCO set-up.
