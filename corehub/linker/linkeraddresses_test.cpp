@@ -18,17 +18,6 @@ namespace {
 
 using lktest::Data;
 
-constexpr uint8_t kServer[16] = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB0};
-constexpr uint8_t kCheck[16] = {0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD0};
-
-struct MainFormPosts : plat::MessagePoster {
-  std::vector<std::pair<uintptr_t, intptr_t>> added;  // 2286: wParam, lParam
-  bool Post(plat::WndHandle w, uint32_t m, uintptr_t wp, intptr_t lp) override {
-    if (m == 2286) added.emplace_back(wp, lp);
-    return plat::PostToQueue(w, m, wp, lp);
-  }
-};
-
 // A contact entry's addresses.
 struct Addr {
   uint32_t pubIp;
@@ -42,27 +31,8 @@ constexpr Addr kOpen{0x0A000007, 7000, 0x0A000007, 7000};
 
 enum class List { Short = 100002, Relay = 100006, One = 101408 };
 
-class AddressListTest : public lktest::LinkerTest {
+class AddressListTest : public lktest::ContactsTest {
  protected:
-  void SetUp() override {
-    VekorSetVcoFactory(7, &lktest::MakeRecorder);
-    LinkerTest::SetUp();
-    plat::SetMessagePoster(&mainForm);
-    SignInAtServer(1, 12345, kServer, kCheck);
-    posted.clear();
-  }
-  void TearDown() override {
-    plat::SetMessagePoster(nullptr);
-    LinkerTest::TearDown();
-    VekorSetVcoFactory(7, nullptr);
-  }
-
-  static void SetDeviceOpen(bool open) {
-    SysDeviceRecord d{};
-    ISysEnv_GetSysDevice(&d);
-    d.bNotBehindNat = open;
-    ISysEnv_SetSysDevice(&d);
-  }
   // Writes one entry of the list's form; slots as {ip, port, value}.
   static void PutEntry(Data& d, List list, int i, uint64_t zvid, const Addr& a, uint32_t session = 900,
                        const std::vector<std::array<uint32_t, 3>>& slots = {}) {
@@ -86,16 +56,6 @@ class AddressListTest : public lktest::LinkerTest {
     PutEntry(d, list, 0, zvid, a, 900, slots);
     Send(list, d);
   }
-  static LinkChunkRecord Contact(uint64_t zvid) {
-    LinkChunkRecord c{};
-    int32_t i = ILink_GetLinkActResIndexBySrvClsZVID(1, zvid);
-    EXPECT_GE(i, 0) << zvid;
-    if (i >= 0) ILink_GetChunk(i, &c);
-    return c;
-  }
-  static void Write(uint64_t zvid, const LinkChunkRecord& c) {
-    ASSERT_TRUE(ILink_SetChunk(ILink_GetLinkActResIndexBySrvClsZVID(1, zvid), &c));
-  }
   // The accounts of the last contact-list notice.
   std::vector<uint64_t> Noticed() const {
     std::vector<uint64_t> out;
@@ -111,8 +71,6 @@ class AddressListTest : public lktest::LinkerTest {
     }
     return out;
   }
-
-  MainFormPosts mainForm;
 };
 
 TEST_F(AddressListTest, ListsAddEveryEntryUpToTheFirstWithoutNumberAndNoticeThem) {
@@ -126,7 +84,7 @@ TEST_F(AddressListTest, ListsAddEveryEntryUpToTheFirstWithoutNumberAndNoticeThem
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.list));
     posted.clear();
-    mainForm.added.clear();
+    mainForm.sent.clear();
     int32_t before = ILink_GetLinkActResCount();
     Data d(1320);
     for (int i = 0; i < c.filled; ++i) PutEntry(d, c.list, i, base + i, kNat);
@@ -138,9 +96,9 @@ TEST_F(AddressListTest, ListsAddEveryEntryUpToTheFirstWithoutNumberAndNoticeThem
     EXPECT_EQ(Noticed(), expected);
     EXPECT_EQ(ILink_GetLinkActResCount(), before + c.filled);
     EXPECT_LT(ILink_GetLinkActResIndexBySrvClsZVID(1, base + 500), 0);
-    ASSERT_EQ(mainForm.added.size(), static_cast<size_t>(c.filled));
-    EXPECT_EQ(mainForm.added.back().first, 255u);
-    EXPECT_EQ(mainForm.added.back().second, ILink_GetLinkActResIndexBySrvClsZVID(1, base + c.filled - 1));
+    ASSERT_EQ(mainForm.Count(2286), static_cast<size_t>(c.filled));
+    EXPECT_EQ(mainForm.sent.back().wParam, 255u);
+    EXPECT_EQ(mainForm.sent.back().lParam, ILink_GetLinkActResIndexBySrvClsZVID(1, base + c.filled - 1));
     base += 1000;
   }
   EXPECT_EQ(VekorSetUpdLinkStatusSinceLoginOnline(1), 1);
@@ -223,12 +181,12 @@ TEST_F(AddressListTest, AKnownContactStartsOverOnlyWhenItsAddressMoved) {
     r.bLanCheckDone = 1, r.nLanCheckState = 2, r.nLanChecks = 3, r.tmLanCheck = 111;
     r.bTunnelDone = 1, r.nTunnelState = 2, r.nTunnelRequests = 3, r.tmTunnelRequest = 222;
     Write(zvid, r);
-    mainForm.added.clear();
+    mainForm.sent.clear();
     Data d(c.list == List::One ? 84 : 1320);
     PutEntry(d, c.list, 0, zvid, c.moved ? kMoved : kNat, 901);
     Send(c.list, d);
     r = Contact(zvid);
-    EXPECT_TRUE(mainForm.added.empty());
+    EXPECT_EQ(mainForm.Count(2286), 0u);
     EXPECT_EQ(r.ui32PeerTag, 901u);
     EXPECT_EQ(r.nHandshakeType, c.mode);
     EXPECT_EQ(r.bLinkAlive, c.reached ? 1 : 0);
