@@ -69,12 +69,6 @@ LinkRelaySlotRecord ServerSlot(const SlotRecord& s) {
   return r;
 }
 
-bool DeviceNotBehindNat() {
-  SysDeviceRecord d{};
-  ISysEnv_GetSysDevice(&d);
-  return d.bNotBehindNat != 0;
-}
-
 void SetAddresses(LinkChunkRecord& c, const uint8_t* e, const EntryForm& f) {
   c.ui32PublicIP = Get<uint32_t>(e, f.nPublic);
   c.ui16PublicPort = Get<uint16_t>(e, f.nPublic + 4);

@@ -35,12 +35,6 @@ int32_t KnownSender(const uint8_t* pData, const char* handler) {
   return index;
 }
 
-bool DeviceNotBehindNat() {
-  SysDeviceRecord d{};
-  ISysEnv_GetSysDevice(&d);
-  return d.bNotBehindNat != 0;
-}
-
 // To the contact list of the signed-in account, in a type 1 block.
 void ToLinkList(uint32_t serviceNo, const uint8_t* pData, const char* failLine) {
   uint8_t* block = TakeBlock(1, failLine);

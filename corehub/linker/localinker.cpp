@@ -8,7 +8,9 @@
 
 #include "common/log.h"
 #include "common/wirecodes.h"
+#include "common/records.h"
 #include "corehub/api/dbagent.h"
+#include "corehub/api/sysenv_exports.h"
 #include "corehub/api/settingstools.h"
 #include "corehub/linker/linkersteps.h"
 #include "corehub/protocol/signinstate.h"
@@ -224,6 +226,12 @@ bool IsZero(const uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (p[i]) return false;
   return true;
+}
+
+bool DeviceNotBehindNat() {
+  SysDeviceRecord d{};
+  ISysEnv_GetSysDevice(&d);
+  return d.bNotBehindNat != 0;
 }
 
 bool RunPresenceMaker() { return !g_pfPresenceMaker || g_pfPresenceMaker(); }
