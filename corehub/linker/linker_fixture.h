@@ -14,6 +14,9 @@
 
 #include "common/hostdocs.h"
 #include "corehub/protocol/signinstate.h"
+#include "common/records.h"
+#include "corehub/api/link_exports.h"
+#include "corehub/api/sysenv_exports.h"
 #include "corehub/runtime/coreenv.h"
 #include "corehub/runtime/msgdispatch.h"
 #include "corehub/runtime/sharechunk.h"
@@ -29,6 +32,7 @@
 #include "corehub/wiring/lifecycle.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/window.h"
 #include "tests/support/testing.h"
 
 namespace lktest {
@@ -180,6 +184,69 @@ class LinkerTest : public ::testing::Test {
   zvtest::TempInstall install;
   plat::MessageBoxRecorder boxes;
   std::vector<Posted> posted;
+};
+
+// The main form's contact messages: 2286 and 2287 as (message, wParam, lParam).
+struct MainFormPosts : plat::MessagePoster {
+  struct Sent {
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+  };
+  std::vector<Sent> sent;
+  bool Post(plat::WndHandle w, uint32_t m, uintptr_t wp, intptr_t lp) override {
+    if (m == 2286 || m == 2287) sent.push_back({m, wp, lp});
+    return plat::PostToQueue(w, m, wp, lp);
+  }
+  size_t Count(uint32_t m) const {
+    size_t n = 0;
+    for (const Sent& s : sent) n += s.message == m;
+    return n;
+  }
+};
+
+// Signed in at the server as 1/12345, the contact list VCO recorded too.
+class ContactsTest : public LinkerTest {
+ protected:
+  void SetUp() override {
+    VekorSetVcoFactory(7, &MakeRecorder);
+    LinkerTest::SetUp();
+    plat::SetMessagePoster(&mainForm);
+    static constexpr uint8_t server[16] = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8,
+                                           0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB0};
+    static constexpr uint8_t check[16] = {0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8,
+                                          0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD0};
+    SignInAtServer(1, 12345, server, check);
+    posted.clear();
+  }
+  void TearDown() override {
+    plat::SetMessagePoster(nullptr);
+    LinkerTest::TearDown();
+    VekorSetVcoFactory(7, nullptr);
+  }
+  static void SetDeviceOpen(bool open) {
+    SysDeviceRecord d{};
+    ISysEnv_GetSysDevice(&d);
+    d.bNotBehindNat = open;
+    ISysEnv_SetSysDevice(&d);
+  }
+  static LinkChunkRecord Contact(uint64_t zvid) {
+    LinkChunkRecord c{};
+    int32_t i = ILink_GetLinkActResIndexBySrvClsZVID(1, zvid);
+    EXPECT_GE(i, 0) << zvid;
+    if (i >= 0) ILink_GetChunk(i, &c);
+    return c;
+  }
+  static void Write(uint64_t zvid, const LinkChunkRecord& c) {
+    ASSERT_TRUE(ILink_SetChunk(ILink_GetLinkActResIndexBySrvClsZVID(1, zvid), &c));
+  }
+  size_t CountPosted(uint32_t serviceNo) const {
+    size_t n = 0;
+    for (const Posted& p : posted) n += p.ui32ServiceNo == serviceNo;
+    return n;
+  }
+
+  MainFormPosts mainForm;
 };
 
 }  // namespace lktest

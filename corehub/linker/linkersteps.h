@@ -71,6 +71,8 @@ int32_t Now();
 // The system history saved (the recent-account list with it).
 void SaveSysHistory();
 bool IsZero(const uint8_t* p, size_t n);
+// The device record's not-behind-NAT flag.
+bool DeviceNotBehindNat();
 // The presence objects of the account just loaded (true without a maker).
 bool RunPresenceMaker();
 

@@ -8,7 +8,9 @@
 
 #include "common/log.h"
 #include "common/wirecodes.h"
+#include "common/records.h"
 #include "corehub/api/dbagent.h"
+#include "corehub/api/sysenv_exports.h"
 #include "corehub/api/settingstools.h"
 #include "corehub/linker/linkersteps.h"
 #include "corehub/protocol/signinstate.h"
@@ -49,25 +51,25 @@ struct Row {
 const Row kRows[] = {
     {zvmsg::S2C_LoginMasterAct_Return, &CL::ProcS2C_LoginMasterAct_Return, 3, 144, nullptr},
     {zvmsg::S2C_LoginPeerID_Return, &CL::ProcS2C_LoginPeerID_Return, 2, 84, nullptr},
-    {zvmsg::S2C_LoginMasterAct_LinkAddress, nullptr, 7, 0, "ProcS2C_LoginMasterAct_LinkAddress"},
-    {zvmsg::S2C_MyRelayPeers, nullptr, 1, 0, "ProcS2C_MyRelayPeers"},
-    {zvmsg::S2C_LinkRelayPeers, nullptr, 2, 0, "ProcS2C_LinkRelayPeers"},
-    {zvmsg::S2C_Relay2LinkValue, nullptr, 1, 0, "ProcS2C_Relay2LinkValue"},
-    {zvmsg::S2C_LoginMasterAct_VsRelayLinkAddress, nullptr, 7, 0, "ProcS2C_LoginMasterAct_VsRelayLinkAddress"},
+    {zvmsg::S2C_LoginMasterAct_LinkAddress, &CL::ProcS2C_LoginMasterAct_LinkAddress, 7, 1320, nullptr},
+    {zvmsg::S2C_MyRelayPeers, &CL::ProcS2C_MyRelayPeers, 1, 36, nullptr},
+    {zvmsg::S2C_LinkRelayPeers, &CL::ProcS2C_LinkRelayPeers, 2, 52, nullptr},
+    {zvmsg::S2C_Relay2LinkValue, &CL::ProcS2C_Relay2LinkValue, 1, 20, nullptr},
+    {zvmsg::S2C_LoginMasterAct_VsRelayLinkAddress, &CL::ProcS2C_LoginMasterAct_VsRelayLinkAddress, 7, 1224, nullptr},
     {zvmsg::S2C_RegisterMasterAct_Success, &CL::ProcS2C_RegisterMasterAct_Success, 3, 140, nullptr},
     {zvmsg::S2C_PeerKeepAlive_Return, &CL::ProcS2C_PeerKeepAlive_Return, 1, 0, nullptr},
-    {zvmsg::RecvC2C_PeerLogout, nullptr, 0, 0, "ProcRecvC2C_PeerLogout"},
-    {zvmsg::RecvC2C_IMPLogout, nullptr, 1, 0, "ProcRecvC2C_IMPLogout"},
-    {zvmsg::RecvC2C_PeerKeepAlive, nullptr, 1, 0, "ProcRecvC2C_PeerKeepAlive"},
-    {zvmsg::RecvC2C_RelayKeepAlive, nullptr, 2, 0, "ProcRecvC2C_RelayKeepAlive"},
-    {zvmsg::RecvC2C_RelayReply2NatLnk, nullptr, 2, 0, "ProcRecvC2C_RelayReply2NatLnk"},
-    {zvmsg::RecvC2C_IMPKeepAlive, nullptr, 2, 0, "ProcRecvC2C_IMPKeepAlive"},
-    {zvmsg::RecvC2C_IMPCheck4Local, nullptr, 1, 0, "ProcRecvC2C_IMPCheck4Local"},
-    {zvmsg::RecvC2C_IMPReply4Local, nullptr, 1, 0, "ProcRecvC2C_IMPReply4Local"},
-    {zvmsg::RecvC2C_IMPCheck4Relay, nullptr, 2, 0, "ProcRecvC2C_IMPCheck4Relay"},
-    {zvmsg::RecvC2C_IMPReply4Relay, nullptr, 1, 0, "ProcRecvC2C_IMPReply4Relay"},
-    {zvmsg::S2C_RequestVsIPAddress_Success, nullptr, 2, 0, "ProcS2C_RequestVsIPAddress_Success"},
-    {zvmsg::S2C_LinkRelayPeersChanged, nullptr, 2, 0, "ProcS2C_LinkRelayPeersChanged"},
+    {zvmsg::RecvC2C_PeerLogout, &CL::ProcRecvC2C_PeerLogout, 0, 6, nullptr},
+    {zvmsg::RecvC2C_IMPLogout, &CL::ProcRecvC2C_IMPLogout, 1, 16, nullptr},
+    {zvmsg::RecvC2C_PeerKeepAlive, &CL::ProcRecvC2C_PeerKeepAlive, 1, 14, nullptr},
+    {zvmsg::RecvC2C_RelayKeepAlive, &CL::ProcRecvC2C_RelayKeepAlive, 2, 64, nullptr},
+    {zvmsg::RecvC2C_RelayReply2NatLnk, &CL::ProcRecvC2C_RelayReply2NatLnk, 2, 24, nullptr},
+    {zvmsg::RecvC2C_IMPKeepAlive, &CL::ProcRecvC2C_IMPKeepAlive, 2, 64, nullptr},
+    {zvmsg::RecvC2C_IMPCheck4Local, &CL::ProcRecvC2C_IMPCheck4Local, 1, 42, nullptr},
+    {zvmsg::RecvC2C_IMPReply4Local, &CL::ProcRecvC2C_IMPReply4Local, 1, 42, nullptr},
+    {zvmsg::RecvC2C_IMPCheck4Relay, &CL::ProcRecvC2C_IMPCheck4Relay, 2, 50, nullptr},
+    {zvmsg::RecvC2C_IMPReply4Relay, &CL::ProcRecvC2C_IMPReply4Relay, 1, 30, nullptr},
+    {zvmsg::S2C_RequestVsIPAddress_Success, &CL::ProcS2C_RequestVsIPAddress_Success, 2, 84, nullptr},
+    {zvmsg::S2C_LinkRelayPeersChanged, &CL::ProcS2C_LinkRelayPeersChanged, 2, 52, nullptr},
     {130000, &CL::ProcLoginPeerNo, -1, 0, nullptr},
     {130001, &CL::ProcOfflineUserLoginServer, 1, 32, nullptr},
     {130002, &CL::ProcLoginZVNo, 1, 48, nullptr},
@@ -224,6 +226,12 @@ bool IsZero(const uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (p[i]) return false;
   return true;
+}
+
+bool DeviceNotBehindNat() {
+  SysDeviceRecord d{};
+  ISysEnv_GetSysDevice(&d);
+  return d.bNotBehindNat != 0;
 }
 
 bool RunPresenceMaker() { return !g_pfPresenceMaker || g_pfPresenceMaker(); }

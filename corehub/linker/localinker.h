@@ -29,6 +29,25 @@ class CVcoLocalLinker : public TVekorEnvironmentSrv {
   void ProcS2C_LoginPeerID_Return(const uint8_t* pData);
   void ProcS2C_PeerKeepAlive_Return(const uint8_t* pData);
   void ProcS2C_RegisterMasterAct_Success(const uint8_t* pData);
+  // The server's contact addresses and relay peers.
+  void ProcS2C_LoginMasterAct_LinkAddress(const uint8_t* pData);
+  void ProcS2C_LoginMasterAct_VsRelayLinkAddress(const uint8_t* pData);
+  void ProcS2C_RequestVsIPAddress_Success(const uint8_t* pData);
+  void ProcS2C_MyRelayPeers(const uint8_t* pData);
+  void ProcS2C_LinkRelayPeers(const uint8_t* pData);
+  void ProcS2C_LinkRelayPeersChanged(const uint8_t* pData);
+  void ProcS2C_Relay2LinkValue(const uint8_t* pData);
+  // Contacts, relay peers and installations.
+  void ProcRecvC2C_IMPKeepAlive(const uint8_t* pData);
+  void ProcRecvC2C_IMPCheck4Local(const uint8_t* pData);
+  void ProcRecvC2C_IMPReply4Local(const uint8_t* pData);
+  void ProcRecvC2C_IMPCheck4Relay(const uint8_t* pData);
+  void ProcRecvC2C_IMPReply4Relay(const uint8_t* pData);
+  void ProcRecvC2C_RelayKeepAlive(const uint8_t* pData);
+  void ProcRecvC2C_RelayReply2NatLnk(const uint8_t* pData);
+  void ProcRecvC2C_PeerKeepAlive(const uint8_t* pData);
+  void ProcRecvC2C_PeerLogout(const uint8_t* pData);
+  void ProcRecvC2C_IMPLogout(const uint8_t* pData);
 };
 
 // The maker of class 2 for the VCO set-up.

@@ -32,8 +32,8 @@ TEST_F(LinkerTest, TheSwitchFreesWhatItCannotHandleWithALine) {
   };
   const Case cases[] = {
       {123456, 1, "CVcoLocalLinker::VcoProc() m_ui32ServiceNo=123456 out of range."},
-      {zvmsg::RecvC2C_PeerKeepAlive, 1, "CVcoLocalLinker::ProcRecvC2C_PeerKeepAlive(): not handled"},
-      {zvmsg::S2C_LoginMasterAct_LinkAddress, 7, "CVcoLocalLinker::ProcS2C_LoginMasterAct_LinkAddress(): not handled"},
+      {zvmsg::RecvC2C_IMPKeepAlive, 1, "m_ui32ServiceNo=100014: block too small"},
+      {zvmsg::S2C_LoginMasterAct_LinkAddress, 1, "m_ui32ServiceNo=100002: block too small"},
       // A sign-in reply in a block smaller than its layout is not read.
       {zvmsg::S2C_LoginMasterAct_Return, 1, "m_ui32ServiceNo=100000: block too small"},
   };
