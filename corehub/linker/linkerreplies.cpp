@@ -267,15 +267,7 @@ void CVcoLocalLinker::ProcS2C_LoginPeerID_Return(const uint8_t* d) {
     Warn(kInstallBroken);
     return;
   }
-  if (dev->bOnline) {
-    dev->bOnline = 0;
-    dev->bSignedInAtServer = 0;
-    dev->tmSignIn = 0;
-    dev->tmLastServerReply = 0;
-    dev->nServerState = 0;
-    dev->chReserved = 0;
-    dev->nSessionNo = 0;
-  }
+  if (dev->bOnline) ResetDeviceOnlineState(dev);
   dev->bOnline = 1;
   dev->nServerState = 0;
   dev->tmSignIn = Now();

@@ -81,6 +81,8 @@ bool OpenAccountEnvironment();
 bool LoadStores();
 void FreeStores();
 void TurnOfflineReset();
+// The device neither online nor signed in, its session and server times gone.
+void ResetDeviceOnlineState(TZvDevice* dev);
 // Runs the host's pending window messages once, never a nested pass.
 void LetMessageLoopRun();
 

@@ -145,6 +145,16 @@ void FreeStores() {
   IActEnv_SetStartLoadFlag(0);
 }
 
+void ResetDeviceOnlineState(TZvDevice* dev) {
+  dev->bOnline = 0;
+  dev->bSignedInAtServer = 0;
+  dev->tmSignIn = 0;
+  dev->tmLastServerReply = 0;
+  dev->nServerState = 0;
+  dev->chReserved = 0;
+  dev->nSessionNo = 0;
+}
+
 void TurnOfflineReset() {
   if (TZvDevice* dev = Device()) {
     dev->bOnline = 0;
@@ -184,13 +194,7 @@ void CVcoLocalLinker::ProcResetOnlineState(const uint8_t*) {
   TZvDevice* dev = Device();
   if (!dev) return;
   if (dev->bSignedInAtServer) TurnOfflineReset();
-  dev->bOnline = 0;
-  dev->bSignedInAtServer = 0;
-  dev->tmSignIn = 0;
-  dev->tmLastServerReply = 0;
-  dev->nServerState = 0;
-  dev->chReserved = 0;
-  dev->nSessionNo = 0;
+  ResetDeviceOnlineState(dev);
 }
 
 void CVcoLocalLinker::ProcLogoutZVNo(const uint8_t* pData) {
