@@ -36,6 +36,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/udp.h"
+#include "tests/support/benchratio.h"
 #include "tests/support/child.h"
 #include "tests/support/testing.h"
 
@@ -50,15 +51,6 @@ int64_t NowUs() {
   return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
-// The folder of the built programs: beside this program's folder.
-std::string BinDir() {
-  if (const char* d = std::getenv("ZV_BIN_DIR")) return std::string(d) + "/";
-  char self[4096] = {};
-  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  std::string path(self, n > 0 ? size_t(n) : 0);
-  path = path.substr(0, path.rfind('/'));
-  return path.substr(0, path.rfind('/')) + "/bin/";
-}
 
 // Test accounts of the service stand-in: test passwords and the server
 // digests the service keeps for them.
@@ -111,7 +103,7 @@ class Pair {
     if (!plat::CreateFolder(folder) ||
         !plat::WriteFile(accounts, std::string("1, 10001, ") + kAliceDigest + ", alice, 10002\n1, 10002, " +
                                        kBobDigest + ", bob, 10001\n") ||
-        !m_service.Start(BinDir() + "zvservice", {"--port", "0", "--accounts", accounts}))
+        !m_service.Start(zvbench::BuiltBinDir() + "zvservice", {"--port", "0", "--accounts", accounts}))
       return false;
     std::string line = m_service.WaitFor("listening on", kWaitMs);
     return std::sscanf(line.c_str(), "zvservice: listening on 127.0.0.1:%d", &m_servicePort) == 1;
@@ -127,12 +119,12 @@ class Pair {
       return false;
     }
     for (const char* lib : {"libcorehub.so", "libpageparse.so", "libsqlagent.so", "libzvplatform.so"})
-      if (!plat::CopyFile(BinDir() + lib, program + lib)) return false;
+      if (!plat::CopyFile(zvbench::BuiltBinDir() + lib, program + lib)) return false;
     if (!plat::WriteFile(program + "zvsettings.ini",
                          "hello_server_host0=127.0.0.1\nhello_server_port=" + std::to_string(m_servicePort) + "\n"))
       return false;
     int wanted = zvtest::FreeUdpPort();
-    if (!c.Start(BinDir() + "zvhost",
+    if (!c.Start(zvbench::BuiltBinDir() + "zvhost",
                  {"--program-folder", program, "--udp-port", std::to_string(wanted), "--commands", "--quiet"}))
       return false;
     std::string line = c.WaitFor("core threads running, UDP port ", kWaitMs);

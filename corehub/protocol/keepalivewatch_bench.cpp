@@ -4,9 +4,7 @@
 // writes back the one the watch would, in the same run. Prints the ratios
 // at the end.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -140,14 +138,7 @@ BENCHMARK(BM_DirectFieldLoop)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMi
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The built agent beside this program's folder, unless told.
-  if (!std::getenv("ZV_BIN_DIR")) {
-    char self[4096] = {};
-    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    std::string path(self, n > 0 ? size_t(n) : 0);
-    path = path.substr(0, path.rfind('/'));
-    setenv("ZV_BIN_DIR", (path.substr(0, path.rfind('/')) + "/bin").c_str(), 1);
-  }
+  zvbench::UseBuiltBinDir();
   Core core;
   g_core = &core;
   return zvbench::RunWithRatios(argc, argv,

@@ -352,14 +352,6 @@ double KernelDrops() {
   _exit(0);
 }
 
-// The folder of the built libraries: beside this program's folder.
-std::string BinDir() {
-  char self[4096] = {};
-  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  std::string path(self, n > 0 ? size_t(n) : 0);
-  path = path.substr(0, path.rfind('/'));
-  return path.substr(0, path.rfind('/')) + "/bin/";
-}
 
 // The whole core as a host runs it: started in an install folder of its
 // own with the agent, signed in, its threads on a loopback port, and a main
@@ -372,7 +364,7 @@ struct RunningCore {
     plat::CreateFolder(root + "program/");
     plat::CreateFolder(root + "Template/");
     plat::WriteFile(root + "Template/SysEnv.db", "");
-    if (!plat::CopyFile(BinDir() + "libsqlagent.so", root + "program/libsqlagent.so")) return;
+    if (!plat::CopyFile(zvbench::BuiltBinDir() + "libsqlagent.so", root + "program/libsqlagent.so")) return;
     plat::SetProgramFolder(root + "program/");
     if (VekorBigBang() != 1) return;
     form = plat::CreateWindow([this](const plat::WindowMessage& m) {

@@ -3,14 +3,33 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace zvbench {
+
+// The folder of the built programs and libraries, with its slash: ZV_BIN_DIR
+// when set, else the bin folder beside the benchmark's own folder.
+inline std::string BuiltBinDir() {
+  if (const char* d = std::getenv("ZV_BIN_DIR")) return std::string(d) + "/";
+  char self[4096] = {};
+  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  std::string path(self, n > 0 ? size_t(n) : 0);
+  path = path.substr(0, path.rfind('/'));
+  return path.substr(0, path.rfind('/')) + "/bin/";
+}
+
+// Names that folder in ZV_BIN_DIR for the test helpers that copy from it.
+inline void UseBuiltBinDir() {
+  std::string dir = BuiltBinDir();
+  setenv("ZV_BIN_DIR", dir.substr(0, dir.size() - 1).c_str(), 1);
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
