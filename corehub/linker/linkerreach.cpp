@@ -31,7 +31,7 @@ constexpr int kPeerMost = 256;
 // The contact's index, or -1 after the handler's line.
 int32_t KnownSender(const uint8_t* pData, const char* handler) {
   int32_t index = ILink_GetLinkActResIndexBySrvClsZVID(Get<uint16_t>(pData, 0), Get<uint64_t>(pData, 8));
-  if (index < 0) zv::LogAppendF("CVcoLocalLinker::%s(): the sender is no contact, dropped", handler);
+  if (index < 0) zv::LogBoundedF("CVcoLocalLinker::%s(): the sender is no contact, dropped", handler);
   return index;
 }
 
@@ -232,7 +232,7 @@ void CVcoLocalLinker::ProcRecvC2C_RelayKeepAlive(const uint8_t* pData) {
   int32_t index = ILink_GetRelay2ActResIndexBySrvClsZVID(Get<uint16_t>(pData, 0), Get<uint64_t>(pData, 8));
   TZvRelay2LinkRes* e = index >= 0 && g_pZvRelay2ActRes ? g_pZvRelay2ActRes->Objects(index) : nullptr;
   if (!e || e->nRelayValue != Get<uint32_t>(pData, 60)) {
-    zv::LogAppend("CVcoLocalLinker::ProcRecvC2C_RelayKeepAlive(): no relay-to entry of the server for the sender, dropped");
+    zv::LogBoundedF("CVcoLocalLinker::ProcRecvC2C_RelayKeepAlive(): no relay-to entry of the server for the sender, dropped");
     return;
   }
   int32_t now = Now();

@@ -9,6 +9,7 @@
 #include "corehub/linker/linker_fixture.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/storage.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -61,11 +62,16 @@ TEST_F(ReachTest, PackagesOfStrangersAreDroppedWithALine) {
       {100018, 1, "ProcRecvC2C_IMPReply4Relay"},
   };
   int32_t count = ILink_GetLinkActResCount();
+  // Anyone can send these: their lines are bounded to three a minute.
+  plat::ManualClock clock;
+  plat::SetClock(&clock);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.serviceNo);
+    clock.Advance(61000);
     ToLinker(c.serviceNo, c.serviceNo == 100014 ? KeepAlive(99999) : Check(99999), c.type);
     EXPECT_TRUE(LogHas(std::string("CVcoLocalLinker::") + c.handler + "(): the sender is no contact, dropped"));
   }
+  plat::SetClock(nullptr);
   EXPECT_EQ(ILink_GetLinkActResCount(), count);
   EXPECT_TRUE(posted.empty());
   EXPECT_TRUE(mainForm.sent.empty());
