@@ -8,11 +8,9 @@
 // installs, each has its contact and its chat rows back. Every wait polls
 // with a generous deadline.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,162 +18,16 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/udp.h"
-#include "tests/support/child.h"
-#include "tests/support/testing.h"
+#include "tests/support/hosts.h"
 
 namespace {
 
-constexpr int kWaitMs = 60000;
+using zvtest::kAlice;
+using zvtest::kBob;
+using zvtest::kCarol;
+using zvtest::kWaitMs;
 
-// Test accounts of the service stand-in: test passwords, and the server
-// digests the service keeps for them (MD5 of the first 16 bytes).
-struct Account {
-  const char* id;
-  const char* nickname;
-  const char* password;
-  const char* digest;
-};
-constexpr Account kAlice{"1:10001", "alice", "alice-demo", "03d2d06a4ff0ab51221461335e86d94b"};
-constexpr Account kBob{"1:10002", "bob", "bob-demo", "1ba65cde9157f501ece2eb6db52f8d11"};
-constexpr Account kCarol{"1:10003", "carol", "carol-demo", "55492c5a048a394817d997ca7ebbbba1"};
-
-// The three chat sizes, with texts that fill them differently; GBK text
-// among them.
-struct Message {
-  const char* size;
-  std::string text;
-};
-std::vector<Message> Messages(const std::string& from) {
-  std::string middle = "middle from " + from + ": 你好，这是一条中等长度的消息。";
-  while (middle.size() < 200) middle += " m";
-  std::string longText = "long from " + from + ":";
-  for (int i = 0; longText.size() < 1000; ++i) longText += " line " + std::to_string(i) + " 长消息";
-  longText.resize(1000);
-  return {{"short", "hi from " + from}, {"middle", middle}, {"long", longText}};
-}
-
-class ChatTest : public ::testing::Test {
- protected:
-  struct Host {
-    explicit Host(const Account& a) : account(a) {}
-    Account account;
-    std::string program;
-    int port = 0;
-    zvtest::Child child;
-  };
-
-  // An install folder of its own with the core, the agent and the database
-  // template; settings naming the hello server when there is one.
-  std::string MakeInstall(const std::string& name, int serverPort) {
-    std::string install = m_install.install() + name + "/";
-    std::string program = install + "program/";
-    EXPECT_TRUE(plat::CreateFolder(install));
-    EXPECT_TRUE(plat::CreateFolder(program));
-    zvtest::CopyTemplatesTo(install + "Template/");
-    for (const char* lib : {"libcorehub.so", "libpageparse.so", "libsqlagent.so", "libzvplatform.so"})
-      EXPECT_TRUE(plat::CopyFile(zvtest::BinDir() + lib, program + lib)) << lib;
-    if (serverPort) {
-      EXPECT_TRUE(plat::WriteFile(program + "zvsettings.ini", "hello_server_host0=127.0.0.1\nhello_server_port=" +
-                                                                  std::to_string(serverPort) + "\n"));
-    }
-    return program;
-  }
-
-  void StartService() {
-    std::string folder = m_install.install() + "service/";
-    ASSERT_TRUE(plat::CreateFolder(folder));
-    for (const char* f : {"zvservice", "libzvplatform.so"})
-      ASSERT_TRUE(plat::CopyFile(zvtest::BinDir() + f, folder + f)) << f;
-    ASSERT_EQ(::chmod((folder + "zvservice").c_str(), 0755), 0);
-    std::string accounts = folder + "accounts.txt";
-    std::string text;
-    for (const Account& a : {kAlice, kBob, kCarol}) {
-      std::string number = std::string(a.id).substr(2);
-      std::string other = std::string(a.id) == kAlice.id ? "10002" : "10001";
-      text += "1, " + number + ", " + a.digest + ", " + a.nickname + ", " + other + "\n";
-    }
-    ASSERT_TRUE(plat::WriteFile(accounts, text));
-    ASSERT_TRUE(m_service.Start(folder + "zvservice", {"--port", "0", "--accounts", accounts}));
-    std::string line = m_service.WaitFor("listening on", kWaitMs);
-    unsigned port = 0;
-    ASSERT_EQ(std::sscanf(line.c_str(), "zvservice: listening on 127.0.0.1:%u", &port), 1) << line;
-    m_servicePort = int(port);
-  }
-
-  // Started in its install (made the first time), the account set.
-  void StartHost(Host& h) {
-    if (h.program.empty()) h.program = MakeInstall(h.account.nickname, m_servicePort);
-    Launch(h);
-  }
-
-  // Starts the host on its program folder, as the account of its own.
-  static void Launch(Host& h) {
-    int wanted = zvtest::FreeUdpPort();
-    ASSERT_GT(wanted, 1024);
-    ASSERT_TRUE(h.child.Start(zvtest::BinDir() + "zvhost", {"--program-folder", h.program, "--udp-port",
-                                                            std::to_string(wanted), "--commands", "--quiet"}));
-    // The core moves on when the port was taken meanwhile: it says which.
-    std::string line = h.child.WaitFor("core threads running, UDP port ", kWaitMs);
-    ASSERT_FALSE(line.empty()) << h.child.Output();
-    ASSERT_EQ(std::sscanf(line.c_str(), "zvhost: core threads running, UDP port %d", &h.port), 1) << line;
-    ASSERT_FALSE(h.child.WaitFor("ready for commands", kWaitMs).empty()) << h.child.Output();
-    ASSERT_TRUE(h.child.Send(std::string("account ") + h.account.id + " " + h.account.nickname));
-  }
-
-  // Signed in at the service through the local linker: the splash and the
-  // account panel are told.
-  static void SignIn(Host& h) {
-    ASSERT_TRUE(h.child.Send(std::string("signin server ") + h.account.password));
-    // The splash and the panel are told in either order.
-    auto told = [&h](const std::string& line) {
-      return h.child.Output().find(line) != std::string::npos || !h.child.WaitFor(line, kWaitMs).empty();
-    };
-    ASSERT_TRUE(told("signed in at the server")) << h.child.Output();
-    EXPECT_TRUE(told(std::string("2224 sign-in splash: ") + h.account.id + " result 0, success 1"));
-    EXPECT_TRUE(told(std::string("2224 account panel: ") + h.account.id + " signed in")) << h.child.Output();
-    EXPECT_EQ(h.child.Output().find(h.account.password), std::string::npos);
-  }
-
-  static void Befriend(Host& h, const Host& other, int linkMode, int serverRelay) {
-    ASSERT_TRUE(h.child.Send(std::string("contact ") + other.account.id + " " + std::to_string(other.port) + " " +
-                             std::to_string(linkMode) + " " + std::to_string(serverRelay)));
-    ASSERT_FALSE(h.child.WaitFor(std::string("contact ") + other.account.id, kWaitMs).empty()) << h.child.Output();
-  }
-
-  // Sends the three sizes from one host and waits for them at the other.
-  static void Exchange(Host& from, Host& to) {
-    std::vector<std::string> want, got;
-    for (const Message& m : Messages(from.account.nickname)) {
-      ASSERT_TRUE(from.child.Send(std::string("chat ") + to.account.id + " " + m.size + " " + m.text));
-      want.push_back(std::string("zvhost: 2236 chat from ") + from.account.id + " (" + std::to_string(m.text.size()) +
-                     " bytes): " + m.text);
-    }
-    for (size_t i = 0; i < want.size(); ++i) {
-      std::string line = to.child.WaitFor("2236 chat from", kWaitMs);
-      ASSERT_FALSE(line.empty()) << "message " << i << " did not arrive\n" << to.child.Output();
-      got.push_back(line);
-    }
-    std::sort(want.begin(), want.end());
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, want);
-  }
-
-  static void Quit(Host& h) {
-    h.child.Send("quit");
-    EXPECT_EQ(h.child.Finish(kWaitMs), 0) << h.child.Output();
-    // Nothing went wrong inside the core.
-    std::string log;
-    plat::ReadFile(h.program + "vevevidav.log", log);
-    EXPECT_EQ(log.find("error"), std::string::npos) << log;
-    EXPECT_EQ(log.find("not built yet"), std::string::npos) << log;
-  }
-
-  zvtest::TempInstall m_install;
-  zvtest::Child m_service;
-  int m_servicePort = 0;
-  Host m_alice{kAlice};
-  Host m_bob{kBob};
-};
+class ChatTest : public zvtest::HostsTest {};
 
 TEST_F(ChatTest, DirectlyOnTheLan) {
   StartService();
@@ -326,10 +178,6 @@ TEST_F(ChatTest, ACaughtChatSentAgainFromOtherPortsIsNotShown) {
 // main form is told (2281) of every kind but the user document.
 class PresenceTest : public ChatTest {
  protected:
-  static void Run(Host& h, const std::string& command, const std::string& answer) {
-    ASSERT_TRUE(h.child.Send(command));
-    ASSERT_FALSE(h.child.WaitFor(answer, kWaitMs).empty()) << command << "\n" << h.child.Output();
-  }
   static std::string Nick(const Host& h) { return h.account.nickname; }
   // These commands answer only when they fail.
   static void SetValues(Host& h) {
