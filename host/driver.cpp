@@ -187,7 +187,8 @@ bool Driver::Run(const std::string& line) {
   if (!ok && !m_quit)
     Say("cannot do \"" + word +
         "\"; commands: account, contact, contacts, link, relayslot, relayfor, relays, relaypeers, relaykeepalive, "
-        "relaycheck, signin, signout, offline, chat, history, presence, note, minispace, userdoc, minipage, recommurl, shortcut, announce, prsnitems, ptres, ptcast, quit");
+        "relaycheck, signin, signout, offline, chat, history, presence, note, minispace, userdoc, minipage, "
+        "recommurl, shortcut, announce, prsnitems, ptres, ptcast, quit");
   return ok;
 }
 

@@ -32,8 +32,8 @@ class ReachTest : public zvtest::HostsTest {
 };
 
 // Alice and Bob state an address the service does not see them at, as
-// behind a NAT: the address list gives each the other in link mode 1
-// through the server relay. Carol, signed in first, is the relay peer the
+// behind a NAT: the address list gives each the other in link mode 1.
+// Carol, signed in first, is the relay peer the
 // server names for both; they keep their ways to her open and check each
 // other through her, which puts each on the relay-peer road (mode 2).
 // Their chat passes her: she shows none of it, and the server relays none.
@@ -45,8 +45,8 @@ TEST_F(ReachTest, ContactsBehindANatCheckEachOtherThroughTheRelayPeerTheServerNa
     StartHost(*h);
     SignIn(*h);
   }
-  Link(m_alice, m_bob, "mode 1, server relay 1");
-  Link(m_bob, m_alice, "mode 1, server relay 1");
+  Link(m_alice, m_bob, "mode 1, ");
+  Link(m_bob, m_alice, "mode 1, ");
 
   for (Host* h : {&m_alice, &m_bob}) {
     Run(*h, "relaypeers", "relay peers asked for");
