@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +28,11 @@ using zvtest::kBob;
 using zvtest::kCarol;
 using zvtest::kWaitMs;
 
-class ChatTest : public zvtest::HostsTest {};
+class ChatTest : public zvtest::HostsTest {
+ protected:
+  Host m_alice{kAlice};
+  Host m_bob{kBob};
+};
 
 TEST_F(ChatTest, DirectlyOnTheLan) {
   StartService();

@@ -29,13 +29,16 @@ class ReachTest : public zvtest::HostsTest {
     for (const char* code : {"(640301)", "(640302)", "(640303)"})
       EXPECT_EQ(m_service.Output().find(code), std::string::npos) << code << "\n" << m_service.Output();
   }
+
+  Host m_alice{kAlice};
+  Host m_bob{kBob};
 };
 
 // Alice and Bob state an address the service does not see them at, as
 // behind a NAT: the address list gives each the other in link mode 1.
-// Carol, signed in first, is the relay peer the
-// server names for both; they keep their ways to her open and check each
-// other through her, which puts each on the relay-peer road (mode 2).
+// Carol, signed in first, is the relay peer the server names for both;
+// they keep their ways to her open and check each other through her,
+// which puts each on the relay-peer road (mode 2).
 // Their chat passes her: she shows none of it, and the server relays none.
 TEST_F(ReachTest, ContactsBehindANatCheckEachOtherThroughTheRelayPeerTheServerNamesAndChatThroughIt) {
   Host carol(kCarol);

@@ -207,6 +207,14 @@ bool StrangerMaySend(uint32_t code) {
          (code >= zvwire::C2C2C_Relay252 && code <= zvwire::C2C2C_Relayed1432);
 }
 
+// Kinds a contact may send from an address that is not yet its own: how a
+// contact that moved is found again. Not the LAN check: it comes over the
+// LAN from where the contact is, and the linker would move the contact's
+// addresses to whoever sent it and answer there.
+bool ContactMaySendFromElsewhere(uint32_t code) {
+  return StrangerMaySend(code) && code != zvwire::C2C_IMPCheck4Local;
+}
+
 bool NamesItsSender(uint32_t code) {
   return (code >= zvwire::C2C_IMPKeepAlive && code <= zvwire::C2C_RelayReply2NatLnk) ||
          (code >= zvwire::C2C_ShortMsg && code <= zvwire::C2C_LongMsg) ||
@@ -281,16 +289,13 @@ int CVcoHello::CheckInClientSession(uint32_t ui32SrcIP, uint16_t ui16SrcPort, ui
     zv::LogBoundedF("CVcoHello::CheckInClientSession() failure ui16ServiceClass=%d", ui16SenderSrvCls);
     return 0;
   }
-  bool strangerKind = StrangerMaySend(ui32WireCode);
   if (TZvLinkRes* link = LinkOf(ui16SenderSrvCls, ui64SenderZVID)) {
     // The account a package names is in its clear head: what counts is
-    // where it came from. The kinds a stranger may send are how a contact
-    // that moved is found again.
-    // The relay check reply is what makes a slot usable: it may come
-    // through any relay of the contact's slots.
+    // where it came from. The relay check reply is what makes a slot
+    // usable: it may come through any relay of the contact's slots.
     bool road = OnContactRoad(*link, ui32SrcIP, ui16SrcPort) ||
                 (ui32WireCode == zvwire::C2C_IMPReply4Relay && RelaySlotAt(*link, ui32SrcIP, ui16SrcPort, false));
-    if (!strangerKind && !road) {
+    if (!ContactMaySendFromElsewhere(ui32WireCode) && !road) {
       zv::LogBoundedF("CVcoHello::CheckInClientSession() wire code %u of %u:%llu from %s:%u refused", ui32WireCode,
                       ui16SenderSrvCls, static_cast<unsigned long long>(ui64SenderZVID),
                       plat::Ipv4Text(ui32SrcIP).c_str(), ui16SrcPort);
@@ -301,7 +306,7 @@ int CVcoHello::CheckInClientSession(uint32_t ui32SrcIP, uint16_t ui16SrcPort, ui
     if (link->tmFirstSeen == 0) link->tmFirstSeen = now;
     return 1;
   }
-  return strangerKind ? 1 : 0;
+  return StrangerMaySend(ui32WireCode) ? 1 : 0;
 }
 
 namespace {

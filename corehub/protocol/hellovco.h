@@ -62,9 +62,10 @@ class CVcoHello : public TVekorEnvironmentSrv {
 
   // 1 when a received peer package belongs to this client's session: the
   // account is signed in at the server, the package is addressed to the
-  // signed-in account (relay packages excepted), and its sender is a
-  // contact that it came from by one of the contact's roads, or names no
-  // sender, or sent a kind that a stranger may send.
+  // signed-in account (relay packages excepted), and it names no sender,
+  // or it is of a kind that a stranger may send, or its sender is a contact
+  // that it came from by one of the contact's roads (a contact's LAN check
+  // too, though a stranger may send one).
   int CheckInClientSession(uint32_t ui32SrcIP, uint16_t ui16SrcPort, uint32_t bDirect, uint16_t ui16SenderSrvCls,
                            uint64_t ui64SenderZVID, uint16_t ui16DestSrvCls, uint64_t ui64DestZVID,
                            uint32_t ui32WireCode, uint32_t ui32SessionNo);

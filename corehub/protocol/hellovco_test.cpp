@@ -211,7 +211,8 @@ TEST_F(SessionCheckTest, ContactsPackagesCountOnlyFromTheContactsRoads) {
       {"presence from a stranger's address", 640401, 0x0D000009, 7002, 0},
       {"LAN reply from a stranger's address", 640106, 0x0D000009, 7002, 0},
       {"keep-alive from a new address", 640103, 0x0D000009, 7002, 1},
-      {"LAN check from a new address", 640105, 0x0D000009, 7002, 1},
+      {"LAN check from its LAN address", 640105, 0x0A000005, 7001, 1},
+      {"LAN check from its public address, other port", 640105, 0x0B000006, 7005, 0},
       {"chat that names no sender", 640301, 0x0A000005, 7001, 0},
   };
   for (const Case& k : cases) {

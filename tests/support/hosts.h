@@ -1,7 +1,7 @@
-// Host stand-ins against the service stand-in, for the tests that span
-// processes: each host in an install folder of its own with its own UDP
-// port on loopback, signed in through its local linker, chatting in the
-// three sizes. Every wait polls with a generous deadline.
+// For tests that run the service stand-in and host stand-ins of the build:
+// the service on a free loopback port with three test accounts, each host
+// in an install folder of its own, driven by command lines on its standard
+// input. Every wait polls with a generous deadline.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -76,11 +76,12 @@ class HostsTest : public ::testing::Test {
     return program;
   }
 
-  // Alice and Bob list each other; Carol lists Alice, who does not list her.
+  // The service's contacts: Alice lists Bob, Bob and Carol list Alice.
   void StartService() {
     std::string folder = m_install.install() + "service/";
     ASSERT_TRUE(plat::CreateFolder(folder));
-    for (const char* f : {"zvservice", "libzvplatform.so"}) ASSERT_TRUE(plat::CopyFile(BinDir() + f, folder + f)) << f;
+    for (const char* f : {"zvservice", "libzvplatform.so"})
+      ASSERT_TRUE(plat::CopyFile(BinDir() + f, folder + f)) << f;
     ASSERT_EQ(::chmod((folder + "zvservice").c_str(), 0755), 0);
     std::string accounts = folder + "accounts.txt";
     std::string text;
@@ -153,12 +154,6 @@ class HostsTest : public ::testing::Test {
     return line;
   }
 
-  static void Befriend(Host& h, const Host& other, int linkMode, int serverRelay) {
-    ASSERT_TRUE(h.child.Send(std::string("contact ") + other.account.id + " " + std::to_string(other.port) + " " +
-                             std::to_string(linkMode) + " " + std::to_string(serverRelay)));
-    ASSERT_FALSE(h.child.WaitFor(std::string("contact ") + other.account.id, kWaitMs).empty()) << h.child.Output();
-  }
-
   // Sends the three sizes from one host and waits for them at the other.
   static void Exchange(Host& from, Host& to) {
     std::vector<std::string> want, got;
@@ -177,10 +172,17 @@ class HostsTest : public ::testing::Test {
     EXPECT_EQ(got, want);
   }
 
+  // The other is h's contact on 127.0.0.1 at its port.
+  static void Befriend(Host& h, const Host& other, int linkMode, int serverRelay) {
+    ASSERT_TRUE(h.child.Send(std::string("contact ") + other.account.id + " " + std::to_string(other.port) + " " +
+                             std::to_string(linkMode) + " " + std::to_string(serverRelay)));
+    ASSERT_FALSE(h.child.WaitFor(std::string("contact ") + other.account.id, kWaitMs).empty()) << h.child.Output();
+  }
+
+  // Ends the host; nothing went wrong inside its core.
   static void Quit(Host& h) {
     h.child.Send("quit");
     EXPECT_EQ(h.child.Finish(kWaitMs), 0) << h.child.Output();
-    // Nothing went wrong inside the core.
     std::string log;
     plat::ReadFile(h.program + "vevevidav.log", log);
     EXPECT_EQ(log.find("error"), std::string::npos) << log;
@@ -190,8 +192,6 @@ class HostsTest : public ::testing::Test {
   TempInstall m_install;
   Child m_service;
   int m_servicePort = 0;
-  Host m_alice{kAlice};
-  Host m_bob{kBob};
 };
 
 }  // namespace zvtest
