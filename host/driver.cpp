@@ -303,6 +303,7 @@ bool Driver::RelayFor(const std::string& args) {
   r.ui16Port = static_cast<uint16_t>(port);
   r.nRelayValue = 1;                                // the entry's direct flag
   r.ui32PeerTag = static_cast<uint32_t>(session);  // its session number
+  r.tmLastKeepAlive = static_cast<uint32_t>(plat::TimeNow());  // heard just now
   if (!m_core.SetRelay2(index, &r)) return false;
   Say("relaying for " + AccountText(cls, zvid) + " at 127.0.0.1:" + std::to_string(port));
   return true;

@@ -28,7 +28,7 @@ void Print(const std::string& line) {
 }
 
 const char kUsage[] =
-    "usage: zvservice [--port N] [--run-ms N] [--accounts FILE]\n"
+    "usage: zvservice [--port N] [--run-ms N] [--accounts FILE] [--no-address-lists]\n"
     "  --port N         UDP port on 127.0.0.1 (default 8001; 0 takes a free one)\n"
     "  --run-ms N       stop after N milliseconds (default: run until a signal)\n"
     "  --accounts FILE  the accounts that may sign in, one per line:\n"
@@ -36,7 +36,8 @@ const char kUsage[] =
     "                   the digest as 32 hex characters (MD5 of the password's first 16\n"
     "                   bytes, zero-padded), the contacts as account numbers separated\n"
     "                   by blanks (\"class:number\" for another class); '#' starts a\n"
-    "                   comment line. Without the file no account can sign in.\n";
+    "                   comment line. Without the file no account can sign in.\n"
+    "  --no-address-lists  a sign-in learns no contact's address and tells none its own\n";
 
 bool Number(const char* text, unsigned long max, unsigned long& out) {
   char* end = nullptr;
@@ -49,10 +50,14 @@ bool Number(const char* text, unsigned long max, unsigned long& out) {
 int main(int argc, char** argv) {
   unsigned long port = 8001, runMs = 0;
   std::string accountsPath;
+  bool addressLists = true;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool ok = i + 1 < argc;
-    if (ok && a == "--port") {
+    if (a == "--no-address-lists") {
+      addressLists = false;
+      ok = true;
+    } else if (ok && a == "--port") {
       ok = Number(argv[++i], 65535, port);
     } else if (ok && a == "--run-ms") {
       ok = Number(argv[++i], 0xFFFFFFFFul, runMs);
@@ -81,6 +86,7 @@ int main(int argc, char** argv) {
 
   size_t count = accounts.size();
   zv::svc::Server server(std::move(accounts), Print);
+  server.SetAddressLists(addressLists);
   zv::svc::ServiceLoop loop(server, Print);
   std::string error;
   if (!loop.Open(uint16_t(port), error)) {

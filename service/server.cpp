@@ -350,7 +350,7 @@ void Server::SignIn(const Request& r, std::vector<Outgoing>& out) {
 
 void Server::Feedback(const Request& r, Session& s, std::vector<Outgoing>& out) {
   Ack(out, r);
-  std::vector<Session*> linked = LinkedSessions(s);
+  std::vector<Session*> linked = m_bAddressLists ? LinkedSessions(s) : std::vector<Session*>{};
   std::vector<ContactAddress> entries, relayed;
   for (Session* c : linked) {
     entries.push_back(AddressOf(*c));

@@ -64,6 +64,10 @@ class Server {
 
   Server(AccountTable accounts, Report report);
 
+  // Off: a sign-in learns no contact's address and tells none its own
+  // (empty 600105 lists), for clients that are given their roads by hand.
+  void SetAddressLists(bool on) { m_bAddressLists = on; }
+
   std::vector<Outgoing> Handle(uint32_t ip, uint16_t port, const uint8_t* data, size_t size);
 
   const Session* SessionOf(AccountId account) const;
@@ -130,6 +134,7 @@ class Server {
   ShareBook m_share;
   RelationBook m_relations;
   uint32_t m_nextSession;
+  bool m_bAddressLists = true;
   uint32_t m_sequence = 0;
   uint64_t m_order = 0;
   std::map<std::string, uint64_t> m_dropCounts;  // by reason, since the last report

@@ -35,7 +35,7 @@ class ChatTest : public zvtest::HostsTest {
 };
 
 TEST_F(ChatTest, DirectlyOnTheLan) {
-  StartService();
+  StartService(false);
   StartHost(m_alice);
   StartHost(m_bob);
   SignIn(m_alice);
@@ -51,7 +51,7 @@ TEST_F(ChatTest, DirectlyOnTheLan) {
 }
 
 TEST_F(ChatTest, ThroughTheServerRelay) {
-  StartService();
+  StartService(false);
   StartHost(m_alice);
   StartHost(m_bob);
   SignIn(m_alice);
@@ -86,7 +86,7 @@ TEST_F(ChatTest, ThroughTheServerRelay) {
 // relays for both. Every chat and its acknowledgement passes her.
 TEST_F(ChatTest, ThroughARelayPeer) {
   Host carol(kCarol);
-  StartService();
+  StartService(false);
   StartHost(m_alice);
   StartHost(m_bob);
   StartHost(carol);
@@ -126,7 +126,7 @@ TEST_F(ChatTest, ACaughtChatSentAgainFromOtherPortsIsNotShown) {
   };
   plat::UdpSocket catcher;
   open(catcher);
-  StartService();
+  StartService(false);
   StartHost(m_alice);
   StartHost(m_bob);
   SignIn(m_alice);
@@ -228,7 +228,7 @@ class PresenceTest : public ChatTest {
   // Signed in at the service either way; server: the two reach each other
   // through its relay, else directly.
   void Exchange(bool server) {
-    StartService();
+    StartService(false);
     StartHost(m_alice);
     StartHost(m_bob);
     SignIn(m_alice);
@@ -264,7 +264,7 @@ TEST_F(PresenceTest, TravelsDirectlyOnTheLan) {
 // her resends, so the service passes it on once and never a re-sent chat's
 // acknowledgement (the first resend would be due within 6 s).
 TEST_F(ChatTest, AnAcknowledgementThroughTheRelayEndsTheResendsOfADirectChat) {
-  StartService();
+  StartService(false);
   StartHost(m_alice);
   StartHost(m_bob);
   SignIn(m_alice);

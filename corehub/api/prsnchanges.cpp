@@ -70,7 +70,7 @@ int32_t SendPrsnChanges(uint16_t srvCls, uint64_t zvid) {
   for (const ChangeRow& r : kChanges) {
     if (!Announced(r)) continue;
     auto* block = static_cast<uint8_t*>(VekorAllocMem(1));
-    if (!block) continue;
+    if (!block) return -1;
     std::memcpy(block + 12, &srvCls, 2);
     std::memcpy(block + 20, &zvid, 8);
     VekorPostMessage2(c_ui16SrvMyPresence, r.myClass, ownCls, ownId, zvsrvno::SendC2C_PrsnUpdated_DateTime_FromLocVco,

@@ -9,7 +9,7 @@ namespace zv {
 // Posts one 111700 to the own-presence VCO of every kind whose change flag
 // is set (recently visited shortcuts only while they are shared), so that
 // the contact asks for every item newer than its copy. Returns how many
-// were posted.
+// were posted, or -1 when a block was missing (the rest are skipped).
 int32_t SendPrsnChanges(uint16_t srvCls, uint64_t zvid);
 // Clears the change flags of those kinds, after the watch's run.
 void ClearPrsnChanges();

@@ -9,6 +9,7 @@
 #include "corehub/protocol/acks.h"
 #include "corehub/protocol/families.h"
 #include "corehub/protocol/hellovco.h"
+#include "corehub/protocol/keepalivewatch.h"
 #include "corehub/protocol/linklistsave.h"
 #include "corehub/protocol/redowatch.h"
 #include "corehub/protocol/relaypkgs.h"
@@ -77,9 +78,9 @@ bool WireCore() {
   SetUdpThreadFactory(UdpThread::Receive, &MakeReceiveThread);
   SetUdpThreadFactory(UdpThread::Send, &MakeSendThread);
   // The pass, in the order it runs: the two watches on the ticks that ask
-  // for them (the keep-alive watch is not part of the engine yet), then
-  // twice the message dispatch, the receive dispatch and the send dispatch;
-  // then the shortest of their sleep values.
+  // for them, then twice the message dispatch, the receive dispatch and the
+  // send dispatch; then the shortest of their sleep values.
+  SetPassStep(PassStep::KeepAliveWatch, &VekorWatchTimeOut4KeepAlive);
   SetPassStep(PassStep::RedoWatch, &VekorWatchTimeOut4Redo);
   SetPassStep(PassStep::MsgDispatch, &VekorMsgDispatch);
   SetPassStep(PassStep::UdpReceiveDispatch, &VekorUdpReceiveDispatch);

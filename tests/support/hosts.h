@@ -77,7 +77,9 @@ class HostsTest : public ::testing::Test {
   }
 
   // The service's contacts: Alice lists Bob, Bob and Carol list Alice.
-  void StartService() {
+  // Without address lists the hosts know each other only as the test
+  // tells them, and keep the roads it gives.
+  void StartService(bool addressLists = true) {
     std::string folder = m_install.install() + "service/";
     ASSERT_TRUE(plat::CreateFolder(folder));
     for (const char* f : {"zvservice", "libzvplatform.so"})
@@ -91,7 +93,9 @@ class HostsTest : public ::testing::Test {
       text += "1, " + number + ", " + a.digest + ", " + a.nickname + ", " + other + "\n";
     }
     ASSERT_TRUE(plat::WriteFile(accounts, text));
-    ASSERT_TRUE(m_service.Start(folder + "zvservice", {"--port", "0", "--accounts", accounts}));
+    std::vector<std::string> args{"--port", "0", "--accounts", accounts};
+    if (!addressLists) args.push_back("--no-address-lists");
+    ASSERT_TRUE(m_service.Start(folder + "zvservice", args));
     std::string line = m_service.WaitFor("listening on", kWaitMs);
     unsigned port = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "zvservice: listening on 127.0.0.1:%u", &port), 1) << line;

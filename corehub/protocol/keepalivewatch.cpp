@@ -1,0 +1,327 @@
+#include "corehub/protocol/keepalivewatch.h"
+
+#include <cstring>
+
+#include "common/log.h"
+#include "common/records.h"
+#include "common/wirecodes.h"
+#include "corehub/api/link_exports.h"
+#include "corehub/api/prsnchanges.h"
+#include "corehub/runtime/coreenv.h"
+#include "corehub/runtime/vcosetup.h"
+#include "corehub/runtime/vekormem.h"
+#include "corehub/runtime/vekormsg.h"
+#include "corehub/signin/actenv.h"
+#include "corehub/signin/coreglobals.h"
+#include "corehub/signin/linkres.h"
+#include "corehub/signin/sysenv.h"
+#include "platform/clock.h"
+
+namespace {
+
+// Link modes.
+constexpr int32_t kNatTest = -1, kLan = 0, kDirect = 1, kRelayPeer = 2, kBothPublic = 3, kServerRelay = 4;
+// States of the LAN check and the tunnel request.
+constexpr int32_t kNone = 0, kSent = 1, kAnswered = 2;
+
+constexpr int32_t kServerSilence = 150;
+constexpr int32_t kServerKeepAlive = 58;
+constexpr int32_t kCheckAgain = 20;
+constexpr int32_t kChecksMost = 3;
+constexpr int32_t kRelayKeepAliveGap = 10;
+constexpr int32_t kRelayKeepAlivesMost = 2;
+constexpr int32_t kContactSilence = 120;
+constexpr int32_t kContactKeepAlive = 38;
+constexpr int32_t kSilencesMost = 2;
+
+constexpr uint16_t kPresenceClasses[] = {20, 24, 22, 26, 34, 42, 48};
+
+#define WATCH "CWatchTimeOut4KeepAliveThread::DoWatch4TimeOut() "
+
+// A zeroed type 1 block with the account at data 0 and 8; null after the
+// line.
+uint8_t* AccountBlock(uint16_t type, uint16_t srvCls, uint64_t zvid, const char* failLine) {
+  auto* block = static_cast<uint8_t*>(VekorAllocMem(type));
+  if (!block) {
+    zv::LogAppend(failLine);
+    return nullptr;
+  }
+  uint8_t* d = block + c_ui32VekorMsgHeadSize;
+  std::memset(d, 0, c_aui32VekorMsgDataCap[type]);
+  std::memcpy(d, &srvCls, 2);
+  std::memcpy(d + 8, &zvid, 8);
+  return block;
+}
+
+// The contact posted to the hello VCO under the service number.
+bool ToHello(uint32_t serviceNo, const LinkChunkRecord& c, const char* failLine) {
+  uint8_t* block = AccountBlock(1, c.ServiceClass, c.ZVID, failLine);
+  if (!block) return false;
+  VekorPostMessage2(0, 1, 0, 0, serviceNo, block, 4, 1);
+  return true;
+}
+
+bool RequestTunnel(const LinkChunkRecord& c) {
+  auto* block = static_cast<uint8_t*>(VekorAllocMem(1));
+  if (!block) {
+    zv::LogAppend(WATCH "C2S_RequestTunnel_FromLocVco error: pcemsg2 == NULL");
+    return false;
+  }
+  uint8_t* d = block + c_ui32VekorMsgHeadSize;
+  std::memset(d, 0, c_aui32VekorMsgDataCap[1]);
+  std::memcpy(d + 4, &c.ui32PeerTag, 4);
+  std::memcpy(d + 8, &c.ui32PeerDevWord1, 4);
+  std::memcpy(d + 12, &c.ui32PeerDevWord2, 4);
+  std::memcpy(d + 16, &c.ServiceClass, 2);
+  std::memcpy(d + 24, &c.ZVID, 8);
+  VekorPostMessage2(0, 1, 0, 0, zvsrvno::C2S_RequestTunnel_FromLocVco, block, 32, 1);
+  return true;
+}
+
+bool KeepAlive(LinkChunkRecord& c, uint32_t now, const char* failLine) {
+  if (!ToHello(zvsrvno::SendC2C_IMPKeepAlive_FromLocVco, c, failLine)) return false;
+  c.tmLastKeepAlive = now;
+  return true;
+}
+
+// What became of a contact's steps: the next contact, or the run ends.
+enum class Next { Contact, EndRun };
+
+class Watch {
+ public:
+  Watch(uint32_t now, bool deviceOpen) : m_now(now), m_bDeviceOpen(deviceOpen) {}
+
+  Next Contact(LinkChunkRecord& c) {
+    switch (c.nHandshakeType) {
+      case kLan:
+      case kRelayPeer:
+      case kBothPublic:
+      case kServerRelay:
+        return Upkeep(c);
+      case kDirect:
+        if (c.nTunnelState == kAnswered) return Reached(c, &c.bTunnelDone, kDirect);
+        return Tunnel(c);
+      case kNatTest:
+        if (c.nLanCheckState == kAnswered) return Reached(c, &c.bLanCheckDone, kLan);
+        if (c.nTunnelState == kAnswered) return Reached(c, &c.bTunnelDone, kDirect);
+        return LanCheck(c);
+      default:
+        return Tunnel(c);
+    }
+  }
+
+ private:
+  Next Reached(LinkChunkRecord& c, int32_t* done, int32_t mode) {
+    *done = 1;
+    c.nHandshakeType = mode;
+    c.bViaServerRelay = 0;
+    return Upkeep(c);
+  }
+
+  // A check sent, or sent again after an unanswered one; false without a
+  // block.
+  bool Check(int32_t& state, int32_t& count, uint32_t& at, int32_t& done, bool (*send)(const LinkChunkRecord&),
+             const LinkChunkRecord& c) {
+    if (state == kNone) {
+      if (!send(c)) return false;
+      ++count;
+      state = kSent;
+      at = m_now;
+      return true;
+    }
+    if (state == kSent) {
+      if (count < kChecksMost && Since(at) > kCheckAgain) state = kNone;
+    } else {
+      done = 1;
+    }
+    return true;
+  }
+
+  Next LanCheck(LinkChunkRecord& c) {
+    if (!Check(c.nLanCheckState, c.nLanChecks, c.tmLanCheck, c.bLanCheckDone, &SendLanCheck, c)) return Next::EndRun;
+    return Tunnel(c);
+  }
+
+  Next Tunnel(LinkChunkRecord& c) {
+    if (!Check(c.nTunnelState, c.nTunnelRequests, c.tmTunnelRequest, c.bTunnelDone, &RequestTunnel, c))
+      return Next::EndRun;
+    return Fallback(c);
+  }
+
+  // Neither a LAN nor a tunnel answer in time: the server relay.
+  Next Fallback(LinkChunkRecord& c) {
+    bool tunnelFailed =
+        c.nTunnelState != kAnswered && c.nTunnelRequests >= 2 && Since(c.tmTunnelRequest) > kCheckAgain;
+    bool lanFailed = c.nLanCheckState != kAnswered && c.nLanChecks >= 2 && Since(c.tmLanCheck) > kCheckAgain;
+    if (tunnelFailed && (c.nHandshakeType == kDirect || (c.nHandshakeType == kNatTest && lanFailed))) {
+      if (!KeepAlive(c, m_now, WATCH "VEKOR_HNDSHK_TYPE_SRV_RELAY: SendC2C_IMPKeepAlive_FromLocVco error: pcemsg2 == NULL"))
+        return Next::EndRun;
+      bool direct = c.nHandshakeType == kDirect;
+      c.nHandshakeType = kServerRelay;
+      c.bViaServerRelay = 0;
+      return direct ? Upkeep(c) : Next::Contact;
+    }
+    if (c.bViaServerRelay && c.nRelayKeepAlives < kRelayKeepAlivesMost && Since(c.tmLastKeepAlive) > kRelayKeepAliveGap) {
+      if (!ToHello(zvsrvno::SendC2C_IMPKeepAliveSrvRelay_FromLocVco, c,
+                   WATCH "VEKOR_HNDSHK_TYPE_SRV_RELAY: SendC2C_IMPKeepAliveSrvRelay_FromLocVco error: pcemsg2 == NULL"))
+        return Next::EndRun;
+      ++c.nRelayKeepAlives;
+      c.tmLastKeepAlive = m_now;
+    }
+    return Next::Contact;
+  }
+
+  Next Upkeep(LinkChunkRecord& c) {
+    if (!c.bLinkAlive) return Probe(c);
+    if (Since(c.tmLastHeard) > kContactSilence) return Silent(c);
+    if (Since(c.tmLastKeepAlive) > kContactKeepAlive &&
+        !KeepAlive(c, m_now, WATCH "SendC2C_IMPKeepAlive_FromLocVco error: pcemsg2 == NULL"))
+      return Next::EndRun;
+    if (!CWatchTimeOut4KeepAliveThread::SendPrsnChanges(c)) return Next::EndRun;
+    if (c.bPrsnAnnounce) {
+      if (!CWatchTimeOut4KeepAliveThread::SendPrsnDateTimes(c)) return Next::EndRun;
+      c.bPrsnAnnounce = 0;
+    }
+    return Next::Contact;
+  }
+
+  // Both sides public: no check opens the road, so the keep-alive itself
+  // asks, for as long as the contact's silence would be borne; the first
+  // answer makes it reachable. Otherwise neither side would ever start.
+  Next Probe(LinkChunkRecord& c) {
+    if (c.nHandshakeType != kBothPublic || Since(c.tmLastHeard) > kContactSilence ||
+        Since(c.tmLastKeepAlive) <= kContactKeepAlive)
+      return Next::Contact;
+    if (!KeepAlive(c, m_now, WATCH "SendC2C_IMPKeepAlive_FromLocVco error: pcemsg2 == NULL")) return Next::EndRun;
+    return Next::Contact;
+  }
+
+  // Silent too long: tested again from the start by its NAT situation, or
+  // given up; either way the contact list hears of it.
+  Next Silent(LinkChunkRecord& c) {
+    if (++c.nSilentPeriods > kSilencesMost) {
+      c.bLinkAlive = 0;
+      c.bLinkReported = 0;
+    } else {
+      c.bLinkAlive = 0;
+      c.bLinkReported = 1;
+      c.tmLastHeard = m_now;
+      c.tmLastKeepAlive = 0;
+      if (c.bSameAddr) {
+        c.nHandshakeType = m_bDeviceOpen ? kBothPublic : kDirect;
+        c.bViaServerRelay = c.nHandshakeType != kBothPublic;
+        if (c.bViaServerRelay) c.nRelayKeepAlives = 0;
+        if (c.nHandshakeType == kDirect) {
+          c.bTunnelDone = 0;
+          c.nTunnelState = kNone;
+          c.nTunnelRequests = 0;
+        }
+      } else {
+        c.nHandshakeType = m_bDeviceOpen ? kDirect : kNatTest;
+        c.bViaServerRelay = 1;
+        c.nRelayKeepAlives = 0;
+        c.bLanCheckDone = 0;
+        c.nLanCheckState = kNone;
+        c.nLanChecks = 0;
+        c.bTunnelDone = 0;
+        c.nTunnelState = kNone;
+        c.nTunnelRequests = 0;
+        // The relays wait for an answer again; the slot and its relay stay.
+        for (LinkRelaySlotRecord& s : c.aRelaySlots) {
+          s.nState = 0;
+          s.nSlotWord1 = 0;
+          s.ui16SlotWord = 1;
+          s.anSlotWord23[0] = s.anSlotWord23[1] = 0;
+          s.nSlotWord4 = 0;
+          s.nSlotWord5 = 0;
+        }
+      }
+    }
+    uint8_t* block = AccountBlock(1, c.ServiceClass, c.ZVID, WATCH "ZVNoOffline_FromLoc2LklstVco error: pcemsg2 == NULL");
+    if (!block) return Next::EndRun;
+    VekorPostMessage1(c_ui16SrvWidget, 7, 110501, block, 4, 1);
+    return Next::Contact;
+  }
+
+  static bool SendLanCheck(const LinkChunkRecord& c) {
+    return ToHello(zvsrvno::SendC2C_IMPCheck4Local_FromLocVco, c,
+                   WATCH "SendC2C_IMPCheck4Local_FromLocVco error: pcemsg2 == NULL");
+  }
+
+  int64_t Since(uint32_t t) const { return static_cast<int64_t>(m_now) - static_cast<int64_t>(t); }
+
+  uint32_t m_now;
+  bool m_bDeviceOpen;
+};
+
+// Relay-to entries whose peer went quiet are no longer forwarded to.
+void QuietRelaysOff(int32_t now) {
+  if (!g_pZvRelay2ActRes) return;
+  for (int i = 0; i < g_pZvRelay2ActRes->Count(); ++i) {
+    TZvRelay2LinkRes* e = g_pZvRelay2ActRes->Objects(i);
+    if (e->bActive && now - e->tmLastRelayKeepAlive > zv::c_nRelay2SilentSeconds) e->bActive = 0;
+  }
+}
+
+}  // namespace
+
+bool CWatchTimeOut4KeepAliveThread::SendPrsnDateTimes(const LinkChunkRecord& contact) {
+  uint16_t ownCls = 0;
+  uint64_t ownId = 0;
+  zv::CurrentUserIdentity(ownCls, ownId);
+  for (uint16_t cls : kPresenceClasses) {
+    uint8_t* block = AccountBlock(1, contact.ServiceClass, contact.ZVID,
+                                  WATCH "SendC2C_PrsnUpdated_DateTime_FromLocVco error: pcemsg2 == NULL");
+    if (!block) return false;
+    VekorPostMessage2(c_ui16SrvMyPresence, cls, ownCls, ownId, zvsrvno::SendC2C_PrsnUpdated_DateTime_FromLocVco, block,
+                      4, 1);
+  }
+  return true;
+}
+
+bool CWatchTimeOut4KeepAliveThread::SendPrsnChanges(const LinkChunkRecord& contact) {
+  if (zv::SendPrsnChanges(contact.ServiceClass, contact.ZVID) >= 0) return true;
+  zv::LogAppend(WATCH "error: pcemsg2 == NULL");
+  return false;
+}
+
+void CWatchTimeOut4KeepAliveThread::ClearPrsnChanges() { zv::ClearPrsnChanges(); }
+
+void VekorWatchTimeOut4KeepAlive() {
+  TZvSysEnvConfig* sys = g_pZvSysEnvConfig;
+  TZvActEnvConfig* env = g_pZvActEnvConfig;
+  TZvDevice* dev = sys ? sys->pDevice : nullptr;
+  if (!dev || !env || !dev->bOnline || env->bSignedOut) return;
+  const uint32_t now = static_cast<uint32_t>(plat::TimeNow());
+  const int32_t snow = static_cast<int32_t>(now);
+  QuietRelaysOff(snow);
+
+  uint16_t ownCls = 0;
+  uint64_t ownId = 0;
+  if (env->bValid) zv::CurrentUserIdentity(ownCls, ownId);
+  int32_t answered = env->pUserDoc ? env->pUserDoc->tmLastContact : 0;
+  if (snow - dev->tmLastServerReply > kServerSilence || snow - answered > kServerSilence) {
+    uint8_t* block = AccountBlock(1, ownCls, ownId, WATCH "error: pcemsg2 == NULL");
+    if (block) VekorPostMessage2(0, 2, 0, 0, zvsrvno::VEKOR_SRVNO_TurnOfflineActNo, block, 4, 1);
+    return;
+  }
+  if (snow - dev->tmLastKeepAlive > kServerKeepAlive) {
+    if (uint8_t* block = AccountBlock(2, ownCls, ownId, WATCH "error: pcemsg3 == NULL")) {
+      VekorPostMessage2(0, 1, 0, 0, zvsrvno::C2S_PeerKeepAlive_FromLocVco, block, 4, 2);
+      dev->tmLastKeepAlive = snow;
+    }
+  }
+
+  Watch watch(now, dev->bNotBehindNat != 0);
+  const int32_t count = ILink_GetLinkActResCount();
+  for (int32_t i = 0; i < count; ++i) {
+    LinkChunkRecord c;
+    if (!ILink_GetChunk(i, &c) || !(c.bLinkAlive || c.bLinkReported)) continue;
+    LinkChunkRecord before = c;
+    Next next = watch.Contact(c);
+    if (std::memcmp(&before, &c, sizeof c) != 0) ILink_SetChunk(i, &c);
+    // The remaining contacts wait for the next run; the change flags stay.
+    if (next == Next::EndRun) return;
+  }
+  CWatchTimeOut4KeepAliveThread::ClearPrsnChanges();
+}
