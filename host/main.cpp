@@ -7,7 +7,6 @@
 // messages the core hands its main form. What it does goes to standard
 // output and, as the host's own lines, to the system log. With --parse it
 // only hands page files to the page parser and prints what it reads.
-#include <arpa/inet.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -52,7 +51,6 @@ struct Options {
   uint32_t runMs = 0;
   std::vector<std::string> libraries;
   uint16_t udpPort = 0;
-  uint32_t localIp = 0x7F000001;
   bool commands = false;
   bool quiet = false;
   std::vector<zvhost::ParseRequest> parses;
@@ -60,15 +58,12 @@ struct Options {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: zvhost --program-folder DIR [--run-ms N] [--load NAME]... [--udp-port N] [--local-ip A.B.C.D]\n"
-               "              [--commands] [--quiet]\n"
+               "usage: zvhost --program-folder DIR [--run-ms N] [--load NAME]... [--udp-port N] [--commands] [--quiet]\n"
                "       zvhost [--program-folder DIR] --parse REQUEST KEY FILE...\n"
                "  --program-folder DIR  folder of the system's libraries and files (needed but with --parse)\n"
                "  --run-ms N            stop after N milliseconds, 1 to 4294967295 (default: until a signal or \"quit\")\n"
                "  --load NAME           also load the library NAME (\"sqlagent.dll\", ...)\n"
                "  --udp-port N          the core's UDP port on 127.0.0.1, 1025 to 65534 (default: the core's own)\n"
-               "  --local-ip A.B.C.D    the address the core states as its own with --udp-port (default\n"
-               "                        127.0.0.1); another loopback address, and the service sees it behind a NAT\n"
                "  --commands            take commands from standard input, one a line:\n"
                "                          account CLASS:NUMBER NICKNAME\n"
                "                          contact CLASS:NUMBER PORT LINKMODE SERVERRELAY\n"
@@ -160,8 +155,7 @@ bool Parse(int argc, char** argv, Options& o) {
   };
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    bool takesValue =
-        a == "--program-folder" || a == "--run-ms" || a == "--load" || a == "--udp-port" || a == "--local-ip";
+    bool takesValue = a == "--program-folder" || a == "--run-ms" || a == "--load" || a == "--udp-port";
     if (takesValue && i + 1 >= argc) return bad(a + " needs a value");
     std::string v = takesValue ? argv[++i] : "";
     uint64_t n = 0;
@@ -175,10 +169,6 @@ bool Parse(int argc, char** argv, Options& o) {
     } else if (a == "--udp-port") {
       if (!Number(v, 1025, 65534, n)) return bad("--udp-port " + v + ": a port from 1025 to 65534");
       o.udpPort = static_cast<uint16_t>(n);
-    } else if (a == "--local-ip") {
-      in_addr addr{};
-      if (::inet_pton(AF_INET, v.c_str(), &addr) != 1) return bad("--local-ip " + v + ": an IPv4 address A.B.C.D");
-      o.localIp = ntohl(addr.s_addr);
     } else if (a == "--commands") {
       o.commands = true;
     } else if (a == "--quiet") {
@@ -330,12 +320,11 @@ int main(int argc, char** argv) {
     uintptr_t handle = mainForm;
     core.SetShareChunk("g_hMainWndHandle", 0, 4, reinterpret_cast<void*>(handle));
     if (opt.udpPort) {
-      // The stand-in lives on loopback: its own address is 127.0.0.1 unless
-    // told otherwise.
+      // The stand-in lives on loopback: its own address is 127.0.0.1.
       SysDeviceRecord device{};
       core.GetSysDevice(&device);
       device.ui16LocalPort = opt.udpPort;
-      device.ui32LocalIP = opt.localIp;
+      device.ui32LocalIP = 0x7F000001;
       core.SetSysDevice(&device);
     }
     logAtStart = std::max<int64_t>(plat::FileSize(zv::LogPath()), 0);

@@ -155,7 +155,6 @@ TEST_F(HostLifeTest, BadOptionsNameThemselves) {
       {{"--program-folder", folder, "--run-ms", "4294967296"}, "zvhost: --run-ms 4294967296: milliseconds"},
       {{"--program-folder", folder, "--run-ms"}, "zvhost: --run-ms needs a value"},
       {{"--program-folder", folder, "--fast"}, "zvhost: unknown option --fast"},
-      {{"--program-folder", folder, "--local-ip", "localhost"}, "zvhost: --local-ip localhost: an IPv4 address"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

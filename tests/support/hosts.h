@@ -54,7 +54,6 @@ class HostsTest : public ::testing::Test {
     explicit Host(const Account& a) : account(a) {}
     Account account;
     std::string program;
-    std::string localIp;  // the address it states as its own, when not 127.0.0.1
     int port = 0;
     Child child;
   };
@@ -112,10 +111,8 @@ class HostsTest : public ::testing::Test {
   static void Launch(Host& h) {
     int wanted = FreeUdpPort();
     ASSERT_GT(wanted, 1024);
-    std::vector<std::string> args{"--program-folder", h.program, "--udp-port", std::to_string(wanted), "--commands",
-                                  "--quiet"};
-    if (!h.localIp.empty()) args.insert(args.end(), {"--local-ip", h.localIp});
-    ASSERT_TRUE(h.child.Start(BinDir() + "zvhost", args));
+    ASSERT_TRUE(h.child.Start(BinDir() + "zvhost", {"--program-folder", h.program, "--udp-port",
+                                                    std::to_string(wanted), "--commands", "--quiet"}));
     // The core moves on when the port was taken meanwhile: it says which.
     std::string line = h.child.WaitFor("core threads running, UDP port ", kWaitMs);
     ASSERT_FALSE(line.empty()) << h.child.Output();
