@@ -52,7 +52,8 @@ const ChangeRow kChanges[] = {
     {48, &Changed<&IActEnv_GetMyDirtyRecentVisitShortcut>, &Clear<&IActEnv_SetMyDirtyRecentVisitShortcut>, true},
 };
 
-bool Announced(const ChangeRow& r) { return (!r.gated || RecentShortcutsShared()) && r.changed(); }
+// The sharing setting is read only for a changed kind: it copies the system record.
+bool Announced(const ChangeRow& r) { return r.changed() && (!r.gated || RecentShortcutsShared()); }
 
 }  // namespace
 
@@ -78,6 +79,12 @@ int32_t SendPrsnChanges(uint16_t srvCls, uint64_t zvid) {
     ++posted;
   }
   return posted;
+}
+
+bool PrsnChangesPending() {
+  for (const ChangeRow& r : kChanges)
+    if (Announced(r)) return true;
+  return false;
 }
 
 void ClearPrsnChanges() {

@@ -11,6 +11,8 @@ namespace zv {
 // the contact asks for every item newer than its copy. Returns how many
 // were posted, or -1 when a block was missing (the rest are skipped).
 int32_t SendPrsnChanges(uint16_t srvCls, uint64_t zvid);
+// Whether any of those kinds has changed.
+bool PrsnChangesPending();
 // Clears the change flags of those kinds, after the watch's run.
 void ClearPrsnChanges();
 

@@ -86,10 +86,15 @@ void CVcoLocalLinker::ProcRecvC2C_IMPKeepAlive(const uint8_t* pData) {
   int32_t index = KnownSender(pData, "ProcRecvC2C_IMPKeepAlive");
   LinkChunkRecord c{};
   if (index < 0 || !ILink_GetChunk(index, &c)) return;
-  bool moved = c.ui32PublicIP != Get<uint32_t>(pData, 16) || c.ui16PublicPort != Get<uint16_t>(pData, 20) ||
-               c.ui32LanIP != Get<uint32_t>(pData, 32) || c.ui16LanPort != Get<uint16_t>(pData, 36);
-  c.ui32PublicIP = Get<uint32_t>(pData, 16);
-  c.ui16PublicPort = Get<uint16_t>(pData, 20);
+  // Through the server relay the package comes from the server: where it
+  // came from is no address of the contact's.
+  bool relayed = Get<uint32_t>(pData, 28) != 0;
+  bool moved = c.ui32LanIP != Get<uint32_t>(pData, 32) || c.ui16LanPort != Get<uint16_t>(pData, 36);
+  if (!relayed) {
+    moved = moved || c.ui32PublicIP != Get<uint32_t>(pData, 16) || c.ui16PublicPort != Get<uint16_t>(pData, 20);
+    c.ui32PublicIP = Get<uint32_t>(pData, 16);
+    c.ui16PublicPort = Get<uint16_t>(pData, 20);
+  }
   c.ui32LanIP = Get<uint32_t>(pData, 32);
   c.ui16LanPort = Get<uint16_t>(pData, 36);
   c.bSameAddr = Get<uint32_t>(pData, 24) != 0;
@@ -137,7 +142,7 @@ void CVcoLocalLinker::ProcRecvC2C_IMPKeepAlive(const uint8_t* pData) {
   c.ui32PeerTag = Get<uint32_t>(pData, 60);
   if (bodyWord1 == 0) {
     int32_t& mode = c.nHandshakeType;
-    if (Get<uint32_t>(pData, 28) != 0) {
+    if (relayed) {
       if (mode == -1 || mode == 1 || mode == 4) mode = 4;
     } else if (mode == -1) {
       if (!HasUsableRelay(c) && c.nLanCheckState != 2) c.nTunnelState = 2;

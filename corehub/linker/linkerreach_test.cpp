@@ -106,6 +106,7 @@ TEST_F(ReachTest, AKeepAliveSetsTheModeByItsRoad) {
       {-1, true, false, false, false, 4, 1},
       {0, true, false, false, false, 0, 1},
       {3, true, false, false, false, 3, 0},
+      {1, true, true, true, true, 4, 1},      // from the server's address: no move
       {1, false, true, true, true, 3, 0},     // open on both ends
       {1, false, false, true, false, -1, 1},  // both behind NATs
   };
@@ -125,6 +126,7 @@ TEST_F(ReachTest, AKeepAliveSetsTheModeByItsRoad) {
     r = Contact(kFriend);
     EXPECT_EQ(r.nHandshakeType, c.mode);
     EXPECT_EQ(r.bViaServerRelay, c.viaRelay);
+    EXPECT_EQ(r.ui32PublicIP, c.moved && !c.relayed ? kPubIp + 1 : kPubIp);
     // Put the contact back where the list left it.
     r.ui32PublicIP = kPubIp;
     r.bSameAddr = 0;

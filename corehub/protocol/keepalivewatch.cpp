@@ -3,9 +3,7 @@
 #include <cstring>
 
 #include "common/log.h"
-#include "common/records.h"
 #include "common/wirecodes.h"
-#include "corehub/api/link_exports.h"
 #include "corehub/api/prsnchanges.h"
 #include "corehub/runtime/coreenv.h"
 #include "corehub/runtime/vcosetup.h"
@@ -54,14 +52,14 @@ uint8_t* AccountBlock(uint16_t type, uint16_t srvCls, uint64_t zvid, const char*
 }
 
 // The contact posted to the hello VCO under the service number.
-bool ToHello(uint32_t serviceNo, const LinkChunkRecord& c, const char* failLine) {
-  uint8_t* block = AccountBlock(1, c.ServiceClass, c.ZVID, failLine);
+bool ToHello(uint32_t serviceNo, const TZvLinkRes& c, const char* failLine) {
+  uint8_t* block = AccountBlock(1, c.ui16SrvCls, c.ui64ZVID, failLine);
   if (!block) return false;
   VekorPostMessage2(0, 1, 0, 0, serviceNo, block, 4, 1);
   return true;
 }
 
-bool RequestTunnel(const LinkChunkRecord& c) {
+bool RequestTunnel(const TZvLinkRes& c) {
   auto* block = static_cast<uint8_t*>(VekorAllocMem(1));
   if (!block) {
     zv::LogAppend(WATCH "C2S_RequestTunnel_FromLocVco error: pcemsg2 == NULL");
@@ -69,18 +67,18 @@ bool RequestTunnel(const LinkChunkRecord& c) {
   }
   uint8_t* d = block + c_ui32VekorMsgHeadSize;
   std::memset(d, 0, c_aui32VekorMsgDataCap[1]);
-  std::memcpy(d + 4, &c.ui32PeerTag, 4);
-  std::memcpy(d + 8, &c.ui32PeerDevWord1, 4);
-  std::memcpy(d + 12, &c.ui32PeerDevWord2, 4);
-  std::memcpy(d + 16, &c.ServiceClass, 2);
-  std::memcpy(d + 24, &c.ZVID, 8);
+  std::memcpy(d + 4, &c.nPeerValue, 4);
+  // The contact's two peer words.
+  std::memcpy(d + 8, &c.ui64ServerValue, 8);
+  std::memcpy(d + 16, &c.ui16SrvCls, 2);
+  std::memcpy(d + 24, &c.ui64ZVID, 8);
   VekorPostMessage2(0, 1, 0, 0, zvsrvno::C2S_RequestTunnel_FromLocVco, block, 32, 1);
   return true;
 }
 
-bool KeepAlive(LinkChunkRecord& c, uint32_t now, const char* failLine) {
+bool KeepAlive(TZvLinkRes& c, int32_t now, const char* failLine) {
   if (!ToHello(zvsrvno::SendC2C_IMPKeepAlive_FromLocVco, c, failLine)) return false;
-  c.tmLastKeepAlive = now;
+  c.tmLastKeepAliveSent = now;
   return true;
 }
 
@@ -89,21 +87,21 @@ enum class Next { Contact, EndRun };
 
 class Watch {
  public:
-  Watch(uint32_t now, bool deviceOpen) : m_now(now), m_bDeviceOpen(deviceOpen) {}
+  Watch(int32_t now, bool deviceOpen) : m_now(now), m_bDeviceOpen(deviceOpen), m_bPrsnChanged(zv::PrsnChangesPending()) {}
 
-  Next Contact(LinkChunkRecord& c) {
-    switch (c.nHandshakeType) {
+  Next Contact(TZvLinkRes& c) {
+    switch (c.nLinkMode) {
       case kLan:
       case kRelayPeer:
       case kBothPublic:
       case kServerRelay:
         return Upkeep(c);
       case kDirect:
-        if (c.nTunnelState == kAnswered) return Reached(c, &c.bTunnelDone, kDirect);
+        if (c.nTunnelState == kAnswered) return Reached(c, &c.bTunnelReached, kDirect);
         return Tunnel(c);
       case kNatTest:
-        if (c.nLanCheckState == kAnswered) return Reached(c, &c.bLanCheckDone, kLan);
-        if (c.nTunnelState == kAnswered) return Reached(c, &c.bTunnelDone, kDirect);
+        if (c.nLanCheckState == kAnswered) return Reached(c, &c.bLanReached, kLan);
+        if (c.nTunnelState == kAnswered) return Reached(c, &c.bTunnelReached, kDirect);
         return LanCheck(c);
       default:
         return Tunnel(c);
@@ -111,17 +109,17 @@ class Watch {
   }
 
  private:
-  Next Reached(LinkChunkRecord& c, int32_t* done, int32_t mode) {
+  Next Reached(TZvLinkRes& c, int32_t* done, int32_t mode) {
     *done = 1;
-    c.nHandshakeType = mode;
-    c.bViaServerRelay = 0;
+    c.nLinkMode = mode;
+    c.bRelayKeepAliveWanted = 0;
     return Upkeep(c);
   }
 
   // A check sent, or sent again after an unanswered one; false without a
   // block.
-  bool Check(int32_t& state, int32_t& count, uint32_t& at, int32_t& done, bool (*send)(const LinkChunkRecord&),
-             const LinkChunkRecord& c) {
+  bool Check(int32_t& state, int32_t& count, int32_t& at, int32_t& done, bool (*send)(const TZvLinkRes&),
+             const TZvLinkRes& c) {
     if (state == kNone) {
       if (!send(c)) return false;
       ++count;
@@ -137,50 +135,51 @@ class Watch {
     return true;
   }
 
-  Next LanCheck(LinkChunkRecord& c) {
-    if (!Check(c.nLanCheckState, c.nLanChecks, c.tmLanCheck, c.bLanCheckDone, &SendLanCheck, c)) return Next::EndRun;
+  Next LanCheck(TZvLinkRes& c) {
+    if (!Check(c.nLanCheckState, c.nLanChecksSent, c.tmLastLanCheck, c.bLanReached, &SendLanCheck, c)) return Next::EndRun;
     return Tunnel(c);
   }
 
-  Next Tunnel(LinkChunkRecord& c) {
-    if (!Check(c.nTunnelState, c.nTunnelRequests, c.tmTunnelRequest, c.bTunnelDone, &RequestTunnel, c))
+  Next Tunnel(TZvLinkRes& c) {
+    if (!Check(c.nTunnelState, c.nTunnelRequestsSent, c.tmLastTunnelRequest, c.bTunnelReached, &RequestTunnel, c))
       return Next::EndRun;
     return Fallback(c);
   }
 
   // Neither a LAN nor a tunnel answer in time: the server relay.
-  Next Fallback(LinkChunkRecord& c) {
+  Next Fallback(TZvLinkRes& c) {
     bool tunnelFailed =
-        c.nTunnelState != kAnswered && c.nTunnelRequests >= 2 && Since(c.tmTunnelRequest) > kCheckAgain;
-    bool lanFailed = c.nLanCheckState != kAnswered && c.nLanChecks >= 2 && Since(c.tmLanCheck) > kCheckAgain;
-    if (tunnelFailed && (c.nHandshakeType == kDirect || (c.nHandshakeType == kNatTest && lanFailed))) {
+        c.nTunnelState != kAnswered && c.nTunnelRequestsSent >= 2 && Since(c.tmLastTunnelRequest) > kCheckAgain;
+    bool lanFailed = c.nLanCheckState != kAnswered && c.nLanChecksSent >= 2 && Since(c.tmLastLanCheck) > kCheckAgain;
+    if (tunnelFailed && (c.nLinkMode == kDirect || (c.nLinkMode == kNatTest && lanFailed))) {
       if (!KeepAlive(c, m_now, WATCH "VEKOR_HNDSHK_TYPE_SRV_RELAY: SendC2C_IMPKeepAlive_FromLocVco error: pcemsg2 == NULL"))
         return Next::EndRun;
-      bool direct = c.nHandshakeType == kDirect;
-      c.nHandshakeType = kServerRelay;
-      c.bViaServerRelay = 0;
+      bool direct = c.nLinkMode == kDirect;
+      c.nLinkMode = kServerRelay;
+      c.bRelayKeepAliveWanted = 0;
       return direct ? Upkeep(c) : Next::Contact;
     }
-    if (c.bViaServerRelay && c.nRelayKeepAlives < kRelayKeepAlivesMost && Since(c.tmLastKeepAlive) > kRelayKeepAliveGap) {
+    if (c.bRelayKeepAliveWanted && c.nRelayKeepAliveSent < kRelayKeepAlivesMost && Since(c.tmLastKeepAliveSent) > kRelayKeepAliveGap) {
       if (!ToHello(zvsrvno::SendC2C_IMPKeepAliveSrvRelay_FromLocVco, c,
                    WATCH "VEKOR_HNDSHK_TYPE_SRV_RELAY: SendC2C_IMPKeepAliveSrvRelay_FromLocVco error: pcemsg2 == NULL"))
         return Next::EndRun;
-      ++c.nRelayKeepAlives;
-      c.tmLastKeepAlive = m_now;
+      ++c.nRelayKeepAliveSent;
+      c.tmLastKeepAliveSent = m_now;
     }
     return Next::Contact;
   }
 
-  Next Upkeep(LinkChunkRecord& c) {
-    if (!c.bLinkAlive) return Probe(c);
-    if (Since(c.tmLastHeard) > kContactSilence) return Silent(c);
-    if (Since(c.tmLastKeepAlive) > kContactKeepAlive &&
+  Next Upkeep(TZvLinkRes& c) {
+    if (!c.bReached) return Probe(c);
+    if (Since(c.tmLastPacket) > kContactSilence) return Silent(c);
+    if (Since(c.tmLastKeepAliveSent) > kContactKeepAlive &&
         !KeepAlive(c, m_now, WATCH "SendC2C_IMPKeepAlive_FromLocVco error: pcemsg2 == NULL"))
       return Next::EndRun;
-    if (!CWatchTimeOut4KeepAliveThread::SendPrsnChanges(c)) return Next::EndRun;
-    if (c.bPrsnAnnounce) {
-      if (!CWatchTimeOut4KeepAliveThread::SendPrsnDateTimes(c)) return Next::EndRun;
-      c.bPrsnAnnounce = 0;
+    if (m_bPrsnChanged && !CWatchTimeOut4KeepAliveThread::SendPrsnChanges(c.ui16SrvCls, c.ui64ZVID))
+      return Next::EndRun;
+    if (c.bAlive) {
+      if (!CWatchTimeOut4KeepAliveThread::SendPrsnDateTimes(c.ui16SrvCls, c.ui64ZVID)) return Next::EndRun;
+      c.bAlive = 0;
     }
     return Next::Contact;
   }
@@ -188,9 +187,9 @@ class Watch {
   // Both sides public: no check opens the road, so the keep-alive itself
   // asks, for as long as the contact's silence would be borne; the first
   // answer makes it reachable. Otherwise neither side would ever start.
-  Next Probe(LinkChunkRecord& c) {
-    if (c.nHandshakeType != kBothPublic || Since(c.tmLastHeard) > kContactSilence ||
-        Since(c.tmLastKeepAlive) <= kContactKeepAlive)
+  Next Probe(TZvLinkRes& c) {
+    if (c.nLinkMode != kBothPublic || Since(c.tmLastPacket) > kContactSilence ||
+        Since(c.tmLastKeepAliveSent) <= kContactKeepAlive)
       return Next::Contact;
     if (!KeepAlive(c, m_now, WATCH "SendC2C_IMPKeepAlive_FromLocVco error: pcemsg2 == NULL")) return Next::EndRun;
     return Next::Contact;
@@ -198,60 +197,61 @@ class Watch {
 
   // Silent too long: tested again from the start by its NAT situation, or
   // given up; either way the contact list hears of it.
-  Next Silent(LinkChunkRecord& c) {
-    if (++c.nSilentPeriods > kSilencesMost) {
-      c.bLinkAlive = 0;
-      c.bLinkReported = 0;
+  Next Silent(TZvLinkRes& c) {
+    if (++c.nSilence > kSilencesMost) {
+      c.bReached = 0;
+      c.bReached2 = 0;
     } else {
-      c.bLinkAlive = 0;
-      c.bLinkReported = 1;
-      c.tmLastHeard = m_now;
-      c.tmLastKeepAlive = 0;
-      if (c.bSameAddr) {
-        c.nHandshakeType = m_bDeviceOpen ? kBothPublic : kDirect;
-        c.bViaServerRelay = c.nHandshakeType != kBothPublic;
-        if (c.bViaServerRelay) c.nRelayKeepAlives = 0;
-        if (c.nHandshakeType == kDirect) {
-          c.bTunnelDone = 0;
+      c.bReached = 0;
+      c.bReached2 = 1;
+      c.tmLastPacket = m_now;
+      c.tmLastKeepAliveSent = 0;
+      if (c.bNotBehindNat) {
+        c.nLinkMode = m_bDeviceOpen ? kBothPublic : kDirect;
+        c.bRelayKeepAliveWanted = c.nLinkMode != kBothPublic;
+        if (c.bRelayKeepAliveWanted) c.nRelayKeepAliveSent = 0;
+        if (c.nLinkMode == kDirect) {
+          c.bTunnelReached = 0;
           c.nTunnelState = kNone;
-          c.nTunnelRequests = 0;
+          c.nTunnelRequestsSent = 0;
         }
       } else {
-        c.nHandshakeType = m_bDeviceOpen ? kDirect : kNatTest;
-        c.bViaServerRelay = 1;
-        c.nRelayKeepAlives = 0;
-        c.bLanCheckDone = 0;
+        c.nLinkMode = m_bDeviceOpen ? kDirect : kNatTest;
+        c.bRelayKeepAliveWanted = 1;
+        c.nRelayKeepAliveSent = 0;
+        c.bLanReached = 0;
         c.nLanCheckState = kNone;
-        c.nLanChecks = 0;
-        c.bTunnelDone = 0;
+        c.nLanChecksSent = 0;
+        c.bTunnelReached = 0;
         c.nTunnelState = kNone;
-        c.nTunnelRequests = 0;
+        c.nTunnelRequestsSent = 0;
         // The relays wait for an answer again; the slot and its relay stay.
-        for (LinkRelaySlotRecord& s : c.aRelaySlots) {
+        for (TZvLinkRelaySlot& s : c.aRelaySlots) {
           s.nState = 0;
-          s.nSlotWord1 = 0;
-          s.ui16SlotWord = 1;
-          s.anSlotWord23[0] = s.anSlotWord23[1] = 0;
-          s.nSlotWord4 = 0;
-          s.nSlotWord5 = 0;
+          s.ui32Word1 = 0;
+          s.ui16RelaySrvCls = 1;
+          s.ui64RelayZVID = 0;
+          s.ui32RelayWord1 = 0;
+          s.ui32RelayWord2 = 0;
         }
       }
     }
-    uint8_t* block = AccountBlock(1, c.ServiceClass, c.ZVID, WATCH "ZVNoOffline_FromLoc2LklstVco error: pcemsg2 == NULL");
+    uint8_t* block = AccountBlock(1, c.ui16SrvCls, c.ui64ZVID, WATCH "ZVNoOffline_FromLoc2LklstVco error: pcemsg2 == NULL");
     if (!block) return Next::EndRun;
     VekorPostMessage1(c_ui16SrvWidget, 7, 110501, block, 4, 1);
     return Next::Contact;
   }
 
-  static bool SendLanCheck(const LinkChunkRecord& c) {
+  static bool SendLanCheck(const TZvLinkRes& c) {
     return ToHello(zvsrvno::SendC2C_IMPCheck4Local_FromLocVco, c,
                    WATCH "SendC2C_IMPCheck4Local_FromLocVco error: pcemsg2 == NULL");
   }
 
-  int64_t Since(uint32_t t) const { return static_cast<int64_t>(m_now) - static_cast<int64_t>(t); }
+  int64_t Since(int32_t t) const { return static_cast<int64_t>(m_now) - t; }
 
-  uint32_t m_now;
+  int32_t m_now;
   bool m_bDeviceOpen;
+  bool m_bPrsnChanged;  // any own kind to tell the contacts of
 };
 
 // Relay-to entries whose peer went quiet are no longer forwarded to.
@@ -265,12 +265,12 @@ void QuietRelaysOff(int32_t now) {
 
 }  // namespace
 
-bool CWatchTimeOut4KeepAliveThread::SendPrsnDateTimes(const LinkChunkRecord& contact) {
+bool CWatchTimeOut4KeepAliveThread::SendPrsnDateTimes(uint16_t srvCls, uint64_t zvid) {
   uint16_t ownCls = 0;
   uint64_t ownId = 0;
   zv::CurrentUserIdentity(ownCls, ownId);
   for (uint16_t cls : kPresenceClasses) {
-    uint8_t* block = AccountBlock(1, contact.ServiceClass, contact.ZVID,
+    uint8_t* block = AccountBlock(1, srvCls, zvid,
                                   WATCH "SendC2C_PrsnUpdated_DateTime_FromLocVco error: pcemsg2 == NULL");
     if (!block) return false;
     VekorPostMessage2(c_ui16SrvMyPresence, cls, ownCls, ownId, zvsrvno::SendC2C_PrsnUpdated_DateTime_FromLocVco, block,
@@ -279,8 +279,8 @@ bool CWatchTimeOut4KeepAliveThread::SendPrsnDateTimes(const LinkChunkRecord& con
   return true;
 }
 
-bool CWatchTimeOut4KeepAliveThread::SendPrsnChanges(const LinkChunkRecord& contact) {
-  if (zv::SendPrsnChanges(contact.ServiceClass, contact.ZVID) >= 0) return true;
+bool CWatchTimeOut4KeepAliveThread::SendPrsnChanges(uint16_t srvCls, uint64_t zvid) {
+  if (zv::SendPrsnChanges(srvCls, zvid) >= 0) return true;
   zv::LogAppend(WATCH "error: pcemsg2 == NULL");
   return false;
 }
@@ -292,36 +292,35 @@ void VekorWatchTimeOut4KeepAlive() {
   TZvActEnvConfig* env = g_pZvActEnvConfig;
   TZvDevice* dev = sys ? sys->pDevice : nullptr;
   if (!dev || !env || !dev->bOnline || env->bSignedOut) return;
-  const uint32_t now = static_cast<uint32_t>(plat::TimeNow());
-  const int32_t snow = static_cast<int32_t>(now);
-  QuietRelaysOff(snow);
+  const int32_t now = static_cast<int32_t>(plat::TimeNow());
+  QuietRelaysOff(now);
 
   uint16_t ownCls = 0;
   uint64_t ownId = 0;
   if (env->bValid) zv::CurrentUserIdentity(ownCls, ownId);
   int32_t answered = env->pUserDoc ? env->pUserDoc->tmLastContact : 0;
-  if (snow - dev->tmLastServerReply > kServerSilence || snow - answered > kServerSilence) {
+  if (now - dev->tmLastServerReply > kServerSilence || now - answered > kServerSilence) {
     uint8_t* block = AccountBlock(1, ownCls, ownId, WATCH "error: pcemsg2 == NULL");
     if (block) VekorPostMessage2(0, 2, 0, 0, zvsrvno::VEKOR_SRVNO_TurnOfflineActNo, block, 4, 1);
     return;
   }
-  if (snow - dev->tmLastKeepAlive > kServerKeepAlive) {
+  if (now - dev->tmLastKeepAlive > kServerKeepAlive) {
     if (uint8_t* block = AccountBlock(2, ownCls, ownId, WATCH "error: pcemsg3 == NULL")) {
       VekorPostMessage2(0, 1, 0, 0, zvsrvno::C2S_PeerKeepAlive_FromLocVco, block, 4, 2);
-      dev->tmLastKeepAlive = snow;
+      dev->tmLastKeepAlive = now;
     }
   }
 
+  // The contact records are changed in place: only dispatch-pass code
+  // touches them, and the pass holds the core lock.
   Watch watch(now, dev->bNotBehindNat != 0);
-  const int32_t count = ILink_GetLinkActResCount();
+  plat::StringList<TZvLinkRes>* contacts = g_pZvLinkActRes;
+  const int32_t count = contacts ? contacts->Count() : 0;
   for (int32_t i = 0; i < count; ++i) {
-    LinkChunkRecord c;
-    if (!ILink_GetChunk(i, &c) || !(c.bLinkAlive || c.bLinkReported)) continue;
-    LinkChunkRecord before = c;
-    Next next = watch.Contact(c);
-    if (std::memcmp(&before, &c, sizeof c) != 0) ILink_SetChunk(i, &c);
+    TZvLinkRes* c = contacts->Objects(i);
+    if (!c || !(c->bReached || c->bReached2)) continue;
     // The remaining contacts wait for the next run; the change flags stay.
-    if (next == Next::EndRun) return;
+    if (watch.Contact(*c) == Next::EndRun) return;
   }
   CWatchTimeOut4KeepAliveThread::ClearPrsnChanges();
 }

@@ -10,8 +10,6 @@
 
 #include <cstdint>
 
-struct LinkChunkRecord;
-
 // One run over the account and its contacts; core lock held.
 void VekorWatchTimeOut4KeepAlive();
 
@@ -20,10 +18,10 @@ class CWatchTimeOut4KeepAliveThread {
   // The seven 111700 of the contact to the own-presence VCOs (classes 20,
   // 24, 22, 26, 34, 42, 48): the contact asks for all that is newer than
   // its copies. False when a block was missing; the rest are skipped.
-  static bool SendPrsnDateTimes(const LinkChunkRecord& contact);
+  static bool SendPrsnDateTimes(uint16_t srvCls, uint64_t zvid);
   // The own kinds changed since the last run, told to the contact. False
   // when a block was missing.
-  static bool SendPrsnChanges(const LinkChunkRecord& contact);
+  static bool SendPrsnChanges(uint16_t srvCls, uint64_t zvid);
   // The change flags cleared, after a run that went through.
   static void ClearPrsnChanges();
 };

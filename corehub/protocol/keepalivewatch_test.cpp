@@ -428,3 +428,39 @@ TEST_F(WatchTest, AQuietRelayToEntryStopsBeingForwardedTo) {
 }
 
 }  // namespace
+
+namespace {
+
+TVekorVcoLogEntry* MakeLinkerRecorder(uint16_t classNo, uint16_t, uint64_t) {
+  return new lktest::RecordingVco<TVekorEnvironmentSrv>(classNo);
+}
+
+// The linker recorded in place of the real one: until it turns the account
+// offline, every run asks again.
+class SilentServerTest : public ClockFirst, public lktest::LinkerTest {
+ protected:
+  void SetUp() override {
+    VekorSetVcoFactory(2, &MakeLinkerRecorder);
+    LinkerTest::SetUp();
+  }
+  void TearDown() override {
+    LinkerTest::TearDown();
+    VekorSetVcoFactory(2, nullptr);
+  }
+};
+
+TEST_F(SilentServerTest, EveryRunAsksTheLinkerToTurnOffline) {
+  Device().bOnline = 1;
+  Env().bSignedOut = 0;
+  Env().bValid = 1;
+  Device().tmLastServerReply = static_cast<int32_t>(plat::TimeNow()) - 151;
+  for (int run = 0; run < 3; ++run) {
+    VekorWatchTimeOut4KeepAlive();
+    Run();
+    clock.Advance(1000);
+  }
+  EXPECT_EQ(PostedTo(2), (std::vector<uint32_t>{130005, 130005, 130005}));
+  EXPECT_EQ(PostedTo(1), std::vector<uint32_t>{});  // no keep-alive, no contact
+}
+
+}  // namespace
