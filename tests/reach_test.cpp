@@ -36,9 +36,8 @@ class ReachTest : public zvtest::HostsTest {
 // Alice and Bob state the machine's own address at their sign-in, but the
 // service sees them on loopback, as behind a NAT: the address list gives
 // each the other in link mode 1. Carol, signed in first, is the relay peer
-// the server names for both;
-// they keep their ways to her open and check each other through her,
-// which puts each on the relay-peer road (mode 2).
+// the server names for both; they keep their ways to her open and check
+// each other through her, which puts each on the relay-peer road (mode 2).
 // Their chat passes her: she shows none of it, and the server relays none.
 TEST_F(ReachTest, ContactsBehindANatCheckEachOtherThroughTheRelayPeerTheServerNamesAndChatThroughIt) {
   Host carol(kCarol);
