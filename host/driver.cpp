@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -13,8 +14,9 @@
 #include "host/passdigests.h"
 #include "host/presencecmd.h"
 #include "host/ptcastcmd.h"
-#include "platform/files.h"
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/netinfo.h"
 
 namespace zvhost {
 
@@ -74,6 +76,8 @@ std::string AccountText(uint16_t cls, uint64_t zvid) {
   return std::to_string(cls) + ":" + std::to_string(zvid);
 }
 
+std::string AddressText(uint32_t ip, uint16_t port) { return plat::Ipv4Text(ip) + ":" + std::to_string(port); }
+
 // The first word of a line and the rest after one blank.
 std::string Split(const std::string& line, std::string& rest) {
   size_t sp = line.find(' ');
@@ -120,7 +124,7 @@ bool Core::Resolve(plat::ModuleHandle m) {
          Find(m, "ILink_SetChunk", SetLink) && Find(m, "ILink_AddRelay2ActRes", AddRelay2) &&
          Find(m, "ILink_GetRelay2ActResIndexBySrvClsZVID", Relay2Index) &&
          Find(m, "ILink_GetRelay2Chunk", GetRelay2) && Find(m, "ILink_SetRelay2Chunk", SetRelay2) &&
-         Find(m, "ILink_GetLinkActResCount", LinkCount) &&
+         Find(m, "ILink_GetLinkActResCount", LinkCount) && Find(m, "ILink_GetRelay2ActResCount", Relay2Count) &&
          Find(m, "VekorAddLinkPrsnVCOs", AddLinkPrsnVcos) && Find(m, "VekorSetLoginInfo", SetLoginInfo) &&
          Find(m, "IActEnv_SetHandle_IMPLoginSplash", SetHandleLoginSplash) &&
          Find(m, "IActEnv_SetHandle_IMPRegister", SetHandleRegister) && Find(m, "ISysHistory_New", SysHistoryNew) &&
@@ -160,6 +164,16 @@ bool Driver::Run(const std::string& line) {
     ok = Contacts();
   else if (word == "history")
     ok = History(args);
+  else if (word == "link")
+    ok = Link(args);
+  else if (word == "relays")
+    ok = Relays();
+  else if (word == "relaypeers")
+    ok = RelayPeers();
+  else if (word == "relaykeepalive")
+    ok = RelayKeepAlive(args);
+  else if (word == "relaycheck")
+    ok = RelayCheck(args);
   else if (word == "quit")
     ok = m_quit = true;
   else if (word.empty())
@@ -172,8 +186,9 @@ bool Driver::Run(const std::string& line) {
   }
   if (!ok && !m_quit)
     Say("cannot do \"" + word +
-        "\"; commands: account, contact, contacts, relayslot, relayfor, signin, signout, offline, chat, history, "
-        "presence, note, minispace, userdoc, minipage, recommurl, shortcut, announce, prsnitems, ptres, ptcast, quit");
+        "\"; commands: account, contact, contacts, link, relayslot, relayfor, relays, relaypeers, relaykeepalive, "
+        "relaycheck, signin, signout, offline, chat, history, presence, note, minispace, userdoc, minipage, "
+        "recommurl, shortcut, announce, prsnitems, ptres, ptcast, quit");
   return ok;
 }
 
@@ -360,6 +375,7 @@ void Driver::SendSignIn() {
 // 130005 to the local linker.
 bool Driver::SignOut(uint32_t serviceNo) {
   if (m_ui64ZVID == 0) return false;
+  m_keptRelays.clear();
   if (m_core.LinkListGetDirty() && !m_core.LinkListSave()) Say("the link list was not saved");
   auto* block = static_cast<uint8_t*>(m_core.AllocMem(1));
   if (!block) return false;
@@ -371,6 +387,11 @@ bool Driver::SignOut(uint32_t serviceNo) {
 }
 
 void Driver::OnTick() {
+  constexpr uint32_t kRelayKeepAliveMs = 38000;
+  if (!m_keptRelays.empty() && plat::TickCount() - m_tmRelayKeepAlive >= kRelayKeepAliveMs) {
+    m_tmRelayKeepAlive = plat::TickCount();
+    for (const auto& [cls, zvid] : m_keptRelays) SendRelayKeepAlives(cls, zvid);
+  }
   int lookup = m_lookup;
   if (lookup != kLookupFound && lookup != kLookupFailed) return;
   m_lookupThread.join();
@@ -431,6 +452,164 @@ bool Driver::History(const std::string& args) {
   return open;
 }
 
+// link CLASS:NUMBER: how the contact is reached: its link mode, its
+// server-relay flag, whether it was reached and its relay slots in use.
+bool Driver::Link(const std::string& args) {
+  uint16_t cls;
+  uint64_t zvid;
+  LinkChunkRecord c;
+  if (!ParseAccount(args, cls, zvid)) return false;
+  int32_t index = m_core.LinkIndex(cls, zvid);
+  if (index < 0 || !m_core.GetLink(index, &c)) {
+    Say("link " + AccountText(cls, zvid) + ": no contact");
+    return false;
+  }
+  std::string line = "link " + AccountText(cls, zvid) + ": mode " + std::to_string(c.nHandshakeType) +
+                     ", server relay " + std::to_string(c.bViaServerRelay) + ", reached " +
+                     std::to_string(c.bLinkAlive) + ", relay slots:";
+  const char* sep = " ";
+  for (int i = 0; i < 3; ++i) {
+    const LinkRelaySlotRecord& r = c.aRelaySlots[i];
+    if (!r.bActive) continue;
+    line += sep + std::to_string(i) + " " + AddressText(r.ui32IP, r.ui16Port) + " state " + std::to_string(r.nState);
+    sep = ", ";
+  }
+  Say(line);
+  return true;
+}
+
+// relays: the own relay peers (the device's relay slots) and the accounts
+// this client relays for.
+bool Driver::Relays() {
+  SysDeviceRecord d{};
+  m_core.GetSysDevice(&d);
+  std::string line = "relays: peers";
+  const char* sep = " ";
+  for (int i = 0; i < 3; ++i) {
+    const SysRelaySlotRecord& r = d.aRelaySlots[i];
+    if (!r.bValid) continue;
+    line += sep + std::to_string(i) + " " + AddressText(r.ui32RelayIP, r.ui16RelayPort) +
+            (r.nState == 2 ? " answered by " + AccountText(r.ui16RelaySrvCls, r.ui64RelayZVID) : " waiting");
+    sep = ", ";
+  }
+  line += "; relaying for";
+  sep = " ";
+  Relay2ChunkRecord e;
+  for (int32_t i = 0, n = m_core.Relay2Count(); i < n; ++i) {
+    if (!m_core.GetRelay2(i, &e)) continue;
+    line += sep + AccountText(e.ServiceClass, e.ZVID) +
+            (e.bActive ? " active at " + AddressText(e.ui32IP, e.ui16Port) : std::string(" waiting"));
+    sep = ", ";
+  }
+  Say(line);
+  return true;
+}
+
+bool Driver::PostToHello(uint32_t serviceNo, uint16_t type, const uint8_t* data, uint32_t len) {
+  auto* block = static_cast<uint8_t*>(m_core.AllocMem(type));
+  if (!block) {
+    Say("no memory block for " + std::to_string(serviceNo));
+    return false;
+  }
+  std::memcpy(block + 12, data, len);
+  m_core.PostMessage2(kServiceEnvironment, kClassHello, 0, 0, serviceNo, block, len, type);
+  return true;
+}
+
+// relaypeers: asks the server for relay peers, offering the own ones.
+bool Driver::RelayPeers() {
+  if (m_ui64ZVID == 0) return false;
+  SysDeviceRecord d{};
+  m_core.GetSysDevice(&d);
+  uint8_t data[36] = {};
+  for (int i = 0; i < 3; ++i) {
+    const SysRelaySlotRecord& r = d.aRelaySlots[i];
+    std::memcpy(data + 12 * i, &r.ui32RelayIP, 4);
+    std::memcpy(data + 12 * i + 4, &r.ui16RelayPort, 2);
+    std::memcpy(data + 12 * i + 8, &r.nServerValue, 4);
+  }
+  if (!PostToHello(zvsrvno::ZVC2S_SRVNO_RequestRelayPeers, 1, data, sizeof(data))) return false;
+  Say("relay peers asked for");
+  return true;
+}
+
+// To the relay peer that answered as the relay; before any did, to every
+// relay peer the server gave that no other account answered for.
+int Driver::SendRelayKeepAlives(uint16_t cls, uint64_t zvid) {
+  SysDeviceRecord d{};
+  m_core.GetSysDevice(&d);
+  auto answeredBy = [&](const SysRelaySlotRecord& r) {
+    return r.bValid && r.nState == 2 && r.ui16RelaySrvCls == cls && r.ui64RelayZVID == zvid;
+  };
+  bool answered = std::any_of(std::begin(d.aRelaySlots), std::end(d.aRelaySlots), answeredBy);
+  int sent = 0;
+  for (const SysRelaySlotRecord& r : d.aRelaySlots) {
+    if (answered ? !answeredBy(r) : !r.bValid || r.nState == 2) continue;
+    uint8_t data[26] = {};
+    std::memcpy(data, &cls, 2);
+    std::memcpy(data + 8, &zvid, 8);
+    std::memcpy(data + 16, &d.nSessionNo, 4);  // the value the server gave the relay for this account
+    std::memcpy(data + 20, &r.ui32RelayIP, 4);
+    std::memcpy(data + 24, &r.ui16RelayPort, 2);
+    if (PostToHello(zvsrvno::SendC2C_RelayKeepAlive_FromLocVco, 1, data, sizeof(data))) ++sent;
+  }
+  return sent;
+}
+
+// relaykeepalive CLASS:NUMBER: keeps the way through the relay open, now
+// and every 38 s until sign-out or turning offline.
+bool Driver::RelayKeepAlive(const std::string& args) {
+  uint16_t cls;
+  uint64_t zvid;
+  if (m_ui64ZVID == 0 || !ParseAccount(args, cls, zvid)) return false;
+  int sent = SendRelayKeepAlives(cls, zvid);
+  if (sent == 0) {
+    Say("no relay peer to keep " + AccountText(cls, zvid) + " alive through: relaypeers asks the server");
+    return false;
+  }
+  std::pair<uint16_t, uint64_t> relay{cls, zvid};
+  if (std::find(m_keptRelays.begin(), m_keptRelays.end(), relay) == m_keptRelays.end()) m_keptRelays.push_back(relay);
+  m_tmRelayKeepAlive = plat::TickCount();
+  Say("relay keep-alives to " + AccountText(cls, zvid) + " every 38 s, now through " + std::to_string(sent) +
+      " relay peer(s)");
+  return true;
+}
+
+// relaycheck CLASS:NUMBER: a relay check of the contact through each of
+// its relay slots in use, except those at this client's own address.
+bool Driver::RelayCheck(const std::string& args) {
+  uint16_t cls;
+  uint64_t zvid;
+  LinkChunkRecord c;
+  if (!ParseAccount(args, cls, zvid)) return false;
+  int32_t index = m_core.LinkIndex(cls, zvid);
+  if (index < 0 || !m_core.GetLink(index, &c)) {
+    Say(AccountText(cls, zvid) + " is no contact");
+    return false;
+  }
+  SysDeviceRecord d{};
+  m_core.GetSysDevice(&d);
+  int sent = 0;
+  for (const LinkRelaySlotRecord& r : c.aRelaySlots) {
+    if (!r.bActive || (r.ui32IP == d.ui32PublicIP && r.ui16Port == d.ui16PublicPort)) continue;
+    uint8_t data[48] = {};
+    std::memcpy(data, &r.ui32IP, 4);
+    std::memcpy(data + 4, &r.ui16Port, 2);
+    std::memcpy(data + 16, &r.nSlotWord4, 4);
+    std::memcpy(data + 20, &r.nSlotWord5, 4);
+    std::memcpy(data + 24, &r.nSlotValue, 4);
+    std::memcpy(data + 32, &cls, 2);
+    std::memcpy(data + 40, &zvid, 8);
+    if (PostToHello(zvsrvno::SendC2C_IMPCheck4Relay_FromLocVco, 1, data, sizeof(data))) ++sent;
+  }
+  if (sent == 0) {
+    Say(AccountText(cls, zvid) + " has no relay peer to check through");
+    return false;
+  }
+  Say("relay check of " + AccountText(cls, zvid) + " through " + std::to_string(sent) + " relay peer(s)");
+  return true;
+}
+
 // chat CLASS:NUMBER short|middle|long TEXT: the text goes into the field of
 // the size (40, 220 or 1024 bytes), cut when longer.
 bool Driver::Chat(const std::string& args) {
@@ -465,7 +644,45 @@ bool Driver::Chat(const std::string& args) {
   return true;
 }
 
+bool Driver::OnContactMessage(const plat::WindowMessage& m) {
+  LinkChunkRecord c;
+  if (m.message == kMsgContactAdded || m.message == kMsgContactChanged) {
+    int32_t index = static_cast<int32_t>(m.lParam);
+    std::string who = m_core.GetLink(index, &c) ? AccountText(c.ServiceClass, c.ZVID) : "index " + std::to_string(index);
+    Say(m.message == kMsgContactAdded ? "2286 contact added: " + who : "2287 contact changed: " + who);
+    return true;
+  }
+  auto* block = reinterpret_cast<uint8_t*>(m.lParam);
+  if (m.message == kMsgReachable || m.message == kMsgUnreachable) {
+    uint16_t cls = 0;
+    uint64_t zvid = 0;
+    if (block) {
+      std::memcpy(&cls, block + 12, 2);
+      std::memcpy(&zvid, block + 20, 8);
+      m_core.FreeMem(1, block);
+    }
+    Say(std::to_string(m.message) + " contact list: " + AccountText(cls, zvid) +
+        (m.message == kMsgReachable ? " reachable" : " not reachable"));
+    return true;
+  }
+  if (m.message != kMsgAddresses) return false;
+  // Up to 27 accounts of 16 bytes, the rest zero.
+  std::string line = "2231 contact list: addresses of";
+  for (int i = 0; block && i < 27; ++i) {
+    uint16_t cls;
+    uint64_t zvid;
+    std::memcpy(&cls, block + 12 + 16 * i, 2);
+    std::memcpy(&zvid, block + 20 + 16 * i, 8);
+    if (zvid == 0) break;
+    line += " " + AccountText(cls, zvid);
+  }
+  if (block) m_core.FreeMem(6, block);
+  Say(line);
+  return true;
+}
+
 bool Driver::OnWindowMessage(const plat::WindowMessage& m) {
+  if (OnContactMessage(m)) return true;
   if (m.message == kMsgPrsnUpdated) {
     ShowPrsnUpdated(m_core.module, m.wParam, m.lParam);
     return true;

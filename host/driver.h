@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "common/hostdocs.h"
 #include "common/msgnodes.h"
@@ -40,6 +42,7 @@ struct Core {
   bool (*GetRelay2)(int32_t, Relay2ChunkRecord*) = nullptr;
   bool (*SetRelay2)(int32_t, const Relay2ChunkRecord*) = nullptr;
   int32_t (*LinkCount)() = nullptr;
+  int32_t (*Relay2Count)() = nullptr;
   bool (*AddLinkPrsnVcos)(uint16_t, uint64_t) = nullptr;
   int32_t (*SetLoginInfo)(int32_t, int32_t) = nullptr;
   uint32_t (*SetHandleLoginSplash)(uint32_t) = nullptr;
@@ -82,6 +85,11 @@ constexpr uint32_t kMsgSignedOut = 2229;      // the account panel: signed out
 constexpr uint32_t kMsgSignUpDone = 2225;     // the sign-up dialog: the new account is signed in
 constexpr uint32_t kMsgSignUpResult = 2249;   // the sign-up dialog: it failed
 constexpr uint32_t kMsgWentOffline = 2277;    // the account panel: offline
+constexpr uint32_t kMsgContactAdded = 2286;   // a contact new to the list (plain values)
+constexpr uint32_t kMsgContactChanged = 2287; // a contact became reachable or changed (plain values)
+constexpr uint32_t kMsgReachable = 2226;      // the contact list: a contact became reachable
+constexpr uint32_t kMsgUnreachable = 2227;    // the contact list: a contact signed out or went silent
+constexpr uint32_t kMsgAddresses = 2231;      // the contact list: the server told where contacts are
 // A command line waits in the host's queue (posted by the reader thread).
 constexpr uint32_t kMsgCommand = plat::kMsgUser + 1;
 
@@ -100,7 +108,8 @@ class Driver {
   // A window message of the core for the main form; true when it was one
   // of those the host answers (the block it carries is returned).
   bool OnWindowMessage(const plat::WindowMessage& m);
-  // Called every 100 ms: follows the look-up of the hello server.
+  // Called every 100 ms: follows the look-up of the hello server and sends
+  // the relay keep-alives when they are due.
   void OnTick();
   // The "quit" command was given.
   bool QuitAsked() const { return m_quit; }
@@ -115,6 +124,17 @@ class Driver {
   bool Chat(const std::string& args);
   bool Contacts();
   bool History(const std::string& args);
+  bool Link(const std::string& args);
+  bool Relays();
+  bool RelayPeers();
+  bool RelayKeepAlive(const std::string& args);
+  bool RelayCheck(const std::string& args);
+  // One relay keep-alive for each relay peer that leads to the relay.
+  int SendRelayKeepAlives(uint16_t cls, uint64_t zvid);
+  // A request with its data to the hello VCO, in a block of the type.
+  bool PostToHello(uint32_t serviceNo, uint16_t type, const uint8_t* data, uint32_t len);
+  // What the contact list and the link list tell the main form.
+  bool OnContactMessage(const plat::WindowMessage& m);
   // Posts the sign-in to the local linker (for the server once the hello
   // server's address is known).
   void SendSignIn();
@@ -129,6 +149,9 @@ class Driver {
   uint64_t m_ui64ZVID = 0;
   bool m_quit = false;
   bool m_atServer = false;  // the sign-in under way goes to the server
+  // The relays kept alive (class, number) until sign-out or turning offline.
+  std::vector<std::pair<uint16_t, uint64_t>> m_keptRelays;
+  uint32_t m_tmRelayKeepAlive = 0;  // tick count of the last round
   plat::WndHandle m_splash = 0;
   plat::WndHandle m_register = 0;
   // The hello server's name is looked up on a thread of its own (with its

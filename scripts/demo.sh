@@ -79,7 +79,7 @@ mkdir -p "$program"
 cp "$bin"/zvservice "$program"/
 echo "demo: install folder $install"
 echo "demo: starting the service stand-in on a free port of 127.0.0.1 with the demo accounts alice (1:10001) and bob (1:10002)"
-"$program/zvservice" --port 0 --run-ms 90000 --accounts "$accounts" >"$install/zvservice.out" 2>&1 &
+"$program/zvservice" --port 0 --run-ms 150000 --accounts "$accounts" >"$install/zvservice.out" 2>&1 &
 service=$!
 pids+=("$service")
 wait_for "$install/zvservice.out" "listening on" "$service"
@@ -273,6 +273,58 @@ done
 for f in "$install"/alice/10001/LinkList.prsn.zv! "$install"/bob/10002/LinkList.prsn.zv!; do
   iconv -f GBK -t UTF-8 "$f" | sed 's/GB2312/UTF-8/' | xmllint --noout - && echo "demo: ${f#"$install"/} passes xmllint"
 done
+
+# Two fresh installs, nothing set by hand: alice and bob learn each other
+# from the server's address list (2286: a contact new to the list; 2231:
+# the addresses told to the contact list), reach each other by their
+# keep-alives (2226) and chat directly, without the server relay.
+echo
+echo "demo: alice and bob in fresh installs learn each other from the server, reach each other and chat directly"
+service_lines=$(wc -l <"$install/zvservice.out")
+free_udp_port
+start_host reach-alice "$free_port"
+exec 3>"$install/reach-alice.in"
+free_udp_port
+start_host reach-bob "$free_port"
+exec 4>"$install/reach-bob.in"
+wait_for "$install/reach-alice.out" "ready for commands" "${host_pid[reach-alice]}"
+wait_for "$install/reach-bob.out" "ready for commands" "${host_pid[reach-bob]}"
+printf '%s\n' "account 1:10001 alice" "signin server alice-demo" >&3
+printf '%s\n' "account 1:10002 bob" "signin server bob-demo" >&4
+wait_for "$install/reach-alice.out" "2226 contact list: 1:10002 reachable" "${host_pid[reach-alice]}"
+wait_for "$install/reach-bob.out" "2226 contact list: 1:10001 reachable" "${host_pid[reach-bob]}"
+# Until the watch has seen the road open, chat would still take the
+# server relay: ask for the contact's link until its flag is off.
+direct_road() {  # input-fd output-file contact
+  for _ in $(seq 1 150); do
+    echo "link $3" >&"$1"
+    sleep 0.2
+    if grep -q "link $3: .*server relay 0" "$2"; then return 0; fi
+  done
+  echo "demo: $3 stayed behind the server relay"
+  return 1
+}
+direct_road 3 "$install/reach-alice.out" 1:10002
+direct_road 4 "$install/reach-bob.out" 1:10001
+echo "chat 1:10002 short 直接发给你, bob" | say >&3
+wait_for "$install/reach-bob.out" "2236 chat from 1:10001" "${host_pid[reach-bob]}"
+echo "chat 1:10001 middle 收到了, alice. No server in between this time, 这次没有经过服务器。" | say >&4
+wait_for "$install/reach-alice.out" "2236 chat from 1:10002" "${host_pid[reach-alice]}"
+printf '%s\n' signout quit >&3
+printf '%s\n' signout quit >&4
+exec 3>&- 4>&-
+wait_for "$install/reach-alice.out" "zvhost: stopped" "${host_pid[reach-alice]}"
+wait_for "$install/reach-bob.out" "zvhost: stopped" "${host_pid[reach-bob]}"
+for who in alice bob; do
+  echo "demo: what $who's host stand-in said (link: the contact's link mode and server-relay flag):"
+  iconv -f GBK -t UTF-8 "$install/reach-$who.out" | grep -E "2286|2231|2226|2236|chat to" | sed 's/^/  /'
+  grep "link 1:" "$install/reach-$who.out" | tail -n 1 | sed 's/^/  /'
+done
+if tail -n +"$((service_lines + 1))" "$install/zvservice.out" | grep -qE "server relay .*\(64030[123]\)"; then
+  echo "demo: a chat went through the server relay"
+else
+  echo "demo: no chat went through the server relay"
+fi
 
 kill "$service" 2>/dev/null || true
 wait "$service" 2>/dev/null || true

@@ -28,41 +28,8 @@ using zvtest::kBob;
 using zvtest::kCarol;
 using zvtest::kWaitMs;
 
-// The three chat sizes, with texts that fill them differently; GBK text
-// among them.
-struct Message {
-  const char* size;
-  std::string text;
-};
-std::vector<Message> Messages(const std::string& from) {
-  std::string middle = "middle from " + from + ": 你好，这是一条中等长度的消息。";
-  while (middle.size() < 200) middle += " m";
-  std::string longText = "long from " + from + ":";
-  for (int i = 0; longText.size() < 1000; ++i) longText += " line " + std::to_string(i) + " 长消息";
-  longText.resize(1000);
-  return {{"short", "hi from " + from}, {"middle", middle}, {"long", longText}};
-}
-
 class ChatTest : public zvtest::HostsTest {
  protected:
-  // Sends the three sizes from one host and waits for them at the other.
-  static void Exchange(Host& from, Host& to) {
-    std::vector<std::string> want, got;
-    for (const Message& m : Messages(from.account.nickname)) {
-      ASSERT_TRUE(from.child.Send(std::string("chat ") + to.account.id + " " + m.size + " " + m.text));
-      want.push_back(std::string("zvhost: 2236 chat from ") + from.account.id + " (" + std::to_string(m.text.size()) +
-                     " bytes): " + m.text);
-    }
-    for (size_t i = 0; i < want.size(); ++i) {
-      std::string line = to.child.WaitFor("2236 chat from", kWaitMs);
-      ASSERT_FALSE(line.empty()) << "message " << i << " did not arrive\n" << to.child.Output();
-      got.push_back(line);
-    }
-    std::sort(want.begin(), want.end());
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, want);
-  }
-
   Host m_alice{kAlice};
   Host m_bob{kBob};
 };
@@ -216,10 +183,6 @@ TEST_F(ChatTest, ACaughtChatSentAgainFromOtherPortsIsNotShown) {
 // main form is told (2281) of every kind but the user document.
 class PresenceTest : public ChatTest {
  protected:
-  static void Run(Host& h, const std::string& command, const std::string& answer) {
-    ASSERT_TRUE(h.child.Send(command));
-    ASSERT_FALSE(h.child.WaitFor(answer, kWaitMs).empty()) << command << "\n" << h.child.Output();
-  }
   static std::string Nick(const Host& h) { return h.account.nickname; }
   // These commands answer only when they fail.
   static void SetValues(Host& h) {

@@ -18,6 +18,7 @@
 #include "corehub/signin/actenv.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/linkres.h"
+#include "corehub/signin/sysenv.h"
 #include "platform/clock.h"
 #include "platform/netinfo.h"
 
@@ -229,11 +230,13 @@ bool FromServer(uint32_t ip, uint16_t port) {
   return ip != 0 && ip == zv::HelloServerIp() && port == zv::HelloServerPort();
 }
 
-bool UsableRelaySlotAt(const TZvLinkRes& link, uint32_t ip, uint16_t port) {
+// A valid relay slot of the contact at the address; usable: answered too.
+bool RelaySlotAt(const TZvLinkRes& link, uint32_t ip, uint16_t port, bool usable) {
   for (const TZvLinkRelaySlot& s : link.aRelaySlots)
-    if (s.bValid != 0 && s.nState == 2 && s.ui32RelayIP == ip && s.ui16RelayPort == port) return true;
+    if (s.bValid != 0 && (!usable || s.nState == 2) && s.ui32RelayIP == ip && s.ui16RelayPort == port) return true;
   return false;
 }
+bool UsableRelaySlotAt(const TZvLinkRes& link, uint32_t ip, uint16_t port) { return RelaySlotAt(link, ip, port, true); }
 
 // The roads a contact's packages come by: its LAN or public address, the
 // server relay, or the relay of one of its usable relay slots.
@@ -263,6 +266,11 @@ bool ZvFromRelayPeer(uint32_t ip, uint16_t port) {
     if (const TZvRelay2LinkRes* r = g_pZvRelay2ActRes->Objects(i);
         r && r->bActive != 0 && r->ui32FromIP == ip && r->ui16FromPort == port)
       return true;
+  // The own relay peers that answered the relay keep-alives: they forward
+  // to this client before any contact's slot through them is usable.
+  if (const TZvDevice* d = g_pZvSysEnvConfig ? g_pZvSysEnvConfig->pDevice : nullptr)
+    for (const SysRelaySlotRecord& s : d->aRelaySlots)
+      if (s.bValid != 0 && s.nState == 2 && s.ui32RelayIP == ip && s.ui16RelayPort == port) return true;
   return false;
 }
 
@@ -283,8 +291,11 @@ int CVcoHello::CheckInClientSession(uint32_t ui32SrcIP, uint16_t ui16SrcPort, ui
   }
   if (TZvLinkRes* link = LinkOf(ui16SenderSrvCls, ui64SenderZVID)) {
     // The account a package names is in its clear head: what counts is
-    // where it came from.
-    if (!ContactMaySendFromElsewhere(ui32WireCode) && !OnContactRoad(*link, ui32SrcIP, ui16SrcPort)) {
+    // where it came from. The relay check reply is what makes a slot
+    // usable: it may come through any relay of the contact's slots.
+    bool road = OnContactRoad(*link, ui32SrcIP, ui16SrcPort) ||
+                (ui32WireCode == zvwire::C2C_IMPReply4Relay && RelaySlotAt(*link, ui32SrcIP, ui16SrcPort, false));
+    if (!ContactMaySendFromElsewhere(ui32WireCode) && !road) {
       zv::LogBoundedF("CVcoHello::CheckInClientSession() wire code %u of %u:%llu from %s:%u refused", ui32WireCode,
                       ui16SenderSrvCls, static_cast<unsigned long long>(ui64SenderZVID),
                       plat::Ipv4Text(ui32SrcIP).c_str(), ui16SrcPort);

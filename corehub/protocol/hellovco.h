@@ -133,6 +133,7 @@ bool ZvGetContactChunk(uint16_t ui16SrvCls, uint64_t ui64ZVID, LinkChunkRecord& 
 // True when the address is on one of the contact's roads: its LAN or public
 // address, the hello server, or the relay of a usable relay slot.
 bool ZvOnContactRoad(uint16_t ui16SrvCls, uint64_t ui64ZVID, uint32_t ip, uint16_t port);
-// True when the address is the relay of a usable relay slot of a contact or
-// the address of an active relay-to entry.
+// True when the address is the relay of a usable relay slot of a contact,
+// the address of an active relay-to entry, or an own relay peer that
+// answered (a device relay slot in state 2).
 bool ZvFromRelayPeer(uint32_t ip, uint16_t port);

@@ -205,6 +205,8 @@ TEST_F(SessionCheckTest, ContactsPackagesCountOnlyFromTheContactsRoads) {
       {"chat through the server relay", 640301, kLoopback, m_serverPort, 1},
       {"chat through a usable relay", 640301, 0x0C000007, 7003, 1},
       {"chat through a relay not yet usable", 640301, 0x0C000008, 7004, 0},
+      {"relay check reply through a relay not yet usable", 640108, 0x0C000008, 7004, 1},
+      {"relay check reply from a stranger's address", 640108, 0x0D000009, 7002, 0},
       {"chat from its public address, other port", 640301, 0x0B000006, 7005, 0},
       {"presence from a stranger's address", 640401, 0x0D000009, 7002, 0},
       {"LAN reply from a stranger's address", 640106, 0x0D000009, 7002, 0},
@@ -223,6 +225,42 @@ TEST_F(SessionCheckTest, ContactsPackagesCountOnlyFromTheContactsRoads) {
   std::vector<std::string> lines = NewLogLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "CVcoHello::CheckInClientSession() wire code 640301 of 1:500 from 12.0.0.8:7004 refused");
+}
+
+// Forwarded packages count from a relay of a contact's usable slot, the
+// address of an active relay-to entry, or an own relay peer that answered.
+TEST_F(SessionCheckTest, RelayPeersAreTheRelaysOfUsableSlotsActiveEntriesAndAnsweredOwnRelays) {
+  int contact = AddContact(1, 500);
+  LinkChunkRecord c = Contact(contact);
+  c.aRelaySlots[0] = LinkRelaySlotRecord{1, 2, 0, 0x0C000007, 7003};
+  c.aRelaySlots[1] = LinkRelaySlotRecord{1, 1, 0, 0x0C000008, 7004};
+  ASSERT_TRUE(ILink_SetChunk(contact, &c));
+  ASSERT_TRUE(ILink_AddRelay2ActRes(1, 600));
+  Relay2ChunkRecord r{};
+  ASSERT_TRUE(ILink_GetRelay2Chunk(0, &r));
+  r.bActive = 1;
+  r.ui32IP = 0x0E000001;
+  r.ui16Port = 7101;
+  ASSERT_TRUE(ILink_SetRelay2Chunk(0, &r));
+  SysDeviceRecord d = Device();
+  d.aRelaySlots[0] = SysRelaySlotRecord{1, 2, 0x0F000001, 7201};
+  d.aRelaySlots[1] = SysRelaySlotRecord{1, 0, 0x0F000002, 7202};  // not answered yet
+  ISysEnv_SetSysDevice(&d);
+  struct Case {
+    const char* what;
+    uint32_t ip;
+    uint16_t port;
+    bool expect;
+  } cases[] = {
+      {"relay of a usable slot", 0x0C000007, 7003, true},
+      {"relay of a slot not yet usable", 0x0C000008, 7004, false},
+      {"active relay-to entry", 0x0E000001, 7101, true},
+      {"own relay peer that answered", 0x0F000001, 7201, true},
+      {"own relay peer not yet answered", 0x0F000002, 7202, false},
+      {"own relay peer's address, other port", 0x0F000001, 7202, false},
+      {"nobody's", 0x0D000009, 7002, false},
+  };
+  for (const Case& k : cases) EXPECT_EQ(ZvFromRelayPeer(k.ip, k.port), k.expect) << k.what;
 }
 
 TEST_F(SessionCheckTest, RefusesEverythingWhileNotSignedInAtTheServerAndOddServiceClasses) {

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/child.h"
 #include "tests/support/testing.h"
@@ -30,6 +32,21 @@ struct Account {
 constexpr Account kAlice{"1:10001", "alice", "alice-demo", "03d2d06a4ff0ab51221461335e86d94b"};
 constexpr Account kBob{"1:10002", "bob", "bob-demo", "1ba65cde9157f501ece2eb6db52f8d11"};
 constexpr Account kCarol{"1:10003", "carol", "carol-demo", "55492c5a048a394817d997ca7ebbbba1"};
+
+// The three chat sizes, with texts that fill them differently; GBK text
+// among them.
+struct Message {
+  const char* size;
+  std::string text;
+};
+inline std::vector<Message> Messages(const std::string& from) {
+  std::string middle = "middle from " + from + ": 你好，这是一条中等长度的消息。";
+  while (middle.size() < 200) middle += " m";
+  std::string longText = "long from " + from + ":";
+  for (int i = 0; longText.size() < 1000; ++i) longText += " line " + std::to_string(i) + " 长消息";
+  longText.resize(1000);
+  return {{"short", "hi from " + from}, {"middle", middle}, {"long", longText}};
+}
 
 class HostsTest : public ::testing::Test {
  protected:
@@ -116,6 +133,44 @@ class HostsTest : public ::testing::Test {
     EXPECT_TRUE(told(std::string("2224 sign-in splash: ") + h.account.id + " result 0, success 1"));
     EXPECT_TRUE(told(std::string("2224 account panel: ") + h.account.id + " signed in")) << h.child.Output();
     EXPECT_EQ(h.child.Output().find(h.account.password), std::string::npos);
+  }
+
+  // The command's answer.
+  static void Run(Host& h, const std::string& command, const std::string& answer) {
+    ASSERT_TRUE(h.child.Send(command));
+    ASSERT_FALSE(h.child.WaitFor(answer, kWaitMs).empty()) << command << "\n" << h.child.Output();
+  }
+
+  // Asks a read-out (its line starts with the answer) until it contains
+  // the text; the last one read.
+  static std::string Until(Host& h, const std::string& command, const std::string& answer, const std::string& text) {
+    std::string line;
+    for (int waited = 0; waited < kWaitMs; waited += 200) {
+      if (!h.child.Send(command)) break;
+      line = h.child.WaitFor("zvhost: " + answer, kWaitMs);
+      if (line.find(text) != std::string::npos) return line;
+      plat::SleepMs(200);
+    }
+    ADD_FAILURE() << command << ": no \"" << text << "\" in time; last: " << line << "\n" << h.child.Output();
+    return line;
+  }
+
+  // Sends the three sizes from one host and waits for them at the other.
+  static void Exchange(Host& from, Host& to) {
+    std::vector<std::string> want, got;
+    for (const Message& m : Messages(from.account.nickname)) {
+      ASSERT_TRUE(from.child.Send(std::string("chat ") + to.account.id + " " + m.size + " " + m.text));
+      want.push_back(std::string("zvhost: 2236 chat from ") + from.account.id + " (" + std::to_string(m.text.size()) +
+                     " bytes): " + m.text);
+    }
+    for (size_t i = 0; i < want.size(); ++i) {
+      std::string line = to.child.WaitFor("2236 chat from", kWaitMs);
+      ASSERT_FALSE(line.empty()) << "message " << i << " did not arrive\n" << to.child.Output();
+      got.push_back(line);
+    }
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
   }
 
   // The other is h's contact on 127.0.0.1 at its port.
