@@ -36,8 +36,8 @@ constexpr uint16_t kPresenceClasses[] = {20, 24, 22, 26, 34, 42, 48};
 
 #define WATCH "CWatchTimeOut4KeepAliveThread::DoWatch4TimeOut() "
 
-// A zeroed type 1 block with the account at data 0 and 8; null after the
-// line.
+// A zeroed block of the type with the account at data 0 and 8; null after
+// the line.
 uint8_t* AccountBlock(uint16_t type, uint16_t srvCls, uint64_t zvid, const char* failLine) {
   auto* block = static_cast<uint8_t*>(VekorAllocMem(type));
   if (!block) {
@@ -60,13 +60,9 @@ bool ToHello(uint32_t serviceNo, const TZvLinkRes& c, const char* failLine) {
 }
 
 bool RequestTunnel(const TZvLinkRes& c) {
-  auto* block = static_cast<uint8_t*>(VekorAllocMem(1));
-  if (!block) {
-    zv::LogAppend(WATCH "C2S_RequestTunnel_FromLocVco error: pcemsg2 == NULL");
-    return false;
-  }
+  uint8_t* block = AccountBlock(1, 0, 0, WATCH "C2S_RequestTunnel_FromLocVco error: pcemsg2 == NULL");
+  if (!block) return false;
   uint8_t* d = block + c_ui32VekorMsgHeadSize;
-  std::memset(d, 0, c_aui32VekorMsgDataCap[1]);
   std::memcpy(d + 4, &c.nPeerValue, 4);
   // The contact's two peer words.
   std::memcpy(d + 8, &c.ui64ServerValue, 8);
@@ -87,7 +83,8 @@ enum class Next { Contact, EndRun };
 
 class Watch {
  public:
-  Watch(int32_t now, bool deviceOpen) : m_now(now), m_bDeviceOpen(deviceOpen), m_bPrsnChanged(zv::PrsnChangesPending()) {}
+  Watch(int32_t now, bool deviceOpen)
+      : m_now(now), m_bDeviceOpen(deviceOpen), m_bPrsnChanged(zv::PrsnChangesPending()) {}
 
   Next Contact(TZvLinkRes& c) {
     switch (c.nLinkMode) {
@@ -136,7 +133,8 @@ class Watch {
   }
 
   Next LanCheck(TZvLinkRes& c) {
-    if (!Check(c.nLanCheckState, c.nLanChecksSent, c.tmLastLanCheck, c.bLanReached, &SendLanCheck, c)) return Next::EndRun;
+    if (!Check(c.nLanCheckState, c.nLanChecksSent, c.tmLastLanCheck, c.bLanReached, &SendLanCheck, c))
+      return Next::EndRun;
     return Tunnel(c);
   }
 
@@ -152,14 +150,16 @@ class Watch {
         c.nTunnelState != kAnswered && c.nTunnelRequestsSent >= 2 && Since(c.tmLastTunnelRequest) > kCheckAgain;
     bool lanFailed = c.nLanCheckState != kAnswered && c.nLanChecksSent >= 2 && Since(c.tmLastLanCheck) > kCheckAgain;
     if (tunnelFailed && (c.nLinkMode == kDirect || (c.nLinkMode == kNatTest && lanFailed))) {
-      if (!KeepAlive(c, m_now, WATCH "VEKOR_HNDSHK_TYPE_SRV_RELAY: SendC2C_IMPKeepAlive_FromLocVco error: pcemsg2 == NULL"))
+      if (!KeepAlive(c, m_now,
+                     WATCH "VEKOR_HNDSHK_TYPE_SRV_RELAY: SendC2C_IMPKeepAlive_FromLocVco error: pcemsg2 == NULL"))
         return Next::EndRun;
       bool direct = c.nLinkMode == kDirect;
       c.nLinkMode = kServerRelay;
       c.bRelayKeepAliveWanted = 0;
       return direct ? Upkeep(c) : Next::Contact;
     }
-    if (c.bRelayKeepAliveWanted && c.nRelayKeepAliveSent < kRelayKeepAlivesMost && Since(c.tmLastKeepAliveSent) > kRelayKeepAliveGap) {
+    if (c.bRelayKeepAliveWanted && c.nRelayKeepAliveSent < kRelayKeepAlivesMost &&
+        Since(c.tmLastKeepAliveSent) > kRelayKeepAliveGap) {
       if (!ToHello(zvsrvno::SendC2C_IMPKeepAliveSrvRelay_FromLocVco, c,
                    WATCH "VEKOR_HNDSHK_TYPE_SRV_RELAY: SendC2C_IMPKeepAliveSrvRelay_FromLocVco error: pcemsg2 == NULL"))
         return Next::EndRun;
@@ -236,7 +236,8 @@ class Watch {
         }
       }
     }
-    uint8_t* block = AccountBlock(1, c.ui16SrvCls, c.ui64ZVID, WATCH "ZVNoOffline_FromLoc2LklstVco error: pcemsg2 == NULL");
+    uint8_t* block =
+        AccountBlock(1, c.ui16SrvCls, c.ui64ZVID, WATCH "ZVNoOffline_FromLoc2LklstVco error: pcemsg2 == NULL");
     if (!block) return Next::EndRun;
     VekorPostMessage1(c_ui16SrvWidget, 7, 110501, block, 4, 1);
     return Next::Contact;

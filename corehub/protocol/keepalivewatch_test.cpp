@@ -395,7 +395,8 @@ TEST_F(WatchTest, AMissingBlockEndsTheRun) {
   while (void* b = VekorAllocMem(1)) taken.push_back(b);
   Advance(1);
   Watch();
-  EXPECT_TRUE(LogHas("CWatchTimeOut4KeepAliveThread::DoWatch4TimeOut() SendC2C_IMPKeepAlive_FromLocVco error: pcemsg2 == NULL"));
+  EXPECT_TRUE(
+      LogHas("CWatchTimeOut4KeepAliveThread::DoWatch4TimeOut() SendC2C_IMPKeepAlive_FromLocVco error: pcemsg2 == NULL"));
   EXPECT_EQ(Contact(501).tmLastKeepAlive, 0u);
   EXPECT_TRUE(posted.empty());
   for (void* b : taken) VekorFreeMem(1, b);
