@@ -109,10 +109,10 @@ std::string_view ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
   if (prefix == "xml") return kXmlNamespace;
   for (; node && node.type() == pugi::node_element; node = node.parent()) {
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-      std::string_view name = a.name();
-      if (name.size() < 5 || name.compare(0, 5, "xmlns") != 0) continue;
-      if (prefix.empty() ? name.size() == 5
-                         : (name.size() == 6 + prefix.size() && name[5] == ':' && name.substr(6) == prefix))
+      const char* name = a.name();
+      if (std::strncmp(name, "xmlns", 5) != 0) continue;  // most are not: measured only when they are
+      std::string_view rest(name + 5);
+      if (prefix.empty() ? rest.empty() : (rest.size() == 1 + prefix.size() && rest[0] == ':' && rest.substr(1) == prefix))
         return a.value();
     }
   }

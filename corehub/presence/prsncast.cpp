@@ -186,7 +186,7 @@ std::string PrsnTimeText(int32_t t) {
 }
 
 int32_t PrsnReadTime(XmlNode node, const char* name, int32_t fallback) {
-  auto v = node.Attribute(name);
+  auto v = node.AttributeView(name);
   if (!v) return fallback;
   try {
     return VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(*v));
