@@ -110,7 +110,8 @@ std::string_view ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
   for (; node && node.type() == pugi::node_element; node = node.parent()) {
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
       const char* name = a.name();
-      if (std::strncmp(name, "xmlns", 5) != 0) continue;  // most are not: measured only when they are
+      // Most are no declarations: measured only when they are.
+      if (name[0] != 'x' || std::strncmp(name, "xmlns", 5) != 0) continue;
       std::string_view rest(name + 5);
       if (prefix.empty() ? rest.empty() : (rest.size() == 1 + prefix.size() && rest[0] == ':' && rest.substr(1) == prefix))
         return a.value();
@@ -129,16 +130,25 @@ std::atomic<uint64_t> g_nodesFreed{1};
 
 void NodesFreed() { g_nodesFreed.fetch_add(1, std::memory_order_relaxed); }
 
-// Of the length and the first and last eight bytes: names differ there as
-// a rule, and equal hashes only cost a walk over the names.
+// Of the length and the first and last bytes (up to eight each): names
+// differ there as a rule, and equal hashes only cost a walk over the names.
 uint32_t NameHash(std::string_view name) {
   uint64_t head = 0, tail = 0;
-  size_t n = name.size();
+  const size_t n = name.size();
+  const char* p = name.data();
+  // Fixed-size loads only: a copy of n bytes into a word and the read of
+  // the word after it stall the names' hashing.
   if (n >= 8) {
-    std::memcpy(&head, name.data(), 8);
-    std::memcpy(&tail, name.data() + n - 8, 8);
+    std::memcpy(&head, p, 8);
+    std::memcpy(&tail, p + n - 8, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    head = a | uint64_t{b} << 32;
   } else if (n) {
-    std::memcpy(&head, name.data(), n);
+    head = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+           static_cast<unsigned char>(p[n - 1]) << 16;
   }
   uint64_t h = (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ n;
   return static_cast<uint32_t>(h ^ (h >> 29) ^ (h >> 47));
