@@ -113,7 +113,8 @@ std::string_view ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
       // Most are no declarations: measured only when they are.
       if (name[0] != 'x' || std::strncmp(name, "xmlns", 5) != 0) continue;
       std::string_view rest(name + 5);
-      if (prefix.empty() ? rest.empty() : (rest.size() == 1 + prefix.size() && rest[0] == ':' && rest.substr(1) == prefix))
+      if (prefix.empty() ? rest.empty()
+                         : (rest.size() == 1 + prefix.size() && rest[0] == ':' && rest.substr(1) == prefix))
         return a.value();
     }
   }

@@ -325,12 +325,11 @@ size_t EncodeTextByBase64(std::string_view text, TextBase64Buffer& out) {
 
 size_t DecodeTextByBase64(std::string_view text, TextBase64Buffer& out) {
   std::string_view t = Trimmed(text);
-  out[0] = 0;
-  if (t.empty() || t.size() >= 690) return 0;
-  // The decoded bytes up to the first zero one.
   std::memset(out, 0, sizeof(out));
-  int64_t n = Base64Decode(t.data(), t.size(), reinterpret_cast<uint8_t*>(out), sizeof(out) - 1);
-  if (n <= 0) {
+  if (t.empty() || t.size() >= 690) return 0;
+  // The decoded bytes up to the first zero one; none when nothing counted,
+  // though a cut group may have written a byte.
+  if (Base64Decode(t.data(), t.size(), reinterpret_cast<uint8_t*>(out), sizeof(out) - 1) <= 0) {
     out[0] = 0;
     return 0;
   }
