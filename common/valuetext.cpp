@@ -38,6 +38,12 @@ bool ParseStrict(std::string_view text, int64_t lo, int64_t hi, int64_t& out) {
   throw EConvertError("'" + std::string(text) + "' is not a valid " + what);
 }
 
+// Zero-padded digits of a value below 10^n; a decoded time's parts all are.
+char* PutDigits(char* p, int value, int n) {
+  for (int i = n - 1; i >= 0; --i, value /= 10) p[i] = static_cast<char>('0' + value % 10);
+  return p + n;
+}
+
 }  // namespace
 
 int32_t StrictInt32(std::string_view text) {
@@ -94,16 +100,25 @@ uint64_t LeadingDigits(std::string_view text) {
   return v;
 }
 
+// "yyyy/mm/dd[ hh:nn:ss]" by hand: the stores write one for every row.
 std::string DateTimeText(double dateTime) {
   CalendarTime c;
   if (!DecodeDateTime(dateTime, c)) return {};
-  char buf[32];
-  if (c.hour == 0 && c.minute == 0 && c.second == 0 && c.millisecond == 0)
-    std::snprintf(buf, sizeof(buf), "%04d/%02d/%02d", c.year, c.month, c.day);
-  else
-    std::snprintf(buf, sizeof(buf), "%04d/%02d/%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute,
-                  c.second);
-  return buf;
+  char buf[20];
+  char* p = PutDigits(buf, c.year, 4);
+  *p++ = '/';
+  p = PutDigits(p, c.month, 2);
+  *p++ = '/';
+  p = PutDigits(p, c.day, 2);
+  if (c.hour != 0 || c.minute != 0 || c.second != 0 || c.millisecond != 0) {
+    *p++ = ' ';
+    p = PutDigits(p, c.hour, 2);
+    *p++ = ':';
+    p = PutDigits(p, c.minute, 2);
+    *p++ = ':';
+    p = PutDigits(p, c.second, 2);
+  }
+  return std::string(buf, static_cast<size_t>(p - buf));
 }
 
 std::string DateText(double dateTime) {

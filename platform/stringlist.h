@@ -45,6 +45,23 @@ inline std::string FoldKey(std::string_view key) {
   return out;
 }
 
+// FoldKey(key) == folded, without making the folded key: a list without
+// its side index compares every key so.
+inline bool FoldsTo(std::string_view key, std::string_view folded) {
+  if (key.size() != folded.size()) return false;
+  for (size_t i = 0; i < key.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(key[i]);
+    if (c >= 0x81 && c <= 0xFE && i + 1 < key.size()) {
+      if (key[i] != folded[i] || key[i + 1] != folded[i + 1]) return false;
+      ++i;
+      continue;
+    }
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    if (c != static_cast<unsigned char>(folded[i])) return false;
+  }
+  return true;
+}
+
 template <typename T>
 class StringList {
  public:
@@ -139,7 +156,7 @@ class StringList {
     }
     std::string folded = Fold(key);
     for (size_t i = 0; i < m_items.size(); ++i)
-      if (Fold(m_items[i]->key) == folded) return static_cast<int>(i);
+      if (m_caseSensitive ? m_items[i]->key == folded : FoldsTo(m_items[i]->key, folded)) return static_cast<int>(i);
     return -1;
   }
   int IndexOfObject(const T* object) const {

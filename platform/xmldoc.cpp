@@ -109,10 +109,12 @@ std::string_view ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
   if (prefix == "xml") return kXmlNamespace;
   for (; node && node.type() == pugi::node_element; node = node.parent()) {
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-      std::string_view name = a.name();
-      if (name.size() < 5 || name.compare(0, 5, "xmlns") != 0) continue;
-      if (prefix.empty() ? name.size() == 5
-                         : (name.size() == 6 + prefix.size() && name[5] == ':' && name.substr(6) == prefix))
+      const char* name = a.name();
+      // Most are no declarations: measured only when they are.
+      if (name[0] != 'x' || std::strncmp(name, "xmlns", 5) != 0) continue;
+      std::string_view rest(name + 5);
+      if (prefix.empty() ? rest.empty()
+                         : (rest.size() == 1 + prefix.size() && rest[0] == ':' && rest.substr(1) == prefix))
         return a.value();
     }
   }
@@ -129,16 +131,25 @@ std::atomic<uint64_t> g_nodesFreed{1};
 
 void NodesFreed() { g_nodesFreed.fetch_add(1, std::memory_order_relaxed); }
 
-// Of the length and the first and last eight bytes: names differ there as
-// a rule, and equal hashes only cost a walk over the names.
+// Of the length and the first and last bytes (up to eight each): names
+// differ there as a rule, and equal hashes only cost a walk over the names.
 uint32_t NameHash(std::string_view name) {
   uint64_t head = 0, tail = 0;
-  size_t n = name.size();
+  const size_t n = name.size();
+  const char* p = name.data();
+  // Fixed-size loads only: a copy of n bytes into a word and the read of
+  // the word after it stall the names' hashing.
   if (n >= 8) {
-    std::memcpy(&head, name.data(), 8);
-    std::memcpy(&tail, name.data() + n - 8, 8);
+    std::memcpy(&head, p, 8);
+    std::memcpy(&tail, p + n - 8, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    head = a | uint64_t{b} << 32;
   } else if (n) {
-    std::memcpy(&head, name.data(), n);
+    head = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+           static_cast<unsigned char>(p[n - 1]) << 16;
   }
   uint64_t h = (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ n;
   return static_cast<uint32_t>(h ^ (h >> 29) ^ (h >> 47));
@@ -151,7 +162,7 @@ inline bool NameIs(const char* stored, std::string_view name) {
          !std::memchr(name.data(), 0, name.size()) && stored[name.size()] == 0;
 }
 
-// The attributes of the element this thread used last, by the hashes of
+// The attributes of the element this thread used last, in a hash table of
 // their names: the rows of the stores are written one new attribute after
 // another and read one field after another, and a walk over the names for
 // each would cost the square of their number. Attributes are only ever
@@ -169,7 +180,8 @@ class AttributeIndex {
         m_freed != g_nodesFreed.load(std::memory_order_relaxed))
       Build(e, last);
     if (!m_element) return Walk(e, name);
-    for (size_t i = 0; i < m_count; ++i) {
+    for (size_t s = hash & kSlotMask; m_slots[s]; s = (s + 1) & kSlotMask) {
+      size_t i = m_slots[s] - 1u;
       if (m_hashes[i] != hash) continue;
       pugi::xml_attribute a(m_attrs[i]);
       if (NameIs(a.name(), name)) return a;
@@ -183,8 +195,7 @@ class AttributeIndex {
       m_element = nullptr;
       return;
     }
-    m_hashes[m_count] = hash;
-    m_attrs[m_count++] = a.internal_object();
+    Insert(a.internal_object(), hash);
     m_last = a.internal_object();
   }
 
@@ -203,6 +214,7 @@ class AttributeIndex {
     m_last = last.internal_object();
     m_freed = g_nodesFreed.load(std::memory_order_relaxed);
     m_count = 0;
+    std::memset(m_slots, 0, sizeof m_slots);
     for (pugi::xml_attribute a = e.first_attribute();; a = a.next_attribute()) {
       const char* an = a.name();
       if (!*an) return;
@@ -210,18 +222,28 @@ class AttributeIndex {
         m_element = nullptr;  // too many: walked each time
         return;
       }
-      m_hashes[m_count] = NameHash(an);
-      m_attrs[m_count++] = a.internal_object();
+      Insert(a.internal_object(), NameHash(an));
     }
   }
 
+  // Open addressing: the table is never more than half full.
+  void Insert(pugi::xml_attribute_struct* a, uint32_t hash) {
+    size_t s = hash & kSlotMask;
+    while (m_slots[s]) s = (s + 1) & kSlotMask;
+    m_slots[s] = static_cast<uint8_t>(m_count + 1);
+    m_hashes[m_count] = hash;
+    m_attrs[m_count++] = a;
+  }
+
   static constexpr size_t kMost = 64;
+  static constexpr size_t kSlotMask = 2 * kMost - 1;
   const pugi::xml_node_struct* m_element = nullptr;
   const pugi::xml_attribute_struct* m_last = nullptr;
   uint64_t m_freed = 0;
   size_t m_count = 0;
   uint32_t m_hashes[kMost] = {};
   pugi::xml_attribute_struct* m_attrs[kMost] = {};
+  uint8_t m_slots[2 * kMost] = {};  // index + 1 into the two above; 0 free
 };
 
 constinit thread_local AttributeIndex t_attributes;
@@ -230,6 +252,25 @@ pugi::xml_attribute FindAttribute(pugi::xml_node n, std::string_view name) {
   if (n.type() != pugi::node_element) return {};
   return t_attributes.Find(n, name, NameHash(name));
 }
+
+// A name with its zero byte for the parser's calls, short ones without an
+// allocation.
+class ZeroTerminated {
+ public:
+  explicit ZeroTerminated(std::string_view name) {
+    if (name.size() < sizeof(m_short)) {
+      std::memcpy(m_short, name.data(), name.size());
+      m_short[name.size()] = 0;
+    } else {
+      m_long = name;
+    }
+  }
+  const char* c_str() const { return m_long.empty() ? m_short : m_long.c_str(); }
+
+ private:
+  char m_short[64];
+  std::string m_long;
+};
 
 // Unicode code point as UTF-8 bytes.
 std::string Utf8Of(uint32_t cp) {
@@ -686,17 +727,23 @@ std::string XmlNode::Text() const {
 
 bool XmlNode::SetText(std::string_view text) {
   pugi::xml_node n = Wrap(m_node);
-  std::string clean = WithoutForbiddenBytes(text);
+  std::string clean;
+  if (HasForbiddenByte(text)) {
+    clean = WithoutForbiddenBytes(text);
+    text = clean;
+  }
   switch (n.type()) {
     case pugi::node_pcdata:
-    case pugi::node_cdata: return n.set_value(clean.data(), clean.size());
+    case pugi::node_cdata: return n.set_value(text.data(), text.size());
     case pugi::node_element: break;
     default: return false;
   }
-  n.remove_children();
-  NodesFreed();
-  if (clean.empty()) return true;
-  return n.append_child(pugi::node_pcdata).set_value(clean.data(), clean.size());
+  if (n.first_child()) {
+    n.remove_children();
+    NodesFreed();
+  }
+  if (text.empty()) return true;
+  return n.append_child(pugi::node_pcdata).set_value(text.data(), text.size());
 }
 
 std::optional<std::string> XmlNode::Attribute(std::string_view name) const {
@@ -722,16 +769,7 @@ bool XmlNode::SetAttribute(std::string_view name, std::string_view value) {
   const uint32_t hash = NameHash(name);
   AttributeIndex& index = t_attributes;
   if (pugi::xml_attribute a = index.Find(n, name, hash)) return a.set_value(value.data(), value.size());
-  char shortName[64];
-  std::string longName;
-  const char* z = shortName;
-  if (name.size() < sizeof(shortName)) {
-    std::memcpy(shortName, name.data(), name.size());
-    shortName[name.size()] = 0;
-  } else {
-    z = (longName = name).c_str();
-  }
-  pugi::xml_attribute added = n.append_attribute(z);
+  pugi::xml_attribute added = n.append_attribute(ZeroTerminated(name).c_str());
   index.Appended(added, hash);
   return added.set_value(value.data(), value.size());
 }
@@ -744,12 +782,14 @@ XmlNode XmlNode::AddChild(std::string_view qualifiedName, std::string_view names
     return XmlNode();
   }
   std::string_view prefix = PrefixOf(qualifiedName);
-  std::string uri = WithoutForbiddenBytes(namespaceURI);
+  std::string cleanUri;
+  std::string_view uri = namespaceURI;
+  if (HasForbiddenByte(uri)) uri = cleanUri = WithoutForbiddenBytes(uri);
   if (!IsQualifiedName(qualifiedName) || prefix == "xmlns" || (!prefix.empty() && uri.empty()))
     return XmlNode();
   std::string_view inScope = ResolvePrefix(n, prefix);
   if (prefix == "xml" && uri != kXmlNamespace) return XmlNode();
-  pugi::xml_node child = n.append_child(std::string(qualifiedName).c_str());
+  pugi::xml_node child = n.append_child(ZeroTerminated(qualifiedName).c_str());
   if (inScope != uri) {
     std::string decl = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
     child.append_attribute(decl.c_str()).set_value(uri.data(), uri.size());

@@ -3,7 +3,6 @@
 #include <new>
 #include <string>
 
-#include "common/fixedtext.h"
 #include "common/sharemsg.h"
 #include "corehub/signin/actenv.h"
 #include "corehub/signin/coreglobals.h"
@@ -83,8 +82,8 @@ void ClearTabRows(TZvTabVessel* tab, int64_t layer) {
 
 TZvShareMsgNode* NewShareMsgNode(const ShareMsgRecord* r) {
   if (!r) return nullptr;
-  auto* node = new (std::nothrow) TZvShareMsgNode(r->nBodyKind, GetText(r->szName), GetText(r->szPtScUrl), "",
-                                                  r->tmMsgDtTm);
+  // The record gives every member the body defaults would set.
+  auto* node = new (std::nothrow) TZvShareMsgNode();
   if (node) ShareMsgRecord2Node(r, node);
   return node;
 }

@@ -1,8 +1,10 @@
 #include "corehub/portalcast/ptcast.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <string_view>
 
 #include "common/valuetext.h"
@@ -163,15 +165,15 @@ bool Blank(const void* rec, const TZvRowField& f) {
   return Trimmed(std::string_view(p, strnlen(p, f.nWidth - 1))).empty();
 }
 
+using Md5 = std::array<uint8_t, 16>;
+
 // "id" names the portal: 32 hexadecimal digits of either case at its
 // start, not all zero, giving the portal's URL MD5.
-bool NamesPortal(XmlNode container, const uint8_t* urlMD5) {
-  auto id = container.Attribute("id");
-  if (!id || id->size() < 32) return false;
-  uint8_t md5[16] = {};
-  if (VekorEncdecHex2Bin(id->c_str(), 32, md5) != 1) return false;
-  static const uint8_t kZero[16] = {};
-  return std::memcmp(md5, kZero, 16) != 0 && std::memcmp(md5, urlMD5, 16) == 0;
+bool NamedPortal(XmlNode container, Md5& md5) {
+  auto id = container.AttributeView("id");
+  md5 = {};
+  if (!id || id->size() < 32 || VekorEncdecHex2Bin(id->data(), 32, md5.data()) != 1) return false;
+  return md5 != Md5{};
 }
 
 }  // namespace
@@ -244,20 +246,24 @@ bool IZvPtCastStore::LoadXML() {
   if (!cast) return false;
   if (!cast.HasChildNodes()) return true;
   return ReadGuarded([&] {
+    XmlNode first = cast.FindNode(m_kind.pContainer, kQeloNamespace);
+    if (!first) return true;
+    // The first container that names a portal, and only that one, by the
+    // portal: a walk over the containers for each portal would cost the
+    // square of their number.
     const std::string qualified = std::string("qelo:") + m_kind.pContainer;
+    std::map<Md5, XmlNode> containers;
+    Md5 md5;
+    for (XmlNode n = first; n; n = n.NextSibling())
+      if (n.NodeName() == qualified && NamedPortal(n, md5)) containers.emplace(md5, n);
     PortalDocRecord portal;
     for (int32_t i = 0; i < IPtResEnv_GetAllPortalResCount(); ++i) {
       if (IPtResEnv_GetPortalType(i) != m_kind.nPortalType) continue;
-      XmlNode first = cast.FindNode(m_kind.pContainer, kQeloNamespace);
-      if (!first) return true;
       std::memset(&portal, 0, sizeof portal);
       IPtResEnv_GetChunk(i, &portal);
-      // The first container that names the portal, and only that one.
-      for (XmlNode n = first; n; n = n.NextSibling()) {
-        if (n.NodeName() != qualified || !NamesPortal(n, portal.PtID)) continue;
-        if (n.HasChildNodes()) ParseContainer(portal.PtID, n);
-        break;
-      }
+      std::memcpy(md5.data(), portal.PtID, 16);
+      auto c = containers.find(md5);
+      if (c != containers.end() && c->second.HasChildNodes()) ParseContainer(portal.PtID, c->second);
     }
     return true;
   });

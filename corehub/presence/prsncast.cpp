@@ -163,6 +163,12 @@ const TZvRowKind kWallRows = {
     {"font", "fsize", "bold", "italic", "underline", "fcolor", "left", "top"},
     {"idx", "date", "title", "tag", "font", "fsize", "bold", "italic", "underline", "fcolor", "left", "top"}};
 
+// The text of a field, as GetText has it.
+std::string_view FieldText(const void* rec, const TZvRowField& f) {
+  const char* p = static_cast<const char*>(rec) + f.nOffset;
+  return std::string_view(p, strnlen(p, f.nWidth - 1));
+}
+
 const TZvRowField& FieldOf(const TZvRowKind& k, std::string_view name) {
   for (size_t i = 0; i < k.nFields; ++i)
     if (name == k.pFields[i].pName) return k.pFields[i];
@@ -180,7 +186,7 @@ std::string PrsnTimeText(int32_t t) {
 }
 
 int32_t PrsnReadTime(XmlNode node, const char* name, int32_t fallback) {
-  auto v = node.Attribute(name);
+  auto v = node.AttributeView(name);
   if (!v) return fallback;
   try {
     return VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(*v));
@@ -192,9 +198,11 @@ int32_t PrsnReadTime(XmlNode node, const char* name, int32_t fallback) {
 void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
   auto v = node.AttributeView(f.pName);
   switch (f.eForm) {
-    case F::Base64:
-      PutText(rec, f, v ? VekorDecodeTextByBase64(std::string(*v)) : std::string());
+    case F::Base64: {
+      TextBase64Buffer text;
+      PutText(rec, f, std::string_view(text, v ? DecodeTextByBase64(*v, text) : 0));
       return;
+    }
     case F::Plain:
       PutText(rec, f, v ? *v : std::string_view());
       return;
@@ -236,11 +244,13 @@ void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
 
 void WriteRowField(XmlNode node, const TZvRowField& f, const void* rec) {
   switch (f.eForm) {
-    case F::Base64:
-      node.SetAttribute(f.pName, VekorEncodeTextByBase64(GetText(rec, f)));
+    case F::Base64: {
+      TextBase64Buffer text;
+      node.SetAttribute(f.pName, std::string_view(text, EncodeTextByBase64(FieldText(rec, f), text)));
       return;
+    }
     case F::Plain:
-      node.SetAttribute(f.pName, GetText(rec, f));
+      node.SetAttribute(f.pName, FieldText(rec, f));
       return;
     case F::Bool:
       node.SetAttribute(f.pName, BoolText(GetI32(rec, f.nOffset) != 0));
@@ -288,10 +298,7 @@ int32_t GetI32(const void* rec, uint16_t off) {
 }
 void PutI32(void* rec, uint16_t off, int32_t v) { std::memcpy(static_cast<uint8_t*>(rec) + off, &v, 4); }
 
-std::string GetText(const void* rec, const TZvRowField& f) {
-  const char* p = static_cast<const char*>(rec) + f.nOffset;
-  return std::string(p, strnlen(p, f.nWidth - 1));
-}
+std::string GetText(const void* rec, const TZvRowField& f) { return std::string(FieldText(rec, f)); }
 void PutText(void* rec, const TZvRowField& f, std::string_view text) {
   char* p = static_cast<char*>(rec) + f.nOffset;
   size_t n = std::min<size_t>(text.size(), f.nWidth - 1);

@@ -231,7 +231,20 @@ int64_t Base64Decode(const char* in, size_t size, uint8_t* out, size_t cap) {
     if (o < cap) out[o] = b;
     ++o;
   };
-  for (size_t i = 0; i < size; ++i) {
+  size_t i = 0;
+  // Groups of four alphabet characters, the bulk of a text, a group a step
+  // ("=" is outside the table).
+  for (; i + 4 <= size; i += 4) {
+    const auto* q = reinterpret_cast<const unsigned char*>(in + i);
+    int a = g_base64.value[q[0]], b = g_base64.value[q[1]], c = g_base64.value[q[2]], d = g_base64.value[q[3]];
+    if ((a | b | c | d) < 0) break;
+    uint32_t v = static_cast<uint32_t>(a << 18 | b << 12 | c << 6 | d);
+    put(static_cast<uint8_t>(v >> 16));
+    put(static_cast<uint8_t>(v >> 8));
+    put(static_cast<uint8_t>(v));
+  }
+  counted = pos = i;
+  for (; i < size; ++i) {
     unsigned char c = static_cast<unsigned char>(in[i]);
     int v;
     if (c == '=') {
@@ -280,22 +293,50 @@ int32_t VekorDecodeByBase64(const char* in, uint8_t* out, int32_t length) {
 }
 
 std::string VekorEncodeTextByBase64(const std::string& text) {
-  std::string t = zv::TrimText(text);
-  char work[700] = {0};
-  size_t n = t.size() < 511 ? t.size() : 511;
-  int64_t written = zv::Base64Encode(reinterpret_cast<const uint8_t*>(t.data()), n, work, sizeof(work));
-  if (written <= 0 || written >= 690) return {};
-  return std::string(work, static_cast<size_t>(written));
+  zv::TextBase64Buffer work;
+  return std::string(work, zv::EncodeTextByBase64(text, work));
 }
 
 std::string VekorDecodeTextByBase64(const std::string& text) {
-  std::string t = zv::TrimText(text);
-  if (t.empty() || t.size() >= 690) return {};
-  uint8_t work[700] = {0};
-  int64_t n = zv::Base64Decode(t.data(), t.size(), work, sizeof(work) - 1);
-  if (n <= 0) return {};
-  return std::string(reinterpret_cast<const char*>(work));
+  zv::TextBase64Buffer work;
+  return std::string(work, zv::DecodeTextByBase64(text, work));
 }
+
+namespace zv {
+
+namespace {
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+size_t EncodeTextByBase64(std::string_view text, TextBase64Buffer& out) {
+  std::string_view t = Trimmed(text);
+  size_t n = t.size() < 511 ? t.size() : 511;
+  int64_t written = Base64Encode(reinterpret_cast<const uint8_t*>(t.data()), n, out, sizeof(out));
+  if (written <= 0 || written >= 690) written = 0;
+  out[written] = 0;
+  return static_cast<size_t>(written);
+}
+
+size_t DecodeTextByBase64(std::string_view text, TextBase64Buffer& out) {
+  std::string_view t = Trimmed(text);
+  std::memset(out, 0, sizeof(out));
+  if (t.empty() || t.size() >= 690) return 0;
+  // The decoded bytes up to the first zero one; none when nothing counted,
+  // though a cut group may have written a byte.
+  if (Base64Decode(t.data(), t.size(), reinterpret_cast<uint8_t*>(out), sizeof(out) - 1) <= 0) {
+    out[0] = 0;
+    return 0;
+  }
+  return std::strlen(out);
+}
+
+}  // namespace zv
 
 int32_t VekorEncdecBin2Hex(const uint8_t* bytes, int32_t count, char* out) {
   if (!bytes || !out || count <= 0) return 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/export.h"
 #include "common/records.h"
@@ -62,6 +63,13 @@ namespace zv {
 // encoder's zero byte) does not fit cap bytes.
 int64_t Base64Encode(const uint8_t* in, size_t size, char* out, size_t cap);
 int64_t Base64Decode(const char* in, size_t size, uint8_t* out, size_t cap);
+
+// VekorEncodeTextByBase64 and VekorDecodeTextByBase64 into a buffer, for
+// the row stores' fields: the length of the result, which is followed by
+// a zero byte.
+using TextBase64Buffer = char[700];
+size_t EncodeTextByBase64(std::string_view text, TextBase64Buffer& out);
+size_t DecodeTextByBase64(std::string_view text, TextBase64Buffer& out);
 
 std::string HexText(const uint8_t* bytes, size_t count);
 

@@ -246,6 +246,7 @@ TEST(Base64, DecodingStopsAtAForeignCharacterAndWritesWhatItCounts) {
       {"Q", {0xEE}, 0},
       {"Zm9v!Zm9v", {'f', 'o', 'o', 0xEE}, 3},
       {"Zm9v\nZm9v", {'f', 'o', 'o', 0xEE}, 3},
+      {"Zm9vQQ==Zm9v", {'f', 'o', 'o', 'A', 0, 0, 'f', 'o', 'o', 0xEE}, 7},  // groups go on after a padded one
       {"", {0xEE}, 0},
   };
   for (const Case& c : cases) {
