@@ -1,5 +1,6 @@
 // Results of the portal database: the portal groups of types 0 and 4, the
 // portals, and the casts offered to the host's list of recent casts.
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <new>
@@ -64,14 +65,22 @@ void ReadPortal(const zv::DbResult& t, int row, PortalDocRecord& r) {
   r.UpdatedDtTm = static_cast<int32_t>(t.Int(row, "UpdatedDtTm"));
 }
 
-void ReadCast(const zv::DbResult& t, int row, ShareMsgRecord& r) {
-  t.Digest(row, "PtID", r.abPtScID);
-  t.Put(r.szName, row, "PtTitle", 32);
-  t.Digest(row, "MsgID", r.abMsgID);
-  r.tmMsgDtTm = static_cast<int32_t>(t.Int(row, "MsgDtTm"));
-  t.Put(r.szProvider, row, "Provider");
-  r.nBodyKind = t.Int(row, "PortalType") == 4 ? kCastKindRss : kCastKindMicroBlog;
-  zv::ReadCastContent(t.Text(row, "Content"), r);
+// The cast columns of a block, looked up once for all its rows.
+struct CastColumns {
+  explicit CastColumns(const zv::DbResult& t)
+      : ptId(t.Column("PtID")), title(t.Column("PtTitle")), msgId(t.Column("MsgID")), time(t.Column("MsgDtTm")),
+        provider(t.Column("Provider")), type(t.Column("PortalType")), content(t.Column("Content")) {}
+  int ptId, title, msgId, time, provider, type, content;
+};
+
+void ReadCast(const zv::DbResult& t, const CastColumns& c, int row, ShareMsgRecord& r) {
+  t.Digest(row, c.ptId, r.abPtScID);
+  t.Put(r.szName, row, c.title, 32);
+  t.Digest(row, c.msgId, r.abMsgID);
+  r.tmMsgDtTm = static_cast<int32_t>(t.Int(row, c.time));
+  t.Put(r.szProvider, row, c.provider);
+  r.nBodyKind = t.Int(row, c.type) == 4 ? kCastKindRss : kCastKindMicroBlog;
+  zv::ReadCastContent(t.View(row, c.content), r);
 }
 
 // The list gets a node of its own made from the record, so a row's record
@@ -80,7 +89,9 @@ bool OfferRecent(int32_t limit, const ShareMsgRecord& record) {
   TZvShareMsgList* list = g_pRecentMsgList;
   if (!list) return false;
   const char* text = reinterpret_cast<const char*>(record.Body.abRaw);
-  if (zv::TrimText(std::string(text, strnlen(text, sizeof(record.Body.MicroBlog.szContent)))).empty()) return false;
+  const char* end = text + strnlen(text, sizeof(record.Body.MicroBlog.szContent));
+  // Blanks and control characters alone are no text.
+  if (std::all_of(text, end, [](char ch) { return static_cast<unsigned char>(ch) <= ' '; })) return false;
   // Newest first; of equal times the newer arrival goes first.
   int count = list->Count();
   int at = 0;
@@ -101,10 +112,11 @@ bool OfferRecent(int32_t limit, const ShareMsgRecord& record) {
 int32_t LoadCasts(const uint8_t* block, uint32_t length) {
   zv::DbResult t;
   if (!t.Load(block, length)) return 0;
+  const CastColumns columns(t);
   auto rec = std::make_unique<ShareMsgRecord>();
   for (int row = 0; row < t.Rows() && g_pRecentMsgList; ++row) {
     *rec = ShareMsgRecord{};
-    ReadCast(t, row, *rec);
+    ReadCast(t, columns, row, *rec);
     OfferRecent(kRecentLimit, *rec);
   }
   return 1;
