@@ -74,7 +74,7 @@ void ReadItems(CastItemReader& reader, const TZvCastItem (&items)[N], ShareMsgRe
         break;
       case ZvCastItemForm::DateTime:
         Store(&r, item.ui16Offset,
-              found ? VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(std::string(value))) : DefaultCastDate());
+              found ? VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(value)) : DefaultCastDate());
         break;
     }
   }
@@ -120,16 +120,12 @@ std::string_view CutCastContent(std::string_view content) {
 }
 
 CastItemReader::CastItemReader(std::string_view content) : m_content(content) {
-  // From the end, so that the next ">" is known at each "<".
   m_marks.reserve(static_cast<size_t>(std::count(content.begin(), content.end(), '<')));
-  size_t close = std::string_view::npos;
-  for (size_t i = content.size(); i-- > 0;) {
-    if (content[i] == '>')
-      close = i;
-    else if (content[i] == '<' && close != std::string_view::npos)
-      m_marks.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(close - i - 1)});
+  size_t close = 0;
+  for (size_t i = content.find('<'); i != std::string_view::npos; i = content.find('<', i + 1)) {
+    if (close <= i && (close = content.find('>', i + 1)) == std::string_view::npos) break;
+    m_marks.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(close - i - 1)});
   }
-  std::reverse(m_marks.begin(), m_marks.end());
 }
 
 int CastItemReader::Find(char prefix, std::string_view tag) const {

@@ -32,7 +32,7 @@ double LocalNowAsDateTime() {
 }
 
 // The C library's decimal conversion: leading blanks, a sign, digits.
-int DecimalValue(const std::string& s) {
+int DecimalValue(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
   bool neg = false;
@@ -145,6 +145,6 @@ std::string VekorEncdecText2CBDtPart(const std::string& text, const std::string&
   return cut == std::string::npos ? text : text.substr(0, cut);
 }
 
-double VekorEncdecText2CBDt(const std::string& text) {
-  return zv::DateTimeFromText(text, [](std::string_view field) { return DecimalValue(std::string(field)); });
+double VekorEncdecText2CBDt(std::string_view text) {
+  return zv::DateTimeFromText(text, DecimalValue);
 }

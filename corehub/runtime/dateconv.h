@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/calendar.h"
 #include "common/export.h"
@@ -35,5 +36,5 @@ int VekorEncdecDigitText(int century, int yearInCentury, int month, int day, int
                          char* out14);
 // Year, month, day and optionally hour, minute, second, separated by single
 // characters of "/-: "; 1970-01-01 00:00:00 when the date or time is invalid.
-double VekorEncdecText2CBDt(const std::string& text);
+double VekorEncdecText2CBDt(std::string_view text);
 std::string VekorEncdecText2CBDtPart(const std::string& text, const std::string& separators);

@@ -97,9 +97,8 @@ bool OfferRecent(int32_t limit, const ShareMsgRecord& record) {
   int at = 0;
   while (at < count && list->Objects(at)->tmMsgDtTm > record.tmMsgDtTm) ++at;
   if (at == count && count >= limit) return false;
-  auto* copy = new (std::nothrow) TZvShareMsgNode();
+  auto* copy = new (std::nothrow) TZvShareMsgNode(record);
   if (!copy) return false;
-  ShareMsgRecord2Node(&record, copy);
   std::string key = std::to_string(count);
   if (at == count)
     list->AddObject(key, copy);
