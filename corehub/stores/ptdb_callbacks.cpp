@@ -83,9 +83,16 @@ void ReadCast(const zv::DbResult& t, const CastColumns& c, int row, ShareMsgReco
   zv::ReadCastContent(t.View(row, c.content), r);
 }
 
+// Where the copy of a block's last offered row went: every entry before it
+// is newer than that row, so the scan for a row no newer can start there.
+struct LastPlace {
+  int at = -1;
+  int32_t time = 0;
+};
+
 // The list gets a node of its own made from the record, so a row's record
 // is offered without a node of the callback's.
-bool OfferRecent(int32_t limit, const ShareMsgRecord& record) {
+bool OfferRecent(int32_t limit, const ShareMsgRecord& record, LastPlace* last = nullptr) {
   TZvShareMsgList* list = g_pRecentMsgList;
   if (!list) return false;
   const char* text = reinterpret_cast<const char*>(record.Body.abRaw);
@@ -94,7 +101,7 @@ bool OfferRecent(int32_t limit, const ShareMsgRecord& record) {
   if (std::all_of(text, end, [](char ch) { return static_cast<unsigned char>(ch) <= ' '; })) return false;
   // Newest first; of equal times the newer arrival goes first.
   int count = list->Count();
-  int at = 0;
+  int at = last && last->at >= 0 && record.tmMsgDtTm <= last->time ? last->at : 0;
   while (at < count && list->Objects(at)->tmMsgDtTm > record.tmMsgDtTm) ++at;
   if (at == count && count >= limit) return false;
   auto* copy = new (std::nothrow) TZvShareMsgNode(record);
@@ -104,7 +111,11 @@ bool OfferRecent(int32_t limit, const ShareMsgRecord& record) {
     list->AddObject(key, copy);
   else
     list->Insert(at, key, copy);
-  if (list->Count() > limit) delete list->Extract(limit);
+  if (list->Count() > limit) {
+    delete list->Extract(limit);
+    if (limit <= at) --at;  // an entry before the copy, or the copy itself, went
+  }
+  if (last) *last = {at, record.tmMsgDtTm};
   return true;
 }
 
@@ -113,10 +124,11 @@ int32_t LoadCasts(const uint8_t* block, uint32_t length) {
   if (!t.Load(block, length)) return 0;
   const CastColumns columns(t);
   auto rec = std::make_unique<ShareMsgRecord>();
+  LastPlace last;
   for (int row = 0; row < t.Rows() && g_pRecentMsgList; ++row) {
     *rec = ShareMsgRecord{};
     ReadCast(t, columns, row, *rec);
-    OfferRecent(kRecentLimit, *rec);
+    OfferRecent(kRecentLimit, *rec, &last);
   }
   return 1;
 }
