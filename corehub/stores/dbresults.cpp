@@ -14,6 +14,10 @@ bool DbResult::Load(const uint8_t* block, uint32_t length) {
   return block && length && m_table.LoadFromBuffer(block, length);
 }
 
+int DbResult::Column(std::string_view name) const {
+  return m_table.GetHeader() ? m_table.GetHeader()->FindColumn(name) : -1;
+}
+
 const CCell* DbResult::Cell(int row, int column) const {
   const CRow* r = m_table.GetRow(row);
   return r && column >= 0 && column < m_table.GetHeader()->CellCount() ? r->GetCell(column) : nullptr;

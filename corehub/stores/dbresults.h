@@ -27,7 +27,7 @@ class DbResult {
 
   // A column's position for the forms that take one, so that a callback
   // looks its columns up once for all rows; -1 when the block has none.
-  int Column(std::string_view name) const { return m_table.GetHeader() ? m_table.GetHeader()->FindColumn(name) : -1; }
+  int Column(std::string_view name) const;
 
   int64_t Int(int row, std::string_view column) const { return Int(row, Column(column)); }
   int64_t Int(int row, int column) const;

@@ -10,7 +10,6 @@
 #include "corehub/api/castcontent.h"
 #include "corehub/api/ptdb_exports.h"
 #include "corehub/api/ptres_exports.h"
-#include "corehub/runtime/coretools.h"
 #include "corehub/stores/dbresults.h"
 
 namespace {
