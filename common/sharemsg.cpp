@@ -15,7 +15,6 @@
 #define ZV_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-using zv::GetText;
 using zv::PutText;
 
 namespace {
@@ -188,12 +187,18 @@ void ShareMsgNode2Record(const TZvShareMsgNode* n, ShareMsgRecord* r) {
 
 namespace {
 
+// A text of an array into a node's string, never read past the array.
+template <size_t N>
+void AssignText(std::string& to, const char (&from)[N]) {
+  to.assign(from, strnlen(from, N));
+}
+
 // Every head field; texts cut to their arrays.
 void CopyHead(const ShareMsgRecord* r, TZvShareMsgNode* n) {
   for (int i = 0; i < 4; ++i) n->ui32Reserved[i] = r->ui32Reserved[i];
   n->ui32HeadVer = r->ui32HeadVer;
   std::memcpy(n->abMsgID, r->abMsgID, 16);
-  n->strMsgID = GetText(r->szMsgID);
+  AssignText(n->strMsgID, r->szMsgID);
   std::memcpy(n->abPtScID, r->abPtScID, 16);
   n->tmMsgDtTm = r->tmMsgDtTm;
   n->nListKind = r->nListKind;
@@ -201,25 +206,25 @@ void CopyHead(const ShareMsgRecord* r, TZvShareMsgNode* n) {
   n->nPrsnSubType = r->nPrsnSubType;
   n->ui16SrvCls = r->ui16SrvCls;
   n->ui64ZVID = r->ui64ZVID;
-  n->strName = GetText(r->szName);
-  n->strName2 = GetText(r->szName2);
-  n->strProvider = GetText(r->szProvider);
-  n->strRecastComment = GetText(r->szRecastComment);
+  AssignText(n->strName, r->szName);
+  AssignText(n->strName2, r->szName2);
+  AssignText(n->strProvider, r->szProvider);
+  AssignText(n->strRecastComment, r->szRecastComment);
   n->nCommentPageMode = r->nCommentPageMode;
   n->clCommentBkgd = r->clCommentBkgd;
   n->nCommentBkgdIndex = r->nCommentBkgdIndex;
   n->nCommentFrgdIndex = r->nCommentFrgdIndex;
   n->nCommentCloudIndex = r->nCommentCloudIndex;
-  n->strPtScUrl = GetText(r->szPtScUrl);
-  n->strHeadPhotoUrl = GetText(r->szHeadPhotoUrl);
-  n->strHeadPhotoUrlMD5 = GetText(r->szHeadPhotoUrlMD5);
+  AssignText(n->strPtScUrl, r->szPtScUrl);
+  AssignText(n->strHeadPhotoUrl, r->szHeadPhotoUrl);
+  AssignText(n->strHeadPhotoUrlMD5, r->szHeadPhotoUrlMD5);
   n->ui16PtScPhotoID = r->ui16PtScPhotoID;
   n->ui16RecastSrvCls = r->ui16RecastSrvCls;
   n->ui64RecastZVID = r->ui64RecastZVID;
   n->ui16RecastPhotoID = r->ui16RecastPhotoID;
   n->nRecastType = r->nRecastType;
-  n->strRecastName = GetText(r->szRecastName);
-  n->strRecastRemark = GetText(r->szRecastRemark);
+  AssignText(n->strRecastName, r->szRecastName);
+  AssignText(n->strRecastRemark, r->szRecastRemark);
   n->tmRecastSrcDate = r->tmRecastSrcDate;
   n->nBodyKind = r->nBodyKind;
   n->nReserved = r->nReserved;

@@ -135,7 +135,8 @@ int CastItemReader::Find(char prefix, std::string_view tag) const {
     if (m.len != len) continue;
     const char* name = m_content.data() + m.pos + 1;
     if (prefix && *name++ != prefix) continue;
-    if (std::memcmp(name, tag.data(), tag.size()) == 0) return static_cast<int>(k);
+    if (tag.empty() || (name[0] == tag[0] && std::memcmp(name, tag.data(), tag.size()) == 0))
+      return static_cast<int>(k);
   }
   return -1;
 }
