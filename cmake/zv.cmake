@@ -12,6 +12,18 @@ if(ZV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# zv_whole_record_copies(<file>...): files that copy and fill the 5 KB
+# share-message records whole. For a copy or fill of known size up to 8 KB
+# GCC puts in a string instruction, several times slower than the C
+# library's memcpy and memset; above 256 bytes these files call those.
+function(zv_whole_record_copies)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS
+                 -mmemcpy-strategy=unrolled_loop:256:noalign,libcall:-1:noalign
+                 -mmemset-strategy=unrolled_loop:256:noalign,libcall:-1:noalign)
+  endif()
+endfunction()
+
 # zv_sources(<dir> <out-var>): the code files of a folder, without its tests,
 # benchmarks and fuzz drivers.
 function(zv_sources dir out)

@@ -84,7 +84,11 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-std::string_view FieldOf(std::string_view s) { return s.substr(0, s.find_first_of("/-: ")); }
+std::string_view FieldOf(std::string_view s) {
+  size_t n = 0;
+  while (n < s.size() && s[n] != '/' && s[n] != '-' && s[n] != ':' && s[n] != ' ') ++n;
+  return s.substr(0, n);
+}
 
 }  // namespace
 

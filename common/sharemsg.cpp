@@ -1,12 +1,79 @@
 #include "common/sharemsg.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "common/fixedtext.h"
 #include "common/nodehandles.h"
 
-using zv::GetText;
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ZV_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ZV_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ZV_POISON(p, n) ((void)(p), (void)(n))
+#define ZV_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 using zv::PutText;
+
+namespace {
+
+// More than a full recent list of 300; beyond that freed nodes go back to
+// the heap.
+constexpr size_t kKeptNodes = 512;
+
+// Never destroyed: nodes are freed until the process ends.
+struct KeptNodes {
+  std::mutex lock;
+  void* blocks[kKeptNodes];
+  size_t count = 0;
+};
+
+KeptNodes& Kept() {
+  static KeptNodes* kept = new KeptNodes;
+  return *kept;
+}
+
+void* TakeKept(size_t size) {
+  if (size != sizeof(TZvShareMsgNode)) return nullptr;
+  KeptNodes& k = Kept();
+  std::lock_guard<std::mutex> hold(k.lock);
+  if (!k.count) return nullptr;
+  void* p = k.blocks[--k.count];
+  ZV_UNPOISON(p, size);
+  return p;
+}
+
+bool Keep(void* p, size_t size) {
+  if (size != sizeof(TZvShareMsgNode)) return false;
+  KeptNodes& k = Kept();
+  std::lock_guard<std::mutex> hold(k.lock);
+  if (k.count == kKeptNodes) return false;
+  ZV_POISON(p, size);
+  k.blocks[k.count++] = p;
+  return true;
+}
+
+}  // namespace
+
+void* TZvShareMsgNode::operator new(size_t size) {
+  void* p = TakeKept(size);
+  return p ? p : ::operator new(size);
+}
+
+void* TZvShareMsgNode::operator new(size_t size, const std::nothrow_t&) noexcept {
+  void* p = TakeKept(size);
+  return p ? p : ::operator new(size, std::nothrow);
+}
+
+void TZvShareMsgNode::operator delete(void* p, size_t size) noexcept {
+  if (p && !Keep(p, size)) ::operator delete(p);
+}
+
+void TZvShareMsgNode::operator delete(void* p, const std::nothrow_t&) noexcept {
+  operator delete(p, sizeof(TZvShareMsgNode));
+}
 
 TZvShareMsgNode::TZvShareMsgNode() : TZvShareMsgNode(-1, "", "", "", 0) {}
 
@@ -118,12 +185,20 @@ void ShareMsgNode2Record(const TZvShareMsgNode* n, ShareMsgRecord* r) {
   std::memcpy(r->Body.abRaw, n->Body.abRaw, sizeof(r->Body.abRaw));
 }
 
-void ShareMsgRecord2Node(const ShareMsgRecord* r, TZvShareMsgNode* n) {
-  if (!n || !r) return;
+namespace {
+
+// A text of an array into a node's string, never read past the array.
+template <size_t N>
+void AssignText(std::string& to, const char (&from)[N]) {
+  to.assign(from, strnlen(from, N));
+}
+
+// Every head field; texts cut to their arrays.
+void CopyHead(const ShareMsgRecord* r, TZvShareMsgNode* n) {
   for (int i = 0; i < 4; ++i) n->ui32Reserved[i] = r->ui32Reserved[i];
   n->ui32HeadVer = r->ui32HeadVer;
   std::memcpy(n->abMsgID, r->abMsgID, 16);
-  n->strMsgID = GetText(r->szMsgID);
+  AssignText(n->strMsgID, r->szMsgID);
   std::memcpy(n->abPtScID, r->abPtScID, 16);
   n->tmMsgDtTm = r->tmMsgDtTm;
   n->nListKind = r->nListKind;
@@ -131,27 +206,36 @@ void ShareMsgRecord2Node(const ShareMsgRecord* r, TZvShareMsgNode* n) {
   n->nPrsnSubType = r->nPrsnSubType;
   n->ui16SrvCls = r->ui16SrvCls;
   n->ui64ZVID = r->ui64ZVID;
-  n->strName = GetText(r->szName);
-  n->strName2 = GetText(r->szName2);
-  n->strProvider = GetText(r->szProvider);
-  n->strRecastComment = GetText(r->szRecastComment);
+  AssignText(n->strName, r->szName);
+  AssignText(n->strName2, r->szName2);
+  AssignText(n->strProvider, r->szProvider);
+  AssignText(n->strRecastComment, r->szRecastComment);
   n->nCommentPageMode = r->nCommentPageMode;
   n->clCommentBkgd = r->clCommentBkgd;
   n->nCommentBkgdIndex = r->nCommentBkgdIndex;
   n->nCommentFrgdIndex = r->nCommentFrgdIndex;
   n->nCommentCloudIndex = r->nCommentCloudIndex;
-  n->strPtScUrl = GetText(r->szPtScUrl);
-  n->strHeadPhotoUrl = GetText(r->szHeadPhotoUrl);
-  n->strHeadPhotoUrlMD5 = GetText(r->szHeadPhotoUrlMD5);
+  AssignText(n->strPtScUrl, r->szPtScUrl);
+  AssignText(n->strHeadPhotoUrl, r->szHeadPhotoUrl);
+  AssignText(n->strHeadPhotoUrlMD5, r->szHeadPhotoUrlMD5);
   n->ui16PtScPhotoID = r->ui16PtScPhotoID;
   n->ui16RecastSrvCls = r->ui16RecastSrvCls;
   n->ui64RecastZVID = r->ui64RecastZVID;
   n->ui16RecastPhotoID = r->ui16RecastPhotoID;
   n->nRecastType = r->nRecastType;
-  n->strRecastName = GetText(r->szRecastName);
-  n->strRecastRemark = GetText(r->szRecastRemark);
+  AssignText(n->strRecastName, r->szRecastName);
+  AssignText(n->strRecastRemark, r->szRecastRemark);
   n->tmRecastSrcDate = r->tmRecastSrcDate;
   n->nBodyKind = r->nBodyKind;
   n->nReserved = r->nReserved;
+}
+
+}  // namespace
+
+TZvShareMsgNode::TZvShareMsgNode(const ShareMsgRecord& record) : Body(record.Body) { CopyHead(&record, this); }
+
+void ShareMsgRecord2Node(const ShareMsgRecord* r, TZvShareMsgNode* n) {
+  if (!n || !r) return;
+  CopyHead(r, n);
   std::memcpy(n->Body.abRaw, r->Body.abRaw, sizeof(n->Body.abRaw));
 }

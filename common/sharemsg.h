@@ -6,7 +6,9 @@
 // corehub, socialhall and pageparse read and write the same bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "common/layout.h"
@@ -392,6 +394,16 @@ class TZvShareMsgNode : public plat::TObject {
   // Short form: the full form with empty texts, then strName = name and
   // nListKind = listKind.
   TZvShareMsgNode(int32_t kind, const std::string& name, int32_t listKind, int32_t time);
+  // Equals the node made with the default form and filled from the record
+  // by ShareMsgRecord2Node, without writing its body twice.
+  explicit TZvShareMsgNode(const ShareMsgRecord& record);
+
+  // Lists are emptied and filled again whole, hundreds of nodes of 5 KB at
+  // a time: the memory of freed nodes is kept for the next ones.
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* p, size_t size) noexcept;
+  static void operator delete(void* p, const std::nothrow_t&) noexcept;
 
   uint32_t ui32Reserved[4] = {0, 0, 0, 0};
   uint32_t ui32HeadVer = 26;

@@ -4,6 +4,10 @@
 
 #include <cstring>
 #include <functional>
+#include <new>
+#include <vector>
+
+#include "common/nodehandles.h"
 
 namespace {
 
@@ -186,10 +190,36 @@ TEST(ShareMsgNode, NodeToRecordAndBackKeepsEveryField) {
   EXPECT_EQ(r.ui16PtScPhotoID, 42);
   TZvShareMsgNode back;
   ShareMsgRecord2Node(&r, &back);
-  ExpectSameNodes(n, back);
-  EXPECT_EQ(std::memcmp(back.Body.abRaw, n.Body.abRaw, sizeof(n.Body.abRaw)), 0);
-  EXPECT_EQ(back.nBodyKind, 0);
-  EXPECT_EQ(back.ui32HeadVer, 27u);
+  TZvShareMsgNode made(r);
+  for (const TZvShareMsgNode* b : {&back, &made}) {
+    ExpectSameNodes(n, *b);
+    EXPECT_EQ(std::memcmp(b->Body.abRaw, n.Body.abRaw, sizeof(n.Body.abRaw)), 0);
+    EXPECT_EQ(b->nBodyKind, 0);
+    EXPECT_EQ(b->ui32HeadVer, 27u);
+  }
+}
+
+// Freed nodes leave their memory to later ones: a node made there starts
+// as a new one, and the freed node's handle finds nothing.
+TEST(ShareMsgNode, ANodeInTheMemoryOfAFreedOneStartsAnew) {
+  std::vector<TZvShareMsgNode*> nodes;
+  std::vector<uint32_t> handles;
+  for (int i = 0; i < 600; ++i) {
+    nodes.push_back(new TZvShareMsgNode(FilledNode("x")));
+    handles.push_back(zv::ShareMsgNodeHandle(nodes.back()));
+  }
+  for (TZvShareMsgNode* n : nodes) delete n;
+  for (int i = 0; i < 600; ++i) {
+    TZvShareMsgNode* n = i % 2 ? new TZvShareMsgNode() : new (std::nothrow) TZvShareMsgNode();
+    ASSERT_NE(n, nullptr);
+    nodes[i] = n;
+    EXPECT_EQ(n->hNode.value, 0u);
+    EXPECT_EQ(n->nBodyKind, -1);
+    ExpectHeadDefaults(*n);
+    EXPECT_TRUE(AllZero(n->Body.abRaw, sizeof(n->Body.abRaw)));
+  }
+  for (uint32_t h : handles) EXPECT_EQ(zv::FindShareMsgNode(h), nullptr);
+  for (TZvShareMsgNode* n : nodes) delete n;
 }
 
 TEST(ShareMsgNode, RecordTextsAreCutToTheirCapacity) {

@@ -4,6 +4,8 @@
 #include <stdint.h>
 #include <iconv.h>
 
+#include <cstring>
+
 namespace plat {
 namespace {
 
@@ -125,6 +127,15 @@ std::string Utf16ToGbk(std::u16string_view wide, bool* ok) {
 size_t GbkCutLength(std::string_view text, size_t maxBytes) {
   size_t i = 0, n = text.size() < maxBytes ? text.size() : maxBytes;
   while (i < n) {
+    if (i + 8 <= n) {
+      // Eight bytes below 0x80 hold no lead byte.
+      uint64_t eight;
+      std::memcpy(&eight, text.data() + i, 8);
+      if ((eight & 0x8080808080808080u) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     if (IsGbkLead(static_cast<unsigned char>(text[i]))) {
       if (i + 2 > n) break;
       i += 2;

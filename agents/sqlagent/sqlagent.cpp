@@ -136,6 +136,12 @@ bool Bind(const char* entry, sqlite3* db, sqlite3_stmt* stmt, const ZvSqlParam* 
 // Steps a select to its end into one block; NULL becomes an empty text,
 // a blob a text of its bytes.
 bool ReadRows(const char* entry, sqlite3* db, sqlite3_stmt* stmt, std::string& block) {
+  // Held once for all rows rather than taken again by every call below.
+  sqlite3_mutex_enter(sqlite3_db_mutex(db));
+  struct Leave {
+    sqlite3* db;
+    ~Leave() { sqlite3_mutex_leave(sqlite3_db_mutex(db)); }
+  } leave{db};
   CTableBufferWriter w;
   int nCols = sqlite3_column_count(stmt);
   for (int c = 0; c < nCols; ++c) {

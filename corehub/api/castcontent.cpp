@@ -1,5 +1,6 @@
 #include "corehub/api/castcontent.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/valuetext.h"
@@ -45,7 +46,7 @@ void Store(void* record, uint16_t offset, T value) {
 void StoreText(void* record, uint16_t offset, uint16_t width, std::string_view text) {
   char* field = FieldAt(record, offset);
   std::memset(field, 0, width + 1u);
-  std::memcpy(field, text.data(), plat::GbkCutLength(text, width));
+  if (size_t n = plat::GbkCutLength(text, width)) std::memcpy(field, text.data(), n);
 }
 
 std::string Unescaped(const std::string& value) {
@@ -55,11 +56,15 @@ std::string Unescaped(const std::string& value) {
 template <size_t N>
 void ReadItems(CastItemReader& reader, const TZvCastItem (&items)[N], ShareMsgRecord& r) {
   for (const TZvCastItem& item : items) {
-    std::string value;
+    std::string_view value;
     bool found = reader.Next(item.pszTag, value);
     switch (item.eForm) {
       case ZvCastItemForm::Text:
-        StoreText(&r, item.ui16Offset, item.ui16Width, found ? Unescaped(value) : std::string());
+        // Most texts have nothing escaped: those go in as they stand.
+        if (value.find('&') == std::string_view::npos)
+          StoreText(&r, item.ui16Offset, item.ui16Width, value);
+        else
+          StoreText(&r, item.ui16Offset, item.ui16Width, Unescaped(std::string(value)));
         break;
       case ZvCastItemForm::Plain:
         StoreText(&r, item.ui16Offset, item.ui16Width, value);
@@ -114,20 +119,57 @@ std::string_view CutCastContent(std::string_view content) {
   return content.substr(0, plat::GbkCutLength(content, kCastContentMax));
 }
 
-bool CastItemReader::Next(const char* tag, std::string& value) {
-  std::string open = std::string("<") + tag + ">";
-  size_t at = m_rest.find(open);
-  if (at == std::string_view::npos) return false;
-  m_rest.remove_prefix(at + open.size());
-  std::string close = std::string("</") + tag + ">";
-  size_t end = m_rest.find(close);
-  if (end == std::string_view::npos) return false;
-  value.assign(m_rest.substr(0, end));
-  m_rest.remove_prefix(end + close.size());
+CastItemReader::CastItemReader(std::string_view content) : m_content(content) {
+  m_marks.reserve(static_cast<size_t>(std::count(content.begin(), content.end(), '<')));
+  size_t close = 0;
+  for (size_t i = content.find('<'); i != std::string_view::npos; i = content.find('<', i + 1)) {
+    if (close <= i && (close = content.find('>', i + 1)) == std::string_view::npos) break;
+    m_marks.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(close - i - 1)});
+  }
+}
+
+int CastItemReader::Find(char prefix, std::string_view tag) const {
+  size_t len = tag.size() + (prefix ? 1 : 0);
+  for (size_t k = m_next; k < m_marks.size(); ++k) {
+    const Mark& m = m_marks[k];
+    if (m.len != len) continue;
+    const char* name = m_content.data() + m.pos + 1;
+    if (prefix && *name++ != prefix) continue;
+    if (tag.empty() || (name[0] == tag[0] && std::memcmp(name, tag.data(), tag.size()) == 0))
+      return static_cast<int>(k);
+  }
+  return -1;
+}
+
+void CastItemReader::SkipTo(size_t pos) {
+  m_rest = pos;
+  while (m_next < m_marks.size() && m_marks[m_next].pos < pos) ++m_next;
+}
+
+bool CastItemReader::Next(const char* tag, std::string_view& value) {
+  std::string_view name(tag);
+  int open = Find(0, name);
+  if (open < 0) return false;
+  SkipTo(m_marks[open].pos + name.size() + 2);
+  int close = Find('/', name);
+  if (close < 0) return false;
+  size_t end = m_marks[close].pos;
+  value = m_content.substr(m_rest, end - m_rest);
+  SkipTo(end + name.size() + 3);
   return true;
 }
 
-int32_t DefaultCastDate() { return VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt("2011/09/01")); }
+bool CastItemReader::Next(const char* tag, std::string& value) {
+  std::string_view view;
+  if (!Next(tag, view)) return false;
+  value.assign(view);
+  return true;
+}
+
+int32_t DefaultCastDate() {
+  static const int32_t kDate = VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt("2011/09/01"));
+  return kDate;
+}
 
 int32_t ReadCastDate(CastItemReader& reader, const char* tag) {
   std::string value;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/sharemsg.h"
 
@@ -125,14 +126,30 @@ std::string_view CutCastContent(std::string_view content);
 // the last one found, so items are read in table order.
 class CastItemReader {
  public:
-  explicit CastItemReader(std::string_view content) : m_rest(content) {}
+  explicit CastItemReader(std::string_view content);
   // The text between "<tag>" and the next "</tag>"; false, and value
   // untouched, when either is missing (after a missing closing tag the
   // rest starts behind the opening one).
   bool Next(const char* tag, std::string& value);
+  // The same, the value a view into the content.
+  bool Next(const char* tag, std::string_view& value);
 
  private:
-  std::string_view m_rest;
+  // A "<" of the content and the length of the name up to the next ">":
+  // "<name>" starts there. The content is walked once; each item then
+  // looks only at these.
+  struct Mark {
+    uint32_t pos;
+    uint32_t len;
+  };
+  // The first mark at or after m_next whose name is prefix + tag, or -1.
+  int Find(char prefix, std::string_view tag) const;
+  void SkipTo(size_t pos);
+
+  std::string_view m_content;
+  std::vector<Mark> m_marks;
+  size_t m_rest = 0;  // where the rest starts in the content
+  size_t m_next = 0;  // the first mark in the rest
 };
 
 // 2011-09-01 00:00:00 as a C time: a missing date-time item.

@@ -146,5 +146,5 @@ std::string VekorEncdecText2CBDtPart(const std::string& text, const std::string&
 }
 
 double VekorEncdecText2CBDt(std::string_view text) {
-  return zv::DateTimeFromText(text, [](std::string_view field) { return DecimalValue(field); });
+  return zv::DateTimeFromText(text, DecimalValue);
 }

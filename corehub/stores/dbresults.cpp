@@ -14,14 +14,23 @@ bool DbResult::Load(const uint8_t* block, uint32_t length) {
   return block && length && m_table.LoadFromBuffer(block, length);
 }
 
-int64_t DbResult::Int(int row, std::string_view column) const {
-  const CCell* c = m_table.GetCell(row, column);
+int DbResult::Column(std::string_view name) const {
+  return m_table.GetHeader() ? m_table.GetHeader()->FindColumn(name) : -1;
+}
+
+const CCell* DbResult::Cell(int row, int column) const {
+  const CRow* r = m_table.GetRow(row);
+  return r && column >= 0 && column < m_table.GetHeader()->CellCount() ? r->GetCell(column) : nullptr;
+}
+
+int64_t DbResult::Int(int row, int column) const {
+  const CCell* c = Cell(row, column);
   return c ? c->GetInt64() : 0;
 }
 
-std::string DbResult::Text(int row, std::string_view column) const {
-  const CCell* c = m_table.GetCell(row, column);
-  return c ? std::string(c->GetText()) : std::string();
+std::string_view DbResult::View(int row, int column) const {
+  const CCell* c = Cell(row, column);
+  return c ? c->GetText() : std::string_view();
 }
 
 int32_t DbResult::Flag(int row, std::string_view column) const {
@@ -49,23 +58,21 @@ int32_t DbResult::Seconds(int row, std::string_view column) const {
   return std::isfinite(d) && d >= INT32_MIN && d <= INT32_MAX ? static_cast<int32_t>(d) : 0;
 }
 
-void DbResult::Digest(int row, std::string_view column, uint8_t* out16) const {
-  FillLeadingHex(Text(row, column), out16, 16);
-}
+void DbResult::Digest(int row, int column, uint8_t* out16) const { FillLeadingHex(View(row, column), out16, 16); }
 
 void FillLeadingHex(std::string_view text, uint8_t* out, size_t size) {
   std::memset(out, 0, size);
-  std::string hex(text.substr(0, size * 2));
+  std::string_view hex = text.substr(0, size * 2);
   size_t n = 0;
   while (n < hex.size() && std::isxdigit(static_cast<unsigned char>(hex[n]))) ++n;
   n &= ~size_t{1};
-  if (n) VekorEncdecHex2Bin(hex.c_str(), static_cast<int32_t>(n), out);
+  if (n) VekorEncdecHex2Bin(hex.data(), static_cast<int32_t>(n), out);
 }
 
-void DbResult::PutText(char* field, size_t size, int row, std::string_view column, size_t max) const {
+void DbResult::PutText(char* field, size_t size, std::string_view text, size_t max) {
   std::memset(field, 0, size);
-  std::string text = Text(row, column);
-  std::memcpy(field, text.data(), text.size() < max ? text.size() : max);
+  size_t n = text.size() < max ? text.size() : max;
+  if (n) std::memcpy(field, text.data(), n);
 }
 
 void PostToMainForm(uint32_t message, uintptr_t wParam, intptr_t lParam) {

@@ -25,8 +25,15 @@ class DbResult {
   bool Load(const uint8_t* block, uint32_t length);
   int Rows() const { return m_table.GetRowCount(); }
 
-  int64_t Int(int row, std::string_view column) const;
-  std::string Text(int row, std::string_view column) const;
+  // A column's position for the forms that take one, so that a callback
+  // looks its columns up once for all rows; -1 when the block has none.
+  int Column(std::string_view name) const;
+
+  int64_t Int(int row, std::string_view column) const { return Int(row, Column(column)); }
+  int64_t Int(int row, int column) const;
+  std::string Text(int row, std::string_view column) const { return std::string(View(row, Column(column))); }
+  // The text as the block holds it, valid while this lives.
+  std::string_view View(int row, int column) const;
   // 1 when the text begins with "T" or "t".
   int32_t Flag(int row, std::string_view column) const;
   // The first character of the text, 0 when empty.
@@ -36,19 +43,22 @@ class DbResult {
   int32_t Seconds(int row, std::string_view column) const;
   // At most 32 hexadecimal characters into 16 bytes; the bytes after a
   // shorter text or a non-hexadecimal character stay zero.
-  void Digest(int row, std::string_view column, uint8_t* out16) const;
+  void Digest(int row, std::string_view column, uint8_t* out16) const { Digest(row, Column(column), out16); }
+  void Digest(int row, int column, uint8_t* out16) const;
   // At most N-1 bytes of the text, the array zero-filled.
-  template <size_t N>
-  void Put(char (&field)[N], int row, std::string_view column) const {
-    PutText(field, N, row, column, N - 1);
+  template <size_t N, typename ColumnKey>
+  void Put(char (&field)[N], int row, ColumnKey column) const {
+    PutText(field, N, View(row, column), N - 1);
   }
-  template <size_t N>
-  void Put(char (&field)[N], int row, std::string_view column, size_t max) const {
-    PutText(field, N, row, column, max < N ? max : N - 1);
+  template <size_t N, typename ColumnKey>
+  void Put(char (&field)[N], int row, ColumnKey column, size_t max) const {
+    PutText(field, N, View(row, column), max < N ? max : N - 1);
   }
 
  private:
-  void PutText(char* field, size_t size, int row, std::string_view column, size_t max) const;
+  const CCell* Cell(int row, int column) const;
+  std::string_view View(int row, std::string_view column) const { return View(row, Column(column)); }
+  static void PutText(char* field, size_t size, std::string_view text, size_t max);
   CTableBuffer m_table;
 };
 

@@ -1,5 +1,6 @@
 // Results of the portal database: the portal groups of types 0 and 4, the
 // portals, and the casts offered to the host's list of recent casts.
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <new>
@@ -9,7 +10,6 @@
 #include "corehub/api/castcontent.h"
 #include "corehub/api/ptdb_exports.h"
 #include "corehub/api/ptres_exports.h"
-#include "corehub/runtime/coretools.h"
 #include "corehub/stores/dbresults.h"
 
 namespace {
@@ -64,48 +64,70 @@ void ReadPortal(const zv::DbResult& t, int row, PortalDocRecord& r) {
   r.UpdatedDtTm = static_cast<int32_t>(t.Int(row, "UpdatedDtTm"));
 }
 
-void ReadCast(const zv::DbResult& t, int row, ShareMsgRecord& r) {
-  t.Digest(row, "PtID", r.abPtScID);
-  t.Put(r.szName, row, "PtTitle", 32);
-  t.Digest(row, "MsgID", r.abMsgID);
-  r.tmMsgDtTm = static_cast<int32_t>(t.Int(row, "MsgDtTm"));
-  t.Put(r.szProvider, row, "Provider");
-  r.nBodyKind = t.Int(row, "PortalType") == 4 ? kCastKindRss : kCastKindMicroBlog;
-  zv::ReadCastContent(t.Text(row, "Content"), r);
+// The cast columns of a block, looked up once for all its rows.
+struct CastColumns {
+  explicit CastColumns(const zv::DbResult& t)
+      : ptId(t.Column("PtID")), title(t.Column("PtTitle")), msgId(t.Column("MsgID")), time(t.Column("MsgDtTm")),
+        provider(t.Column("Provider")), type(t.Column("PortalType")), content(t.Column("Content")) {}
+  int ptId, title, msgId, time, provider, type, content;
+};
+
+void ReadCast(const zv::DbResult& t, const CastColumns& c, int row, ShareMsgRecord& r) {
+  t.Digest(row, c.ptId, r.abPtScID);
+  t.Put(r.szName, row, c.title, 32);
+  t.Digest(row, c.msgId, r.abMsgID);
+  r.tmMsgDtTm = static_cast<int32_t>(t.Int(row, c.time));
+  t.Put(r.szProvider, row, c.provider);
+  r.nBodyKind = t.Int(row, c.type) == 4 ? kCastKindRss : kCastKindMicroBlog;
+  zv::ReadCastContent(t.View(row, c.content), r);
 }
+
+// Where the copy of a block's last offered row went: every entry before it
+// is newer than that row, so the scan for a row no newer can start there.
+struct LastPlace {
+  int at = -1;
+  int32_t time = 0;
+};
 
 // The list gets a node of its own made from the record, so a row's record
 // is offered without a node of the callback's.
-bool OfferRecent(int32_t limit, const ShareMsgRecord& record) {
+bool OfferRecent(int32_t limit, const ShareMsgRecord& record, LastPlace* last = nullptr) {
   TZvShareMsgList* list = g_pRecentMsgList;
   if (!list) return false;
   const char* text = reinterpret_cast<const char*>(record.Body.abRaw);
-  if (zv::TrimText(std::string(text, strnlen(text, sizeof(record.Body.MicroBlog.szContent)))).empty()) return false;
+  const char* end = text + strnlen(text, sizeof(record.Body.MicroBlog.szContent));
+  // Blanks and control characters alone are no text.
+  if (std::all_of(text, end, [](char ch) { return static_cast<unsigned char>(ch) <= ' '; })) return false;
   // Newest first; of equal times the newer arrival goes first.
   int count = list->Count();
-  int at = 0;
+  int at = last && last->at >= 0 && record.tmMsgDtTm <= last->time ? last->at : 0;
   while (at < count && list->Objects(at)->tmMsgDtTm > record.tmMsgDtTm) ++at;
   if (at == count && count >= limit) return false;
-  auto* copy = new (std::nothrow) TZvShareMsgNode();
+  auto* copy = new (std::nothrow) TZvShareMsgNode(record);
   if (!copy) return false;
-  ShareMsgRecord2Node(&record, copy);
   std::string key = std::to_string(count);
   if (at == count)
     list->AddObject(key, copy);
   else
     list->Insert(at, key, copy);
-  if (list->Count() > limit) delete list->Extract(limit);
+  if (list->Count() > limit) {
+    delete list->Extract(limit);
+    if (limit <= at) --at;  // an entry before the copy, or the copy itself, went
+  }
+  if (last) *last = {at, record.tmMsgDtTm};
   return true;
 }
 
 int32_t LoadCasts(const uint8_t* block, uint32_t length) {
   zv::DbResult t;
   if (!t.Load(block, length)) return 0;
+  const CastColumns columns(t);
   auto rec = std::make_unique<ShareMsgRecord>();
+  LastPlace last;
   for (int row = 0; row < t.Rows() && g_pRecentMsgList; ++row) {
     *rec = ShareMsgRecord{};
-    ReadCast(t, row, *rec);
-    OfferRecent(kRecentLimit, *rec);
+    ReadCast(t, columns, row, *rec);
+    OfferRecent(kRecentLimit, *rec, &last);
   }
   return 1;
 }

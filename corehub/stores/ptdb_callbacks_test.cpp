@@ -1,6 +1,9 @@
 // The portal database's results over rows that sqlite3 put into a
 // database made from the template.
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/sharemsg.h"
 #include "corehub/api/castcontent.h"
@@ -111,6 +114,57 @@ TEST_F(PtResultsTest, TheRecentListKeepsTheNewest300) {
   std::strcpy(r->Body.MicroBlog.szContent, " \t ");
   r->tmMsgDtTm = 2000;
   EXPECT_FALSE(PortalCastDB_AddRecentMsg(300, &node, r.get()));
+}
+
+// Rows of a block in any order, into a list the host filled in any order:
+// each goes where a scan of the whole list puts it, the 301st entry goes.
+TEST_F(PtResultsTest, EachRowOfABlockGoesWhereAWholeScanPutsIt) {
+  using Entries = std::vector<std::pair<int32_t, std::string>>;
+  auto model = [](Entries& list, const std::pair<int32_t, std::string>& e) {
+    size_t at = 0;
+    while (at < list.size() && list[at].first > e.first) ++at;
+    if (at == list.size() && list.size() >= 300) return;
+    list.insert(list.begin() + static_cast<long>(at), e);
+    if (list.size() > 300) list.erase(list.begin() + 300);
+  };
+  Entries longList;
+  for (int i = 0; i < 305; ++i) longList.push_back({1000 - i, "h" + std::to_string(i)});
+  struct Case {
+    const char* what;
+    Entries host;
+    std::vector<int32_t> rows;
+  } cases[] = {
+      {"ties and newer rows", {{50, "a"}, {40, "b"}, {40, "c"}, {10, "d"}}, {45, 40, 40, 60, 5, 40, 45}},
+      {"a host list out of order", {{10, "a"}, {50, "b"}, {30, "c"}}, {40, 40, 20, 60, 20}},
+      {"a host list longer than 300", longList, {697, 697, 697, 2000, 697, 600}},
+  };
+  for (const Case& c : cases) {
+    m_recent.Clear();
+    Entries expected;
+    for (const auto& [time, text] : c.host) {
+      m_recent.AddObject("", new TZvShareMsgNode(kCastKindMicroBlog, text, "", "", time));
+      expected.push_back({time, text});
+    }
+    CTableBufferWriter w;
+    for (const char* column : {"PtID", "MsgDtTm", "PortalType", "Content"}) w.AddColumn(column);
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      std::string text = "r" + std::to_string(i);
+      w.BeginRow();
+      w.AddText(std::string(32, '1'));
+      w.AddInt64(c.rows[i]);
+      w.AddInt64(0);
+      w.AddText("<mbtt>" + text + "</mbtt>");
+      model(expected, {c.rows[i], text});
+    }
+    std::string block = w.Finish();
+    ASSERT_EQ(PortalCastDB_CallBack_LoadPortalCastMsg(reinterpret_cast<const uint8_t*>(block.data()),
+                                                      static_cast<uint32_t>(block.size())),
+              1);
+    Entries got;
+    for (int i = 0; i < m_recent.Count(); ++i)
+      got.push_back({m_recent.Objects(i)->tmMsgDtTm, m_recent.Objects(i)->Body.MicroBlog.szContent});
+    EXPECT_EQ(got, expected) << c.what;
+  }
 }
 
 TEST_F(PtResultsTest, KindsByPortalTypeAndNoListNoEntries) {
