@@ -452,18 +452,22 @@ bool Driver::History(const std::string& args) {
   return open;
 }
 
+// The contact the words name, its record copied; a line when it is none.
+bool Driver::ContactOf(const std::string& args, uint16_t& cls, uint64_t& zvid, LinkChunkRecord& c) {
+  if (!ParseAccount(args, cls, zvid)) return false;
+  int32_t index = m_core.LinkIndex(cls, zvid);
+  if (index >= 0 && m_core.GetLink(index, &c)) return true;
+  Say(AccountText(cls, zvid) + " is no contact");
+  return false;
+}
+
 // link CLASS:NUMBER: how the contact is reached: its link mode, its
 // server-relay flag, whether it was reached and its relay slots in use.
 bool Driver::Link(const std::string& args) {
   uint16_t cls;
   uint64_t zvid;
   LinkChunkRecord c;
-  if (!ParseAccount(args, cls, zvid)) return false;
-  int32_t index = m_core.LinkIndex(cls, zvid);
-  if (index < 0 || !m_core.GetLink(index, &c)) {
-    Say("link " + AccountText(cls, zvid) + ": no contact");
-    return false;
-  }
+  if (!ContactOf(args, cls, zvid, c)) return false;
   std::string line = "link " + AccountText(cls, zvid) + ": mode " + std::to_string(c.nHandshakeType) +
                      ", server relay " + std::to_string(c.bViaServerRelay) + ", reached " +
                      std::to_string(c.bLinkAlive) + ", relay slots:";
@@ -581,12 +585,7 @@ bool Driver::RelayCheck(const std::string& args) {
   uint16_t cls;
   uint64_t zvid;
   LinkChunkRecord c;
-  if (!ParseAccount(args, cls, zvid)) return false;
-  int32_t index = m_core.LinkIndex(cls, zvid);
-  if (index < 0 || !m_core.GetLink(index, &c)) {
-    Say(AccountText(cls, zvid) + " is no contact");
-    return false;
-  }
+  if (!ContactOf(args, cls, zvid, c)) return false;
   SysDeviceRecord d{};
   m_core.GetSysDevice(&d);
   int sent = 0;

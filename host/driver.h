@@ -124,6 +124,7 @@ class Driver {
   bool Chat(const std::string& args);
   bool Contacts();
   bool History(const std::string& args);
+  bool ContactOf(const std::string& args, uint16_t& cls, uint64_t& zvid, LinkChunkRecord& c);
   bool Link(const std::string& args);
   bool Relays();
   bool RelayPeers();

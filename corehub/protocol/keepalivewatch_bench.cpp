@@ -5,74 +5,26 @@
 // at the end.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 
-#include "common/hostdocs.h"
 #include "common/records.h"
 #include "corehub/api/link_exports.h"
+#include "corehub/linker/linkerbench_fixture.h"
 #include "corehub/protocol/keepalivewatch.h"
-#include "corehub/runtime/coreenv.h"
-#include "corehub/runtime/msgdispatch.h"
-#include "corehub/runtime/sharechunk.h"
-#include "corehub/runtime/vekormem.h"
-#include "corehub/runtime/vekormsg.h"
 #include "corehub/signin/actenv.h"
-#include "corehub/signin/coreglobals.h"
-#include "corehub/signin/linkres.h"
-#include "corehub/signin/sysenv.h"
-#include "corehub/storage/docskeleton.h"
-#include "corehub/stores/storefamily_exports.h"
-#include "corehub/wiring/lifecycle.h"
 #include "platform/clock.h"
-#include "platform/files.h"
 #include "tests/support/benchratio.h"
-#include "tests/support/testing.h"
 
 namespace {
 
-constexpr uint8_t kDigest[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 constexpr uint64_t kOwn = 50001;
 
-void Run() {
-  for (int i = 0; i < 20 && VekorMsgWaiting(); ++i) VekorMsgDispatch();
-}
-
-// Signed in on this machine, then as if at the server: online, just heard.
-struct Core {
+// Signed in on this machine; each run makes it online and just heard.
+struct Core : zvbench::BenchCore {
   Core() {
-    install.CopyFromBin({"libsqlagent.so"});
-    plat::WriteFile(install.install() + "SysHistory.cfg.zv!",
-                    zv::BlankDocumentHead() + "<qelo:account_list/>" + zv::BlankDocumentTail());
-    ok = VekorBigBang() == 1 && zv::CreateHostDocuments(&VekorSetShareChunk);
-    zv::SetCoreLocalPort(7011);
-    ok = ok && ISysHistory_New() && ISysHistory_Initial() && ISysHistory_LoadFile() && ISysHistory_LoadXML();
-    auto* entry = new TZvAccountLog(1, kOwn);
-    std::memcpy(entry->abConfirmedCheckDigest, kDigest, 16);
-    g_pZvSysEnvConfig->pRecentAccountList->AddObject(ZvAccountKey(1, kOwn), entry);
-    uint16_t cls = 1;
-    uint64_t zvid = kOwn;
-    int32_t link = 0;
-    VekorSetShareChunk("g_ui16DoingLoginServiceClass", 4, 2, &cls);
-    VekorSetShareChunk("g_ui64DoingLoginZVID", 6, 8, &zvid);
-    VekorSetShareChunk("g_bLoginLinkServer", 2, 4, &link);
-    auto* block = static_cast<uint8_t*>(VekorAllocMem(1));
-    uint8_t* d = block + c_ui32VekorMsgHeadSize;
-    std::memset(d, 0, 48);
-    std::memcpy(d, &cls, 2);
-    std::memcpy(d + 8, &zvid, 8);
-    std::memcpy(d + 16, kDigest, 16);
-    std::memcpy(d + 32, kDigest, 16);
-    VekorPostMessage2(0, 2, 0, 0, 130002, block, 48, 1);
-    Run();
+    SignInKnown(kOwn);
     ok = ok && g_pZvActEnvConfig && g_pZvActEnvConfig->bSignedOut == 0 && g_pZvActEnvConfig->pUserDoc;
   }
-  ~Core() {
-    VekorCool();
-    zv::FreeHostDocuments(&VekorSetShareChunk);
-  }
-  zvtest::TempInstall install;
-  bool ok = false;
 };
 Core* g_core = nullptr;
 
@@ -107,7 +59,7 @@ void BM_WatchRun(benchmark::State& state) {
   // What the sign-in left to tell goes in a first run.
   ServerHeard();
   VekorWatchTimeOut4KeepAlive();
-  Run();
+  zvbench::RunDispatch();
   for (auto _ : state) {
     ServerHeard();
     VekorWatchTimeOut4KeepAlive();
