@@ -97,3 +97,10 @@ function(zv_fuzzers)
     endforeach()
   endforeach()
 endfunction()
+
+# zv_source_root(<file>...): test files that read a checked-in file of the
+# tree get its root as ZV_SOURCE_ROOT (__FILE__ may be relative to the build).
+function(zv_source_root)
+  set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_DEFINITIONS
+               ZV_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -40,8 +40,7 @@ constexpr size_t kDocSize = 16, kRankOnline = 0, kExpOnline = 4, kRankShare = 8,
 constexpr size_t kMasterSize = 1712, kMasterClass = 560, kMasterZvid = 568, kMasterNickname = 784;
 
 std::vector<std::string> ListedNames() {
-  const std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.rfind('/')) + "/../corehub/api/prsn_exports.txt");
+  std::ifstream in(std::string(ZV_SOURCE_ROOT) + "/corehub/api/prsn_exports.txt");
   std::vector<std::string> names;
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) names.push_back(line);

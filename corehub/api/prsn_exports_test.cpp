@@ -69,8 +69,7 @@ const char* const kTableNames[] = {ZV_PRSN_EXPORTS()};
 
 // The list checked into the tree is the one the table makes.
 TEST(PrsnExportList, IsTheListTheTableMakes) {
-  std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.rfind('/')) + "/prsn_exports.txt");
+  std::ifstream in(std::string(ZV_SOURCE_ROOT) + "/corehub/api/prsn_exports.txt");
   ASSERT_TRUE(in.good());
   std::vector<std::string> listed;
   for (std::string line; std::getline(in, line);)
