@@ -90,13 +90,17 @@ bool LoadPngFile(const std::string& path, Bitmap& out, int64_t maxPixels) {
   return ReadFile(path, data) && LoadPngBytes(data, out, maxPixels);
 }
 
-bool WritePng(const Bitmap& bitmap, const std::string& path) {
+bool EncodePng(const Bitmap& bitmap, std::string& out) {
+  out.clear();
   if (bitmap.Empty()) return false;
   // cairo reads the pixels only; the surface never writes them.
   CairoOn surface(const_cast<Bitmap&>(bitmap));
+  return cairo_surface_write_to_png_stream(surface.Surface(), WritePngBytes, &out) == CAIRO_STATUS_SUCCESS;
+}
+
+bool WritePng(const Bitmap& bitmap, const std::string& path) {
   std::string png;
-  if (cairo_surface_write_to_png_stream(surface.Surface(), WritePngBytes, &png) != CAIRO_STATUS_SUCCESS) return false;
-  return WriteFile(path, png);
+  return EncodePng(bitmap, png) && WriteFile(path, png);
 }
 
 namespace {

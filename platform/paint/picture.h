@@ -18,8 +18,9 @@ namespace plat {
 // maxPixels.
 ZVGUI_API bool LoadPngBytes(const std::string& data, Bitmap& out, int64_t maxPixels = kMaxBitmapPixels);
 ZVGUI_API bool LoadPngFile(const std::string& path, Bitmap& out, int64_t maxPixels = kMaxBitmapPixels);
-// Writes the bitmap as PNG (plain bitmaps opaque, ARGB ones with their
-// alpha), published whole under the name.
+// The bitmap as PNG (plain bitmaps opaque, ARGB ones with their alpha);
+// WritePng publishes it whole under the name.
+ZVGUI_API bool EncodePng(const Bitmap& bitmap, std::string& out);
 ZVGUI_API bool WritePng(const Bitmap& bitmap, const std::string& path);
 
 constexpr int kMaxGifSide = 1024;
