@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/bitmap.h"
+#include "platform/files.h"
 #include "platform/gbk.h"
 #include "platform/paint/canvas.h"
 #include "platform/paint/paint_fixture.h"
@@ -128,6 +130,32 @@ TEST(TextEngine, WrapBreaksAtWordsWithinTheWidth) {
   EXPECT_EQ(joined, text);
   EXPECT_EQ(text.substr(lines[0].start, lines[0].length), "the quick ");
   EXPECT_GE(height, static_cast<int>(lines.size()) * Engine().Measure(f, "x").height - 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A missing pinned file stops the engine, named, and no other font stands
+// in; measuring then fails. In a fresh process: the set is made once.
+[[noreturn]] void StartWithoutOneFont() {
+  zvtest::TempInstall install;
+  for (const std::string& f : plat::TextEngine::PinnedFiles())
+    if (f != "DejaVuSerif-Bold.ttf") plat::WriteFile(install.program() + f, "");
+  plat::TextEngine::SetFontFolder(install.program());
+  plat::Bitmap b(4, 4);
+  plat::Canvas c(b);
+  int fit = -1;
+  plat::Size whole{1, 1};
+  bool failed = plat::TextEngine::ForThisThread() == nullptr && !c.TextFit("abc", 10, fit, whole) && fit == 0 &&
+                whole == plat::Size{} && c.TextExtent("abc") == plat::Size{};
+  zvtest::RemoveTree(install.install());  // exit skips the destructor
+  std::exit(failed ? 0 : 1);
+}
+
+TEST(TextEngineDeathTest, AMissingPinnedFileStopsTheEngine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StartWithoutOneFont(), testing::ExitedWithCode(0), "pinned font .*DejaVuSerif-Bold.ttf is missing");
 }
 
 }  // namespace
