@@ -64,6 +64,17 @@ TEST_F(CompanionsTest, StartedWithOneLinkedEchoedKeptAliveAndEndedAtQuit) {
   Run(h, "companions", "zvhost: companion sentinel pid");
   EXPECT_EQ(Count(h.child, " linked\n", 3), 3);
   Run(h, "companion nobody quit", "zvhost: no companion nobody");
+  // A quit from a third process is not the host's: httptasks stays.
+  unsigned form = 0;
+  size_t at = h.child.Output().find("httptasks: form ");
+  ASSERT_NE(at, std::string::npos);
+  std::sscanf(h.child.Output().c_str() + at, "httptasks: form %u", &form);
+  Child third;
+  ASSERT_TRUE(third.Start(BinDir() + "zvwindowpeer", {"post", std::to_string(form), "1", "2391"}));
+  EXPECT_EQ(third.Finish(kWaitMs), 0);
+  Run(h, "companion httptasks slot 100001", "zvhost: httptasks slot 100001 written");
+  EXPECT_EQ(Count(h.child, "zvhost: httptasks slot 100001\n", 1), 1) << h.child.Output();
+  EXPECT_EQ(h.child.Output().find("httptasks: quit"), std::string::npos);
   h.child.Send("quit");
   EXPECT_EQ(h.child.Finish(kWaitMs), 0) << h.child.Output();
   for (const char* c : {"socialhall", "httptasks", "sentinel"}) {

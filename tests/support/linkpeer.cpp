@@ -3,6 +3,7 @@
 // "zvlinkpeer NAME ARGS". It plays the program's side of the platform link
 // and says on standard output what it does:
 //   NAME: started with ARGS     NAME: second instance
+//   NAME: form HANDLE
 //   NAME: handshake             NAME: keep-alive
 //   NAME: slot CODE             (and writes the slot back: the echo)
 //   NAME: quit                  NAME: silent
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   }
   if (start != zv::PlatformLinkProgram::Start::Valid || !program.CreatePlatformQueue()) return 1;
   const char* n = name.c_str();
+  std::printf("%s: form %u\n", n, form);
   program.onHandshake = [n] { std::printf("%s: handshake\n", n); };
   program.onKeepAlive = [n] { std::printf("%s: keep-alive\n", n); };
   program.onQuit = [n, &program] {
