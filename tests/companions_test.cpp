@@ -39,9 +39,19 @@ class CompanionsTest : public HostsTest {
     return n;
   }
 
-  static int PidAfter(Child& c, const std::string& text) {
+  // The number written after the last place of the text, 0 when none.
+  static unsigned NumberAfter(Child& c, const std::string& text) {
     size_t at = c.Output().rfind(text);
-    return at == std::string::npos ? 0 : std::atoi(c.Output().c_str() + at + text.size());
+    return at == std::string::npos ? 0 : unsigned(std::strtoul(c.Output().c_str() + at + text.size(), nullptr, 10));
+  }
+
+  // Posts the message to the window from a process of its own; its pid.
+  static int PostFromThirdProcess(unsigned window, uint32_t message) {
+    Child third;
+    EXPECT_TRUE(third.Start(BinDir() + "zvwindowpeer", {"post", std::to_string(window), "1", std::to_string(message)}));
+    int pid = third.Pid();
+    EXPECT_EQ(third.Finish(kWaitMs), 0) << third.Output();
+    return pid;
   }
 };
 
@@ -65,13 +75,9 @@ TEST_F(CompanionsTest, StartedWithOneLinkedEchoedKeptAliveAndEndedAtQuit) {
   EXPECT_EQ(Count(h.child, " linked\n", 3), 3);
   Run(h, "companion nobody quit", "zvhost: no companion nobody");
   // A quit from a third process is not the host's: httptasks stays.
-  unsigned form = 0;
-  size_t at = h.child.Output().find("httptasks: form ");
-  ASSERT_NE(at, std::string::npos);
-  std::sscanf(h.child.Output().c_str() + at, "httptasks: form %u", &form);
-  Child third;
-  ASSERT_TRUE(third.Start(BinDir() + "zvwindowpeer", {"post", std::to_string(form), "1", "2391"}));
-  EXPECT_EQ(third.Finish(kWaitMs), 0);
+  unsigned form = NumberAfter(h.child, "httptasks: form ");
+  ASSERT_NE(form, 0u);
+  PostFromThirdProcess(form, 2391);
   Run(h, "companion httptasks slot 100001", "zvhost: httptasks slot 100001 written");
   EXPECT_EQ(Count(h.child, "zvhost: httptasks slot 100001\n", 1), 1) << h.child.Output();
   EXPECT_EQ(h.child.Output().find("httptasks: quit"), std::string::npos);
@@ -90,7 +96,7 @@ TEST_F(CompanionsTest, AProgramKilledInsideARingDoesNotStallTheHostAndARestartLi
   h.program = MakeCompanionInstall("killed");
   ASSERT_NO_FATAL_FAILURE(Launch(h));
   ASSERT_EQ(Count(h.child, "zvhost: socialhall handshake (pid ", 1), 1) << h.child.Output();
-  int pid = PidAfter(h.child, "started socialhall (pid ");
+  int pid = static_cast<int>(NumberAfter(h.child, "started socialhall (pid "));
   ASSERT_GT(pid, 0);
   Run(h, "companion socialhall slot 1", "zvhost: socialhall slot 1 written");
   ASSERT_EQ(Count(h.child, "socialhall: inside", 1), 1);
@@ -103,7 +109,7 @@ TEST_F(CompanionsTest, AProgramKilledInsideARingDoesNotStallTheHostAndARestartLi
   }
   uint32_t before = plat::TickCount();
   Run(h, "companion socialhall slot 5", "zvhost: socialhall slot 5 not written");
-  EXPECT_LT(plat::TickCount() - before, 2000u);  // not 300 waits on a dead flag
+  EXPECT_LT(plat::TickCount() - before, 1000u);  // not 300 waits of 1 to 10 ms on a dead flag
 
   // Started again by someone else: the handshake links it again.
   Child again;
@@ -114,14 +120,9 @@ TEST_F(CompanionsTest, AProgramKilledInsideARingDoesNotStallTheHostAndARestartLi
   EXPECT_EQ(Count(h.child, "zvhost: socialhall slot 6\n", 1), 1) << h.child.Output();
 
   // Link messages of a third process are dropped.
-  unsigned form = 0;
-  size_t at = h.child.Output().find("main form ");
-  ASSERT_NE(at, std::string::npos);
-  std::sscanf(h.child.Output().c_str() + at, "main form %u", &form);
-  Child third;
-  ASSERT_TRUE(third.Start(BinDir() + "zvwindowpeer", {"post", std::to_string(form), "1", "2395"}));
-  int thirdPid = third.Pid();
-  EXPECT_EQ(third.Finish(kWaitMs), 0);
+  unsigned form = NumberAfter(h.child, "main form ");
+  ASSERT_NE(form, 0u);
+  int thirdPid = PostFromThirdProcess(form, 2395);
   h.child.Send("quit");
   EXPECT_EQ(h.child.Finish(kWaitMs), 0) << h.child.Output();
   std::string log;
@@ -135,7 +136,7 @@ TEST_F(CompanionsTest, ANewHostAfterAKilledOneLinksTheRunningProgramsWithoutAHan
   first.program = MakeCompanionInstall("newhost");
   ASSERT_NO_FATAL_FAILURE(Launch(first));
   ASSERT_EQ(Count(first.child, "zvhost: httptasks handshake (pid ", 1), 1) << first.child.Output();
-  int pid = PidAfter(first.child, "started httptasks (pid ");
+  int pid = static_cast<int>(NumberAfter(first.child, "started httptasks (pid "));
   ::kill(first.child.Pid(), SIGKILL);
   first.child.Finish(kWaitMs);
 
