@@ -29,11 +29,7 @@ inline uint32_t Over(uint32_t s, uint32_t d) {
 
 Canvas::Canvas(Bitmap& bitmap) : m_bitmap(bitmap) { ResetClip(); }
 
-void Canvas::SetOrigin(int x, int y) {
-  Rect clip = Clip();
-  m_origin = {x, y};
-  SetClip(clip);
-}
+void Canvas::SetOrigin(int x, int y) { m_origin = {x, y}; }
 
 void Canvas::SetClip(const Rect& rect) {
   m_clip = Intersect(rect.Offset(m_origin.x, m_origin.y), Rect{0, 0, m_bitmap.Width(), m_bitmap.Height()});

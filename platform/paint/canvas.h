@@ -43,10 +43,11 @@ class ZVGUI_API Canvas {
   Brush brush;
 
   Bitmap& Target() { return m_bitmap; }
+  // The clip stays where it is on the bitmap.
   void SetOrigin(int x, int y);
   Point Origin() const { return m_origin; }
-  // Drawing is kept inside the rectangle (canvas coordinates) and the
-  // bitmap.
+  // Drawing is kept inside the rectangle (canvas coordinates at the time of
+  // the call) and the bitmap.
   void SetClip(const Rect& rect);
   void ResetClip();
   Rect Clip() const { return m_clip.Offset(-m_origin.x, -m_origin.y); }

@@ -121,6 +121,11 @@ TEST(Canvas, OriginAndClipPlaceAndBoundEveryCall) {
   EXPECT_EQ(c.Pixel(0, 0), 0u);
   c.SetPixel(-2, -1, Rgb(1, 2, 3));
   EXPECT_EQ(b.Pixel(0, 0), Rgb(1, 2, 3));
+  // Moving the origin leaves the clip on the bitmap where it was.
+  Canvas moved(b);
+  moved.SetOrigin(3, 3);
+  moved.SetPixel(-3, -3, Rgb(4, 5, 6));
+  EXPECT_EQ(b.Pixel(0, 0), Rgb(4, 5, 6));
 }
 
 TEST(Canvas, KeyedAndTransparentDrawsLeaveOutTheKey) {

@@ -8,12 +8,12 @@
 #include <jpeglib.h>
 #include <pango/pangocairo.h>
 
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/bitmap_fixture.h"
 #include "platform/gbk.h"
 #include "platform/paint/canvas.h"
 #include "platform/paint/textengine.h"
@@ -25,37 +25,13 @@ namespace {
 // decoder does the work of a real one.
 std::string MakePhoto(int w, int h) {
   std::mt19937 rng(7);
-  std::vector<unsigned char> rgb(size_t(w) * h * 3);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      unsigned char* p = &rgb[(size_t(y) * w + x) * 3];
-      p[0] = static_cast<unsigned char>((x * 255 / w + rng() % 24) & 0xFF);
-      p[1] = static_cast<unsigned char>((y * 255 / h + rng() % 24) & 0xFF);
-      p[2] = static_cast<unsigned char>(((x + y) * 128 / (w + h) + rng() % 24) & 0xFF);
-    }
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buf = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buf, &size);
-  c.image_width = w;
-  c.image_height = h;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 85, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = &rgb[size_t(c.next_scanline) * w * 3];
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::string out(reinterpret_cast<char*>(buf), size);
-  jpeg_destroy_compress(&c);
-  std::free(buf);
-  return out;
+  return bmtest::MakeJpegOf(
+      w, h,
+      [&](int x, int y) {
+        return plat::Rgb(static_cast<uint8_t>(x * 255 / w + rng() % 24), static_cast<uint8_t>(y * 255 / h + rng() % 24),
+                         static_cast<uint8_t>((x + y) * 128 / (w + h) + rng() % 24));
+      },
+      85);
 }
 
 const std::string& Photo() {
