@@ -202,6 +202,7 @@ bool StartPart(Transfer* t) {
   if (status == 206) {
     std::string want = "bytes " + std::to_string(t->offset) + "-";
     if (t->offset == 0 || t->contentRange.rfind(want, 0) != 0) {
+      RemovePart(*t->folder);  // the next try starts over
       t->badStatus = true;
       return false;
     }

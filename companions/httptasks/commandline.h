@@ -1,0 +1,13 @@
+// The task program's command line: one decimal number from the host.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace httptasks {
+
+// Leading blanks skipped, an optional sign, then the leading digits; no
+// digits give 0; beyond the 32-bit range it stays at the range's end.
+int32_t CommandLineNumber(const std::string& text);
+
+}  // namespace httptasks
