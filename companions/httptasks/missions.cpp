@@ -1,6 +1,7 @@
 #include "companions/httptasks/missions.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #include "common/log.h"
@@ -176,29 +177,30 @@ void PostRequestResult(const TMorvexTask& task) { SendToHost(HTTPMSG_REQUEST_RES
 void TakeHostSlot(const uint8_t* slot) {
   int32_t code;
   std::memcpy(&code, slot, 4);
+  const uint8_t* record = slot + 4;  // read in place: most slots are duplicates
   if (code == HTTPMSG_DOWNLOAD_TASK) {
-    TZvDownloadTask task;
-    std::memcpy(&task, slot + 4, sizeof(task));
+    const char* key = reinterpret_cast<const char*>(record + offsetof(TZvDownloadTask, strTaskKey));
     if (!TakeLock(g_csDownloadTasks, 500, 7)) {
-      SendToHost(HTTPMSG_DOWNLOAD_REJECTED, &task, sizeof(task));  // the host learns it was not taken
+      SendToHost(HTTPMSG_DOWNLOAD_REJECTED, record, sizeof(TZvDownloadTask));  // the host learns it was not taken
       return;
     }
-    if (!g_downloads.IsQueued(task) && !g_downloads.Push(task))
-      SendToHost(HTTPMSG_DOWNLOAD_REJECTED, &task, sizeof(task));
+    if (!g_downloads.IsKeyQueued(key) && !g_downloads.PushRecord(record))
+      SendToHost(HTTPMSG_DOWNLOAD_REJECTED, record, sizeof(TZvDownloadTask));
     g_csDownloadTasks->Leave();
   } else if (code == HTTPMSG_REQUEST_TASK) {
-    TMorvexTask task;
-    std::memcpy(&task, slot + 4, sizeof(task));
+    const char* key = reinterpret_cast<const char*>(record + offsetof(TMorvexTask, strTaskKey));
+    uint32_t serviceNo;
+    std::memcpy(&serviceNo, record + offsetof(TMorvexTask, ui32ServiceNo), 4);
     if (!TakeLock(g_csRequestTasks, 500, 7)) {
       zv::LogAppendF("TFormDoruVezorozPanel::WndProc() error: request queue busy, task dropped. ui32ServiceNo = %u",
-                     task.ui32ServiceNo);
+                     serviceNo);
       return;
     }
-    bool full = !g_requests.IsQueued(task) && !g_requests.Push(task);
+    bool full = !g_requests.IsKeyQueued(key) && !g_requests.PushRecord(record);
     g_csRequestTasks->Leave();
     if (full)
       zv::LogAppendF("TFormDoruVezorozPanel::WndProc() error: request queue full, task dropped. ui32ServiceNo = %u",
-                     task.ui32ServiceNo);
+                     serviceNo);
   }
 }
 

@@ -17,25 +17,39 @@ inline const char* KeyOf(const TMorvexTask& t) { return t.strTaskKey; }
 constexpr size_t kKeyWidth = 128;
 static_assert(sizeof(TZvDownloadTask::strTaskKey) == kKeyWidth && sizeof(TMorvexTask::strTaskKey) == kKeyWidth);
 
+// A hash of a key within its width, so that most slots are passed over
+// without comparing texts.
+inline uint32_t KeyHash(const char* key) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < kKeyWidth && key[i]; ++i) h = (h ^ static_cast<uint8_t>(key[i])) * 16777619u;
+  return h;
+}
+
 template <class Task>
 class TaskQueue {
  public:
   void Reset() {
     std::memset(m_slots, 0, sizeof(m_slots));
+    std::memset(m_hashes, 0, sizeof(m_hashes));
     m_write = m_read = m_count = 0;
     m_capacity = kTaskQueueSlots;
   }
   // Indices and count to 0; the slots keep their bytes.
   void Clear() { m_write = m_read = m_count = 0; }
   // Also the task a worker is handling: it stays at the head until popped.
-  bool IsQueued(const Task& task) const {
+  bool IsQueued(const Task& task) const { return IsKeyQueued(KeyOf(task)); }
+  bool IsKeyQueued(const char* key) const {
+    const uint32_t hash = KeyHash(key);
     for (uint32_t i = 0, at = m_read; i < m_count; ++i, at = (at + 1) % m_capacity)
-      if (std::strncmp(KeyOf(m_slots[at]), KeyOf(task), kKeyWidth) == 0) return true;
+      if (m_hashes[at] == hash && std::strncmp(KeyOf(m_slots[at]), key, kKeyWidth) == 0) return true;
     return false;
   }
-  bool Push(const Task& task) {
+  bool Push(const Task& task) { return PushRecord(&task); }
+  // The record's bytes, as they stand in a slot of the link.
+  bool PushRecord(const void* record) {
     if (m_count >= m_capacity) return false;
-    m_slots[m_write] = task;
+    std::memcpy(&m_slots[m_write], record, sizeof(Task));
+    m_hashes[m_write] = KeyHash(KeyOf(m_slots[m_write]));
     m_write = (m_write + 1) % m_capacity;
     ++m_count;
     return true;
@@ -55,6 +69,7 @@ class TaskQueue {
 
  private:
   Task m_slots[kTaskQueueSlots];
+  uint32_t m_hashes[kTaskQueueSlots];
   uint32_t m_write = 0, m_read = 0, m_count = 0, m_capacity = kTaskQueueSlots;
 };
 
