@@ -106,6 +106,12 @@ class RecordingRing : public HostRing {
   std::atomic<int> m_inside{0};
 };
 
+// Makes every lock try's sleep 0 ms; without state, as the workers draw too
+// (and may until the test's end has joined them).
+struct ZeroRandom : plat::RandomSource {
+  int Next() override { return 0; }
+} g_noSleep;
+
 // Holds a lock on a thread of its own until released.
 class LockHolder {
  public:
@@ -362,8 +368,14 @@ TEST_F(MissionsTest, TheRequestWorkerTakesEachTaskOff) {
   ASSERT_TRUE(CreateMissionWorkers());
   for (int i = 0; i < 3; ++i) m_ring.FromHost(HTTPMSG_REQUEST_TASK, Request("r" + std::to_string(i), 300100));
   DrainHostRing();
-  for (int i = 0; i < 400 && RequestTaskCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(RequestTaskCount(), 0u);
+  auto queued = [] {
+    g_csRequestTasks->Enter();
+    uint32_t n = RequestTaskCount();
+    g_csRequestTasks->Leave();
+    return n;
+  };
+  for (int i = 0; i < 400 && queued() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(queued(), 0u);
 }
 
 TEST_F(MissionsTest, ResultsTellWhetherTheyReachedTheRing) {
@@ -381,9 +393,7 @@ TEST_F(MissionsTest, ResultsTellWhetherTheyReachedTheRing) {
 }
 
 TEST_F(MissionsTest, LocksNotTakenGiveUpAndTheHostHearsOfTheDownload) {
-  static const int zero[] = {0};
-  plat::FixedRandom noSleep(zero, 1);  // the tries' sleeps last 0 ms
-  plat::SetRandomSource(&noSleep);
+  plat::SetRandomSource(&g_noSleep);
   ASSERT_TRUE(CreateMissionWorkers());
   AskMissionWorkersToEnd();
   {
