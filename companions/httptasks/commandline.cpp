@@ -1,5 +1,7 @@
 #include "companions/httptasks/commandline.h"
 
+#include "platform/msgbox.h"
+
 namespace httptasks {
 
 int32_t CommandLineNumber(const std::string& text) {
@@ -14,6 +16,12 @@ int32_t CommandLineNumber(const std::string& text) {
   }
   if (negative) value = -value;
   return value > 2147483647LL ? 2147483647 : static_cast<int32_t>(value);
+}
+
+bool AcceptCommandLine(const std::string& text) {
+  if (CommandLineNumber(text) > 0) return true;
+  plat::MessageBox("请勿独立运行本程序      ", "注意", plat::kMbIconExclamation);
+  return false;
 }
 
 }  // namespace httptasks

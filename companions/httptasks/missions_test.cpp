@@ -133,13 +133,26 @@ class LockHolder {
   std::thread m_thread;
 };
 
-TEST(CommandLine, ReadsTheLeadingNumber) {
+TEST(CommandLine, ReadsTheLeadingNumberAndRefusesOneNotPositive) {
   const struct {
     const char* text;
     int32_t number;
   } cases[] = {{"0", 0},   {"-3", -3},    {"abc", 0},           {"12abc", 12},          {"  7", 7},
                {"+5", 5},  {"", 0},       {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
-  for (const auto& c : cases) EXPECT_EQ(CommandLineNumber(c.text), c.number) << c.text;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CommandLineNumber(c.text), c.number);
+    plat::MessageBoxRecorder boxes;
+    EXPECT_EQ(AcceptCommandLine(c.text), c.number > 0);
+    if (c.number > 0) {
+      EXPECT_TRUE(boxes.boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_EQ(boxes.boxes[0].text, "请勿独立运行本程序      ");
+      EXPECT_EQ(boxes.boxes[0].caption, "注意");
+      EXPECT_EQ(boxes.boxes[0].style, plat::kMbIconExclamation);
+    }
+  }
 }
 
 TEST(TaskQueue, KeepsOrderAcrossTheWrapAndFindsEveryQueuedKey) {
