@@ -1,12 +1,12 @@
 // One drain of the ring from the host (500 request slots with 50 distinct
-// keys: 50 queued, 450 duplicates) against the 500 ring reads alone, each
-// read copying a slot out and zeroing it as the link's ring does. Prints
-// the ratio.
+// keys: 50 queued, 450 duplicates) against the 500 ReadPlatformMsg calls
+// alone, on the link's queue laid out in memory. Prints the ratio.
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/platformlink.h"
 #include "companions/httptasks/missions.h"
 #include "tests/support/benchratio.h"
 
@@ -14,44 +14,42 @@ namespace {
 
 using namespace httptasks;
 
-class MemoryRing : public HostRing {
+// The link's queue in memory, the host's side outside both rings as its
+// set-up leaves it; the program reads as it does on the mapping.
+class LinkRing : public HostRing {
  public:
-  MemoryRing() : m_slots(size_t(kHttpLinkSlots) * kHttpLinkSlotBytes) {}
+  LinkRing() : m_queue(zv::kHttpTasksLink.QueueSize()) {
+    zv::ResetPlatformRings(m_queue.data(), zv::kHttpTasksLink);
+    zv::ReadRingOf(m_queue.data(), zv::kHttpTasksLink, zv::LinkSide::Host)->i32ReaderFlag = 1;
+    zv::WriteRingOf(m_queue.data(), zv::kHttpTasksLink, zv::LinkSide::Host)->i32WriterFlag = 1;
+  }
+  // 500 request slots from the host, 50 distinct keys.
   void Fill() {
+    std::vector<uint8_t> slot(kHttpLinkSlotBytes, 0);
+    int32_t code = HTTPMSG_REQUEST_TASK;
+    std::memcpy(slot.data(), &code, 4);
     for (uint32_t i = 0; i < kHttpLinkSlots; ++i) {
-      uint8_t* slot = &m_slots[size_t(i) * kHttpLinkSlotBytes];
-      std::memset(slot, 0, kHttpLinkSlotBytes);
-      int32_t code = HTTPMSG_REQUEST_TASK;
-      std::memcpy(slot, &code, 4);
       TMorvexTask task{};
       std::snprintf(task.strTaskKey, sizeof(task.strTaskKey), "request-key-%u", i % 50);
       task.ui32ServiceNo = 300100;
-      std::memcpy(slot + 4, &task, sizeof(task));
+      std::memcpy(slot.data() + 4, &task, sizeof(task));
+      zv::WritePlatformMsg(m_queue.data(), zv::kHttpTasksLink, zv::LinkSide::Host, slot.data());
     }
-    m_read = 0;
-    m_count = kHttpLinkSlots;
   }
   bool ReadPlatformMsg(uint8_t* out) override {
-    if (m_count == 0) return false;
-    uint8_t* slot = &m_slots[size_t(m_read) * kHttpLinkSlotBytes];
-    std::memcpy(out, slot, kHttpLinkSlotBytes);
-    std::memset(slot, 0, kHttpLinkSlotBytes);
-    m_read = (m_read + 1) % kHttpLinkSlots;
-    --m_count;
-    return true;
+    return zv::ReadPlatformMsg(m_queue.data(), zv::kHttpTasksLink, zv::LinkSide::Program, out);
   }
   bool WritePlatformMsg(const uint8_t*) override { return false; }
   bool HostKnown() override { return true; }
   void PostToHost(uint32_t) override {}
 
  private:
-  std::vector<uint8_t> m_slots;
-  uint32_t m_read = 0, m_count = 0;
+  std::vector<uint8_t> m_queue;
 };
 
-MemoryRing& Ring() {
-  static MemoryRing* ring = [] {
-    auto* r = new MemoryRing;
+LinkRing& Ring() {
+  static LinkRing* ring = [] {
+    auto* r = new LinkRing;
     SetHostRing(r);
     ResetMissionGlobals();
     CreateMissionWorkers();
@@ -63,7 +61,7 @@ MemoryRing& Ring() {
 }
 
 void BM_Drain500(benchmark::State& state) {
-  MemoryRing& ring = Ring();
+  LinkRing& ring = Ring();
   for (auto _ : state) {
     state.PauseTiming();
     ring.Fill();
@@ -76,7 +74,7 @@ void BM_Drain500(benchmark::State& state) {
 BENCHMARK(BM_Drain500)->Unit(benchmark::kMicrosecond);
 
 void BM_Read500(benchmark::State& state) {
-  MemoryRing& ring = Ring();
+  LinkRing& ring = Ring();
   static uint8_t slot[kHttpLinkSlotBytes];
   for (auto _ : state) {
     state.PauseTiming();

@@ -40,8 +40,10 @@ class TaskQueue {
   bool IsQueued(const Task& task) const { return IsKeyQueued(KeyOf(task)); }
   bool IsKeyQueued(const char* key) const {
     const uint32_t hash = KeyHash(key);
-    for (uint32_t i = 0, at = m_read; i < m_count; ++i, at = (at + 1) % m_capacity)
+    for (uint32_t i = 0, at = m_read; i < m_count; ++i) {
       if (m_hashes[at] == hash && std::strncmp(KeyOf(m_slots[at]), key, kKeyWidth) == 0) return true;
+      if (++at == m_capacity) at = 0;  // no division per slot
+    }
     return false;
   }
   bool Push(const Task& task) { return PushRecord(&task); }
