@@ -8,6 +8,7 @@
 // installs, each has its contact and its chat rows back. Every wait polls
 // with a generous deadline.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -372,6 +373,50 @@ TEST_F(ChatTest, ContactsAndChatRowsOutliveASignOut) {
   EXPECT_FALSE(bob.child.WaitFor("contacts (1): 1:10001", kWaitMs).empty()) << bob.child.Output();
   Quit(alice);
   Quit(bob);
+}
+
+// A host killed during a burst of chats keeps in its chat history every
+// row it had kept more than 200 ms before, in order, in a file its store
+// reads; started again, it goes on from there.
+TEST_F(ChatTest, AKilledHostKeepsEveryRowSavedBeforeItsLast200Ms) {
+  StartService(false);
+  StartHost(m_alice);
+  StartHost(m_bob);
+  SignIn(m_alice);
+  SignIn(m_bob);
+  Befriend(m_alice, m_bob, 0, 0);
+  Befriend(m_bob, m_alice, 0, 0);
+  // The time each row was told kept; it was kept before that.
+  std::vector<int64_t> keptAt;
+  const int64_t start = plat::NowMs();
+  while (plat::NowMs() - start < 1500) {
+    ASSERT_TRUE(m_alice.child.Send("chat 1:10002 short burst-" + std::to_string(keptAt.size())));
+    ASSERT_FALSE(m_alice.child.WaitFor("chat to 1:10002 (short", kWaitMs).empty()) << m_alice.child.Output();
+    keptAt.push_back(plat::NowMs());
+    plat::SleepMs(5);  // below the rate the passes carry: every chat finds a block
+  }
+  ASSERT_EQ(::kill(m_alice.child.Pid(), SIGKILL), 0);
+  const int64_t killedAt = plat::NowMs();
+  EXPECT_EQ(m_alice.child.Finish(kWaitMs), 128 + SIGKILL);
+  size_t mustHave = 0;
+  while (mustHave < keptAt.size() && keptAt[mustHave] < killedAt - 200) ++mustHave;
+  ASSERT_GT(mustHave, 0u);
+
+  Host alice(kAlice);
+  alice.program = m_alice.program;
+  StartHost(alice);
+  ASSERT_TRUE(alice.child.Send("history 1:10002"));
+  std::string line = alice.child.WaitFor("history of 1:10002: ", kWaitMs);
+  size_t rows = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "zvhost: history of 1:10002: %zu rows", &rows), 1) << alice.child.Output();
+  EXPECT_GE(rows, mustHave) << "of " << keptAt.size() << " rows";
+  EXPECT_LE(rows, keptAt.size());
+  for (size_t i = 0; i < rows; ++i) {
+    line = alice.child.WaitFor("history to 1:10002: ", kWaitMs);
+    ASSERT_EQ(line, "zvhost: history to 1:10002: burst-" + std::to_string(i));
+  }
+  Quit(alice);
+  Quit(m_bob);
 }
 
 }  // namespace
