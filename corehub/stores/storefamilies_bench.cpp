@@ -41,8 +41,7 @@ constexpr size_t kSmall = 786432, kLarge = 2097152;
 constexpr int kRows = 1000;
 
 std::string TempFolder() {
-  char name[] = "/tmp/zvbench-families-XXXXXX";
-  return mkdtemp(name) ? std::string(name) + "/" : std::string("/tmp/");
+  return zvbench::NewFolder("families");
 }
 
 std::string Pattern(size_t n) {
