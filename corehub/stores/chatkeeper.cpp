@@ -18,8 +18,9 @@
 
 namespace {
 
+// Kept by the file's path: the account signed in names it too.
 struct TZvKeptChat {
-  std::string contact;
+  std::string path;
   plat::XmlDocument doc;
   std::unique_ptr<IZvChatHistory> store;
   std::mutex docLock;        // the document and the store's flags
@@ -91,11 +92,10 @@ void WriterLoop() {
   }
 }
 
-std::shared_ptr<TZvKeptChat> Open(const char* contact) {
-  std::string path;
-  if (!zv::ChatHistoryPath(contact, path) || !IChatHistory_Rebuild(0, contact)) return nullptr;
+std::shared_ptr<TZvKeptChat> Open(const char* contact, const std::string& path) {
+  if (!IChatHistory_Rebuild(0, contact)) return nullptr;
   auto k = std::make_shared<TZvKeptChat>();
-  k->contact = contact;
+  k->path = path;
   k->store = std::make_unique<IZvChatHistory>(path, &k->doc);
   if (!k->store->Initial() || !k->store->LoadFile()) return nullptr;
   return k;
@@ -104,16 +104,17 @@ std::shared_ptr<TZvKeptChat> Open(const char* contact) {
 }  // namespace
 
 bool IChatHistory_KeepRow(const char* contact, const TZvChatMsgChunk* row) {
-  if (!contact || !row) return false;
+  std::string path;
+  if (!row || !zv::ChatHistoryPath(contact, path)) return false;
   std::shared_ptr<TZvKeptChat> k;
   {
     std::lock_guard<std::mutex> l(g_lock);
     for (const auto& kept : g_kept)
-      if (kept->contact == contact) k = kept;
+      if (kept->path == path) k = kept;
   }
   if (!k) {
     try {
-      k = Open(contact);
+      k = Open(contact, path);
     } catch (...) {
       k = nullptr;
     }
@@ -146,12 +147,14 @@ bool IChatHistory_KeepRow(const char* contact, const TZvChatMsgChunk* row) {
 }
 
 bool IChatHistory_CloseKept(const char* contact) {
+  std::string path;
+  if (contact && !zv::ChatHistoryPath(contact, path)) return true;  // names no file: none kept
   std::vector<std::shared_ptr<TZvKeptChat>> closing;
   std::thread writer;
   {
     std::lock_guard<std::mutex> l(g_lock);
     for (auto it = g_kept.begin(); it != g_kept.end();) {
-      if (!contact || (*it)->contact == contact) {
+      if (!contact || (*it)->path == path) {
         closing.push_back(*it);
         it = g_kept.erase(it);
       } else {

@@ -370,14 +370,19 @@ void IChatHistory_DeleteFirstRow() {
 // The chat file is only replaced when a backup is there to replace it.
 bool IChatHistory_Rollback(const char* contact) {
   std::string path;
-  if (!ChatPath(contact, path) || !plat::FileExists(path + ".bak")) return false;
+  if (!ChatPath(contact, path)) return false;
+  IChatHistory_CloseKept(contact);  // its next save would undo what this does
+  if (!plat::FileExists(path + ".bak")) return false;
   return plat::RenameFile(path + ".bak", path);
 }
 
 bool IChatHistory_Rebuild(int32_t deleteFlag, const char* contact) {
   std::string path;
   if (!ChatPath(contact, path)) return false;
-  if ((deleteFlag & 0xFF) != 0) plat::DeleteFile(path);
+  if ((deleteFlag & 0xFF) != 0) {
+    IChatHistory_CloseKept(contact);
+    plat::DeleteFile(path);
+  }
   if (plat::FileExists(path)) return true;
   std::string from = InstallFolder() + "Template\\Recent.chat.zv!";
   if (!plat::FileExists(from)) {

@@ -404,6 +404,39 @@ TEST_F(KeptChatTest, ClosingSavesAtOnceAndTheSlotReadsEveryKeptRow) {
   EXPECT_EQ(Read(other), SavedByOneStore(5));
 }
 
+// A history is kept by its file: another account signed in meanwhile gets
+// its own.
+TEST_F(KeptChatTest, EachAccountKeepsItsOwnFile) {
+  ASSERT_TRUE(Keep("20002", 0));
+  auto rec = std::make_unique<ActMasterRecord>();
+  IActEnv_GetActMaster(rec.get());
+  const std::string other = Base() + "Other/";
+  std::memcpy(rec->szAccountFolder, other.c_str(), other.size() + 1);
+  IActEnv_SetActMaster(rec.get());
+  ASSERT_TRUE(plat::CreateFolders(other + "MsgBox"));
+  ASSERT_TRUE(Keep("20002", 0));
+  EXPECT_TRUE(IChatHistory_CloseKept(nullptr));
+  const std::string one = SavedByOneStore(1);
+  EXPECT_EQ(Read(Base() + kChat), one);
+  EXPECT_EQ(Read(other + "MsgBox/10001-20002.chat.zv!"), one);
+}
+
+// Putting the backup back or starting the file again closes the kept
+// history first, so that no later save of it undoes them.
+TEST_F(KeptChatTest, RollbackAndRebuildOutlastTheKeptHistory) {
+  const std::string chat = Base() + kChat, tpl = Read(Base() + "Template/Recent.chat.zv!");
+  ASSERT_TRUE(Keep("20002", 0));
+  EXPECT_TRUE(IChatHistory_Rebuild(1, "20002"));
+  clock.Advance(zv::kChatSaveDelayMs);
+  EXPECT_TRUE(IChatHistory_CloseKept(nullptr));
+  EXPECT_EQ(Read(chat), tpl);
+  ASSERT_TRUE(Keep("20002", 0));
+  ASSERT_TRUE(Keep("20002", 1));
+  EXPECT_TRUE(IChatHistory_Rollback("20002"));  // the backup of the save at close
+  EXPECT_TRUE(IChatHistory_CloseKept(nullptr));
+  EXPECT_EQ(Read(chat), tpl);
+}
+
 TEST_F(KeptChatTest, ARowThatCannotBeKeptChangesNoFile) {
   TZvChatMsgChunk row = Row(1);
   EXPECT_FALSE(IChatHistory_KeepRow("../20002", &row));
