@@ -101,9 +101,7 @@ std::shared_ptr<TZvKeptChat> Open(const char* contact, const std::string& path) 
   return k;
 }
 
-}  // namespace
-
-bool IChatHistory_KeepRow(const char* contact, const TZvChatMsgChunk* row) {
+bool KeepRow(const char* contact, const TZvChatMsgChunk* row) {
   std::string path;
   if (!row || !zv::ChatHistoryPath(contact, path)) return false;
   std::shared_ptr<TZvKeptChat> k;
@@ -113,23 +111,14 @@ bool IChatHistory_KeepRow(const char* contact, const TZvChatMsgChunk* row) {
       if (kept->path == path) k = kept;
   }
   if (!k) {
-    try {
-      k = Open(contact, path);
-    } catch (...) {
-      k = nullptr;
-    }
-    if (!k) return false;
+    if (!(k = Open(contact, path))) return false;
     std::lock_guard<std::mutex> l(g_lock);
     g_kept.push_back(k);
   }
   bool appended = false, saveFailed = false;
   {
     std::lock_guard<std::mutex> d(k->docLock);
-    try {
-      appended = k->store->AppendRow(*row);
-    } catch (...) {
-      appended = false;
-    }
+    appended = k->store->AppendRow(*row);
     std::swap(saveFailed, k->bSaveFailed);
   }
   if (!appended) return false;
@@ -139,14 +128,18 @@ bool IChatHistory_KeepRow(const char* contact, const TZvChatMsgChunk* row) {
     k->tmDue = plat::TickCount() + zv::kChatSaveDelayMs;
     if (!g_writer.joinable()) {
       g_stop = false;
-      g_writer = std::thread(WriterLoop);
+      try {
+        g_writer = std::thread(WriterLoop);
+      } catch (...) {
+        zv::LogAppend("IChatHistory_KeepRow() error: no thread for the saves; the rows wait for the close");
+      }
     }
     g_wake.notify_one();
   }
   return !saveFailed;
 }
 
-bool IChatHistory_CloseKept(const char* contact) {
+bool CloseKept(const char* contact) {
   std::string path;
   if (contact && !zv::ChatHistoryPath(contact, path)) return true;  // names no file: none kept
   std::vector<std::shared_ptr<TZvKeptChat>> closing;
@@ -169,12 +162,24 @@ bool IChatHistory_CloseKept(const char* contact) {
   }
   if (writer.joinable()) writer.join();
   bool ok = true;
-  for (const auto& k : closing) {
-    try {
-      ok = Save(*k) && ok;
-    } catch (...) {
-      ok = false;
-    }
-  }
+  for (const auto& k : closing) ok = Save(*k) && ok;
   return ok;
+}
+
+}  // namespace
+
+bool IChatHistory_KeepRow(const char* contact, const TZvChatMsgChunk* row) {
+  try {
+    return KeepRow(contact, row);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool IChatHistory_CloseKept(const char* contact) {
+  try {
+    return CloseKept(contact);
+  } catch (...) {
+    return false;
+  }
 }
