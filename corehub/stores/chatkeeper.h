@@ -2,9 +2,9 @@
 // that a row costs an append to the document in memory instead of a load
 // and a safe save of the whole file. A thread of the keeper's own saves a
 // history (the store's safe save, backups and all) once its oldest unsaved
-// row is kSaveDelayMs old; closing saves at once. A killed process thus
-// loses the rows of the last kSaveDelayMs plus the one save under way, never
-// a row saved before and never the file.
+// row is kChatSaveDelayMs old; closing saves at once. A killed process thus
+// loses the rows of its last kChatSaveDelayMs plus the one save under way,
+// never a row saved before and never the file.
 //
 // Each history has its own document object, apart from the single store of
 // the IChatHistory_ slot; IChatHistory_New saves and closes the kept history
