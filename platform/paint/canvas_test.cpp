@@ -304,7 +304,7 @@ TEST(Canvas, WrappedLabelStaysInItsRectangle) {
 // styles, mixed text, and the primitives.
 TEST(Canvas, WritesPicturesOfFacesAndPrimitives) {
   const char* faces[] = {"宋体", "黑体", "楷体_GB2312", "Arial", "Tahoma", "Times New Roman", "Courier New"};
-  Bitmap b = Filled(660, 24 * 8 + 8, kWhite);
+  Bitmap b = Filled(720, 24 * 8 + 8, kWhite);
   Canvas c(b);
   c.brush.style = plat::BrushStyle::Clear;
   int y = 4;
