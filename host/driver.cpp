@@ -462,7 +462,8 @@ bool Driver::ContactOf(const std::string& args, uint16_t& cls, uint64_t& zvid, L
 }
 
 // link CLASS:NUMBER: how the contact is reached: its link mode, its
-// server-relay flag, whether it was reached and its relay slots in use.
+// server-relay flag, whether it was reached, its relay slots in use, its
+// addresses, nickname and photo.
 bool Driver::Link(const std::string& args) {
   uint16_t cls;
   uint64_t zvid;
@@ -478,6 +479,9 @@ bool Driver::Link(const std::string& args) {
     line += sep + std::to_string(i) + " " + AddressText(r.ui32IP, r.ui16Port) + " state " + std::to_string(r.nState);
     sep = ", ";
   }
+  line += "; public " + AddressText(c.ui32PublicIP, c.ui16PublicPort) + ", lan " +
+          AddressText(c.ui32LanIP, c.ui16LanPort) + ", nickname " +
+          std::string(c.Nickname, strnlen(c.Nickname, sizeof(c.Nickname))) + ", photo " + std::to_string(c.MyPhotoID);
   Say(line);
   return true;
 }
