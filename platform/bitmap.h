@@ -27,6 +27,8 @@ constexpr uint8_t BlueOf(uint32_t c) { return static_cast<uint8_t>(c >> 16); }
 // Largest picture accepted, from a caller or from a file.
 constexpr int kMaxBitmapSide = 16384;
 constexpr int64_t kMaxBitmapPixels = 64LL * 1024 * 1024;
+// Largest picture file decoded when its caller names no limit of its use.
+constexpr int64_t kDefaultPicturePixels = 16LL * 1024 * 1024;
 
 class PLAT_API Bitmap {
  public:
@@ -50,9 +52,9 @@ class PLAT_API Bitmap {
   // takes the picture's size. A file that cannot be read or decoded, whose
   // data ends early or whose size is beyond maxPixels (checked before the
   // pixels are allocated) leaves the bitmap as it was and gives false.
-  bool LoadFile(const std::string& path, int64_t maxPixels = kMaxBitmapPixels);
+  bool LoadFile(const std::string& path, int64_t maxPixels = kDefaultPicturePixels);
   // The same from bytes in memory.
-  bool LoadBytes(const std::string& data, int64_t maxPixels = kMaxBitmapPixels);
+  bool LoadBytes(const std::string& data, int64_t maxPixels = kDefaultPicturePixels);
 
  private:
   bool Assign(int width, int height, std::vector<uint8_t> pixels);
