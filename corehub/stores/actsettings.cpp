@@ -274,6 +274,7 @@ bool IZvActEnv::LoadXML() {
 }
 
 bool IZvActEnv::ReadDocument() {
+  zv::SecretPlace place(m_strFullPath);
   plat::XmlNode content = zv::FindSegContent(m_pXMLDoc);
   if (!content) return false;
   plat::XmlNode id = zv::QeloChild(content, "user_id");
@@ -310,6 +311,7 @@ bool IZvActEnv::ReadDocument() {
 }
 
 bool IZvActEnv::Update2DiskCache() {
+  zv::SecretPlace place(m_strFullPath);
   plat::XmlNode content = zv::FindSegContent(m_pXMLDoc);
   if (!content || !zv::QeloChild(content, "user_id")) return false;
   content.RemoveFirstChild("user_id", zv::kQeloNamespace);

@@ -63,6 +63,7 @@ void ReadAccount(plat::XmlNode n, plat::StringList<TZvAccountLog>& list, std::st
   uint64_t zvid = zv::LeadingDigits(Attr(n, "zvid"));
   auto* a = new (std::nothrow) TZvAccountLog(srvCls, zvid);
   if (!a) return;
+  zv::SecretPlace place(ZvAccountKey(srvCls, zvid));
   a->ui16MyPhotoID = static_cast<uint16_t>(zv::LeadingInt(Attr(n, "photoid")));
   ReadSavedValue(n, "zedazor", a->abConfirmedCheckDigest, sizeof(a->abConfirmedCheckDigest));
   std::string lengthText = Attr(n, "mamalen");
@@ -84,6 +85,7 @@ void ReadAccount(plat::XmlNode n, plat::StringList<TZvAccountLog>& list, std::st
 
 void WriteAccount(plat::XmlNode n, TZvAccountLog& a) {
   if (static_cast<uint32_t>(a.nSavedLoginLen) > kSavedBlockMax) a.nSavedLoginLen = 0;
+  zv::SecretPlace place(ZvAccountKey(a.ui16SrvCls, a.ui64ZVID));
   n.SetAttribute("srvcls", zv::HistoryServiceClassText(a.ui16SrvCls));
   n.SetAttribute("zvid", std::to_string(a.ui64ZVID));
   n.SetAttribute("photoid", std::to_string(a.ui16MyPhotoID));
@@ -151,6 +153,7 @@ bool IZvSysHistory::LoadXML() {
 }
 
 bool IZvSysHistory::ReadDocument() {
+  zv::SecretPlace place(m_strFullPath);
   TZvSysEnvConfig* e = g_pZvSysEnvConfig;
   if (!bInitialised || !Usable(e)) return false;
   plat::XmlNode content = zv::FindSegContent(m_pXMLDoc);
@@ -177,6 +180,7 @@ bool IZvSysHistory::ReadDocument() {
 }
 
 bool IZvSysHistory::Update2DiskCache() {
+  zv::SecretPlace place(m_strFullPath);
   TZvSysEnvConfig* e = g_pZvSysEnvConfig;
   if (!Usable(e)) return false;
   plat::XmlNode content = zv::FindSegContent(m_pXMLDoc);

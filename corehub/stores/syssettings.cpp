@@ -197,6 +197,7 @@ void IZvSysEnv::MarkModified() {
 }
 
 bool IZvSysEnv::LoadXML() {
+  zv::SecretPlace place(m_strFullPath);
   TZvSysEnvConfig* e = g_pZvSysEnvConfig;
   if (!Usable(e)) return false;
   plat::XmlNode content = zv::FindSegContent(m_pXMLDoc);
@@ -218,6 +219,7 @@ bool IZvSysEnv::LoadXML() {
 }
 
 bool IZvSysEnv::Update2DiskCache() {
+  zv::SecretPlace place(m_strFullPath);
   TZvSysEnvConfig* e = g_pZvSysEnvConfig;
   if (!Usable(e)) return false;
   plat::XmlNode content = zv::FindSegContent(m_pXMLDoc);
