@@ -344,6 +344,10 @@ TEST_F(SysHistoryTest, AnUnreadableValueKeepsTheFileAtItsSaves) {
   } cases[] = {
       {Accounts(Replaced(account, "3")) + "<qelo:defui_pos leftx=\"abc\" topy=\"7\"/>", "defui_pos: 'abc'", true},
       {Accounts(Replaced(account, "three")), "login_account mamalen: 'three'", false},
+      {Accounts(Replaced(std::string(account).replace(account.find("7\""), 1, "ten"), "3")),
+       "login_account zvid: 'ten'", false},
+      {Accounts(Replaced(std::string(account).replace(account.find("\"3\""), 3, "\"x7\""), "3")),
+       "login_account photoid: 'x7'", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
