@@ -83,13 +83,17 @@ constexpr Kind kKinds[] = {
 
 class RoadsTest : public zvtest::HostsTest {
  protected:
-  // What a package of the contact could move: its addresses, nickname and
-  // photo, and that it is reached (the watch alone changes the rest).
+  // What a package of the contact could move: its addresses and nickname,
+  // and that it is reached (the watch alone changes the rest); the photo
+  // only when it is the forger's (the contact's own first keep-alive may
+  // still bring its own).
   static std::string RecordOf(Host& h, const Host& contact) {
     std::string id = contact.account.id;
     std::string line = Until(h, "link " + id, "link " + id + ":", "public ");
     size_t reached = line.find("reached ");
-    return line.substr(reached, line.find(',', reached) - reached) + line.substr(line.find("; public"));
+    std::string record = line.substr(reached, line.find(',', reached) - reached) + line.substr(line.find("; public"));
+    size_t photo = record.find(", photo ");
+    return record.substr(0, photo) + (record.substr(photo) == ", photo 7" ? ", the forger's photo" : "");
   }
 
   // Both signed in, each reached by the other's keep-alives.
