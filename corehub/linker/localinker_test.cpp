@@ -185,6 +185,43 @@ TEST_F(LinkerTest, ALocalSignInOpensOnlyAnAccountWithItsConfirmedPassword) {
   EXPECT_TRUE(ILinkList_GetValid());
 }
 
+// Signed in at the server with a contact: a local sign-in with a wrong
+// password leaves that session whole; the right one signs it out (panel
+// and server told) before it opens the account.
+TEST_F(LinkerTest, ALocalSignInWhileSignedInIsCheckedBeforeTheSessionIsTouched) {
+  SignInAtServer(1, 12345, kServer, kCheck);
+  ASSERT_TRUE(ILink_AddLinkActRes(1, 777, 1, "bob", "", 0, 255, ""));
+  const uint8_t wrong[16] = {0xC1};
+  posted.clear();
+  SignIn(1, 12345, kServer, wrong, false);
+  const lktest::Posted* splash = Find(110000);
+  ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(splash->data[18], 0);
+  EXPECT_EQ(posted.size(), 1u);  // nothing to the panel or the server
+  EXPECT_EQ(ILink_GetLinkActResCount(), 1);
+  EXPECT_EQ(Env().bSignedOut, 0);
+  EXPECT_EQ(Env().bSignedIn, 1);
+  EXPECT_EQ(Device().bSignedInAtServer, 1);
+  EXPECT_TRUE(ILinkList_GetValid());
+  EXPECT_EQ(g_pZvActEnvConfig->pUserDoc->ui64ZVID, 12345u);
+
+  posted.clear();
+  SignIn(1, 12345, kServer, kCheck, false);
+  std::vector<uint32_t> panel = PostedTo(6);
+  ASSERT_EQ(panel.size(), 2u);
+  EXPECT_EQ(panel[0], 110400u);
+  EXPECT_EQ(panel[1], 110401u);
+  EXPECT_EQ(PostedTo(1), std::vector<uint32_t>{zvsrvno::C2S_LogoutAct_FromLocVco});
+  EXPECT_EQ(Find(110000)->data[18], 1);
+  EXPECT_EQ(Env().bSignedIn, 0);
+
+  // Signed in locally: another local sign-in sends nothing to the server.
+  posted.clear();
+  SignIn(1, 12345, kServer, kCheck, false);
+  EXPECT_TRUE(PostedTo(1).empty());
+  EXPECT_EQ(PostedTo(6), (std::vector<uint32_t>{110400, 110401}));
+}
+
 TEST_F(LinkerTest, AFailedSignInPutsBackTheAccountAFullListGaveUp) {
   for (uint64_t z = 1; z <= 30; ++z) Recent().AddObject(ZvAccountKey(1, z), new TZvAccountLog(1, z));
   // Without a local port the sign-in stops before it sends.
