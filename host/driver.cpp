@@ -16,6 +16,7 @@
 #include "host/ptcastcmd.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/gbk.h"
 #include "platform/netinfo.h"
 
 namespace zvhost {
@@ -52,24 +53,41 @@ bool Find(plat::ModuleHandle m, const char* name, F& out) {
   return out != nullptr;
 }
 
-// "class:number".
+// Decimal digits only, no sign or blank, within max.
+bool Digits(const std::string& text, uint64_t max, uint64_t& out) {
+  if (text.empty() || text.size() > 20) return false;
+  uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    uint64_t d = static_cast<uint64_t>(c - '0');
+    if (n > (max - d) / 10) return false;
+    n = n * 10 + d;
+  }
+  out = n;
+  return true;
+}
+
+// "class:number": a class 0 to 65535, a number 1 to 2^63-1.
 bool ParseAccount(const std::string& text, uint16_t& cls, uint64_t& zvid) {
   size_t colon = text.find(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;
-  char* end = nullptr;
-  unsigned long c = std::strtoul(text.c_str(), &end, 10);
-  if (end != text.c_str() + colon || c == 0 || c > 0x7FFE) return false;
-  unsigned long long z = std::strtoull(text.c_str() + colon + 1, &end, 10);
-  if (*end || z == 0) return false;
+  uint64_t c = 0, z = 0;
+  if (colon == std::string::npos || !Digits(text.substr(0, colon), 0xFFFF, c) ||
+      !Digits(text.substr(colon + 1), 0x7FFFFFFFFFFFFFFFull, z) || z == 0)
+    return false;
   cls = static_cast<uint16_t>(c);
   zvid = z;
   return true;
 }
 
+// A whole number within min..max, an optional minus sign before its digits.
 bool ParseNumber(const std::string& text, long min, long max, long& out) {
-  char* end = nullptr;
-  out = std::strtol(text.c_str(), &end, 10);
-  return !text.empty() && !*end && out >= min && out <= max;
+  bool minus = !text.empty() && text[0] == '-';
+  uint64_t n = 0;
+  if (!Digits(minus ? text.substr(1) : text, 0x7FFFFFFF, n)) return false;
+  long v = minus ? -static_cast<long>(n) : static_cast<long>(n);
+  if (v < min || v > max) return false;
+  out = v;
+  return true;
 }
 
 std::string AccountText(uint16_t cls, uint64_t zvid) {
@@ -144,6 +162,7 @@ bool Driver::Run(const std::string& line) {
   std::string args;
   std::string word = Split(line, args);
   bool ok = false;
+  m_refusalSaid = false;
   if (word == "account")
     ok = Account(args);
   else if (word == "contact")
@@ -184,7 +203,7 @@ bool Driver::Run(const std::string& line) {
     if (!known) ok = PortalCastCommand(m_core.module, word, args, known);
     if (!known) ok = false;
   }
-  if (!ok && !m_quit)
+  if (!ok && !m_quit && !m_refusalSaid)
     Say("cannot do \"" + word +
         "\"; commands: account, contact, contacts, link, relayslot, relayfor, relays, relaypeers, relaykeepalive, "
         "relaycheck, signin, signout, offline, chat, history, presence, note, minispace, userdoc, minipage, "
@@ -192,12 +211,20 @@ bool Driver::Run(const std::string& line) {
   return ok;
 }
 
+bool Driver::Refuse(const std::string& command, const std::string& why) {
+  Say("cannot do \"" + command + "\": " + why);
+  m_refusalSaid = true;
+  return false;
+}
+
 // account CLASS:NUMBER NICKNAME
 bool Driver::Account(const std::string& args) {
   std::vector<std::string> w = Words(args);
   uint16_t cls;
   uint64_t zvid;
-  if (w.size() != 2 || !ParseAccount(w[0], cls, zvid)) return false;
+  if (w.size() != 2) return Refuse("account", "it takes CLASS:NUMBER NICKNAME");
+  if (!ParseAccount(w[0], cls, zvid))
+    return Refuse("account", w[0] + " is no account: CLASS (0 to 65535):NUMBER (1 to 9223372036854775807)");
   ActMasterRecord m{};
   m_core.GetActMaster(&m);
   m.ServiceClass = cls;
@@ -416,7 +443,7 @@ void Driver::KeepChatRow(uint16_t cls, uint64_t zvid, bool mine, const std::stri
   std::string contact = std::to_string(zvid);
   if (!m_core.ChatRebuild(0, contact.c_str()) || !m_core.ChatNew(contact.c_str()) || !m_core.ChatInitial() ||
       !m_core.ChatLoadFile()) {
-    Say("the chat history of " + AccountText(cls, zvid) + " did not open");
+    Say("the chat history of " + AccountText(cls, zvid) + " could not be opened, the chat is not kept (the log says why)");
     m_core.ChatFree();
     return;
   }
@@ -428,7 +455,8 @@ void Driver::KeepChatRow(uint16_t cls, uint64_t zvid, bool mine, const std::stri
   row->ui64ZVID = mine ? m_ui64ZVID : zvid;
   row->tmSend = static_cast<int32_t>(plat::TimeNow());
   row->nFontIndex = 8;
-  if (!m_core.ChatAddRow(row.get())) Say("the chat row to the history of " + AccountText(cls, zvid) + " was not kept");
+  if (!m_core.ChatAddRow(row.get()))
+    Say("the chat row of " + AccountText(cls, zvid) + " could not be saved to its history (the log says why)");
   m_core.ChatFree();
 }
 
@@ -438,10 +466,17 @@ bool Driver::History(const std::string& args) {
   uint64_t zvid;
   if (!ParseAccount(args, cls, zvid)) return false;
   std::string contact = std::to_string(zvid);
-  bool open = m_core.ChatNew(contact.c_str()) && m_core.ChatInitial() && m_core.ChatLoadFile();
+  // A contact never chatted with has an empty history, made as a chat would.
+  bool open = m_core.ChatRebuild(0, contact.c_str()) && m_core.ChatNew(contact.c_str()) && m_core.ChatInitial() &&
+              m_core.ChatLoadFile();
   int32_t rows = open ? m_core.ChatRowCount() : 0;
-  if (open && rows > 0) m_core.ChatLoadXML(1, rows);
-  int32_t n = open ? m_core.ChatMsgCount() : 0;
+  if (open && rows > 0) open = m_core.ChatLoadXML(1, rows);
+  if (!open) {
+    m_core.ChatFree();
+    Say("the chat history of " + AccountText(cls, zvid) + " could not be read (the log says why)");
+    return true;
+  }
+  int32_t n = m_core.ChatMsgCount();
   Say("history of " + AccountText(cls, zvid) + ": " + std::to_string(n) + " rows");
   auto row = std::make_unique<TZvChatMsgChunk>();
   for (int32_t i = 0; i < n; ++i)
@@ -449,7 +484,7 @@ bool Driver::History(const std::string& args) {
       Say(std::string("history ") + (row->bMine ? "to " : "from ") + AccountText(cls, zvid) + ": " +
           std::string(row->szText, strnlen(row->szText, sizeof(row->szText))));
   m_core.ChatFree();
-  return open;
+  return true;
 }
 
 // The contact the words name, its record copied; a line when it is none.
@@ -609,37 +644,52 @@ bool Driver::RelayCheck(const std::string& args) {
   return true;
 }
 
-// chat CLASS:NUMBER short|middle|long TEXT: the text goes into the field of
-// the size (40, 220 or 1024 bytes), cut when longer.
+// chat CLASS:NUMBER [short|middle|long] TEXT: the text goes into the field
+// of the size (40, 220 or 1024 bytes); without a size, the smallest that
+// holds it. A longer text is cut on a whole character, and said so.
 bool Driver::Chat(const std::string& args) {
   std::string rest;
   std::string who = Split(args, rest);
-  std::string text;
-  std::string size = Split(rest, text);
   uint16_t cls;
   uint64_t zvid;
   if (!ParseAccount(who, cls, zvid)) return false;
-  uint32_t serviceNo, field;
-  uint16_t type;
-  if (size == "short") {
-    serviceNo = zvsrvno::SendC2C_ShortMsg_FromChatDlgVco, field = 40, type = 2;
-  } else if (size == "middle") {
-    serviceNo = zvsrvno::SendC2C_MiddleMsg_FromChatDlgVco, field = 220, type = 4;
-  } else if (size == "long") {
-    serviceNo = zvsrvno::SendC2C_LongMsg_FromChatDlgVco, field = 1024, type = 7;
-  } else {
-    return false;
+  struct Size {
+    const char* name;
+    uint32_t serviceNo, field;
+    uint16_t type;
+  };
+  static constexpr Size kSizes[] = {{"short", zvsrvno::SendC2C_ShortMsg_FromChatDlgVco, 40, 2},
+                                    {"middle", zvsrvno::SendC2C_MiddleMsg_FromChatDlgVco, 220, 4},
+                                    {"long", zvsrvno::SendC2C_LongMsg_FromChatDlgVco, 1024, 7}};
+  std::string text;
+  std::string word = Split(rest, text);
+  const Size* size = nullptr;
+  for (const Size& z : kSizes)
+    if (word == z.name) size = &z;
+  if (!size) {
+    text = rest;
+    for (const Size& z : kSizes)
+      if (!size && text.size() <= z.field) size = &z;
+    if (!size) size = &kSizes[2];
   }
-  auto* block = static_cast<uint8_t*>(m_core.AllocMem(type));
-  if (!block) return false;
+  if (text.empty()) return Refuse("chat", "the text is empty: chat CLASS:NUMBER [short|middle|long] TEXT");
+  ActChunkRecord a{};
+  m_core.GetActChunk(&a);
+  if (m_ui64ZVID == 0 || a.bSignedOut) return Refuse("chat", "no account is signed in");
+  if (m_core.LinkIndex(cls, zvid) < 0) return Refuse("chat", AccountText(cls, zvid) + " is no contact");
+  auto* block = static_cast<uint8_t*>(m_core.AllocMem(size->type));
+  if (!block) return Refuse("chat", "no memory block");
   uint8_t* data = block + 12;
+  std::memset(data, 0, 23 + size->field);
   std::memcpy(data, &cls, 2);
   std::memcpy(data + 8, &zvid, 8);
-  size_t n = text.size() < field ? text.size() : field;
+  size_t n = plat::GbkCutLength(text, size->field);
   std::memcpy(data + 23, text.data(), n);
-  m_core.PostMessage2(kServiceEnvironment, kClassHello, 0, 0, serviceNo, block, 23 + field, type);
+  m_core.PostMessage2(kServiceEnvironment, kClassHello, 0, 0, size->serviceNo, block, 23 + size->field, size->type);
   KeepChatRow(cls, zvid, true, text.substr(0, n));
-  Say("chat to " + AccountText(cls, zvid) + " (" + size + ", " + std::to_string(n) + " bytes) posted");
+  Say("chat to " + AccountText(cls, zvid) + " (" + size->name + ", " + std::to_string(n) + " bytes) posted");
+  if (n < text.size())
+    Say("the text was cut to " + std::to_string(n) + " of its " + std::to_string(text.size()) + " bytes");
   return true;
 }
 

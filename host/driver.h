@@ -115,6 +115,8 @@ class Driver {
   bool QuitAsked() const { return m_quit; }
 
  private:
+  // Says why the command was not done (and what it takes); false.
+  bool Refuse(const std::string& command, const std::string& why);
   bool Account(const std::string& args);
   bool Contact(const std::string& args);
   bool RelaySlot(const std::string& args);
@@ -149,6 +151,7 @@ class Driver {
   uint16_t m_ui16SrvCls = 0;
   uint64_t m_ui64ZVID = 0;
   bool m_quit = false;
+  bool m_refusalSaid = false;  // the command under way said why it was not done
   bool m_atServer = false;  // the sign-in under way goes to the server
   // The relays kept alive (class, number) until sign-out or turning offline.
   std::vector<std::pair<uint16_t, uint64_t>> m_keptRelays;

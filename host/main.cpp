@@ -113,7 +113,15 @@ class CommandReader {
       int r = ::poll(&p, 1, 100);
       if (r <= 0) continue;
       ssize_t n = ::read(0, buf, sizeof(buf));
-      if (n <= 0) return;  // the end of the input: no more commands
+      if (n <= 0) {
+        // The end of the input ends the host as "quit" would.
+        {
+          std::lock_guard<std::mutex> g(m_mutex);
+          m_lines.push_back("quit");
+        }
+        plat::PostMessage(m_form, kMsgCommand, 0, 0);
+        return;
+      }
       pending.append(buf, static_cast<size_t>(n));
       for (size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
         std::string line = pending.substr(0, eol);

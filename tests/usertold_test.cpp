@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/files.h"
+
 #include "tests/support/hosts.h"
 
 namespace {
@@ -48,6 +50,68 @@ TEST_F(UserToldTest, ARefusedLocalSignInKeepsTheSessionAtTheServer) {
   EXPECT_FALSE(m_service.WaitFor("600502 account sign-out 1:10001", kWaitMs).empty()) << m_service.Output();
   Quit(m_alice);
   Quit(m_bob);
+}
+
+// A chat that cannot go is refused at once, said why, and not kept as sent.
+TEST_F(UserToldTest, AChatWithoutARoadIsRefusedAndNotKept) {
+  StartService(false);
+  StartHost(m_alice);
+  Run(m_alice, "chat 1:10002 short too early", "cannot do \"chat\": no account is signed in");
+  SignIn(m_alice);
+  Run(m_alice, "chat 1:10003 short who are you", "cannot do \"chat\": 1:10003 is no contact");
+  Run(m_alice, "contact 1:10002 9 4 1", "contact 1:10002");
+  Run(m_alice, "chat 1:10002 short ", "cannot do \"chat\": the text is empty");
+  Run(m_alice, "history 1:10003", "history of 1:10003: 0 rows");
+  Run(m_alice, "history 1:10002", "history of 1:10002: 0 rows");
+  EXPECT_EQ(m_alice.child.Output().find("posted"), std::string::npos) << m_alice.child.Output();
+  Quit(m_alice);
+}
+
+// A text longer than its field is cut before a whole character, and the
+// sender is told; without a size the text's length picks one.
+TEST_F(UserToldTest, TextsAreCutOnWholeCharactersAndTheCutIsTold) {
+  TwoFriends();
+  std::string text = std::string(39, 'a') + "中";  // 41 bytes, the last character across the field's end
+  Run(m_alice, "chat 1:10002 short " + text, "the text was cut to 39 of its 41 bytes");
+  EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001 (39 bytes): " + std::string(39, 'a'), kWaitMs).empty())
+      << m_bob.child.Output();
+  Run(m_alice, "chat 1:10002 " + text, "chat to 1:10002 (middle, 41 bytes) posted");
+  EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001 (41 bytes): " + text, kWaitMs).empty())
+      << m_bob.child.Output();
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
+// A chat history that cannot be written: the chat still goes, the host says
+// the history was not kept and the log names the file and why; reading it
+// says it could not be read, never "0 rows".
+TEST_F(UserToldTest, AHistoryThatCannotBeKeptIsTold) {
+  TwoFriends();
+  std::string file = m_alice.program + "../10001/MsgBox/10001-10002.chat.zv!";
+  ASSERT_TRUE(plat::CreateFolder(file));  // a folder where the file would be
+  Run(m_alice, "chat 1:10002 short not kept", "could not be opened, the chat is not kept");
+  EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001", kWaitMs).empty()) << m_bob.child.Output();
+  Run(m_alice, "history 1:10002", "the chat history of 1:10002 could not be read");
+  EXPECT_EQ(m_alice.child.Output().find("history of 1:10002: 0 rows"), std::string::npos);
+  m_alice.child.Send("quit");
+  EXPECT_EQ(m_alice.child.Finish(kWaitMs), 0);
+  std::string log;
+  plat::ReadFile(m_alice.program + "vevevidav.log", log);
+  EXPECT_NE(log.find("IChatHistory: cannot open "), std::string::npos) << log;
+  EXPECT_NE(log.find("10001-10002.chat.zv!: a folder stands in its place"), std::string::npos) << log;
+  Quit(m_bob);
+}
+
+// Numbers are checked and named; the end of the input ends the host.
+TEST_F(UserToldTest, CommandsCheckTheirNumbersAndTheInputsEndStopsTheHost) {
+  StartService(false);
+  StartHost(m_alice);
+  for (const char* bad : {"account 1:-5 eve", "account 70000:5 eve", "account 1:9223372036854775808 eve",
+                          "account 1:0 eve"})
+    Run(m_alice, bad, "cannot do \"account\": ");
+  EXPECT_FALSE(plat::FolderExists(m_alice.program + "../18446744073709551611"));
+  EXPECT_EQ(m_alice.child.Finish(kWaitMs), 0) << m_alice.child.Output();
+  EXPECT_NE(m_alice.child.Output().find("told to stop"), std::string::npos) << m_alice.child.Output();
 }
 
 }  // namespace
