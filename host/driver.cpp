@@ -199,9 +199,11 @@ bool Driver::Run(const std::string& line) {
     return true;
   else {
     bool known = false;
-    ok = PresenceCommand(m_core.module, word, args, known);
+    std::string why;
+    ok = PresenceCommand(m_core.module, word, args, known, why);
     if (!known) ok = PortalCastCommand(m_core.module, word, args, known);
     if (!known) ok = false;
+    if (!ok && !why.empty()) Refuse(word, why);
   }
   if (!ok && !m_quit && !m_refusalSaid)
     Say("cannot do \"" + word +

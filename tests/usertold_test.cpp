@@ -102,6 +102,31 @@ TEST_F(UserToldTest, AHistoryThatCannotBeKeptIsTold) {
   Quit(m_bob);
 }
 
+// An own note, configuration and user document set by command reach a
+// reachable contact with the regular announce, without "announce"; values
+// out of their field's range and an announce to a stranger are refused.
+TEST_F(UserToldTest, OwnPresenceSetByCommandTravelsWithoutAnnounce) {
+  // Learnt from the server's address lists, the two reach each other.
+  StartService();
+  StartHost(m_alice);
+  StartHost(m_bob);
+  SignIn(m_alice);
+  SignIn(m_bob);
+  EXPECT_FALSE(m_alice.child.WaitFor("2226 contact list: 1:10002 reachable", kWaitMs).empty()) << m_alice.child.Output();
+  for (Host* h : {&m_alice, &m_bob}) Run(*h, "presence open", "presence documents loaded");
+  Run(m_alice, "userdoc own 70000 1 2 3", "cannot do \"userdoc\": 70000 is out of its field's range");
+  Run(m_alice, "minispace own 1 2 3 x 1 2 3 4 5 6", "cannot do \"minispace\": x is no 32-bit number");
+  Run(m_alice, "announce 1:10003", "cannot do \"announce\": 1:10003 is no contact");
+  Run(m_alice, "note own 不用宣告", "own Note set at ");
+  Run(m_alice, "minispace own 1002 3 255 7 1 2 3 4 5 0", "own MiniSpaceCfg set at ");
+  Run(m_alice, "userdoc own 3 1200 2 45", "own UserDoc set at ");
+  for (const char* kind : {"2281 presence kind 1 from 1:10001: note \"不用宣告\"", "2281 presence kind 3 from 1:10001"})
+    EXPECT_FALSE(m_bob.child.WaitFor(kind, kWaitMs).empty()) << kind << "\n" << m_bob.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("presence announced"), std::string::npos);
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
 // Numbers are checked and named; the end of the input ends the host.
 TEST_F(UserToldTest, CommandsCheckTheirNumbersAndTheInputsEndStopsTheHost) {
   StartService(false);
