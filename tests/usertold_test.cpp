@@ -52,6 +52,26 @@ TEST_F(UserToldTest, ARefusedLocalSignInKeepsTheSessionAtTheServer) {
   Quit(m_bob);
 }
 
+// The same account signed in on a second host: the first is told by the
+// server and goes offline at once, not after the silence.
+TEST_F(UserToldTest, ASecondSignInElsewhereTurnsTheFirstOfflineAtOnce) {
+  StartService(false);
+  StartHost(m_alice);
+  SignIn(m_alice);
+  Host second(kAlice);
+  second.program = MakeInstall("alice-2", m_servicePort);
+  Launch(second);
+  SignIn(second);
+  EXPECT_FALSE(m_alice.child.WaitFor("2277 account panel: 1:10001 offline", 20000).empty()) << m_alice.child.Output();
+  EXPECT_FALSE(m_service.WaitFor("ends its earlier session", kWaitMs).empty()) << m_service.Output();
+  std::string log;
+  m_alice.child.Send("quit");
+  EXPECT_EQ(m_alice.child.Finish(kWaitMs), 0);
+  plat::ReadFile(m_alice.program + "vevevidav.log", log);
+  EXPECT_NE(log.find("signed in elsewhere"), std::string::npos) << log;
+  Quit(second);
+}
+
 // A chat that cannot go is refused at once, said why, and not kept as sent.
 TEST_F(UserToldTest, AChatWithoutARoadIsRefusedAndNotKept) {
   StartService(false);

@@ -222,6 +222,33 @@ TEST_F(LinkerTest, ALocalSignInWhileSignedInIsCheckedBeforeTheSessionIsTouched) 
   EXPECT_EQ(PostedTo(6), (std::vector<uint32_t>{110400, 110401}));
 }
 
+// A refusal on the live session (the account signed in elsewhere) turns
+// the account offline at once; a refusal of a sign-in under way does not.
+TEST_F(LinkerTest, ARefusalOfTheLiveSessionTurnsItOfflineAtOnce) {
+  SignInAtServer(1, 12345, kServer, kCheck);
+  ASSERT_TRUE(ILink_AddLinkActRes(1, 777, 1, "bob", "", 0, 255, ""));
+  Data refused(144);
+  refused.Put<uint16_t>(0, 1).Put<uint64_t>(8, 12345).Put<uint16_t>(106, 2);
+  posted.clear();
+  ToLinker(100000, refused, 3);
+  EXPECT_EQ(PostedTo(6), std::vector<uint32_t>{110404});
+  EXPECT_EQ(Find(110000), nullptr);
+  EXPECT_TRUE(PostedTo(1).empty());  // the server has no session to sign out of
+  EXPECT_EQ(Env().bSignedIn, 0);
+  EXPECT_EQ(Env().bSignedOut, 0);
+  EXPECT_EQ(Device().bSignedInAtServer, 0);
+  EXPECT_EQ(ILink_GetLinkActResCount(), 1);
+  EXPECT_TRUE(LogHas("signed in elsewhere"));
+
+  SignInAtServer(1, 12345, kServer, kCheck);
+  SignIn(1, 12345, kServer, kCheck, true);  // asked again: the answer is awaited
+  posted.clear();
+  ToLinker(100000, refused, 3);
+  EXPECT_TRUE(PostedTo(6).empty());
+  ASSERT_NE(Find(110000), nullptr);
+  EXPECT_EQ(Find(110000)->data[18], 0);
+}
+
 TEST_F(LinkerTest, AFailedSignInPutsBackTheAccountAFullListGaveUp) {
   for (uint64_t z = 1; z <= 30; ++z) Recent().AddObject(ZvAccountKey(1, z), new TZvAccountLog(1, z));
   // Without a local port the sign-in stops before it sends.
