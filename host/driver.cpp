@@ -28,7 +28,11 @@ constexpr uint16_t kServiceEnvironment = 0;
 constexpr uint16_t kClassHello = 1;
 constexpr uint16_t kClassLinker = 2;
 constexpr uint32_t kSignIn = 130002;
+constexpr uint32_t kOfflineSignIn = 130001;
 constexpr uint32_t kSignOut = 130004;
+constexpr uint32_t kSignInAnswerMs = 10000;
+constexpr uint32_t kBackOffFirstS = 5;
+constexpr uint32_t kBackOffMostS = 60;
 constexpr uint32_t kTurnOffline = 130005;
 
 constexpr char kEmptySysHistory[] =
@@ -356,19 +360,38 @@ Driver::Driver(const Core& core, plat::WndHandle mainForm) : m_core(core), m_mai
 // the local linker; at the server once the hello server's address is known.
 bool Driver::SignIn(const std::string& args) {
   std::vector<std::string> w = Words(args);
-  if (m_ui64ZVID == 0 || w.size() != 2 || (w[0] != "server" && w[0] != "local") || m_lookup == kLookupRunning)
-    return false;
+  if (m_ui64ZVID == 0) return Refuse("signin", "no account yet: account CLASS:NUMBER NICKNAME first");
+  if (w.size() != 2 || (w[0] != "server" && w[0] != "local"))
+    return Refuse("signin", "it takes signin server|local PASSWORD");
+  if (m_lookup == kLookupRunning) return Refuse("signin", "the hello server is being looked up for a sign-in");
   PasswordDigests(w[1], m_abServerDigest, m_abCheckDigest);
   m_atServer = w[0] == "server";
+  m_tmRetry = 0;
   if (!m_atServer) {
-    SendSignIn();
+    SendSignIn(kSignIn);
     return true;
   }
+  m_ui32SignInNo = kSignIn;
+  LookUpHelloServer();
+  return true;
+}
+
+void Driver::LookUpHelloServer() {
   if (m_lookupThread.joinable()) m_lookupThread.join();
   m_lookup = kLookupRunning;
   m_lookupThread = std::thread([this] { m_lookup = m_core.GetHelloServerIP() ? kLookupFound : kLookupFailed; });
   Say("looking up the hello server");
-  return true;
+}
+
+void Driver::RetryLater(const std::string& why) {
+  // The account was made by the first sign-in: again, only the request.
+  m_ui32SignInNo = kOfflineSignIn;
+  m_tmRetry = plat::TickCount() + m_ui32BackOffS * 1000;
+  if (m_tmRetry == 0) m_tmRetry = 1;
+  std::string line = why + "; signing in again at the server in " + std::to_string(m_ui32BackOffS) + " s";
+  Say(line);
+  zv::LogAppendF("zvhost: %s", line.c_str());
+  m_ui32BackOffS = std::min<uint32_t>(m_ui32BackOffS * 2, kBackOffMostS);
 }
 
 Driver::~Driver() {
@@ -377,7 +400,7 @@ Driver::~Driver() {
   plat::DestroyWindow(m_register);
 }
 
-void Driver::SendSignIn() {
+void Driver::SendSignIn(uint32_t serviceNo) {
   int32_t link = m_atServer ? 1 : 0;
   m_core.SetShareChunk("g_ui16DoingLoginServiceClass", 4, 2, &m_ui16SrvCls);
   m_core.SetShareChunk("g_ui64DoingLoginZVID", 6, 8, &m_ui64ZVID);
@@ -394,17 +417,35 @@ void Driver::SendSignIn() {
   std::memcpy(data + 8, &m_ui64ZVID, 8);
   std::memcpy(data + 16, m_abServerDigest, 16);
   std::memcpy(data + 32, m_abCheckDigest, 16);
+  // A sign-in at the server is kept to be sent again when it gets no
+  // answer or the account falls offline; a local one is forgotten.
+  m_bResignKept = m_atServer;
+  if (!m_atServer) {
+    std::memset(m_abServerDigest, 0, sizeof(m_abServerDigest));
+    std::memset(m_abCheckDigest, 0, sizeof(m_abCheckDigest));
+  }
+  m_core.PostMessage2(kServiceEnvironment, kClassLinker, 0, 0, serviceNo, block, 48, 1);
+  m_tmSignInSent = m_atServer ? std::max<uint32_t>(plat::TickCount(), 1) : 0;
+  Say("sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + (m_atServer ? " sent to the hello server" : " asked"));
+}
+
+void Driver::ForgetSignIn() {
+  m_bResignKept = false;
+  m_tmRetry = 0;
+  m_tmSignInSent = 0;
+  m_ui32BackOffS = kBackOffFirstS;
   std::memset(m_abServerDigest, 0, sizeof(m_abServerDigest));
   std::memset(m_abCheckDigest, 0, sizeof(m_abCheckDigest));
-  m_core.PostMessage2(kServiceEnvironment, kClassLinker, 0, 0, kSignIn, block, 48, 1);
-  Say("sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + (m_atServer ? " sent to the hello server" : " asked"));
 }
 
 // signout | offline: the link list saved when it changed, then 130004 or
 // 130005 to the local linker.
 bool Driver::SignOut(uint32_t serviceNo) {
-  if (m_ui64ZVID == 0) return false;
+  if (m_ui64ZVID == 0) return Refuse(serviceNo == kSignOut ? "signout" : "offline", "no account yet");
   m_keptRelays.clear();
+  // Asked for: the host does not sign in again by itself.
+  ForgetSignIn();
+  m_bAtServerNow = false;
   if (m_core.LinkListGetDirty() && !m_core.LinkListSave()) Say("the link list was not saved");
   auto* block = static_cast<uint8_t*>(m_core.AllocMem(1));
   if (!block) return false;
@@ -421,11 +462,24 @@ void Driver::OnTick() {
     m_tmRelayKeepAlive = plat::TickCount();
     for (const auto& [cls, zvid] : m_keptRelays) SendRelayKeepAlives(cls, zvid);
   }
+  uint32_t now = plat::TickCount();
+  if (m_tmSignInSent && now - m_tmSignInSent >= kSignInAnswerMs) {
+    m_tmSignInSent = 0;
+    RetryLater("the sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + " got no answer within " +
+               std::to_string(kSignInAnswerMs / 1000) + " s");
+  }
+  if (m_tmRetry && static_cast<int32_t>(now - m_tmRetry) >= 0 && m_lookup == kLookupNone && m_bResignKept) {
+    m_tmRetry = 0;
+    m_atServer = true;
+    Say("signing in again at the server as " + AccountText(m_ui16SrvCls, m_ui64ZVID));
+    LookUpHelloServer();
+  }
   int lookup = m_lookup;
   if (lookup != kLookupFound && lookup != kLookupFailed) return;
   m_lookupThread.join();
   m_lookup = kLookupNone;
-  if (lookup == kLookupFound) SendSignIn();
+  if (lookup == kLookupFound) SendSignIn(m_ui32SignInNo);
+  else if (m_bResignKept) RetryLater("the hello server's address is unknown");
   else Say("the hello server's address is unknown");
 }
 
@@ -755,6 +809,12 @@ bool Driver::OnWindowMessage(const plat::WindowMessage& m) {
                                                     : "offline";
     Say(std::to_string(m.message) + " account panel: " + AccountText(cls, zvid) + " " + what);
     if (block) m_core.FreeMem(1, block);
+    // Fallen offline by itself while signed in at the server: back, as a
+    // host would, from the saved sign-in.
+    if (m.message == kMsgWentOffline && m_bAtServerNow && m_bResignKept) {
+      m_bAtServerNow = false;
+      RetryLater("the account " + AccountText(cls, zvid) + " went offline");
+    }
     return true;
   }
   if (!block) return true;
@@ -782,9 +842,27 @@ void Driver::OnSplash(const plat::WindowMessage& m) {
   m_core.FreeMem(1, block);
   Say("2224 sign-in splash: " + AccountText(cls, zvid) + " result " + std::to_string(result) + ", success " +
       std::to_string(success));
-  if (!success) Say("the sign-in of " + AccountText(cls, zvid) + " was refused");
-  else if (result == 98) Say("signed in as " + AccountText(cls, zvid) + " without the server");
-  else Say("signed in at the server as " + AccountText(cls, zvid));
+  if (m_tmSignInSent) m_tmSignInSent = 0;
+  if (!success) {
+    Say("the sign-in of " + AccountText(cls, zvid) + " was refused" +
+        (result == 2 ? ": the account signed in elsewhere" : ""));
+    // A password the server refused, or a session it ended for a sign-in
+    // elsewhere, is not offered again by itself.
+    if (result != 98) {
+      if (m_tmRetry) Say("not signing in again by itself");
+      ForgetSignIn();
+    }
+  } else if (result == 98) {
+    Say("signed in as " + AccountText(cls, zvid) + " without the server");
+    m_bAtServerNow = false;
+  } else {
+    Say("signed in at the server as " + AccountText(cls, zvid));
+    m_bAtServerNow = true;
+    m_ui32BackOffS = kBackOffFirstS;
+    m_tmRetry = 0;
+    // Fallen offline later, the account signs in again the offline way.
+    m_ui32SignInNo = kOfflineSignIn;
+  }
 }
 
 void Driver::OnRegister(const plat::WindowMessage& m) {

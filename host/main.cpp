@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "host/driver.h"
 #include "host/parsecmd.h"
+#include "host/scaledclock.h"
 #include "platform/module.h"
 #include "platform/thread.h"
 #include "platform/window.h"
@@ -53,6 +54,7 @@ struct Options {
   uint16_t udpPort = 0;
   bool commands = false;
   bool quiet = false;
+  uint32_t timeScale = 1;
   std::vector<zvhost::ParseRequest> parses;
 };
 
@@ -79,6 +81,7 @@ void Usage() {
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"
                "                          quit\n"
                "  --quiet               no line per second about the passes\n"
+               "  --time-scale N        for tests: the clock runs N times faster, 1 to 100 (default 1)\n"
                "  --parse REQUEST KEY FILE  hand FILE to the page parser under the provider KEY and print\n"
                "                        the records (REQUEST: portal, rows, pages, list, search, related, or\n"
                "                        detail[:KIND] with the caller's kind 0-3, video by default);\n"
@@ -163,7 +166,8 @@ bool Parse(int argc, char** argv, Options& o) {
   };
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    bool takesValue = a == "--program-folder" || a == "--run-ms" || a == "--load" || a == "--udp-port";
+    bool takesValue =
+        a == "--program-folder" || a == "--run-ms" || a == "--load" || a == "--udp-port" || a == "--time-scale";
     if (takesValue && i + 1 >= argc) return bad(a + " needs a value");
     std::string v = takesValue ? argv[++i] : "";
     uint64_t n = 0;
@@ -177,6 +181,9 @@ bool Parse(int argc, char** argv, Options& o) {
     } else if (a == "--udp-port") {
       if (!Number(v, 1025, 65534, n)) return bad("--udp-port " + v + ": a port from 1025 to 65534");
       o.udpPort = static_cast<uint16_t>(n);
+    } else if (a == "--time-scale") {
+      if (!Number(v, 1, 100, n)) return bad("--time-scale " + v + ": a whole number from 1 to 100");
+      o.timeScale = static_cast<uint32_t>(n);
     } else if (a == "--commands") {
       o.commands = true;
     } else if (a == "--quiet") {
@@ -242,6 +249,8 @@ int main(int argc, char** argv) {
     plat::SetProgramFolder(opt.programFolder);
   }
   if (!opt.parses.empty()) return zvhost::RunParseRequests(opt.parses);
+  static zvhost::ScaledClock scaled(opt.timeScale);
+  if (opt.timeScale > 1) plat::SetClock(&scaled);
   std::printf("zvhost: program folder %s\n", plat::ProgramFolder().c_str());
 
   std::vector<plat::ModuleHandle> modules;
@@ -385,5 +394,6 @@ int main(int argc, char** argv) {
     std::printf("zvhost: core stopped after %llu passes (%llu with the watches)\n",
                 static_cast<unsigned long long>(passes.total), static_cast<unsigned long long>(passes.watches));
   std::printf("zvhost: stopped\n");
+  plat::SetClock(nullptr);
   return result;
 }

@@ -56,6 +56,7 @@ TEST_F(UserToldTest, ARefusedLocalSignInKeepsTheSessionAtTheServer) {
 // server and goes offline at once, not after the silence.
 TEST_F(UserToldTest, ASecondSignInElsewhereTurnsTheFirstOfflineAtOnce) {
   StartService(false);
+  m_alice.args = {"--time-scale", "10"};  // a sign-in again would come within a second
   StartHost(m_alice);
   SignIn(m_alice);
   Host second(kAlice);
@@ -64,12 +65,63 @@ TEST_F(UserToldTest, ASecondSignInElsewhereTurnsTheFirstOfflineAtOnce) {
   SignIn(second);
   EXPECT_FALSE(m_alice.child.WaitFor("2277 account panel: 1:10001 offline", 20000).empty()) << m_alice.child.Output();
   EXPECT_FALSE(m_service.WaitFor("ends its earlier session", kWaitMs).empty()) << m_service.Output();
+  // It does not take the account back from the other host.
+  EXPECT_TRUE(m_alice.child.WaitFor("signing in again at the server as", 3000).empty()) << m_alice.child.Output();
+  EXPECT_NE(m_alice.child.Output().find("signed in elsewhere"), std::string::npos) << m_alice.child.Output();
   std::string log;
   m_alice.child.Send("quit");
   EXPECT_EQ(m_alice.child.Finish(kWaitMs), 0);
   plat::ReadFile(m_alice.program + "vevevidav.log", log);
   EXPECT_NE(log.find("signed in elsewhere"), std::string::npos) << log;
   Quit(second);
+}
+
+// The service ends and comes back under two signed-in hosts: each turns
+// offline after the server's silence and signs in again by itself, saying
+// so, and they chat again. Their clocks run ten times faster.
+TEST_F(UserToldTest, HostsSignInAgainAfterTheServiceCameBack) {
+  StartService(false);
+  for (Host* h : {&m_alice, &m_bob}) {
+    h->args = {"--time-scale", "10"};
+    StartHost(*h);
+    SignIn(*h);
+  }
+  Befriend(m_alice, m_bob, 4, 1);
+  Befriend(m_bob, m_alice, 4, 1);
+  RestartService();
+  for (Host* h : {&m_alice, &m_bob}) {
+    std::string id = h->account.id;
+    EXPECT_FALSE(h->child.WaitFor("2277 account panel: " + id + " offline", kWaitMs).empty()) << h->child.Output();
+    EXPECT_FALSE(h->child.WaitFor("went offline; signing in again at the server in 5 s", kWaitMs).empty());
+    EXPECT_FALSE(h->child.WaitFor("signed in at the server as " + id, kWaitMs).empty()) << h->child.Output();
+  }
+  EXPECT_FALSE(m_service.WaitFor("600101 sign-in 1:10001", kWaitMs).empty()) << m_service.Output();
+  Befriend(m_alice, m_bob, 4, 1);
+  Befriend(m_bob, m_alice, 4, 1);
+  Run(m_alice, "chat 1:10002 short back again", "posted");
+  EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001 (10 bytes): back again", kWaitMs).empty())
+      << m_bob.child.Output();
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
+// A sign-in the hello server never answers is told after 10 s, with a log
+// line, and sent again after 5 s, then 10 s.
+TEST_F(UserToldTest, AnUnansweredSignInIsToldAndSentAgain) {
+  int silent = zvtest::FreeUdpPort();
+  m_alice.program = MakeInstall("alice", silent);
+  m_alice.args = {"--time-scale", "10"};
+  Launch(m_alice);
+  ASSERT_TRUE(m_alice.child.Send(std::string("signin server ") + kAlice.password));
+  for (const char* step : {"got no answer within 10 s; signing in again at the server in 5 s",
+                           "signing in again at the server as 1:10001",
+                           "got no answer within 10 s; signing in again at the server in 10 s"})
+    EXPECT_FALSE(m_alice.child.WaitFor(step, kWaitMs).empty()) << step << "\n" << m_alice.child.Output();
+  m_alice.child.Send("quit");
+  EXPECT_EQ(m_alice.child.Finish(kWaitMs), 0);
+  std::string log;
+  plat::ReadFile(m_alice.program + "vevevidav.log", log);
+  EXPECT_NE(log.find("zvhost: the sign-in of 1:10001 got no answer within 10 s"), std::string::npos) << log;
 }
 
 // A chat that cannot go is refused at once, said why, and not kept as sent.

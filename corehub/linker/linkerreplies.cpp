@@ -247,15 +247,15 @@ void CVcoLocalLinker::ProcS2C_LoginMasterAct_Return(const uint8_t* d) {
   uint16_t result = Get<uint16_t>(d, 106);
   uint8_t success = d[108];
   bool local = result == 98;
-  if (!success && EndedElsewhere(srvCls, zvid)) {
+  bool ended = !success && EndedElsewhere(srvCls, zvid);
+  if (ended) {
     zv::LogAppendF("CVcoLocalLinker::ProcS2C_LoginMasterAct_Return(): the server ended the session of %u:%llu "
                    "(result %u): signed in elsewhere",
                    static_cast<unsigned>(srvCls), static_cast<unsigned long long>(zvid), static_cast<unsigned>(result));
     TurnOfflineReset();
-    PostAccount(kAccountPannel, 110404, srvCls, zvid, kNoBlock);
+  } else if (success && !AcceptSignIn(d, local)) {
     return;
   }
-  if (success && !AcceptSignIn(d, local)) return;
 
   uint8_t* block = TakeBlock(1, kNoBlock);
   if (!block) return;
@@ -265,6 +265,8 @@ void CVcoLocalLinker::ProcS2C_LoginMasterAct_Return(const uint8_t* d) {
   Put<uint16_t>(r, 16, result);
   r[18] = success;
   Post(kLoginSplash, 110000, block, 19, 1);
+  // The splash learns why, so that a host does not sign in again.
+  if (ended) PostAccount(kAccountPannel, 110404, srvCls, zvid, kNoBlock);
   if (!success) return;
   if (!PostAccount(kAccountPannel, 110401, srvCls, zvid, kNoBlock) || local) return;
   zv::SetServerSignInFlag(1);

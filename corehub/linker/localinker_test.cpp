@@ -232,7 +232,8 @@ TEST_F(LinkerTest, ARefusalOfTheLiveSessionTurnsItOfflineAtOnce) {
   posted.clear();
   ToLinker(100000, refused, 3);
   EXPECT_EQ(PostedTo(6), std::vector<uint32_t>{110404});
-  EXPECT_EQ(Find(110000), nullptr);
+  ASSERT_NE(Find(110000), nullptr);  // the splash learns why
+  EXPECT_EQ(Find(110000)->At<uint16_t>(16), 2);
   EXPECT_TRUE(PostedTo(1).empty());  // the server has no session to sign out of
   EXPECT_EQ(Env().bSignedIn, 0);
   EXPECT_EQ(Env().bSignedOut, 0);
