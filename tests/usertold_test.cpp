@@ -4,6 +4,7 @@
 // cannot be kept says so. Real zvhost and zvservice processes on loopback.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/files.h"
@@ -197,6 +198,37 @@ TEST_F(UserToldTest, OwnPresenceSetByCommandTravelsWithoutAnnounce) {
   EXPECT_EQ(m_alice.child.Output().find("presence announced"), std::string::npos);
   Quit(m_alice);
   Quit(m_bob);
+}
+
+// A contact's recommended address and shortcuts, once stored, are in the
+// presence document and back after a restart, before any announce.
+TEST_F(UserToldTest, ListItemsOfAContactOutliveARestart) {
+  TwoFriends();
+  for (Host* h : {&m_alice, &m_bob}) Run(*h, "presence open", "presence documents loaded");
+  Run(m_alice, "recommurl http://alice.example/ 推荐", "own recommended address");
+  Run(m_alice, "shortcut recomm 1 http://video.example/a 电影", "own RecommShortcut");
+  Run(m_alice, "shortcut recent 2 http://game.example/a 游戏", "own RecentVisitShortcut");
+  Run(m_alice, "announce 1:10002", "presence announced");
+  for (const char* kind : {"2281 presence kind 9 ", "2281 presence kind 50 ", "2281 presence kind 51 "})
+    EXPECT_FALSE(m_bob.child.WaitFor(kind, kWaitMs).empty()) << kind << "\n" << m_bob.child.Output();
+  Run(m_bob, "presence save", "presence saved: own yes, contacts yes");
+  Quit(m_bob);
+  std::string folder = m_bob.program + "../10002/";
+  EXPECT_EQ(std::system(("xmllint --noout '" + folder + "Account.prsn.zv!' '" + folder + "LinkList.prsn.zv!'").c_str()),
+            0);
+
+  Host bob(kBob);
+  bob.program = m_bob.program;
+  Launch(bob);
+  SignIn(bob);
+  Befriend(bob, m_alice, 4, 1);
+  Run(bob, "presence open", "presence documents loaded");
+  Run(bob, "prsnitems 1:10001", "1:10001 has 3 presence items");
+  for (const char* item : {"recommended address http://alice.example/", "recommended shortcut of kind 1",
+                           "recently visited shortcut of kind 2"})
+    EXPECT_NE(bob.child.Output().find(item), std::string::npos) << item << "\n" << bob.child.Output();
+  Quit(bob);
+  Quit(m_alice);
 }
 
 // Numbers are checked and named; the end of the input ends the host.

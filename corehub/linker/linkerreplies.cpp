@@ -247,7 +247,7 @@ void CVcoLocalLinker::ProcS2C_LoginMasterAct_Return(const uint8_t* d) {
   uint16_t result = Get<uint16_t>(d, 106);
   uint8_t success = d[108];
   bool local = result == 98;
-  bool ended = !success && EndedElsewhere(srvCls, zvid);
+  bool ended = !success && !local && EndedElsewhere(srvCls, zvid);
   if (ended) {
     zv::LogAppendF("CVcoLocalLinker::ProcS2C_LoginMasterAct_Return(): the server ended the session of %u:%llu "
                    "(result %u): signed in elsewhere",
