@@ -236,7 +236,9 @@ bool Driver::Account(const std::string& args) {
   m.ServiceClass = cls;
   m.ZVID = zvid;
   std::memset(m.Nickname, 0, sizeof(m.Nickname));
-  std::memcpy(m.Nickname, w[1].data(), w[1].size() < 12 ? w[1].size() : 12);
+  size_t nick = plat::GbkCutLength(w[1], 12);
+  if (nick < w[1].size()) Say("the nickname was cut to " + std::to_string(nick) + " of its " + std::to_string(w[1].size()) + " bytes");
+  std::memcpy(m.Nickname, w[1].data(), nick);
   std::string number = std::to_string(zvid);
   std::memset(m.dn, 0, sizeof(m.dn));
   std::memcpy(m.dn, number.data(), number.size());

@@ -15,6 +15,7 @@
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/dateconv.h"
 #include "corehub/storage/docskeleton.h"
+#include "platform/gbk.h"
 
 using H = EZvSegHandler;
 
@@ -301,7 +302,7 @@ void PutI32(void* rec, uint16_t off, int32_t v) { std::memcpy(static_cast<uint8_
 std::string GetText(const void* rec, const TZvRowField& f) { return std::string(FieldText(rec, f)); }
 void PutText(void* rec, const TZvRowField& f, std::string_view text) {
   char* p = static_cast<char*>(rec) + f.nOffset;
-  size_t n = std::min<size_t>(text.size(), f.nWidth - 1);
+  size_t n = text.size() < f.nWidth ? text.size() : plat::GbkCutLength(text, f.nWidth - 1);
   if (n) std::memcpy(p, text.data(), n);
   std::memset(p + n, 0, f.nWidth - n);
 }
