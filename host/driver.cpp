@@ -11,6 +11,7 @@
 
 #include "common/log.h"
 #include "common/wirecodes.h"
+#include "host/output.h"
 #include "host/passdigests.h"
 #include "host/presencecmd.h"
 #include "host/ptcastcmd.h"
@@ -42,13 +43,6 @@ constexpr char kEmptySysHistory[] =
     "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
     "xmlns:qelo=\"urn:zarvowheel:qelo:1.0\">\n"
     "<qelo:seg_content><qelo:account_list/></qelo:seg_content>\n</rdf:RDF>";
-
-void Say(const std::string& line) {
-  std::fwrite("zvhost: ", 1, 8, stdout);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 template <typename F>
 bool Find(plat::ModuleHandle m, const char* name, F& out) {

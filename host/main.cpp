@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "host/driver.h"
+#include "host/output.h"
 #include "host/parsecmd.h"
 #include "host/scaledclock.h"
 #include "platform/module.h"
@@ -249,6 +250,7 @@ int main(int argc, char** argv) {
     plat::SetProgramFolder(opt.programFolder);
   }
   if (!opt.parses.empty()) return zvhost::RunParseRequests(opt.parses);
+  zvhost::InitOutput();
   static zvhost::ScaledClock scaled(opt.timeScale);
   if (opt.timeScale > 1) plat::SetClock(&scaled);
   std::printf("zvhost: program folder %s\n", plat::ProgramFolder().c_str());

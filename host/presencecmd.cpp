@@ -12,17 +12,13 @@
 
 #include "common/records.h"
 #include "common/sharemsg.h"
+#include "host/output.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
 
 namespace zvhost {
 
 namespace {
-
-void Say(const std::string& line) {
-  std::printf("zvhost: %s\n", line.c_str());
-  std::fflush(stdout);
-}
 
 // An entry of the core by name, as its type.
 template <typename F>
