@@ -23,13 +23,17 @@
 
 #include "common/hostdocs.h"
 #include "common/log.h"
+#include "common/settings.h"
 #include "common/records.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "host/companions.h"
 #include "host/driver.h"
 #include "host/output.h"
 #include "host/parsecmd.h"
 #include "host/scaledclock.h"
+#include "platform/kernel/kobj.h"
+#include "platform/kernel/process.h"
 #include "platform/module.h"
 #include "platform/thread.h"
 #include "platform/window.h"
@@ -45,6 +49,7 @@ void OnSignal(int) {
 constexpr uint32_t kStopCheckTimer = 1;
 constexpr uint32_t kReportTimer = 2;
 constexpr uint32_t kDriverTimer = 3;
+constexpr uint32_t kFirstCompanionTimer = 10;  // one per companion
 using zvhost::kMsgCommand;
 using zvhost::kMsgVekorDispatch;
 
@@ -56,12 +61,15 @@ struct Options {
   bool commands = false;
   bool quiet = false;
   uint32_t timeScale = 1;
+  bool companions = true;
   std::vector<zvhost::ParseRequest> parses;
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: zvhost --program-folder DIR [--run-ms N] [--load NAME]... [--udp-port N] [--commands] [--quiet]\n"
+               "              [--companions none]\n"
+               "       zvhost 1   (started again by the watchdog: on the folder of its own file)\n"
                "       zvhost [--program-folder DIR] --parse REQUEST KEY FILE...\n"
                "  --program-folder DIR  folder of the system's libraries and files (needed but with --parse)\n"
                "  --run-ms N            stop after N milliseconds, 1 to 4294967295 (default: until a signal or \"quit\")\n"
@@ -80,7 +88,9 @@ void Usage() {
                "                          passes (how many dispatch passes ran so far)\n"
                "                          presence open|save|show, note, minispace, userdoc, minipage,\n"
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"
+               "                          companions | companion NAME slot CODE HEX | companion NAME quit\n"
                "                          quit\n"
+               "  --companions none     start and link none of socialhall, httptasks, sentinel\n"
                "  --quiet               no line per second about the passes\n"
                "  --time-scale N        for tests: the clock runs N times faster, 1 to 100 (default 1)\n"
                "  --parse REQUEST KEY FILE  hand FILE to the page parser under the provider KEY and print\n"
@@ -165,10 +175,18 @@ bool Parse(int argc, char** argv, Options& o) {
     std::fprintf(stderr, "zvhost: %s\n", what.c_str());
     return false;
   };
+  // The watchdog's restart: the whole command line is "1".
+  if (argc == 2 && std::string(argv[1]) == "1") {
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return bad("cannot find the folder of zvhost's own file");
+    o.programFolder = plat::ParentFolder(std::string(self, static_cast<size_t>(n)));
+    return true;
+  }
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    bool takesValue =
-        a == "--program-folder" || a == "--run-ms" || a == "--load" || a == "--udp-port" || a == "--time-scale";
+    bool takesValue = a == "--program-folder" || a == "--run-ms" || a == "--load" || a == "--udp-port" ||
+                      a == "--companions" || a == "--time-scale";
     if (takesValue && i + 1 >= argc) return bad(a + " needs a value");
     std::string v = takesValue ? argv[++i] : "";
     uint64_t n = 0;
@@ -189,6 +207,9 @@ bool Parse(int argc, char** argv, Options& o) {
       o.commands = true;
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--companions") {
+      if (v != "none") return bad("--companions " + v + ": only \"none\" (no companion programs)");
+      o.companions = false;
     } else if (a == "--parse") {
       if (i + 3 >= argc || !zvhost::KnownParseRequest(argv[i + 1]))
         return bad("--parse needs REQUEST KEY FILE, REQUEST one of portal, rows, pages, list, search, detail[:KIND] (KIND 0-3), related");
@@ -285,6 +306,8 @@ int main(int argc, char** argv) {
   }
   std::printf("zvhost: loaded %s\n", plat::ModuleFileName("corehub").c_str());
 
+  plat::SetKernelLogSink([](const std::string& line) { zv::LogBoundedF("%s", line.c_str()); });
+  plat::SetUrlOpener(zv::SettingText("url_opener", "xdg-open", 255));
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
@@ -294,7 +317,9 @@ int main(int argc, char** argv) {
   plat::WndHandle mainForm = 0;
   zvhost::Driver* driver = nullptr;
   CommandReader* reader = nullptr;
+  zvhost::Companions* companions = nullptr;
   mainForm = plat::CreateWindow([&](const plat::WindowMessage& m) {
+    if (companions && companions->OnWindowMessage(m)) return;
     if (driver && driver->OnWindowMessage(m)) return;
     if (m.message == kMsgCommand && driver && reader) {
       std::string line;
@@ -303,6 +328,7 @@ int main(int argc, char** argv) {
         if (line == "passes") {
           std::printf("zvhost: %llu passes so far\n", static_cast<unsigned long long>(passes.total));
           std::fflush(stdout);
+        } else if (companions && companions->Command(line)) {
         } else {
           driver->Run(line);
         }
@@ -366,6 +392,11 @@ int main(int argc, char** argv) {
       CommandReader commandReader(mainForm);
       driver = &commandDriver;
       plat::SetTimer(mainForm, kDriverTimer, 100);
+      zvhost::Companions companionPrograms(mainForm, kFirstCompanionTimer);
+      if (opt.companions) {
+        companions = &companionPrograms;
+        companionPrograms.Start();
+      }
       if (opt.commands) {
         reader = &commandReader;
         if (!commandReader.Start()) std::printf("zvhost: cannot read commands\n");
@@ -374,6 +405,8 @@ int main(int argc, char** argv) {
       }
       uint32_t started = plat::TickCount();
       bool quit = plat::RunLoop(opt.runMs);
+      companionPrograms.Stop();
+      companions = nullptr;
       plat::KillTimer(mainForm, kDriverTimer);
       driver = nullptr;
       reader = nullptr;
