@@ -17,7 +17,7 @@ namespace zv {
 template <size_t N>
 void PutText(char (&dst)[N], std::string_view text) {
   std::memset(dst, 0, N);
-  std::memcpy(dst, text.data(), text.size() < N - 1 ? text.size() : plat::GbkCutLength(text, N - 1));
+  std::memcpy(dst, text.data(), text.size() < N ? text.size() : plat::GbkCutLength(text, N - 1));
 }
 
 // The text of the array up to its terminator, never past the array.
