@@ -162,7 +162,7 @@ TEST_F(UserToldTest, AHistoryThatCannotBeKeptIsTold) {
   TwoFriends();
   std::string file = m_alice.program + "../10001/MsgBox/10001-10002.chat.zv!";
   ASSERT_TRUE(plat::CreateFolder(file));  // a folder where the file would be
-  Run(m_alice, "chat 1:10002 short not kept", "could not be opened, the chat is not kept");
+  Run(m_alice, "chat 1:10002 short not kept", "the chat row of 1:10002 was not kept in its history");
   EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001", kWaitMs).empty()) << m_bob.child.Output();
   Run(m_alice, "history 1:10002", "the chat history of 1:10002 could not be read");
   EXPECT_EQ(m_alice.child.Output().find("history of 1:10002: 0 rows"), std::string::npos);
