@@ -418,14 +418,15 @@ bool PresenceCommand(plat::ModuleHandle m, const std::string& word, const std::s
   if (word == "userdoc") {
     long long v[4];
     static constexpr char kTakes[] =
-        "userdoc own|CLASS:NUMBER ONLINERANK (0-65535) EXPERIENCE (0-4294967295) SHARERANK (0-65535) EXPERIENCE";
+        "userdoc own|CLASS:NUMBER ONLINERANK (0-65535) EXPERIENCE (32 bits, -2147483648-4294967295) SHARERANK "
+        "(0-65535) EXPERIENCE";
     if (w.size() != 5) {
       why = kTakes;
       return false;
     }
     if (!Who(m, w[0], who)) return noOne(w[0], kTakes);
     for (size_t i = 0; i < 4; ++i)
-      if (!Number(w[i + 1], v[i], 0, i % 2 ? 0xFFFFFFFFll : 0xFFFF)) {
+      if (!Number(w[i + 1], v[i], i % 2 ? INT32_MIN : 0, i % 2 ? 0xFFFFFFFFll : 0xFFFF)) {
         why = w[i + 1] + " is out of its field's range: " + kTakes;
         return false;
       }
