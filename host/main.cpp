@@ -27,6 +27,7 @@
 #include "common/records.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "host/clipdockcmd.h"
 #include "host/companions.h"
 #include "host/driver.h"
 #include "host/parsecmd.h"
@@ -86,6 +87,7 @@ void Usage() {
                "                          presence open|save|show, note, minispace, userdoc, minipage,\n"
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"
                "                          companions | companion NAME slot CODE HEX | companion NAME quit\n"
+               "                          clipdock (take web clips; one line a callback)\n"
                "                          quit\n"
                "  --companions none     start and link none of socialhall, httptasks, sentinel\n"
                "  --quiet               no line per second about the passes\n"
@@ -311,6 +313,7 @@ int main(int argc, char** argv) {
           std::printf("zvhost: %llu passes so far\n", static_cast<unsigned long long>(passes.total));
           std::fflush(stdout);
         } else if (companions && companions->Command(line)) {
+        } else if (zvhost::ClipDockCommand(line)) {
         } else {
           driver->Run(line);
         }
