@@ -5,8 +5,12 @@
 //   clipsender receive      registers the receiver and says what arrives
 //   clipsender open MS      opens the agent, says whether it formatted, holds MS
 //   clipsender hold MS      takes the agent's lock and holds it MS
+//   clipsender socket PATH HTMLFILE COUNT   the payload of a page clip, each
+//                           after its 4-byte length, on a Unix stream socket
 // Texts are UTF-8 on the command line and in the files. Exit status: 0
 // posted, 2 no receiver, 3 the post failed, 1 bad use.
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -91,6 +95,29 @@ int Post(int32_t kind, const std::vector<std::u16string>& texts, int count) {
   return 0;
 }
 
+// The same bytes as a page clip, over a socket, for comparison.
+int SendOverSocket(const char* path, const std::u16string& html, int count) {
+  ShareAgentMsg m;
+  for (const auto& t : {std::u16string(u"http://bench/"), std::u16string(u"bench"), html}) AddText(m, t);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof(a.sun_path), "%s", path);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) return 3;
+  const uint32_t length = static_cast<uint32_t>(m.payload.size());
+  for (int i = 0; i < count; ++i) {
+    std::string frame(reinterpret_cast<const char*>(&length), 4);
+    frame += m.payload;
+    for (size_t at = 0; at < frame.size();) {
+      ssize_t n = ::write(fd, frame.data() + at, frame.size() - at);
+      if (n <= 0) return 3;
+      at += static_cast<size_t>(n);
+    }
+  }
+  ::close(fd);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +133,11 @@ int main(int argc, char** argv) {
     std::string sel, html;
     if (!ReadFile(argv[4], sel) || !ReadFile(argv[5], html)) return 1;
     return Post(3, {FromUtf8(argv[2]), FromUtf8(argv[3]), FromUtf8(sel), FromUtf8(html)}, 1);
+  }
+  if (mode == "socket" && argc == 5) {
+    std::string html;
+    if (!ReadFile(argv[3], html)) return 1;
+    return SendOverSocket(argv[2], FromUtf8(html), std::atoi(argv[4]));
   }
   if (mode == "receive" && argc == 2) {
     Printer printer;
