@@ -30,6 +30,7 @@
 #include "host/clipdockcmd.h"
 #include "host/companions.h"
 #include "host/driver.h"
+#include "host/httptaskscmd.h"
 #include "host/parsecmd.h"
 #include "platform/kernel/kobj.h"
 #include "platform/kernel/process.h"
@@ -87,6 +88,7 @@ void Usage() {
                "                          presence open|save|show, note, minispace, userdoc, minipage,\n"
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"
                "                          companions | companion NAME slot CODE HEX | companion NAME quit\n"
+               "                          download KEY URL DEST (to httptasks) | httpclear\n"
                "                          clipdock (take web clips; one line a callback)\n"
                "                          quit\n"
                "  --companions none     start and link none of socialhall, httptasks, sentinel\n"
@@ -313,6 +315,7 @@ int main(int argc, char** argv) {
           std::printf("zvhost: %llu passes so far\n", static_cast<unsigned long long>(passes.total));
           std::fflush(stdout);
         } else if (companions && companions->Command(line)) {
+        } else if (companions && zvhost::HttpTasksCommand(*companions, line)) {
         } else if (zvhost::ClipDockCommand(line)) {
         } else {
           driver->Run(line);
@@ -380,6 +383,7 @@ int main(int argc, char** argv) {
       zvhost::Companions companionPrograms(mainForm, kFirstCompanionTimer);
       if (opt.companions) {
         companions = &companionPrograms;
+        zvhost::InstallHttpTasksHandler();
         companionPrograms.Start();
       }
       if (opt.commands) {
