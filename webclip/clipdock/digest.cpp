@@ -1,12 +1,14 @@
 #include "webclip/clipdock/digest.h"
 
+#include <utility>
+
 #include "webclip/clipdock/markup.h"
 
 namespace clipdock {
 
-std::string SqueezeLineSpaces(std::string_view line) {
-  std::string out;
-  out.reserve(line.size());
+namespace {
+
+void SqueezeInto(std::string& out, std::string_view line) {
   bool inRun = false;
   for (char c : line) {
     if (c == 13 || c == 12 || c == 7 || c == 11) continue;  // does not end a run
@@ -18,6 +20,14 @@ std::string SqueezeLineSpaces(std::string_view line) {
     inRun = false;
     out.push_back(c);
   }
+}
+
+}  // namespace
+
+std::string SqueezeLineSpaces(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  SqueezeInto(out, line);
   return out;
 }
 
@@ -39,17 +49,23 @@ std::string MakePageDigest(std::string_view html, uint32_t maxBytes) {
   if (html.empty() || html.size() > maxBytes) return {};
   std::string text(html);
   if (!RemoveMarkup(text)) return {};
-  std::vector<std::string> lines;
-  for (size_t start = 0, eol; (eol = text.find('\n', start)) != std::string::npos; start = eol + 1)
-    lines.push_back(SqueezeLineSpaces(std::string_view(text).substr(start, eol - start)));
+  // The squeezed lines one after the other in one buffer: (start, length).
+  std::string squeezed;
+  squeezed.reserve(text.size());
+  std::vector<std::pair<size_t, size_t>> lines;
+  for (size_t start = 0, eol; (eol = text.find('\n', start)) != std::string::npos; start = eol + 1) {
+    const size_t at = squeezed.size();
+    SqueezeInto(squeezed, std::string_view(text).substr(start, eol - start));
+    lines.emplace_back(at, squeezed.size() - at);
+  }
   if (lines.size() < 3) return {};
   std::vector<size_t> blocks(lines.size() - 2);
-  for (size_t k = 0; k < blocks.size(); ++k) blocks[k] = lines[k].size() + lines[k + 1].size();
+  for (size_t k = 0; k < blocks.size(); ++k) blocks[k] = lines[k].second + lines[k + 1].second;
   std::string digest;
   for (int k = FindTextBlockStart(blocks, 0); k >= 0;) {
     const int j = FindTextBlockEnd(blocks, k);
     for (int i = k; i <= j; ++i) {
-      digest += lines[static_cast<size_t>(i)];
+      digest.append(squeezed, lines[static_cast<size_t>(i)].first, lines[static_cast<size_t>(i)].second);
       digest.push_back('\n');
     }
     k = FindTextBlockStart(blocks, j);
