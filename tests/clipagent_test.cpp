@@ -16,6 +16,7 @@
 #include "tests/support/testing.h"
 #include "webclip/shareagent/shareagent.h"
 #include "webclip/shareagent/shareheap.h"
+#include "webclip/shareagent/testmapping.h"
 
 namespace {
 
@@ -37,20 +38,6 @@ struct Recorder : CShareAgentListener {
   }
 };
 
-struct MappingView {
-  MappingView() {
-    bool existed;
-    mapping.Create("MV_SNIPVANE_OBJ::shm", kMappingSize, &existed);
-  }
-  ShareHeap Heap() { return ShareHeap(mapping.View(), kMappingSize); }
-  std::vector<uint32_t> FreeList() {
-    ShareHeap h = Heap();
-    std::vector<uint32_t> out;
-    for (uint32_t f = h.Word(kHeadBlock + 12); f < h.Limit(); f = h.Word(f + 12)) out.push_back(h.Word(f + 4));
-    return out;
-  }
-  plat::SharedMapping mapping;
-};
 
 class ClipAgent : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "webclip/shareagent/shareheap.h"
+#include "webclip/shareagent/testmapping.h"
 
 namespace shareagent {
 namespace {
@@ -27,22 +28,6 @@ struct Recorder : CShareAgentListener {
     calls.push_back({m.kind, m.payload, sender});
     return 0;
   }
-};
-
-// The mapping as a third holder sees it.
-struct MappingView {
-  MappingView() {
-    bool existed = false;
-    mapping.Create("MV_SNIPVANE_OBJ::shm", kMappingSize, &existed);
-  }
-  ShareHeap Heap() { return ShareHeap(mapping.View(), kMappingSize); }
-  std::vector<uint32_t> FreeList() {
-    ShareHeap h = Heap();
-    std::vector<uint32_t> out;
-    for (uint32_t f = h.Word(kHeadBlock + 12); f < h.Limit(); f = h.Word(f + 12)) out.push_back(h.Word(f + 4));
-    return out;
-  }
-  plat::SharedMapping mapping;
 };
 
 ShareAgentMsg Clip(int32_t kind, const std::u16string& text) {
