@@ -88,6 +88,7 @@ void Usage() {
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"
                "                          companions | companion NAME slot CODE HEX | companion NAME quit\n"
                "                          download KEY URL DEST (to httptasks) | httpclear\n"
+               "                          request SERVICENO KEY [PARAM] (a service request to httptasks)\n"
                "                          quit\n"
                "  --companions none     start and link none of socialhall, httptasks, sentinel\n"
                "  --quiet               no line per second about the passes\n"
@@ -313,7 +314,7 @@ int main(int argc, char** argv) {
           std::printf("zvhost: %llu passes so far\n", static_cast<unsigned long long>(passes.total));
           std::fflush(stdout);
         } else if (companions && companions->Command(line)) {
-        } else if (companions && zvhost::HttpTasksCommand(*companions, line)) {
+        } else if (companions && zvhost::HttpTasksCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
         } else {
           driver->Run(line);
         }

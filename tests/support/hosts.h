@@ -77,8 +77,9 @@ class HostsTest : public ::testing::Test {
 
   // The service's contacts: Alice lists Bob, Bob and Carol list Alice.
   // Without address lists the hosts know each other only as the test
-  // tells them, and keep the roads it gives.
-  void StartService(bool addressLists = true) {
+  // tells them, and keep the roads it gives. With an HTTP files folder the
+  // HTTP side runs too, serving it, on m_httpPort.
+  void StartService(bool addressLists = true, const std::string& httpFiles = "") {
     std::string folder = m_install.install() + "service/";
     ASSERT_TRUE(plat::CreateFolder(folder));
     for (const char* f : {"zvservice", "libzvplatform.so"})
@@ -94,7 +95,14 @@ class HostsTest : public ::testing::Test {
     ASSERT_TRUE(plat::WriteFile(accounts, text));
     std::vector<std::string> args{"--port", "0", "--accounts", accounts};
     if (!addressLists) args.push_back("--no-address-lists");
+    if (!httpFiles.empty()) args.insert(args.end(), {"--http-port", "0", "--http-files", httpFiles});
     ASSERT_TRUE(m_service.Start(folder + "zvservice", args));
+    if (!httpFiles.empty()) {
+      std::string http = m_service.WaitFor("http on", kWaitMs);
+      unsigned httpPort = 0;
+      ASSERT_EQ(std::sscanf(http.c_str(), "zvservice: http on 127.0.0.1:%u", &httpPort), 1) << http;
+      m_httpPort = int(httpPort);
+    }
     std::string line = m_service.WaitFor("listening on", kWaitMs);
     unsigned port = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "zvservice: listening on 127.0.0.1:%u", &port), 1) << line;
@@ -193,6 +201,7 @@ class HostsTest : public ::testing::Test {
   TempInstall m_install;
   Child m_service;
   int m_servicePort = 0;
+  int m_httpPort = 0;
 };
 
 }  // namespace zvtest
