@@ -163,7 +163,7 @@ const TAnswerRecord kRecords[] = {
 static_assert(std::size(kRecords) == kAnswerRecordCount);
 
 // "str" texts and "dbl" doubles; the other prefixes are all integers.
-enum class Kind { kText, kInt, kDouble };
+enum class Kind : uint8_t { kText, kInt, kDouble };
 Kind KindOf(const char* column) {
   if (std::strncmp(column, "str", 3) == 0) return Kind::kText;
   if (std::strncmp(column, "dbl", 3) == 0) return Kind::kDouble;
@@ -180,23 +180,34 @@ const TAnswerRecord* FindAnswerRecord(std::string_view name) {
   return nullptr;
 }
 
-bool ReadAnswerRow(const TAnswerRecord& def, const CTableBuffer& table, int row, void* record) {
-  uint8_t* out = static_cast<uint8_t*>(record);
-  std::memset(out, 0, def.size);
+CAnswerReader::CAnswerReader(const TAnswerRecord& def, const CTableBuffer& table) : m_def(def), m_table(table) {
+  const CRowHeader* header = table.GetHeader();
+  m_columns.reserve(def.fieldCount);
   for (uint16_t i = 0; i < def.fieldCount; ++i) {
-    const TAnswerField& f = def.fields[i];
-    const CCell* cell = table.GetCell(row, f.column);
-    Kind kind = KindOf(f.column);
+    int pos = header ? header->FindColumn(def.fields[i].column) : -1;
+    m_columns.push_back(header && pos < header->CellCount() ? pos : -1);
+    m_kinds.push_back(static_cast<uint8_t>(KindOf(def.fields[i].column)));
+  }
+}
+
+bool CAnswerReader::Read(int row, void* record) const {
+  uint8_t* out = static_cast<uint8_t*>(record);
+  std::memset(out, 0, m_def.size);
+  const CRow* cells = m_table.GetRow(row);
+  for (uint16_t i = 0; i < m_def.fieldCount; ++i) {
+    const TAnswerField& f = m_def.fields[i];
+    const CCell* cell = cells && m_columns[i] >= 0 ? cells->GetCell(m_columns[i]) : nullptr;
+    Kind kind = static_cast<Kind>(m_kinds[i]);
     bool fits = cell && (kind == Kind::kText ? cell->IsStr() : kind == Kind::kInt ? cell->IsInt64() : cell->IsDouble());
     if (!fits) {
-      zv::LogAppend(std::string("ISns_GetResult_S2C_") + def.name + "() ERROR");
+      zv::LogAppend(std::string("ISns_GetResult_S2C_") + m_def.name + "() ERROR");
       return false;
     }
     uint8_t* at = out + f.offset;
     if (kind == Kind::kText) {
       std::string_view text = cell->GetText();
       // A cut never leaves half of a double-byte character.
-      std::memcpy(at, text.data(), plat::GbkCutLength(text, f.limit));
+      std::memcpy(at, text.data(), text.size() <= f.limit ? text.size() : plat::GbkCutLength(text, f.limit));
     } else if (kind == Kind::kInt) {
       int64_t v = cell->GetInt64();
       std::memcpy(at, &v, f.width);  // the low bytes, little-endian
@@ -206,6 +217,10 @@ bool ReadAnswerRow(const TAnswerRecord& def, const CTableBuffer& table, int row,
     }
   }
   return true;
+}
+
+bool ReadAnswerRow(const TAnswerRecord& def, const CTableBuffer& table, int row, void* record) {
+  return CAnswerReader(def, table).Read(row, record);
 }
 
 #define ZV_ANSWER_PARSER(name)                                                          \

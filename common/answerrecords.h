@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 class CTableBuffer;
 
@@ -83,6 +84,21 @@ const TAnswerRecord* FindAnswerRecord(std::string_view name);
 // another kind, logs "ISns_GetResult_S2C_<name>() ERROR" and returns false;
 // the fields read before stay filled.
 bool ReadAnswerRow(const TAnswerRecord& def, const CTableBuffer& table, int row, void* record);
+
+// Reads the rows of one table into one kind of record, the columns looked
+// up by name once. The table must outlive the reader and stay unchanged.
+class CAnswerReader {
+ public:
+  CAnswerReader(const TAnswerRecord& def, const CTableBuffer& table);
+  // As ReadAnswerRow.
+  bool Read(int row, void* record) const;
+
+ private:
+  const TAnswerRecord& m_def;
+  const CTableBuffer& m_table;
+  std::vector<int> m_columns;  // position of each field's column, -1 when missing
+  std::vector<uint8_t> m_kinds;  // the cell kind each field takes
+};
 
 // The named parsers, one per record.
 #define ZV_ANSWER_PARSER(name) bool ISns_GetResult_S2C_##name(const CTableBuffer& table, int row, void* record);

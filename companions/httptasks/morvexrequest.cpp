@@ -157,9 +157,7 @@ bool ReadBody(CTableBuffer& table, const void* body, int length, int& rows) {
   return rows > 0;
 }
 
-bool Parse(const ServiceEntry& e, const CTableBuffer& table, int row, TMorvexTask& t) {
-  return ReadAnswerRow(AnswerRecordOf(static_cast<AnswerRecordId>(e.record)), table, row, t.byBody);
-}
+const TAnswerRecord& RecordOf(const ServiceEntry& e) { return AnswerRecordOf(static_cast<AnswerRecordId>(e.record)); }
 
 int HandleAnswer(const ServiceEntry& entry, const TMorvexAnswerHead& head, const void* body, int length) {
   const ServiceEntry* e = &entry;
@@ -179,13 +177,14 @@ int HandleAnswer(const ServiceEntry& entry, const TMorvexAnswerHead& head, const
     sender.Send(t);
     return 0;
   }
+  CAnswerReader reader(RecordOf(*e), table);
   switch (e->handling) {
     case H::kOneRow:
-      Parse(*e, table, 0, t);
+      reader.Read(0, t.byBody);
       sender.Send(t);
       break;
     case H::kOneParsedRow:
-      if (Parse(*e, table, 0, t)) sender.Send(t);
+      if (reader.Read(0, t.byBody)) sender.Send(t);
       break;
     case H::kCountRows:
     case H::kCountParsedRows: {
@@ -196,7 +195,7 @@ int HandleAnswer(const ServiceEntry& entry, const TMorvexAnswerHead& head, const
       sender.Send(count);
       for (int i = 0; i < rows; ++i) {
         TMorvexTask r = t;
-        bool whole = Parse(*e, table, i, r);
+        bool whole = reader.Read(i, r.byBody);
         if (whole) {
           sender.Send(r);
         } else if (e->handling == H::kCountRows) {
