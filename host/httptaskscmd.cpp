@@ -28,14 +28,18 @@ std::mutex g_pendingMutex;
 std::map<uint32_t, std::pair<uint32_t, bool>> g_pending;
 uint32_t g_nextRef = 1;
 
+// The record's name and its first fields; the texts of the safe-information
+// records (a security question) only by their length.
 std::string Fields(const TAnswerRecord& def, const uint8_t* body, int shown) {
   std::string out = def.name;
+  bool secret = std::strncmp(def.name, "SafeInfo", 8) == 0;
   for (int i = 0; i < def.fieldCount && i < shown; ++i) {
     const TAnswerField& f = def.fields[i];
     const uint8_t* at = body + f.offset;
     out += std::string(" ") + f.column + "=";
     if (f.limit) {
-      out += std::string(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), f.width));
+      size_t n = strnlen(reinterpret_cast<const char*>(at), f.width);
+      out += secret ? "(" + std::to_string(n) + " bytes)" : std::string(reinterpret_cast<const char*>(at), n);
     } else if (std::strncmp(f.column, "dbl", 3) == 0) {
       double d;
       std::memcpy(&d, at, 8);

@@ -109,6 +109,8 @@ TEST_F(HttpTasksTest, ServiceRequestsTravelToTheServiceAndBack) {
       record + "800404 status 0: DownloadCollectionFamily_Success ui16ServiceClass=1 ui64ZVID=10001 ui16AlbumID=1");
   EXPECT_EQ(Lines(h, record + "800302"), 0u);
   Ask(h, "300304 f", record + "800304 status 0");
+  // The security question is shown by its length only.
+  Ask(h, "301103 s", record + "801103 status 0: SafeInfoFetchPswRequest_Return strSelfSafeQuestion=(17 bytes)");
   // Requests are handled in order: once the next one is answered, 300911
   // and the numbers without a request have had their turn.
   ASSERT_TRUE(h.child.Send("request 300911 g"));

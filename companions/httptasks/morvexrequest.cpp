@@ -1,5 +1,6 @@
 #include "companions/httptasks/morvexrequest.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -133,15 +134,15 @@ class AnswerSender {
                      m_lost, m_sent + m_lost, m_answerNo);
   }
   void Send(const TMorvexTask& t) {
-    if (PostRequestResult(t)) return ++m_sent, void();
-    while (!m_waitSpent) {
+    bool sent = PostRequestResult(t);
+    while (!sent && !m_waitSpent) {
       int64_t start = plat::NowMs();
       plat::SleepMs(10);
       m_waitedMs += plat::NowMs() - start;
-      if (PostRequestResult(t)) return ++m_sent, void();
-      m_waitSpent = m_waitedMs >= kRingFullWaitMs;
+      sent = PostRequestResult(t);
+      m_waitSpent = !sent && m_waitedMs >= kRingFullWaitMs;
     }
-    ++m_lost;
+    ++(sent ? m_sent : m_lost);
   }
 
  private:
