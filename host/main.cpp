@@ -92,6 +92,7 @@ void Usage() {
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"
                "                          companions | companion NAME slot CODE HEX | companion NAME quit\n"
                "                          download KEY URL DEST (to httptasks) | httpclear\n"
+               "                          request SERVICENO KEY [PARAM] (a service request to httptasks)\n"
                "                          clipdock (take web clips; one line a callback)\n"
                "                          quit\n"
                "  --companions none     start and link none of socialhall, httptasks, sentinel\n"
@@ -333,7 +334,7 @@ int main(int argc, char** argv) {
           std::printf("zvhost: %llu passes so far\n", static_cast<unsigned long long>(passes.total));
           std::fflush(stdout);
         } else if (companions && companions->Command(line)) {
-        } else if (companions && zvhost::HttpTasksCommand(*companions, line)) {
+        } else if (companions && zvhost::HttpTasksCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
         } else if (zvhost::ClipDockCommand(line)) {
         } else {
           driver->Run(line);
