@@ -30,6 +30,7 @@
 #include "host/companions.h"
 #include "host/driver.h"
 #include "host/httptaskscmd.h"
+#include "host/sentinelcmd.h"
 #include "host/parsecmd.h"
 #include "platform/kernel/kobj.h"
 #include "platform/kernel/process.h"
@@ -88,6 +89,7 @@ void Usage() {
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"
                "                          companions | companion NAME slot CODE HEX | companion NAME quit\n"
                "                          download KEY URL DEST (to httptasks) | httpclear\n"
+               "                          alienstate set A B | alienstate get | alienstate clear (sentinel)\n"
                "                          quit\n"
                "  --companions none     start and link none of socialhall, httptasks, sentinel\n"
                "  --quiet               no line per second about the passes\n"
@@ -314,6 +316,7 @@ int main(int argc, char** argv) {
           std::fflush(stdout);
         } else if (companions && companions->Command(line)) {
         } else if (companions && zvhost::HttpTasksCommand(*companions, line)) {
+        } else if (companions && zvhost::SentinelCommand(*companions, line)) {
         } else {
           driver->Run(line);
         }
@@ -381,6 +384,7 @@ int main(int argc, char** argv) {
       if (opt.companions) {
         companions = &companionPrograms;
         zvhost::InstallHttpTasksHandler();
+        zvhost::InstallSentinelHandler();
         companionPrograms.Start();
       }
       if (opt.commands) {
