@@ -88,6 +88,8 @@ TEST_F(SentinelTest, AHungHostIsKilledWithItsCompanionsAndStartedAgain) {
                     alienMarker = h.program + "alien-out-there.txt";
   ASSERT_TRUE(plat::WriteFile(snsMarker, "socialhall Start ...\n"));
 
+  // Stopped, it must not be hung up by the end of another process of ours.
+  h.child.OwnProcessGroup();
   ASSERT_NO_FATAL_FAILURE(Launch(h));
   ASSERT_TRUE(Times(h.child, "zvhost: sentinel handshake (pid ", 1, kWaitMs)) << h.child.Output();
   ASSERT_TRUE(Times(h.child, "zvhost: httptasks handshake (pid ", 1, kWaitMs)) << h.child.Output();
