@@ -1,20 +1,15 @@
 #include "host/sentinelcmd.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <vector>
 
 #include "common/alienstate.h"
+#include "host/output.h"
 
 namespace zvhost {
 namespace {
-
-void Say(const std::string& line) {
-  std::printf("zvhost: %s\n", line.c_str());
-  std::fflush(stdout);
-}
 
 void OnSlot(const std::string&, const uint8_t* slot, size_t size) {
   if (size < 4 + sizeof(TAlienState)) return;

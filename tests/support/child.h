@@ -22,7 +22,8 @@ class Child {
   // stopped program there gets no hang-up when a process of the test's
   // group ends.
   void OwnProcessGroup() { m_ownGroup = true; }
-  // Starts the program with the arguments; false when it cannot start.
+  // Starts the program with the arguments; false when it cannot start or
+  // still runs. After Finish it starts afresh, its earlier output dropped.
   bool Start(const std::string& program, const std::vector<std::string>& args);
   // Writes one line (a line end is added).
   bool Send(const std::string& line);
