@@ -43,7 +43,7 @@ uint8_t MaskChannel(uint32_t value, uint32_t mask) {
 
 // A BMP file: uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel, bit-field
 // 16 and 32 bits, bottom-up or top-down. Every read is bounded by the data.
-bool DecodeBmp(const std::string& data, int64_t maxPixels, int& width, int& height, std::vector<uint8_t>& out) {
+bool DecodeBmp(const std::string& data, int64_t maxPixels, int& width, int& height, std::vector<uint32_t>& out) {
   const uint8_t* d = reinterpret_cast<const uint8_t*>(data.data());
   size_t n = data.size();
   if (n < 14 + 12 || d[0] != 'B' || d[1] != 'M') return false;
@@ -101,10 +101,10 @@ bool DecodeBmp(const std::string& data, int64_t maxPixels, int& width, int& heig
   uint64_t stride = ((static_cast<uint64_t>(w) * bpp + 31) / 32) * 4;
   if (pixelOffset > n || stride * static_cast<uint64_t>(ht) > n - pixelOffset) return false;
 
-  out.assign(static_cast<size_t>(w * ht * 3), 0);
+  out.assign(static_cast<size_t>(w * ht), 0);
   for (int64_t y = 0; y < ht; ++y) {
     const uint8_t* row = d + pixelOffset + stride * static_cast<uint64_t>(topDown ? y : ht - 1 - y);
-    uint8_t* dst = out.data() + y * w * 3;
+    uint32_t* dst = out.data() + y * w;
     for (int64_t x = 0; x < w; ++x) {
       uint32_t c;
       if (bpp <= 8) {
@@ -119,9 +119,7 @@ bool DecodeBmp(const std::string& data, int64_t maxPixels, int& width, int& heig
         uint32_t v = bpp == 16 ? Le16(row + x * 2) : Le32(row + x * 4);
         c = Rgb(MaskChannel(v, masks[0]), MaskChannel(v, masks[1]), MaskChannel(v, masks[2]));
       }
-      dst[x * 3] = BlueOf(c);
-      dst[x * 3 + 1] = GreenOf(c);
-      dst[x * 3 + 2] = RedOf(c);
+      dst[x] = WordOf(c);
     }
   }
   width = static_cast<int>(w);
@@ -146,9 +144,10 @@ void JpegQuiet(j_common_ptr cinfo, int level) {
 
 // Runs libjpeg between setjmp and its error exit; nothing with a destructor
 // lives in this frame, so the jump skips no clean-up. The output buffer is
-// the caller's, sized here once the header has passed the size check.
+// the caller's, sized here once the header has passed the size check;
+// libjpeg writes blue, green, red and 0xFF straight into its words.
 bool DecodeJpegInto(const unsigned char* data, unsigned long size, int64_t maxPixels, int& width, int& height,
-                    std::vector<uint8_t>* out) {
+                    std::vector<uint32_t>* out) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   cinfo.err = jpeg_std_error(&err.mgr);
@@ -170,17 +169,17 @@ bool DecodeJpegInto(const unsigned char* data, unsigned long size, int64_t maxPi
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  cinfo.out_color_space = JCS_RGB;
+  cinfo.out_color_space = JCS_EXT_BGRX;
   jpeg_start_decompress(&cinfo);
   width = static_cast<int>(cinfo.output_width);
   height = static_cast<int>(cinfo.output_height);
-  if (cinfo.output_components != 3 || !SizeOk(width, height)) {
+  if (cinfo.output_components != 4 || !SizeOk(width, height)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  out->assign(static_cast<size_t>(width) * height * 3, 0);
+  out->resize(static_cast<size_t>(width) * height);
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = out->data() + static_cast<size_t>(cinfo.output_scanline) * width * 3;
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(out->data() + static_cast<size_t>(cinfo.output_scanline) * width);
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_decompress(&cinfo);
@@ -188,68 +187,67 @@ bool DecodeJpegInto(const unsigned char* data, unsigned long size, int64_t maxPi
   return true;
 }
 
-bool DecodeJpeg(const std::string& data, int64_t maxPixels, int& width, int& height, std::vector<uint8_t>& out) {
+bool DecodeJpeg(const std::string& data, int64_t maxPixels, int& width, int& height, std::vector<uint32_t>& out) {
   auto p = reinterpret_cast<const unsigned char*>(data.data());
   auto n = static_cast<unsigned long>(data.size());
-  std::vector<uint8_t> rgb;
-  if (!DecodeJpegInto(p, n, maxPixels, width, height, &rgb)) return false;
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);  // to blue, green, red
-  out = std::move(rgb);
-  return true;
+  return DecodeJpegInto(p, n, maxPixels, width, height, &out);
+}
+
+uint8_t Grey(uint32_t word) {
+  return static_cast<uint8_t>(((word & 0xFF) + ((word >> 8) & 0xFF) + ((word >> 16) & 0xFF)) / 3);
+}
+uint32_t GreyWord(uint32_t word) {
+  uint32_t g = Grey(word);
+  return (word & 0xFF000000u) | (g << 16) | (g << 8) | g;
 }
 
 }  // namespace
 
-Bitmap::Bitmap(int width, int height) {
-  if (SizeOk(width, height)) {
-    m_width = width;
-    m_height = height;
-    m_pixels.assign(static_cast<size_t>(width) * height * 3, 0);
-  }
+Bitmap::Bitmap(int width, int height, PixelFormat format) { SetSize(width, height, format); }
+
+bool Bitmap::SetSize(int width, int height, PixelFormat format) {
+  if (!SizeOk(width, height)) return false;
+  m_width = width;
+  m_height = height;
+  m_format = format;
+  m_pixels.assign(static_cast<size_t>(width) * height, format == PixelFormat::Argb ? 0u : 0xFF000000u);
+  return true;
 }
 
 uint32_t Bitmap::Pixel(int x, int y) const {
-  const uint8_t* r = Row(y);
+  const uint32_t* r = Row(y);
   if (!r || x < 0 || x >= m_width) return 0;
-  return Rgb(r[x * 3 + 2], r[x * 3 + 1], r[x * 3]);
+  return ColorOf(r[x]);
 }
 
 void Bitmap::SetPixel(int x, int y, uint32_t color) {
-  uint8_t* r = Row(y);
+  uint32_t* r = Row(y);
   if (!r || x < 0 || x >= m_width) return;
-  r[x * 3] = BlueOf(color);
-  r[x * 3 + 1] = GreenOf(color);
-  r[x * 3 + 2] = RedOf(color);
+  r[x] = WordOf(color);
 }
 
-void Bitmap::Fill(uint32_t color) {
-  for (size_t i = 0; i + 2 < m_pixels.size(); i += 3) {
-    m_pixels[i] = BlueOf(color);
-    m_pixels[i + 1] = GreenOf(color);
-    m_pixels[i + 2] = RedOf(color);
-  }
-}
+void Bitmap::Fill(uint32_t color) { std::fill(m_pixels.begin(), m_pixels.end(), WordOf(color)); }
 
-uint8_t* Bitmap::Row(int y) {
+uint32_t* Bitmap::Row(int y) {
   if (y < 0 || y >= m_height) return nullptr;
-  return m_pixels.data() + static_cast<size_t>(y) * m_width * 3;
+  return m_pixels.data() + static_cast<size_t>(y) * m_width;
 }
 
-const uint8_t* Bitmap::Row(int y) const {
+const uint32_t* Bitmap::Row(int y) const {
   if (y < 0 || y >= m_height) return nullptr;
-  return m_pixels.data() + static_cast<size_t>(y) * m_width * 3;
+  return m_pixels.data() + static_cast<size_t>(y) * m_width;
 }
 
-bool Bitmap::Assign(int width, int height, std::vector<uint8_t> pixels) {
+void Bitmap::Assign(int width, int height, PixelFormat format, std::vector<uint32_t> pixels) {
   m_width = width;
   m_height = height;
+  m_format = format;
   m_pixels = std::move(pixels);
-  return true;
 }
 
 bool Bitmap::LoadBytes(const std::string& data, int64_t maxPixels) {
   int w = 0, h = 0;
-  std::vector<uint8_t> pixels;
+  std::vector<uint32_t> pixels;
   if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
     if (!DecodeBmp(data, maxPixels, w, h, pixels)) return false;
   } else if (data.size() >= 3 && static_cast<uint8_t>(data[0]) == 0xFF &&
@@ -258,7 +256,8 @@ bool Bitmap::LoadBytes(const std::string& data, int64_t maxPixels) {
   } else {
     return false;
   }
-  return Assign(w, h, std::move(pixels));
+  Assign(w, h, PixelFormat::Bgrx, std::move(pixels));
+  return true;
 }
 
 bool Bitmap::LoadFile(const std::string& path, int64_t maxPixels) {
@@ -283,13 +282,13 @@ void SetBitmapFaults(BitmapFaults* faults) { g_faults = faults; }
 
 void CopyRect(Bitmap& dst, int dx, int dy, const Bitmap& src, int sx, int sy, int w, int h) {
   for (int y = 0; y < h; ++y) {
-    const uint8_t* s = src.Row(sy + y);
-    uint8_t* d = dst.Row(dy + y);
+    const uint32_t* s = src.Row(sy + y);
+    uint32_t* d = dst.Row(dy + y);
     if (!s || !d) continue;
     for (int x = 0; x < w; ++x) {
       int fx = sx + x, tx = dx + x;
       if (fx < 0 || fx >= src.Width() || tx < 0 || tx >= dst.Width()) continue;
-      std::memcpy(d + tx * 3, s + fx * 3, 3);
+      d[tx] = s[fx];
     }
   }
 }
@@ -300,28 +299,69 @@ void StretchHalftone(Bitmap& dst, int dx, int dy, int dw, int dh, const Bitmap& 
   double fx = static_cast<double>(sw) / dw;
   double fy = static_cast<double>(sh) / dh;
   for (int y = 0; y < dh; ++y) {
-    uint8_t* d = dst.Row(dy + y);
+    uint32_t* d = dst.Row(dy + y);
     if (!d) continue;
     double y0 = sy + y * fy, y1 = sy + (y + 1) * fy;
     for (int x = 0; x < dw; ++x) {
       int tx = dx + x;
       if (tx < 0 || tx >= dst.Width()) continue;
       double x0 = sx + x * fx, x1 = sx + (x + 1) * fx;
-      double sum[3] = {0, 0, 0}, weight = 0;
+      double sum[4] = {0, 0, 0, 0}, weight = 0;
       for (int iy = static_cast<int>(y0); iy < y1; ++iy) {
         double wy = std::min<double>(iy + 1, y1) - std::max<double>(iy, y0);
-        const uint8_t* s = src.Row(std::min(std::max(iy, 0), src.Height() - 1));
+        const uint32_t* s = src.Row(std::min(std::max(iy, 0), src.Height() - 1));
         for (int ix = static_cast<int>(x0); ix < x1; ++ix) {
           double wx = std::min<double>(ix + 1, x1) - std::max<double>(ix, x0);
           double wgt = wx * wy;
           if (wgt <= 0) continue;
-          const uint8_t* p = s + std::min(std::max(ix, 0), src.Width() - 1) * 3;
-          for (int c = 0; c < 3; ++c) sum[c] += p[c] * wgt;
+          uint32_t p = s[std::min(std::max(ix, 0), src.Width() - 1)];
+          for (int c = 0; c < 4; ++c) sum[c] += ((p >> (8 * c)) & 0xFF) * wgt;
           weight += wgt;
         }
       }
       if (weight <= 0) continue;
-      for (int c = 0; c < 3; ++c) d[tx * 3 + c] = static_cast<uint8_t>(sum[c] / weight + 0.5);
+      uint32_t out = 0;
+      for (int c = 0; c < 4; ++c) out |= static_cast<uint32_t>(sum[c] / weight + 0.5) << (8 * c);
+      d[tx] = out;
+    }
+  }
+}
+
+void GreyInPlace(Bitmap& bitmap) {
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    uint32_t* r = bitmap.Row(y);
+    for (int x = 0; x < bitmap.Width(); ++x) r[x] = GreyWord(r[x]);
+  }
+}
+
+void GreyCopy(const Bitmap& src, Bitmap& dst) {
+  if (src.Width() != dst.Width() || src.Height() != dst.Height()) return;
+  for (int y = 0; y < src.Height(); ++y) {
+    const uint32_t* s = src.Row(y);
+    uint32_t* d = dst.Row(y);
+    for (int x = 0; x < src.Width(); ++x) d[x] = (d[x] & 0xFF000000u) | (GreyWord(s[x]) & 0xFFFFFF);
+  }
+}
+
+void BlendRect(const Bitmap& src, Bitmap& dst, Rect r, double factor) {
+  if (src.Empty() || dst.Width() < src.Width() || dst.Height() < src.Height()) return;
+  r.left = std::max(r.left, 0);
+  r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, dst.Width());
+  r.bottom = std::min(r.bottom, dst.Height());
+  if (r.Width() < src.Width() || r.Height() < src.Height()) return;
+  for (int y = r.top; y < r.bottom && y - r.top < src.Height(); ++y) {
+    const uint32_t* s = src.Row(y - r.top);
+    uint32_t* d = dst.Row(y);
+    for (int x = r.left; x < r.right && x - r.left < src.Width(); ++x) {
+      uint32_t sp = s[x - r.left], dp = d[x], out = dp & 0xFF000000u;
+      for (int c = 0; c < 3; ++c) {
+        int t = (dp >> (8 * c)) & 0xFF, v = (sp >> (8 * c)) & 0xFF;
+        double mixed = t + (v - t) * factor;
+        int m = static_cast<int>(std::clamp(mixed, 0.0, 255.0));  // toward zero
+        out |= static_cast<uint32_t>(m) << (8 * c);
+      }
+      d[x] = out;
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/bitmap_fixture.h"
+#include "platform/desktop.h"
 #include "platform/files.h"
 #include "tests/support/testing.h"
 
@@ -174,6 +175,107 @@ TEST(Bitmap, BadFilesAreRefusedAndLeaveTheBitmapAsItWas) {
   }
   plat::Bitmap b(2, 2);
   EXPECT_FALSE(b.LoadFile("/nonexistent/x.bmp"));
+}
+
+}  // namespace
+
+namespace {
+
+// cairo and the painters read the words directly: the layout is a format.
+TEST(Bitmap, RowsAreWordsOfBlueGreenRedInMemory) {
+  plat::Bitmap b(3, 2);
+  EXPECT_EQ(b.Stride(), 12);
+  EXPECT_EQ(b.Row(1) - b.Row(0), 3);
+  b.SetPixel(2, 1, plat::Rgb(0x11, 0x22, 0x33));
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(b.Row(1) + 2);
+  EXPECT_EQ(bytes[0], 0x33);  // blue
+  EXPECT_EQ(bytes[1], 0x22);
+  EXPECT_EQ(bytes[2], 0x11);  // red
+  EXPECT_EQ(b.Row(1)[2] & 0xFFFFFF, 0x112233u);
+  b.Row(0)[0] = 0x00445566;  // the fourth byte is ignored
+  EXPECT_EQ(b.Pixel(0, 0), plat::Rgb(0x44, 0x55, 0x66));
+
+  plat::Bitmap a(2, 2, plat::PixelFormat::Argb);
+  EXPECT_EQ(a.Format(), plat::PixelFormat::Argb);
+  EXPECT_EQ(a.Row(0)[0], 0u);  // made transparent
+  a.SetPixel(1, 1, plat::Rgb(1, 2, 3));
+  EXPECT_EQ(a.Row(1)[1], 0xFF010203u);  // opaque
+  EXPECT_FALSE(a.SetSize(0, 3, plat::PixelFormat::Bgrx));
+  EXPECT_EQ(a.Width(), 2);
+  EXPECT_TRUE(a.SetSize(5, 1, plat::PixelFormat::Bgrx));
+  EXPECT_EQ(a.Format(), plat::PixelFormat::Bgrx);
+  EXPECT_EQ(a.Pixel(4, 0), 0u);
+}
+
+TEST(Bitmap, TransparentColorIsFixedOrTheLowerLeftPixel) {
+  plat::Bitmap b(3, 3);
+  b.Fill(plat::Rgb(9, 9, 9));
+  b.SetPixel(0, 2, plat::Rgb(255, 0, 255));
+  EXPECT_FALSE(b.Transparent());
+  EXPECT_EQ(b.TransparentColor(), plat::Rgb(255, 0, 255));
+  b.SetPixel(0, 2, plat::Rgb(1, 2, 3));  // follows the pixel
+  EXPECT_EQ(b.TransparentColor(), plat::Rgb(1, 2, 3));
+  b.SetTransparentColor(plat::Rgb(255, 255, 255));
+  EXPECT_TRUE(b.FixedTransparentColor());
+  EXPECT_EQ(b.TransparentColor(), plat::Rgb(255, 255, 255));
+  b.SetTransparentAuto();
+  EXPECT_EQ(b.TransparentColor(), plat::Rgb(1, 2, 3));
+}
+
+TEST(Bitmap, GreyKeepsOnlySameSizedCopies) {
+  plat::Bitmap src(2, 1), dst(2, 1), other(3, 1);
+  src.SetPixel(0, 0, plat::Rgb(10, 20, 31));  // 61 / 3 = 20
+  src.SetPixel(1, 0, plat::Rgb(255, 255, 254));
+  other.Fill(plat::Rgb(7, 7, 7));
+  plat::GreyCopy(src, other);
+  EXPECT_EQ(other.Pixel(0, 0), plat::Rgb(7, 7, 7));
+  plat::GreyCopy(src, dst);
+  EXPECT_EQ(dst.Pixel(0, 0), plat::Rgb(20, 20, 20));
+  EXPECT_EQ(dst.Pixel(1, 0), plat::Rgb(254, 254, 254));
+  EXPECT_EQ(src.Pixel(0, 0), plat::Rgb(10, 20, 31));
+  plat::GreyInPlace(src);
+  EXPECT_EQ(src.Pixel(0, 0), plat::Rgb(20, 20, 20));
+}
+
+TEST(Bitmap, BlendRectMixesTheSourceIntoTheClampedRectangle) {
+  plat::Bitmap src(2, 2);
+  src.Fill(plat::Rgb(200, 0, 101));
+  struct Case {
+    const char* what;
+    plat::Rect rect;
+    double factor;
+    uint32_t at11, at33;  // target pixels (1, 1) and (3, 3), target 100, 100, 100
+  } cases[] = {
+      {"factor 0 leaves the target", {1, 1, 3, 3}, 0.0, plat::Rgb(100, 100, 100), plat::Rgb(100, 100, 100)},
+      {"factor 1 copies the source", {1, 1, 3, 3}, 1.0, plat::Rgb(200, 0, 101), plat::Rgb(100, 100, 100)},
+      // 100 + 100 x 0.65 = 165; 100 - 100 x 0.65 = 35; 100 + 0.65 = 100.65
+      {"a fraction truncates toward zero", {1, 1, 3, 3}, 0.65, plat::Rgb(165, 35, 100), plat::Rgb(100, 100, 100)},
+      {"a larger rectangle reads no pixel beyond the source", {1, 1, 4, 4}, 1.0, plat::Rgb(200, 0, 101),
+       plat::Rgb(100, 100, 100)},
+      {"a rectangle clamped smaller than the source", {3, 3, 9, 9}, 1.0, plat::Rgb(100, 100, 100),
+       plat::Rgb(100, 100, 100)},
+      {"a negative corner clamped to 0", {-1, -1, 2, 2}, 1.0, plat::Rgb(200, 0, 101), plat::Rgb(100, 100, 100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::Bitmap dst(4, 4);
+    dst.Fill(plat::Rgb(100, 100, 100));
+    plat::BlendRect(src, dst, c.rect, c.factor);
+    EXPECT_EQ(dst.Pixel(1, 1), c.at11);
+    EXPECT_EQ(dst.Pixel(3, 3), c.at33);
+  }
+  plat::Bitmap tiny(1, 1);
+  tiny.Fill(plat::Rgb(1, 1, 1));
+  plat::BlendRect(src, tiny, {0, 0, 1, 1}, 1.0);  // target smaller than the source
+  EXPECT_EQ(tiny.Pixel(0, 0), plat::Rgb(1, 1, 1));
+}
+
+TEST(Desktop, MetricsDefaultUntilABackEndSetsThem) {
+  EXPECT_EQ(plat::GetScreenSize(), (plat::Size{1280, 800}));
+  EXPECT_EQ(plat::GetWorkArea(), (plat::Rect{0, 0, 1280, 770}));
+  plat::SetDesktopMetrics({800, 600}, {0, 30, 900, 600});
+  EXPECT_EQ(plat::GetWorkArea(), (plat::Rect{0, 30, 800, 600}));
+  plat::SetDesktopMetrics({1280, 800}, {0, 0, 1280, 770});
 }
 
 }  // namespace

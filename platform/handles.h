@@ -12,18 +12,21 @@ namespace plat {
 using Handle32 = uint32_t;
 
 // A table of shared objects by 32-bit id; 0 is never handed out. Ids are
-// not reused until the counter wraps, so a stale id finds nothing.
+// handed out in first..last, from start on, and not reused until the
+// counter wraps back to first, so a stale id finds nothing.
 template <typename T>
 class HandleTable {
  public:
-  explicit HandleTable(Handle32 first = 1) : m_next(first ? first : 1) {}
+  explicit HandleTable(Handle32 first = 1, Handle32 last = 0xFFFFFFFFu, Handle32 start = 0)
+      : m_first(first ? first : 1), m_last(last < m_first ? m_first : last),
+        m_next(start >= m_first && start <= m_last ? start : m_first) {}
 
   Handle32 Add(std::shared_ptr<T> object) {
     std::lock_guard<std::mutex> g(m_mutex);
     Handle32 id;
     do {
-      id = m_next++;
-      if (m_next == 0) m_next = 1;
+      id = m_next;
+      m_next = m_next >= m_last ? m_first : m_next + 1;
     } while (id == 0 || m_objects.count(id));
     m_objects.emplace(id, std::move(object));
     return id;
@@ -64,6 +67,8 @@ class HandleTable {
  private:
   mutable std::mutex m_mutex;
   std::unordered_map<Handle32, std::shared_ptr<T>> m_objects;
+  Handle32 m_first;
+  Handle32 m_last;
   Handle32 m_next;
 };
 

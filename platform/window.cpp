@@ -7,7 +7,10 @@
 #include <mutex>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/clock.h"
+#include "platform/kernel/xposts.h"
 
 namespace plat {
 namespace {
@@ -43,12 +46,27 @@ struct PostTarget {
 };
 thread_local PostTarget t_postTarget;
 
-// Window handles start high so that they are never mistaken for small
-// numbers such as counts or indexes.
+// Local ids start high so that a handle is never mistaken for a small
+// number such as a count or an index, and at a place of the process's own
+// so that a later holder of the slot does not soon hand out a dead one's
+// handles. Never destroyed: the receiver of other processes' posts may use
+// it until the end.
 HandleTable<Window>& Windows() {
-  static HandleTable<Window> table(0x00010001u);
-  return table;
+  static HandleTable<Window>* table = [] {
+    uint32_t base = xposts::OwnSlot() << xposts::kSlotShift;
+    uint32_t start = 0x10000u + (static_cast<uint32_t>(::getpid()) * 2654435761u >> 12) % 0xE0000u;
+    return new HandleTable<Window>(base | 0x10000u, base | xposts::kLocalMask, base | start);
+  }();
+  return *table;
 }
+
+bool Foreign(WndHandle window) {
+  uint32_t slot = xposts::SlotOf(window);
+  return slot != 0 && slot != xposts::OwnSlot();
+}
+
+std::mutex g_filterMutex;
+std::vector<MessageFilterEntry> g_filters;
 
 std::atomic<MessagePoster*> g_poster{nullptr};
 
@@ -106,12 +124,42 @@ bool DestroyWindow(WndHandle window) {
   return true;
 }
 
-bool IsWindow(WndHandle window) { return window != 0 && Windows().Find(window) != nullptr; }
+bool IsWindow(WndHandle window) {
+  if (window == 0) return false;
+  if (Foreign(window)) return xposts::Probe(window) != 0;
+  return Windows().Find(window) != nullptr;
+}
+
+pid_t WindowOwner(WndHandle window) {
+  if (window == 0) return 0;
+  if (Foreign(window)) return xposts::Probe(window);
+  return Windows().Find(window) ? ::getpid() : 0;
+}
+
+uint32_t OwnWindowSlot() { return xposts::OwnSlot(); }
+
+bool ChangeWindowMessageFilter(uint32_t message, uint32_t flag) {
+  std::lock_guard<std::mutex> g(g_filterMutex);
+  g_filters.push_back(MessageFilterEntry{0, message, flag});
+  return true;
+}
+
+bool ChangeWindowMessageFilterEx(WndHandle window, uint32_t message, uint32_t action) {
+  std::lock_guard<std::mutex> g(g_filterMutex);
+  g_filters.push_back(MessageFilterEntry{window, message, action});
+  return true;
+}
+
+std::vector<MessageFilterEntry> MessageFilters() {
+  std::lock_guard<std::mutex> g(g_filterMutex);
+  return g_filters;
+}
 
 void SetMessagePoster(MessagePoster* poster) { g_poster.store(poster, std::memory_order_release); }
 
-bool PostToQueue(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  if (window == 0) return false;
+namespace {
+
+bool Enqueue(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam, int32_t senderPid) {
   PostTarget& target = t_postTarget;
   if (target.window != window || target.destroyed->load(std::memory_order_acquire)) {
     bool found = Windows().Visit(window, [&](Window& w) {
@@ -129,12 +177,30 @@ bool PostToQueue(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t 
   {
     std::lock_guard<std::mutex> g(q.mutex);
     wasEmpty = q.messages.empty();
-    q.messages.push_back(WindowMessage{window, message, wParam, lParam});
+    q.messages.push_back(WindowMessage{window, message, wParam, lParam, senderPid});
   }
   // Only the queue's own thread waits, and only on an empty queue.
   if (wasEmpty) q.cv.notify_one();
   return true;
 }
+
+}  // namespace
+
+bool PostToQueue(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (window == 0) return false;
+  if (Foreign(window)) return xposts::Send(window, message, wParam, lParam);
+  return Enqueue(window, message, wParam, lParam, static_cast<int32_t>(::getpid()));
+}
+
+namespace xposts {
+
+bool DeliverLocal(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam, int32_t senderPid) {
+  return Enqueue(window, message, wParam, lParam, senderPid);
+}
+
+bool LocalWindowExists(uint32_t window) { return Windows().Find(window) != nullptr; }
+
+}  // namespace xposts
 
 bool PostMessage(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (MessagePoster* p = g_poster.load(std::memory_order_acquire))

@@ -1,11 +1,17 @@
 // Windows as message targets. A window handle is a 32-bit id that names a
 // message queue owned by one thread; posting never blocks and messages are
 // delivered in FIFO order on that thread's loop. Timers deliver into the
-// same queue. No display is involved.
+// same queue. No display is involved. A handle is slot << 20 | local id:
+// the slot names the process (claimed at its first window), so a handle of
+// another process of the same user is reached through that process's
+// datagram socket, FIFO per sender.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/api.h"
 #include "platform/handles.h"
@@ -19,6 +25,7 @@ struct WindowMessage {
   uint32_t message = 0;
   uintptr_t wParam = 0;
   intptr_t lParam = 0;  // wide enough for a block address
+  int32_t senderPid = 0;  // the kernel's word for another process; our own pid otherwise
 };
 
 using WndProc = std::function<void(const WindowMessage&)>;
@@ -30,10 +37,20 @@ constexpr uint32_t kMsgUser = 0x0400;
 // Creates a window whose messages go to the calling thread's loop.
 PLAT_API WndHandle CreateWindow(WndProc proc);
 PLAT_API bool DestroyWindow(WndHandle window);
+// A handle of another process is probed there, 200 ms at most.
 PLAT_API bool IsWindow(WndHandle window);
+// The pid of the process the live window belongs to, else 0 (probed as
+// IsWindow).
+PLAT_API pid_t WindowOwner(WndHandle window);
+// The slot of this process's handles (claimed now if not yet), 0 when it
+// has none and its posts stay inside it.
+PLAT_API uint32_t OwnWindowSlot();
 
 // Queues a message for the window's thread. False when no such window
-// exists (handle 0 names none). Goes through the poster seam.
+// exists (handle 0 names none). Goes through the poster seam. To another
+// process: false at once when it is gone, or when the post could not go
+// within 50 ms; a post to a destroyed window of a live process is dropped
+// there and still true (ask IsWindow first where it matters).
 PLAT_API bool PostMessage(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // Seam for tests: an installed poster receives every PostMessage instead.
@@ -45,6 +62,17 @@ class MessagePoster {
 PLAT_API void SetMessagePoster(MessagePoster* poster);  // nullptr: real queues
 // Posts to the real queue, bypassing any installed poster.
 PLAT_API bool PostToQueue(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// Message filters are recorded only: posts are taken from processes of
+// the same user and no other.
+struct MessageFilterEntry {
+  WndHandle window;  // 0 for the process-wide form
+  uint32_t message;
+  uint32_t action;
+};
+PLAT_API bool ChangeWindowMessageFilter(uint32_t message, uint32_t flag);
+PLAT_API bool ChangeWindowMessageFilterEx(WndHandle window, uint32_t message, uint32_t action);
+PLAT_API std::vector<MessageFilterEntry> MessageFilters();
 
 // A timer posts kMsgTimer with wParam = id to the window every interval ms
 // (on the platform clock); setting an existing id restarts it.

@@ -9,28 +9,11 @@ constexpr uint32_t kFaceFill = plat::Rgb(246, 250, 253);
 }  // namespace
 
 void VekorGrayBitmap(plat::Bitmap* bitmap) {
-  if (!bitmap) return;
-  for (int y = 0; y < bitmap->Height(); ++y) {
-    uint8_t* row = bitmap->Row(y);
-    for (int x = 0; x < bitmap->Width(); ++x) {
-      uint8_t* p = row + x * 3;
-      uint8_t g = static_cast<uint8_t>((p[0] + p[1] + p[2]) / 3);
-      p[0] = p[1] = p[2] = g;
-    }
-  }
+  if (bitmap) plat::GreyInPlace(*bitmap);
 }
 
 void VekorGrayBitmapTo(const plat::Bitmap* source, plat::Bitmap* target) {
-  if (!source || !target || source->Width() != target->Width() || source->Height() != target->Height()) return;
-  for (int y = 0; y < source->Height(); ++y) {
-    const uint8_t* from = source->Row(y);
-    uint8_t* to = target->Row(y);
-    for (int x = 0; x < source->Width(); ++x) {
-      const uint8_t* p = from + x * 3;
-      uint8_t g = static_cast<uint8_t>((p[0] + p[1] + p[2]) / 3);
-      to[x * 3] = to[x * 3 + 1] = to[x * 3 + 2] = g;
-    }
-  }
+  if (source && target) plat::GreyCopy(*source, *target);
 }
 
 int VekorCreateFaceBitmaps(RichMediaResRecord* r) {

@@ -1,7 +1,18 @@
-// Entry of every test program.
+// Entry of every test program. Each run gets a namespace of kernel objects
+// of its own (its children inherit it), removed at the end.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/kernel/kobj.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  std::string ns = "t" + std::to_string(::getpid());
+  ::setenv("ZV_KOBJ_NS", ns.c_str(), 1);
+  int result = RUN_ALL_TESTS();
+  plat::RemoveKobjFolder();
+  return result;
 }

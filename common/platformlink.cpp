@@ -1,0 +1,287 @@
+#include "common/platformlink.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "common/log.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+
+namespace zv {
+
+const PlatformLinkValues kSocialHallLink{
+    "socialhall", "_Zarvowheel_VozUduzer_CreateByBrannock_", "_Zarvowheel_VozUduzer_CreateByBrannock_Running_",
+    300, 5832, 2394, 2395, 2396, 2402, 2401, 3500, 24, 500};
+const PlatformLinkValues kHttpTasksLink{
+    "httptasks", "_Zarvowheel_DoruVezoroz_CreateByBrannock_", "_Zarvowheel_DoruVezoroz_CreateByBrannock_Running_",
+    500, 5504, 2384, 2385, 2389, 2390, 2391, 5000, 24, 500};
+// The watchdog's 61st silent tick acts instead of ending: its own handler.
+const PlatformLinkValues kSentinelLink{
+    "sentinel", "_Zarvowheel_Alien_CreateByBrannock_", "_Zarvowheel_Alien_CreateByBrannock_Running_",
+    20, 256, 2374, 2375, 2378, 2379, 2380, 1000, 60, 500};
+
+const PlatformLinkValues* PlatformLinkByProgram(const std::string& program) {
+  for (const PlatformLinkValues* v : {&kSocialHallLink, &kHttpTasksLink, &kSentinelLink})
+    if (program == v->program) return v;
+  return nullptr;
+}
+
+namespace {
+
+int32_t Load(int32_t& f) { return std::atomic_ref<int32_t>(f).load(std::memory_order_seq_cst); }
+void Store(int32_t& f, int32_t v) { std::atomic_ref<int32_t>(f).store(v, std::memory_order_seq_cst); }
+uint32_t LoadU(uint32_t& f) { return std::atomic_ref<uint32_t>(f).load(std::memory_order_acquire); }
+void StoreU(uint32_t& f, uint32_t v) { std::atomic_ref<uint32_t>(f).store(v, std::memory_order_release); }
+
+// The two-flag entry: own 0, then look at the other's; while it is inside,
+// step out for 1 to 10 ms and try again, at most N times.
+bool Take(int32_t& own, int32_t& other, uint32_t waits) {
+  Store(own, 0);
+  for (uint32_t n = 0;;) {
+    if (Load(other) != 0) return true;
+    Store(own, 1);
+    plat::SleepMs(1 + static_cast<uint32_t>(plat::CrtRand()) * 10 / 32768);
+    Store(own, 0);
+    if (++n >= waits) {
+      Store(own, 1);
+      return false;
+    }
+  }
+}
+
+uint8_t* Slots(TPlatformMsgRing* r) { return reinterpret_cast<uint8_t*>(r) + sizeof(TPlatformMsgRing); }
+
+}  // namespace
+
+TPlatformMsgRing* ReadRingOf(uint8_t* queue, const PlatformLinkValues& v, LinkSide side) {
+  size_t at = side == LinkSide::Program ? v.RingFromPlatform() : 8;
+  return reinterpret_cast<TPlatformMsgRing*>(queue + at);
+}
+
+TPlatformMsgRing* WriteRingOf(uint8_t* queue, const PlatformLinkValues& v, LinkSide side) {
+  size_t at = side == LinkSide::Program ? 8 : v.RingFromPlatform();
+  return reinterpret_cast<TPlatformMsgRing*>(queue + at);
+}
+
+bool ReadPlatformMsg(uint8_t* queue, const PlatformLinkValues& v, LinkSide side, void* slot) {
+  TPlatformMsgRing* r = ReadRingOf(queue, v, side);
+  if (!Take(r->i32ReaderFlag, r->i32WriterFlag, v.slots)) return false;
+  // Both processes write these: read once, our own N the bound.
+  uint32_t read = LoadU(r->ui32ReadIndex), count = LoadU(r->ui32Count);
+  if (count == 0 || count > v.slots || read >= v.slots) {
+    Store(r->i32ReaderFlag, 1);
+    return false;
+  }
+  uint8_t* at = Slots(r) + size_t(read) * v.slotSize;
+  std::memcpy(slot, at, v.slotSize);
+  std::memset(at, 0, v.slotSize);
+  StoreU(r->ui32ReadIndex, (read + 1) % v.slots);
+  StoreU(r->ui32Count, count - 1);
+  Store(r->i32ReaderFlag, 1);
+  return true;
+}
+
+bool WritePlatformMsg(uint8_t* queue, const PlatformLinkValues& v, LinkSide side, const void* slot) {
+  TPlatformMsgRing* r = WriteRingOf(queue, v, side);
+  if (!Take(r->i32WriterFlag, r->i32ReaderFlag, v.slots)) return false;
+  uint32_t write = LoadU(r->ui32WriteIndex), count = LoadU(r->ui32Count);
+  if (count >= v.slots || write >= v.slots) {
+    Store(r->i32WriterFlag, 1);
+    return false;
+  }
+  std::memcpy(Slots(r) + size_t(write) * v.slotSize, slot, v.slotSize);
+  StoreU(r->ui32WriteIndex, (write + 1) % v.slots);
+  StoreU(r->ui32Count, count + 1);
+  Store(r->i32WriterFlag, 1);
+  return true;
+}
+
+void ResetPlatformRings(uint8_t* queue, const PlatformLinkValues& v) {
+  for (LinkSide s : {LinkSide::Program, LinkSide::Host}) {
+    TPlatformMsgRing* r = WriteRingOf(queue, v, s);
+    StoreU(r->ui32WriteIndex, 0);
+    StoreU(r->ui32ReadIndex, 0);
+    StoreU(r->ui32Count, 0);
+    StoreU(r->ui32Capacity, v.slots);
+    Store(r->i32WriterFlag, 0);
+    Store(r->i32ReaderFlag, 1);
+  }
+}
+
+namespace {
+
+int32_t& Field(uint8_t* queue, size_t at) { return *reinterpret_cast<int32_t*>(queue + at); }
+
+}  // namespace
+
+PlatformLinkProgram::PlatformLinkProgram(const PlatformLinkValues& v, plat::WndHandle form) : m_v(v), m_form(form) {}
+
+PlatformLinkProgram::Start PlatformLinkProgram::CreateRunningMark() {
+  bool existed = false;
+  if (!m_running.Create(m_v.runningName, sizeof(TPlatformRunningMark), &existed)) return Start::Failed;
+  if (existed) {
+    m_running.Close();
+    return Start::SecondInstance;
+  }
+  TPlatformRunningMark mark{static_cast<int32_t>(m_form), 0, 0};
+  std::memcpy(m_running.View(), &mark, sizeof mark);
+  return Start::Valid;
+}
+
+bool PlatformLinkProgram::CreatePlatformQueue() {
+  bool existed = false;
+  if (!m_queue.Create(m_v.queueName, m_v.QueueSize(), &existed)) return false;
+  Store(Field(Queue(), 4), static_cast<int32_t>(m_form));
+  ResetPlatformRings(Queue(), m_v);
+  plat::SetTimer(m_form, kTimerWait4Handshake, m_v.handshakeMs);
+  return true;
+}
+
+plat::WndHandle PlatformLinkProgram::PlatformWindow() const {
+  return m_queue.Valid() ? static_cast<plat::WndHandle>(Load(Field(Queue(), 0))) : 0;
+}
+
+bool PlatformLinkProgram::Send(const void* slot) {
+  if (!m_queue.Valid() || !WritePlatformMsg(Queue(), m_v, LinkSide::Program, slot)) return false;
+  plat::PostMessage(PlatformWindow(), m_v.msgToPlatform, 0, 0);
+  return true;
+}
+
+void PlatformLinkProgram::End() {
+  if (onEnd) onEnd();
+  else plat::PostMessage(m_form, plat::kMsgQuit, 0, 0);
+}
+
+void PlatformLinkProgram::Quit() {
+  plat::KillTimer(m_form, kTimerWait4Handshake);
+  plat::KillTimer(m_form, kTimerWatchZVW4KeepAlive);
+  if (m_queue.Valid()) {
+    Store(Field(Queue(), 0), 0);
+    Store(Field(Queue(), 4), 0);
+  }
+  End();
+}
+
+// Link messages count only from the process that owns the host's window.
+bool PlatformLinkProgram::FromPlatform(const plat::WindowMessage& m) {
+  plat::WndHandle h = PlatformWindow();
+  if (h == 0) return false;
+  if (h != m_ownerHandle || m_ownerPid == 0) {
+    m_ownerHandle = h;
+    m_ownerPid = plat::WindowOwner(h);
+  }
+  if (m_ownerPid != 0 && m.senderPid == m_ownerPid) return true;
+  LogBoundedF("%s: link message %u from pid %d, not the host's window owner; dropped", m_v.program, m.message,
+              m.senderPid);
+  return false;
+}
+
+bool PlatformLinkProgram::OnMessage(const plat::WindowMessage& m) {
+  if (m.window != m_form) return false;
+  if (m.message == plat::kMsgTimer) {
+    if (m.wParam == kTimerWait4Handshake) {
+      plat::WndHandle h = PlatformWindow();
+      if (h == 0) return true;
+      plat::KillTimer(m_form, kTimerWait4Handshake);
+      m_nKeepAliveTicks = 0;
+      plat::SetTimer(m_form, kTimerWatchZVW4KeepAlive, m_v.keepAliveMs);
+      plat::PostMessage(h, m_v.msgHandshake, 0, 0);
+      if (onHandshake) onHandshake();
+      return true;
+    }
+    if (m.wParam == kTimerWatchZVW4KeepAlive) {
+      if (++m_nKeepAliveTicks > static_cast<int32_t>(m_v.keepAliveLimit)) {
+        plat::KillTimer(m_form, kTimerWatchZVW4KeepAlive);
+        if (onSilence) onSilence();
+        else End();
+      }
+      return true;
+    }
+    return false;
+  }
+  if (m.message != m_v.msgKeepAlive && m.message != m_v.msgFromPlatform && m.message != m_v.msgQuit) return false;
+  if (!FromPlatform(m)) return true;
+  if (m.message == m_v.msgKeepAlive) {
+    m_nKeepAliveTicks = 0;
+    if (onKeepAlive) onKeepAlive();
+  } else if (m.message == m_v.msgFromPlatform) {
+    std::string slot(m_v.slotSize, '\0');
+    uint8_t* s = reinterpret_cast<uint8_t*>(slot.data());
+    while (m_queue.Valid() && PlatformWindow() != 0 && ReadPlatformMsg(Queue(), m_v, LinkSide::Program, s))
+      if (onSlot) onSlot(s);
+  } else if (onQuit) {
+    onQuit();
+  } else {
+    Quit();
+  }
+  return true;
+}
+
+PlatformLinkHost::PlatformLinkHost(const PlatformLinkValues& v, plat::WndHandle hostForm) : m_v(v), m_form(hostForm) {}
+
+bool PlatformLinkHost::Open() {
+  bool existed = false;
+  if (!m_queue.Valid() && !m_queue.Create(m_v.queueName, m_v.QueueSize(), &existed)) return false;
+  Store(ReadRingOf(Queue(), m_v, LinkSide::Host)->i32ReaderFlag, 1);
+  Store(WriteRingOf(Queue(), m_v, LinkSide::Host)->i32WriterFlag, 1);
+  Store(Field(Queue(), 0), static_cast<int32_t>(m_form));
+  return true;
+}
+
+pid_t PlatformLinkHost::ProgramPid() const { return plat::MappingCreator(m_v.runningName); }
+
+bool PlatformLinkHost::LinkRunning() {
+  pid_t pid = ProgramPid();
+  if (!m_queue.Valid() || pid == 0) return false;
+  plat::WndHandle h = static_cast<plat::WndHandle>(Load(Field(Queue(), 4)));
+  if (h == 0) return false;
+  m_program = h;
+  m_pid = pid;
+  m_linked = true;
+  return true;
+}
+
+// A dead program's rings are dead until its next handshake.
+bool PlatformLinkHost::Linked() {
+  if (m_linked && ProgramPid() != m_pid) m_linked = false;
+  return m_linked;
+}
+
+void PlatformLinkHost::Drain() {
+  std::string slot(m_v.slotSize, '\0');
+  uint8_t* s = reinterpret_cast<uint8_t*>(slot.data());
+  while (ReadPlatformMsg(Queue(), m_v, LinkSide::Host, s))
+    if (onSlot) onSlot(s);
+}
+
+bool PlatformLinkHost::OnMessage(const plat::WindowMessage& m) {
+  if (m.window != m_form || (m.message != m_v.msgHandshake && m.message != m_v.msgToPlatform)) return false;
+  pid_t creator = ProgramPid();
+  if (creator == 0 || m.senderPid != creator || !m_queue.Valid()) {
+    LogBoundedF("zvhost: %s link message %u from pid %d, not the program's; dropped", m_v.program, m.message,
+                m.senderPid);
+    return true;
+  }
+  if (m.message == m_v.msgHandshake) {
+    m_program = static_cast<plat::WndHandle>(Load(Field(Queue(), 4)));
+    m_pid = creator;
+    m_linked = true;
+    if (onHandshake) onHandshake(creator);
+    return true;
+  }
+  if (Linked() && m_pid == creator) Drain();
+  return true;
+}
+
+bool PlatformLinkHost::Write(const void* slot) {
+  // Nothing goes into a ring before the handshake: the program's set-up
+  // resets both.
+  if (!Linked() || !WritePlatformMsg(Queue(), m_v, LinkSide::Host, slot)) return false;
+  plat::PostMessage(m_program, m_v.msgFromPlatform, 0, 0);
+  return true;
+}
+
+bool PlatformLinkHost::Post(uint32_t message) { return Linked() && plat::PostMessage(m_program, message, 0, 0); }
+
+}  // namespace zv

@@ -1,0 +1,16 @@
+// The desktop's metrics: the screen size and the work area (the screen
+// less the task bar). A display back-end sets them; until one does, a
+// 1280 x 800 screen with the work area (0, 0)-(1280, 770).
+#pragma once
+
+#include "platform/api.h"
+#include "platform/geometry.h"
+
+namespace plat {
+
+PLAT_API Rect GetWorkArea();
+PLAT_API Size GetScreenSize();
+// A work area outside the screen is cut to it.
+PLAT_API void SetDesktopMetrics(Size screen, Rect workArea);
+
+}  // namespace plat

@@ -1,0 +1,225 @@
+#include "platform/kernel/kobj.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/files.h"
+
+namespace {
+
+// Runs body in a child process; its exit status.
+template <typename F>
+pid_t Fork(F body) {
+  pid_t pid = ::fork();
+  if (pid == 0) _exit(body());
+  return pid;
+}
+
+int Reap(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+mode_t Mode(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(SharedMapping, SecondOpenSeesTheFirstAndTheLastCloseRemovesIt) {
+  std::string folder = plat::KobjFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(Mode(folder.substr(0, folder.size() - 1)), 0700u);
+  plat::SharedMapping a, b;
+  bool existed = true;
+  ASSERT_TRUE(a.Create("one", 12, &existed));
+  EXPECT_FALSE(existed);
+  std::string file = folder + "m.one";
+  EXPECT_EQ(Mode(file), 0600u);
+  std::memcpy(a.View(), "view bytes!", 12);
+  ASSERT_TRUE(b.Create("one", 12, &existed));
+  EXPECT_TRUE(existed);
+  EXPECT_STREQ(reinterpret_cast<char*>(b.View()), "view bytes!");
+  EXPECT_EQ(plat::MappingCreator("one"), ::getpid());
+  // The view is the file from 4096 on.
+  std::string data;
+  ASSERT_TRUE(plat::ReadFile(file, data));
+  ASSERT_EQ(data.size(), 4096u + 12);
+  EXPECT_EQ(data.substr(4096, 11), "view bytes!");
+  // Larger than what exists: refused.
+  plat::SharedMapping c;
+  EXPECT_FALSE(c.Create("one", 13, &existed));
+  a.Close();
+  EXPECT_TRUE(plat::PathExists(file));
+  b.Close();
+  EXPECT_FALSE(plat::PathExists(file));
+  EXPECT_EQ(plat::MappingCreator("one"), 0);
+}
+
+TEST(SharedMapping, NamesAreEscapedIntoOneFile) {
+  struct Case {
+    std::string name, file;
+  } cases[] = {
+      {"a::b", "m.a%3A%3Ab"},
+      {"中文", "m.%D6%D0%CE%C4"},  // GBK bytes
+      {"../up", "m...%2Fup"},
+      {"_Zarvowheel_VozUduzer_CreateByBrannock_", "m._Zarvowheel_VozUduzer_CreateByBrannock_"},
+  };
+  for (const Case& c : cases) {
+    plat::SharedMapping m;
+    bool existed = true;
+    ASSERT_TRUE(m.Create(c.name, 8, &existed)) << c.file;
+    EXPECT_FALSE(existed);
+    EXPECT_TRUE(plat::FileExists(plat::KobjFolder() + c.file)) << c.file;
+  }
+}
+
+TEST(SharedMapping, AKilledHolderLeavesNoInstanceBehind) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = Fork([&] {
+    plat::SharedMapping m;
+    bool existed = true;
+    if (!m.Create("running", 12, &existed) || existed) return 1;
+    m.View()[0] = 7;
+    char c = 1;
+    if (::write(ready[1], &c, 1) != 1) return 2;
+    ::pause();
+    return 0;
+  });
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  EXPECT_EQ(plat::MappingCreator("running"), child);
+  {
+    plat::SharedMapping m;
+    bool existed = false;
+    ASSERT_TRUE(m.Create("running", 12, &existed));
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(m.View()[0], 7);
+  }
+  ::kill(child, SIGKILL);
+  EXPECT_EQ(Reap(child), 128 + SIGKILL);
+  EXPECT_EQ(plat::MappingCreator("running"), 0);
+  plat::SharedMapping m;
+  bool existed = true;
+  ASSERT_TRUE(m.Create("running", 12, &existed));
+  EXPECT_FALSE(existed);
+  EXPECT_EQ(m.View()[0], 0);  // a fresh one, not the dead one's bytes
+  EXPECT_EQ(plat::MappingCreator("running"), ::getpid());
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+TEST(SharedMapping, RacingOpensAndClosesOfEightProcesses) {
+  pid_t children[8];
+  for (pid_t& p : children) {
+    p = Fork([] {
+      for (int i = 0; i < 500; ++i) {
+        plat::SharedMapping m;
+        bool existed = false;
+        if (!m.Create("race", 4096, &existed)) return 1;
+        // Holders count themselves in the view: a mapping wrongly made new
+        // under a holder would lose its count.
+        std::atomic_ref<int32_t> holders(*reinterpret_cast<int32_t*>(m.View()));
+        holders.fetch_add(1);
+        if (holders.fetch_sub(1) < 1) return 2;
+      }
+      return 0;
+    });
+  }
+  for (pid_t p : children) EXPECT_EQ(Reap(p), 0);
+  EXPECT_FALSE(plat::PathExists(plat::KobjFolder() + "m.race"));
+}
+
+// A namespace of the test's own, restored afterwards.
+class OtherNamespace {
+ public:
+  explicit OtherNamespace(const std::string& ns) : m_old(std::getenv("ZV_KOBJ_NS")) {
+    ::setenv("ZV_KOBJ_NS", ns.c_str(), 1);
+    m_path = "/dev/shm/zv-" + std::to_string(::geteuid()) + "-" + ns;
+  }
+  ~OtherNamespace() {
+    ::unlink(m_path.c_str());
+    ::rmdir(m_path.c_str());
+    ::setenv("ZV_KOBJ_NS", m_old.c_str(), 1);
+  }
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_old;
+  std::string m_path;
+};
+
+TEST(SharedMapping, AFolderNotPrivateOrALinkIsRefused) {
+  plat::SharedMapping m;
+  bool existed = false;
+  {
+    OtherNamespace ns("t" + std::to_string(::getpid()) + "-open");
+    ASSERT_EQ(::mkdir(ns.Path().c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(ns.Path().c_str(), 0755), 0);
+    EXPECT_EQ(plat::KobjFolder(), "");
+    EXPECT_FALSE(m.Create("x", 8, &existed));
+  }
+  std::string target = plat::KobjFolder();
+  {
+    OtherNamespace ns("t" + std::to_string(::getpid()) + "-link");
+    ASSERT_EQ(::symlink(target.c_str(), ns.Path().c_str()), 0);
+    EXPECT_EQ(plat::KobjFolder(), "");
+    EXPECT_FALSE(m.Create("x", 8, &existed));
+  }
+  // A planted link in place of an object's file is not followed.
+  ASSERT_EQ(::symlink("/etc/hostname", (target + "m.planted").c_str()), 0);
+  EXPECT_FALSE(m.Create("planted", 8, &existed));
+  ::unlink((target + "m.planted").c_str());
+}
+
+TEST(NamedMutex, TimesOutWhileHeldAndIsAbandonedByAKilledHolder) {
+  plat::NamedMutex mine;
+  bool existed = true;
+  ASSERT_TRUE(mine.Create("lock", &existed));
+  EXPECT_FALSE(existed);
+  EXPECT_EQ(mine.Lock(0), plat::LockResult::Acquired);
+  std::thread other([] {
+    plat::NamedMutex m;
+    bool existed = false;
+    ASSERT_TRUE(m.Create("lock", &existed));
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(m.Lock(100), plat::LockResult::TimedOut);
+  });
+  other.join();
+  EXPECT_TRUE(mine.Unlock());
+
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = Fork([&] {
+    plat::NamedMutex m;
+    if (!m.Create("lock") || m.Lock() != plat::LockResult::Acquired) return 1;
+    char c = 1;
+    if (::write(ready[1], &c, 1) != 1) return 2;
+    ::pause();
+    return 0;
+  });
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  EXPECT_EQ(mine.Lock(100), plat::LockResult::TimedOut);
+  ::kill(child, SIGKILL);
+  Reap(child);
+  EXPECT_EQ(mine.Lock(1000), plat::LockResult::Abandoned);
+  EXPECT_TRUE(mine.Unlock());
+  // Made consistent: the next lock is an ordinary one.
+  EXPECT_EQ(mine.Lock(0), plat::LockResult::Acquired);
+  EXPECT_TRUE(mine.Unlock());
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include "platform/kernel/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "platform/kernel/kobj.h"
+
+extern char** environ;
+
+namespace plat {
+namespace {
+
+int PidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+std::mutex g_shellMutex;
+std::string g_urlOpener = "xdg-open";
+ShellOpenRecorder g_shellRecorder;
+
+}  // namespace
+
+Process::~Process() { Close(); }
+
+Process::Process(Process&& o) noexcept
+    : m_fd(o.m_fd), m_pid(o.m_pid), m_child(o.m_child), m_ended(o.m_ended), m_status(o.m_status) {
+  o.m_fd = -1;
+  o.m_pid = 0;
+}
+
+Process& Process::operator=(Process&& o) noexcept {
+  if (this != &o) {
+    Close();
+    m_fd = o.m_fd;
+    m_pid = o.m_pid;
+    m_child = o.m_child;
+    m_ended = o.m_ended;
+    m_status = o.m_status;
+    o.m_fd = -1;
+    o.m_pid = 0;
+  }
+  return *this;
+}
+
+void Process::Close() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+}
+
+bool Process::Signal(int signal) {
+  if (m_fd < 0 || m_ended) return false;
+  return ::syscall(SYS_pidfd_send_signal, m_fd, signal, nullptr, 0) == 0;
+}
+
+bool Process::Wait(uint32_t ms) {
+  if (m_fd < 0) return false;
+  if (m_ended) return true;
+  pollfd p{m_fd, POLLIN, 0};
+  int r;
+  do {
+    r = ::poll(&p, 1, static_cast<int>(ms > 0x7FFFFFFFu ? 0x7FFFFFFF : ms));
+  } while (r < 0 && errno == EINTR);
+  if (r <= 0) return false;
+  m_ended = true;
+  if (m_child) {
+    siginfo_t info{};
+    if (::waitid(P_PIDFD, static_cast<id_t>(m_fd), &info, WEXITED) == 0)
+      m_status = info.si_code == CLD_EXITED ? (info.si_status & 0xFF) << 8 : (info.si_status & 0x7F);
+  }
+  return true;
+}
+
+Process StartProgram(const std::string& path, const std::vector<std::string>& args) {
+  Process p;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  int r = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (r != 0) return p;
+  // Not reaped yet, so the id still names our child.
+  p.m_fd = PidfdOpen(pid);
+  p.m_pid = pid;
+  p.m_child = true;
+  if (p.m_fd < 0) {
+    ::waitpid(pid, nullptr, WNOHANG);
+    p.m_pid = 0;
+  } else {
+    ::fcntl(p.m_fd, F_SETFD, FD_CLOEXEC);
+  }
+  return p;
+}
+
+Process PinProcess(pid_t pid, uint64_t startTime) {
+  Process p;
+  if (pid <= 0 || startTime == 0) return p;
+  int fd = PidfdOpen(pid);
+  if (fd < 0) return p;
+  // Checked after the descriptor is held: a process that took the id
+  // before has another start time.
+  if (ProcessStartTime(pid) != startTime) {
+    ::close(fd);
+    return p;
+  }
+  p.m_fd = fd;
+  p.m_pid = pid;
+  return p;
+}
+
+void SetUrlOpener(const std::string& program) {
+  std::lock_guard<std::mutex> g(g_shellMutex);
+  g_urlOpener = program.empty() ? "xdg-open" : program;
+}
+
+void SetShellOpenRecorder(ShellOpenRecorder recorder) {
+  std::lock_guard<std::mutex> g(g_shellMutex);
+  g_shellRecorder = std::move(recorder);
+}
+
+bool ShellOpen(const std::string& address) {
+  auto startsWith = [&](const char* scheme) {
+    size_t n = std::char_traits<char>::length(scheme);
+    if (address.size() <= n) return false;
+    for (size_t i = 0; i < n; ++i) {
+      char c = address[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != scheme[i]) return false;
+    }
+    return true;
+  };
+  if (!startsWith("http://") && !startsWith("https://")) return false;
+  for (unsigned char c : address)
+    if (c < 0x20 || c == 0x7F) return false;
+  ShellOpenRecorder recorder;
+  std::string opener;
+  {
+    std::lock_guard<std::mutex> g(g_shellMutex);
+    recorder = g_shellRecorder;
+    opener = g_urlOpener;
+  }
+  if (recorder) return recorder(address);
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  if ((!x || !*x) && (!w || !*w)) {
+    KernelLog("no display to open " + address);
+    return true;
+  }
+  Process p = StartProgram(opener, {address});
+  if (!p.Valid()) return false;
+  // Reaped aside: the opener may take its time and must not hold the caller.
+  std::thread([p = std::move(p)]() mutable { p.Wait(kWaitForever); }).detach();
+  return true;
+}
+
+}  // namespace plat

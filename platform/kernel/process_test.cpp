@@ -1,0 +1,104 @@
+#include "platform/kernel/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/kernel/kobj.h"
+#include "tests/support/testing.h"
+
+namespace {
+
+TEST(StartProgram, ArgumentsArriveAsGivenAndNoDescriptorIsInherited) {
+  zvtest::TempInstall dir;
+  std::string out = dir.install() + "args.txt";
+  std::vector<std::string> args{"-c", "for a; do printf '[%s]' \"$a\"; done > \"$0\"", out,
+                                "two words", "\"quoted\" 'single'", "中文 \\ $HOME *", ""};
+  plat::Process p = plat::StartProgram("/bin/sh", args);
+  ASSERT_TRUE(p.Valid());
+  ASSERT_TRUE(p.Wait(10000));
+  EXPECT_TRUE(WIFEXITED(p.Status()) && WEXITSTATUS(p.Status()) == 0);
+  std::string got;
+  ASSERT_TRUE(plat::ReadFile(out, got));
+  EXPECT_EQ(got, "[two words][\"quoted\" 'single'][中文 \\ $HOME *][]");
+
+  int fd = ::open("/dev/null", O_RDONLY);  // inheritable on purpose
+  ASSERT_GE(fd, 3);
+  plat::Process q = plat::StartProgram("/bin/sh", {"-c", "test -e /proc/self/fd/" + std::to_string(fd)});
+  ASSERT_TRUE(q.Wait(10000));
+  EXPECT_EQ(WEXITSTATUS(q.Status()), 1);
+  ::close(fd);
+
+  EXPECT_FALSE(plat::StartProgram(dir.install() + "missing", {}).Valid());
+}
+
+TEST(PinProcess, APinnedKillSparesASameNamedDecoyAndAReusedIdIsRefused) {
+  plat::Process target = plat::StartProgram("/bin/sleep", {"30"});
+  plat::Process decoy = plat::StartProgram("/bin/sleep", {"30"});
+  ASSERT_TRUE(target.Valid() && decoy.Valid());
+  uint64_t start = plat::ProcessStartTime(target.Pid());
+  ASSERT_NE(start, 0u);
+  EXPECT_FALSE(plat::PinProcess(target.Pid(), start + 1).Valid());
+  plat::Process pinned = plat::PinProcess(target.Pid(), start);
+  ASSERT_TRUE(pinned.Valid());
+  EXPECT_TRUE(pinned.Signal(SIGKILL));
+  EXPECT_TRUE(pinned.Wait(10000));
+  ASSERT_TRUE(target.Wait(10000));
+  EXPECT_EQ(target.Status(), SIGKILL);
+  EXPECT_FALSE(target.Signal(SIGTERM));  // ended: no signal goes anywhere
+  EXPECT_FALSE(decoy.Wait(0));
+  // Reaped: the id names nothing of that start any more.
+  EXPECT_FALSE(plat::PinProcess(target.Pid(), start).Valid());
+  EXPECT_TRUE(decoy.Signal(SIGTERM));
+  EXPECT_TRUE(decoy.Wait(10000));
+}
+
+class ShellOpenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetShellOpenRecorder([this](const std::string& a) {
+      m_opened.push_back(a);
+      return true;
+    });
+  }
+  void TearDown() override { plat::SetShellOpenRecorder(nullptr); }
+  std::vector<std::string> m_opened;
+};
+
+TEST_F(ShellOpenTest, OnlyWebAddressesAreOpened) {
+  struct Case {
+    const char* address;
+    bool opened;
+  } cases[] = {
+      {"http://example.com/a b", true}, {"HTTPS://example.com/?q=中文", true}, {"https://", false},
+      {"file:///etc/passwd", false},    {"javascript:alert(1)", false},        {"--help", false},
+      {"http://a\nb", false},           {"ftp://example.com", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::ShellOpen(c.address), c.opened) << c.address;
+  EXPECT_EQ(m_opened, (std::vector<std::string>{"http://example.com/a b", "HTTPS://example.com/?q=中文"}));
+}
+
+TEST(ShellOpen, WithoutADisplayTheAddressIsOnlyTold) {
+  const char* old = std::getenv("DISPLAY");
+  std::string saved = old ? old : "";
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  std::vector<std::string> lines;
+  plat::SetKernelLogSink([&](const std::string& l) { lines.push_back(l); });
+  plat::SetUrlOpener("/nonexistent-opener");
+  EXPECT_TRUE(plat::ShellOpen("http://example.com/"));
+  plat::SetKernelLogSink(nullptr);
+  plat::SetUrlOpener("");
+  if (old) ::setenv("DISPLAY", saved.c_str(), 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("http://example.com/"), std::string::npos);
+}
+
+}  // namespace
