@@ -135,6 +135,7 @@ TEST(TreeLayers, TheOrderIsClosedAndHoldsTheKnownFolders) {
   EXPECT_TRUE(layers["platform/paint"].count("platform/gui"));
   EXPECT_FALSE(layers["companions"].count("platform/paint"));
   EXPECT_FALSE(layers["companions"].count("corehub/wiring"));
+  EXPECT_TRUE(layers["companions"].count("agents"));
   EXPECT_FALSE(layers["platform"].count("common"));
   EXPECT_EQ(LayerOf(layers, "platform/paint/surface.h"), "platform/paint");
   EXPECT_EQ(LayerOf(layers, "platform/kernel/mutex.h"), "platform");
