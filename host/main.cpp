@@ -30,7 +30,9 @@
 #include "host/companions.h"
 #include "host/driver.h"
 #include "host/httptaskscmd.h"
+#include "host/output.h"
 #include "host/parsecmd.h"
+#include "host/scaledclock.h"
 #include "platform/kernel/kobj.h"
 #include "platform/kernel/process.h"
 #include "platform/module.h"
@@ -59,6 +61,7 @@ struct Options {
   uint16_t udpPort = 0;
   bool commands = false;
   bool quiet = false;
+  uint32_t timeScale = 1;
   bool companions = true;
   std::vector<zvhost::ParseRequest> parses;
 };
@@ -78,10 +81,10 @@ void Usage() {
                "                          contact CLASS:NUMBER PORT LINKMODE SERVERRELAY\n"
                "                          relayslot CLASS:NUMBER SLOT RELAYCLASS:NUMBER PORT SESSION\n"
                "                          relayfor CLASS:NUMBER PORT SESSION\n"
-               "                          contacts | link CLASS:NUMBER (link mode, server relay, relay slots)\n"
+               "                          contacts | link CLASS:NUMBER (link mode, server relay, relay slots, addresses)\n"
                "                          relays (own relay peers, accounts relayed for) | relaypeers\n"
                "                          relaykeepalive RELAYCLASS:NUMBER | relaycheck CLASS:NUMBER\n"
-               "                          signin local|server PASSWORD (never shown) | signout | offline\n"
+               "                          signin local|server PASSWORD (never shown) [remember] | signout | offline\n"
                "                          chat CLASS:NUMBER short|middle|long TEXT | history CLASS:NUMBER\n"
                "                          passes (how many dispatch passes ran so far)\n"
                "                          presence open|save|show, note, minispace, userdoc, minipage,\n"
@@ -91,6 +94,7 @@ void Usage() {
                "                          quit\n"
                "  --companions none     start and link none of socialhall, httptasks, sentinel\n"
                "  --quiet               no line per second about the passes\n"
+               "  --time-scale N        for tests: the clock runs N times faster, 1 to 100 (default 1)\n"
                "  --parse REQUEST KEY FILE  hand FILE to the page parser under the provider KEY and print\n"
                "                        the records (REQUEST: portal, rows, pages, list, search, related, or\n"
                "                        detail[:KIND] with the caller's kind 0-3, video by default);\n"
@@ -125,7 +129,15 @@ class CommandReader {
       int r = ::poll(&p, 1, 100);
       if (r <= 0) continue;
       ssize_t n = ::read(0, buf, sizeof(buf));
-      if (n <= 0) return;  // the end of the input: no more commands
+      if (n <= 0) {
+        // The end of the input ends the host as "quit" would.
+        {
+          std::lock_guard<std::mutex> g(m_mutex);
+          m_lines.push_back("quit");
+        }
+        plat::PostMessage(m_form, kMsgCommand, 0, 0);
+        return;
+      }
       pending.append(buf, static_cast<size_t>(n));
       for (size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
         std::string line = pending.substr(0, eol);
@@ -176,7 +188,7 @@ bool Parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool takesValue = a == "--program-folder" || a == "--run-ms" || a == "--load" || a == "--udp-port" ||
-                      a == "--companions";
+                      a == "--companions" || a == "--time-scale";
     if (takesValue && i + 1 >= argc) return bad(a + " needs a value");
     std::string v = takesValue ? argv[++i] : "";
     uint64_t n = 0;
@@ -190,6 +202,9 @@ bool Parse(int argc, char** argv, Options& o) {
     } else if (a == "--udp-port") {
       if (!Number(v, 1025, 65534, n)) return bad("--udp-port " + v + ": a port from 1025 to 65534");
       o.udpPort = static_cast<uint16_t>(n);
+    } else if (a == "--time-scale") {
+      if (!Number(v, 1, 100, n)) return bad("--time-scale " + v + ": a whole number from 1 to 100");
+      o.timeScale = static_cast<uint32_t>(n);
     } else if (a == "--commands") {
       o.commands = true;
     } else if (a == "--quiet") {
@@ -258,6 +273,9 @@ int main(int argc, char** argv) {
     plat::SetProgramFolder(opt.programFolder);
   }
   if (!opt.parses.empty()) return zvhost::RunParseRequests(opt.parses);
+  zvhost::InitOutput();
+  static zvhost::ScaledClock scaled(opt.timeScale);
+  if (opt.timeScale > 1) plat::SetClock(&scaled);
   std::printf("zvhost: program folder %s\n", plat::ProgramFolder().c_str());
 
   std::vector<plat::ModuleHandle> modules;
@@ -415,5 +433,6 @@ int main(int argc, char** argv) {
     std::printf("zvhost: core stopped after %llu passes (%llu with the watches)\n",
                 static_cast<unsigned long long>(passes.total), static_cast<unsigned long long>(passes.watches));
   std::printf("zvhost: stopped\n");
+  plat::SetClock(nullptr);
   return result;
 }

@@ -77,9 +77,12 @@ class IZvPresenceCast : public IZvConfigBaseStorage {
   void MarkModified() override;
   bool RebuildXML() override { return true; }
   // False, reading nothing, when the structure is missing. A number that
-  // does not convert throws zv::EConvertError; what was read stays.
+  // does not convert throws zv::EConvertError; what was read stays, and
+  // the store is not whole: its saves keep the file.
   bool LoadXML() override;
 
+  // The kinds the documents carry, for one owner (-1: the own account).
+  void ReadDocumentKinds(int32_t owner, plat::XmlNode parent);
   void ReadActPrsnContainer(plat::XmlNode cast);
   void ReadPrsnCastContainer(plat::XmlNode cast);
   void ReadPrsnSegment(int32_t index, plat::XmlNode parent, int32_t kind);
@@ -121,6 +124,7 @@ class IZvPresenceCast : public IZvConfigBaseStorage {
   CopyContactFn m_pfnCopyContact;
 
  private:
+  bool ReadDocument();
   plat::XmlNode PresenceCast() const;
   void CallReader(EZvSegHandler h, int32_t index, plat::XmlNode segment, int32_t kind);
   void CallWriter(EZvSegHandler h, int32_t index, plat::XmlNode segment, int32_t kind);
