@@ -36,7 +36,7 @@ class UserToldTest : public zvtest::HostsTest {
 
 TEST_F(UserToldTest, ARefusedLocalSignInKeepsTheSessionAtTheServer) {
   TwoFriends();
-  Run(m_alice, "signin local wrong-password", "the sign-in of 1:10001 was refused");
+  Run(m_alice, "signin local wrong-password", "the sign-in of 1:10001 on this machine was refused");
   Run(m_alice, "contacts", "contacts (1): 1:10002");
   Run(m_alice, "chat 1:10002 short still here", "chat to 1:10002");
   EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001 (10 bytes): still here", kWaitMs).empty())
