@@ -32,14 +32,19 @@ function(zv_sources dir out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# zv_tests(<name> DIRS <dir>... LIBS <lib>... [PROPERTIES <name> <value>...]):
-# one test program from the *_test.cpp files of the given folders,
-# registered with CTest test by test, each test with the given properties.
+# zv_tests(<name> DIRS <dir>... LIBS <lib>... [SOURCES <file>...]
+#          [PER_CASE] [PER_CASE_SUITES <suite>...] [PROPERTIES <name> <value>...]):
+# one test program from the *_test.cpp files of the given folders. CTest runs
+# it suite by suite, each suite's cases in one process (a test named
+# "<program>:<suite>"); a program whose cases leave process-wide state behind
+# takes PER_CASE, or names the suites that do in PER_CASE_SUITES, and those
+# run one process a case (tests named "<suite>.<case>"). Each test gets the
+# given CTest properties.
 function(zv_tests name)
   if(NOT ZV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "DIRS;LIBS;SOURCES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "PER_CASE" "" "DIRS;LIBS;SOURCES;PER_CASE_SUITES;PROPERTIES" ${ARGN})
   set(srcs ${T_SOURCES})
   foreach(d ${T_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${d}/*_test.cpp)
@@ -51,9 +56,36 @@ function(zv_tests name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} zvtestsupport GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                       PROPERTIES ENVIRONMENT "ZV_BIN_DIR=${CMAKE_BINARY_DIR}/bin" ${T_PROPERTIES})
+  list(LENGTH srcs n)
+  if(ZV_TEST_PCH AND n GREATER 2)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  endif()
+  set(per_case "${T_PER_CASE_SUITES}")
+  if(T_PER_CASE)
+    set(per_case "*")
+  endif()
+  # Like gtest_discover_tests(... DISCOVERY_MODE PRE_TEST): the cases are
+  # listed when CTest starts, again only after the program was rebuilt.
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
+  if(NOT EXISTS [==[${base}_suites.cmake]==] OR
+     NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${name}>]==] OR
+     NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE})
+    set(ZV_EXE [==[$<TARGET_FILE:${name}>]==])
+    set(ZV_WORKDIR [==[${CMAKE_BINARY_DIR}/tests]==])
+    set(ZV_ENV [==[ZV_BIN_DIR=${CMAKE_BINARY_DIR}/bin]==])
+    set(ZV_PER_CASE [==[${per_case}]==])
+    set(ZV_PROPS [==[${T_PROPERTIES}]==])
+    set(ZV_OUT [==[${base}_suites.cmake]==])
+    include([==[${PROJECT_SOURCE_DIR}/cmake/zvsuites.cmake]==])
+  endif()
+  include([==[${base}_suites.cmake]==])
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 
 # zv_benches(DIRS <dir>... LIBS <lib>...): one benchmark program per

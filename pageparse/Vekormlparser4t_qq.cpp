@@ -9,7 +9,7 @@
 #include "pageparse/feedparsers.h"
 #include "pageparse/siteentries.h"
 #include "pageparse/sitekeys.h"
-#include "pageparse/vekormlparserlib.h"
+#include "pageparse/Vekormlparserlib.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "pageparse/feedkit.h"
 #include "pageparse/feedparsers.h"
 #include "pageparse/siteentries.h"
-#include "pageparse/vekormlparserlib.h"
+#include "pageparse/Vekormlparserlib.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pageparse/vekormlparserlib.h"
+#include "pageparse/Vekormlparserlib.h"
 #include "platform/gbk.h"
 
 namespace pageparse {

@@ -6,7 +6,7 @@
 #include "common/settings.h"
 #include "pageparse/pageparse_api.h"
 #include "pageparse/sitekeys.h"
-#include "pageparse/vekormlparserlib.h"
+#include "pageparse/Vekormlparserlib.h"
 #include "platform/gbk.h"
 
 namespace pageparse {

@@ -5,7 +5,7 @@
 #include "pageparse/buffers.h"
 #include "pageparse/providers.h"
 #include "pageparse/siteentries.h"
-#include "pageparse/vekormlparserlib.h"
+#include "pageparse/Vekormlparserlib.h"
 
 using namespace pageparse;
 

@@ -6,7 +6,7 @@
 #include "common/gbktext.h"
 #include "common/valuetext.h"
 #include "pageparse/buffers.h"
-#include "pageparse/vekormlparserlib.h"
+#include "pageparse/Vekormlparserlib.h"
 #include "platform/clock.h"
 #include "platform/gbk.h"
 

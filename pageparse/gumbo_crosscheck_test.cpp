@@ -12,7 +12,7 @@
 
 #include "pageparse/digest_fixtures.h"
 #include "pageparse/pageparse_api.h"
-#include "pageparse/vekormlparserlib.h"
+#include "pageparse/Vekormlparserlib.h"
 
 namespace {
 

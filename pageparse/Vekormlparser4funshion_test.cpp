@@ -3,7 +3,7 @@
 #include <string>
 
 #include "pageparse/pageparse_api.h"
-#include "pageparse/vekormlparser4funshion_search.h"
+#include "pageparse/Vekormlparser4funshion_search.h"
 #include "pageparse/video_fixtures.h"
 #include "pageparse/video_testing.h"
 #include "platform/clock.h"

@@ -1,5 +1,5 @@
 // Dy2018 search result page. GBK site: nothing is converted.
-#include "pageparse/vekormlparser4so_dy2018.h"
+#include "pageparse/Vekormlparser4so_dy2018.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@
 #include "pageparse/shortcutsteps.h"
 #include "pageparse/siteentries.h"
 #include "pageparse/sitekeys.h"
-#include "pageparse/vekormlparserlib.h"
+#include "pageparse/Vekormlparserlib.h"
 
 using namespace pageparse;
 

@@ -4,7 +4,7 @@
 
 #include "pageparse/pageparse_api.h"
 #include "pageparse/site_fixtures.h"
-#include "pageparse/vekormlparser4so_dy2018.h"
+#include "pageparse/Vekormlparser4so_dy2018.h"
 #include "pageparse/video_testing.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Funshion search result page. UTF-8 site.
-#include "pageparse/vekormlparser4funshion_search.h"
+#include "pageparse/Vekormlparser4funshion_search.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@
 #include "pageparse/shortcutsteps.h"
 #include "pageparse/siteentries.h"
 #include "pageparse/sitekeys.h"
-#include "pageparse/vekormlparserlib.h"
+#include "pageparse/Vekormlparserlib.h"
 
 using namespace pageparse;
 

@@ -1,11 +1,11 @@
 // 7k7k web-game list and search pages. UTF-8 site.
-#include "pageparse/vekormlparser4game_7k7k.h"
+#include "pageparse/Vekormlparser4game_7k7k.h"
 
 #include "pageparse/pageparse_api.h"
 #include "pageparse/shortcutsteps.h"
 #include "pageparse/siteentries.h"
 #include "pageparse/sitekeys.h"
-#include "pageparse/vekormlparserlib.h"
+#include "pageparse/Vekormlparserlib.h"
 
 using namespace pageparse;
 

@@ -1,5 +1,5 @@
 // Verycd theater and resource list pages. UTF-8 site.
-#include "pageparse/vekormlparser4verycd_base.h"
+#include "pageparse/Vekormlparser4verycd_base.h"
 
 #include "common/valuetext.h"
 #include "pageparse/pageparse_api.h"

@@ -2,7 +2,7 @@
 #include "pageparse/pageparse_api.h"
 #include "pageparse/shortcutsteps.h"
 #include "pageparse/siteentries.h"
-#include "pageparse/vekormlparserlib.h"
+#include "pageparse/Vekormlparserlib.h"
 
 using namespace pageparse;
 

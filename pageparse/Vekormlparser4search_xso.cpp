@@ -4,7 +4,7 @@
 #include "pageparse/shortcutsteps.h"
 #include "pageparse/siteentries.h"
 #include "pageparse/sitekeys.h"
-#include "pageparse/vekormlparserlib.h"
+#include "pageparse/Vekormlparserlib.h"
 
 using namespace pageparse;
 

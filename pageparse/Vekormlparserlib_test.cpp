@@ -1,4 +1,4 @@
-#include "pageparse/vekormlparserlib.h"
+#include "pageparse/Vekormlparserlib.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "pageparse/pageparse_api.h"
 #include "pageparse/shortcutsteps.h"
 #include "pageparse/site_fixtures.h"
-#include "pageparse/vekormlparser4verycd_base.h"
+#include "pageparse/Vekormlparser4verycd_base.h"
 #include "pageparse/video_testing.h"
 
 namespace {

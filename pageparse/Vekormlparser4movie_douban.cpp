@@ -1,5 +1,5 @@
 // Douban film tag list page: its page count and its films. UTF-8 site.
-#include "pageparse/vekormlparser4movie_douban.h"
+#include "pageparse/Vekormlparser4movie_douban.h"
 
 #include "pageparse/pageparse_api.h"
 #include "pageparse/shortcutsteps.h"

@@ -4,7 +4,7 @@
 
 #include "pageparse/pageparse_api.h"
 #include "pageparse/site_fixtures.h"
-#include "pageparse/vekormlparser4game_7k7k.h"
+#include "pageparse/Vekormlparser4game_7k7k.h"
 #include "pageparse/video_testing.h"
 
 namespace {
