@@ -23,11 +23,15 @@
 
 #include "common/hostdocs.h"
 #include "common/log.h"
+#include "common/settings.h"
 #include "common/records.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "host/companions.h"
 #include "host/driver.h"
 #include "host/parsecmd.h"
+#include "platform/kernel/kobj.h"
+#include "platform/kernel/process.h"
 #include "platform/module.h"
 #include "platform/thread.h"
 #include "platform/window.h"
@@ -43,6 +47,7 @@ void OnSignal(int) {
 constexpr uint32_t kStopCheckTimer = 1;
 constexpr uint32_t kReportTimer = 2;
 constexpr uint32_t kDriverTimer = 3;
+constexpr uint32_t kFirstCompanionTimer = 10;  // one per companion
 using zvhost::kMsgCommand;
 using zvhost::kMsgVekorDispatch;
 
@@ -53,12 +58,15 @@ struct Options {
   uint16_t udpPort = 0;
   bool commands = false;
   bool quiet = false;
+  bool companions = true;
   std::vector<zvhost::ParseRequest> parses;
 };
 
 void Usage() {
   std::fprintf(stderr,
                "usage: zvhost --program-folder DIR [--run-ms N] [--load NAME]... [--udp-port N] [--commands] [--quiet]\n"
+               "              [--companions none]\n"
+               "       zvhost 1   (started again by the watchdog: on the folder of its own file)\n"
                "       zvhost [--program-folder DIR] --parse REQUEST KEY FILE...\n"
                "  --program-folder DIR  folder of the system's libraries and files (needed but with --parse)\n"
                "  --run-ms N            stop after N milliseconds, 1 to 4294967295 (default: until a signal or \"quit\")\n"
@@ -77,7 +85,9 @@ void Usage() {
                "                          passes (how many dispatch passes ran so far)\n"
                "                          presence open|save|show, note, minispace, userdoc, minipage,\n"
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"
+               "                          companions | companion NAME slot CODE HEX | companion NAME quit\n"
                "                          quit\n"
+               "  --companions none     start and link none of socialhall, httptasks, sentinel\n"
                "  --quiet               no line per second about the passes\n"
                "  --parse REQUEST KEY FILE  hand FILE to the page parser under the provider KEY and print\n"
                "                        the records (REQUEST: portal, rows, pages, list, search, related, or\n"
@@ -153,9 +163,18 @@ bool Parse(int argc, char** argv, Options& o) {
     std::fprintf(stderr, "zvhost: %s\n", what.c_str());
     return false;
   };
+  // The watchdog's restart: the whole command line is "1".
+  if (argc == 2 && std::string(argv[1]) == "1") {
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return bad("cannot find the folder of zvhost's own file");
+    o.programFolder = plat::ParentFolder(std::string(self, static_cast<size_t>(n)));
+    return true;
+  }
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    bool takesValue = a == "--program-folder" || a == "--run-ms" || a == "--load" || a == "--udp-port";
+    bool takesValue = a == "--program-folder" || a == "--run-ms" || a == "--load" || a == "--udp-port" ||
+                      a == "--companions";
     if (takesValue && i + 1 >= argc) return bad(a + " needs a value");
     std::string v = takesValue ? argv[++i] : "";
     uint64_t n = 0;
@@ -173,6 +192,9 @@ bool Parse(int argc, char** argv, Options& o) {
       o.commands = true;
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--companions") {
+      if (v != "none") return bad("--companions " + v + ": only \"none\" (no companion programs)");
+      o.companions = false;
     } else if (a == "--parse") {
       if (i + 3 >= argc || !zvhost::KnownParseRequest(argv[i + 1]))
         return bad("--parse needs REQUEST KEY FILE, REQUEST one of portal, rows, pages, list, search, detail[:KIND] (KIND 0-3), related");
@@ -266,6 +288,8 @@ int main(int argc, char** argv) {
   }
   std::printf("zvhost: loaded %s\n", plat::ModuleFileName("corehub").c_str());
 
+  plat::SetKernelLogSink([](const std::string& line) { zv::LogBoundedF("%s", line.c_str()); });
+  plat::SetUrlOpener(zv::SettingText("url_opener", "xdg-open", 255));
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
@@ -275,7 +299,9 @@ int main(int argc, char** argv) {
   plat::WndHandle mainForm = 0;
   zvhost::Driver* driver = nullptr;
   CommandReader* reader = nullptr;
+  zvhost::Companions* companions = nullptr;
   mainForm = plat::CreateWindow([&](const plat::WindowMessage& m) {
+    if (companions && companions->OnWindowMessage(m)) return;
     if (driver && driver->OnWindowMessage(m)) return;
     if (m.message == kMsgCommand && driver && reader) {
       std::string line;
@@ -284,6 +310,7 @@ int main(int argc, char** argv) {
         if (line == "passes") {
           std::printf("zvhost: %llu passes so far\n", static_cast<unsigned long long>(passes.total));
           std::fflush(stdout);
+        } else if (companions && companions->Command(line)) {
         } else {
           driver->Run(line);
         }
@@ -347,6 +374,11 @@ int main(int argc, char** argv) {
       CommandReader commandReader(mainForm);
       driver = &commandDriver;
       plat::SetTimer(mainForm, kDriverTimer, 100);
+      zvhost::Companions companionPrograms(mainForm, kFirstCompanionTimer);
+      if (opt.companions) {
+        companions = &companionPrograms;
+        companionPrograms.Start();
+      }
       if (opt.commands) {
         reader = &commandReader;
         if (!commandReader.Start()) std::printf("zvhost: cannot read commands\n");
@@ -355,6 +387,8 @@ int main(int argc, char** argv) {
       }
       uint32_t started = plat::TickCount();
       bool quit = plat::RunLoop(opt.runMs);
+      companionPrograms.Stop();
+      companions = nullptr;
       plat::KillTimer(mainForm, kDriverTimer);
       driver = nullptr;
       reader = nullptr;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include <time.h>
 #include "platform/kernel/kobj.h"
@@ -39,8 +40,6 @@ struct State {
   int lockFd = -1;
   int recvFd = -1;
   std::string folder;
-  std::once_flag sendOnce;
-  int sendFd = -1;
   std::atomic<uint32_t> seq{0};
   std::atomic<uint32_t> dropped{0};
   std::atomic<int64_t> lastDropLogMs{0};
@@ -155,15 +154,31 @@ void Claim(State& s) {
   }
 }
 
-int SendSocket() {
-  State& s = S();
-  std::call_once(s.sendOnce, [&s] {
-    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    timeval tv{0, 50000};
-    if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    s.sendFd = fd;
-  });
-  return s.sendFd;
+// One socket connected to each slot posted to, so that a post does not
+// look its path up again; made again when the slot's receiver changed.
+struct Connections {
+  std::mutex mutex;
+  std::unordered_map<uint32_t, int> bySlot;
+};
+
+Connections& Conns() {
+  static Connections* c = new Connections;
+  return *c;
+}
+
+int Connect(uint32_t slot) {
+  sockaddr_un a;
+  socklen_t len;
+  if (!Address(Folder(), slot, a, len)) return -1;
+  int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  timeval tv{0, 50000};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), len) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -175,16 +190,30 @@ uint32_t OwnSlot() {
 }
 
 bool Send(uint32_t window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  sockaddr_un a;
-  socklen_t len;
-  int fd = SendSocket();
-  if (fd < 0 || SlotOf(window) == 0 || !Address(Folder(), SlotOf(window), a, len)) return false;
+  uint32_t slot = SlotOf(window);
+  if (slot == 0) return false;
   Datagram d{kPost, window, message, 0, static_cast<uint64_t>(wParam), static_cast<int64_t>(lParam)};
-  ssize_t n;
-  do {
-    n = ::sendto(fd, &d, sizeof d, 0, reinterpret_cast<sockaddr*>(&a), len);
-  } while (n < 0 && errno == EINTR);
-  return n == static_cast<ssize_t>(sizeof d);
+  Connections& c = Conns();
+  std::lock_guard<std::mutex> g(c.mutex);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto it = c.bySlot.find(slot);
+    if (it == c.bySlot.end()) {
+      int fd = Connect(slot);
+      if (fd < 0) return false;  // nobody receives there
+      it = c.bySlot.emplace(slot, fd).first;
+    }
+    ssize_t n;
+    do {
+      n = ::send(it->second, &d, sizeof d, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(sizeof d)) return true;
+    if (errno != ECONNREFUSED && errno != ENOTCONN) return false;  // full for 50 ms
+    // The receiver it was connected to is gone: once more to the slot's
+    // present one, if any.
+    ::close(it->second);
+    c.bySlot.erase(it);
+  }
+  return false;
 }
 
 pid_t Probe(uint32_t window) {

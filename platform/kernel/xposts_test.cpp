@@ -1,9 +1,11 @@
 // Window messages between two processes of the build.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,39 @@ TEST(WindowPosts, ForeignHandlesLiveDestroyedStoppedAndDead) {
   peer.child.Finish(20000);
   EXPECT_FALSE(plat::IsWindow(peer.window));
   EXPECT_FALSE(plat::PostMessage(peer.window, 2002, 0, 0));
+}
+
+TEST(WindowPosts, APostOfAnotherUserIsRefusedByTheKernelsCredentials) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop a child to nobody";
+  std::vector<plat::WindowMessage> got;
+  plat::WndHandle mine = plat::CreateWindow([&got](const plat::WindowMessage& m) { got.push_back(m); });
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  plat::SetKernelLogSink([&](const std::string& l) {
+    std::lock_guard<std::mutex> g(mutex);
+    lines.push_back(l);
+  });
+  std::string folder = plat::KobjFolder();
+  std::string sock = folder + "w" + std::to_string(plat::OwnWindowSlot()) + ".sock";
+  // Opened for the test only, so that the datagram reaches the receiver.
+  ASSERT_EQ(::chmod(folder.c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(sock.c_str(), 0666), 0);
+  zvtest::Child nobody;
+  ASSERT_TRUE(nobody.Start(zvtest::BinDir() + "zvwindowpeer", {"nobody", sock, std::to_string(mine), "2001"}));
+  EXPECT_EQ(nobody.Finish(20000), 0) << nobody.Output();
+  ::chmod(sock.c_str(), 0600);
+  ::chmod(folder.c_str(), 0700);
+  auto told = [&] {
+    std::lock_guard<std::mutex> g(mutex);
+    return lines.size();
+  };
+  for (int waited = 0; told() == 0 && waited < 20000; waited += 10) plat::SleepMs(10);
+  plat::ProcessMessages();
+  plat::SetKernelLogSink(nullptr);
+  EXPECT_TRUE(got.empty());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("of another user"), std::string::npos) << lines[0];
+  plat::DestroyWindow(mine);
 }
 
 TEST(WindowPosts, MessageFiltersAreRecorded) {

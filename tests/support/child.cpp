@@ -127,8 +127,8 @@ int Child::Finish(int timeoutMs) {
     int status = 0;
     pid_t r = waitpid(m_pid, &status, WNOHANG);
     if (r == m_pid) {
-      while (ReadSome(0)) {
-      }
+      // What is there now: a process it started may keep the pipe open.
+      for (size_t had = m_out.size() + 1; m_out.size() != had && ReadSome(0);) had = m_out.size();
       m_pid = -1;
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
