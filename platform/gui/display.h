@@ -53,7 +53,8 @@ class ZVGUI_API Display {
   // Every top-level window, the top one first.
   virtual void Restack(const std::vector<WndHandle>& topFirst) = 0;
   // The window's pixels (its size; BGRX, or premultiplied ARGB for a
-  // layered one), of which the dirty rectangle changed.
+  // layered one), of which the dirty rectangle changed. The bitmap stays
+  // alive and at its address until the window is destroyed.
   virtual void Present(WndHandle window, const Bitmap& pixels, const Rect& dirty) = 0;
   virtual void Flush() = 0;
   virtual Rect WorkArea() = 0;

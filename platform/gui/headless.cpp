@@ -82,16 +82,10 @@ void HeadlessDisplay::Restack(const std::vector<WndHandle>& topFirst) {
   m_order = topFirst;
 }
 
-void HeadlessDisplay::Present(WndHandle window, const Bitmap& pixels, const Rect& dirty) {
+void HeadlessDisplay::Present(WndHandle window, const Bitmap& pixels, const Rect&) {
   std::lock_guard<std::mutex> g(m_mutex);
   auto it = m_surfaces.find(window);
-  if (it == m_surfaces.end()) return;
-  Bitmap& kept = it->second.pixels;
-  if (kept.Width() != pixels.Width() || kept.Height() != pixels.Height() || kept.Format() != pixels.Format()) {
-    kept = pixels;
-    return;
-  }
-  CopyRect(kept, dirty.left, dirty.top, pixels, dirty.left, dirty.top, dirty.Width(), dirty.Height());
+  if (it != m_surfaces.end()) it->second.pixels = &pixels;
 }
 
 Rect HeadlessDisplay::WorkArea() { return GetWorkArea(); }
@@ -154,15 +148,16 @@ Bitmap HeadlessDisplay::Screenshot() {
     auto it = m_surfaces.find(*o);
     if (it == m_surfaces.end()) continue;
     const Surface& s = it->second;
-    if (!s.shown || s.pixels.Empty() || s.alpha == 0) continue;
-    bool argb = s.pixels.Format() == PixelFormat::Argb;
+    if (!s.shown || !s.pixels || s.pixels->Empty() || s.alpha == 0) continue;
+    const Bitmap& pixels = *s.pixels;
+    bool argb = pixels.Format() == PixelFormat::Argb;
     uint32_t a = s.alpha;
-    int w = std::min(s.rect.Width(), s.pixels.Width()), h = std::min(s.rect.Height(), s.pixels.Height());
+    int w = std::min(s.rect.Width(), pixels.Width()), h = std::min(s.rect.Height(), pixels.Height());
     for (int y = 0; y < h; ++y) {
       int sy = s.rect.top + y;
       if (sy < 0 || sy >= screen.height) continue;
       RowSpans(s.region, w, y, spans);
-      const uint32_t* src = s.pixels.Row(y);
+      const uint32_t* src = pixels.Row(y);
       uint32_t* dst = out.Row(sy);
       for (auto [x0, x1] : spans) {
         int from = std::max(x0, -s.rect.left), to = std::min(x1, screen.width - s.rect.left);

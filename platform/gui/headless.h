@@ -3,7 +3,9 @@
 // compositing manager: per channel MUL(s, a) + MUL(d, 255 - MUL(sa, a)),
 // MUL(x, y) = (t + (t >> 8)) >> 8 with t = x y + 128, a the constant
 // alpha and sa the source's alpha (255 for plain pixels). The not-xor
-// layer is composed last. Input is injected by tests.
+// layer is composed last. Input is injected by tests. The pixels a window
+// presented are read in place: the layer keeps each window's surface alive
+// and at one address until the window is destroyed.
 #pragma once
 
 #include <map>
@@ -61,7 +63,7 @@ class ZVGUI_API HeadlessDisplay : public Display {
     WindowTraits traits;
     std::vector<Rect> region;
     uint8_t alpha = 255;
-    Bitmap pixels{0, 0};
+    const Bitmap* pixels = nullptr;  // the layer's surface, read in place
     bool taskbar = false;
   };
   mutable std::mutex m_mutex;
