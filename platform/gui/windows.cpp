@@ -508,6 +508,11 @@ Layer g_layer;
 
 void EnsureDisplay() {
   Model& m = M();
+  static std::atomic<bool> pictures{false};
+  if (!pictures.load(std::memory_order_relaxed) && std::getenv("ZV_PICTURES")) {
+    pictures = true;
+    std::signal(SIGUSR1, OnPictureSignal);
+  }
   {
     std::lock_guard<std::recursive_mutex> g(m.mutex);
     if (m.inputSink) return;
@@ -517,7 +522,6 @@ void EnsureDisplay() {
   WndHandle sink = CreateWindow([](const WindowMessage& msg) { OnRawInput(msg); });
   std::lock_guard<std::recursive_mutex> g(m.mutex);
   m.inputSink = sink;
-  if (std::getenv("ZV_PICTURES")) std::signal(SIGUSR1, OnPictureSignal);
 }
 
 void Record(GuiCall::Kind kind, WndHandle w, uint32_t time, uint32_t flags) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/gui/gui_fixture.h"
@@ -388,4 +390,28 @@ TEST_F(Desktop, ClassesAndWindowLongs) {
   DestroyWindow(form);
   EXPECT_FALSE(IsWindow(edit));  // children go with it
   UnregisterWindowClass("RichEdit20A");
+}
+
+TEST_F(Desktop, SigusrWritesTheDesktopAtTheLoopsNextTurn) {
+  std::string folder = ::testing::TempDir() + "zvpictures";
+  ::setenv("ZV_PICTURES", folder.c_str(), 1);
+  std::vector<std::string> paths;
+  uint32_t seen = 0;
+  SetPictureWriter([&](const Bitmap& desktop, const std::string& path) {
+    paths.push_back(path);
+    seen = ColorOf(desktop.Row(5)[5]);
+    return true;
+  });
+  WndHandle form = Make({0, 0, 20, 20}, Rgb(9, 8, 7));
+  ShowWindow(form, SW_SHOW);
+  Drain();
+  std::raise(SIGUSR1);
+  EXPECT_TRUE(paths.empty());  // the handler only marks it
+  ProcessMessages();
+  ::unsetenv("ZV_PICTURES");
+  SetPictureWriter(nullptr);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0].rfind(folder + "/gui_tests-", 0), 0u) << paths[0];
+  EXPECT_EQ(paths[0].substr(paths[0].size() - 4), ".png");
+  EXPECT_EQ(seen, Rgb(9, 8, 7));
 }

@@ -232,3 +232,18 @@ TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
       << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
 }
+
+TEST(X11Module, AnUnopenableDisplayFailsWithTheReason) {
+  ModuleHandle mod = LoadModule(BinDir() + "/libzvdisplay-x11.so");
+  ASSERT_NE(mod, nullptr) << LastModuleError();
+  auto create = reinterpret_cast<gui::CreateDisplayFn>(FindEntry(mod, gui::kCreateDisplayEntry));
+  ASSERT_NE(create, nullptr);
+  const char* was = std::getenv("DISPLAY");
+  std::string keep = was ? was : "";
+  ::setenv("DISPLAY", ":4093", 1);  // no server there
+  std::string why;
+  EXPECT_EQ(create(&why), nullptr);
+  EXPECT_NE(why.find(":4093"), std::string::npos) << why;
+  if (was) ::setenv("DISPLAY", keep.c_str(), 1);
+  else ::unsetenv("DISPLAY");
+}
