@@ -1067,6 +1067,10 @@ void SetWindowCursor(WndHandle window, gui::Cursor cursor) {
     if (WindowPtr t = TopOf(w)) gui::CurrentDisplay().SetCursor(t->handle, cursor);
 }
 
+void SetClipboardText(const std::string& gbk) { gui::CurrentDisplay().SetClipboardText(gbk); }
+
+std::string GetClipboardText() { return gui::CurrentDisplay().ClipboardText(); }
+
 namespace {
 
 // Takes and dispatches one message of the thread's queue, with the hooks;

@@ -156,6 +156,10 @@ ZVGUI_API Point GetCursorPos();
 // The cursor shown while the pointer is over the window.
 ZVGUI_API void SetWindowCursor(WndHandle window, gui::Cursor cursor);
 
+// The clipboard's text, GBK.
+ZVGUI_API void SetClipboardText(const std::string& gbk);
+ZVGUI_API std::string GetClipboardText();
+
 // Runs the thread's messages until done() says so, the window is gone or
 // a quit message comes (left in the queue); the thread's other top-level
 // windows take no input meanwhile. False when ended by a quit message.

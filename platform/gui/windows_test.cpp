@@ -415,3 +415,23 @@ TEST_F(Desktop, SigusrWritesTheDesktopAtTheLoopsNextTurn) {
   EXPECT_EQ(paths[0].substr(paths[0].size() - 4), ".png");
   EXPECT_EQ(seen, Rgb(9, 8, 7));
 }
+
+TEST_F(Desktop, TheCursorFollowsTheWindowUnderThePointer) {
+  WndHandle form = Make({0, 0, 300, 300}, 0xFF);
+  ShowWindow(form, SW_SHOW);
+  WndHandle head = Make({16, 0, 92, 76}, 0xFF00, 0, WS_CHILD | WS_VISIBLE, form, 1);
+  WndHandle split = Make({150, 0, 157, 300}, 0xFF00, 0, WS_CHILD | WS_VISIBLE, form, 2);
+  SetWindowCursor(head, gui::Cursor::Hand);
+  SetWindowCursor(split, gui::Cursor::SizeWE);
+  struct Case {
+    Point at;
+    gui::Cursor cursor;
+  } cases[] = {{{20, 20}, gui::Cursor::Hand}, {{120, 120}, gui::Cursor::Arrow}, {{153, 10}, gui::Cursor::SizeWE}};
+  for (const Case& c : cases) {
+    display->InjectMouse(PointerAction::Move, c.at);
+    Drain();
+    EXPECT_EQ(display->LastCursor(), c.cursor) << c.at.x;
+  }
+  SetClipboardText("\xC4\xE3");
+  EXPECT_EQ(GetClipboardText(), "\xC4\xE3");
+}
