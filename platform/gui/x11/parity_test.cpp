@@ -4,7 +4,10 @@
 // the same client point.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,6 +53,24 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args)
   Process p = StartProgram(program, args);
   if (!p.Valid() || !p.Wait(30000)) return -1;
   return WIFEXITED(p.Status()) ? WEXITSTATUS(p.Status()) : -1;
+}
+
+// The program's standard output, through a file.
+std::string Output(const std::string& program, const std::vector<std::string>& args) {
+  std::string file = ::testing::TempDir() + "zvx11-out.txt";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) != 0) return {};
+  posix_spawn_file_actions_destroy(&fa);
+  int status;
+  ::waitpid(pid, &status, 0);
+  std::ifstream f(file);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 void WritePpm(const Bitmap& b, const std::string& path) {
@@ -207,6 +228,19 @@ TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   ASSERT_NE(onX.clicked, 0u);
   EXPECT_EQ(GetParent(onX.clicked), onX.forms[1]);
   Point xPoint = onX.clientPoint;
+  // A press another client synthesises for the window under the pointer
+  // is not taken for the person's.
+  onX.clicked = 0;
+  std::string where = Output(xdotool, {"getmouselocation", "--shell"});
+  size_t at = where.find("WINDOW=");
+  ASSERT_NE(at, std::string::npos) << where;
+  std::string id = where.substr(at + 7, where.find('\n', at) - at - 7);
+  ASSERT_EQ(RunProgram(xdotool, {"click", "--window", id, "1"}), 0);
+  for (int i = 0; i < 25; ++i) {
+    ProcessMessages();
+    Pause(20);
+  }
+  EXPECT_EQ(onX.clicked, 0u);
   TearDownScene(onX);
 
   auto headless = std::make_unique<gui::HeadlessDisplay>();
