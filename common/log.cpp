@@ -119,6 +119,8 @@ std::string_view Formatted(char (&buf)[2048], const char* format, va_list ap) {
 
 void LogAppend(std::string_view text) { Append(text, false); }
 
+void LogAppendTo(const std::string& path, std::string_view text) { plat::AppendFile(path, Stamped(text)); }
+
 void LogAppendF(const char* format, ...) {
   char buf[2048];
   va_list ap;

@@ -20,6 +20,10 @@ void LogAppendF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // over, with the next line logged.
 void LogBoundedF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// One entry in the same form into another file (a program's own log), with
+// no size cap.
+void LogAppendTo(const std::string& path, std::string_view text);
+
 // The file the entries go to.
 std::string LogPath();
 // The size cap in bytes, 0 for none.

@@ -12,7 +12,8 @@
 //
 // Rates: a burst of short chats written at once, directly and through the
 // server relay of zvservice, until every one reached the receiver; none
-// may be lost or come back as a send failure (2272). The cap to hold the
+// may be lost or come back as a send failure (2272), and both hosts keep
+// every one in their chat histories. The cap to hold the
 // rate against is what the pass rules allow at the pass rate the two hosts
 // reached meanwhile: each pass takes at most two packages in each of its
 // receive and send steps, so passes per second times two.
@@ -92,7 +93,17 @@ class Pair {
     if (std::sscanf(line.c_str(), "zvhost: %lld passes so far", &n) != 1) return -1;
     return n;
   }
+  // The rows of the chat history a host keeps of the other; -1 when it
+  // does not say.
+  static long long HistoryRows(zvtest::Child& c, const char* other) {
+    if (!c.Send(std::string("history ") + other)) return -1;
+    std::string line = c.WaitFor(std::string("history of ") + other, kWaitMs);
+    long long n = -1;
+    if (std::sscanf(line.c_str(), "zvhost: history of %*d:%*d: %lld rows", &n) != 1) return -1;
+    return n;
+  }
   bool ok() const { return m_ok; }
+  int chatsSent = 0;  // by the sender, in the rates
   zvtest::Child& sender() { return m_alice; }
   zvtest::Child& receiver() { return m_bob; }
 
@@ -325,6 +336,7 @@ void BM_ChatRate(benchmark::State& state) {
     int64_t t0 = NowUs();
     for (int i = 0; i < burst; ++i)
       if (!p.sender().Send("chat 1:10002 short rate-" + std::to_string(round) + "-" + std::to_string(i))) break;
+    p.chatsSent += burst;
     int arrived = 0;
     for (int64_t last = NowUs(); arrived < burst && NowUs() - last < int64_t(kWaitMs) * 1000;) {
       if (p.receiver().WaitFor("2236 chat from", 20).empty()) {
@@ -352,6 +364,13 @@ void BM_ChatRate(benchmark::State& state) {
     receiverPps = double(r1 - r0) / counted;
     cap = 2 * (senderPps < receiverPps ? senderPps : receiverPps);
     state.SetIterationTime(seconds);
+  }
+  // Every chat of the bursts kept in both histories.
+  long long kept = std::min(Pair::HistoryRows(p.sender(), "1:10002"), Pair::HistoryRows(p.receiver(), "1:10001"));
+  if (kept < p.chatsSent) {
+    std::string what = std::to_string(kept) + " of " + std::to_string(p.chatsSent) + " chat rows kept";
+    state.SkipWithError(what.c_str());
+    return;
   }
   // A send failure would be a chat given up or refused.
   for (size_t at = 0; (at = p.sender().Output().find("2272 send failure", at)) != std::string::npos; ++at) ++failures;

@@ -132,6 +132,11 @@ bool Companions::Write(const std::string& program, const void* slot) {
   return c && c->link.Write(slot);
 }
 
+bool Companions::Post(const std::string& program, uint32_t message) {
+  Companion* c = Find(program);
+  return c && c->link.Post(message);
+}
+
 bool Companions::Command(const std::string& line) {
   if (line == "companions") {
     if (m_companions.empty()) Say("no companions");

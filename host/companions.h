@@ -46,6 +46,8 @@ class Companions {
   void Stop();
   // A linked program's queue writer, for the handlers that answer.
   bool Write(const std::string& program, const void* slot);
+  // A message to a linked program.
+  bool Post(const std::string& program, uint32_t message);
 
  private:
   struct Companion;

@@ -133,7 +133,7 @@ bool Core::Resolve(plat::ModuleHandle m) {
          Find(m, "ILinkList_GetDirty", LinkListGetDirty) && Find(m, "ILinkList_Update2DiskCache", LinkListSave) &&
          Find(m, "IChatHistory_New", ChatNew) && Find(m, "IChatHistory_Initial", ChatInitial) &&
          Find(m, "IChatHistory_LoadFile", ChatLoadFile) && Find(m, "IChatHistory_LoadXML", ChatLoadXML) &&
-         Find(m, "IChatHistory_Rebuild", ChatRebuild) && Find(m, "IChatHistory_AddMsgRow2DiskCache", ChatAddRow) &&
+         Find(m, "IChatHistory_KeepRow", ChatKeepRow) && Find(m, "IChatHistory_CloseKept", ChatCloseKept) &&
          Find(m, "IChatHistory_GetRowCount", ChatRowCount) && Find(m, "IChatHistory_GetMsgCount", ChatMsgCount) &&
          Find(m, "IChatHistory_GetMsgByIndex", ChatGetMsg) && Find(m, "IChatHistory_Free", ChatFree) &&
          Find(m, "VekorGetHelloServerIP", GetHelloServerIP) && Find(m, "VekorAllocMem", AllocMem) &&
@@ -343,6 +343,7 @@ bool Driver::SignIn(const std::string& args) {
 }
 
 Driver::~Driver() {
+  m_core.ChatCloseKept(nullptr);
   if (m_lookupThread.joinable()) m_lookupThread.join();
   plat::DestroyWindow(m_splash);
   plat::DestroyWindow(m_register);
@@ -377,6 +378,7 @@ bool Driver::SignOut(uint32_t serviceNo) {
   if (m_ui64ZVID == 0) return false;
   m_keptRelays.clear();
   if (m_core.LinkListGetDirty() && !m_core.LinkListSave()) Say("the link list was not saved");
+  if (!m_core.ChatCloseKept(nullptr)) Say("a chat history was not saved");
   auto* block = static_cast<uint8_t*>(m_core.AllocMem(1));
   if (!block) return false;
   std::memset(block + 12, 0, 16);
@@ -412,14 +414,9 @@ bool Driver::Contacts() {
   return true;
 }
 
+// The core keeps the contact's history open and saves it off this thread.
 void Driver::KeepChatRow(uint16_t cls, uint64_t zvid, bool mine, const std::string& text) {
   std::string contact = std::to_string(zvid);
-  if (!m_core.ChatRebuild(0, contact.c_str()) || !m_core.ChatNew(contact.c_str()) || !m_core.ChatInitial() ||
-      !m_core.ChatLoadFile()) {
-    Say("the chat history of " + AccountText(cls, zvid) + " did not open");
-    m_core.ChatFree();
-    return;
-  }
   auto row = std::make_unique<TZvChatMsgChunk>();
   std::memset(row.get(), 0, sizeof(TZvChatMsgChunk));
   std::memcpy(row->szText, text.data(), std::min(text.size(), sizeof(row->szText) - 1));
@@ -428,8 +425,8 @@ void Driver::KeepChatRow(uint16_t cls, uint64_t zvid, bool mine, const std::stri
   row->ui64ZVID = mine ? m_ui64ZVID : zvid;
   row->tmSend = static_cast<int32_t>(plat::TimeNow());
   row->nFontIndex = 8;
-  if (!m_core.ChatAddRow(row.get())) Say("the chat row to the history of " + AccountText(cls, zvid) + " was not kept");
-  m_core.ChatFree();
+  if (!m_core.ChatKeepRow(contact.c_str(), row.get()))
+    Say("the chat row to the history of " + AccountText(cls, zvid) + " was not kept");
 }
 
 // history CLASS:NUMBER: the rows of the contact's chat history.

@@ -58,8 +58,8 @@ struct Core {
   bool (*ChatInitial)() = nullptr;
   bool (*ChatLoadFile)() = nullptr;
   bool (*ChatLoadXML)(int32_t, int32_t) = nullptr;
-  bool (*ChatRebuild)(int32_t, const char*) = nullptr;
-  bool (*ChatAddRow)(const TZvChatMsgChunk*) = nullptr;
+  bool (*ChatKeepRow)(const char*, const TZvChatMsgChunk*) = nullptr;
+  bool (*ChatCloseKept)(const char*) = nullptr;
   int32_t (*ChatRowCount)() = nullptr;
   int32_t (*ChatMsgCount)() = nullptr;
   bool (*ChatGetMsg)(int32_t, TZvChatMsgChunk*) = nullptr;
@@ -98,7 +98,7 @@ class Driver {
   // Makes the sign-in splash and sign-up windows and opens the system
   // history (an empty one when the install has none).
   Driver(const Core& core, plat::WndHandle mainForm);
-  ~Driver();  // waits for a look-up of the hello server under way
+  ~Driver();  // saves the kept chat histories; waits for a look-up of the hello server under way
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 

@@ -29,6 +29,7 @@
 #include "platform/files.h"
 #include "host/companions.h"
 #include "host/driver.h"
+#include "host/httptaskscmd.h"
 #include "host/parsecmd.h"
 #include "platform/kernel/kobj.h"
 #include "platform/kernel/process.h"
@@ -86,6 +87,7 @@ void Usage() {
                "                          presence open|save|show, note, minispace, userdoc, minipage,\n"
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"
                "                          companions | companion NAME slot CODE HEX | companion NAME quit\n"
+               "                          download KEY URL DEST (to httptasks) | httpclear\n"
                "                          quit\n"
                "  --companions none     start and link none of socialhall, httptasks, sentinel\n"
                "  --display=x11         the companions' windows on the X display DISPLAY names (default: headless)\n"
@@ -314,6 +316,7 @@ int main(int argc, char** argv) {
           std::printf("zvhost: %llu passes so far\n", static_cast<unsigned long long>(passes.total));
           std::fflush(stdout);
         } else if (companions && companions->Command(line)) {
+        } else if (companions && zvhost::HttpTasksCommand(*companions, line)) {
         } else {
           driver->Run(line);
         }
@@ -380,6 +383,7 @@ int main(int argc, char** argv) {
       zvhost::Companions companionPrograms(mainForm, kFirstCompanionTimer);
       if (opt.companions) {
         companions = &companionPrograms;
+        zvhost::InstallHttpTasksHandler();
         companionPrograms.Start();
       }
       if (opt.commands) {

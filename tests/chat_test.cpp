@@ -8,6 +8,7 @@
 // installs, each has its contact and its chat rows back. Every wait polls
 // with a generous deadline.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,18 +31,26 @@ using zvtest::kWaitMs;
 
 class ChatTest : public zvtest::HostsTest {
  protected:
+  // The service without address lists, Alice and Bob signed in.
+  void StartBoth() {
+    StartService(false);
+    StartHost(m_alice);
+    StartHost(m_bob);
+    SignIn(m_alice);
+    SignIn(m_bob);
+  }
+  // ... and each the other's contact by the same road.
+  void StartFriends(int linkMode, int serverRelay) {
+    StartBoth();
+    Befriend(m_alice, m_bob, linkMode, serverRelay);
+    Befriend(m_bob, m_alice, linkMode, serverRelay);
+  }
   Host m_alice{kAlice};
   Host m_bob{kBob};
 };
 
 TEST_F(ChatTest, DirectlyOnTheLan) {
-  StartService(false);
-  StartHost(m_alice);
-  StartHost(m_bob);
-  SignIn(m_alice);
-  SignIn(m_bob);
-  Befriend(m_alice, m_bob, 0, 0);
-  Befriend(m_bob, m_alice, 0, 0);
+  StartFriends(0, 0);
   Exchange(m_alice, m_bob);
   Exchange(m_bob, m_alice);
   // Nobody told of a failure: every package was acknowledged.
@@ -51,13 +60,7 @@ TEST_F(ChatTest, DirectlyOnTheLan) {
 }
 
 TEST_F(ChatTest, ThroughTheServerRelay) {
-  StartService(false);
-  StartHost(m_alice);
-  StartHost(m_bob);
-  SignIn(m_alice);
-  SignIn(m_bob);
-  Befriend(m_alice, m_bob, 4, 1);
-  Befriend(m_bob, m_alice, 4, 1);
+  StartFriends(4, 1);
   Exchange(m_alice, m_bob);
   Exchange(m_bob, m_alice);
   for (const char* pass : {"630702 server relay 1:10001 to 1:10002 (640301): passed on",
@@ -126,11 +129,7 @@ TEST_F(ChatTest, ACaughtChatSentAgainFromOtherPortsIsNotShown) {
   };
   plat::UdpSocket catcher;
   open(catcher);
-  StartService(false);
-  StartHost(m_alice);
-  StartHost(m_bob);
-  SignIn(m_alice);
-  SignIn(m_bob);
+  StartBoth();
   ASSERT_TRUE(m_alice.child.Send("contact 1:10002 " + std::to_string(catcher.LocalPort()) + " 0 0"));
   ASSERT_FALSE(m_alice.child.WaitFor("contact 1:10002", kWaitMs).empty()) << m_alice.child.Output();
   Befriend(m_bob, m_alice, 0, 0);
@@ -228,14 +227,7 @@ class PresenceTest : public ChatTest {
   // Signed in at the service either way; server: the two reach each other
   // through its relay, else directly.
   void Exchange(bool server) {
-    StartService(false);
-    StartHost(m_alice);
-    StartHost(m_bob);
-    SignIn(m_alice);
-    SignIn(m_bob);
-    int mode = server ? 4 : 0;
-    Befriend(m_alice, m_bob, mode, server);
-    Befriend(m_bob, m_alice, mode, server);
+    StartFriends(server ? 4 : 0, server);
     for (Host* h : {&m_alice, &m_bob}) {
       Run(*h, "presence open", "presence documents loaded");
       SetValues(*h);
@@ -264,11 +256,7 @@ TEST_F(PresenceTest, TravelsDirectlyOnTheLan) {
 // her resends, so the service passes it on once and never a re-sent chat's
 // acknowledgement (the first resend would be due within 6 s).
 TEST_F(ChatTest, AnAcknowledgementThroughTheRelayEndsTheResendsOfADirectChat) {
-  StartService(false);
-  StartHost(m_alice);
-  StartHost(m_bob);
-  SignIn(m_alice);
-  SignIn(m_bob);
+  StartBoth();
   Befriend(m_alice, m_bob, 1, 0);
   Befriend(m_bob, m_alice, 4, 1);
   ASSERT_TRUE(m_alice.child.Send("chat 1:10002 short straight to you"));
@@ -372,6 +360,44 @@ TEST_F(ChatTest, ContactsAndChatRowsOutliveASignOut) {
   EXPECT_FALSE(bob.child.WaitFor("contacts (1): 1:10001", kWaitMs).empty()) << bob.child.Output();
   Quit(alice);
   Quit(bob);
+}
+
+// A host killed during a burst of chats keeps in its chat history every
+// row it had kept more than 200 ms before, in order, in a file its store
+// reads; started again, it goes on from there.
+TEST_F(ChatTest, AKilledHostKeepsEveryRowSavedBeforeItsLast200Ms) {
+  StartFriends(0, 0);
+  // The time each row was told kept; it was kept before that.
+  std::vector<int64_t> keptAt;
+  const int64_t start = plat::NowMs();
+  while (plat::NowMs() - start < 1500) {
+    ASSERT_TRUE(m_alice.child.Send("chat 1:10002 short burst-" + std::to_string(keptAt.size())));
+    ASSERT_FALSE(m_alice.child.WaitFor("chat to 1:10002 (short", kWaitMs).empty()) << m_alice.child.Output();
+    keptAt.push_back(plat::NowMs());
+    plat::SleepMs(5);  // below the rate the passes carry: every chat finds a block
+  }
+  ASSERT_EQ(::kill(m_alice.child.Pid(), SIGKILL), 0);
+  const int64_t killedAt = plat::NowMs();
+  EXPECT_EQ(m_alice.child.Finish(kWaitMs), 128 + SIGKILL);
+  size_t mustHave = 0;
+  while (mustHave < keptAt.size() && keptAt[mustHave] < killedAt - 200) ++mustHave;
+  ASSERT_GT(mustHave, 0u);
+
+  Host alice(kAlice);
+  alice.program = m_alice.program;
+  StartHost(alice);
+  ASSERT_TRUE(alice.child.Send("history 1:10002"));
+  std::string line = alice.child.WaitFor("history of 1:10002: ", kWaitMs);
+  size_t rows = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "zvhost: history of 1:10002: %zu rows", &rows), 1) << alice.child.Output();
+  EXPECT_GE(rows, mustHave) << "of " << keptAt.size() << " rows";
+  EXPECT_LE(rows, keptAt.size());
+  for (size_t i = 0; i < rows; ++i) {
+    line = alice.child.WaitFor("history to 1:10002: ", kWaitMs);
+    ASSERT_EQ(line, "zvhost: history to 1:10002: burst-" + std::to_string(i));
+  }
+  Quit(alice);
+  Quit(m_bob);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The SQLite agent: one connection per added database, every statement
-// prepared and its values bound, a select's whole result handed to the
-// callback as one table-buffer block after the statement is finished.
+// prepared once per connection and kept by its text, its values bound, a
+// select's whole result handed to the callback as one table-buffer block
+// after the statement is reset.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "agents/sqlagent/sqlagent_api.h"
 #include "common/export.h"
@@ -37,10 +39,43 @@ void LogError(const char* entry, const char* what, sqlite3* db) {
     zv::LogAppendF("sqlagent %s() error: %s", entry, what);
 }
 
+struct StmtCloser {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtCloser>;
+
+// The core runs a few dozen fixed statement texts; more than this are not
+// kept, so that texts built by a caller cannot grow the cache.
+constexpr size_t kMaxCachedStatements = 128;
+
 struct Connection {
   sqlite3* db = nullptr;
+  // Prepared statements by their text, each out of the cache while it runs
+  // (a callback running the same text meanwhile prepares its own).
+  std::mutex cacheLock;
+  std::map<std::string, Stmt, std::less<>> cache;
   ~Connection() {
+    cache.clear();  // finalised before the close
     if (db) sqlite3_close_v2(db);
+  }
+  Stmt Take(const char* text) {
+    std::lock_guard<std::mutex> lock(cacheLock);
+    auto it = cache.find(std::string_view(text));
+    if (it == cache.end() || !it->second) return nullptr;
+    return std::move(it->second);
+  }
+  // Back into the cache reset and without values (texts are bound without
+  // a copy); finalised when its place is taken or the cache is full.
+  void Give(const char* text, Stmt stmt) {
+    sqlite3_reset(stmt.get());
+    sqlite3_clear_bindings(stmt.get());
+    std::lock_guard<std::mutex> lock(cacheLock);
+    auto it = cache.find(std::string_view(text));
+    if (it == cache.end()) {
+      if (cache.size() < kMaxCachedStatements) cache.emplace(text, std::move(stmt));
+    } else if (!it->second) {
+      it->second = std::move(stmt);
+    }
   }
 };
 
@@ -64,11 +99,6 @@ uint32_t AddConnection(std::shared_ptr<Connection> conn) {
   g_connections[g_lastHandle] = std::move(conn);
   return g_lastHandle;
 }
-
-struct StmtCloser {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtCloser>;
 
 bool OnlyBlanks(const char* p) {
   for (; *p; ++p) {
@@ -216,8 +246,17 @@ int32_t Execute(const char* entry, int32_t kind, const char* text, uint32_t hand
   std::string block;
   int32_t changed = 0;
   {
-    Stmt stmt = Prepare(entry, db, text);
-    if (!stmt || !Bind(entry, db, stmt.get(), params, count)) return 0;
+    Stmt stmt = conn->Take(text);
+    if (!stmt) stmt = Prepare(entry, db, text);
+    if (!stmt) return 0;
+    // Back to the cache on every way out, reset before the callback runs.
+    struct Return {
+      Connection& conn;
+      const char* text;
+      Stmt& stmt;
+      ~Return() { conn.Give(text, std::move(stmt)); }
+    } back{*conn, text, stmt};
+    if (!Bind(entry, db, stmt.get(), params, count)) return 0;
     if (kind == ZV_SQL_SELECT) {
       if (!ReadRows(entry, db, stmt.get(), block)) return 0;
     } else {
@@ -233,7 +272,7 @@ int32_t Execute(const char* entry, int32_t kind, const char* text, uint32_t hand
       // delete: a statement of another sort changed nothing.
       changed = sqlite3_total_changes64(db) == before ? 0 : sqlite3_changes(db);
     }
-  }  // finished here, so that the callback can use the connection
+  }  // reset here, so that the callback can use the connection
   if (kind == ZV_SQL_SELECT) {
     if (callback.pfResult)
       callback.pfResult(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()));

@@ -321,6 +321,42 @@ TEST_F(SqlAgentTest, NestedStatementsFromCallbacks) {
   EXPECT_EQ(Sqlite(m_db, "SELECT Grp, Name FROM M ORDER BY Grp;"), "1|member 1\n2|member 2\n");
 }
 
+// A select whose callback runs the same text for the next number down to
+// 0, on the statement the level above gave back before its callback.
+constexpr const char* kChain = "SELECT ?1 AS N, 'n' || ?1 AS Name";
+std::vector<std::string> g_chain;
+int32_t OnChain(const uint8_t* block, uint32_t length) {
+  CTableBuffer tb;
+  if (!tb.LoadFromBuffer(block, length) || tb.GetRowCount() != 1) return 0;
+  int64_t n = tb.GetCell(0, "N")->GetInt64();
+  g_chain.push_back(tb.GetCell(0, "Name")->GetStr());
+  if (n == 0) return 1;
+  --n;
+  ZvSqlParam p[] = {{ZV_SQL_PARAM_INT64, &n}};
+  return g_agent.dml2(ZV_SQL_SELECT, kChain, g_handle, ResultCb(OnChain), p, 1);
+}
+
+TEST_F(SqlAgentTest, TheSameTextRunsAgainFromItsOwnCallbackAndAfterTheSchemaChanged) {
+  g_chain.clear();
+  int64_t n = 2;
+  ZvSqlParam p[] = {{ZV_SQL_PARAM_INT64, &n}};
+  ASSERT_EQ(g_agent.dml2(ZV_SQL_SELECT, kChain, g_handle, ResultCb(OnChain), p, 1), 1);
+  EXPECT_EQ(g_chain, (std::vector<std::string>{"n2", "n1", "n0"}));
+  n = 5;
+  ASSERT_EQ(g_agent.dml2(ZV_SQL_SELECT, kChain, g_handle, ResultCb(), p, 1), 1);
+  EXPECT_EQ(Render(g_calls.block), "N|Name;i5|tn5");
+
+  const char* select = "SELECT Grp FROM G ORDER BY Grp";
+  ASSERT_EQ(g_agent.dml(ZV_SQL_INSERT, "INSERT INTO G VALUES (1)", g_handle, DoneCb()), 1);
+  ASSERT_EQ(g_agent.dml(ZV_SQL_SELECT, select, g_handle, ResultCb()), 1);
+  EXPECT_EQ(Render(g_calls.block), "Grp;i1");
+  ASSERT_EQ(g_agent.dml(ZV_SQL_DELETE, "DROP TABLE G", g_handle, DoneCb()), 1);
+  ASSERT_EQ(g_agent.dml(ZV_SQL_INSERT, "CREATE TABLE G(Grp INTEGER, Extra TEXT)", g_handle, DoneCb()), 1);
+  ASSERT_EQ(g_agent.dml(ZV_SQL_INSERT, "INSERT INTO G VALUES (7, 'x')", g_handle, DoneCb()), 1);
+  ASSERT_EQ(g_agent.dml(ZV_SQL_SELECT, select, g_handle, ResultCb()), 1);
+  EXPECT_EQ(Render(g_calls.block), "Grp;i7");
+}
+
 int32_t OnRemoveOwnDb(const uint8_t*, uint32_t) {
   g_agent.remove(g_handle);
   return 1;

@@ -60,7 +60,7 @@ int32_t None(int32_t) { return 1; }
 // The agent loaded from the program folder and a database file of the
 // template, made fresh for each run.
 struct Portal {
-  Portal() : records("/tmp/zvbench-install/") {
+  Portal() : records(zvbench::NewFolder("install")) {
     plat::SetProgramFolder(Here());
     module = plat::LoadModule(plat::ProgramFolder() + "sqlagent.dll");
     ok = module && zv::BindSqlAgent(module) == nullptr;
@@ -75,7 +75,7 @@ struct Portal {
   }
   std::string Fresh() {
     zv::DbClose(g_hPortalCastDB);
-    std::string db = "/tmp/zvbench-portal.db";
+    std::string db = zvbench::RunFolder() + "portal.db";
     plat::DeleteFile(db);
     plat::DeleteFile(db + "-journal");
     plat::CopyFile(Here() + "../Template/PortalCast.db", db);
@@ -144,7 +144,7 @@ void BM_SqlitePreparedLoop1000(benchmark::State& state) {
 BENCHMARK(BM_SqlitePreparedLoop1000)->Unit(benchmark::kMillisecond);
 
 struct Pictures {
-  explicit Pictures(int n) : records("/tmp/zvbench-install/") {
+  explicit Pictures(int n) : records(zvbench::NewFolder("install")) {
     for (int i = 0; i < n; ++i) {
       RichMediaResRecord r{};
       std::string name = zv::HexText(reinterpret_cast<const uint8_t*>(&i), sizeof(i)) + std::string(24, 'a') + ".jpg";

@@ -18,7 +18,7 @@
 namespace {
 
 struct Contacts {
-  explicit Contacts(int n) : records("/tmp/zvbench-install/") {
+  explicit Contacts(int n) : records(zvbench::NewFolder("install")) {
     for (int i = 0; i < n; ++i) {
       uint64_t zvid = 10000000ULL + static_cast<uint64_t>(i) * 7919;
       ILink_AddLinkActRes(1, zvid, 1, "nick", "", 0, 255, "");

@@ -21,7 +21,7 @@ constexpr int kContacts = 1000;
 constexpr int kItems = 30;
 
 struct Lists {
-  explicit Lists(int contacts) : records("/tmp/zvbench-install/") {
+  explicit Lists(int contacts) : records(zvbench::NewFolder("install")) {
     for (int c = 0; c < contacts; ++c) {
       ILink_AddLinkActRes(1, 10000000ULL + static_cast<uint64_t>(c), 1, "nickname", "", 0, 1, "remark");
       for (int i = 0; i < kItems; ++i)

@@ -30,7 +30,7 @@ std::array<uint8_t, 16> Digest(uint32_t n) {
 }
 
 struct Portals {
-  explicit Portals(int n) : records("/tmp/zvbench-install/") {
+  explicit Portals(int n) : records(zvbench::NewFolder("install")) {
     auto rec = std::make_unique<ShareMsgRecord>();
     for (int p = 0; p < n; ++p) {
       digests.push_back(Digest(static_cast<uint32_t>(p)));
@@ -83,7 +83,7 @@ void BM_MemcpyEveryCast(benchmark::State& state) {
 BENCHMARK(BM_MemcpyEveryCast)->Arg(10)->Arg(200);
 
 struct Shortcuts {
-  explicit Shortcuts(int n) : records("/tmp/zvbench-install/") {
+  explicit Shortcuts(int n) : records(zvbench::NewFolder("install")) {
     for (int i = 0; i < n; ++i) {
       digests.push_back(Digest(static_cast<uint32_t>(i)));
       IScResEnv_AddShortcutRes(0, digests.back().data(), "", "", "", "", static_cast<int16_t>(i % 7));

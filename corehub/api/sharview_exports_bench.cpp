@@ -20,7 +20,7 @@ constexpr int32_t kTab = 1;
 constexpr int kRows = 10000;
 
 struct BaseLayer {
-  BaseLayer() : records("/tmp/zvbench-install/") {
+  BaseLayer() : records(zvbench::NewFolder("install")) {
     IActMsgShareView_CreateTab(kTab);
     ShareMsgRecord r{};
     for (int i = 0; i < kRows; ++i) {
@@ -56,7 +56,7 @@ void BM_Copy50Pointers(benchmark::State& state) {
 BENCHMARK(BM_Copy50Pointers)->Arg(1)->Arg(200);
 
 void BM_GetShareMsgByHandle(benchmark::State& state) {
-  zvtest::ScopedCoreRecords records("/tmp/zvbench-install/");
+  zvtest::ScopedCoreRecords records(zvbench::NewFolder("install"));
   std::vector<int32_t> handles(100);
   ShareMsgRecord r{};
   for (int32_t& h : handles) IMsgNode_NewShareMsg(&h, &r);

@@ -33,8 +33,7 @@ namespace {
 constexpr int kCastsPerPortal = 30;
 
 std::string TempFolder() {
-  char name[] = "/tmp/zvbench-ptcast-XXXXXX";
-  return mkdtemp(name) ? std::string(name) + "/" : std::string("/tmp/");
+  return zvbench::NewFolder("ptcast");
 }
 
 const std::string kBlank =

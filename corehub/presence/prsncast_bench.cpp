@@ -28,8 +28,7 @@
 namespace {
 
 std::string TempFolder() {
-  char name[] = "/tmp/zvbench-prsncast-XXXXXX";
-  return mkdtemp(name) ? std::string(name) + "/" : std::string("/tmp/");
+  return zvbench::NewFolder("prsncast");
 }
 
 const std::string kBlank =

@@ -25,8 +25,7 @@
 namespace {
 
 std::string TempFolder() {
-  char name[] = "/tmp/zvbench-prsnrows-XXXXXX";
-  return mkdtemp(name) ? std::string(name) + "/" : std::string("/tmp/");
+  return zvbench::NewFolder("prsnrows");
 }
 
 const std::string kDocument = zv::BlankDocumentHead() + "<qelo:presence-cast/>" + zv::BlankDocumentTail();

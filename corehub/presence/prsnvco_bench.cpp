@@ -39,8 +39,7 @@ constexpr uint64_t kMe = 100001;
 constexpr uint64_t kPeer = 500;
 
 std::string TempFolder() {
-  char name[] = "/tmp/zvbench-prsnvco-XXXXXX";
-  return mkdtemp(name) ? std::string(name) + "/" : std::string("/tmp/");
+  return zvbench::NewFolder("prsnvco");
 }
 
 const std::string kBlank =

@@ -76,9 +76,7 @@ constexpr uint32_t kLoopback = 0x7F000001;
 // The core as far as the engine needs it, in a folder of its own.
 struct Core {
   Core() {
-    char folder[] = "/tmp/zvbench-XXXXXX";
-    if (!mkdtemp(folder)) return;
-    root = std::string(folder) + "/";
+    root = zvbench::NewFolder("core");
     plat::CreateFolder(root + "program/");
     plat::SetProgramFolder(root + "program/");
     ok = zv::CreateCoreRecords(root) && VekorCreatePools() && VekorCreateUdpTables() && VekorCreateServices() && VekorSysInitialEnvVCOs();
@@ -358,9 +356,7 @@ double KernelDrops() {
 // form on this thread that answers each request of the ticker with a pass.
 struct RunningCore {
   RunningCore() {
-    char folder[] = "/tmp/zvbench-XXXXXX";
-    if (!mkdtemp(folder)) return;
-    root = std::string(folder) + "/";
+    root = zvbench::NewFolder("core");
     plat::CreateFolder(root + "program/");
     plat::CreateFolder(root + "Template/");
     plat::WriteFile(root + "Template/SysEnv.db", "");

@@ -123,13 +123,9 @@ std::string Package() {
 }
 
 void BM_ZipRoundTrip_Ours(benchmark::State& state) {
-  char folder[] = "/tmp/zvbench-XXXXXX";
-  if (!mkdtemp(folder)) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  zv::CreateCoreRecords(std::string(folder) + "/");
-  zv::SetCoreAccountFolder(std::string(folder) + "/");
+  const std::string folder = zvbench::NewFolder("zip");
+  zv::CreateCoreRecords(folder);
+  zv::SetCoreAccountFolder(folder);
   std::string in = Package();
   uint8_t packed[1100], back[4200];
   for (auto _ : state) {
@@ -138,8 +134,6 @@ void BM_ZipRoundTrip_Ours(benchmark::State& state) {
     if (!ok || m != 4096) state.SkipWithError("round trip failed");
   }
   zv::DestroyCoreRecords();
-  plat::RemoveFolder(std::string(folder) + "/Temp");
-  plat::RemoveFolder(folder);
 }
 BENCHMARK(BM_ZipRoundTrip_Ours);
 

@@ -155,7 +155,7 @@ class RatioReporter : public zvbench::RatioReporter {
       auto it = times.find("malloc/" + name.substr(5));
       auto zero = times.find("malloc+zero/" + name.substr(5));
       if (it != times.end() && zero != times.end())
-        std::printf("  %-32s %6.1f ns vs malloc %6.1f ns: ratio %.2f; vs malloc+zero %6.1f ns: ratio %.2f\n",
+        std::printf("  %-32s %6.1f ns vs malloc %6.1f ns: ratio %.3g; vs malloc+zero %6.1f ns: ratio %.3g\n",
                     name.c_str(), ns, it->second, ns / it->second, zero->second, ns / zero->second);
     }
     for (uint64_t n : {10, 100, 1000}) {
@@ -163,7 +163,7 @@ class RatioReporter : public zvbench::RatioReporter {
       auto b = times.find("deque/contacts:" + std::to_string(n));
       if (a == times.end() || b == times.end()) continue;
       double msgs = static_cast<double>(n * 7);
-      std::printf("  post+dispatch, %4llu contacts  %6.1f ns/message vs %6.1f ns/message   ratio %.2f\n",
+      std::printf("  post+dispatch, %4llu contacts  %6.1f ns/message vs %6.1f ns/message   ratio %.3g\n",
                   static_cast<unsigned long long>(n), a->second / msgs, b->second / msgs, a->second / b->second);
     }
     for (uint64_t n : {10, 100, 1000}) {

@@ -187,23 +187,33 @@ void IZvXMLDocStorage::MakeBackup() {
 bool IZvXMLDocStorage::SaveToFile() {
   if (!bLoaded) return false;
   if (!bDirty) return true;
+  std::string bytes;
+  if (!TakeSaveBytes(bytes) || !WriteSaveBytes(bytes)) return false;
+  bDirty = 0;
+  return true;
+}
+
+bool IZvXMLDocStorage::TakeSaveBytes(std::string& bytes) {
   if (!m_pXMLDoc || !UnderBaseFolder(m_strFullPath)) return false;
   if (!ReadWhole()) {
     zv::LogAppendF("IZvXMLDocStorage::SaveToFile() error: %s not saved: not read whole, at %s",
                    m_strFullPath.c_str(), m_strReadStop.c_str());
     return false;
   }
-  std::string bytes = m_pXMLDoc->SaveToBytes();
+  bytes = m_pXMLDoc->SaveToBytes();
   if (bytes.empty()) {  // no root element: nothing that could be loaded again
     ErrorBox(kSaveFailedText);
     return false;
   }
+  return true;
+}
+
+bool IZvXMLDocStorage::WriteSaveBytes(const std::string& bytes) {
   MakeBackup();
   if (!zv::ReplaceFileContents(m_strFullPath, bytes)) {
     ErrorBox(kSaveFailedText);
     return false;
   }
-  bDirty = 0;
   return true;
 }
 

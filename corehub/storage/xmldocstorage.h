@@ -63,6 +63,12 @@ class IZvXMLDocStorage {
   // set and the document file keeps its previous content. While the store
   // is not whole (ReadWhole) false with a log line, the file as it is.
   bool SaveToFile();
+  // SaveToFile in two steps, for a save written while the document goes on
+  // changing: the bytes to write, taken from the document object (false,
+  // told, when they may not be written), and their safe write with the
+  // backups, which touches neither the document nor bDirty.
+  bool TakeSaveBytes(std::string& bytes);
+  bool WriteSaveBytes(const std::string& bytes);
 
   // False after the store's read of the document into its data stopped at
   // a value it could not convert: what it holds then is partly defaults,

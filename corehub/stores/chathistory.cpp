@@ -117,13 +117,15 @@ bool IZvChatHistory::LoadXML(plat::TreeView*) {
   return true;
 }
 
-bool IZvChatHistory::AddMsgRow2DiskCache(const TZvChatMsgChunk& row) {
+bool IZvChatHistory::AddMsgRow2DiskCache(const TZvChatMsgChunk& row) { return AppendRow(row) && SaveToFile(); }
+
+bool IZvChatHistory::AppendRow(const TZvChatMsgChunk& row) {
   if (!bLoaded) return false;
   plat::XmlNode chat = FindChat(m_pXMLDoc);
   if (!chat) return false;
   AddMsgRowElement(row, chat);
   bDirty = 1;
-  return SaveToFile();
+  return true;
 }
 
 void IZvChatHistory::AddMsgRowElement(const TZvChatMsgChunk& row, plat::XmlNode chat) {

@@ -37,6 +37,9 @@ class IZvChatHistory : public IZvQeloBaseStorage {
   // without a loaded document or its chat element; otherwise the save's
   // result (a failed save leaves the row in the document in memory).
   bool AddMsgRow2DiskCache(const TZvChatMsgChunk& row);
+  // The append alone: the row in the document in memory, bDirty set; false
+  // as above.
+  bool AppendRow(const TZvChatMsgChunk& row);
   // Appends one row element at the end of chat.
   void AddMsgRowElement(const TZvChatMsgChunk& row, plat::XmlNode chat);
   // Row elements of the document; 0 without a loaded document or body.

@@ -43,7 +43,7 @@ void Exec(const std::string& file, const std::string& sql) {
 // The agent, the core's records and the two databases of the template,
 // filled once: 1,000 rich-media rows and 300 casts.
 struct Setup {
-  Setup() : records("/tmp/zvbench-install/") {
+  Setup() : records(zvbench::NewFolder("install")) {
     plat::SetProgramFolder(Here());
     module = plat::LoadModule(plat::ProgramFolder() + "sqlagent.dll");
     ok = module && zv::BindSqlAgent(module) == nullptr;
@@ -76,8 +76,8 @@ struct Setup {
   }
   zvtest::ScopedCoreRecords records;
   plat::ModuleHandle module = nullptr;
-  std::string accountDb = "/tmp/zvbench-results-account.db";
-  std::string portalDb = "/tmp/zvbench-results-portal.db";
+  std::string accountDb = zvbench::RunFolder() + "results-account.db";
+  std::string portalDb = zvbench::RunFolder() + "results-portal.db";
   bool ok = false;
 };
 

@@ -32,8 +32,7 @@ constexpr int kPortals = 2000;
 std::string TempFolder() {
   char name[] = "/dev/shm/zvbench-followlist-XXXXXX";
   if (mkdtemp(name)) return std::string(name) + "/";
-  char other[] = "/tmp/zvbench-followlist-XXXXXX";
-  return mkdtemp(other) ? std::string(other) + "/" : std::string("/tmp/");
+  return zvbench::NewFolder("followlist");
 }
 
 // An install whose follow list holds kPortals microblog portals spread over
@@ -94,9 +93,11 @@ void Attr(pugi::xml_node n, const char* name, const std::string& value) {
 void BM_PugixmlWrite(benchmark::State& state) {
   Fixture f(static_cast<int>(state.range(0)));
   const std::string direct = f.base + "direct.xml";
+  // Its containers made once: the loop times the records' reads, not their allocation.
+  std::vector<PortalDocRecord> portals(static_cast<size_t>(IPtResEnv_GetAllPortalResCount()));
+  std::map<uint16_t, std::vector<size_t>> byGroup;
   for (auto _ : state) {
-    std::vector<PortalDocRecord> portals(static_cast<size_t>(IPtResEnv_GetAllPortalResCount()));
-    std::map<uint16_t, std::vector<size_t>> byGroup;
+    for (auto& [no, members] : byGroup) members.clear();
     for (size_t i = 0; i < portals.size(); ++i) {
       IPtResEnv_GetChunk(static_cast<int32_t>(i), &portals[i]);
       byGroup[portals[i].GroupNo].push_back(i);

@@ -26,8 +26,7 @@ namespace {
 constexpr int kContacts = 2000;
 
 std::string TempFolder() {
-  char name[] = "/tmp/zvbench-linklist-XXXXXX";
-  return mkdtemp(name) ? std::string(name) + "/" : std::string("/tmp/");
+  return zvbench::NewFolder("linklist");
 }
 
 // An install with an open account whose link list holds kContacts contacts

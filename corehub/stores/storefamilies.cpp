@@ -22,6 +22,7 @@
 #include "corehub/stores/actface.h"
 #include "corehub/stores/actsettings.h"
 #include "corehub/stores/chathistory.h"
+#include "corehub/stores/chatkeeper.h"
 #include "corehub/stores/followlist.h"
 #include "corehub/stores/linklist.h"
 #include "corehub/stores/richmediares.h"
@@ -257,6 +258,8 @@ void SetStoreOps(EZvStoreFamily family, const TZvStoreOps& ops) {
   if (family < EZvStoreFamily::Count) g_aOps[size_t(family)] = ops;
 }
 
+bool ChatHistoryPath(const char* contact, std::string& path) { return ChatPath(contact, path); }
+
 }  // namespace zv
 
 #define ZV_COMMON_MEMBERS(prefix, family)                        \
@@ -319,6 +322,8 @@ ZV_UPDATE_MEMBER(IShortcut_, F::Shortcut)
 bool IChatHistory_New(const char* contact) {
   std::string name;
   if (!ChatFileName(contact, name)) return false;
+  // The file is to have every row the kept history holds.
+  IChatHistory_CloseKept(contact);
   return New(F::ChatHistory, name);
 }
 bool IChatHistory_GetValid() { return GetValid(F::ChatHistory); }
@@ -365,14 +370,19 @@ void IChatHistory_DeleteFirstRow() {
 // The chat file is only replaced when a backup is there to replace it.
 bool IChatHistory_Rollback(const char* contact) {
   std::string path;
-  if (!ChatPath(contact, path) || !plat::FileExists(path + ".bak")) return false;
+  if (!ChatPath(contact, path)) return false;
+  IChatHistory_CloseKept(contact);  // its next save would undo what this does
+  if (!plat::FileExists(path + ".bak")) return false;
   return plat::RenameFile(path + ".bak", path);
 }
 
 bool IChatHistory_Rebuild(int32_t deleteFlag, const char* contact) {
   std::string path;
   if (!ChatPath(contact, path)) return false;
-  if ((deleteFlag & 0xFF) != 0) plat::DeleteFile(path);
+  if ((deleteFlag & 0xFF) != 0) {
+    IChatHistory_CloseKept(contact);
+    plat::DeleteFile(path);
+  }
   if (plat::FileExists(path)) return true;
   std::string from = InstallFolder() + "Template\\Recent.chat.zv!";
   if (!plat::FileExists(from)) {

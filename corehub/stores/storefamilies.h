@@ -75,4 +75,8 @@ constexpr TZvStoreOps StoreOps() {
 // Sets a family's operations; a row without a maker makes no store.
 void SetStoreOps(EZvStoreFamily family, const TZvStoreOps& ops);
 
+// The path of a contact's chat file in the signed-in account's folder;
+// false for a contact text that names no chat file.
+bool ChatHistoryPath(const char* contact, std::string& path);
+
 }  // namespace zv

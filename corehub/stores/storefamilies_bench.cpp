@@ -2,8 +2,10 @@
 // fragment file, pread of as many bytes and closing it; and
 // IChatHistory_AddMsgRow2DiskCache on a history of 1000 rows against
 // pugixml appending the same row element and saving the file, and against
-// the store's own append without the family. Prints the ratios at the end. Both appends run 1000 times, so that both documents
-// grow alike.
+// the store's own append without the family; and a row kept in the open
+// history (IChatHistory_KeepRow) against the same pugixml append and save.
+// Prints the ratios at the end. The appends run 1000 times, so that the
+// documents grow alike.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "common/hostdocs.h"
 #include "common/msgnodes.h"
 #include "common/records.h"
+#include "corehub/stores/chatkeeper.h"
 #include "corehub/api/actenv_exports.h"
 #include "corehub/runtime/sharechunk.h"
 #include "corehub/signin/actenv.h"
@@ -41,8 +44,7 @@ constexpr size_t kSmall = 786432, kLarge = 2097152;
 constexpr int kRows = 1000;
 
 std::string TempFolder() {
-  char name[] = "/tmp/zvbench-families-XXXXXX";
-  return mkdtemp(name) ? std::string(name) + "/" : std::string("/tmp/");
+  return zvbench::NewFolder("families");
 }
 
 std::string Pattern(size_t n) {
@@ -165,6 +167,18 @@ void BM_StoreAddMsgRow2DiskCache(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreAddMsgRow2DiskCache)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
+// What the thread that keeps a row pays: the append, the saves running on
+// the keeper's thread.
+void BM_ChatKeepRow(benchmark::State& state) {
+  Fixture& f = Shared();
+  const std::string path = f.base + "Act/MsgBox/10001-20004.chat.zv!";
+  plat::WriteFile(path, f.chatBytes);
+  const TZvChatMsgChunk row = ChatRow();
+  for (auto _ : state) benchmark::DoNotOptimize(IChatHistory_KeepRow("20004", &row));
+  if (!IChatHistory_CloseKept(nullptr)) state.SkipWithError("not saved");
+}
+BENCHMARK(BM_ChatKeepRow)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
 void BM_PugixmlAppendAndSave(benchmark::State& state) {
   Fixture& f = Shared();
   pugi::xml_document doc;
@@ -188,5 +202,6 @@ int main(int argc, char** argv) {
                                 {{"BM_LoadMsgFileItem/786432", "BM_PreadFragment/786432"},
                                  {"BM_LoadMsgFileItem/2097152", "BM_PreadFragment/2097152"},
                                  {"BM_ChatAddMsgRow2DiskCache/iterations:1000", "BM_PugixmlAppendAndSave/iterations:1000"},
-                                 {"BM_ChatAddMsgRow2DiskCache/iterations:1000", "BM_StoreAddMsgRow2DiskCache/iterations:1000"}});
+                                 {"BM_ChatAddMsgRow2DiskCache/iterations:1000", "BM_StoreAddMsgRow2DiskCache/iterations:1000"},
+                                 {"BM_ChatKeepRow/iterations:1000", "BM_PugixmlAppendAndSave/iterations:1000"}});
 }

@@ -1,6 +1,7 @@
 #include "corehub/stores/storefamilies.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -19,10 +20,14 @@
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/storage.h"
 #include "corehub/storage/configbase.h"
+#include "corehub/stores/chathistory.h"
+#include "corehub/stores/chatkeeper.h"
 #include "corehub/stores/storefamily_exports.h"
 #include "corehub/wiring/wiring.h"
 #include "corehub/stores/stores_fixture.h"
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/xmldoc.h"
 
 namespace {
 
@@ -314,6 +319,135 @@ TEST_F(StoreFamiliesTest, ChatContactTextIsDigitsOrAnAccountKey) {
   EXPECT_FALSE(IChatHistory_New(nullptr));
   EXPECT_FALSE(plat::FileExists(Base() + "Act/x.chat.zv!"));
   EXPECT_FALSE(plat::FolderExists(Base() + "Act/MsgBox/10001-1"));
+}
+
+
+// Kept chat histories, on a clock moved by hand; their thread is real, so
+// a save is waited for on the real clock.
+class KeptChatTest : public StoreFamiliesTest {
+ protected:
+  void TearDown() override {
+    IChatHistory_CloseKept(nullptr);
+    StoreFamiliesTest::TearDown();
+  }
+  static TZvChatMsgChunk Row(int i) {
+    TZvChatMsgChunk row{};
+    row.ui64ZVID = i % 2 ? kOwnId : 20002;
+    row.tmSend = 1341100800 + i;
+    std::snprintf(row.szText, sizeof row.szText, "row %d 你好", i);
+    std::snprintf(row.szSenderName, sizeof row.szSenderName, "name%d", i);
+    return row;
+  }
+  static bool Keep(const char* contact, int i) {
+    TZvChatMsgChunk row = Row(i);
+    return IChatHistory_KeepRow(contact, &row);
+  }
+  // The bytes the save of every row at once gives, from a store of its own.
+  std::string SavedByOneStore(int rows) {
+    const std::string path = Base() + "Act/MsgBox/reference.chat.zv!";
+    plat::DeleteFile(path);
+    EXPECT_TRUE(plat::CopyFile(Base() + "Template/Recent.chat.zv!", path));
+    plat::XmlDocument doc;
+    IZvChatHistory store(path, &doc);
+    EXPECT_TRUE(store.Initial() && store.LoadFile());
+    for (int i = 0; i < rows; ++i) EXPECT_TRUE(store.AppendRow(Row(i)));
+    EXPECT_TRUE(store.SaveToFile());
+    return Read(path);
+  }
+  static bool SavedWithin(const std::string& path, const std::string& bytes) {
+    for (int waited = 0; waited < 10000; waited += 5, ::usleep(5000))
+      if (Read(path) == bytes) return true;
+    return false;
+  }
+  plat::ManualClock clock;
+  plat::ScopedClock scoped{clock};
+};
+
+TEST_F(KeptChatTest, RowsReachTheFileWhenTheirSaveIsDueAsOneSaveWritesThem) {
+  const std::string chat = Base() + kChat, tpl = Read(Base() + "Template/Recent.chat.zv!");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Keep("20002", i));
+  EXPECT_EQ(Read(chat), tpl);  // made from the template, no save per row
+  clock.Advance(zv::kChatSaveDelayMs);
+  const std::string three = SavedByOneStore(3);
+  EXPECT_TRUE(SavedWithin(chat, three));
+  EXPECT_EQ(Read(chat + ".bak"), tpl);  // the safe save with its backup
+  // The next rows wait for a save of their own, due from the first of them.
+  ASSERT_TRUE(Keep("20002", 3));
+  clock.Advance(zv::kChatSaveDelayMs - 1);
+  ASSERT_TRUE(Keep("20002", 4));
+  clock.Advance(1);
+  EXPECT_TRUE(SavedWithin(chat, SavedByOneStore(5)));
+  EXPECT_EQ(Read(chat + ".bak"), three);
+  EXPECT_TRUE(WellFormed(Read(chat)));
+}
+
+TEST_F(KeptChatTest, ClosingSavesAtOnceAndTheSlotReadsEveryKeptRow) {
+  const std::string other = Base() + "Act/MsgBox/10001-20003.chat.zv!";
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(Keep("20002", i));
+    ASSERT_TRUE(Keep("20003", i));
+  }
+  const std::string tpl = Read(Base() + "Template/Recent.chat.zv!"), four = SavedByOneStore(4);
+  // Opening the slot's store closes the contact's kept history first.
+  ASSERT_TRUE(IChatHistory_New("20002") && IChatHistory_Initial() && IChatHistory_LoadFile());
+  EXPECT_EQ(Read(Base() + kChat), four);
+  ASSERT_TRUE(IChatHistory_LoadXML(1, 10));
+  EXPECT_EQ(IChatHistory_GetMsgCount(), 4);
+  IChatHistory_Free();
+  EXPECT_EQ(Read(other), tpl);
+  EXPECT_TRUE(IChatHistory_CloseKept(nullptr));
+  EXPECT_EQ(Read(other), four);
+  EXPECT_TRUE(IChatHistory_CloseKept(nullptr));  // nothing left
+  // Closed, a contact is opened again from its file.
+  ASSERT_TRUE(Keep("20003", 4));
+  EXPECT_TRUE(IChatHistory_CloseKept("20003"));
+  EXPECT_EQ(Read(other), SavedByOneStore(5));
+}
+
+// A history is kept by its file: another account signed in meanwhile gets
+// its own.
+TEST_F(KeptChatTest, EachAccountKeepsItsOwnFile) {
+  ASSERT_TRUE(Keep("20002", 0));
+  auto rec = std::make_unique<ActMasterRecord>();
+  IActEnv_GetActMaster(rec.get());
+  const std::string other = Base() + "Other/";
+  std::memcpy(rec->szAccountFolder, other.c_str(), other.size() + 1);
+  IActEnv_SetActMaster(rec.get());
+  ASSERT_TRUE(plat::CreateFolders(other + "MsgBox"));
+  ASSERT_TRUE(Keep("20002", 0));
+  EXPECT_TRUE(IChatHistory_CloseKept(nullptr));
+  const std::string one = SavedByOneStore(1);
+  EXPECT_EQ(Read(Base() + kChat), one);
+  EXPECT_EQ(Read(other + "MsgBox/10001-20002.chat.zv!"), one);
+}
+
+// Putting the backup back or starting the file again closes the kept
+// history first, so that no later save of it undoes them.
+TEST_F(KeptChatTest, RollbackAndRebuildOutlastTheKeptHistory) {
+  const std::string chat = Base() + kChat, tpl = Read(Base() + "Template/Recent.chat.zv!");
+  ASSERT_TRUE(Keep("20002", 0));
+  EXPECT_TRUE(IChatHistory_Rebuild(1, "20002"));
+  clock.Advance(zv::kChatSaveDelayMs);
+  EXPECT_TRUE(IChatHistory_CloseKept(nullptr));
+  EXPECT_EQ(Read(chat), tpl);
+  ASSERT_TRUE(Keep("20002", 0));
+  ASSERT_TRUE(Keep("20002", 1));
+  EXPECT_TRUE(IChatHistory_Rollback("20002"));  // the backup of the save at close
+  EXPECT_TRUE(IChatHistory_CloseKept(nullptr));
+  EXPECT_EQ(Read(chat), tpl);
+}
+
+TEST_F(KeptChatTest, ARowThatCannotBeKeptChangesNoFile) {
+  TZvChatMsgChunk row = Row(1);
+  EXPECT_FALSE(IChatHistory_KeepRow("../20002", &row));
+  EXPECT_FALSE(IChatHistory_KeepRow(nullptr, &row));
+  EXPECT_FALSE(IChatHistory_KeepRow("20002", nullptr));
+  EXPECT_FALSE(plat::FileExists(Base() + kChat));
+  const std::string noChat = Document("");
+  ASSERT_TRUE(plat::WriteFile(Base() + kChat, noChat));
+  EXPECT_FALSE(IChatHistory_KeepRow("20002", &row));
+  EXPECT_TRUE(IChatHistory_CloseKept(nullptr));
+  EXPECT_EQ(Read(Base() + kChat), noChat);
 }
 
 }  // namespace

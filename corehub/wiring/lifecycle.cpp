@@ -22,6 +22,7 @@
 #include "corehub/signin/sysenv.h"
 #include "corehub/signin/tempmsgbox.h"
 #include "corehub/storage/formtoollib.h"
+#include "corehub/stores/chatkeeper.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/random.h"
@@ -325,6 +326,9 @@ void VekorCool() {
   if (g_bVekorUdpSocketOpened == 1) g_VekorUdpSocket.Close();
   g_bVekorUdpSocketOpened = 0;
 
+  // The kept chat rows reach their files while the environment still
+  // names the account folder.
+  IChatHistory_CloseKept(nullptr);
   // The databases go with the records they were opened for, while the
   // agent is still loaded.
   zv::CloseAccountDBs();

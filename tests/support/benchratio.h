@@ -3,6 +3,8 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,32 +33,89 @@ inline void UseBuiltBinDir() {
   setenv("ZV_BIN_DIR", dir.substr(0, dir.size() - 1).c_str(), 1);
 }
 
+// This run's folder under the temporary folder ($TMPDIR, else /tmp), with
+// its slash: made at the first call, removed with all in it when the run
+// ends, so that two runs at once never meet.
+inline const std::string& RunFolder() {
+  struct Holder {
+    std::string path;
+    Holder() {
+      const char* tmp = std::getenv("TMPDIR");
+      std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zvbench-XXXXXX";
+      if (!mkdtemp(pattern.data())) {
+        std::perror("zvbench: no folder of its own under the temporary folder");
+        std::exit(1);
+      }
+      path = pattern + "/";
+    }
+    ~Holder() {
+      nftw(path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
+           FTW_DEPTH | FTW_PHYS);
+    }
+  };
+  static Holder h;
+  return h.path;
+}
+
+// A new folder in the run's folder, named after what it is for.
+inline std::string NewFolder(const std::string& name) {
+  static int made = 0;
+  std::string folder = RunFolder() + name + "-" + std::to_string(++made) + "/";
+  ::mkdir(folder.c_str(), 0700);
+  return folder;
+}
+
+// Prints, after the usual table, each pair's ratio of the median times of
+// the repetitions (the one run's time without repetitions), to three digits.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        m_ns[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
+    for (const Run& r : runs) {
+      double ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        m_medianNs[r.run_name.str()] = ns;
+      else if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+        m_ns[r.benchmark_name()] = ns;
+    }
   }
-  // Time per iteration in ns of each benchmark run so far, by full name.
-  const std::map<std::string, double>& Times() const { return m_ns; }
+  // Time per iteration in ns of each benchmark run so far, by full name:
+  // the median of its repetitions when it had some.
+  std::map<std::string, double> Times() const {
+    std::map<std::string, double> t = m_ns;
+    for (const auto& [name, ns] : m_medianNs) t[name] = ns;
+    return t;
+  }
   // Pairs of (benchmark, baseline) by full name, such as "BM_Ours/1024".
   void PrintRatios(const std::vector<std::pair<std::string, std::string>>& pairs) const {
-    std::printf("\nratios (time of the first over time of the second):\n");
+    const std::map<std::string, double> t = Times();
+    std::printf("\nratios (median time of the first over median time of the second):\n");
     for (const auto& [ours, base] : pairs) {
-      auto a = m_ns.find(ours), b = m_ns.find(base);
-      if (a == m_ns.end() || b == m_ns.end() || b->second <= 0) continue;
-      std::printf("  %-40s / %-40s = %.2f\n", ours.c_str(), base.c_str(), a->second / b->second);
+      auto a = t.find(ours), b = t.find(base);
+      if (a == t.end() || b == t.end() || b->second <= 0) continue;
+      std::printf("  %-40s / %-40s = %.3g\n", ours.c_str(), base.c_str(), a->second / b->second);
     }
   }
 
  private:
-  std::map<std::string, double> m_ns;
+  std::map<std::string, double> m_ns;        // the last run of each
+  std::map<std::string, double> m_medianNs;  // by run name
 };
 
+// Five repetitions unless the command line asks otherwise, the table
+// showing their aggregates.
 inline int RunWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs) {
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  bool repetitions = false;
+  for (int i = 1; i < argc; ++i) repetitions = repetitions || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+  static char reps[] = "--benchmark_repetitions=5", only[] = "--benchmark_display_aggregates_only=true";
+  if (!repetitions) {
+    args.push_back(reps);
+    args.push_back(only);
+  }
+  int n = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&n, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios(pairs);

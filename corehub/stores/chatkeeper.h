@@ -1,0 +1,36 @@
+// The chat histories kept open for the contacts being chatted with, so
+// that a row costs an append to the document in memory instead of a load
+// and a safe save of the whole file. A thread of the keeper's own saves a
+// history (the store's safe save, backups and all) once its oldest unsaved
+// row is kChatSaveDelayMs old; closing saves at once. A killed process thus
+// loses the rows of its last kChatSaveDelayMs plus the one save under way,
+// never a row saved before and never the file.
+//
+// Each history has its own document object, apart from the single store of
+// the IChatHistory_ slot; IChatHistory_New saves and closes the kept history
+// of its contact first, so that the slot's store reads every row.
+#pragma once
+
+#include <cstdint>
+
+#include "common/export.h"
+
+struct TZvChatMsgChunk;
+
+namespace zv {
+
+inline constexpr int kChatSaveDelayMs = 150;
+
+}  // namespace zv
+
+// Appends the row to the contact's kept history, opened first when it is
+// not kept yet (the file made from the template when missing, then
+// loaded). False when the history cannot be opened or has no chat element,
+// and once after a save of it failed (the rows stay in memory and are
+// saved again with the next row or at close).
+ZV_EXPORT bool ZV_STDCALL IChatHistory_KeepRow(const char* contact, const TZvChatMsgChunk* row);
+// Saves and closes the contact's kept history, or every kept one (and
+// stops the keeper's thread) for a null contact: at sign-out, when the
+// history is to be read from its file, and at the core's stop. False when
+// a save failed.
+ZV_EXPORT bool ZV_STDCALL IChatHistory_CloseKept(const char* contact);
