@@ -358,7 +358,7 @@ void RoutePointer(gui::PointerAction action, Point s, int delta) {
   WndHandle hit = WindowFromPoint(s);
   // A window left without input by a modal loop is not reached.
   bool blocked = false;
-  if (WindowPtr hw = TopOf(Find(hit)); hw && hw->modalDisabled) {
+  if (WindowPtr hw = TopOf(Find(hit)); hw && (hw->modalDisabled || !hw->enabled)) {
     hit = 0;
     blocked = true;
   }
@@ -393,7 +393,7 @@ void RoutePointer(gui::PointerAction action, Point s, int delta) {
 WindowPtr KeyTarget() {
   WindowPtr w = Find(GetFocus());
   if (!w) w = Find(GetActiveWindow());
-  if (w && TopOf(w) && TopOf(w)->modalDisabled) return nullptr;
+  if (WindowPtr t = TopOf(w); t && (t->modalDisabled || !t->enabled)) return nullptr;
   return w;
 }
 
@@ -911,7 +911,7 @@ WndHandle WindowFromPoint(Point s) {
   std::vector<WndHandle> order = ZOrder();
   for (WndHandle h : order) {
     WindowPtr w = Find(h);
-    if (!w || !w->enabled || !HitsTop(*w, s)) continue;
+    if (!w || !HitsTop(*w, s)) continue;
     return DeepestChild(*w, Point{s.x - w->rect.left, s.y - w->rect.top});
   }
   return 0;

@@ -119,8 +119,9 @@ ZVGUI_API std::vector<WndHandle> ZOrder();
 // empty: no region (the whole window).
 ZVGUI_API bool SetWindowRgn(WndHandle window, const std::vector<Rect>& rects, bool redraw = true);
 ZVGUI_API std::vector<Rect> GetWindowRgn(WndHandle window);
-// The deepest visible, enabled window under a screen point, as the
-// pointer would reach it; 0 over the bare desktop.
+// The window under a screen point: the top-level one the pointer would
+// reach, then its deepest visible, enabled child; 0 over the bare desktop.
+// A disabled top-level window is found but takes no input.
 ZVGUI_API WndHandle WindowFromPoint(Point screen);
 
 // Painting.

@@ -435,3 +435,20 @@ TEST_F(Desktop, TheCursorFollowsTheWindowUnderThePointer) {
   SetClipboardText("\xC4\xE3");
   EXPECT_EQ(GetClipboardText(), "\xC4\xE3");
 }
+
+TEST_F(Desktop, ADisabledWindowHoldsThePointerFromTheOneBelowAndTakesNoInput) {
+  WndHandle below = Make({0, 0, 200, 200}, 0xFF);
+  WndHandle over = Make({0, 0, 100, 100}, 0xFF00);
+  ShowWindow(below, SW_SHOW);
+  ShowWindow(over, SW_SHOW);
+  WndHandle button = Make({50, 50, 90, 90}, 0xFF, 0, WS_CHILD | WS_VISIBLE | WS_DISABLED, over, 4);
+  EXPECT_EQ(WindowFromPoint({60, 60}), over);  // a disabled child leaves it to its parent
+  EnableWindow(button, true);
+  EXPECT_EQ(WindowFromPoint({60, 60}), button);
+  EnableWindow(over, false);
+  EXPECT_EQ(WindowFromPoint({20, 20}), over);
+  log.clear();
+  Click({20, 20});
+  EXPECT_TRUE(Of(WM_LBUTTONDOWN).empty());
+  EXPECT_EQ(GetActiveWindow(), over);
+}
