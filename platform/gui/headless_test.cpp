@@ -87,4 +87,8 @@ TEST_F(Desktop, HiddenAndMinimisedWindowsLeaveTheDesktop) {
   EXPECT_EQ(ColorOf(display->Screenshot().Row(50)[50]), Rgb(1, 2, 3));
   ShowWindow(form, SW_HIDE);
   EXPECT_EQ(ColorOf(display->Screenshot().Row(50)[50]), Rgb(165, 110, 58));
+  auto shows = Of(WM_SHOWWINDOW);  // a minimise and restore is no show or hide
+  ASSERT_EQ(shows.size(), 2u);
+  EXPECT_EQ(shows[0].wParam, 1u);
+  EXPECT_EQ(shows[1].wParam, 0u);
 }

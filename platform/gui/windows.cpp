@@ -719,6 +719,7 @@ bool ShowWindow(WndHandle window, int command) {
     case SW_HIDE:
       if (!was) return false;
       w->visible = false;
+      Call(w, WM_SHOWWINDOW, 0, 0);
       ShowTop(*w, false);
       if (!Top(*w)) {
         if (WindowPtr p = Find(w->parent)) InvalidateTree(*p, w->rect, true);
@@ -769,6 +770,7 @@ bool ShowWindow(WndHandle window, int command) {
     default: {  // the showing ones
       bool activate = command != SW_SHOWNOACTIVATE && command != SW_SHOWNA;
       if (!was || w->minimized) {
+        if (!was) Call(w, WM_SHOWWINDOW, 1, 0);
         w->visible = true;
         w->minimized = false;
         if (Top(*w)) ResizeSurface(*w);
