@@ -63,6 +63,7 @@ struct Model {
   std::vector<GuiCall> calls;
   std::unique_ptr<gui::Display> display;
   WndHandle inputSink = 0;  // the message-only window the back-end's input goes through
+  std::thread::id displayThread;  // the thread that opened the display
   PictureWriter pictureWriter;
   int pictures = 0;
 };
@@ -481,10 +482,18 @@ void WritePictureIfAsked() {
 class Layer : public WindowLayer {
  public:
   bool TakePaint(WindowMessage& out) override {
-    WritePictureIfAsked();
+    std::thread::id me = std::this_thread::get_id();
+    // The surfaces are read on the thread that paints them.
+    if (g_pictureAsked) {
+      bool painter;
+      {
+        std::lock_guard<std::recursive_mutex> g(M().mutex);
+        painter = me == M().displayThread;
+      }
+      if (painter) WritePictureIfAsked();
+    }
     std::lock_guard<std::recursive_mutex> g(M().mutex);
     // Parents before children, so that a child paints over its parent.
-    std::thread::id me = std::this_thread::get_id();
     WindowPtr best;
     int bestDepth = 0;
     for (auto& [h, w] : M().windows) {
@@ -522,6 +531,7 @@ void EnsureDisplay() {
   WndHandle sink = CreateWindow([](const WindowMessage& msg) { OnRawInput(msg); });
   std::lock_guard<std::recursive_mutex> g(m.mutex);
   m.inputSink = sink;
+  m.displayThread = std::this_thread::get_id();
 }
 
 void Record(GuiCall::Kind kind, WndHandle w, uint32_t time, uint32_t flags) {
