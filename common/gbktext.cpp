@@ -37,4 +37,23 @@ size_t GbkFind(std::string_view text, std::string_view needle, size_t from) {
   return std::string_view::npos;
 }
 
+std::string ReplaceAllText(std::string_view text, std::string_view old, std::string_view with) {
+  if (old.empty()) return std::string(text);
+  // One walk over the text: searching again from the start for each
+  // occurrence would be quadratic in long texts full of them.
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, old.size(), old) == 0) {
+      out.append(with);
+      i += old.size();
+      continue;
+    }
+    size_t n = plat::IsGbkLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    out.append(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 }  // namespace zv

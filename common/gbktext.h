@@ -21,4 +21,9 @@ std::string GbkLower(std::string_view text);
 // character boundary; npos when none.
 size_t GbkFind(std::string_view text, std::string_view needle, size_t from = 0);
 
+// Every occurrence of old, found from left to right in the text after the
+// previous replacement (on character boundaries), replaced by with; the
+// text as it came when old is empty or absent.
+std::string ReplaceAllText(std::string_view text, std::string_view old, std::string_view with);
+
 }  // namespace zv

@@ -25,3 +25,26 @@ TEST(GbkText, FindMatchesOnCharacterBoundariesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GbkText, ReplaceAllTextReplacesEachOccurrenceOnce) {
+  struct Case {
+    const char* text;
+    const char* old;
+    const char* with;
+    const char* want;
+  } cases[] = {
+      {"abXcdX", "X", "Y", "abYcdY"},
+      {"abc", "X", "Y", "abc"},
+      {"aaa", "a", "aa", "aaaaaa"},  // what was put in is not searched again
+      {"&&<", "&", "&amp;", "&amp;&amp;<"},
+      {"xyz", "", "Q", "xyz"},
+      {"", "a", "b", ""},
+      {"\xB0\x41\x41", "A", "B", "\xB0\x41" "B"},  // a trail byte 0x41 is no "A"
+      {"中文中", "中", "", "文"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zv::ReplaceAllText(c.text, c.old, c.with), c.want) << c.text;
+}
+
+}  // namespace

@@ -43,7 +43,7 @@ uint8_t MaskChannel(uint32_t value, uint32_t mask) {
 
 // A BMP file: uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel, bit-field
 // 16 and 32 bits, bottom-up or top-down. Every read is bounded by the data.
-bool DecodeBmp(const std::string& data, int64_t maxPixels, int& width, int& height, std::vector<uint32_t>& out) {
+bool DecodeBmp(const std::string& data, int64_t maxPixels, int& width, int& height, PixelWords& out) {
   const uint8_t* d = reinterpret_cast<const uint8_t*>(data.data());
   size_t n = data.size();
   if (n < 14 + 12 || d[0] != 'B' || d[1] != 'M') return false;
@@ -147,7 +147,7 @@ void JpegQuiet(j_common_ptr cinfo, int level) {
 // the caller's, sized here once the header has passed the size check;
 // libjpeg writes blue, green, red and 0xFF straight into its words.
 bool DecodeJpegInto(const unsigned char* data, unsigned long size, int64_t maxPixels, int& width, int& height,
-                    std::vector<uint32_t>* out) {
+                    PixelWords* out) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   cinfo.err = jpeg_std_error(&err.mgr);
@@ -187,7 +187,7 @@ bool DecodeJpegInto(const unsigned char* data, unsigned long size, int64_t maxPi
   return true;
 }
 
-bool DecodeJpeg(const std::string& data, int64_t maxPixels, int& width, int& height, std::vector<uint32_t>& out) {
+bool DecodeJpeg(const std::string& data, int64_t maxPixels, int& width, int& height, PixelWords& out) {
   auto p = reinterpret_cast<const unsigned char*>(data.data());
   auto n = static_cast<unsigned long>(data.size());
   return DecodeJpegInto(p, n, maxPixels, width, height, &out);
@@ -238,7 +238,7 @@ const uint32_t* Bitmap::Row(int y) const {
   return m_pixels.data() + static_cast<size_t>(y) * m_width;
 }
 
-void Bitmap::Assign(int width, int height, PixelFormat format, std::vector<uint32_t> pixels) {
+void Bitmap::Assign(int width, int height, PixelFormat format, PixelWords pixels) {
   m_width = width;
   m_height = height;
   m_format = format;
@@ -247,7 +247,7 @@ void Bitmap::Assign(int width, int height, PixelFormat format, std::vector<uint3
 
 bool Bitmap::LoadBytes(const std::string& data, int64_t maxPixels) {
   int w = 0, h = 0;
-  std::vector<uint32_t> pixels;
+  PixelWords pixels;
   if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
     if (!DecodeBmp(data, maxPixels, w, h, pixels)) return false;
   } else if (data.size() >= 3 && static_cast<uint8_t>(data[0]) == 0xFF &&

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/api.h"
@@ -46,6 +47,28 @@ enum class PixelFormat {
 // Largest picture accepted, from a caller or from a file.
 constexpr int kMaxBitmapSide = 16384;
 constexpr int64_t kMaxBitmapPixels = 64LL * 1024 * 1024;
+
+// Leaves new elements uninitialised on resize: a decoder writes every
+// pixel, and zeroing a large picture first costs as much again.
+template <typename T>
+struct UninitAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitAllocator<U>;
+  };
+  UninitAllocator() = default;
+  template <typename U>
+  UninitAllocator(const UninitAllocator<U>&) {}
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using PixelWords = std::vector<uint32_t, UninitAllocator<uint32_t>>;
 
 class PLAT_API Bitmap {
  public:
@@ -96,7 +119,7 @@ class PLAT_API Bitmap {
   bool LoadBytes(const std::string& data, int64_t maxPixels = kMaxBitmapPixels);
 
  private:
-  void Assign(int width, int height, PixelFormat format, std::vector<uint32_t> pixels);
+  void Assign(int width, int height, PixelFormat format, PixelWords pixels);
 
   int m_width = 0;
   int m_height = 0;
@@ -104,7 +127,7 @@ class PLAT_API Bitmap {
   bool m_transparent = false;
   bool m_fixedKey = false;
   uint32_t m_key = 0;
-  std::vector<uint32_t> m_pixels;
+  PixelWords m_pixels;
 };
 
 // The bitmap table. CreateBitmap gives 0 when the size is refused or the

@@ -71,8 +71,9 @@ std::string MakeBmp(int w, int h, int bpp, bool topDown, F pixel) {
   return s;
 }
 
-// A JPEG file of one colour, written with libjpeg.
-inline std::string MakeJpeg(int w, int h, uint32_t color) {
+// A JPEG file written with libjpeg; pixel(x, y) gives the colour.
+template <typename F>
+std::string MakeJpegOf(int w, int h, F pixel, int quality = 95) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -85,15 +86,16 @@ inline std::string MakeJpeg(int w, int h, uint32_t color) {
   c.input_components = 3;
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 95, TRUE);
+  jpeg_set_quality(&c, quality, TRUE);
   jpeg_start_compress(&c, TRUE);
   std::vector<unsigned char> row(w * 3);
-  for (int x = 0; x < w; ++x) {
-    row[x * 3] = plat::RedOf(color);
-    row[x * 3 + 1] = plat::GreenOf(color);
-    row[x * 3 + 2] = plat::BlueOf(color);
-  }
   while (c.next_scanline < c.image_height) {
+    for (int x = 0; x < w; ++x) {
+      uint32_t color = pixel(x, static_cast<int>(c.next_scanline));
+      row[x * 3] = plat::RedOf(color);
+      row[x * 3 + 1] = plat::GreenOf(color);
+      row[x * 3 + 2] = plat::BlueOf(color);
+    }
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }
@@ -102,6 +104,11 @@ inline std::string MakeJpeg(int w, int h, uint32_t color) {
   jpeg_destroy_compress(&c);
   std::free(buf);
   return out;
+}
+
+// A JPEG file of one colour.
+inline std::string MakeJpeg(int w, int h, uint32_t color) {
+  return MakeJpegOf(w, h, [color](int, int) { return color; });
 }
 
 }  // namespace bmtest

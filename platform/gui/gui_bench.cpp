@@ -1,5 +1,5 @@
-// A form's paint cycle (invalidate, WM_PAINT, fill, present) against the
-// same fill into a bitmap; a screenshot of five windows (two ARGB, one at
+// A form's paint cycle (invalidate, WM_PAINT, a canvas's fill, present)
+// against the same fill by a canvas on a bitmap; a screenshot of five windows (two ARGB, one at
 // a constant alpha, one shaped) against copying the screen's pixels.
 #include <benchmark/benchmark.h>
 
@@ -10,13 +10,6 @@
 #include "tests/support/benchratio.h"
 
 namespace {
-
-void Fill(plat::Bitmap& b, plat::Rect r, uint32_t word) {
-  for (int y = r.top; y < r.bottom; ++y) {
-    uint32_t* row = b.Row(y);
-    for (int x = r.left; x < r.right; ++x) row[x] = word;
-  }
-}
 
 plat::gui::HeadlessDisplay* Fresh() {
   auto d = std::make_unique<plat::gui::HeadlessDisplay>();
@@ -38,7 +31,10 @@ void BM_FormPaintCycle(benchmark::State& state) {
       [&](plat::WndHandle w, uint32_t m, uintptr_t wp, intptr_t lp) -> intptr_t {
         if (m != plat::WM_PAINT) return plat::DefWindowProc(w, m, wp, lp);
         plat::PaintStruct ps;
-        if (plat::Bitmap* s = plat::BeginPaint(w, ps)) Fill(*s, ps.rcPaint, word);
+        if (plat::Canvas* c = plat::BeginPaint(w, ps)) {
+          c->brush.color = word & 0xFFFFFF;
+          c->FillRect(ps.rcPaint);
+        }
         plat::EndPaint(w, ps);
         return 0;
       });
@@ -57,7 +53,9 @@ void BM_FillBaseline(benchmark::State& state) {
   plat::Bitmap b(400, 600);
   uint32_t word = 0xFF102030u;
   for (auto _ : state) {
-    Fill(b, {0, 0, 400, 600}, ++word);
+    plat::Canvas c(b);
+    c.brush.color = ++word & 0xFFFFFF;
+    c.FillRect({0, 0, 400, 600});
     benchmark::DoNotOptimize(b.Row(0));
   }
 }

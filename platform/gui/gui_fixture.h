@@ -53,7 +53,8 @@ class Desktop : public ::testing::Test {
       log.push_back({w, m, wp, lp});
       if (m == plat::WM_PAINT) {
         plat::PaintStruct ps;
-        if (plat::Bitmap* s = plat::BeginPaint(w, ps)) {
+        if (plat::BeginPaint(w, ps)) {
+          plat::Bitmap* s = ps.surface;
           paints.push_back({w, ps.rcPaint});
           plat::Rect r = ps.rcPaint.Offset(ps.origin.x, ps.origin.y);
           for (int y = r.top; y < r.bottom; ++y)

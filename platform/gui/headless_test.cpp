@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/gui_fixture.h"
+#include "platform/paint/picture.h"
+#include "tests/support/testing.h"
 
 using namespace plat;
 using guitest::Desktop;
@@ -44,6 +46,7 @@ TEST_F(Desktop, ComposesConstantAlphaAndPremultipliedPixelsAsTheServerDoes) {
       {500, 500, Rgb(165, 110, 58)},
   };
   for (const Case& c : cases) EXPECT_EQ(ColorOf(shot.Row(c.y)[c.x]), c.color) << c.x << "," << c.y;
+  EXPECT_TRUE(WritePng(shot, zvtest::PicturePath("gui-composition.png")));
   // A window over another at a constant alpha shows it through.
   MoveWindow(argb, {0, 0, 40, 40});
   SetWindowPos(argb, HWND_TOP, {}, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

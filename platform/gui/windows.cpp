@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/gui/headless.h"
 #include "platform/module.h"
+#include "platform/paint/picture.h"
 
 namespace plat {
 namespace {
@@ -465,7 +466,8 @@ void WritePictureIfAsked() {
     writer = M().pictureWriter;
     n = ++M().pictures;
   }
-  if (!h || !folder || !writer) return;
+  if (!h || !folder) return;
+  if (!writer) writer = [](const Bitmap& b, const std::string& path) { return WritePng(b, path); };
   char name[64];
   std::snprintf(name, sizeof name, "-%d.png", n);
   std::string program = "program";
@@ -951,7 +953,7 @@ bool UpdateWindow(WndHandle window) {
   return true;
 }
 
-Bitmap* BeginPaint(WndHandle window, PaintStruct& ps) {
+Canvas* BeginPaint(WndHandle window, PaintStruct& ps) {
   ps = PaintStruct{};
   WindowPtr w = Find(window);
   if (!w) return nullptr;
@@ -964,7 +966,10 @@ Bitmap* BeginPaint(WndHandle window, PaintStruct& ps) {
   ps.surface = &t->surface;
   ps.origin = SurfaceOrigin(*w);
   if (ps.erase && !ps.rcPaint.Empty()) Call(w, WM_ERASEBKGND, 0, 0);
-  return ps.surface;
+  ps.canvas = std::make_shared<Canvas>(t->surface);
+  ps.canvas->SetOrigin(ps.origin.x, ps.origin.y);
+  ps.canvas->SetClip(ps.rcPaint);
+  return ps.canvas.get();
 }
 
 void EndPaint(WndHandle window, const PaintStruct& ps) {
@@ -1161,12 +1166,9 @@ intptr_t DefWindowProc(WndHandle window, uint32_t message, uintptr_t wParam, int
   WindowPtr w = Find(window);
   if (!w) return 0;
   switch (message) {
-    case WM_PAINT: {
-      PaintStruct ps;
-      BeginPaint(window, ps);
-      EndPaint(window, ps);
+    case WM_PAINT:
+      ValidateRect(window, nullptr);
       return 0;
-    }
     case WM_ERASEBKGND: {
       if (!w->erase) return 0;
       WindowPtr t = TopOf(w);

@@ -10,12 +10,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/geometry.h"
 #include "platform/gui/display.h"
+#include "platform/paint/canvas.h"
 #include "platform/paint/guiapi.h"
 #include "platform/window.h"
 
@@ -126,18 +128,20 @@ ZVGUI_API WndHandle WindowFromPoint(Point screen);
 
 // Painting.
 struct PaintStruct {
-  Rect rcPaint;            // client coordinates
-  bool erase = false;      // the background was to be erased
+  Rect rcPaint;               // client coordinates
+  bool erase = false;         // the background was to be erased
   Bitmap* surface = nullptr;  // the top-level window's surface
-  Point origin;            // of the client area in the surface
+  Point origin;               // of the client area in the surface
+  // On the surface in client coordinates, clipped to rcPaint.
+  std::shared_ptr<Canvas> canvas;
 };
 ZVGUI_API bool InvalidateRect(WndHandle window, const Rect* rect, bool erase);
 ZVGUI_API bool ValidateRect(WndHandle window, const Rect* rect);
 // Sends the pending WM_PAINT now.
 ZVGUI_API bool UpdateWindow(WndHandle window);
-// The coalesced invalid rectangle, validated; null when the window has no
-// surface (a hidden or pass-through layered one).
-ZVGUI_API Bitmap* BeginPaint(WndHandle window, PaintStruct& ps);
+// The coalesced invalid rectangle, validated, and a canvas for it; null
+// when the window has no surface (one of UpdateLayeredWindow's).
+ZVGUI_API Canvas* BeginPaint(WndHandle window, PaintStruct& ps);
 // Shows what was painted.
 ZVGUI_API void EndPaint(WndHandle window, const PaintStruct& ps);
 // Per-pixel alpha: the premultiplied ARGB pixels (their size becomes the
@@ -189,7 +193,7 @@ ZVGUI_API void ClearRecordedGuiCalls();
 
 // Writes the desktop to <ZV_PICTURES>/<program>-<n>.png at the loop's next
 // turn after SIGUSR1 (installed when ZV_PICTURES is set at the first
-// visible window); what writes the picture.
+// visible window); what writes the picture (empty: WritePng).
 using PictureWriter = std::function<bool(const Bitmap& desktop, const std::string& path)>;
 ZVGUI_API void SetPictureWriter(PictureWriter writer);
 

@@ -452,3 +452,42 @@ TEST_F(Desktop, ADisabledWindowHoldsThePointerFromTheOneBelowAndTakesNoInput) {
   EXPECT_TRUE(Of(WM_LBUTTONDOWN).empty());
   EXPECT_EQ(GetActiveWindow(), over);
 }
+
+TEST_F(Desktop, TheCanvasOfAPaintIsInClientCoordinatesClippedToTheInvalidRectangle) {
+  WndHandle form = Make({100, 100, 300, 300}, Rgb(0, 0, 0));
+  WndHandle child = CreateWindowEx(0, "TestForm", WS_CHILD | WS_VISIBLE, {40, 50, 140, 150}, form, 1,
+                                   [](WndHandle w, uint32_t m, uintptr_t wp, intptr_t lp) -> intptr_t {
+                                     if (m != WM_PAINT) return DefWindowProc(w, m, wp, lp);
+                                     PaintStruct ps;
+                                     if (Canvas* c = BeginPaint(w, ps)) {
+                                       c->brush.color = Rgb(200, 0, 0);
+                                       c->FillRect({0, 0, 100, 100});  // the whole client area
+                                     }
+                                     EndPaint(w, ps);
+                                     return 0;
+                                   });
+  ShowWindow(form, SW_SHOW);
+  Drain();
+  Rect part{10, 10, 20, 20};
+  InvalidateRect(form, nullptr, false);
+  Drain();
+  // The child's area blacked out behind its back, then a part of it invalid.
+  Bitmap* surface = nullptr;
+  {
+    PaintStruct ps;
+    BeginPaint(form, ps);
+    surface = ps.surface;
+    EndPaint(form, ps);
+  }
+  ASSERT_NE(surface, nullptr);
+  for (int y = 50; y < 150; ++y)
+    for (int x = 40; x < 140; ++x) surface->Row(y)[x] = WordOf(Rgb(0, 0, 0));
+  InvalidateRect(child, &part, false);
+  Drain();
+  Bitmap shot = display->Screenshot();
+  EXPECT_EQ(ColorOf(shot.Row(100 + 50 + 10)[100 + 40 + 10]), Rgb(200, 0, 0));
+  EXPECT_EQ(ColorOf(shot.Row(100 + 50 + 19)[100 + 40 + 19]), Rgb(200, 0, 0));
+  EXPECT_EQ(ColorOf(shot.Row(100 + 50 + 20)[100 + 40 + 10]), Rgb(0, 0, 0));
+  EXPECT_EQ(ColorOf(shot.Row(100 + 50 + 9)[100 + 40 + 10]), Rgb(0, 0, 0));
+  EXPECT_EQ(ColorOf(shot.Row(100 + 50 + 50)[100 + 40 + 50]), Rgb(0, 0, 0));
+}

@@ -16,6 +16,13 @@ std::string BinDir() {
   return s;
 }
 
+std::string PicturePath(const std::string& name) {
+  std::string bin = BinDir();
+  std::string folder = (bin.empty() ? std::string("../") : plat::ParentFolder(bin)) + "pictures/";
+  plat::CreateFolder(folder);
+  return folder + name;
+}
+
 void RemoveTree(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove_all(path, ec);

@@ -41,6 +41,10 @@ void CopyTemplatesTo(const std::string& folder);
 // The folder that holds the built programs and libraries.
 std::string BinDir();
 
+// Where a test writes a picture for a person to look at: the build's
+// "pictures/" folder (made when missing) and the name.
+std::string PicturePath(const std::string& name);
+
 // Removes a folder tree.
 void RemoveTree(const std::string& path);
 

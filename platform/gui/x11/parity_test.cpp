@@ -20,6 +20,9 @@
 #include "platform/gui/windows.h"
 #include "platform/kernel/process.h"
 #include "platform/module.h"
+#include "platform/paint/picture.h"
+#include "platform/paint/textengine.h"
+#include "tests/support/testing.h"
 
 using namespace plat;
 
@@ -73,17 +76,6 @@ std::string Output(const std::string& program, const std::vector<std::string>& a
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-void WritePpm(const Bitmap& b, const std::string& path) {
-  std::ofstream f(path, std::ios::binary);
-  f << "P6\n" << b.Width() << " " << b.Height() << "\n255\n";
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) {
-      uint32_t c = ColorOf(b.Row(y)[x]);
-      char rgb[3] = {static_cast<char>(RedOf(c)), static_cast<char>(GreenOf(c)), static_cast<char>(BlueOf(c))};
-      f.write(rgb, 3);
-    }
-}
-
 // Real time on purpose: the X server and the compositor are other processes.
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -106,10 +98,18 @@ WindowProc Painter(Scene& scene, int seed) {
     }
     if (m != WM_PAINT) return DefWindowProc(w, m, wp, lp);
     PaintStruct ps;
-    if (Bitmap* s = BeginPaint(w, ps)) {
+    if (Canvas* c = BeginPaint(w, ps)) {
+      Bitmap* s = ps.surface;
       for (int y = ps.rcPaint.top; y < ps.rcPaint.bottom; ++y)
         for (int x = ps.rcPaint.left; x < ps.rcPaint.right; ++x)
           s->Row(y + ps.origin.y)[x + ps.origin.x] = Gradient(x, y, seed);
+      if (seed == 11) {
+        c->font.face = "黑体";
+        c->font.height = -16;
+        c->font.color = Rgb(255, 255, 255);
+        c->brush.style = BrushStyle::Clear;
+        c->TextOut(100, 40, "聊天窗口 chat");
+      }
     }
     EndPaint(w, ps);
     return 0;
@@ -201,7 +201,7 @@ class X11Parity : public ::testing::Test {
 }  // namespace
 
 TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
-  std::string folder = ::testing::TempDir();
+  TextEngine::SetFontFolder(zvtest::BinDir() + "fonts/");
   ModuleHandle mod = LoadModule(BinDir() + "/libzvdisplay-x11.so");
   ASSERT_NE(mod, nullptr) << LastModuleError();
   auto create = reinterpret_cast<gui::CreateDisplayFn>(FindEntry(mod, gui::kCreateDisplayEntry));
@@ -214,7 +214,7 @@ TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   Scene onX;
   Build(onX);
   Pause(1000);
-  std::string shot = folder + "x11-root.png";
+  std::string shot = zvtest::PicturePath("x11-parity-root.png");
   ASSERT_EQ(RunProgram(Which("import"), {"-window", "root", shot}), 0);
   // A click on the child window, through the server.
   Point click{100 + 20 + 37, 80 + 60 + 41};
@@ -248,8 +248,8 @@ TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   gui::InstallDisplay(std::move(headless));
   Scene offX;
   Build(offX);
-  std::string mine = folder + "headless.ppm";
-  WritePpm(h->Screenshot(), mine);
+  std::string mine = zvtest::PicturePath("x11-parity-headless.png");
+  ASSERT_TRUE(WritePng(h->Screenshot(), mine));
   h->InjectMouse(gui::PointerAction::LeftDown, click);
   h->InjectMouse(gui::PointerAction::LeftUp, click);
   for (int i = 0; i < 5; ++i) ProcessMessages();
@@ -262,7 +262,7 @@ TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   TearDownScene(offX);
 
   // compare's exit status is 0 only when no pixel differs.
-  std::string diff = folder + "parity-diff.png";
+  std::string diff = zvtest::PicturePath("x11-parity-diff.png");
   EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
       << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
 }

@@ -1,0 +1,362 @@
+#include "platform/paint/textengine.h"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/files.h"
+#include "platform/gbk.h"
+
+namespace plat {
+
+namespace {
+
+const std::vector<std::string> kPinned = {
+    "wqy-zenhei.ttc",  "DejaVuSans.ttf",      "DejaVuSans-Bold.ttf",    "DejaVuSerif.ttf",
+    "DejaVuSerif-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
+};
+
+// Without these Zen Hei is never bold and nothing is italic: the set has
+// no bold Chinese face and no italic at all.
+const char kSyntheticRules[] = R"(<?xml version="1.0"?>
+<fontconfig>
+  <match target="font">
+    <test name="weight" compare="less_eq"><const>medium</const></test>
+    <test target="pattern" name="weight" compare="more_eq"><const>bold</const></test>
+    <edit name="embolden" mode="assign"><bool>true</bool></edit>
+    <edit name="weight" mode="assign"><const>bold</const></edit>
+  </match>
+  <match target="font">
+    <test name="slant" compare="eq"><const>roman</const></test>
+    <test target="pattern" name="slant" compare="not_eq"><const>roman</const></test>
+    <edit name="matrix" mode="assign">
+      <times><name>matrix</name>
+        <matrix><double>1</double><double>0.2</double><double>0</double><double>1</double></matrix>
+      </times>
+    </edit>
+    <edit name="slant" mode="assign"><const>oblique</const></edit>
+  </match>
+</fontconfig>
+)";
+
+std::mutex g_setMutex;
+std::string g_fontFolder;
+
+// The process's font set, made at the first use and destroyed at exit.
+struct FontSet {
+  FcConfig* config = nullptr;
+  ~FontSet() {
+    if (config) FcConfigDestroy(config);
+  }
+};
+
+FontSet& Set() {
+  static FontSet set;
+  return set;
+}
+
+FcConfig* MakeConfig() {
+  std::string folder = TextEngine::FontFolder();
+  for (const std::string& f : kPinned)
+    if (!FileExists(folder + f)) {
+      std::fprintf(stderr, "text engine: the pinned font %s%s is missing\n", folder.c_str(), f.c_str());
+      return nullptr;
+    }
+  FcConfig* config = FcConfigCreate();
+  if (!config) return nullptr;
+  bool ok = FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kSyntheticRules), FcTrue);
+  for (const std::string& f : kPinned)
+    ok = ok && FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>((folder + f).c_str()));
+  if (!ok) {
+    std::fprintf(stderr, "text engine: the pinned fonts in %s could not be read\n", folder.c_str());
+    FcConfigDestroy(config);
+    return nullptr;
+  }
+  return config;
+}
+
+FcConfig* Config() {
+  static std::once_flag once;
+  std::call_once(once, [] { Set().config = MakeConfig(); });
+  return Set().config;
+}
+
+// GBK double-byte characters as UTF-16, made once; 0 where none.
+constexpr int kTrails = 0xFF - 0x40;
+struct GbkTable {
+  uint16_t code[126 * kTrails] = {};
+  GbkTable() {
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+      for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        if (trail == 0x7F) continue;
+        char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        bool ok = false;
+        std::u16string u = GbkToUtf16(std::string_view(pair, 2), &ok);
+        if (ok && u.size() == 1) code[(lead - 0x81) * kTrails + trail - 0x40] = u[0];
+      }
+  }
+};
+
+const GbkTable& Table() {
+  static const GbkTable table;
+  return table;
+}
+
+void PutUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// UTF-8 of a GBK text, with the GBK offset of each UTF-8 byte offset that
+// starts a character (and of the end).
+struct Converted {
+  std::string utf8;
+  std::vector<uint32_t> gbkAt;
+};
+
+void Convert(std::string_view gbk, Converted& out) {
+  const GbkTable& t = Table();
+  out.utf8.clear();
+  out.gbkAt.clear();
+  for (size_t i = 0; i < gbk.size();) {
+    unsigned char c = static_cast<unsigned char>(gbk[i]);
+    size_t n = 1;
+    uint32_t code = '?';
+    if (c < 0x80) {
+      code = c;
+    } else if (IsGbkLead(c) && i + 1 < gbk.size()) {
+      unsigned char trail = static_cast<unsigned char>(gbk[i + 1]);
+      if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
+        n = 2;
+        uint16_t u = t.code[(c - 0x81) * kTrails + trail - 0x40];
+        if (u) code = u;
+      }
+    }
+    size_t at = out.utf8.size();
+    PutUtf8(out.utf8, code);
+    out.gbkAt.resize(out.utf8.size(), static_cast<uint32_t>(i));
+    out.gbkAt[at] = static_cast<uint32_t>(i);
+    i += n;
+  }
+  out.gbkAt.push_back(static_cast<uint32_t>(gbk.size()));
+}
+
+bool SameAscii(std::string_view a, const char* b) {
+  size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+const char kZenHei[] = "WenQuanYi Zen Hei";
+
+}  // namespace
+
+struct TextEngine::State {
+  PangoFontMap* map = nullptr;
+  PangoContext* context = nullptr;
+  PangoLayout* layout = nullptr;
+  Converted text;
+  // Cell height over character height of a family, for positive heights.
+  std::map<std::string, double> cellRatio;
+  Font lastFont;
+  bool fontSet = false;
+
+  PangoFontDescription* Describe(const Font& f, int emPixels) {
+    PangoFontDescription* d = pango_font_description_new();
+    std::string family = FamilyOf(f.face);
+    pango_font_description_set_family(d, family.c_str());
+    pango_font_description_set_absolute_size(d, emPixels * PANGO_SCALE);
+    pango_font_description_set_weight(d, f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    return d;
+  }
+
+  int EmPixels(const Font& f) {
+    if (f.height < 0) return -f.height;
+    if (f.height == 0) return 12;
+    std::string family = FamilyOf(f.face);
+    auto it = cellRatio.find(family);
+    if (it == cellRatio.end()) {
+      Font probe = f;
+      PangoFontDescription* d = Describe(probe, 100);
+      PangoFontMetrics* m = pango_context_get_metrics(context, d, nullptr);
+      double cell = (pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / double(PANGO_SCALE);
+      pango_font_metrics_unref(m);
+      pango_font_description_free(d);
+      it = cellRatio.emplace(family, cell > 0 ? cell / 100.0 : 1.0).first;
+    }
+    int em = static_cast<int>(f.height / it->second + 0.5);
+    return em > 0 ? em : 1;
+  }
+
+  // The layout set to the font and the text; single line unless width > 0.
+  void Prepare(const Font& f, std::string_view gbk, int width) {
+    if (!fontSet || !(f.face == lastFont.face && f.height == lastFont.height && f.bold == lastFont.bold &&
+                      f.italic == lastFont.italic && f.underline == lastFont.underline)) {
+      PangoFontDescription* d = Describe(f, EmPixels(f));
+      pango_layout_set_font_description(layout, d);
+      pango_font_description_free(d);
+      PangoAttrList* attrs = pango_attr_list_new();
+      // The system's text calls neither kern nor join letters: advances
+      // then add up, and a prefix measures what it measured inside the text.
+      pango_attr_list_insert(attrs, pango_attr_font_features_new("liga=0,clig=0,kern=0"));
+      if (f.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+      pango_layout_set_attributes(layout, attrs);
+      pango_attr_list_unref(attrs);
+      lastFont = f;
+      fontSet = true;
+    }
+    Convert(gbk, text);
+    pango_layout_set_single_paragraph_mode(layout, width <= 0);
+    pango_layout_set_width(layout, width > 0 ? width * PANGO_SCALE : -1);
+    pango_layout_set_text(layout, text.utf8.data(), static_cast<int>(text.utf8.size()));
+  }
+
+  Size Extent() {
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    return {logical.width, logical.height};
+  }
+};
+
+TextEngine::TextEngine() : m_state(new State) {
+  State& s = *m_state;
+  s.map = pango_cairo_font_map_new();
+  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(s.map), Config());
+  pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(s.map), 96.0);
+  s.context = pango_font_map_create_context(s.map);
+  cairo_font_options_t* o = cairo_font_options_create();
+  cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
+  pango_cairo_context_set_font_options(s.context, o);
+  cairo_font_options_destroy(o);
+  s.layout = pango_layout_new(s.context);
+}
+
+TextEngine::~TextEngine() {
+  g_object_unref(m_state->layout);
+  g_object_unref(m_state->context);
+  g_object_unref(m_state->map);
+  delete m_state;
+}
+
+TextEngine* TextEngine::ForThisThread() {
+  if (!Config()) return nullptr;
+  thread_local std::unique_ptr<TextEngine> engine(new TextEngine);
+  return engine.get();
+}
+
+void TextEngine::SetFontFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> g(g_setMutex);
+  g_fontFolder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+std::string TextEngine::FontFolder() {
+  std::lock_guard<std::mutex> g(g_setMutex);
+  return g_fontFolder.empty() ? ProgramFolder() + "fonts/" : g_fontFolder;
+}
+
+const std::vector<std::string>& TextEngine::PinnedFiles() { return kPinned; }
+
+std::string TextEngine::FamilyOf(std::string_view face) {
+  static const struct {
+    const char* face;
+    const char* family;
+  } kLatin[] = {
+      {"arial", "DejaVu Sans"},
+      {"tahoma", "DejaVu Sans"},
+      {"comic sans ms", "DejaVu Sans"},
+      {"times new roman", "DejaVu Serif"},
+      {"courier new", "DejaVu Sans Mono"},
+  };
+  for (const auto& l : kLatin)
+    if (SameAscii(face, l.face)) return std::string(l.family) + "," + kZenHei;
+  return kZenHei;
+}
+
+Size TextEngine::Measure(const Font& font, std::string_view gbk) {
+  m_state->Prepare(font, gbk, 0);
+  return m_state->Extent();
+}
+
+void TextEngine::Fit(const Font& font, std::string_view gbk, int maxExtent, int& fitBytes, Size& whole) {
+  State& s = *m_state;
+  s.Prepare(font, gbk, 0);
+  whole = s.Extent();
+  fitBytes = 0;
+  if (gbk.empty() || maxExtent < 0) return;
+  // Clusters come left to right; a cluster fits when its right edge does,
+  // and ends where the next one starts.
+  PangoLayoutIter* it = pango_layout_get_iter(s.layout);
+  int fitUtf8 = 0;
+  int pendingStart = -1;
+  do {
+    int index = pango_layout_iter_get_index(it);
+    if (pendingStart >= 0) fitUtf8 = index;
+    pendingStart = -1;
+    PangoRectangle logical;
+    pango_layout_iter_get_cluster_extents(it, nullptr, &logical);
+    if (PANGO_PIXELS(logical.x + logical.width) > maxExtent) break;
+    pendingStart = index;
+  } while (pango_layout_iter_next_cluster(it));
+  if (pendingStart >= 0) fitUtf8 = static_cast<int>(s.text.utf8.size());
+  pango_layout_iter_free(it);
+  fitBytes = static_cast<int>(s.text.gbkAt[static_cast<size_t>(fitUtf8)]);
+}
+
+int TextEngine::Wrap(const Font& font, std::string_view gbk, int width, std::vector<TextLine>& lines) {
+  State& s = *m_state;
+  lines.clear();
+  s.Prepare(font, gbk, width > 0 ? width : 1);
+  pango_layout_set_wrap(s.layout, PANGO_WRAP_WORD_CHAR);
+  PangoLayoutIter* it = pango_layout_get_iter(s.layout);
+  do {
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    size_t from = s.text.gbkAt[static_cast<size_t>(line->start_index)];
+    size_t to = s.text.gbkAt[static_cast<size_t>(line->start_index + line->length)];
+    size_t next = to;
+    lines.push_back({from, next - from, PANGO_PIXELS(logical.width)});
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  // The line breaks between lines belong to the line before.
+  for (size_t i = 0; i + 1 < lines.size(); ++i) lines[i].length = lines[i + 1].start - lines[i].start;
+  if (!lines.empty()) lines.back().length = gbk.size() - lines.back().start;
+  return s.Extent().height;
+}
+
+void TextEngine::Draw(_cairo* cr, const Font& font, std::string_view gbk, double x, double y, int width) {
+  State& s = *m_state;
+  s.Prepare(font, gbk, width);
+  if (width > 0) pango_layout_set_wrap(s.layout, PANGO_WRAP_WORD_CHAR);
+  pango_cairo_update_context(cr, s.context);
+  pango_layout_context_changed(s.layout);
+  cairo_set_source_rgb(cr, (font.color & 0xFF) / 255.0, ((font.color >> 8) & 0xFF) / 255.0,
+                       ((font.color >> 16) & 0xFF) / 255.0);
+  cairo_move_to(cr, x, y);
+  pango_cairo_show_layout(cr, s.layout);
+}
+
+}  // namespace plat

@@ -1,0 +1,69 @@
+// Text: layout, measuring, fitting, wrapping and drawing of GBK texts with
+// pango over cairo. The process has one private font set of pinned files
+// (the program folder's "fonts/": WenQuanYi Zen Hei and DejaVu Sans, Serif
+// and Sans Mono, regular and bold), so that metrics never depend on what
+// else is installed; each GUI thread has its own font map and context at
+// 96 dpi with grey anti-aliasing and slight hinting. GBK is converted here
+// only, and every count that comes back is in GBK bytes of whole
+// characters; a lone lead byte at the end is taken as "?".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/paint/font.h"
+#include "platform/paint/guiapi.h"
+
+struct _cairo;
+
+namespace plat {
+
+struct TextLine {
+  size_t start = 0;   // GBK byte offset
+  size_t length = 0;  // GBK bytes, the line break included
+  int width = 0;
+};
+
+class ZVGUI_API TextEngine {
+ public:
+  // The calling thread's engine; null when the font set could not be made
+  // (a missing pinned file is named on standard error, and no system font
+  // takes its place).
+  static TextEngine* ForThisThread();
+  // The folder of the pinned files: the program folder's "fonts/" unless
+  // set before the font set is made.
+  static void SetFontFolder(const std::string& folder);
+  static std::string FontFolder();
+  static const std::vector<std::string>& PinnedFiles();
+  // The family list a face name maps to: the Chinese faces and every
+  // unknown one "WenQuanYi Zen Hei"; Arial, Tahoma and Comic Sans MS
+  // "DejaVu Sans", Times New Roman "DejaVu Serif", Courier New "DejaVu Sans
+  // Mono", each with Zen Hei behind it for Chinese.
+  static std::string FamilyOf(std::string_view gbkFace);
+
+  // The extent of the whole text on one line.
+  Size Measure(const Font& font, std::string_view gbk);
+  // What fits into maxExtent: the GBK bytes of the leading characters whose
+  // right edge is at most maxExtent, and the extent of the whole text.
+  void Fit(const Font& font, std::string_view gbk, int maxExtent, int& fitBytes, Size& whole);
+  // The text word-wrapped to width (a word longer than the width is broken
+  // between characters; line breaks in the text end lines); the height of
+  // all lines.
+  int Wrap(const Font& font, std::string_view gbk, int width, std::vector<TextLine>& lines);
+  // Draws one line with the top-left of its cell at (x, y) in the colour of
+  // the font, or the wrapped lines of width when width > 0.
+  void Draw(_cairo* cr, const Font& font, std::string_view gbk, double x, double y, int width = 0);
+
+  TextEngine(const TextEngine&) = delete;
+  TextEngine& operator=(const TextEngine&) = delete;
+  ~TextEngine();
+
+ private:
+  TextEngine();
+  struct State;
+  State* m_state;
+};
+
+}  // namespace plat

@@ -1,0 +1,161 @@
+#include "platform/paint/textengine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/bitmap.h"
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "platform/paint/canvas.h"
+#include "platform/paint/paint_fixture.h"
+#include "platform/paint/picture.h"
+
+namespace {
+
+using plat::Font;
+
+Font FontOf(const char* face, int points, bool bold = false, bool italic = false) {
+  Font f;
+  f.face = face;
+  f.SetSize(points);
+  f.bold = bold;
+  f.italic = italic;
+  return f;
+}
+
+plat::TextEngine& Engine() {
+  plat::TextEngine* e = plat::TextEngine::ForThisThread();
+  if (!e) throw std::runtime_error("the text engine did not start");
+  return *e;
+}
+
+TEST(TextEngine, PointsBecomePixelsAsTheSystemRounds) {
+  struct Case {
+    int points, height;
+  } cases[] = {{8, -11}, {9, -12}, {10, -13}, {12, -16}, {14, -19}, {1, -1}};
+  for (const Case& c : cases) {
+    Font f;
+    f.SetSize(c.points);
+    EXPECT_EQ(f.height, c.height) << c.points;
+    EXPECT_EQ(f.Size(), c.points);
+  }
+  EXPECT_EQ(plat::MulDiv(-8, 96, 72), -11);
+  EXPECT_EQ(plat::MulDiv(3, 1, 2), 2);
+  EXPECT_EQ(plat::MulDiv(3, 1, 0), -1);
+}
+
+TEST(TextEngine, FaceNamesMapToThePinnedFamilies) {
+  struct Case {
+    const char* face;
+    const char* family;
+  } cases[] = {
+      {"宋体", "WenQuanYi Zen Hei"},        {"黑体", "WenQuanYi Zen Hei"},
+      {"楷体_GB2312", "WenQuanYi Zen Hei"}, {"华文行楷", "WenQuanYi Zen Hei"},
+      {"幼圆", "WenQuanYi Zen Hei"},        {"No Such Face", "WenQuanYi Zen Hei"},
+      {"Arial", "DejaVu Sans,WenQuanYi Zen Hei"},  {"TAHOMA", "DejaVu Sans,WenQuanYi Zen Hei"},
+      {"Comic Sans MS", "DejaVu Sans,WenQuanYi Zen Hei"},
+      {"Times New Roman", "DejaVu Serif,WenQuanYi Zen Hei"},
+      {"Courier New", "DejaVu Sans Mono,WenQuanYi Zen Hei"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::TextEngine::FamilyOf(c.face), c.family) << c.face;
+
+  // The families are those the pinned files name themselves.
+  std::string folder = plat::TextEngine::FontFolder();
+  std::string names;
+  for (const std::string& f : plat::TextEngine::PinnedFiles())
+    names += zvtest::RunCommand("fc-scan --format '%{family[0]}\\n' '" + folder + f + "'");
+  for (const char* family : {"WenQuanYi Zen Hei\n", "DejaVu Sans\n", "DejaVu Serif\n", "DejaVu Sans Mono\n"})
+    EXPECT_NE(names.find(family), std::string::npos) << family << " in\n" << names;
+}
+
+// The fit never ends inside a character, and it is what the extent of
+// the prefix says: the prefix fits, one more character does not.
+TEST(TextEngine, FitAgreesWithTheExtentOfThePrefix) {
+  const std::string texts[] = {"ab中文cd汉字 efg", "Hello, 世界! 12345", "一二三四五"};
+  for (const char* face : {"宋体", "Arial", "Times New Roman"})
+    for (const std::string& text : texts) {
+      Font f = FontOf(face, 9);
+      plat::Size whole = Engine().Measure(f, text);
+      ASSERT_GT(whole.width, 0);
+      int lastFit = -1;
+      for (int max = -1; max <= whole.width + 1; ++max) {
+        int fit = -1;
+        plat::Size w;
+        Engine().Fit(f, text, max, fit, w);
+        ASSERT_EQ(w, whole);
+        ASSERT_EQ(static_cast<size_t>(fit), plat::GbkCutLength(text, static_cast<size_t>(fit))) << face << max;
+        ASSERT_GE(fit, lastFit);
+        lastFit = fit;
+        if (fit > 0) {
+          ASSERT_LE(Engine().Measure(f, text.substr(0, fit)).width, max) << face << " " << max;
+        }
+        if (static_cast<size_t>(fit) < text.size()) {
+          size_t next = plat::IsGbkLead(static_cast<unsigned char>(text[fit])) ? 2 : 1;
+          ASSERT_GT(Engine().Measure(f, text.substr(0, fit + next)).width, max) << face << " " << max;
+        }
+      }
+      EXPECT_EQ(static_cast<size_t>(lastFit), text.size());
+    }
+}
+
+TEST(TextEngine, OddTextsAreMeasuredWithoutReadingPastThem) {
+  Font f = FontOf("宋体", 9);
+  // A lone lead byte at the end is a "?".
+  EXPECT_EQ(Engine().Measure(f, "ab\xB0").width, Engine().Measure(f, "ab?").width);
+  std::string cut = "ab\xB0";
+  int fit = 0;
+  plat::Size whole;
+  Engine().Fit(f, std::string_view(cut.data(), 3), 1000, fit, whole);
+  EXPECT_EQ(fit, 3);
+  EXPECT_EQ(Engine().Measure(f, "").width, 0);
+  EXPECT_GT(Engine().Measure(f, "").height, 0);
+  // Chinese in a Latin face falls back to Zen Hei.
+  EXPECT_EQ(Engine().Measure(FontOf("Arial", 9), "中文").width, Engine().Measure(f, "中文").width);
+  EXPECT_NE(Engine().Measure(FontOf("Arial", 9), "abc").width, Engine().Measure(f, "abc").width);
+}
+
+TEST(TextEngine, WrapBreaksAtWordsWithinTheWidth) {
+  Font f = FontOf("宋体", 9);
+  std::string text = "the quick brown fox jumps over 一个很长的中文句子没有空格";
+  std::vector<plat::TextLine> lines;
+  int height = Engine().Wrap(f, text, 60, lines);
+  ASSERT_GT(lines.size(), 3u);
+  std::string joined;
+  for (const plat::TextLine& l : lines) {
+    EXPECT_LE(l.width, 60);
+    joined += text.substr(l.start, l.length);
+  }
+  EXPECT_EQ(joined, text);
+  EXPECT_EQ(text.substr(lines[0].start, lines[0].length), "the quick ");
+  EXPECT_GE(height, static_cast<int>(lines.size()) * Engine().Measure(f, "x").height - 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A missing pinned file stops the engine, named, and no other font stands
+// in; measuring then fails. In a fresh process: the set is made once.
+[[noreturn]] void StartWithoutOneFont() {
+  zvtest::TempInstall install;
+  for (const std::string& f : plat::TextEngine::PinnedFiles())
+    if (f != "DejaVuSerif-Bold.ttf") plat::WriteFile(install.program() + f, "");
+  plat::TextEngine::SetFontFolder(install.program());
+  plat::Bitmap b(4, 4);
+  plat::Canvas c(b);
+  int fit = -1;
+  plat::Size whole{1, 1};
+  bool failed = plat::TextEngine::ForThisThread() == nullptr && !c.TextFit("abc", 10, fit, whole) && fit == 0 &&
+                whole == plat::Size{} && c.TextExtent("abc") == plat::Size{};
+  zvtest::RemoveTree(install.install());  // exit skips the destructor
+  std::exit(failed ? 0 : 1);
+}
+
+TEST(TextEngineDeathTest, AMissingPinnedFileStopsTheEngine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StartWithoutOneFont(), testing::ExitedWithCode(0), "pinned font .*DejaVuSerif-Bold.ttf is missing");
+}
+
+}  // namespace
