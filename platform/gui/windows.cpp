@@ -1325,9 +1325,15 @@ Display& CurrentDisplay() {
 
 void InstallDisplay(std::unique_ptr<Display> display) {
   Model& m = M();
-  std::lock_guard<std::recursive_mutex> g(m.mutex);
-  m.display = std::move(display);
-  if (m.display) m.display->SetSink(&g_sink);
+  std::unique_ptr<Display> old;
+  {
+    std::lock_guard<std::recursive_mutex> g(m.mutex);
+    old = std::move(m.display);
+    m.display = std::move(display);
+    if (m.display) m.display->SetSink(&g_sink);
+  }
+  // Ended outside the lock: its event thread may be posting through it.
+  if (old) old->SetSink(nullptr);
 }
 
 HeadlessDisplay* Headless() { return dynamic_cast<HeadlessDisplay*>(&CurrentDisplay()); }
