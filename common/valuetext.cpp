@@ -24,8 +24,10 @@ bool ParseStrict(std::string_view text, int64_t lo, int64_t hi, int64_t& out) {
   for (; i < text.size(); ++i) {
     char c = text[i];
     if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<uint64_t>(c - '0');
-    if (v > kLimit) return false;
+    // Checked before it could wrap: 2^64 must not read as 0.
+    uint64_t d = static_cast<uint64_t>(c - '0');
+    if (v > (kLimit - d) / 10) return false;
+    v = v * 10 + d;
   }
   if (!negative && v == kLimit) return false;
   int64_t s = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
@@ -65,6 +67,33 @@ bool TryStrictInt32(std::string_view text, int32_t& out) {
   if (!ParseStrict(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v)) return false;
   out = static_cast<int32_t>(v);
   return true;
+}
+
+bool TryStrictUInt64(std::string_view text, uint64_t& out) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i < text.size() && text[i] == '+') ++i;
+  if (i == text.size()) return false;
+  uint64_t v = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return false;
+    uint64_t d = static_cast<uint64_t>(c - '0');
+    if (v > (std::numeric_limits<uint64_t>::max() - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  out = v;
+  return true;
+}
+
+uint64_t StrictUInt64(std::string_view text) {
+  uint64_t v = 0;
+  if (!TryStrictUInt64(text, v)) Refuse(text, "integer value");
+  return v;
+}
+
+std::string NotANumberText(std::string_view where, std::string_view text) {
+  return std::string(where) + ": '" + std::string(text) + "' is not a valid integer value";
 }
 
 double StrictFloat(std::string_view text) {

@@ -35,6 +35,11 @@ decltype(auto) Reading(std::string_view what, Read&& read) {
 int32_t StrictInt32(std::string_view text);
 int64_t StrictInt64(std::string_view text);
 bool TryStrictInt32(std::string_view text, int32_t& out);  // false instead of a throw
+// Unsigned decimal within 64 bits (account numbers), no sign but '+'.
+uint64_t StrictUInt64(std::string_view text);
+bool TryStrictUInt64(std::string_view text, uint64_t& out);
+// "where: 'text' is not a valid integer value", as a refused read says it.
+std::string NotANumberText(std::string_view where, std::string_view text);
 // A decimal number with "." as its point whatever the locale, an optional
 // exponent, blanks at both ends allowed; a finite value.
 double StrictFloat(std::string_view text);

@@ -13,25 +13,29 @@ TEST(ValueText, StrictIntegersThrowAtANonNumber) {
   struct Case {
     const char* text;
     std::optional<int64_t> v32, v64;
+    std::optional<uint64_t> u64;
   } cases[] = {
-      {"0", 0, 0},
-      {"123", 123, 123},
-      {"  -45", -45, -45},
-      {"+7", 7, 7},
-      {"2147483647", 2147483647, 2147483647},
-      {"-2147483648", -2147483647 - 1, -2147483647 - 1},
-      {"2147483648", std::nullopt, 2147483648LL},
-      {"9223372036854775807", std::nullopt, INT64_MAX},
-      {"-9223372036854775808", std::nullopt, INT64_MIN},
-      {"9223372036854775808", std::nullopt, std::nullopt},
-      {"99999999999999999999", std::nullopt, std::nullopt},
-      {"", std::nullopt, std::nullopt},
-      {"-", std::nullopt, std::nullopt},
-      {"12a", std::nullopt, std::nullopt},
-      {"12 ", std::nullopt, std::nullopt},
-      {"0x10", std::nullopt, std::nullopt},
-      {"1.5", std::nullopt, std::nullopt},
-      {"+-1", std::nullopt, std::nullopt},
+      {"0", 0, 0, 0},
+      {"123", 123, 123, 123},
+      {"  -45", -45, -45, std::nullopt},
+      {"+7", 7, 7, 7},
+      {"2147483647", 2147483647, 2147483647, 2147483647},
+      {"-2147483648", -2147483647 - 1, -2147483647 - 1, std::nullopt},
+      {"2147483648", std::nullopt, 2147483648LL, 2147483648ULL},
+      {"9223372036854775807", std::nullopt, INT64_MAX, uint64_t{INT64_MAX}},
+      {"-9223372036854775808", std::nullopt, INT64_MIN, std::nullopt},
+      {"9223372036854775808", std::nullopt, std::nullopt, 9223372036854775808ULL},
+      {"18446744073709551615", std::nullopt, std::nullopt, UINT64_MAX},
+      {"18446744073709551616", std::nullopt, std::nullopt, std::nullopt},
+      {"99999999999999999999", std::nullopt, std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt, std::nullopt},
+      {"-", std::nullopt, std::nullopt, std::nullopt},
+      {"12a", std::nullopt, std::nullopt, std::nullopt},
+      {"12 ", std::nullopt, std::nullopt, std::nullopt},
+      {"0x10", std::nullopt, std::nullopt, std::nullopt},
+      {"1.5", std::nullopt, std::nullopt, std::nullopt},
+      {"+-1", std::nullopt, std::nullopt, std::nullopt},
+      {"ten", std::nullopt, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -47,6 +51,14 @@ TEST(ValueText, StrictIntegersThrowAtANonNumber) {
       EXPECT_EQ(zv::StrictInt64(c.text), *c.v64);
     } else {
       EXPECT_THROW(zv::StrictInt64(c.text), zv::EConvertError);
+    }
+    uint64_t u = 99;
+    EXPECT_EQ(zv::TryStrictUInt64(c.text, u), c.u64.has_value());
+    if (c.u64) {
+      EXPECT_EQ(u, *c.u64);
+      EXPECT_EQ(zv::StrictUInt64(c.text), *c.u64);
+    } else {
+      EXPECT_THROW(zv::StrictUInt64(c.text), zv::EConvertError);
     }
   }
 }

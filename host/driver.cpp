@@ -126,6 +126,7 @@ bool Core::Resolve(plat::ModuleHandle m) {
          Find(m, "ILink_GetRelay2Chunk", GetRelay2) && Find(m, "ILink_SetRelay2Chunk", SetRelay2) &&
          Find(m, "ILink_GetLinkActResCount", LinkCount) && Find(m, "ILink_GetRelay2ActResCount", Relay2Count) &&
          Find(m, "VekorAddLinkPrsnVCOs", AddLinkPrsnVcos) && Find(m, "VekorSetLoginInfo", SetLoginInfo) &&
+         Find(m, "ISysEnv_GetHistoryActByZVID", GetHistoryAct) &&
          Find(m, "IActEnv_SetHandle_IMPLoginSplash", SetHandleLoginSplash) &&
          Find(m, "IActEnv_SetHandle_IMPRegister", SetHandleRegister) && Find(m, "ISysHistory_New", SysHistoryNew) &&
          Find(m, "ISysHistory_Initial", SysHistoryInitial) && Find(m, "ISysHistory_LoadFile", SysHistoryLoadFile) &&
@@ -323,14 +324,19 @@ Driver::Driver(const Core& core, plat::WndHandle mainForm) : m_core(core), m_mai
     Say("the system history did not open");
 }
 
-// signin server|local PASSWORD: the password's digests (never shown) go to
-// the local linker; at the server once the hello server's address is known.
+// signin server|local PASSWORD [remember]: the password's digests (never
+// shown) go to the local linker; at the server once the hello server's
+// address is known. "remember" (at the server) keeps the check of the
+// password for a sign-in on this machine later, as the host's check box.
 bool Driver::SignIn(const std::string& args) {
   std::vector<std::string> w = Words(args);
-  if (m_ui64ZVID == 0 || w.size() != 2 || (w[0] != "server" && w[0] != "local") || m_lookup == kLookupRunning)
+  bool remember = w.size() == 3 && w[0] == "server" && w[2] == "remember";
+  if (m_ui64ZVID == 0 || (w.size() != 2 && !remember) || (w[0] != "server" && w[0] != "local") ||
+      m_lookup == kLookupRunning)
     return false;
   PasswordDigests(w[1], m_abServerDigest, m_abCheckDigest);
   m_atServer = w[0] == "server";
+  m_remember = remember;
   if (!m_atServer) {
     SendSignIn();
     return true;
@@ -354,7 +360,7 @@ void Driver::SendSignIn() {
   m_core.SetShareChunk("g_ui16DoingLoginServiceClass", 4, 2, &m_ui16SrvCls);
   m_core.SetShareChunk("g_ui64DoingLoginZVID", 6, 8, &m_ui64ZVID);
   m_core.SetShareChunk("g_bLoginLinkServer", 2, 4, &link);
-  m_core.SetLoginInfo(0, 0);
+  m_core.SetLoginInfo(0, m_atServer && m_remember ? 1 : 0);
   auto* block = static_cast<uint8_t*>(m_core.AllocMem(1));
   if (!block) {
     Say("cannot do \"signin\": no memory block");
@@ -459,7 +465,8 @@ bool Driver::ContactOf(const std::string& args, uint16_t& cls, uint64_t& zvid, L
 }
 
 // link CLASS:NUMBER: how the contact is reached: its link mode, its
-// server-relay flag, whether it was reached and its relay slots in use.
+// server-relay flag, whether it was reached, its relay slots in use, its
+// addresses, nickname and photo.
 bool Driver::Link(const std::string& args) {
   uint16_t cls;
   uint64_t zvid;
@@ -475,6 +482,9 @@ bool Driver::Link(const std::string& args) {
     line += sep + std::to_string(i) + " " + AddressText(r.ui32IP, r.ui16Port) + " state " + std::to_string(r.nState);
     sep = ", ";
   }
+  line += "; public " + AddressText(c.ui32PublicIP, c.ui16PublicPort) + ", lan " +
+          AddressText(c.ui32LanIP, c.ui16LanPort) + ", nickname " +
+          std::string(c.Nickname, strnlen(c.Nickname, sizeof(c.Nickname))) + ", photo " + std::to_string(c.MyPhotoID);
   Say(line);
   return true;
 }
@@ -727,7 +737,16 @@ void Driver::OnSplash(const plat::WindowMessage& m) {
   m_core.FreeMem(1, block);
   Say("2224 sign-in splash: " + AccountText(cls, zvid) + " result " + std::to_string(result) + ", success " +
       std::to_string(success));
-  if (!success) Say("the sign-in of " + AccountText(cls, zvid) + " was refused");
+  if (!success && result == 98) {
+    // The core compared the password's check with the one kept here.
+    HistoryActRecord h{};
+    bool kept = m_core.GetHistoryAct(cls, zvid, &h) &&
+                std::any_of(std::begin(h.abConfirmedCheckDigest), std::end(h.abConfirmedCheckDigest),
+                            [](uint8_t b) { return b != 0; });
+    Say("the sign-in of " + AccountText(cls, zvid) + " on this machine was refused: " +
+        (kept ? "wrong password" : "no remembered check for this account"));
+    std::memset(&h, 0, sizeof(h));
+  } else if (!success) Say("the sign-in of " + AccountText(cls, zvid) + " was refused");
   else if (result == 98) Say("signed in as " + AccountText(cls, zvid) + " without the server");
   else Say("signed in at the server as " + AccountText(cls, zvid));
 }

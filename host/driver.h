@@ -45,6 +45,7 @@ struct Core {
   int32_t (*Relay2Count)() = nullptr;
   bool (*AddLinkPrsnVcos)(uint16_t, uint64_t) = nullptr;
   int32_t (*SetLoginInfo)(int32_t, int32_t) = nullptr;
+  int32_t (*GetHistoryAct)(uint16_t, uint64_t, HistoryActRecord*) = nullptr;
   uint32_t (*SetHandleLoginSplash)(uint32_t) = nullptr;
   uint32_t (*SetHandleRegister)(uint32_t) = nullptr;
   bool (*SysHistoryNew)() = nullptr;
@@ -150,6 +151,7 @@ class Driver {
   uint64_t m_ui64ZVID = 0;
   bool m_quit = false;
   bool m_atServer = false;  // the sign-in under way goes to the server
+  bool m_remember = false;  // and its check is kept for a sign-in on this machine
   // The relays kept alive (class, number) until sign-out or turning offline.
   std::vector<std::pair<uint16_t, uint64_t>> m_keptRelays;
   uint32_t m_tmRelayKeepAlive = 0;  // tick count of the last round

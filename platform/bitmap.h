@@ -47,6 +47,8 @@ enum class PixelFormat {
 // Largest picture accepted, from a caller or from a file.
 constexpr int kMaxBitmapSide = 16384;
 constexpr int64_t kMaxBitmapPixels = 64LL * 1024 * 1024;
+// Largest picture file decoded when its caller names no limit of its use.
+constexpr int64_t kDefaultPicturePixels = 16LL * 1024 * 1024;
 
 // Leaves new elements uninitialised on resize: a decoder writes every
 // pixel, and zeroing a large picture first costs as much again.
@@ -114,9 +116,9 @@ class PLAT_API Bitmap {
   // read or decoded, whose data ends early or whose size is beyond
   // maxPixels (checked before the pixels are allocated) leaves the bitmap
   // as it was and gives false.
-  bool LoadFile(const std::string& path, int64_t maxPixels = kMaxBitmapPixels);
+  bool LoadFile(const std::string& path, int64_t maxPixels = kDefaultPicturePixels);
   // The same from bytes in memory.
-  bool LoadBytes(const std::string& data, int64_t maxPixels = kMaxBitmapPixels);
+  bool LoadBytes(const std::string& data, int64_t maxPixels = kDefaultPicturePixels);
 
  private:
   void Assign(int width, int height, PixelFormat format, PixelWords pixels);

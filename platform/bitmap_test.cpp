@@ -152,6 +152,18 @@ TEST(Bitmap, HugeClaimsAndCutDataAreRefused) {
   EXPECT_TRUE(b.LoadBytes(hugeBmp, 64));
 }
 
+// A whole picture just over 16 megapixels decodes only for a caller that
+// allows more.
+TEST(Bitmap, PicturesOverSixteenMegapixelsNeedTheLimitOfTheirUse) {
+  std::string big = MakeBmp(4097, 4096, 8, false, [](int, int) { return plat::Rgb(7, 0, 0); });
+  plat::Bitmap b(2, 2);
+  EXPECT_FALSE(b.LoadBytes(big));
+  EXPECT_EQ(b.Width(), 2);
+  EXPECT_TRUE(b.LoadBytes(big, plat::kMaxBitmapPixels));
+  EXPECT_EQ(b.Width(), 4097);
+  EXPECT_EQ(b.Pixel(4096, 4095), plat::Rgb(7, 255 - 7, 3));
+}
+
 TEST(Bitmap, BadFilesAreRefusedAndLeaveTheBitmapAsItWas) {
   std::string bmp = MakeBmp(8, 8, 24, false, [](int, int) { return plat::Rgb(1, 1, 1); });
   std::string jpeg = MakeJpeg(8, 8, plat::Rgb(9, 9, 9));

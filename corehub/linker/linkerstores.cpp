@@ -84,8 +84,9 @@ constexpr Family kLoadedFamilies[] = {
     {IFollow_New, IFollow_Initial, IFollow_GetValid, IFollow_LoadFile, IFollow_LoadXML},
 };
 
-void PostLogout(uint32_t panelNo, uint16_t srvCls, uint64_t zvid, const char* noBlock2, const char* noBlock3) {
-  if (!PostAccount(kAccountPannel, panelNo, srvCls, zvid, noBlock2)) return;
+void PostLogout(uint32_t panelNo, uint16_t srvCls, uint64_t zvid, const char* noBlock2, const char* noBlock3,
+                bool tellServer = true) {
+  if (!PostAccount(kAccountPannel, panelNo, srvCls, zvid, noBlock2) || !tellServer) return;
   uint8_t* block = TakeBlock(2, noBlock3);
   if (!block) return;
   Put<uint16_t>(block + c_ui32VekorMsgHeadSize, 0, srvCls);
@@ -198,10 +199,13 @@ void CVcoLocalLinker::ProcResetOnlineState(const uint8_t*) {
 }
 
 void CVcoLocalLinker::ProcLogoutZVNo(const uint8_t* pData) {
+  // An account signed in on this machine only was never at the server:
+  // there is nothing to sign out there.
+  bool atServer = zv::ServerSignInFlag() != 0;
   zv::SignOutReset();
   PostLogout(110400, Get<uint16_t>(pData, 0), Get<uint64_t>(pData, 8),
              "CVcoLocalLinker::ProcLogoutZVNo() error: pcemsg2 == NULL",
-             "CVcoLocalLinker::ProcLogoutZVNo() error: pcemsg3 == NULL");
+             "CVcoLocalLinker::ProcLogoutZVNo() error: pcemsg3 == NULL", atServer);
 }
 
 void CVcoLocalLinker::ProcTurnOfflineActNo(const uint8_t* pData) {

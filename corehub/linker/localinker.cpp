@@ -347,6 +347,7 @@ void CVcoLocalLinker::ProcLoginZVNo(const uint8_t* pData) {
     if (ok) {
       SetJustLoginFlag(1);
       reply[108] = 1;
+      zv::SetServerSignInFlag(0);
     }
     ProcS2C_LoginMasterAct_Return(reply);
   } else {

@@ -183,6 +183,12 @@ TEST_F(LinkerTest, ALocalSignInOpensOnlyAnAccountWithItsConfirmedPassword) {
   EXPECT_EQ(Env().bSignedIn, 0);
   EXPECT_EQ(Device().bOnline, 0);
   EXPECT_TRUE(ILinkList_GetValid());
+  // Its sign-out tells the panel, and the server nothing.
+  posted.clear();
+  ToLinker(130004, Data(16).Put<uint16_t>(0, 1).Put<uint64_t>(8, 12345), 1);
+  EXPECT_EQ(PostedTo(6), std::vector<uint32_t>{110400});
+  EXPECT_EQ(PostedTo(1), std::vector<uint32_t>{});
+  EXPECT_EQ(Env().bSignedOut, 1);
 }
 
 TEST_F(LinkerTest, AFailedSignInPutsBackTheAccountAFullListGaveUp) {

@@ -535,6 +535,10 @@ XmlNode ChildWithChildren(XmlNode parent, std::string_view local, std::string_vi
 }  // namespace
 
 bool IZvPresenceCast::LoadXML() {
+  return ReadGuarded([this] { return ReadDocument(); });
+}
+
+bool IZvPresenceCast::ReadDocument() {
   if (!bLoaded || !m_pXMLDoc) return false;
   XmlNode root = m_pXMLDoc->FindNode("RDF", zv::kRdfNamespace);
   if (!root || !root.HasChildNodes()) return false;

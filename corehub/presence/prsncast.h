@@ -77,7 +77,8 @@ class IZvPresenceCast : public IZvConfigBaseStorage {
   void MarkModified() override;
   bool RebuildXML() override { return true; }
   // False, reading nothing, when the structure is missing. A number that
-  // does not convert throws zv::EConvertError; what was read stays.
+  // does not convert throws zv::EConvertError; what was read stays, and
+  // the store is not whole: its saves keep the file.
   bool LoadXML() override;
 
   void ReadActPrsnContainer(plat::XmlNode cast);
@@ -121,6 +122,7 @@ class IZvPresenceCast : public IZvConfigBaseStorage {
   CopyContactFn m_pfnCopyContact;
 
  private:
+  bool ReadDocument();
   plat::XmlNode PresenceCast() const;
   void CallReader(EZvSegHandler h, int32_t index, plat::XmlNode segment, int32_t kind);
   void CallWriter(EZvSegHandler h, int32_t index, plat::XmlNode segment, int32_t kind);

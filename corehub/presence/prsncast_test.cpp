@@ -265,6 +265,12 @@ TEST_F(PrsnCastTest, BadNumberEndsTheLoadKeepingWhatWasRead) {
   UserDocRecord d{};
   IActEnv_GetMyUserDoc(&d);
   EXPECT_EQ(d.ui16RankOnline, 0);
+  // What was not read is not written over.
+  EXPECT_FALSE(s.ReadWhole());
+  const std::string before = Read(Path(true));
+  s.bDirty = 1;
+  EXPECT_FALSE(s.SaveToFile());
+  EXPECT_EQ(Read(Path(true)), before);
 }
 
 // Segments of kinds 1, 3, 4 read own and contact.
@@ -505,9 +511,11 @@ TEST_F(PrsnCastTest, ExportsLoadFromTheAccountFolderAndReportAFailedLoad) {
   EXPECT_FALSE(IActPrsn_GetDirty());
   EXPECT_EQ(IActPrsn_SetDirty(2), 1);
   EXPECT_TRUE(IActPrsn_GetDirty());
-  EXPECT_TRUE(IActPrsn_Update2DiskCache());
-  EXPECT_FALSE(IActPrsn_GetDirty());
-  EXPECT_TRUE(WellFormed(Read(Path(true))));
+  // The load stopped at a number: the save keeps the file as it is.
+  const std::string kept = Read(Path(true));
+  EXPECT_FALSE(IActPrsn_Update2DiskCache());
+  EXPECT_TRUE(IActPrsn_GetDirty());
+  EXPECT_EQ(Read(Path(true)), kept);
   ASSERT_TRUE(IPrsnCast_New() && IPrsnCast_Initial() && IPrsnCast_LoadFile() && IPrsnCast_LoadXML());
   EXPECT_FALSE(IPrsnCast_Update2DiskCache());  // no contacts
   IActPrsn_Free();

@@ -15,6 +15,7 @@
 #include "corehub/runtime/dispatchshare.h"
 #include "corehub/runtime/vcosetup.h"
 #include "corehub/runtime/vekormem.h"
+#include "corehub/runtime/vekormsg.h"
 #include "corehub/signin/actenv.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/linkres.h"
@@ -207,14 +208,6 @@ bool StrangerMaySend(uint32_t code) {
          (code >= zvwire::C2C2C_Relay252 && code <= zvwire::C2C2C_Relayed1432);
 }
 
-// Kinds a contact may send from an address that is not yet its own: how a
-// contact that moved is found again. Not the LAN check: it comes over the
-// LAN from where the contact is, and the linker would move the contact's
-// addresses to whoever sent it and answer there.
-bool ContactMaySendFromElsewhere(uint32_t code) {
-  return StrangerMaySend(code) && code != zvwire::C2C_IMPCheck4Local;
-}
-
 bool NamesItsSender(uint32_t code) {
   return (code >= zvwire::C2C_IMPKeepAlive && code <= zvwire::C2C_RelayReply2NatLnk) ||
          (code >= zvwire::C2C_ShortMsg && code <= zvwire::C2C_LongMsg) ||
@@ -251,6 +244,40 @@ TZvLinkRes* LinkOf(uint16_t cls, uint64_t zvid) {
   return index >= 0 ? g_pZvLinkActRes->Objects(index) : nullptr;
 }
 
+bool OwnAnsweredRelayPeerAt(uint32_t ip, uint16_t port) {
+  if (const TZvDevice* d = g_pZvSysEnvConfig ? g_pZvSysEnvConfig->pDevice : nullptr)
+    for (const SysRelaySlotRecord& s : d->aRelaySlots)
+      if (s.bValid != 0 && s.nState == 2 && s.ui32RelayIP == ip && s.ui16RelayPort == port) return true;
+  return false;
+}
+
+// Where a package of the contact may come from. The relay link checks
+// travel through a relay: one of the contact's slots, or, for the check,
+// an own relay peer it was sent through. Nothing else moves a contact's
+// record but the server's word.
+bool OnRoadFor(const TZvLinkRes& link, uint32_t code, uint32_t ip, uint16_t port) {
+  if (OnContactRoad(link, ip, port)) return true;
+  if (code == zvwire::C2C_IMPReply4Relay) return RelaySlotAt(link, ip, port, false);
+  if (code == zvwire::C2C_IMPCheck4Relay) return RelaySlotAt(link, ip, port, false) || OwnAnsweredRelayPeerAt(ip, port);
+  return false;
+}
+
+constexpr int32_t kAddressAskSeconds = 30;
+
+// The address request for the contact (131400) to the hello VCO.
+void AskServerWhere(uint16_t cls, uint64_t zvid) {
+  auto* block = static_cast<uint8_t*>(VekorAllocMem(1));
+  if (!block) {
+    zv::LogAppend("CVcoHello::CheckInClientSession() error: no block for the address request");
+    return;
+  }
+  uint8_t* d = block + c_ui32VekorMsgHeadSize;
+  std::memset(d, 0, c_aui32VekorMsgDataCap[1]);
+  std::memcpy(d, &cls, 2);
+  std::memcpy(d + 8, &zvid, 8);
+  VekorPostMessage2(0, 1, 0, 0, zvsrvno::VEKOR_SRVNO_C2S_RequestVsIPAddress_FromSysMsgDlgVco, block, 4, 1);
+}
+
 }  // namespace
 
 bool ZvOnContactRoad(uint16_t ui16SrvCls, uint64_t ui64ZVID, uint32_t ip, uint16_t port) {
@@ -268,10 +295,7 @@ bool ZvFromRelayPeer(uint32_t ip, uint16_t port) {
       return true;
   // The own relay peers that answered the relay keep-alives: they forward
   // to this client before any contact's slot through them is usable.
-  if (const TZvDevice* d = g_pZvSysEnvConfig ? g_pZvSysEnvConfig->pDevice : nullptr)
-    for (const SysRelaySlotRecord& s : d->aRelaySlots)
-      if (s.bValid != 0 && s.nState == 2 && s.ui32RelayIP == ip && s.ui16RelayPort == port) return true;
-  return false;
+  return OwnAnsweredRelayPeerAt(ip, port);
 }
 
 int CVcoHello::CheckInClientSession(uint32_t ui32SrcIP, uint16_t ui16SrcPort, uint32_t, uint16_t ui16SenderSrvCls,
@@ -293,15 +317,23 @@ int CVcoHello::CheckInClientSession(uint32_t ui32SrcIP, uint16_t ui16SrcPort, ui
     // The account a package names is in its clear head: what counts is
     // where it came from. The relay check reply is what makes a slot
     // usable: it may come through any relay of the contact's slots.
-    bool road = OnContactRoad(*link, ui32SrcIP, ui16SrcPort) ||
-                (ui32WireCode == zvwire::C2C_IMPReply4Relay && RelaySlotAt(*link, ui32SrcIP, ui16SrcPort, false));
-    if (!ContactMaySendFromElsewhere(ui32WireCode) && !road) {
+    int32_t now = static_cast<int32_t>(plat::TimeNow());
+    if (!OnRoadFor(*link, ui32WireCode, ui32SrcIP, ui16SrcPort)) {
       zv::LogBoundedF("CVcoHello::CheckInClientSession() wire code %u of %u:%llu from %s:%u refused", ui32WireCode,
                       ui16SenderSrvCls, static_cast<unsigned long long>(ui64SenderZVID),
                       plat::Ipv4Text(ui32SrcIP).c_str(), ui16SrcPort);
+      // A keep-alive from elsewhere may be the contact that moved: the
+      // server, which saw where it signed in, is asked, at most every 30 s.
+      // Its answer moves the record, never the keep-alive.
+      if (ui32WireCode == zvwire::C2C_IMPKeepAlive) {
+        auto [it, fresh] = m_addressAsked.try_emplace(ZvAccountKey(ui16SenderSrvCls, ui64SenderZVID), now);
+        if (fresh || now - it->second >= kAddressAskSeconds || now < it->second) {
+          it->second = now;
+          AskServerWhere(ui16SenderSrvCls, ui64SenderZVID);
+        }
+      }
       return 0;
     }
-    int32_t now = static_cast<int32_t>(plat::TimeNow());
     link->tmLastPacket = now;
     if (link->tmFirstSeen == 0) link->tmFirstSeen = now;
     return 1;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
 #include "corehub/protocol/helentries.h"
@@ -63,9 +64,11 @@ class CVcoHello : public TVekorEnvironmentSrv {
   // 1 when a received peer package belongs to this client's session: the
   // account is signed in at the server, the package is addressed to the
   // signed-in account (relay packages excepted), and it names no sender,
-  // or it is of a kind that a stranger may send, or its sender is a contact
-  // that it came from by one of the contact's roads (a contact's LAN check
-  // too, though a stranger may send one).
+  // or its sender is a contact that it came from by one of the contact's
+  // roads (the relay link checks also through a relay of the contact's
+  // slots, the check through an own relay peer that answered), or its
+  // sender is no contact and of a kind a stranger may send. A contact's
+  // keep-alive from elsewhere asks the server where the contact is.
   int CheckInClientSession(uint32_t ui32SrcIP, uint16_t ui16SrcPort, uint32_t bDirect, uint16_t ui16SenderSrvCls,
                            uint64_t ui64SenderZVID, uint16_t ui16DestSrvCls, uint64_t ui64DestZVID,
                            uint32_t ui32WireCode, uint32_t ui32SessionNo);
@@ -120,6 +123,8 @@ class CVcoHello : public TVekorEnvironmentSrv {
   std::unordered_map<uint64_t, uint32_t> m_recvWaiting;  // ring entries by source address
   THelSendEntry* SendSlot(uint32_t i) const;
   uint32_t m_ui32HelloCount = 0;
+  // When the server was last asked where a contact is, by account key.
+  std::unordered_map<std::string, int32_t> m_addressAsked;
 };
 
 // The hello VCO, or null while it does not exist (or is not this class).

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "corehub/protocol/protocol_fixture.h"
 
 namespace {
@@ -193,6 +196,10 @@ TEST_F(SessionCheckTest, ContactsPackagesCountOnlyFromTheContactsRoads) {
   c.aRelaySlots[0] = LinkRelaySlotRecord{1, 2, 0, 0x0C000007, 7003};
   c.aRelaySlots[1] = LinkRelaySlotRecord{1, 1, 0, 0x0C000008, 7004};  // not usable yet
   ASSERT_TRUE(ILink_SetChunk(contact, &c));
+  SysDeviceRecord d = Device();
+  d.aRelaySlots[0] = SysRelaySlotRecord{1, 2, 0x0F000001, 7201};
+  d.aRelaySlots[1] = SysRelaySlotRecord{1, 0, 0x0F000002, 7202};  // not answered yet
+  ISysEnv_SetSysDevice(&d);
   struct Case {
     const char* what;
     uint32_t code;
@@ -210,7 +217,15 @@ TEST_F(SessionCheckTest, ContactsPackagesCountOnlyFromTheContactsRoads) {
       {"chat from its public address, other port", 640301, 0x0B000006, 7005, 0},
       {"presence from a stranger's address", 640401, 0x0D000009, 7002, 0},
       {"LAN reply from a stranger's address", 640106, 0x0D000009, 7002, 0},
-      {"keep-alive from a new address", 640103, 0x0D000009, 7002, 1},
+      {"keep-alive from its public address", 640103, 0x0B000006, 7002, 1},
+      {"keep-alive through the server relay", 640103, kLoopback, m_serverPort, 1},
+      {"keep-alive from a new address", 640103, 0x0D000009, 7002, 0},
+      {"keep-alive through a relay not yet usable", 640103, 0x0C000008, 7004, 0},
+      {"relay check through a relay not yet usable", 640107, 0x0C000008, 7004, 1},
+      {"relay check through an own relay peer that answered", 640107, 0x0F000001, 7201, 1},
+      {"relay check through an own relay peer not yet answered", 640107, 0x0F000002, 7202, 0},
+      {"relay check from a stranger's address", 640107, 0x0D000009, 7002, 0},
+      {"relay check from its public address, other port", 640107, 0x0B000006, 7005, 0},
       {"LAN check from its LAN address", 640105, 0x0A000005, 7001, 1},
       {"LAN check from its public address, other port", 640105, 0x0B000006, 7005, 0},
       {"chat that names no sender", 640301, 0x0A000005, 7001, 0},
@@ -225,6 +240,45 @@ TEST_F(SessionCheckTest, ContactsPackagesCountOnlyFromTheContactsRoads) {
   std::vector<std::string> lines = NewLogLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "CVcoHello::CheckInClientSession() wire code 640301 of 1:500 from 12.0.0.8:7004 refused");
+}
+
+// A contact's keep-alive from elsewhere changes nothing but asks the server
+// where the contact is: once per contact within 30 s, again after.
+TEST_F(SessionCheckTest, AKeepAliveFromElsewhereAsksTheServerWhereTheContactIsAtMostEveryThirtySeconds) {
+  for (uint64_t id : {500u, 501u}) {
+    int contact = AddContact(1, id);
+    LinkChunkRecord c = Contact(contact);
+    c.ui32PublicIP = 0x0B000006;
+    c.ui16PublicPort = 7002;
+    ASSERT_TRUE(ILink_SetChunk(contact, &c));
+  }
+  auto asked = [&](uint32_t code, uint64_t id, int64_t after) {
+    m_clock.Advance(after * 1000);
+    EXPECT_EQ(m_hello->CheckInClientSession(0x0D000009, 7002, 0, 1, id, kMySrvCls, kMyZVID, code, 0), 0);
+    VekorMsgDispatch();
+    std::vector<uint64_t> accounts;
+    THelMsgEntry n;
+    while (m_hello->GetHelloMsgQueue(n)) {
+      EXPECT_EQ(n.ui32ServiceNo, 131400u);
+      const uint8_t* d = n.pPayload + c_ui32VekorMsgHeadSize;
+      uint16_t cls;
+      uint64_t zvid;
+      std::memcpy(&cls, d, 2);
+      std::memcpy(&zvid, d + 8, 8);
+      EXPECT_EQ(cls, 1);
+      accounts.push_back(zvid);
+      VekorFreeMem(n.ui16PackageType, n.pPayload);
+    }
+    return accounts;
+  };
+  using V = std::vector<uint64_t>;
+  EXPECT_EQ(asked(640103, 500, 0), V{500});
+  EXPECT_EQ(asked(640103, 500, 29), V{});
+  EXPECT_EQ(asked(640103, 501, 0), V{501});
+  EXPECT_EQ(asked(640301, 500, 1), V{});  // a chat is only refused
+  EXPECT_EQ(asked(640103, 500, 0), V{500});
+  EXPECT_EQ(Contact(0).ui32PublicIP, 0x0B000006u);
+  EXPECT_EQ(Contact(0).tmLastHeard, 0u);
 }
 
 // Forwarded packages count from a relay of a contact's usable slot, the

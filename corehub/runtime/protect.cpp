@@ -90,15 +90,15 @@ bool ProtectValue(std::string_view plain, ProtectForm form, std::string& out) {
   out.clear();
   Key key;
   if (!MakeOrReadKey(key)) return false;
-  static constexpr char kNonceLabel[] = "zvp1 nonce";
-  uint8_t nonceKey[32], mac[32];
-  bool ok = crypto::HmacSha256(key.bytes, kAesKeySize, kNonceLabel, sizeof(kNonceLabel) - 1, nonceKey) &&
-            crypto::HmacSha256(nonceKey, sizeof(nonceKey), plain.data(), plain.size(), mac);
-  std::memset(nonceKey, 0, sizeof(nonceKey));
+  // A fresh random nonce for every value: equal values (the same digest
+  // in two accounts) give texts that tell nothing of it.
   uint8_t nonce[kGcmNonceSize];
-  std::memcpy(nonce, mac, sizeof(nonce));
+  if (!crypto::RandomBytes(nonce, sizeof(nonce))) {
+    LogAppend("zv::ProtectValue() error: no random bytes for the nonce");
+    return false;
+  }
   std::string sealed;
-  if (!ok || !crypto::AesGcmSeal(key.bytes, nonce, plain.data(), plain.size(), sealed)) return false;
+  if (!crypto::AesGcmSeal(key.bytes, nonce, plain.data(), plain.size(), sealed)) return false;
   out = std::string(kProtectMark) + Encode(std::string(reinterpret_cast<const char*>(nonce), sizeof(nonce)) + sealed, form);
   return true;
 }

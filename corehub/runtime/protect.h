@@ -4,10 +4,9 @@
 // installation, written as the field's own form (hexadecimal or Base64) of
 // nonce, ciphertext and tag behind the mark "zvp1:".
 //
-// The nonce is drawn from the value itself (an HMAC under a key derived
-// from the installation's key), so that the same value gives the same text
-// and a document saved twice without a change keeps its bytes; two
-// different values never share a nonce.
+// Every protection draws a random 96-bit nonce, so that equal values give
+// different texts. Texts made with the nonce drawn from the value (the
+// earlier writers) have the same layout and open alike.
 //
 // The key is 32 random bytes in the file "zvprotect.key" of the install
 // folder, readable and writable by its owner only; the first protection

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <string>
 
+#include "corehub/runtime/codecs.h"
 #include "corehub/runtime/coreenv.h"
+#include "corehub/runtime/cryptowrap.h"
 #include "platform/files.h"
 #include "tests/support/testing.h"
 
@@ -43,11 +45,35 @@ TEST_F(ProtectTest, RoundTripInBothFormsBehindTheMark) {
       std::string back;
       ASSERT_TRUE(zv::UnprotectValue(text, form, back));
       EXPECT_EQ(back, v);
-      // The same value gives the same text, so that saving twice keeps the bytes.
-      EXPECT_EQ(Protect(v, form), text);
+      // The same value again (another account's equal digest) gives
+      // another text, which opens to it all the same.
+      std::string again = Protect(v, form);
+      EXPECT_NE(again, text);
+      ASSERT_TRUE(zv::UnprotectValue(again, form, back));
+      EXPECT_EQ(back, v);
     }
   }
-  EXPECT_NE(Protect("a", zv::ProtectForm::Hex), Protect("b", zv::ProtectForm::Hex));
+}
+
+// The texts of the earlier writers, whose nonce was drawn from the value,
+// still open.
+TEST_F(ProtectTest, TextsWithTheNonceOfTheValueStillOpen) {
+  Protect("", zv::ProtectForm::Hex);  // the key
+  std::string key;
+  ASSERT_TRUE(plat::ReadFile(zv::ProtectKeyPath(), key));
+  const auto* k = reinterpret_cast<const uint8_t*>(key.data());
+  const std::string plain(16, '\x5a');
+  static constexpr char kLabel[] = "zvp1 nonce";
+  uint8_t nonceKey[32], mac[32];
+  ASSERT_TRUE(zv::crypto::HmacSha256(k, key.size(), kLabel, sizeof(kLabel) - 1, nonceKey));
+  ASSERT_TRUE(zv::crypto::HmacSha256(nonceKey, sizeof(nonceKey), plain.data(), plain.size(), mac));
+  std::string sealed;
+  ASSERT_TRUE(zv::crypto::AesGcmSeal(k, mac, plain.data(), plain.size(), sealed));
+  std::string raw = std::string(reinterpret_cast<const char*>(mac), zv::crypto::kGcmNonceSize) + sealed;
+  std::string text = "zvp1:" + zv::HexText(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
+  std::string out;
+  ASSERT_TRUE(zv::UnprotectValue(text, zv::ProtectForm::Hex, out));
+  EXPECT_EQ(out, plain);
 }
 
 TEST_F(ProtectTest, KeyFileIsMadeOnceForItsOwnerOnly) {
@@ -61,7 +87,7 @@ TEST_F(ProtectTest, KeyFileIsMadeOnceForItsOwnerOnly) {
   EXPECT_EQ(st.st_size, 32);
   std::string key;
   ASSERT_TRUE(plat::ReadFile(path, key));
-  EXPECT_EQ(Protect("secret", zv::ProtectForm::Base64), first);
+  Protect("secret", zv::ProtectForm::Base64);
   std::string again;
   ASSERT_TRUE(plat::ReadFile(path, again));
   EXPECT_EQ(again, key);

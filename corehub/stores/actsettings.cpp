@@ -274,6 +274,7 @@ bool IZvActEnv::LoadXML() {
 }
 
 bool IZvActEnv::ReadDocument() {
+  zv::SecretPlace place(m_strFullPath);
   plat::XmlNode content = zv::FindSegContent(m_pXMLDoc);
   if (!content) return false;
   plat::XmlNode id = zv::QeloChild(content, "user_id");
@@ -285,6 +286,11 @@ bool IZvActEnv::ReadDocument() {
   uint16_t srvCls = cls ? static_cast<uint16_t>(zv::LeadingDigits(*cls)) : 1;
   std::optional<std::string> number = id.Attribute("zvid");
   uint64_t zvid = number ? zv::LeadingDigits(*number) : 0;
+  // Read by the leading digits all the same; a save would write them.
+  uint64_t parsed = 0;
+  for (auto [name, text] : {std::pair{"user_id srvcls", &cls}, std::pair{"user_id zvid", &number}})
+    if (*text && !(*text)->empty() && !zv::TryStrictUInt64(**text, parsed) && ReadWhole())
+      ReadStopped(zv::NotANumberText(name, **text));
 
   HistoryActRecord h{};
   if (!ISysEnv_GetHistoryActByZVID(srvCls, zvid, &h)) NewHistoryRecord(h, srvCls, zvid);
@@ -310,6 +316,7 @@ bool IZvActEnv::ReadDocument() {
 }
 
 bool IZvActEnv::Update2DiskCache() {
+  zv::SecretPlace place(m_strFullPath);
   plat::XmlNode content = zv::FindSegContent(m_pXMLDoc);
   if (!content || !zv::QeloChild(content, "user_id")) return false;
   content.RemoveFirstChild("user_id", zv::kQeloNamespace);

@@ -83,6 +83,7 @@ TEST_F(ActSettingsTest, UserIdFillsTheChunkAndTheRememberedAccount) {
   std::memset(g_pZvActEnvConfig->abSignInValue2, 0xEE, 16);
   auto s = Open(UserId("srvcls=\"5\" zvid=\"42x\" zedazor=\"" + kSaved + "\" privacy=\"" + kPrivacy + "\"", Q("other", "")));
   ASSERT_TRUE(s->LoadXML());
+  EXPECT_FALSE(s->ReadWhole());  // a save would write 42
   ActChunkRecord c = Chunk();
   EXPECT_EQ(zv::HexText(c.abSignInValue2, 16), std::string(32, '0'));
   EXPECT_EQ(zv::HexText(c.abSavedLogin, 16), kSaved);
@@ -209,6 +210,25 @@ TEST_F(ActSettingsTest, AStoppedReadKeepsTheFileAtItsSaves) {
     EXPECT_TRUE(s->ReadWhole());
     EXPECT_TRUE(s->Update2DiskCache());
     EXPECT_NE(File(kFile), before);
+  }
+}
+
+// The account numbers of user_id are read by their leading digits; one
+// that is no number leaves the store not whole, and its saves keep the file.
+TEST_F(ActSettingsTest, AccountNumbersThatAreNoNumbersKeepTheFileAtItsSaves) {
+  for (const char* bad : {"srvcls=\"x1\" zvid=\"8\"", "srvcls=\"1\" zvid=\"abc\"", "srvcls=\"1\" zvid=\"42x\""}) {
+    SCOPED_TRACE(bad);
+    auto s = Open(UserId(bad, "<qelo:user_doc/>"));
+    EXPECT_TRUE(s->LoadXML());
+    EXPECT_FALSE(s->ReadWhole());
+    const std::string before = File(kFile);
+    EXPECT_FALSE(s->Update2DiskCache());
+    EXPECT_EQ(File(kFile), before);
+    const std::string text(bad);
+    const bool cls = text.find("x1") != std::string::npos;
+    const std::string value = cls ? "x1" : text.substr(text.find("zvid=\"") + 6, text.size() - text.find("zvid=\"") - 7);
+    EXPECT_TRUE(LogHas(Base() + kFile + " not saved: not read whole, at user_id " + (cls ? "srvcls" : "zvid") +
+                       ": '" + value + "' is not a valid integer value"));
   }
 }
 

@@ -1,5 +1,10 @@
 #include "corehub/stores/cfgdoc.h"
 
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
 #include "common/log.h"
 #include "corehub/runtime/protect.h"
 #include "corehub/runtime/coretools.h"
@@ -46,18 +51,64 @@ void FillFromHex(std::string_view text, size_t maxChars, uint8_t* out, size_t si
 
 std::string NormalisedWord(std::string_view text) { return plat::FoldKey(TrimText(std::string(text))); }
 
+namespace {
+
+thread_local std::string t_place;
+
+// The text last read or written at each place.
+std::mutex g_placedLock;
+std::unordered_map<std::string, std::string> g_placed;
+
+std::string PlaceOf(const char* what) { return t_place.empty() ? std::string() : t_place + what; }
+
+void Place(const std::string& place, std::string_view text) {
+  if (place.empty()) return;
+  std::lock_guard<std::mutex> hold(g_placedLock);
+  g_placed[place] = std::string(text);
+}
+
+// The text at the place when it still opens to the plain value.
+bool Placed(const std::string& place, std::string_view plain, ProtectForm form, std::string& out) {
+  if (place.empty()) return false;
+  {
+    std::lock_guard<std::mutex> hold(g_placedLock);
+    auto it = g_placed.find(place);
+    if (it == g_placed.end()) return false;
+    out = it->second;
+  }
+  std::string opened;
+  bool same = UnprotectValue(out, form, opened) && opened == plain;
+  std::fill(opened.begin(), opened.end(), '\0');
+  if (!same) out.clear();
+  return same;
+}
+
+}  // namespace
+
+SecretPlace::SecretPlace(std::string_view part) : m_outer(t_place.size()) {
+  t_place.append(part);
+  t_place.push_back('\n');
+}
+SecretPlace::~SecretPlace() { t_place.resize(m_outer); }
+
 SecretRead OpenSecret(std::string_view text, bool hexForm, std::string& out, const char* who, const char* what) {
   out.clear();
   if (!IsProtectedText(text)) return SecretRead::Plain;
-  if (UnprotectValue(text, hexForm ? ProtectForm::Hex : ProtectForm::Base64, out)) return SecretRead::Opened;
+  if (UnprotectValue(text, hexForm ? ProtectForm::Hex : ProtectForm::Base64, out)) {
+    Place(PlaceOf(what), text);
+    return SecretRead::Opened;
+  }
   LogAppendF("%s error: the protected value of %s is refused", who, what);
   return SecretRead::Refused;
 }
 
 std::string SealSecret(std::string_view plain, bool hexForm, const char* who, const char* what) {
+  const ProtectForm form = hexForm ? ProtectForm::Hex : ProtectForm::Base64;
+  const std::string place = PlaceOf(what);
   std::string out;
-  if (!ProtectValue(plain, hexForm ? ProtectForm::Hex : ProtectForm::Base64, out))
-    LogAppendF("%s error: %s cannot be protected and is written empty", who, what);
+  if (Placed(place, plain, form, out)) return out;
+  if (!ProtectValue(plain, form, out)) LogAppendF("%s error: %s cannot be protected and is written empty", who, what);
+  else Place(place, out);
   return out;
 }
 

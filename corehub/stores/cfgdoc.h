@@ -53,8 +53,25 @@ std::string NormalisedWord(std::string_view text);
 // without the value, and read as empty); any other text is the caller's
 // plain form. Writing: the marked text; empty, logged, when no key can be
 // had, so that a secret never lands in the clear.
+//
+// Every sealing draws a new nonce; inside a SecretPlace a secret written
+// again unchanged keeps the text last read or written at its place (the
+// place and what), so that an unchanged document keeps its bytes.
 enum class SecretRead { Plain, Opened, Refused };
 SecretRead OpenSecret(std::string_view text, bool hexForm, std::string& out, const char* who, const char* what);
 std::string SealSecret(std::string_view plain, bool hexForm, const char* who, const char* what);
+
+// Where the secrets read and written meanwhile on this thread are kept: a
+// document's path, and inside it an account's key; nested places add up.
+class SecretPlace {
+ public:
+  explicit SecretPlace(std::string_view part);
+  ~SecretPlace();
+  SecretPlace(const SecretPlace&) = delete;
+  SecretPlace& operator=(const SecretPlace&) = delete;
+
+ private:
+  size_t m_outer;
+};
 
 }  // namespace zv

@@ -53,8 +53,7 @@ void FreeBitmaps(RichMediaResRecord& r) {
 
 // The six bitmaps from the picture file; none when a step fails.
 void MakeFaceBitmaps(RichMediaResRecord& r, const std::string& path) {
-  // A face is drawn at 40x40: a picture of a few megapixels is plenty.
-  const int64_t maxPixels = zv::SettingU32("face_picture_max_pixels", 4u << 20, 1, plat::kMaxBitmapPixels);
+  const int64_t maxPixels = FacePictureMaxPixels();
   bool made = IZvRichMediaRes::CreateBitmapList(&r) != 0;
   if (made) {
     std::shared_ptr<plat::Bitmap> picture = plat::FindBitmap(r.pBmp40);

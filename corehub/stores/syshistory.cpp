@@ -60,16 +60,28 @@ std::string TimeText(int32_t t) {
 void ReadAccount(plat::XmlNode n, plat::StringList<TZvAccountLog>& list, std::string& unreadable) {
   std::optional<std::string> cls = n.Attribute("srvcls");
   uint16_t srvCls = zv::HistoryServiceClass(cls ? cls->c_str() : nullptr);
-  uint64_t zvid = zv::LeadingDigits(Attr(n, "zvid"));
+  // A number that does not read is read by the file's rule all the same,
+  // and leaves the store not whole: a save would write what was read.
+  auto number = [&](const char* name, int64_t lenient, bool strict) {
+    if (!strict && unreadable.empty()) unreadable = zv::NotANumberText(std::string("login_account ") + name, Attr(n, name));
+    return lenient;
+  };
+  uint64_t parsedId = 0;
+  int32_t parsedPhoto = 0;
+  const std::string idText = Attr(n, "zvid"), photoText = Attr(n, "photoid");
+  uint64_t zvid = static_cast<uint64_t>(number(
+      "zvid", static_cast<int64_t>(zv::LeadingDigits(idText)), idText.empty() || zv::TryStrictUInt64(idText, parsedId)));
   auto* a = new (std::nothrow) TZvAccountLog(srvCls, zvid);
   if (!a) return;
-  a->ui16MyPhotoID = static_cast<uint16_t>(zv::LeadingInt(Attr(n, "photoid")));
+  zv::SecretPlace place(ZvAccountKey(srvCls, zvid));
+  a->ui16MyPhotoID = static_cast<uint16_t>(
+      number("photoid", zv::LeadingInt(photoText), photoText.empty() || zv::TryStrictInt32(photoText, parsedPhoto)));
   ReadSavedValue(n, "zedazor", a->abConfirmedCheckDigest, sizeof(a->abConfirmedCheckDigest));
   std::string lengthText = Attr(n, "mamalen");
   int32_t parsed = 0;
   // Without a length the saved value is not read, and the save drops it.
   if (n.HasAttribute("divezar") && n.HasAttribute("mamalen") && !zv::TryStrictInt32(lengthText, parsed))
-    unreadable = "login_account mamalen: '" + lengthText + "' is not a valid integer value";
+    unreadable = zv::NotANumberText("login_account mamalen", lengthText);
   uint32_t length = static_cast<uint32_t>(zv::LeadingInt(lengthText));
   a->nSavedLoginLen = static_cast<int32_t>(length > kSavedBlockMax ? 0 : length);
   if (a->nSavedLoginLen != 0)
@@ -84,6 +96,7 @@ void ReadAccount(plat::XmlNode n, plat::StringList<TZvAccountLog>& list, std::st
 
 void WriteAccount(plat::XmlNode n, TZvAccountLog& a) {
   if (static_cast<uint32_t>(a.nSavedLoginLen) > kSavedBlockMax) a.nSavedLoginLen = 0;
+  zv::SecretPlace place(ZvAccountKey(a.ui16SrvCls, a.ui64ZVID));
   n.SetAttribute("srvcls", zv::HistoryServiceClassText(a.ui16SrvCls));
   n.SetAttribute("zvid", std::to_string(a.ui64ZVID));
   n.SetAttribute("photoid", std::to_string(a.ui16MyPhotoID));
@@ -151,6 +164,7 @@ bool IZvSysHistory::LoadXML() {
 }
 
 bool IZvSysHistory::ReadDocument() {
+  zv::SecretPlace place(m_strFullPath);
   TZvSysEnvConfig* e = g_pZvSysEnvConfig;
   if (!bInitialised || !Usable(e)) return false;
   plat::XmlNode content = zv::FindSegContent(m_pXMLDoc);
@@ -177,6 +191,7 @@ bool IZvSysHistory::ReadDocument() {
 }
 
 bool IZvSysHistory::Update2DiskCache() {
+  zv::SecretPlace place(m_strFullPath);
   TZvSysEnvConfig* e = g_pZvSysEnvConfig;
   if (!Usable(e)) return false;
   plat::XmlNode content = zv::FindSegContent(m_pXMLDoc);

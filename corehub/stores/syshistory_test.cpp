@@ -281,6 +281,32 @@ TEST_F(SysHistoryTest, ServiceClassAndEveryStoredFieldSurviveASaveAndALoad) {
   EXPECT_EQ(File(kFile), first);
 }
 
+// Two accounts with the same password keep texts that do not show it;
+// both read back, and a save without a change keeps the bytes.
+TEST_F(SysHistoryTest, EqualSavedValuesOfTwoAccountsDifferOnDiskAndBothReadBack) {
+  auto doc = Load(Accounts(""));
+  ASSERT_TRUE(doc->Update2DiskCache());  // the UI elements now stand before the lists
+  for (uint64_t zvid : {11u, 12u}) {
+    TZvAccountLog* a = Add(1, zvid);
+    std::memset(a->abConfirmedCheckDigest, 0x3C, 16);
+    a->bAutoLogin = 1;
+  }
+  ASSERT_TRUE(doc->Update2DiskCache());
+  const std::string file = File(kFile);
+  std::vector<std::string> texts;
+  for (size_t at = file.find("zedazor=\""); at != std::string::npos; at = file.find("zedazor=\"", at + 1))
+    texts.push_back(file.substr(at + 9, file.find('"', at + 9) - at - 9));
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0], texts[1]);
+  ASSERT_TRUE(doc->Update2DiskCache());
+  EXPECT_EQ(File(kFile), file);
+  Accounts().Clear();
+  Load(SavedContent(kFile));
+  ASSERT_EQ(Accounts().Count(), 2);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(zv::HexText(Accounts().Objects(i)->abConfirmedCheckDigest, 16), "3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c");
+}
+
 TEST_F(SysHistoryTest, PlainSavedValuesAreReadAndTamperedOnesRefused) {
   const std::string digest = "000102030405060708090a0b0c0d0e0f";
   auto s = Load(Accounts("<qelo:login_account zvid=\"1\" zedazor=\"" + digest + "\" mamalen=\"3\" divezar=\"aabbcc\"/>"));
@@ -318,6 +344,10 @@ TEST_F(SysHistoryTest, AnUnreadableValueKeepsTheFileAtItsSaves) {
   } cases[] = {
       {Accounts(Replaced(account, "3")) + "<qelo:defui_pos leftx=\"abc\" topy=\"7\"/>", "defui_pos: 'abc'", true},
       {Accounts(Replaced(account, "three")), "login_account mamalen: 'three'", false},
+      {Accounts(Replaced(std::string(account).replace(account.find("7\""), 1, "ten"), "3")),
+       "login_account zvid: 'ten'", false},
+      {Accounts(Replaced(std::string(account).replace(account.find("\"3\""), 3, "\"x7\""), "3")),
+       "login_account photoid: 'x7'", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);

@@ -41,7 +41,16 @@ void ReadId(const Setting& s, uint8_t out[16]) {
   if (VekorEncdecHex2Bin(s.text.data(), 32, id) == 1) std::memcpy(out, id, 16);
 }
 
-void ReadIdentity(plat::XmlNode content, TZvSysEnvConfig& e) {
+// Digits only, within the field's width: what the writer writes back as
+// it was read.
+bool IsUnsigned(const std::string& text, uint64_t most) {
+  uint64_t v = 0;
+  return !text.empty() && text[0] >= '0' && text[0] <= '9' && zv::TryStrictUInt64(text, v) && v <= most;
+}
+
+// unreadable: the first number that does not read; the value is read by
+// the file's rule all the same, and the store is not whole.
+void ReadIdentity(plat::XmlNode content, TZvSysEnvConfig& e, std::string& unreadable) {
   ReadId(Lookup(content, "world"), e.world);
   ReadId(Lookup(content, "chaos"), e.chaos);
   uint8_t installId[16] = {};
@@ -52,9 +61,25 @@ void ReadIdentity(plat::XmlNode content, TZvSysEnvConfig& e) {
   }
   Setting founder = Lookup(content, "founder");
   e.founder = founder.present ? zv::LeadingDigits(founder.text) : 0;
+  if (founder.present && !IsUnsigned(founder.text, UINT64_MAX) && unreadable.empty())
+    unreadable = zv::NotANumberText("founder", founder.text);
 }
 
 int32_t Other(int32_t flag) { return flag ? 0 : 1; }
+
+// False for the text of a number setting that a save would not write back
+// as it stands (the other kinds are no numbers).
+bool ReadsAsNumber(ESysValue kind, const std::string& text) {
+  switch (kind) {
+    case ESysValue::LocalPort:
+    case ESysValue::Number16:
+      return IsUnsigned(text, 0xFFFF);
+    case ESysValue::Number32:
+      return IsUnsigned(text, 0xFFFFFFFF);
+    default:
+      return true;
+  }
+}
 
 void ReadFlag(const TZvSysSetting& row, const Setting& s, int32_t& field) {
   if (row.eRead == ESysRead::Default) {
@@ -65,12 +90,15 @@ void ReadFlag(const TZvSysSetting& row, const Setting& s, int32_t& field) {
   }
 }
 
-void ReadList(const TZvSysSetting& row, plat::XmlNode content, TZvSysEnvConfig& e) {
+void ReadList(const TZvSysSetting& row, plat::XmlNode content, TZvSysEnvConfig& e, std::string& unreadable) {
   plat::XmlNode container = zv::QeloChild(content, row.pName);
   if (!container) return;
   if (row.eValue == ESysValue::DefaultHome) {
     int32_t index = 0;
-    if (!container.IsTextElement() || !zv::TryStrictInt32(container.Text(), index)) index = 0;
+    if (!container.IsTextElement() || !zv::TryStrictInt32(container.Text(), index)) {
+      if (container.IsTextElement() && unreadable.empty()) unreadable = zv::NotANumberText(row.pName, container.Text());
+      index = 0;
+    }
     int32_t count = e.pHomePageList ? e.pHomePageList->Count() : 0;
     *std::get<int32_t*>(row.Field(e)) = index >= 0 && index < count ? index : 0;
     return;
@@ -89,10 +117,12 @@ void ReadList(const TZvSysSetting& row, plat::XmlNode content, TZvSysEnvConfig& 
   }
 }
 
-void ReadSetting(const TZvSysSetting& row, plat::XmlNode content, TZvSysEnvConfig& e) {
+void ReadSetting(const TZvSysSetting& row, plat::XmlNode content, TZvSysEnvConfig& e, std::string& unreadable) {
   if (row.eRead == ESysRead::NotRead || row.eRead == ESysRead::Identity) return;
-  if (row.eRead == ESysRead::List) return ReadList(row, content, e);
+  if (row.eRead == ESysRead::List) return ReadList(row, content, e, unreadable);
   Setting s = Lookup(content, row.pName);
+  if (s.present && unreadable.empty() && !ReadsAsNumber(row.eValue, s.text))
+    unreadable = zv::NotANumberText(row.pName, s.text);
   switch (row.eValue) {
     case ESysValue::Flag:
       ReadFlag(row, s, *std::get<int32_t*>(row.Field(e)));
@@ -197,27 +227,35 @@ void IZvSysEnv::MarkModified() {
 }
 
 bool IZvSysEnv::LoadXML() {
+  return ReadGuarded([this] { return ReadDocument(); });
+}
+
+bool IZvSysEnv::ReadDocument() {
+  zv::SecretPlace place(m_strFullPath);
   TZvSysEnvConfig* e = g_pZvSysEnvConfig;
   if (!Usable(e)) return false;
   plat::XmlNode content = zv::FindSegContent(m_pXMLDoc);
   if (!content) return false;
-  ReadIdentity(content, *e);
+  std::string unreadable;
+  ReadIdentity(content, *e, unreadable);
   // The sign-in values of the device: the word 0x01000000 and 0.
   e->pDevice->ui16DeviceValue = 0;
   e->pDevice->ui16Reserved = 0x0100;
   e->pDevice->chDeviceByte = 0;
   std::memset(e->pDevice->abPad41, 0, sizeof(e->pDevice->abPad41));
-  for (size_t i = 0; i < kSysSettingCount; ++i) ReadSetting(kSysSettings[i], content, *e);
+  for (size_t i = 0; i < kSysSettingCount; ++i) ReadSetting(kSysSettings[i], content, *e, unreadable);
   for (int c = 0; c < kSearchEngineClassCount; ++c) {
     plat::XmlNode category = zv::QeloChild(content, kSysEngineCategories[c].pElement);
     TZvSearchEngineList* list = e->pBrowserConfig->pSearchEngineLists[c];
     if (category && category.HasChildNodes() && list)
       ReadSearchEngineList(category, kSysEngineCategories[c].pWord, *list);
   }
+  if (!unreadable.empty()) ReadStopped(unreadable);
   return true;
 }
 
 bool IZvSysEnv::Update2DiskCache() {
+  zv::SecretPlace place(m_strFullPath);
   TZvSysEnvConfig* e = g_pZvSysEnvConfig;
   if (!Usable(e)) return false;
   plat::XmlNode content = zv::FindSegContent(m_pXMLDoc);

@@ -26,7 +26,8 @@ class IZvSysEnv : public IZvConfigBaseStorage {
   void MarkModified() override;
   bool RebuildXML() override { return true; }
   // False, changing nothing, without the root, without seg_content, or
-  // when either has no children.
+  // when either has no children. A number setting whose text is no number
+  // is read by the file's rule and leaves the store not whole.
   bool LoadXML() override;
   // False, writing nothing, in the same cases; otherwise the save's result.
   bool Update2DiskCache();
@@ -37,4 +38,7 @@ class IZvSysEnv : public IZvConfigBaseStorage {
   static void WriteSearchEngine(plat::XmlNode entry, const TZvSearchEngine& engine);
 
   int32_t bInitialised = 0;
+
+ private:
+  bool ReadDocument();
 };

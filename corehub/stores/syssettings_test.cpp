@@ -161,6 +161,39 @@ TEST_F(SysSettingsTest, ValueTextsAsEachSettingReadsThem) {
   EXPECT_EQ(Browser().strProxyUser, "  a b  ");
 }
 
+// Every number setting of the table, and the founder: a text a save would
+// not write back as it stands leaves the store not whole, with the line
+// that names the file, the element and the text; the file stays.
+TEST_F(SysSettingsTest, ANumberSettingThatIsNoNumberKeepsTheFileAtItsSaves) {
+  std::vector<std::string> names{"founder"};
+  for (size_t i = 0; i < kSysSettingCount; ++i) {
+    const TZvSysSetting& row = kSysSettings[i];
+    bool number = row.eValue == ESysValue::LocalPort || row.eValue == ESysValue::Number16 ||
+                  row.eValue == ESysValue::Number32 || row.eValue == ESysValue::DefaultHome;
+    if (number && row.eRead != ESysRead::NotRead) names.push_back(row.pName);
+  }
+  ASSERT_GE(names.size(), 5u);
+  for (const std::string& name : names) {
+    for (const char* bad : {"x7", "-3"}) {
+      if (name == "sys_defaulthome" && bad[0] == '-') continue;  // an index out of the list reads as 0
+      SCOPED_TRACE(name + " = " + bad);
+      std::string content;
+      for (size_t i = 0; i < kSysSettingCount; ++i)
+        content += Q(kSysSettings[i].pName, kSysSettings[i].pName == name ? bad : "0");
+      auto s = Load(content);
+      EXPECT_FALSE(s->ReadWhole());
+      const std::string before = File(kFile);
+      EXPECT_FALSE(s->Update2DiskCache());
+      EXPECT_EQ(File(kFile), before);
+      EXPECT_TRUE(LogHas(Base() + kFile + " not saved: not read whole, at " + name + ": '" + bad +
+                         "' is not a valid integer value"));
+    }
+  }
+  auto s = Load(FullContent());
+  EXPECT_TRUE(s->ReadWhole());
+  EXPECT_TRUE(s->Update2DiskCache());
+}
+
 TEST_F(SysSettingsTest, IdentityRuleKeepsWorldOnlyForThisMachine) {
   const std::string world = "00112233445566778899aabbccddeeff";
   const std::string other = "ffeeddccbbaa99887766554433221100";
