@@ -8,13 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gbk.h"
+
 namespace zv {
 
-// Zero-fills the array, then copies at most N-1 bytes of the text.
+// Zero-fills the array, then copies at most N-1 bytes of the text; a cut
+// ends before a double-byte character it would split.
 template <size_t N>
 void PutText(char (&dst)[N], std::string_view text) {
   std::memset(dst, 0, N);
-  std::memcpy(dst, text.data(), text.size() < N - 1 ? text.size() : N - 1);
+  std::memcpy(dst, text.data(), text.size() < N ? text.size() : plat::GbkCutLength(text, N - 1));
 }
 
 // The text of the array up to its terminator, never past the array.

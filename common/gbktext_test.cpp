@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fixedtext.h"
+
 namespace {
 
 // "\x81\x61" and "\x81\x41" are double-byte characters whose trail bytes
@@ -22,6 +24,25 @@ TEST(GbkText, FindMatchesOnCharacterBoundariesOnly) {
   EXPECT_EQ(zv::GbkFind(text, "b.zv!", 3), 8u);
   EXPECT_EQ(zv::GbkFind(text, "zz"), std::string::npos);
   EXPECT_EQ(zv::GbkFind("", ""), 0u);
+}
+
+// A text put into a fixed array is cut before a character it would split.
+TEST(GbkText, FixedArraysTakeWholeCharactersOnly) {
+  struct Case {
+    std::string text, kept;
+  } cases[] = {
+      {"abcd", "abcd"},                            // fits with its terminator
+      {"abc\xD6\xD0", "abc"},                      // the character across the end goes
+      {"ab\xD6\xD0" "d", "ab\xD6\xD0"},            // a character that ends at the limit stays
+      {"\xD6\xD0\xD6\xD0\xD6", "\xD6\xD0\xD6\xD0"},  // a lone lead byte past the end
+  };
+  for (const Case& c : cases) {
+    char field[5];
+    std::memset(field, 'x', sizeof field);
+    zv::PutText(field, c.text);
+    EXPECT_EQ(std::string(field), c.kept) << c.text;
+    EXPECT_EQ(field[4], 0);
+  }
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 
 #include "common/log.h"
 #include "common/wirecodes.h"
+#include "host/output.h"
 #include "host/passdigests.h"
 #include "host/presencecmd.h"
 #include "host/ptcastcmd.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/gbk.h"
 #include "platform/netinfo.h"
 
 namespace zvhost {
@@ -27,7 +29,11 @@ constexpr uint16_t kServiceEnvironment = 0;
 constexpr uint16_t kClassHello = 1;
 constexpr uint16_t kClassLinker = 2;
 constexpr uint32_t kSignIn = 130002;
+constexpr uint32_t kOfflineSignIn = 130001;
 constexpr uint32_t kSignOut = 130004;
+constexpr uint32_t kSignInAnswerMs = 10000;
+constexpr uint32_t kBackOffFirstS = 5;
+constexpr uint32_t kBackOffMostS = 60;
 constexpr uint32_t kTurnOffline = 130005;
 
 constexpr char kEmptySysHistory[] =
@@ -38,13 +44,6 @@ constexpr char kEmptySysHistory[] =
     "xmlns:qelo=\"urn:zarvowheel:qelo:1.0\">\n"
     "<qelo:seg_content><qelo:account_list/></qelo:seg_content>\n</rdf:RDF>";
 
-void Say(const std::string& line) {
-  std::fwrite("zvhost: ", 1, 8, stdout);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 template <typename F>
 bool Find(plat::ModuleHandle m, const char* name, F& out) {
   out = reinterpret_cast<F>(plat::FindEntry(m, name));
@@ -52,24 +51,41 @@ bool Find(plat::ModuleHandle m, const char* name, F& out) {
   return out != nullptr;
 }
 
-// "class:number".
+// Decimal digits only, no sign or blank, within max.
+bool Digits(const std::string& text, uint64_t max, uint64_t& out) {
+  if (text.empty() || text.size() > 20) return false;
+  uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    uint64_t d = static_cast<uint64_t>(c - '0');
+    if (n > (max - d) / 10) return false;
+    n = n * 10 + d;
+  }
+  out = n;
+  return true;
+}
+
+// "class:number": a class 0 to 65535, a number 1 to 2^63-1.
 bool ParseAccount(const std::string& text, uint16_t& cls, uint64_t& zvid) {
   size_t colon = text.find(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;
-  char* end = nullptr;
-  unsigned long c = std::strtoul(text.c_str(), &end, 10);
-  if (end != text.c_str() + colon || c == 0 || c > 0x7FFE) return false;
-  unsigned long long z = std::strtoull(text.c_str() + colon + 1, &end, 10);
-  if (*end || z == 0) return false;
+  uint64_t c = 0, z = 0;
+  if (colon == std::string::npos || !Digits(text.substr(0, colon), 0xFFFF, c) ||
+      !Digits(text.substr(colon + 1), 0x7FFFFFFFFFFFFFFFull, z) || z == 0)
+    return false;
   cls = static_cast<uint16_t>(c);
   zvid = z;
   return true;
 }
 
+// A whole number within min..max, an optional minus sign before its digits.
 bool ParseNumber(const std::string& text, long min, long max, long& out) {
-  char* end = nullptr;
-  out = std::strtol(text.c_str(), &end, 10);
-  return !text.empty() && !*end && out >= min && out <= max;
+  bool minus = !text.empty() && text[0] == '-';
+  uint64_t n = 0;
+  if (!Digits(minus ? text.substr(1) : text, 0x7FFFFFFF, n)) return false;
+  long v = minus ? -static_cast<long>(n) : static_cast<long>(n);
+  if (v < min || v > max) return false;
+  out = v;
+  return true;
 }
 
 std::string AccountText(uint16_t cls, uint64_t zvid) {
@@ -135,6 +151,7 @@ bool Core::Resolve(plat::ModuleHandle m) {
          Find(m, "IChatHistory_New", ChatNew) && Find(m, "IChatHistory_Initial", ChatInitial) &&
          Find(m, "IChatHistory_LoadFile", ChatLoadFile) && Find(m, "IChatHistory_LoadXML", ChatLoadXML) &&
          Find(m, "IChatHistory_KeepRow", ChatKeepRow) && Find(m, "IChatHistory_CloseKept", ChatCloseKept) &&
+         Find(m, "IChatHistory_Rebuild", ChatRebuild) &&
          Find(m, "IChatHistory_GetRowCount", ChatRowCount) && Find(m, "IChatHistory_GetMsgCount", ChatMsgCount) &&
          Find(m, "IChatHistory_GetMsgByIndex", ChatGetMsg) && Find(m, "IChatHistory_Free", ChatFree) &&
          Find(m, "VekorGetHelloServerIP", GetHelloServerIP) && Find(m, "VekorAllocMem", AllocMem) &&
@@ -145,6 +162,7 @@ bool Driver::Run(const std::string& line) {
   std::string args;
   std::string word = Split(line, args);
   bool ok = false;
+  m_refusalSaid = false;
   if (word == "account")
     ok = Account(args);
   else if (word == "contact")
@@ -181,11 +199,13 @@ bool Driver::Run(const std::string& line) {
     return true;
   else {
     bool known = false;
-    ok = PresenceCommand(m_core.module, word, args, known);
+    std::string why;
+    ok = PresenceCommand(m_core.module, word, args, known, why);
     if (!known) ok = PortalCastCommand(m_core.module, word, args, known);
     if (!known) ok = false;
+    if (!ok && !why.empty()) Refuse(word, why);
   }
-  if (!ok && !m_quit)
+  if (!ok && !m_quit && !m_refusalSaid)
     Say("cannot do \"" + word +
         "\"; commands: account, contact, contacts, link, relayslot, relayfor, relays, relaypeers, relaykeepalive, "
         "relaycheck, signin, signout, offline, chat, history, presence, note, minispace, userdoc, minipage, "
@@ -193,18 +213,28 @@ bool Driver::Run(const std::string& line) {
   return ok;
 }
 
+bool Driver::Refuse(const std::string& command, const std::string& why) {
+  Say("cannot do \"" + command + "\": " + why);
+  m_refusalSaid = true;
+  return false;
+}
+
 // account CLASS:NUMBER NICKNAME
 bool Driver::Account(const std::string& args) {
   std::vector<std::string> w = Words(args);
   uint16_t cls;
   uint64_t zvid;
-  if (w.size() != 2 || !ParseAccount(w[0], cls, zvid)) return false;
+  if (w.size() != 2) return Refuse("account", "it takes CLASS:NUMBER NICKNAME");
+  if (!ParseAccount(w[0], cls, zvid))
+    return Refuse("account", w[0] + " is no account: CLASS (0 to 65535):NUMBER (1 to 9223372036854775807)");
   ActMasterRecord m{};
   m_core.GetActMaster(&m);
   m.ServiceClass = cls;
   m.ZVID = zvid;
   std::memset(m.Nickname, 0, sizeof(m.Nickname));
-  std::memcpy(m.Nickname, w[1].data(), w[1].size() < 12 ? w[1].size() : 12);
+  size_t nick = plat::GbkCutLength(w[1], 12);
+  if (nick < w[1].size()) Say("the nickname was cut to " + std::to_string(nick) + " of its " + std::to_string(w[1].size()) + " bytes");
+  std::memcpy(m.Nickname, w[1].data(), nick);
   std::string number = std::to_string(zvid);
   std::memset(m.dn, 0, sizeof(m.dn));
   std::memcpy(m.dn, number.data(), number.size());
@@ -331,21 +361,39 @@ Driver::Driver(const Core& core, plat::WndHandle mainForm) : m_core(core), m_mai
 bool Driver::SignIn(const std::string& args) {
   std::vector<std::string> w = Words(args);
   bool remember = w.size() == 3 && w[0] == "server" && w[2] == "remember";
-  if (m_ui64ZVID == 0 || (w.size() != 2 && !remember) || (w[0] != "server" && w[0] != "local") ||
-      m_lookup == kLookupRunning)
-    return false;
+  if (m_ui64ZVID == 0) return Refuse("signin", "no account yet: account CLASS:NUMBER NICKNAME first");
+  if ((w.size() != 2 && !remember) || (w[0] != "server" && w[0] != "local"))
+    return Refuse("signin", "it takes signin server PASSWORD [remember] or signin local PASSWORD");
+  if (m_lookup == kLookupRunning) return Refuse("signin", "the hello server is being looked up for a sign-in");
   PasswordDigests(w[1], m_abServerDigest, m_abCheckDigest);
   m_atServer = w[0] == "server";
   m_remember = remember;
+  m_tmRetry = 0;
   if (!m_atServer) {
-    SendSignIn();
+    SendSignIn(kSignIn);
     return true;
   }
+  m_ui32SignInNo = kSignIn;
+  LookUpHelloServer();
+  return true;
+}
+
+void Driver::LookUpHelloServer() {
   if (m_lookupThread.joinable()) m_lookupThread.join();
   m_lookup = kLookupRunning;
   m_lookupThread = std::thread([this] { m_lookup = m_core.GetHelloServerIP() ? kLookupFound : kLookupFailed; });
   Say("looking up the hello server");
-  return true;
+}
+
+void Driver::RetryLater(const std::string& why) {
+  // The account was made by the first sign-in: again, only the request.
+  m_ui32SignInNo = kOfflineSignIn;
+  m_tmRetry = plat::TickCount() + m_ui32BackOffS * 1000;
+  if (m_tmRetry == 0) m_tmRetry = 1;
+  std::string line = why + "; signing in again at the server in " + std::to_string(m_ui32BackOffS) + " s";
+  Say(line);
+  zv::LogAppendF("zvhost: %s", line.c_str());
+  m_ui32BackOffS = std::min<uint32_t>(m_ui32BackOffS * 2, kBackOffMostS);
 }
 
 Driver::~Driver() {
@@ -355,7 +403,7 @@ Driver::~Driver() {
   plat::DestroyWindow(m_register);
 }
 
-void Driver::SendSignIn() {
+void Driver::SendSignIn(uint32_t serviceNo) {
   int32_t link = m_atServer ? 1 : 0;
   m_core.SetShareChunk("g_ui16DoingLoginServiceClass", 4, 2, &m_ui16SrvCls);
   m_core.SetShareChunk("g_ui64DoingLoginZVID", 6, 8, &m_ui64ZVID);
@@ -372,17 +420,35 @@ void Driver::SendSignIn() {
   std::memcpy(data + 8, &m_ui64ZVID, 8);
   std::memcpy(data + 16, m_abServerDigest, 16);
   std::memcpy(data + 32, m_abCheckDigest, 16);
+  // A sign-in at the server is kept to be sent again when it gets no
+  // answer or the account falls offline; a local one is forgotten.
+  m_bResignKept = m_atServer;
+  if (!m_atServer) {
+    std::memset(m_abServerDigest, 0, sizeof(m_abServerDigest));
+    std::memset(m_abCheckDigest, 0, sizeof(m_abCheckDigest));
+  }
+  m_core.PostMessage2(kServiceEnvironment, kClassLinker, 0, 0, serviceNo, block, 48, 1);
+  m_tmSignInSent = m_atServer ? std::max<uint32_t>(plat::TickCount(), 1) : 0;
+  Say("sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + (m_atServer ? " sent to the hello server" : " asked"));
+}
+
+void Driver::ForgetSignIn() {
+  m_bResignKept = false;
+  m_tmRetry = 0;
+  m_tmSignInSent = 0;
+  m_ui32BackOffS = kBackOffFirstS;
   std::memset(m_abServerDigest, 0, sizeof(m_abServerDigest));
   std::memset(m_abCheckDigest, 0, sizeof(m_abCheckDigest));
-  m_core.PostMessage2(kServiceEnvironment, kClassLinker, 0, 0, kSignIn, block, 48, 1);
-  Say("sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + (m_atServer ? " sent to the hello server" : " asked"));
 }
 
 // signout | offline: the link list saved when it changed, then 130004 or
 // 130005 to the local linker.
 bool Driver::SignOut(uint32_t serviceNo) {
-  if (m_ui64ZVID == 0) return false;
+  if (m_ui64ZVID == 0) return Refuse(serviceNo == kSignOut ? "signout" : "offline", "no account yet");
   m_keptRelays.clear();
+  // Asked for: the host does not sign in again by itself.
+  ForgetSignIn();
+  m_bAtServerNow = false;
   if (m_core.LinkListGetDirty() && !m_core.LinkListSave()) Say("the link list was not saved");
   if (!m_core.ChatCloseKept(nullptr)) Say("a chat history was not saved");
   auto* block = static_cast<uint8_t*>(m_core.AllocMem(1));
@@ -400,11 +466,24 @@ void Driver::OnTick() {
     m_tmRelayKeepAlive = plat::TickCount();
     for (const auto& [cls, zvid] : m_keptRelays) SendRelayKeepAlives(cls, zvid);
   }
+  uint32_t now = plat::TickCount();
+  if (m_tmSignInSent && now - m_tmSignInSent >= kSignInAnswerMs) {
+    m_tmSignInSent = 0;
+    RetryLater("the sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + " got no answer within " +
+               std::to_string(kSignInAnswerMs / 1000) + " s");
+  }
+  if (m_tmRetry && static_cast<int32_t>(now - m_tmRetry) >= 0 && m_lookup == kLookupNone && m_bResignKept) {
+    m_tmRetry = 0;
+    m_atServer = true;
+    Say("signing in again at the server as " + AccountText(m_ui16SrvCls, m_ui64ZVID));
+    LookUpHelloServer();
+  }
   int lookup = m_lookup;
   if (lookup != kLookupFound && lookup != kLookupFailed) return;
   m_lookupThread.join();
   m_lookup = kLookupNone;
-  if (lookup == kLookupFound) SendSignIn();
+  if (lookup == kLookupFound) SendSignIn(m_ui32SignInNo);
+  else if (m_bResignKept) RetryLater("the hello server's address is unknown");
   else Say("the hello server's address is unknown");
 }
 
@@ -432,7 +511,7 @@ void Driver::KeepChatRow(uint16_t cls, uint64_t zvid, bool mine, const std::stri
   row->tmSend = static_cast<int32_t>(plat::TimeNow());
   row->nFontIndex = 8;
   if (!m_core.ChatKeepRow(contact.c_str(), row.get()))
-    Say("the chat row to the history of " + AccountText(cls, zvid) + " was not kept");
+    Say("the chat row of " + AccountText(cls, zvid) + " was not kept in its history (the log says why)");
 }
 
 // history CLASS:NUMBER: the rows of the contact's chat history.
@@ -441,10 +520,17 @@ bool Driver::History(const std::string& args) {
   uint64_t zvid;
   if (!ParseAccount(args, cls, zvid)) return false;
   std::string contact = std::to_string(zvid);
-  bool open = m_core.ChatNew(contact.c_str()) && m_core.ChatInitial() && m_core.ChatLoadFile();
+  // A contact never chatted with has an empty history, made as a chat would.
+  bool open = m_core.ChatRebuild(0, contact.c_str()) && m_core.ChatNew(contact.c_str()) && m_core.ChatInitial() &&
+              m_core.ChatLoadFile();
   int32_t rows = open ? m_core.ChatRowCount() : 0;
-  if (open && rows > 0) m_core.ChatLoadXML(1, rows);
-  int32_t n = open ? m_core.ChatMsgCount() : 0;
+  if (open && rows > 0) open = m_core.ChatLoadXML(1, rows);
+  if (!open) {
+    m_core.ChatFree();
+    Say("the chat history of " + AccountText(cls, zvid) + " could not be read (the log says why)");
+    return true;
+  }
+  int32_t n = m_core.ChatMsgCount();
   Say("history of " + AccountText(cls, zvid) + ": " + std::to_string(n) + " rows");
   auto row = std::make_unique<TZvChatMsgChunk>();
   for (int32_t i = 0; i < n; ++i)
@@ -452,7 +538,7 @@ bool Driver::History(const std::string& args) {
       Say(std::string("history ") + (row->bMine ? "to " : "from ") + AccountText(cls, zvid) + ": " +
           std::string(row->szText, strnlen(row->szText, sizeof(row->szText))));
   m_core.ChatFree();
-  return open;
+  return true;
 }
 
 // The contact the words name, its record copied; a line when it is none.
@@ -616,37 +702,52 @@ bool Driver::RelayCheck(const std::string& args) {
   return true;
 }
 
-// chat CLASS:NUMBER short|middle|long TEXT: the text goes into the field of
-// the size (40, 220 or 1024 bytes), cut when longer.
+// chat CLASS:NUMBER [short|middle|long] TEXT: the text goes into the field
+// of the size (40, 220 or 1024 bytes); without a size, the smallest that
+// holds it. A longer text is cut on a whole character, and said so.
 bool Driver::Chat(const std::string& args) {
   std::string rest;
   std::string who = Split(args, rest);
-  std::string text;
-  std::string size = Split(rest, text);
   uint16_t cls;
   uint64_t zvid;
   if (!ParseAccount(who, cls, zvid)) return false;
-  uint32_t serviceNo, field;
-  uint16_t type;
-  if (size == "short") {
-    serviceNo = zvsrvno::SendC2C_ShortMsg_FromChatDlgVco, field = 40, type = 2;
-  } else if (size == "middle") {
-    serviceNo = zvsrvno::SendC2C_MiddleMsg_FromChatDlgVco, field = 220, type = 4;
-  } else if (size == "long") {
-    serviceNo = zvsrvno::SendC2C_LongMsg_FromChatDlgVco, field = 1024, type = 7;
-  } else {
-    return false;
+  struct Size {
+    const char* name;
+    uint32_t serviceNo, field;
+    uint16_t type;
+  };
+  static constexpr Size kSizes[] = {{"short", zvsrvno::SendC2C_ShortMsg_FromChatDlgVco, 40, 2},
+                                    {"middle", zvsrvno::SendC2C_MiddleMsg_FromChatDlgVco, 220, 4},
+                                    {"long", zvsrvno::SendC2C_LongMsg_FromChatDlgVco, 1024, 7}};
+  std::string text;
+  std::string word = Split(rest, text);
+  const Size* size = nullptr;
+  for (const Size& z : kSizes)
+    if (word == z.name) size = &z;
+  if (!size) {
+    text = rest;
+    for (const Size& z : kSizes)
+      if (!size && text.size() <= z.field) size = &z;
+    if (!size) size = &kSizes[2];
   }
-  auto* block = static_cast<uint8_t*>(m_core.AllocMem(type));
-  if (!block) return false;
+  if (text.empty()) return Refuse("chat", "the text is empty: chat CLASS:NUMBER [short|middle|long] TEXT");
+  ActChunkRecord a{};
+  m_core.GetActChunk(&a);
+  if (m_ui64ZVID == 0 || a.bSignedOut) return Refuse("chat", "no account is signed in");
+  if (m_core.LinkIndex(cls, zvid) < 0) return Refuse("chat", AccountText(cls, zvid) + " is no contact");
+  auto* block = static_cast<uint8_t*>(m_core.AllocMem(size->type));
+  if (!block) return Refuse("chat", "no memory block");
   uint8_t* data = block + 12;
+  std::memset(data, 0, 23 + size->field);
   std::memcpy(data, &cls, 2);
   std::memcpy(data + 8, &zvid, 8);
-  size_t n = text.size() < field ? text.size() : field;
+  size_t n = plat::GbkCutLength(text, size->field);
   std::memcpy(data + 23, text.data(), n);
-  m_core.PostMessage2(kServiceEnvironment, kClassHello, 0, 0, serviceNo, block, 23 + field, type);
+  m_core.PostMessage2(kServiceEnvironment, kClassHello, 0, 0, size->serviceNo, block, 23 + size->field, size->type);
   KeepChatRow(cls, zvid, true, text.substr(0, n));
-  Say("chat to " + AccountText(cls, zvid) + " (" + size + ", " + std::to_string(n) + " bytes) posted");
+  Say("chat to " + AccountText(cls, zvid) + " (" + size->name + ", " + std::to_string(n) + " bytes) posted");
+  if (n < text.size())
+    Say("the text was cut to " + std::to_string(n) + " of its " + std::to_string(text.size()) + " bytes");
   return true;
 }
 
@@ -710,6 +811,12 @@ bool Driver::OnWindowMessage(const plat::WindowMessage& m) {
                                                     : "offline";
     Say(std::to_string(m.message) + " account panel: " + AccountText(cls, zvid) + " " + what);
     if (block) m_core.FreeMem(1, block);
+    // Fallen offline by itself while signed in at the server: back, as a
+    // host would, from the saved sign-in.
+    if (m.message == kMsgWentOffline && m_bAtServerNow && m_bResignKept) {
+      m_bAtServerNow = false;
+      RetryLater("the account " + AccountText(cls, zvid) + " went offline");
+    }
     return true;
   }
   if (!block) return true;
@@ -737,6 +844,7 @@ void Driver::OnSplash(const plat::WindowMessage& m) {
   m_core.FreeMem(1, block);
   Say("2224 sign-in splash: " + AccountText(cls, zvid) + " result " + std::to_string(result) + ", success " +
       std::to_string(success));
+  if (m_tmSignInSent) m_tmSignInSent = 0;
   if (!success && result == 98) {
     // The core compared the password's check with the one kept here.
     HistoryActRecord h{};
@@ -746,9 +854,24 @@ void Driver::OnSplash(const plat::WindowMessage& m) {
     Say("the sign-in of " + AccountText(cls, zvid) + " on this machine was refused: " +
         (kept ? "wrong password" : "no remembered check for this account"));
     std::memset(&h, 0, sizeof(h));
-  } else if (!success) Say("the sign-in of " + AccountText(cls, zvid) + " was refused");
-  else if (result == 98) Say("signed in as " + AccountText(cls, zvid) + " without the server");
-  else Say("signed in at the server as " + AccountText(cls, zvid));
+  } else if (!success) {
+    Say("the sign-in of " + AccountText(cls, zvid) + " was refused" +
+        (result == 2 ? ": the account signed in elsewhere" : ""));
+    // A password the server refused, or a session it ended for a sign-in
+    // elsewhere, is not offered again by itself.
+    if (m_tmRetry) Say("not signing in again by itself");
+    ForgetSignIn();
+  } else if (result == 98) {
+    Say("signed in as " + AccountText(cls, zvid) + " without the server");
+    m_bAtServerNow = false;
+  } else {
+    Say("signed in at the server as " + AccountText(cls, zvid));
+    m_bAtServerNow = true;
+    m_ui32BackOffS = kBackOffFirstS;
+    m_tmRetry = 0;
+    // Fallen offline later, the account signs in again the offline way.
+    m_ui32SignInNo = kOfflineSignIn;
+  }
 }
 
 void Driver::OnRegister(const plat::WindowMessage& m) {

@@ -59,6 +59,7 @@ struct Core {
   bool (*ChatInitial)() = nullptr;
   bool (*ChatLoadFile)() = nullptr;
   bool (*ChatLoadXML)(int32_t, int32_t) = nullptr;
+  bool (*ChatRebuild)(int32_t, const char*) = nullptr;
   bool (*ChatKeepRow)(const char*, const TZvChatMsgChunk*) = nullptr;
   bool (*ChatCloseKept)(const char*) = nullptr;
   int32_t (*ChatRowCount)() = nullptr;
@@ -116,6 +117,8 @@ class Driver {
   bool QuitAsked() const { return m_quit; }
 
  private:
+  // Says why the command was not done (and what it takes); false.
+  bool Refuse(const std::string& command, const std::string& why);
   bool Account(const std::string& args);
   bool Contact(const std::string& args);
   bool RelaySlot(const std::string& args);
@@ -137,9 +140,15 @@ class Driver {
   bool PostToHello(uint32_t serviceNo, uint16_t type, const uint8_t* data, uint32_t len);
   // What the contact list and the link list tell the main form.
   bool OnContactMessage(const plat::WindowMessage& m);
-  // Posts the sign-in to the local linker (for the server once the hello
-  // server's address is known).
-  void SendSignIn();
+  // Posts the sign-in (130002, or 130001 for an account offline) to the
+  // local linker (for the server once the hello server's address is known).
+  void SendSignIn(uint32_t serviceNo);
+  void LookUpHelloServer();
+  // The kept server sign-in is sent again after the back-off (5 s, doubled
+  // each time up to 60 s), with a line and a log line saying why.
+  void RetryLater(const std::string& why);
+  // No sign-in is sent again by itself (signed out, refused).
+  void ForgetSignIn();
   void OnSplash(const plat::WindowMessage& m);
   void OnRegister(const plat::WindowMessage& m);
   // The chat row, sent or received, into the contact's chat history.
@@ -150,6 +159,7 @@ class Driver {
   uint16_t m_ui16SrvCls = 0;
   uint64_t m_ui64ZVID = 0;
   bool m_quit = false;
+  bool m_refusalSaid = false;  // the command under way said why it was not done
   bool m_atServer = false;  // the sign-in under way goes to the server
   bool m_remember = false;  // and its check is kept for a sign-in on this machine
   // The relays kept alive (class, number) until sign-out or turning offline.
@@ -162,9 +172,16 @@ class Driver {
   enum : int { kLookupNone, kLookupRunning, kLookupFound, kLookupFailed };
   std::atomic<int> m_lookup{kLookupNone};
   std::thread m_lookupThread;
-  // The offered digests of the sign-in under way, cleared once posted.
+  // The offered digests of the sign-in under way; a server sign-in's are
+  // kept to sign in again (m_bResignKept), a local one's cleared once posted.
   uint8_t m_abServerDigest[16] = {};
   uint8_t m_abCheckDigest[16] = {};
+  bool m_bResignKept = false;
+  bool m_bAtServerNow = false;       // the splash told of an accepted server sign-in
+  uint32_t m_ui32SignInNo = 130002;  // what the next server sign-in posts
+  uint32_t m_tmSignInSent = 0;       // tick count of the server sign-in awaiting its answer, 0: none
+  uint32_t m_tmRetry = 0;            // tick count when the kept sign-in goes again, 0: not planned
+  uint32_t m_ui32BackOffS = 5;
 };
 
 }  // namespace zvhost

@@ -30,7 +30,9 @@
 #include "host/companions.h"
 #include "host/driver.h"
 #include "host/httptaskscmd.h"
+#include "host/output.h"
 #include "host/parsecmd.h"
+#include "host/scaledclock.h"
 #include "platform/kernel/kobj.h"
 #include "platform/kernel/process.h"
 #include "platform/module.h"
@@ -59,6 +61,7 @@ struct Options {
   uint16_t udpPort = 0;
   bool commands = false;
   bool quiet = false;
+  uint32_t timeScale = 1;
   bool companions = true;
   std::vector<zvhost::ParseRequest> parses;
 };
@@ -92,6 +95,7 @@ void Usage() {
                "  --companions none     start and link none of socialhall, httptasks, sentinel\n"
                "  --display=x11         the companions' windows on the X display DISPLAY names (default: headless)\n"
                "  --quiet               no line per second about the passes\n"
+               "  --time-scale N        for tests: the clock runs N times faster, 1 to 100 (default 1)\n"
                "  --parse REQUEST KEY FILE  hand FILE to the page parser under the provider KEY and print\n"
                "                        the records (REQUEST: portal, rows, pages, list, search, related, or\n"
                "                        detail[:KIND] with the caller's kind 0-3, video by default);\n"
@@ -126,7 +130,15 @@ class CommandReader {
       int r = ::poll(&p, 1, 100);
       if (r <= 0) continue;
       ssize_t n = ::read(0, buf, sizeof(buf));
-      if (n <= 0) return;  // the end of the input: no more commands
+      if (n <= 0) {
+        // The end of the input ends the host as "quit" would.
+        {
+          std::lock_guard<std::mutex> g(m_mutex);
+          m_lines.push_back("quit");
+        }
+        plat::PostMessage(m_form, kMsgCommand, 0, 0);
+        return;
+      }
       pending.append(buf, static_cast<size_t>(n));
       for (size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
         std::string line = pending.substr(0, eol);
@@ -177,7 +189,7 @@ bool Parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool takesValue = a == "--program-folder" || a == "--run-ms" || a == "--load" || a == "--udp-port" ||
-                      a == "--companions";
+                      a == "--companions" || a == "--time-scale";
     if (takesValue && i + 1 >= argc) return bad(a + " needs a value");
     std::string v = takesValue ? argv[++i] : "";
     uint64_t n = 0;
@@ -191,6 +203,9 @@ bool Parse(int argc, char** argv, Options& o) {
     } else if (a == "--udp-port") {
       if (!Number(v, 1025, 65534, n)) return bad("--udp-port " + v + ": a port from 1025 to 65534");
       o.udpPort = static_cast<uint16_t>(n);
+    } else if (a == "--time-scale") {
+      if (!Number(v, 1, 100, n)) return bad("--time-scale " + v + ": a whole number from 1 to 100");
+      o.timeScale = static_cast<uint32_t>(n);
     } else if (a == "--commands") {
       o.commands = true;
     } else if (a == "--quiet") {
@@ -261,6 +276,9 @@ int main(int argc, char** argv) {
     plat::SetProgramFolder(opt.programFolder);
   }
   if (!opt.parses.empty()) return zvhost::RunParseRequests(opt.parses);
+  zvhost::InitOutput();
+  static zvhost::ScaledClock scaled(opt.timeScale);
+  if (opt.timeScale > 1) plat::SetClock(&scaled);
   std::printf("zvhost: program folder %s\n", plat::ProgramFolder().c_str());
 
   std::vector<plat::ModuleHandle> modules;
@@ -418,5 +436,6 @@ int main(int argc, char** argv) {
     std::printf("zvhost: core stopped after %llu passes (%llu with the watches)\n",
                 static_cast<unsigned long long>(passes.total), static_cast<unsigned long long>(passes.watches));
   std::printf("zvhost: stopped\n");
+  plat::SetClock(nullptr);
   return result;
 }

@@ -240,7 +240,7 @@ bool Run(const Parser& p, const ParseRequest& q) {
     if (served) PrintShortcuts(p);
   }
   if (!served) std::printf("zvhost: the page parser does not serve %s for %s\n", q.request.c_str(), key);
-  return true;
+  return served;
 }
 
 }  // namespace

@@ -5,22 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <ctime>
 #include <sstream>
 #include <vector>
 
 #include "common/records.h"
 #include "common/sharemsg.h"
+#include "host/output.h"
 #include "platform/files.h"
+#include "platform/gbk.h"
 
 namespace zvhost {
 
 namespace {
-
-void Say(const std::string& line) {
-  std::printf("zvhost: %s\n", line.c_str());
-  std::fflush(stdout);
-}
 
 // An entry of the core by name, as its type.
 template <typename F>
@@ -35,10 +33,20 @@ std::vector<std::string> Words(const std::string& text) {
   return out;
 }
 
-bool Number(const std::string& text, long long& out) {
-  char* end = nullptr;
-  out = std::strtoll(text.c_str(), &end, 10);
-  return !text.empty() && !*end;
+// A whole number within min..max: digits with an optional minus sign.
+bool Number(const std::string& text, long long& out, long long min = INT32_MIN, long long max = INT32_MAX) {
+  bool minus = !text.empty() && text[0] == '-';
+  size_t from = minus ? 1 : 0;
+  if (text.size() <= from || text.size() - from > 18) return false;
+  long long n = 0;
+  for (size_t i = from; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    n = n * 10 + (text[i] - '0');
+  }
+  if (minus) n = -n;
+  if (n < min || n > max) return false;
+  out = n;
+  return true;
 }
 
 // "own" is -1; CLASS:NUMBER the contact's index; false for an unknown one.
@@ -49,7 +57,8 @@ bool Who(plat::ModuleHandle m, const std::string& text, int32_t& index) {
   }
   size_t colon = text.find(':');
   long long cls, zvid;
-  if (colon == std::string::npos || !Number(text.substr(0, colon), cls) || !Number(text.substr(colon + 1), zvid))
+  if (colon == std::string::npos || !Number(text.substr(0, colon), cls, 0, 65535) ||
+      !Number(text.substr(colon + 1), zvid, 1, LLONG_MAX))
     return false;
   auto find = Entry<int32_t (*)(uint16_t, uint64_t)>(m, "ILink_GetLinkActResIndexBySrvClsZVID");
   index = find ? find(static_cast<uint16_t>(cls), static_cast<uint64_t>(zvid)) : -1;
@@ -72,9 +81,17 @@ bool Call(plat::ModuleHandle m, int32_t who, const std::string& own, const std::
 
 int32_t Now() { return static_cast<int32_t>(std::time(nullptr)); }
 
-bool SetUpdDt(plat::ModuleHandle m, int32_t who, const std::string& kind) {
-  return Call<void (*)(int32_t), bool (*)(int32_t, int32_t)>(m, who, "IActEnv_SetMy" + kind + "UpdDt",
-                                                              "ILink_SetLink" + kind + "UpdDt", Now());
+// The update time; an own kind is also marked changed, as the host's
+// setters do, and the value set is said.
+bool SetUpdDt(plat::ModuleHandle m, int32_t who, const std::string& kind, const std::string& whoText) {
+  int32_t t = Now();
+  if (!Call<void (*)(int32_t), bool (*)(int32_t, int32_t)>(m, who, "IActEnv_SetMy" + kind + "UpdDt",
+                                                            "ILink_SetLink" + kind + "UpdDt", t))
+    return false;
+  if (who < 0)
+    if (auto dirty = Entry<void (*)(uint8_t)>(m, ("IActEnv_SetMyDirty" + kind).c_str())) dirty(1);
+  Say(whoText + " " + kind + " set at " + std::to_string(t));
+  return true;
 }
 
 bool OpenStores(plat::ModuleHandle m) {
@@ -223,11 +240,16 @@ bool AddShortcut(plat::ModuleHandle m, const std::vector<std::string>& w) {
   return true;
 }
 
-bool Announce(plat::ModuleHandle m, const std::string& who) {
-  size_t colon = who.find(':');
-  long long cls, zvid;
-  if (colon == std::string::npos || !Number(who.substr(0, colon), cls) || !Number(who.substr(colon + 1), zvid))
+bool Announce(plat::ModuleHandle m, const std::string& who, std::string& why) {
+  int32_t index = -1;
+  if (who == "own" || !Who(m, who, index)) {
+    why = who + " is no contact: announce CLASS:NUMBER of a contact";
     return false;
+  }
+  size_t colon = who.find(':');
+  long long cls = 0, zvid = 0;
+  Number(who.substr(0, colon), cls, 0, 65535);
+  Number(who.substr(colon + 1), zvid, 1, LLONG_MAX);
   auto master = Entry<void (*)(ActMasterRecord*)>(m, "IActEnv_GetActMaster");
   auto alloc = Entry<void* (*)(int32_t)>(m, "VekorAllocMem");
   auto post = Entry<void (*)(uint16_t, uint16_t, uint16_t, uint64_t, uint32_t, void*, uint32_t, uint16_t)>(
@@ -334,7 +356,8 @@ bool MakePresenceDocuments(const std::string& accountFolder, const std::string& 
   return true;
 }
 
-bool PresenceCommand(plat::ModuleHandle m, const std::string& word, const std::string& args, bool& known) {
+bool PresenceCommand(plat::ModuleHandle m, const std::string& word, const std::string& args, bool& known,
+                     std::string& why) {
   known = true;
   std::vector<std::string> w = Words(args);
   if (word == "presence" && w.size() == 1) {
@@ -347,19 +370,39 @@ bool PresenceCommand(plat::ModuleHandle m, const std::string& word, const std::s
     return false;
   }
   int32_t who = -1;
+  auto noOne = [&](const std::string& text, const char* takes) {
+    why = text + " is neither \"own\" nor a contact: " + takes;
+    return false;
+  };
   if (word == "note") {
     size_t sp = args.find(' ');
-    if (sp == std::string::npos || !Who(m, args.substr(0, sp), who)) return false;
+    if (sp == std::string::npos) {
+      why = "note own|CLASS:NUMBER TEXT";
+      return false;
+    }
+    if (!Who(m, args.substr(0, sp), who)) return noOne(args.substr(0, sp), "note own|CLASS:NUMBER TEXT");
     std::string text = args.substr(sp + 1);
+    // The note's field holds 511 bytes: cut before a character it would split.
+    size_t n = plat::GbkCutLength(text, 511);
+    if (n < text.size()) Say("the note was cut to " + std::to_string(n) + " of its " + std::to_string(text.size()) + " bytes");
+    text.resize(n);
     return Call<void (*)(const char*), bool (*)(int32_t, const char*)>(m, who, "IActEnv_SetMyNote",
                                                                         "ILink_SetLinkNote", text.c_str()) &&
-           SetUpdDt(m, who, "Note");
+           SetUpdDt(m, who, "Note", args.substr(0, sp));
   }
   if (word == "minispace") {
     long long v[10];
-    if (w.size() != 11 || !Who(m, w[0], who)) return false;
+    static constexpr char kTakes[] = "minispace own|CLASS:NUMBER APPTYPE WALL COLOUR SHOWID PAGE1..PAGE6 (32-bit numbers)";
+    if (w.size() != 11) {
+      why = kTakes;
+      return false;
+    }
+    if (!Who(m, w[0], who)) return noOne(w[0], kTakes);
     for (size_t i = 0; i < 10; ++i)
-      if (!Number(w[i + 1], v[i])) return false;
+      if (!Number(w[i + 1], v[i])) {
+        why = w[i + 1] + " is no 32-bit number: " + kTakes;
+        return false;
+      }
     MiniSpaceCfgRecord c{};
     Call<void (*)(MiniSpaceCfgRecord*), bool (*)(int32_t, MiniSpaceCfgRecord*)>(m, who, "IActEnv_GetMyMiniSpaceCfg",
                                                                                 "ILink_GetLinkMiniSpaceCfg", &c);
@@ -370,13 +413,23 @@ bool PresenceCommand(plat::ModuleHandle m, const std::string& word, const std::s
     for (int p = 0; p < 6; ++p) c.pgmode[p] = static_cast<int32_t>(v[4 + p]);
     return Call<void (*)(const MiniSpaceCfgRecord*), bool (*)(int32_t, const MiniSpaceCfgRecord*)>(
                m, who, "IActEnv_SetMyMiniSpaceCfg", "ILink_SetLinkMiniSpaceCfg", &c) &&
-           SetUpdDt(m, who, "MiniSpaceCfg");
+           SetUpdDt(m, who, "MiniSpaceCfg", w[0]);
   }
   if (word == "userdoc") {
     long long v[4];
-    if (w.size() != 5 || !Who(m, w[0], who)) return false;
+    static constexpr char kTakes[] =
+        "userdoc own|CLASS:NUMBER ONLINERANK (0-65535) EXPERIENCE (32 bits, -2147483648-4294967295) SHARERANK "
+        "(0-65535) EXPERIENCE";
+    if (w.size() != 5) {
+      why = kTakes;
+      return false;
+    }
+    if (!Who(m, w[0], who)) return noOne(w[0], kTakes);
     for (size_t i = 0; i < 4; ++i)
-      if (!Number(w[i + 1], v[i])) return false;
+      if (!Number(w[i + 1], v[i], i % 2 ? INT32_MIN : 0, i % 2 ? 0xFFFFFFFFll : 0xFFFF)) {
+        why = w[i + 1] + " is out of its field's range: " + kTakes;
+        return false;
+      }
     UserDocRecord d{};
     d.ui16RankOnline = static_cast<uint16_t>(v[0]);
     d.ui32ExpertOnline = static_cast<uint32_t>(v[1]);
@@ -384,12 +437,12 @@ bool PresenceCommand(plat::ModuleHandle m, const std::string& word, const std::s
     d.ui32ExpertShare = static_cast<uint32_t>(v[3]);
     return Call<void (*)(const UserDocRecord*), bool (*)(int32_t, const UserDocRecord*)>(
                m, who, "IActEnv_SetMyUserDoc", "ILink_SetLinkUserDoc", &d) &&
-           SetUpdDt(m, who, "UserDoc");
+           SetUpdDt(m, who, "UserDoc", w[0]);
   }
   if (word == "minipage") return AddMiniPage(m, w);
   if (word == "recommurl") return AddRecommUrl(m, w);
   if (word == "shortcut") return AddShortcut(m, w);
-  if (word == "announce" && w.size() == 1) return Announce(m, w[0]);
+  if (word == "announce" && w.size() == 1) return Announce(m, w[0], why);
   if (word == "prsnitems" && w.size() == 1) return ShowItems(m, w[0]);
   known = false;
   return false;

@@ -25,9 +25,12 @@
 
 namespace zvhost {
 
-// False for a line it does not know or cannot do. Each value set also
-// gets the current time as its update time.
-bool PresenceCommand(plat::ModuleHandle core, const std::string& word, const std::string& args, bool& known);
+// False for a line it does not know or cannot do; why then says what was
+// wrong and what it takes, when it can. Each value set also gets the
+// current time as its update time; an own one is marked changed, so that
+// the keep-alive watch's regular announce tells it.
+bool PresenceCommand(plat::ModuleHandle core, const std::string& word, const std::string& args, bool& known,
+                     std::string& why);
 
 // Window message 2281 of the core: a contact's presence item of a kind was
 // stored. Prints "2281 presence kind K from CLASS:NUMBER" and the item as

@@ -10,16 +10,12 @@
 
 #include "common/records.h"
 #include "common/sharemsg.h"
+#include "host/output.h"
 #include "platform/gbk.h"
 
 namespace zvhost {
 
 namespace {
-
-void Say(const std::string& line) {
-  std::printf("zvhost: %s\n", line.c_str());
-  std::fflush(stdout);
-}
 
 template <typename F>
 F Entry(plat::ModuleHandle m, const char* name) {

@@ -348,7 +348,7 @@ contact 1:10001 18011 4 1
 presence open"
 printf '%s\n' "$contacts" "note own 今天天气很好, 欢迎来访 & <留言>" "note 1:10002 周末去爬山" "note 1:10001 \"引号\" 测试" \
   "minispace own 1002 3 1193046 7 1 2 3 4 5 0" "minispace 1:10002 1001 -1 16645629 1000 0 0 5 0 0 0" \
-  "userdoc own 70000 123 5 -9" "userdoc 1:10001 7 700 8 800" "presence save" quit | presence_host
+  "userdoc own 4464 123 5 -9" "userdoc 1:10001 7 700 8 800" "presence save" quit | presence_host
 cp "$install/carol/10021/LinkList.prsn.zv!" "$install/carol/first-save"
 printf '%s\n' "$contacts" "presence show" "presence save" quit | presence_host
 for f in "Account.prsn.zv!" "LinkList.prsn.zv!"; do

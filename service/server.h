@@ -57,6 +57,8 @@ struct Session {
 // The refusal of a sign-in: the same code for an unknown account and a
 // wrong digest, so that a refusal does not tell which accounts exist.
 inline constexpr uint16_t kSignInRefused = 1;
+// The refusal a session gets when a sign-in of its account elsewhere ended it.
+inline constexpr uint16_t kSignedInElsewhere = 2;
 
 class Server {
  public:

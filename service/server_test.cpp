@@ -267,9 +267,18 @@ TEST_F(ServiceTest, ANewSignInEndsTheOldSessionsOfItsAccountAndItsAddress) {
   SignIn(a);
   SignIn(b);
   uint32_t first = a.st.session;
-  // Alice again from another port: her first session ends.
+  // Alice again from another port: her first session ends, and her first
+  // client is told by a refusal on that session.
   Client a2 = Make(10001, 41005);
-  SignIn(a2);
+  std::vector<Outgoing> ended;
+  SignIn(a2, &ended);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].port, 41001);
+  ServerReply told = OpenReply(ended[0].bytes, 36, 152, true, kFixed);
+  ASSERT_TRUE(told.ok);
+  EXPECT_EQ(Get32(told.plain, 36), first);
+  EXPECT_EQ(told.plain[308], 0);
+  EXPECT_EQ(told.plain[306], kSignedInElsewhere);
   EXPECT_NE(a2.st.session, first);
   EXPECT_EQ(server.SessionOf(a.id)->port, 41005);
   EXPECT_TRUE(Send(a, KeepAlive(a)).empty());
@@ -409,7 +418,10 @@ TEST_F(ServiceTest, ACapturedSignInSentAgainFromElsewhereEndsNoSession) {
   // A sign-in of its own from elsewhere, proved, ends the earlier session.
   Client a2 = Make(10001, 41005);
   a2.seq = 40;
-  SignIn(a2);
+  std::vector<Outgoing> ended;
+  SignIn(a2, &ended);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].port, 41001);
   EXPECT_EQ(server.SessionOf(a.id)->port, 41005);
   EXPECT_TRUE(Said("ends its earlier session from 127.0.0.1:41001"));
 }

@@ -71,10 +71,15 @@ class ServiceTest : public ::testing::Test {
   }
 
   // Signs in and takes the session from the reply, as a client does.
-  void SignIn(Client& c) {
+  // An earlier session of the account elsewhere gets its notice too
+  // (ended, in ended).
+  void SignIn(Client& c, std::vector<Outgoing>* ended = nullptr) {
     std::vector<Outgoing> out = SignInRaw(c);
-    ASSERT_EQ(out.size(), 1u);
-    ServerReply r = OpenReply(out[0].bytes, 36, 152, true, kFixed);
+    ASSERT_FALSE(out.empty());
+    ASSERT_EQ(out.back().port, c.port);
+    if (ended) ended->assign(out.begin(), out.end() - 1);
+    else ASSERT_EQ(out.size(), 1u);
+    ServerReply r = OpenReply(out.back().bytes, 36, 152, true, kFixed);
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.plain[308], 1);
     c.st.session = Get32(r.plain, 36);

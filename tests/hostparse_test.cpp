@@ -137,6 +137,13 @@ TEST(HostParse, UnknownRequestOrMissingFile) {
                                        &status);
   EXPECT_NE(status, 0);
   EXPECT_NE(out.find("cannot map"), std::string::npos);
+  // A request the parser does not serve fails the run, the others still run.
+  out = zvtest::RunCommand("'" + bin + "zvhost' --program-folder '" + bin + "' --parse list no.such.site '" + Pages() +
+                               "no-list.html' --parse pages qiyi.list '" + Pages() + "qiyi-list.html'",
+                           &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("does not serve list for no.such.site"), std::string::npos) << out;
+  EXPECT_NE(out.find("pages: "), std::string::npos) << out;
 }
 
 }  // namespace

@@ -227,6 +227,17 @@ void SignUpFailed() {
   Post(kRegisterDialog, zvmsg::S2C_RegisterMasterAct_Result, block, 68, 2);
 }
 
+// A refusal while the account is signed in at the server and no sign-in
+// is under way: the server ended this session (the account signed in
+// elsewhere). The account goes offline at once, not after the silence.
+bool EndedElsewhere(uint16_t srvCls, uint64_t zvid) {
+  TZvActEnvConfig* env = ActEnv();
+  TZvUserDoc* doc = UserDoc();
+  TZvDevice* dev = Device();
+  return env && doc && dev && env->bSignedOut == 0 && env->bSignedIn != 0 && dev->bSignedInAtServer != 0 &&
+         zv::ServerSignInFlag() == 1 && doc->ui16SrvCls == srvCls && doc->ui64ZVID == zvid;
+}
+
 }  // namespace
 
 void CVcoLocalLinker::ProcS2C_LoginMasterAct_Return(const uint8_t* d) {
@@ -236,7 +247,15 @@ void CVcoLocalLinker::ProcS2C_LoginMasterAct_Return(const uint8_t* d) {
   uint16_t result = Get<uint16_t>(d, 106);
   uint8_t success = d[108];
   bool local = result == 98;
-  if (success && !AcceptSignIn(d, local)) return;
+  bool ended = !success && !local && EndedElsewhere(srvCls, zvid);
+  if (ended) {
+    zv::LogAppendF("CVcoLocalLinker::ProcS2C_LoginMasterAct_Return(): the server ended the session of %u:%llu "
+                   "(result %u): signed in elsewhere",
+                   static_cast<unsigned>(srvCls), static_cast<unsigned long long>(zvid), static_cast<unsigned>(result));
+    TurnOfflineReset();
+  } else if (success && !AcceptSignIn(d, local)) {
+    return;
+  }
 
   uint8_t* block = TakeBlock(1, kNoBlock);
   if (!block) return;
@@ -246,6 +265,8 @@ void CVcoLocalLinker::ProcS2C_LoginMasterAct_Return(const uint8_t* d) {
   Put<uint16_t>(r, 16, result);
   r[18] = success;
   Post(kLoginSplash, 110000, block, 19, 1);
+  // The splash learns why, so that a host does not sign in again.
+  if (ended) PostAccount(kAccountPannel, 110404, srvCls, zvid, kNoBlock);
   if (!success) return;
   if (!PostAccount(kAccountPannel, 110401, srvCls, zvid, kNoBlock) || local) return;
   zv::SetServerSignInFlag(1);

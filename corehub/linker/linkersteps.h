@@ -81,6 +81,9 @@ bool OpenAccountEnvironment();
 bool LoadStores();
 void FreeStores();
 void TurnOfflineReset();
+// The sign-out reset, the account panel told (110400) and, with toServer,
+// the sign-out sent to the server.
+void SignOutAccount(uint16_t srvCls, uint64_t zvid, bool toServer);
 // The device neither online nor signed in, its session and server times gone.
 void ResetDeviceOnlineState(TZvDevice* dev);
 // Runs the host's pending window messages once, never a nested pass.

@@ -85,8 +85,8 @@ constexpr Family kLoadedFamilies[] = {
 };
 
 void PostLogout(uint32_t panelNo, uint16_t srvCls, uint64_t zvid, const char* noBlock2, const char* noBlock3,
-                bool tellServer = true) {
-  if (!PostAccount(kAccountPannel, panelNo, srvCls, zvid, noBlock2) || !tellServer) return;
+                bool toServer = true) {
+  if (!PostAccount(kAccountPannel, panelNo, srvCls, zvid, noBlock2) || !toServer) return;
   uint8_t* block = TakeBlock(2, noBlock3);
   if (!block) return;
   Put<uint16_t>(block + c_ui32VekorMsgHeadSize, 0, srvCls);
@@ -146,6 +146,12 @@ void FreeStores() {
   IActEnv_SetStartLoadFlag(0);
 }
 
+void SignOutAccount(uint16_t srvCls, uint64_t zvid, bool toServer) {
+  zv::SignOutReset();
+  PostLogout(110400, srvCls, zvid, "CVcoLocalLinker::ProcLogoutZVNo() error: pcemsg2 == NULL",
+             "CVcoLocalLinker::ProcLogoutZVNo() error: pcemsg3 == NULL", toServer);
+}
+
 void ResetDeviceOnlineState(TZvDevice* dev) {
   dev->bOnline = 0;
   dev->bSignedInAtServer = 0;
@@ -201,11 +207,7 @@ void CVcoLocalLinker::ProcResetOnlineState(const uint8_t*) {
 void CVcoLocalLinker::ProcLogoutZVNo(const uint8_t* pData) {
   // An account signed in on this machine only was never at the server:
   // there is nothing to sign out there.
-  bool atServer = zv::ServerSignInFlag() != 0;
-  zv::SignOutReset();
-  PostLogout(110400, Get<uint16_t>(pData, 0), Get<uint64_t>(pData, 8),
-             "CVcoLocalLinker::ProcLogoutZVNo() error: pcemsg2 == NULL",
-             "CVcoLocalLinker::ProcLogoutZVNo() error: pcemsg3 == NULL", atServer);
+  SignOutAccount(Get<uint16_t>(pData, 0), Get<uint64_t>(pData, 8), zv::ServerSignInFlag() != 0);
 }
 
 void CVcoLocalLinker::ProcTurnOfflineActNo(const uint8_t* pData) {

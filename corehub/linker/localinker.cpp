@@ -113,6 +113,12 @@ bool SameDigest(const uint8_t* a, const uint8_t* b) {
   return diff == 0;
 }
 
+// A local sign-in opens only an account this machine has signed in at the
+// server, with the password it confirmed then.
+bool LocalPasswordConfirmed(const TZvAccountLog* entry, const uint8_t* offeredCheck) {
+  return entry && !zv::linker::IsZero(entry->abConfirmedCheckDigest, 16) && SameDigest(entry->abConfirmedCheckDigest, offeredCheck);
+}
+
 }  // namespace
 
 TVekorVcoLogEntry* ZvMakeLocalLinkerVco(uint16_t, uint16_t, uint64_t) { return new (std::nothrow) CVcoLocalLinker(); }
@@ -284,7 +290,22 @@ void CVcoLocalLinker::ProcLoginZVNo(const uint8_t* pData) {
   const uint8_t* offeredServer = pData + 16;
   const uint8_t* offeredCheck = pData + 32;
 
-  if (env->bSignedOut == 0) zv::SignOutReset();
+  // A local sign-in is checked before anything changes: a refused one
+  // leaves the open account as it is and only tells the splash.
+  bool local = LoginLinkServer() == 0;
+  int listed = list.IndexOf(ZvAccountKey(srvCls, zvid));
+  if (local && !LocalPasswordConfirmed(listed < 0 ? nullptr : list.Objects(listed), offeredCheck)) {
+    uint8_t reply[144] = {};
+    Put<uint16_t>(reply, 0, srvCls);
+    Put<uint64_t>(reply, 8, zvid);
+    Put<uint16_t>(reply, 106, 98);
+    ProcS2C_LoginMasterAct_Return(reply);
+    return;
+  }
+  if (env->bSignedOut == 0) {
+    TZvUserDoc* doc = UserDoc();
+    SignOutAccount(doc->ui16SrvCls, doc->ui64ZVID, env->bSignedIn != 0 && zv::ServerSignInFlag() != 0);
+  }
   SetUserDocAccount(srvCls, zvid, true);
   if (!MakeAccountFolder()) return;
   bool lnkMade = false;
@@ -335,20 +356,14 @@ void CVcoLocalLinker::ProcLoginZVNo(const uint8_t* pData) {
   bool ok = CreateAccountVcos();
   if (!ok) {
     zv::LogAppend("CVcoLocalLinker::ProcLoginZVNo(): 无法创建VCO");
-  } else if (LoginLinkServer() == 0) {
-    // A local sign-in opens only an account this machine has signed in at
-    // the server, with the password it confirmed then.
+  } else if (local) {
     uint8_t reply[144] = {};
     Put<uint16_t>(reply, 0, srvCls);
     Put<uint64_t>(reply, 8, zvid);
     Put<uint16_t>(reply, 106, 98);
-    ok = !added && !IsZero(entry->abConfirmedCheckDigest, 16) &&
-         SameDigest(entry->abConfirmedCheckDigest, entry->abOfferedCheckDigest);
-    if (ok) {
-      SetJustLoginFlag(1);
-      reply[108] = 1;
-      zv::SetServerSignInFlag(0);
-    }
+    reply[108] = 1;
+    SetJustLoginFlag(1);
+    zv::SetServerSignInFlag(0);
     ProcS2C_LoginMasterAct_Return(reply);
   } else {
     ok = PostSignInRequest(pData, "CVcoLocalLinker::ProcLoginZVNo() error: pcemsg4 == NULL");

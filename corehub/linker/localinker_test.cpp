@@ -191,6 +191,71 @@ TEST_F(LinkerTest, ALocalSignInOpensOnlyAnAccountWithItsConfirmedPassword) {
   EXPECT_EQ(Env().bSignedOut, 1);
 }
 
+// Signed in at the server with a contact: a local sign-in with a wrong
+// password leaves that session whole; the right one signs it out (panel
+// and server told) before it opens the account.
+TEST_F(LinkerTest, ALocalSignInWhileSignedInIsCheckedBeforeTheSessionIsTouched) {
+  SignInAtServer(1, 12345, kServer, kCheck);
+  ASSERT_TRUE(ILink_AddLinkActRes(1, 777, 1, "bob", "", 0, 255, ""));
+  const uint8_t wrong[16] = {0xC1};
+  posted.clear();
+  SignIn(1, 12345, kServer, wrong, false);
+  const lktest::Posted* splash = Find(110000);
+  ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(splash->data[18], 0);
+  EXPECT_EQ(posted.size(), 1u);  // nothing to the panel or the server
+  EXPECT_EQ(ILink_GetLinkActResCount(), 1);
+  EXPECT_EQ(Env().bSignedOut, 0);
+  EXPECT_EQ(Env().bSignedIn, 1);
+  EXPECT_EQ(Device().bSignedInAtServer, 1);
+  EXPECT_TRUE(ILinkList_GetValid());
+  EXPECT_EQ(g_pZvActEnvConfig->pUserDoc->ui64ZVID, 12345u);
+
+  posted.clear();
+  SignIn(1, 12345, kServer, kCheck, false);
+  std::vector<uint32_t> panel = PostedTo(6);
+  ASSERT_EQ(panel.size(), 2u);
+  EXPECT_EQ(panel[0], 110400u);
+  EXPECT_EQ(panel[1], 110401u);
+  EXPECT_EQ(PostedTo(1), std::vector<uint32_t>{zvsrvno::C2S_LogoutAct_FromLocVco});
+  EXPECT_EQ(Find(110000)->data[18], 1);
+  EXPECT_EQ(Env().bSignedIn, 0);
+
+  // Signed in locally: another local sign-in sends nothing to the server.
+  posted.clear();
+  SignIn(1, 12345, kServer, kCheck, false);
+  EXPECT_TRUE(PostedTo(1).empty());
+  EXPECT_EQ(PostedTo(6), (std::vector<uint32_t>{110400, 110401}));
+}
+
+// A refusal on the live session (the account signed in elsewhere) turns
+// the account offline at once; a refusal of a sign-in under way does not.
+TEST_F(LinkerTest, ARefusalOfTheLiveSessionTurnsItOfflineAtOnce) {
+  SignInAtServer(1, 12345, kServer, kCheck);
+  ASSERT_TRUE(ILink_AddLinkActRes(1, 777, 1, "bob", "", 0, 255, ""));
+  Data refused(144);
+  refused.Put<uint16_t>(0, 1).Put<uint64_t>(8, 12345).Put<uint16_t>(106, 2);
+  posted.clear();
+  ToLinker(100000, refused, 3);
+  EXPECT_EQ(PostedTo(6), std::vector<uint32_t>{110404});
+  ASSERT_NE(Find(110000), nullptr);  // the splash learns why
+  EXPECT_EQ(Find(110000)->At<uint16_t>(16), 2);
+  EXPECT_TRUE(PostedTo(1).empty());  // the server has no session to sign out of
+  EXPECT_EQ(Env().bSignedIn, 0);
+  EXPECT_EQ(Env().bSignedOut, 0);
+  EXPECT_EQ(Device().bSignedInAtServer, 0);
+  EXPECT_EQ(ILink_GetLinkActResCount(), 1);
+  EXPECT_TRUE(LogHas("signed in elsewhere"));
+
+  SignInAtServer(1, 12345, kServer, kCheck);
+  SignIn(1, 12345, kServer, kCheck, true);  // asked again: the answer is awaited
+  posted.clear();
+  ToLinker(100000, refused, 3);
+  EXPECT_TRUE(PostedTo(6).empty());
+  ASSERT_NE(Find(110000), nullptr);
+  EXPECT_EQ(Find(110000)->data[18], 0);
+}
+
 TEST_F(LinkerTest, AFailedSignInPutsBackTheAccountAFullListGaveUp) {
   for (uint64_t z = 1; z <= 30; ++z) Recent().AddObject(ZvAccountKey(1, z), new TZvAccountLog(1, z));
   // Without a local port the sign-in stops before it sends.

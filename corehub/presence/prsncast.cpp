@@ -15,6 +15,7 @@
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/dateconv.h"
 #include "corehub/storage/docskeleton.h"
+#include "platform/gbk.h"
 
 using H = EZvSegHandler;
 
@@ -301,7 +302,7 @@ void PutI32(void* rec, uint16_t off, int32_t v) { std::memcpy(static_cast<uint8_
 std::string GetText(const void* rec, const TZvRowField& f) { return std::string(FieldText(rec, f)); }
 void PutText(void* rec, const TZvRowField& f, std::string_view text) {
   char* p = static_cast<char*>(rec) + f.nOffset;
-  size_t n = std::min<size_t>(text.size(), f.nWidth - 1);
+  size_t n = text.size() < f.nWidth ? text.size() : plat::GbkCutLength(text, f.nWidth - 1);
   if (n) std::memcpy(p, text.data(), n);
   std::memset(p + n, 0, f.nWidth - n);
 }
@@ -559,16 +560,59 @@ bool IZvPresenceCast::ReadDocument() {
   return true;
 }
 
-void IZvPresenceCast::ReadActPrsnContainer(XmlNode cast) {
-  for (int32_t kind : {1, 3, 4}) ReadPrsnSegment(-1, cast, kind);
+namespace {
+
+// What the documents carry: the note, the configuration and the user
+// document, and the lists whose segment reader and writer share one row
+// form (recommended addresses, both shortcut lists), so that an owner's
+// lists outlive a restart.
+constexpr int32_t kDocumentKinds[] = {1, 3, 4, 9, 50, 51};
+
+// A list is read whole from its segment: what an earlier load left goes
+// first, or every load would add the rows again.
+void EmptyList(int32_t owner, int32_t kind) {
+  struct Ops {
+    int32_t kind;
+    int32_t (*ownCount)();
+    void (*ownDelete)(int32_t);
+    int32_t (*linkCount)(int32_t);
+    void (*linkDelete)(int32_t, int32_t);
+  };
+  static const Ops kOps[] = {
+      {9, &IActEnv_GetMyRecommUrlCount, &IActEnv_DeleteMyRecommUrl, &ILink_GetLinkRecommUrlCount,
+       [](int32_t c, int32_t i) { ILink_DeleteLinkRecommUrl(c, i); }},
+      {50, &IActEnv_GetMyRecommShortcutCount, &IActEnv_DeleteMyRecommShortcut, &ILink_GetLinkRecommShortcutCount,
+       [](int32_t c, int32_t i) { ILink_DeleteLinkRecommShortcut(c, i); }},
+      {51, &IActEnv_GetMyRecentVisitShortcutCount, &IActEnv_DeleteMyRecentVisitShortcut,
+       &ILink_GetLinkRecentVisitShortcutCount, [](int32_t c, int32_t i) { ILink_DeleteLinkRecentVisitShortcut(c, i); }},
+  };
+  for (const Ops& o : kOps) {
+    if (o.kind != kind) continue;
+    if (owner < 0) {
+      for (int32_t n = o.ownCount(); n > 0; n = std::min(n - 1, o.ownCount())) o.ownDelete(n - 1);
+    } else {
+      for (int32_t n = o.linkCount(owner); n > 0; n = std::min(n - 1, o.linkCount(owner))) o.linkDelete(owner, n - 1);
+    }
+  }
 }
+
+}  // namespace
+
+void IZvPresenceCast::ReadDocumentKinds(int32_t owner, XmlNode parent) {
+  for (int32_t kind : kDocumentKinds) {
+    EmptyList(owner, kind);
+    ReadPrsnSegment(owner, parent, kind);
+  }
+}
+
+void IZvPresenceCast::ReadActPrsnContainer(XmlNode cast) { ReadDocumentKinds(-1, cast); }
 
 void IZvPresenceCast::ReadPrsnCastContainer(XmlNode cast) {
   for (XmlNode man = cast.FindNode("sn_linkman", kQeloNamespace); man; man = man.NextSibling()) {
     if (man.NodeName() != "qelo:sn_linkman" || !man.HasChildNodes()) continue;
     int32_t index = NamedContact(man);
     if (index < 0) continue;
-    for (int32_t kind : {1, 3, 4}) ReadPrsnSegment(index, man, kind);
+    ReadDocumentKinds(index, man);
   }
 }
 
@@ -629,7 +673,7 @@ bool IZvPresenceCast::UpdateActPrsnContainer() {
   for (const char* name : kZvOwnSegmentNames)
     while (cast.RemoveFirstChild(name, kQeloNamespace)) {
     }
-  for (int32_t kind : {1, 3, 4}) WritePrsnSegment(-1, cast, kind);
+  for (int32_t kind : kDocumentKinds) WritePrsnSegment(-1, cast, kind);
   bDirty = 1;
   return SaveToFile();
 }
@@ -651,7 +695,7 @@ bool IZvPresenceCast::UpdatePrsnCastContainer() {
     if (!man) return false;
     man.SetAttribute("srvcls", std::to_string(chunk.ServiceClass));
     man.SetAttribute("zvid", std::to_string(chunk.ZVID));
-    for (int32_t kind : {1, 3, 4}) WritePrsnSegment(i, man, kind);
+    for (int32_t kind : kDocumentKinds) WritePrsnSegment(i, man, kind);
   }
   bDirty = 1;
   return SaveToFile();

@@ -81,6 +81,8 @@ class IZvPresenceCast : public IZvConfigBaseStorage {
   // the store is not whole: its saves keep the file.
   bool LoadXML() override;
 
+  // The kinds the documents carry, for one owner (-1: the own account).
+  void ReadDocumentKinds(int32_t owner, plat::XmlNode parent);
   void ReadActPrsnContainer(plat::XmlNode cast);
   void ReadPrsnCastContainer(plat::XmlNode cast);
   void ReadPrsnSegment(int32_t index, plat::XmlNode parent, int32_t kind);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -176,6 +178,57 @@ TEST_F(PrsnCastTest, OwnDocumentRoundTripsAndSavesTheSameBytesTwice) {
   EXPECT_EQ(static_cast<int32_t>(d.ui32ExpertOnline), -3);
   EXPECT_EQ(d.ui32ExpertShare, 999u);
   ASSERT_TRUE(store->UpdateActPrsnContainer());
+  EXPECT_EQ(Read(Path(true)), first);
+}
+
+// The recommended addresses and both shortcut lists, own and a contact's,
+// go into the documents and come back from them; a second load does not
+// add them again.
+TEST_F(PrsnCastTest, ListKindsOutliveASaveAndALoad) {
+  AddContacts(1);
+  ASSERT_TRUE(IActEnv_AddMyRecommUrl(0, "推荐", "http://own.example/", "", 1267798029));
+  ASSERT_TRUE(IActEnv_AddMyRecommUrl(1, "second", "http://own.example/2", "", 1267798030));
+  ASSERT_TRUE(IActEnv_AddMyRecommShortcut(1, "me", 1267798031));
+  ASSERT_TRUE(IActEnv_AddMyRecentVisitShortcut(2, "me", 1267798032));
+  ASSERT_TRUE(ILink_AddLinkRecommUrl(0, 0, "他的", "http://link.example/", "", 1267798033));
+  ASSERT_TRUE(ILink_AddLinkRecentVisitShortcut(0, 3, "him", 1267798034));
+  IActEnv_SetMyRecommUrlUpdDt(1300000000);
+  // Both stores open at once, as a signed-in account has them.
+  auto open = [this](bool own) {
+    auto s = std::make_unique<IZvPresenceCast>(Path(own), Doc(own ? kOwnChunk : kLinkChunk));
+    EXPECT_TRUE(s->Initial());
+    EXPECT_TRUE(s->LoadFile());
+    return s;
+  };
+  for (bool own : {true, false})
+    ASSERT_TRUE(plat::WriteFile(Path(own), Read(Base() + "Template/" + (own ? zv::kOwnPrsnFile : zv::kLinkPrsnFile))));
+  auto own = open(true);
+  auto links = open(false);
+  ASSERT_TRUE(own->UpdateActPrsnContainer());
+  ASSERT_TRUE(links->UpdatePrsnCastContainer());
+  for (bool o : {true, false}) EXPECT_TRUE(WellFormed(Read(Path(o)))) << o;
+  EXPECT_EQ(std::system(("xmllint --noout '" + Path(true) + "' '" + Path(false) + "'").c_str()), 0);
+
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    ASSERT_TRUE(own->LoadXML());
+    ASSERT_TRUE(links->LoadXML());
+    EXPECT_EQ(IActEnv_GetMyRecommUrlCount(), 2);
+    EXPECT_EQ(IActEnv_GetMyRecommShortcutCount(), 1);
+    EXPECT_EQ(IActEnv_GetMyRecentVisitShortcutCount(), 1);
+    EXPECT_EQ(ILink_GetLinkRecommUrlCount(0), 1);
+    EXPECT_EQ(ILink_GetLinkRecommShortcutCount(0), 0);
+    EXPECT_EQ(ILink_GetLinkRecentVisitShortcutCount(0), 1);
+  }
+  EXPECT_EQ(OwnTime(&IActEnv_GetMyRecommUrlUpdDt), 1300000000);
+  ShareMsgRecord r{};
+  ASSERT_TRUE(IActEnv_GetMyRecommUrlByIndex(0, &r));
+  EXPECT_STREQ(r.Body.Text.szTitle, "推荐");
+  EXPECT_STREQ(r.Body.Text.szUrl, "http://own.example/");
+  ASSERT_TRUE(ILink_GetLinkRecentVisitShortcutByIndex(0, 0, &r));
+  EXPECT_EQ(r.tmMsgDtTm, 1267798034);
+  std::string first = Read(Path(true));
+  ASSERT_TRUE(own->UpdateActPrsnContainer());
   EXPECT_EQ(Read(Path(true)), first);
 }
 

@@ -73,6 +73,27 @@ int CVcoHello::PackC2C_Ack(const uint8_t* p, uint16_t ui16SenderSrvCls, uint32_t
   return 1;
 }
 
+int ZvPackPeerAckByRoad(CVcoHello& hello, const uint8_t* p, uint16_t senderCls, uint64_t senderZvid,
+                        THelSendEntry& prepared) {
+  uint32_t code = p ? PkgU32(p, 44) : 0;
+  uint32_t ip = prepared.ui32PeerIP;
+  uint16_t port = prepared.ui16PeerPort;
+  LinkChunkRecord c;
+  bool straight = ((code >= zvwire::C2C_ShortMsg && code <= zvwire::C2C_LongMsg) ||
+                   (code >= zvwire::C2C_PrsnUpdated_DateTime && code <= zvwire::C2C_PrsnRequest_Data)) &&
+                  ZvGetContactChunk(senderCls, senderZvid, c) && c.bLinkAlive &&
+                  (c.bViaServerRelay != 0 || c.nHandshakeType == 4) &&
+                  ((ip == c.ui32PublicIP && port == c.ui16PublicPort) || (ip == c.ui32LanIP && port == c.ui16LanPort));
+  if (!straight)
+    return hello.PackC2C_Ack(p, senderCls, static_cast<uint32_t>(senderZvid), static_cast<uint32_t>(senderZvid >> 32),
+                             prepared);
+  uint8_t* b = TakePlainBlock();
+  if (!b) return 0;
+  prepared.ui32PlainBodySize = zv::ZvBuildPeerAck(p, senderCls, senderZvid, b);
+  prepared.pPackagePlain = b;
+  return 1;
+}
+
 void CVcoHello::UnpackC2C_Ack(const THelRecvEntry& entry) {
   const uint8_t* p = entry.pPackage;
   const TZvClientHead head(p, ZvRecvLength(entry));

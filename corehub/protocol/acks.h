@@ -19,3 +19,11 @@ using TZvRelayAckFn = void (*)(CVcoHello& hello, const uint8_t* pRecvPackage, co
 // Through the server relay: contacts with the server-relay flag or link mode 4.
 void ZvSetServerRelayAck(TZvRelayAckFn fn);
 // The relay-peer sibling is set in relaypeerhooks.h.
+
+// The acknowledgement of a chat or presence package of a reached contact
+// that came straight from the contact's own address goes straight back
+// there, whatever relay road the contact's record still names: that road
+// may be the one that broke (a server that lost the session). Otherwise as
+// CVcoHello::PackC2C_Ack. prepared holds the datagram's source.
+int ZvPackPeerAckByRoad(CVcoHello& hello, const uint8_t* p, uint16_t senderCls, uint64_t senderZvid,
+                        THelSendEntry& prepared);

@@ -284,7 +284,15 @@ int32_t PackContactMessage(CVcoHello& hello, const uint8_t* pData, THelSendEntry
   uint32_t code = e.ui32WireCode;
   size_t at = IsChat(code) ? 0 : 16;  // presence: the own account first
   LinkChunkRecord c;
-  if (!ZvGetContactChunk(PkgU16(pData, at), PkgU64(pData, at + 8), c)) return 0;
+  // A chat that cannot go is told, never taken for sent.
+  if (!g_pZvActEnvConfig || g_pZvActEnvConfig->bSignedOut) {
+    ZvChatRefused(code, pData, "no account is signed in");
+    return 0;
+  }
+  if (!ZvGetContactChunk(PkgU16(pData, at), PkgU64(pData, at + 8), c)) {
+    ZvChatRefused(code, pData, "no such contact");
+    return 0;
+  }
   EZvPeerRoute route = PeerRoute(c, EZvPeerKind::ChatOrPresence);
   // A package that goes nowhere for want of blocks must not pass for sent.
   const TZvPoolShortage shortage;
@@ -296,6 +304,7 @@ int32_t PackContactMessage(CVcoHello& hello, const uint8_t* pData, THelSendEntry
   };
   switch (route) {
     case EZvPeerRoute::Fail:
+      ZvChatRefused(code, pData, "the contact has no road yet");
       return 0;
     case EZvPeerRoute::ServerRelay:
       bSendHere = 0;
@@ -307,6 +316,7 @@ int32_t PackContactMessage(CVcoHello& hello, const uint8_t* pData, THelSendEntry
         if (!fn(hello, pData, e, c) && refused()) return 0;
         return 1;
       }
+      ZvChatRefused(code, pData, "no relay road for it");
       return 0;
     default:
       break;

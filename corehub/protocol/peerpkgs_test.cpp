@@ -145,13 +145,16 @@ TEST_F(PeerPackerTest, ChatTakesTheRouteOfTheContact) {
       EXPECT_EQ(ready[0].ui32WireCode, 630702u);
     }
   }
-  // Someone outside the contact list gets nothing.
+  // Someone outside the contact list gets nothing; the log says why.
   SetLink(0, 0);
+  NewLogLines();
   THelSendEntry e;
   int32_t here = 1;
   EXPECT_EQ(Pack(130100, ChatData(130100, "hi", 1, 999), e, here), 0);
   EXPECT_EQ(e.pPackagePlain, nullptr);
-  EXPECT_TRUE(NewLogLines().empty());
+  std::vector<std::string> lines = NewLogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("chat to 1:999 not sent: no such contact"), std::string::npos) << lines[0];
 }
 
 TEST_F(PeerPackerTest, PresencePackagesCarryTheSenderOfTheirPayload) {
@@ -520,7 +523,7 @@ class ChatRoadTest : public prtest::ProtocolTest {
   void SetUp() override {
     ProtocolTest::SetUp();
     ASSERT_TRUE(VekorSysInitialWidgetVCOs());
-    AddContact(kContactCls, kContact);
+    m_contact = AddContact(kContactCls, kContact);
     plat::SetMessagePoster(&m_poster);
   }
   void TearDown() override {
@@ -530,7 +533,51 @@ class ChatRoadTest : public prtest::ProtocolTest {
     ProtocolTest::TearDown();
   }
   srvtest::RecordingPoster m_poster;
+  int m_contact = -1;
 };
+
+// A chat that has no road is told to the main form at once as a send
+// failure with its text, never taken for sent.
+TEST_F(ChatRoadTest, AChatWithoutARoadIsToldAtOnce) {
+  struct Case {
+    const char* name;
+    uint64_t to;
+    int32_t mode;
+    bool signedIn;
+  } cases[] = {
+      {"no contact", 999, 0, true}, {"no road yet", kContact, -1, true}, {"signed out", kContact, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_poster.posted.clear();
+    LinkChunkRecord r = Contact(m_contact);
+    r.nHandshakeType = c.mode;
+    r.bViaServerRelay = 0;
+    ASSERT_TRUE(ILink_SetChunk(m_contact, &r));
+    SetSignedState(c.signedIn ? 0 : 1, 0);
+    auto* block = static_cast<uint8_t*>(VekorAllocMem(2));
+    ASSERT_NE(block, nullptr);
+    std::memset(block + c_ui32VekorMsgHeadSize, 0, 63);
+    PkgPutU16(block + c_ui32VekorMsgHeadSize, 0, kContactCls);
+    PkgPutU64(block + c_ui32VekorMsgHeadSize, 8, c.to);
+    std::memcpy(block + c_ui32VekorMsgHeadSize + 23, "lost?", 5);
+    THelMsgEntry n{130100, 2, block, nullptr, nullptr};
+    THelSendEntry e{};
+    EXPECT_EQ(m_hello->MsgEncoder(n, e), 0);
+    VekorFreeMem(2, block);
+    for (int i = 0; i < 3; ++i) VekorMsgDispatch();
+    int told = 0;
+    for (const srvtest::Posted& m : m_poster.posted) {
+      if (m.message != 2272 || !m.lParam) continue;
+      ++told;
+      const auto* d = reinterpret_cast<const uint8_t*>(m.lParam) + c_ui32VekorMsgHeadSize;
+      EXPECT_EQ(PkgU64(d, 8), c.to);
+      EXPECT_EQ(std::memcmp(d + 24 + 5, "lost?", 6), 0);
+      VekorFreeMem(7, reinterpret_cast<void*>(m.lParam));
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(m_hello->m_ui32SendCount, 0u);
+  }
+}
 
 TEST_F(ChatRoadTest, ReceivedChatReachesTheMainFormWithItsText) {
   struct Case {

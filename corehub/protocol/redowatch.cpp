@@ -98,10 +98,11 @@ bool Decide(CVcoHello& hello, THelSendEntry& e) {
     THelMsgEntry node{code, e.ui16SizeClass, nullptr, &e, nullptr};
     return hello.PutHelloMsgQueue(node) != 0;
   }
+  // A chat given up is told, also when a server-relay wrapper carried it.
   if (code == zvwire::C2C_SendSegment)
     CWatchTimeOut4RedoThread::OnUriSegmentFailure(e);
-  else if (IsChat(code))
-    CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure(e);
+  else
+    CWatchTimeOut4RedoThread::PostChatFailureOf(e);
   return false;
 }
 
@@ -240,6 +241,22 @@ void ZvPackRefusedForBlocks(uint32_t code, int pool, const uint8_t* pData, const
   THelSendEntry e{};
   e.ui32WireCode = code;
   e.ui16SizeClass = cls;
+  e.pPackagePlain = plain;
+  CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure(e);
+}
+
+void ZvChatRefused(uint32_t code, const uint8_t* pData, const char* why) {
+  if (!IsChat(code) || !pData) return;
+  LinkChunkRecord c{};
+  c.ServiceClass = PkgU16(pData, 0);
+  c.ZVID = PkgU64(pData, 8);
+  LogBoundedF("CVcoHello::MsgEncoder() chat to %u:%llu not sent: %s", static_cast<unsigned>(c.ServiceClass),
+              static_cast<unsigned long long>(c.ZVID), why);
+  uint8_t plain[PlainSize(3)] = {};
+  if (!ZvBuildPeerMessage(code, pData, c, 0, false, plain)) return;
+  THelSendEntry e{};
+  e.ui32WireCode = code;
+  e.ui16SizeClass = static_cast<uint16_t>(1 + (code - zvwire::C2C_ShortMsg));
   e.pPackagePlain = plain;
   CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure(e);
 }

@@ -59,6 +59,9 @@ class TZvPoolShortage {
 // names the pool, and a chat is told to the user as the resend watch tells
 // one it gives up (101500).
 void ZvPackRefusedForBlocks(uint32_t ui32WireCode, int nPool, const uint8_t* pData, const LinkChunkRecord& contact);
+// A chat that has no road at all (no such contact, no account open, a link
+// mode that sends nothing) is told at once as one given up, with a log line.
+void ZvChatRefused(uint32_t ui32WireCode, const uint8_t* pData, const char* pszWhy);
 // The same for an entry whose plain package exists but that found no wire
 // block: a chat or presence package, or a server-relay wrapper of one.
 void ZvEncapsuleRefusedForBlocks(const THelSendEntry& entry, int nPool);

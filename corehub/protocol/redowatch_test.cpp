@@ -251,6 +251,34 @@ TEST_F(RedoWatchTest, RelayResendGoesThroughTheServer) {
   EXPECT_EQ(Used(10), 0u);
 }
 
+// A server-relay wrapper that the server never answers: given up at its
+// last count, the chat it carried is told once; a presence notice is not.
+TEST_F(RedoWatchTest, AServerRelayWrapperGivenUpTellsTheChatItCarried) {
+  PeerPkg chat = Chat(640301, "via server");
+  chat.U16(68, kContactCls).U64(72, kContact).From(kMySrvCls, kMyZVID);
+  std::vector<uint8_t> wrapped = chat.EncryptedWire(kFixedPassphrase);
+  auto wrapper = [&](uint32_t inner, uint32_t seq) {
+    THelSendEntry* e = AddEntry(630702, 1, 22, Now(), seq);
+    std::memcpy(e->pPackagePlain + 212, wrapped.data(), wrapped.size());
+    PkgPutU32(e->pPackagePlain, 212 + 44, inner);
+  };
+  wrapper(640301, 401);
+  wrapper(640401, 402);
+  m_clock.Advance(10000);
+  Watch();
+  EXPECT_TRUE(PutBack().empty());
+  ASSERT_EQ(Failures(), 1u);
+  Image w(1350);
+  w.U16(0, kContactCls).U64(8, kContact).U8(24, 0x20).U8(25, 0).U8(26, 40).Put(29, chat.plain.data() + 220, 40);
+  ExpectImage(Received().back().data.data(), w, 0, "101500 of a wrapped chat");
+  EXPECT_EQ(g_phtRedoUdpPkg->NodeCount(), 0u);
+  EXPECT_EQ(Used(10), 0u);
+  // Nothing is left to tell it again.
+  m_clock.Advance(10000);
+  Watch();
+  EXPECT_EQ(Failures(), 1u);
+}
+
 TEST_F(RedoWatchTest, GivenUpWithoutAMessage) {
   // A keep-alive, a URI-task segment and a presence notice at their last
   // count: freed at their time, nothing told, nothing sent.

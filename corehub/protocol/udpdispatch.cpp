@@ -4,6 +4,7 @@
 
 #include "common/log.h"
 #include "common/wirecodes.h"
+#include "corehub/protocol/acks.h"
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/redowatch.h"
@@ -126,8 +127,7 @@ void PeerPackage(CVcoHello& hello, const THelRecvEntry& e, const TPeerNames& n, 
   if (ackWanted || reAck) {
     THelSendEntry* se = NewAckEntry(zvwire::C2C_Ack, e, head.DeviceWord1(), head.DeviceWord2(), n.direct);
     if (!se) return;
-    if (hello.PackC2C_Ack(p, n.senderCls, static_cast<uint32_t>(n.senderId), static_cast<uint32_t>(n.senderId >> 32),
-                          *se))
+    if (ZvPackPeerAckByRoad(hello, p, n.senderCls, n.senderId, *se))
       QueueAck(hello, zvwire::C2C_Ack, se);
     else
       CVcoHello::FreeSendEntryPlain(se, 0);

@@ -192,6 +192,31 @@ TEST_F(DispatchTest, ContactsBehindRelaysGetNoDirectAcknowledgement) {
   EXPECT_TRUE(NewLogLines().empty());
 }
 
+// A reached contact whose record still names the server relay, and whose
+// chat came straight from its own address: the acknowledgement goes
+// straight back, not by a relay that may have lost the session.
+TEST_F(DispatchTest, AReachedContactsStraightChatIsAcknowledgedStraightBack) {
+  ScopedUnpacker u(640301, &Record);
+  struct Case {
+    int32_t mode, viaServerRelay;
+  } cases[] = {{4, 0}, {1, 1}};
+  uint32_t seq = 900;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.mode);
+    LinkChunkRecord c = Contact(m_contact);
+    c.nHandshakeType = k.mode;
+    c.bViaServerRelay = k.viaServerRelay;
+    c.bLinkAlive = 1;
+    ASSERT_TRUE(ILink_SetChunk(m_contact, &c));
+    RingFromPeer(Chat(0, kContact, ++seq));
+    Dispatch();
+    std::vector<THelSendEntry> ready = TakeReadyEntries();
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].ui32WireCode, 640201u);
+    EXPECT_EQ(ready[0].ui16PeerPort, m_peerPort);
+  }
+}
+
 TEST_F(DispatchTest, SignInReplyAdoptsTheServersSessionNumberWhileTheOwnIsTemporary) {
   ScopedUnpacker u(600102, &Record);
   SetDeviceSession(-95000);

@@ -97,7 +97,11 @@ std::shared_ptr<TZvKeptChat> Open(const char* contact, const std::string& path) 
   auto k = std::make_shared<TZvKeptChat>();
   k->path = path;
   k->store = std::make_unique<IZvChatHistory>(path, &k->doc);
-  if (!k->store->Initial() || !k->store->LoadFile()) return nullptr;
+  if (!k->store->Initial() || !k->store->LoadFile()) {
+    // A row that is not kept is never silent.
+    zv::LogAppendF("IChatHistory: cannot open %s: it cannot be read", path.c_str());
+    return nullptr;
+  }
   return k;
 }
 

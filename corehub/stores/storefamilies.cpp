@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/log.h"
 #include "common/msgnodes.h"
 #include "common/records.h"
 #include "corehub/api/actenv_exports.h"
@@ -328,13 +329,33 @@ bool IChatHistory_New(const char* contact) {
 }
 bool IChatHistory_GetValid() { return GetValid(F::ChatHistory); }
 bool IChatHistory_Initial() { return Initial(F::ChatHistory); }
-bool IChatHistory_LoadFile() { return LoadFile(F::ChatHistory); }
+namespace {
+// A chat history that cannot be read or written is said in the log, with
+// the file and what is wrong with it, so that a lost row is never silent.
+void LogChatHistoryFailure(const char* what) {
+  IZvXMLDocStorage* s = Store(F::ChatHistory);
+  std::string path = s ? s->m_strFullPath : std::string("(no chat history open)");
+  const char* why = !s ? "no account folder"
+                    : plat::FolderExists(path) ? "a folder stands in its place"
+                    : !plat::FileExists(path) ? "the file is missing"
+                                               : "it cannot be read or written (read-only folder, disk full or bad content)";
+  zv::LogAppendF("IChatHistory: %s %s: %s", what, path.c_str(), why);
+}
+}  // namespace
+
+bool IChatHistory_LoadFile() {
+  bool ok = LoadFile(F::ChatHistory);
+  if (!ok) LogChatHistoryFailure("cannot open");
+  return ok;
+}
 bool IChatHistory_LoadXML(int32_t firstRow, int32_t lastRow) {
   if (IZvChatHistory* chat = Chat()) {
     chat->nFirstRowNo = firstRow;
     chat->nLastRowNo = lastRow;
   }
-  return LoadXML(F::ChatHistory);
+  bool ok = LoadXML(F::ChatHistory);
+  if (!ok) LogChatHistoryFailure("cannot read the rows of");
+  return ok;
 }
 bool IChatHistory_RebuildXML() { return RebuildXML(F::ChatHistory); }
 bool IChatHistory_Update2DiskCache() { return Update(F::ChatHistory); }
@@ -343,11 +364,13 @@ void IChatHistory_Free() { Free(F::ChatHistory); }
 bool IChatHistory_AddMsgRow2DiskCache(const TZvChatMsgChunk* row) {
   IZvChatHistory* chat = Chat();
   if (!chat || !row) return false;
+  bool kept = false;
   try {
-    return chat->AddMsgRow2DiskCache(*row);
+    kept = chat->AddMsgRow2DiskCache(*row);
   } catch (...) {
-    return false;
   }
+  if (!kept) LogChatHistoryFailure("cannot save a row to");
+  return kept;
 }
 int32_t IChatHistory_GetRowCount() {
   IZvChatHistory* chat = Chat();
@@ -389,7 +412,11 @@ bool IChatHistory_Rebuild(int32_t deleteFlag, const char* contact) {
     VekorMessageBox("系统配置模板丢失，请重新安装MV，或恢复所有模板文件   ", "错误", plat::kMbIconStop);
     return false;
   }
-  return VekorCopyFile(from, path) == 1;
+  if (VekorCopyFile(from, path) == 1) return true;
+  zv::LogAppendF("IChatHistory: cannot open %s: %s", path.c_str(),
+                 plat::FolderExists(path) ? "a folder stands in its place"
+                                          : "it cannot be made from its template (read-only folder or disk full)");
+  return false;
 }
 
 // The portal casts.

@@ -41,6 +41,13 @@ Child::~Child() {
 }
 
 bool Child::Start(const std::string& program, const std::vector<std::string>& args) {
+  if (m_pid > 0) return false;
+  // Started again after it finished: what the last run wrote is gone.
+  if (m_outFd >= 0) close(m_outFd);
+  m_outFd = -1;
+  m_out.clear();
+  m_scanned = 0;
+  m_eof = false;
   int in[2], out[2];
   if (pipe(in) != 0) return false;
   if (pipe(out) != 0) {

@@ -18,7 +18,8 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  // Starts the program with the arguments; false when it cannot start.
+  // Starts the program with the arguments; false when it cannot start or
+  // still runs. After Finish it starts afresh, its earlier output dropped.
   bool Start(const std::string& program, const std::vector<std::string>& args);
   // Writes one line (a line end is added).
   bool Send(const std::string& line);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -55,6 +57,7 @@ class HostsTest : public ::testing::Test {
     Account account;
     std::string program;
     int port = 0;
+    std::vector<std::string> args;  // more options for zvhost
     Child child;
   };
 
@@ -92,13 +95,28 @@ class HostsTest : public ::testing::Test {
       text += "1, " + number + ", " + a.digest + ", " + a.nickname + ", " + other + "\n";
     }
     ASSERT_TRUE(plat::WriteFile(accounts, text));
-    std::vector<std::string> args{"--port", "0", "--accounts", accounts};
-    if (!addressLists) args.push_back("--no-address-lists");
-    ASSERT_TRUE(m_service.Start(folder + "zvservice", args));
+    m_serviceArgs = {"--accounts", accounts};
+    if (!addressLists) m_serviceArgs.push_back("--no-address-lists");
+    RunService(folder + "zvservice", 0);
+  }
+
+  // Ends the service (its sessions are gone with it) and starts it again
+  // on the same port.
+  void RestartService() {
+    ASSERT_GT(m_service.Pid(), 0);
+    ASSERT_EQ(::kill(m_service.Pid(), SIGTERM), 0);
+    EXPECT_EQ(m_service.Finish(kWaitMs), 0) << m_service.Output();
+    RunService(m_install.install() + "service/zvservice", m_servicePort);
+  }
+
+  void RunService(const std::string& program, int port) {
+    std::vector<std::string> args{"--port", std::to_string(port)};
+    args.insert(args.end(), m_serviceArgs.begin(), m_serviceArgs.end());
+    ASSERT_TRUE(m_service.Start(program, args));
     std::string line = m_service.WaitFor("listening on", kWaitMs);
-    unsigned port = 0;
-    ASSERT_EQ(std::sscanf(line.c_str(), "zvservice: listening on 127.0.0.1:%u", &port), 1) << line;
-    m_servicePort = int(port);
+    unsigned got = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "zvservice: listening on 127.0.0.1:%u", &got), 1) << line;
+    m_servicePort = int(got);
   }
 
   // Started in its install (made the first time), the account set.
@@ -111,8 +129,10 @@ class HostsTest : public ::testing::Test {
   static void Launch(Host& h) {
     int wanted = FreeUdpPort();
     ASSERT_GT(wanted, 1024);
-    ASSERT_TRUE(h.child.Start(BinDir() + "zvhost", {"--program-folder", h.program, "--udp-port",
-                                                    std::to_string(wanted), "--commands", "--quiet"}));
+    std::vector<std::string> args{"--program-folder", h.program, "--udp-port", std::to_string(wanted), "--commands",
+                                  "--quiet"};
+    args.insert(args.end(), h.args.begin(), h.args.end());
+    ASSERT_TRUE(h.child.Start(BinDir() + "zvhost", args));
     // The core moves on when the port was taken meanwhile: it says which.
     std::string line = h.child.WaitFor("core threads running, UDP port ", kWaitMs);
     ASSERT_FALSE(line.empty()) << h.child.Output();
@@ -192,6 +212,7 @@ class HostsTest : public ::testing::Test {
 
   TempInstall m_install;
   Child m_service;
+  std::vector<std::string> m_serviceArgs;  // beside its port
   int m_servicePort = 0;
 };
 

@@ -1,0 +1,45 @@
+#include "host/output.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+
+#include "platform/gbk.h"
+#include "platform/msgbox.h"
+
+namespace zvhost {
+
+namespace {
+
+bool g_utf8 = false;
+
+// The headless box, in the encoding of the rest of the output.
+class BoxToStandardError : public plat::MessageBoxSink {
+ public:
+  int Show(const std::string& text, const std::string& caption, unsigned style) override {
+    std::fprintf(stderr, "[%s] %s\n", ForOutput(caption).c_str(), ForOutput(text).c_str());
+    return plat::DefaultAnswer(style);
+  }
+};
+
+}  // namespace
+
+void InitOutput() {
+  static BoxToStandardError box;
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  g_utf8 = ::isatty(1) && codeset && std::strcmp(codeset, "UTF-8") == 0;
+  plat::SetMessageBoxSink(&box);
+}
+
+std::string ForOutput(const std::string& gbk) { return g_utf8 ? plat::GbkToUtf8(gbk) : gbk; }
+
+void Say(const std::string& gbkLine) {
+  std::string line = "zvhost: " + ForOutput(gbkLine) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace zvhost

@@ -1,0 +1,20 @@
+// zvhost's output in one encoding: the system's texts are GBK, and so is
+// what it prints, unless its standard output is a terminal that reads
+// UTF-8; then every line (and every message box on standard error) is
+// converted at the print.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace zvhost {
+
+// Decides the encoding once, from the terminal and the locale, and sends
+// the message boxes to standard error in it.
+void InitOutput();
+// A GBK line as it is printed.
+std::string ForOutput(const std::string& gbk);
+// "zvhost: " and the line on standard output, flushed.
+void Say(const std::string& gbkLine);
+
+}  // namespace zvhost

@@ -1,0 +1,246 @@
+// What a user of the host stand-in sees when something goes wrong: a
+// refused sign-in keeps the session it came into, a chat that cannot reach
+// its contact is told, texts are cut on whole characters, a history that
+// cannot be kept says so. Real zvhost and zvservice processes on loopback.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/files.h"
+
+#include "tests/support/hosts.h"
+
+namespace {
+
+using zvtest::kAlice;
+using zvtest::kBob;
+using zvtest::kWaitMs;
+
+class UserToldTest : public zvtest::HostsTest {
+ protected:
+  // Both signed in, each other's contact through the server relay.
+  void TwoFriends() {
+    StartService(false);
+    StartHost(m_alice);
+    StartHost(m_bob);
+    SignIn(m_alice);
+    SignIn(m_bob);
+    Befriend(m_alice, m_bob, 4, 1);
+    Befriend(m_bob, m_alice, 4, 1);
+  }
+
+  Host m_alice{kAlice};
+  Host m_bob{kBob};
+};
+
+TEST_F(UserToldTest, ARefusedLocalSignInKeepsTheSessionAtTheServer) {
+  TwoFriends();
+  Run(m_alice, "signin local wrong-password", "the sign-in of 1:10001 was refused");
+  Run(m_alice, "contacts", "contacts (1): 1:10002");
+  Run(m_alice, "chat 1:10002 short still here", "chat to 1:10002");
+  EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001 (10 bytes): still here", kWaitMs).empty())
+      << m_bob.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("2229"), std::string::npos) << m_alice.child.Output();
+  EXPECT_EQ(m_service.Output().find("600502"), std::string::npos) << m_service.Output();
+
+  // The right password signs the server session out first.
+  Run(m_alice, std::string("signin local ") + kAlice.password, "signed in as 1:10001 without the server");
+  EXPECT_NE(m_alice.child.Output().find("2229 account panel: 1:10001 signed out"), std::string::npos)
+      << m_alice.child.Output();
+  EXPECT_FALSE(m_service.WaitFor("600502 account sign-out 1:10001", kWaitMs).empty()) << m_service.Output();
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
+// The same account signed in on a second host: the first is told by the
+// server and goes offline at once, not after the silence.
+TEST_F(UserToldTest, ASecondSignInElsewhereTurnsTheFirstOfflineAtOnce) {
+  StartService(false);
+  m_alice.args = {"--time-scale", "10"};  // a sign-in again would come within a second
+  StartHost(m_alice);
+  SignIn(m_alice);
+  Host second(kAlice);
+  second.program = MakeInstall("alice-2", m_servicePort);
+  Launch(second);
+  SignIn(second);
+  EXPECT_FALSE(m_alice.child.WaitFor("2277 account panel: 1:10001 offline", 20000).empty()) << m_alice.child.Output();
+  EXPECT_FALSE(m_service.WaitFor("ends its earlier session", kWaitMs).empty()) << m_service.Output();
+  // It does not take the account back from the other host.
+  EXPECT_TRUE(m_alice.child.WaitFor("signing in again at the server as", 3000).empty()) << m_alice.child.Output();
+  EXPECT_NE(m_alice.child.Output().find("signed in elsewhere"), std::string::npos) << m_alice.child.Output();
+  std::string log;
+  m_alice.child.Send("quit");
+  EXPECT_EQ(m_alice.child.Finish(kWaitMs), 0);
+  plat::ReadFile(m_alice.program + "vevevidav.log", log);
+  EXPECT_NE(log.find("signed in elsewhere"), std::string::npos) << log;
+  Quit(second);
+}
+
+// The service ends and comes back under two signed-in hosts: each turns
+// offline after the server's silence and signs in again by itself, saying
+// so, and they chat again. Their clocks run ten times faster.
+TEST_F(UserToldTest, HostsSignInAgainAfterTheServiceCameBack) {
+  StartService(false);
+  for (Host* h : {&m_alice, &m_bob}) {
+    h->args = {"--time-scale", "10"};
+    StartHost(*h);
+    SignIn(*h);
+  }
+  Befriend(m_alice, m_bob, 4, 1);
+  Befriend(m_bob, m_alice, 4, 1);
+  RestartService();
+  for (Host* h : {&m_alice, &m_bob}) {
+    std::string id = h->account.id;
+    EXPECT_FALSE(h->child.WaitFor("2277 account panel: " + id + " offline", kWaitMs).empty()) << h->child.Output();
+    EXPECT_FALSE(h->child.WaitFor("went offline; signing in again at the server in 5 s", kWaitMs).empty());
+    EXPECT_FALSE(h->child.WaitFor("signed in at the server as " + id, kWaitMs).empty()) << h->child.Output();
+  }
+  EXPECT_FALSE(m_service.WaitFor("600101 sign-in 1:10001", kWaitMs).empty()) << m_service.Output();
+  Befriend(m_alice, m_bob, 4, 1);
+  Befriend(m_bob, m_alice, 4, 1);
+  Run(m_alice, "chat 1:10002 short back again", "posted");
+  EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001 (10 bytes): back again", kWaitMs).empty())
+      << m_bob.child.Output();
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
+// A sign-in the hello server never answers is told after 10 s, with a log
+// line, and sent again after 5 s, then 10 s.
+TEST_F(UserToldTest, AnUnansweredSignInIsToldAndSentAgain) {
+  int silent = zvtest::FreeUdpPort();
+  m_alice.program = MakeInstall("alice", silent);
+  m_alice.args = {"--time-scale", "10"};
+  Launch(m_alice);
+  ASSERT_TRUE(m_alice.child.Send(std::string("signin server ") + kAlice.password));
+  for (const char* step : {"got no answer within 10 s; signing in again at the server in 5 s",
+                           "signing in again at the server as 1:10001",
+                           "got no answer within 10 s; signing in again at the server in 10 s"})
+    EXPECT_FALSE(m_alice.child.WaitFor(step, kWaitMs).empty()) << step << "\n" << m_alice.child.Output();
+  m_alice.child.Send("quit");
+  EXPECT_EQ(m_alice.child.Finish(kWaitMs), 0);
+  std::string log;
+  plat::ReadFile(m_alice.program + "vevevidav.log", log);
+  EXPECT_NE(log.find("zvhost: the sign-in of 1:10001 got no answer within 10 s"), std::string::npos) << log;
+}
+
+// A chat that cannot go is refused at once, said why, and not kept as sent.
+TEST_F(UserToldTest, AChatWithoutARoadIsRefusedAndNotKept) {
+  StartService(false);
+  StartHost(m_alice);
+  Run(m_alice, "chat 1:10002 short too early", "cannot do \"chat\": no account is signed in");
+  SignIn(m_alice);
+  Run(m_alice, "chat 1:10003 short who are you", "cannot do \"chat\": 1:10003 is no contact");
+  Run(m_alice, "contact 1:10002 9 4 1", "contact 1:10002");
+  Run(m_alice, "chat 1:10002 short ", "cannot do \"chat\": the text is empty");
+  Run(m_alice, "history 1:10003", "history of 1:10003: 0 rows");
+  Run(m_alice, "history 1:10002", "history of 1:10002: 0 rows");
+  EXPECT_EQ(m_alice.child.Output().find("posted"), std::string::npos) << m_alice.child.Output();
+  Quit(m_alice);
+}
+
+// A text longer than its field is cut before a whole character, and the
+// sender is told; without a size the text's length picks one.
+TEST_F(UserToldTest, TextsAreCutOnWholeCharactersAndTheCutIsTold) {
+  TwoFriends();
+  std::string text = std::string(39, 'a') + "中";  // 41 bytes, the last character across the field's end
+  Run(m_alice, "chat 1:10002 short " + text, "the text was cut to 39 of its 41 bytes");
+  EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001 (39 bytes): " + std::string(39, 'a'), kWaitMs).empty())
+      << m_bob.child.Output();
+  Run(m_alice, "chat 1:10002 " + text, "chat to 1:10002 (middle, 41 bytes) posted");
+  EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001 (41 bytes): " + text, kWaitMs).empty())
+      << m_bob.child.Output();
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
+// A chat history that cannot be written: the chat still goes, the host says
+// the history was not kept and the log names the file and why; reading it
+// says it could not be read, never "0 rows".
+TEST_F(UserToldTest, AHistoryThatCannotBeKeptIsTold) {
+  TwoFriends();
+  std::string file = m_alice.program + "../10001/MsgBox/10001-10002.chat.zv!";
+  ASSERT_TRUE(plat::CreateFolder(file));  // a folder where the file would be
+  Run(m_alice, "chat 1:10002 short not kept", "the chat row of 1:10002 was not kept in its history");
+  EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001", kWaitMs).empty()) << m_bob.child.Output();
+  Run(m_alice, "history 1:10002", "the chat history of 1:10002 could not be read");
+  EXPECT_EQ(m_alice.child.Output().find("history of 1:10002: 0 rows"), std::string::npos);
+  m_alice.child.Send("quit");
+  EXPECT_EQ(m_alice.child.Finish(kWaitMs), 0);
+  std::string log;
+  plat::ReadFile(m_alice.program + "vevevidav.log", log);
+  EXPECT_NE(log.find("IChatHistory: cannot open "), std::string::npos) << log;
+  EXPECT_NE(log.find("10001-10002.chat.zv!: a folder stands in its place"), std::string::npos) << log;
+  Quit(m_bob);
+}
+
+// An own note, configuration and user document set by command reach a
+// reachable contact with the regular announce, without "announce"; values
+// out of their field's range and an announce to a stranger are refused.
+TEST_F(UserToldTest, OwnPresenceSetByCommandTravelsWithoutAnnounce) {
+  // Learnt from the server's address lists, the two reach each other.
+  StartService();
+  StartHost(m_alice);
+  StartHost(m_bob);
+  SignIn(m_alice);
+  SignIn(m_bob);
+  EXPECT_FALSE(m_alice.child.WaitFor("2226 contact list: 1:10002 reachable", kWaitMs).empty()) << m_alice.child.Output();
+  for (Host* h : {&m_alice, &m_bob}) Run(*h, "presence open", "presence documents loaded");
+  Run(m_alice, "userdoc own 70000 1 2 3", "cannot do \"userdoc\": 70000 is out of its field's range");
+  Run(m_alice, "minispace own 1 2 3 x 1 2 3 4 5 6", "cannot do \"minispace\": x is no 32-bit number");
+  Run(m_alice, "announce 1:10003", "cannot do \"announce\": 1:10003 is no contact");
+  Run(m_alice, "note own 不用宣告", "own Note set at ");
+  Run(m_alice, "minispace own 1002 3 255 7 1 2 3 4 5 0", "own MiniSpaceCfg set at ");
+  Run(m_alice, "userdoc own 3 1200 2 45", "own UserDoc set at ");
+  for (const char* kind : {"2281 presence kind 1 from 1:10001: note \"不用宣告\"", "2281 presence kind 3 from 1:10001"})
+    EXPECT_FALSE(m_bob.child.WaitFor(kind, kWaitMs).empty()) << kind << "\n" << m_bob.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("presence announced"), std::string::npos);
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
+// A contact's recommended address and shortcuts, once stored, are in the
+// presence document and back after a restart, before any announce.
+TEST_F(UserToldTest, ListItemsOfAContactOutliveARestart) {
+  TwoFriends();
+  for (Host* h : {&m_alice, &m_bob}) Run(*h, "presence open", "presence documents loaded");
+  Run(m_alice, "recommurl http://alice.example/ 推荐", "own recommended address");
+  Run(m_alice, "shortcut recomm 1 http://video.example/a 电影", "own RecommShortcut");
+  Run(m_alice, "shortcut recent 2 http://game.example/a 游戏", "own RecentVisitShortcut");
+  Run(m_alice, "announce 1:10002", "presence announced");
+  for (const char* kind : {"2281 presence kind 9 ", "2281 presence kind 50 ", "2281 presence kind 51 "})
+    EXPECT_FALSE(m_bob.child.WaitFor(kind, kWaitMs).empty()) << kind << "\n" << m_bob.child.Output();
+  Run(m_bob, "presence save", "presence saved: own yes, contacts yes");
+  Quit(m_bob);
+  std::string folder = m_bob.program + "../10002/";
+  EXPECT_EQ(std::system(("xmllint --noout '" + folder + "Account.prsn.zv!' '" + folder + "LinkList.prsn.zv!'").c_str()),
+            0);
+
+  Host bob(kBob);
+  bob.program = m_bob.program;
+  Launch(bob);
+  SignIn(bob);
+  Befriend(bob, m_alice, 4, 1);
+  Run(bob, "presence open", "presence documents loaded");
+  Run(bob, "prsnitems 1:10001", "1:10001 has 3 presence items");
+  for (const char* item : {"recommended address http://alice.example/", "recommended shortcut of kind 1",
+                           "recently visited shortcut of kind 2"})
+    EXPECT_NE(bob.child.Output().find(item), std::string::npos) << item << "\n" << bob.child.Output();
+  Quit(bob);
+  Quit(m_alice);
+}
+
+// Numbers are checked and named; the end of the input ends the host.
+TEST_F(UserToldTest, CommandsCheckTheirNumbersAndTheInputsEndStopsTheHost) {
+  StartService(false);
+  StartHost(m_alice);
+  for (const char* bad : {"account 1:-5 eve", "account 70000:5 eve", "account 1:9223372036854775808 eve",
+                          "account 1:0 eve"})
+    Run(m_alice, bad, "cannot do \"account\": ");
+  EXPECT_FALSE(plat::FolderExists(m_alice.program + "../18446744073709551611"));
+  EXPECT_EQ(m_alice.child.Finish(kWaitMs), 0) << m_alice.child.Output();
+  EXPECT_NE(m_alice.child.Output().find("told to stop"), std::string::npos) << m_alice.child.Output();
+}
+
+}  // namespace
