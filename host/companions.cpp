@@ -184,7 +184,9 @@ bool Companions::Command(const std::string& line) {
     }
     slot[4 + i / 2] = static_cast<char>(hi << 4 | lo);
   }
-  Say(std::string(name) + " slot " + std::to_string(c32) + (c->link.Write(slot.data()) ? " written" : " not written"));
+  // A dead or unlinked program's ring is not touched, so it cannot stall us.
+  if (!c->link.Linked()) Say(std::string(name) + " slot " + std::to_string(c32) + " not written: " + name + " is not linked");
+  else Say(std::string(name) + " slot " + std::to_string(c32) + (c->link.Write(slot.data()) ? " written" : " not written"));
   return true;
 }
 

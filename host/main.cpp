@@ -27,6 +27,7 @@
 #include "common/records.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "host/clipdockcmd.h"
 #include "host/companions.h"
 #include "host/driver.h"
 #include "host/httptaskscmd.h"
@@ -91,6 +92,7 @@ void Usage() {
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"
                "                          companions | companion NAME slot CODE HEX | companion NAME quit\n"
                "                          download KEY URL DEST (to httptasks) | httpclear\n"
+               "                          clipdock (take web clips; one line a callback)\n"
                "                          quit\n"
                "  --companions none     start and link none of socialhall, httptasks, sentinel\n"
                "  --display=x11         the companions' windows on the X display DISPLAY names (default: headless)\n"
@@ -335,6 +337,7 @@ int main(int argc, char** argv) {
           std::fflush(stdout);
         } else if (companions && companions->Command(line)) {
         } else if (companions && zvhost::HttpTasksCommand(*companions, line)) {
+        } else if (zvhost::ClipDockCommand(line)) {
         } else {
           driver->Run(line);
         }

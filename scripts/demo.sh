@@ -440,4 +440,45 @@ echo "demo: the page parser reads a game list and a film list"
 "$program/zvhost" --program-folder "$program" --parse list xso.list "$pages/xso-list.html" |
   awk '/^shortcut 1$/ { skip = 1; print "(shortcuts 1 to 3 left out)" } /^shortcuts:/ { skip = 0 } !skip' | sed 's/^/  /'
 
+# Web clips: a host takes clips through its dock; clipsender, the browser's
+# side, posts a page and then a selection from another process. Both name
+# the same kernel-object namespace (they live in different folders).
+echo
+echo "demo: web clips from another process reach the host's dock"
+make_install "$install/erin"
+clipns="demo-clip-$$"
+mkfifo "$install/erin.in"
+free_udp_port
+ZV_KOBJ_NS="$clipns" "$install/erin/program/zvhost" --program-folder "$install/erin/program" --udp-port "$free_port" \
+  --commands --quiet <"$install/erin.in" >"$install/erin.out" 2>&1 &
+erin=$!
+pids+=("$erin")
+exec 5>"$install/erin.in"
+wait_for "$install/erin.out" "ready for commands" "$erin"
+echo clipdock >&5
+if wait_for "$install/erin.out" "clip dock registered" "$erin"; then
+  cat >"$install/clip-page.html" <<'PAGE'
+<!DOCTYPE html>
+<html><head><title>新闻</title><script>var track = 1;</script></head><body>
+<p>今天的新闻: 城市的新图书馆开放了, 馆内有三十万册图书, 每天早上九点开门, 晚上九点关门。</p>
+<p>市民可以免费办理借书证。</p>
+<p>周末还有儿童读书会。</p>
+<p>欢迎大家来参观。</p>
+
+
+</body></html>
+PAGE
+  printf '城市的新图书馆开放了' >"$install/clip-sel.txt"
+  ZV_KOBJ_NS="$clipns" "$bin/clipsender" page "http://news.example/library" "新闻" "$install/clip-page.html" | sed 's/^/  clipsender: /'
+  wait_for "$install/erin.out" "zvhost: clip 1" "$erin"
+  ZV_KOBJ_NS="$clipns" "$bin/clipsender" sel "http://news.example/library" "新闻" "$install/clip-sel.txt" \
+    "$install/clip-page.html" | sed 's/^/  clipsender: /'
+  wait_for "$install/erin.out" "zvhost: clip 3" "$erin"
+  sleep 0.5
+fi
+echo quit >&5
+exec 5>&-
+wait "$erin" 2>/dev/null || true
+grep -E "clip dock|zvhost: clip" "$install/erin.out" | sed 's/^/  /'
+
 echo "demo: done; the folders are left in $install"

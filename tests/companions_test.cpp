@@ -107,9 +107,8 @@ TEST_F(CompanionsTest, AProgramKilledInsideARingDoesNotStallTheHostAndARestartLi
     if (stat.find(") Z") != std::string::npos) break;
     plat::SleepMs(20);
   }
-  uint32_t before = plat::TickCount();
-  Run(h, "companion socialhall slot 5", "zvhost: socialhall slot 5 not written");
-  EXPECT_LT(plat::TickCount() - before, 1000u);  // not 300 waits of 1 to 10 ms on a dead flag
+  // Not 300 waits of 1 to 10 ms on the dead program's flag: the ring is not entered.
+  Run(h, "companion socialhall slot 5", "zvhost: socialhall slot 5 not written: socialhall is not linked");
 
   // Started again by someone else: the handshake links it again.
   Child again;

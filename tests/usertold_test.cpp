@@ -20,11 +20,11 @@ using zvtest::kWaitMs;
 class UserToldTest : public zvtest::HostsTest {
  protected:
   // Both signed in, each other's contact through the server relay.
-  void TwoFriends() {
+  void TwoFriends(bool aliceRemembered = false) {
     StartService(false);
     StartHost(m_alice);
     StartHost(m_bob);
-    SignIn(m_alice);
+    SignIn(m_alice, aliceRemembered);
     SignIn(m_bob);
     Befriend(m_alice, m_bob, 4, 1);
     Befriend(m_bob, m_alice, 4, 1);
@@ -35,8 +35,8 @@ class UserToldTest : public zvtest::HostsTest {
 };
 
 TEST_F(UserToldTest, ARefusedLocalSignInKeepsTheSessionAtTheServer) {
-  TwoFriends();
-  Run(m_alice, "signin local wrong-password", "the sign-in of 1:10001 was refused");
+  TwoFriends(true);
+  Run(m_alice, "signin local wrong-password", "the sign-in of 1:10001 on this machine was refused: wrong password");
   Run(m_alice, "contacts", "contacts (1): 1:10002");
   Run(m_alice, "chat 1:10002 short still here", "chat to 1:10002");
   EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001 (10 bytes): still here", kWaitMs).empty())

@@ -157,6 +157,9 @@ uint64_t ProcessStartTime(pid_t pid) {
   if (close == std::string::npos) return 0;
   const char* p = stat.c_str() + close + 1;
   // Field 3 (state) is the first after the name; the start time is field 22.
+  // A zombie has ended: nothing it held is held any more.
+  while (*p == ' ') ++p;
+  if (*p == 'Z' || *p == 'X' || *p == 'x') return 0;
   for (int field = 3; field < 22; ++field) {
     while (*p == ' ') ++p;
     while (*p && *p != ' ') ++p;

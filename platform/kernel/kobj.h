@@ -32,7 +32,8 @@ using KernelLogSink = std::function<void(const std::string& line)>;
 PLAT_API void SetKernelLogSink(KernelLogSink sink);
 PLAT_API void KernelLog(const std::string& line);
 
-// The start time of a process (clock ticks after boot, /proc), 0 when none.
+// The start time of a process (clock ticks after boot, /proc), 0 when none
+// or when it has ended and waits to be reaped.
 PLAT_API uint64_t ProcessStartTime(pid_t pid);
 
 // A named shared mapping. Create opens it, or makes it when nobody holds it

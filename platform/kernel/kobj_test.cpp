@@ -107,6 +107,11 @@ TEST(SharedMapping, AKilledHolderLeavesNoInstanceBehind) {
     EXPECT_EQ(m.View()[0], 7);
   }
   ::kill(child, SIGKILL);
+  // Ended but not reaped yet: a zombie creates nothing any more.
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, child, &info, WEXITED | WNOWAIT), 0);
+  EXPECT_EQ(plat::MappingCreator("running"), 0);
+  EXPECT_EQ(plat::ProcessStartTime(child), 0u);
   EXPECT_EQ(Reap(child), 128 + SIGKILL);
   EXPECT_EQ(plat::MappingCreator("running"), 0);
   plat::SharedMapping m;

@@ -143,8 +143,9 @@ class HostsTest : public ::testing::Test {
 
   // Signed in at the service through the local linker: the splash and the
   // account panel are told.
-  static void SignIn(Host& h) {
-    ASSERT_TRUE(h.child.Send(std::string("signin server ") + h.account.password));
+  // "remember" keeps the password's check for a sign-in on this machine.
+  static void SignIn(Host& h, bool remember = false) {
+    ASSERT_TRUE(h.child.Send(std::string("signin server ") + h.account.password + (remember ? " remember" : "")));
     // The splash and the panel are told in either order.
     auto told = [&h](const std::string& line) {
       return h.child.Output().find(line) != std::string::npos || !h.child.WaitFor(line, kWaitMs).empty();

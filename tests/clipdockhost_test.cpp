@@ -1,0 +1,61 @@
+// The host takes web clips: zvhost loads the dock, clipsender posts a page
+// and a selection from another process, and the host shows the callbacks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "platform/gbk.h"
+#include "tests/support/child.h"
+#include "tests/support/testing.h"
+#include "webclip/shareagent/shareagent.h"
+
+namespace {
+
+TEST(ClipDockHost, ShowsPageAndSelectionClipsAndLetsGoAtTheEnd) {
+  zvtest::TempInstall install;
+  install.CopyFromBin({"libcorehub.so", "libpageparse.so", "libsqlagent.so", "libzvplatform.so", "libclipdock.so"});
+  const std::string page = "<p>" + std::string(95, 'x') + "</p>\na\nb\nc\nd\n\n\n\n";
+  const std::string selection = "选中的 text";  // UTF-8 in the file; 11 bytes of GBK
+  ASSERT_TRUE(plat::WriteFile(install.install() + "page.html", page));
+  ASSERT_TRUE(plat::WriteFile(install.install() + "sel.txt", plat::GbkToUtf8(selection)));
+
+  zvtest::Child host;
+  ASSERT_TRUE(host.Start(zvtest::BinDir() + "zvhost", {"--program-folder", install.program(), "--commands", "--quiet",
+                                                      "--udp-port", std::to_string(zvtest::FreeUdpPort())}));
+  ASSERT_FALSE(host.WaitFor("ready for commands").empty()) << host.Output();
+  ASSERT_TRUE(host.Send("clipdock"));
+  ASSERT_FALSE(host.WaitFor("clip dock registered (InitWebDigestDock gave 1)").empty()) << host.Output();
+
+  const std::string sender = zvtest::BinDir() + "clipsender";
+  const std::string title = plat::GbkToUtf8("标题");
+  {
+    zvtest::Child c;
+    ASSERT_TRUE(c.Start(sender, {"page", "http://a.example/", title, install.install() + "page.html"}));
+    EXPECT_EQ(c.Finish(20000), 0) << c.Output();
+  }
+  const std::string digest = std::to_string(95 + 1 + 8 + 1);
+  EXPECT_FALSE(host.WaitFor("zvhost: clip 2 17 4 " + digest + " url \"http://a.example/\" title \"" + title +
+                            "\" body \"xxxx").empty())
+      << host.Output();
+  EXPECT_FALSE(host.WaitFor("zvhost: clip 1 17 4 " + std::to_string(page.size()) + " ").empty()) << host.Output();
+  {
+    zvtest::Child c;
+    ASSERT_TRUE(
+        c.Start(sender, {"sel", "http://a.example/", title, install.install() + "sel.txt", install.install() + "page.html"}));
+    EXPECT_EQ(c.Finish(20000), 0) << c.Output();
+  }
+  EXPECT_FALSE(host.WaitFor("zvhost: clip 3 17 4 11 url").empty()) << host.Output();
+  EXPECT_NE(host.Output().find("body \"" + plat::GbkToUtf8(selection) + "\""), std::string::npos) << host.Output();
+  EXPECT_FALSE(host.WaitFor("zvhost: clip 1 17 4 " + std::to_string(page.size()) + " ").empty()) << host.Output();
+
+  ASSERT_TRUE(host.Send("quit"));
+  EXPECT_EQ(host.Finish(), 0) << host.Output();
+  struct Quiet : shareagent::CShareAgentListener {
+    int32_t OnMessage(shareagent::ShareAgentMsg&, uint32_t, shareagent::ShareAgentMsg*) override { return 0; }
+  } listener;
+  shareagent::CShareAgent next(u"MV_SNIPVANE_OBJ", "MV_SNIPVANE_RECVER", &listener);
+  EXPECT_EQ(next.RegisterResult(), 0);
+}
+
+}  // namespace

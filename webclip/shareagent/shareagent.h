@@ -1,0 +1,102 @@
+// The share agent: a cross-process message library over one named mapping
+// and one named mutex of the session. A receiver registers its name and a
+// window; a sender finds the name, queues a message in the mapping and
+// posts the receiver's window, whose procedure hands the message to the
+// listener on the registering thread. All failures are results: every wait
+// is bounded, and a broken heap fails the operation that meets it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/kernel/kobj.h"
+#include "platform/window.h"
+
+namespace shareagent {
+
+constexpr uint32_t WM_SHAREAGENT_POST = 1044;
+constexpr uint32_t WM_SHAREAGENT_REQUEST = 1045;
+constexpr uint32_t kLockWaitMs = 2000;
+
+// One value of a message: tag 0 none, 1 bytes (data, count), 2 one i32
+// (first), 3 two i32 (first, count), 4 UTF-16 text (data, count units).
+struct ShareAgentValue {
+  int32_t tag = 0;
+  const void* data = nullptr;
+  int32_t first = 0;
+  int32_t count = 0;
+};
+
+class ShareAgentMsg {
+ public:
+  int32_t kind = static_cast<int32_t>(0xDEADBEEFu);
+  std::string payload;
+  int32_t cursor = 0;
+
+  void AddValue(const ShareAgentValue& value);
+  // Reads the value at the cursor within the payload without moving;
+  // the bytes it takes, 0 when it is cut or unknown.
+  int32_t ReadValue(ShareAgentValue& out) const;
+  // A text value at the cursor: set and the cursor moved past it.
+  bool ReadText(std::u16string& out);
+};
+
+class CShareAgentListener {
+ public:
+  virtual ~CShareAgentListener() = default;
+  virtual int32_t OnMessage(ShareAgentMsg& message, uint32_t senderNode, ShareAgentMsg* reply) = 0;
+};
+
+class CShareAgent {
+ public:
+  // Opens the objects named after the agent; with both a receiver name and
+  // a listener registers the receiver on the calling thread, which must
+  // pump messages. RegisterResult() tells the outcome.
+  CShareAgent(const char16_t* agentName, const char* receiverName, CShareAgentListener* listener);
+  ~CShareAgent();
+  CShareAgent(const CShareAgent&) = delete;
+  CShareAgent& operator=(const CShareAgent&) = delete;
+
+  // -1 failed (or not tried), 0 registered or sender only, 1 another
+  // receiver of that name is alive.
+  int32_t RegisterResult() const { return m_result; }
+  bool HasView() const { return m_view != nullptr; }
+  uint32_t OwnNode() const { return m_ownNode; }
+  plat::WndHandle Window() const { return m_window; }
+  // Whether this agent's constructor formatted the mapping.
+  bool Formatted() const { return m_formatted; }
+
+  // Recursive per object and thread; false when the mutex could not be had
+  // within kLockWaitMs. Unlock without the lock throws std::logic_error.
+  bool Lock();
+  void Unlock();
+
+  uint32_t FindAgent(const char* name);
+  bool PostMsg(uint32_t receiverNode, const ShareAgentMsg& message);
+  int32_t RegisterReceiver(const char* name, CShareAgentListener* listener);
+  void UnregisterReceiver(uint32_t node);
+  bool ShareEntryValid(uint32_t node);
+
+ private:
+  void OnWindowMessage(const plat::WindowMessage& m);
+  void OnPost(uint32_t senderNode);
+  void OnRequest(uint32_t requestNode, uint32_t requesterNode);
+  void CheckHeapAfterAbandon();
+  void CloseAll();
+
+  char16_t m_name[64] = {};
+  uint32_t m_ownNode = 0;
+  CShareAgentListener* m_listener = nullptr;
+  int32_t m_result = -1;
+  std::atomic<int32_t> m_lockCount{0};
+  std::atomic<long> m_owner{0};
+  plat::NamedMutex m_mutex;
+  plat::SharedMapping m_mapping;
+  uint8_t* m_view = nullptr;
+  plat::WndHandle m_window = 0;
+  bool m_formatted = false;
+  bool m_abandoned = false;
+};
+
+}  // namespace shareagent
