@@ -32,13 +32,14 @@ function(zv_sources dir out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# zv_tests(<name> DIRS <dir>... LIBS <lib>...): one test program from the
-# *_test.cpp files of the given folders, registered with CTest test by test.
+# zv_tests(<name> DIRS <dir>... LIBS <lib>... [PROPERTIES <name> <value>...]):
+# one test program from the *_test.cpp files of the given folders,
+# registered with CTest test by test, each test with the given properties.
 function(zv_tests name)
   if(NOT ZV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "DIRS;LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "" "" "DIRS;LIBS;SOURCES;PROPERTIES" ${ARGN})
   set(srcs ${T_SOURCES})
   foreach(d ${T_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${d}/*_test.cpp)
@@ -52,7 +53,7 @@ function(zv_tests name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                       PROPERTIES ENVIRONMENT "ZV_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+                       PROPERTIES ENVIRONMENT "ZV_BIN_DIR=${CMAKE_BINARY_DIR}/bin" ${T_PROPERTIES})
 endfunction()
 
 # zv_benches(DIRS <dir>... LIBS <lib>...): one benchmark program per

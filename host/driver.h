@@ -115,6 +115,9 @@ class Driver {
   void OnTick();
   // The "quit" command was given.
   bool QuitAsked() const { return m_quit; }
+  // The account set by "account", for the requests of the HTTP task program.
+  uint16_t ServiceClass() const { return m_ui16SrvCls; }
+  uint64_t Zvid() const { return m_ui64ZVID; }
 
  private:
   // Says why the command was not done (and what it takes); false.

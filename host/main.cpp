@@ -34,6 +34,7 @@
 #include "host/output.h"
 #include "host/parsecmd.h"
 #include "host/scaledclock.h"
+#include "host/sentinelcmd.h"
 #include "platform/kernel/kobj.h"
 #include "platform/kernel/process.h"
 #include "platform/module.h"
@@ -92,6 +93,8 @@ void Usage() {
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"
                "                          companions | companion NAME slot CODE HEX | companion NAME quit\n"
                "                          download KEY URL DEST (to httptasks) | httpclear\n"
+               "                          request SERVICENO KEY [PARAM] (a service request to httptasks)\n"
+               "                          alienstate set A B | alienstate get | alienstate clear (sentinel)\n"
                "                          clipdock (take web clips; one line a callback)\n"
                "                          quit\n"
                "  --companions none     start and link none of socialhall, httptasks, sentinel\n"
@@ -336,7 +339,8 @@ int main(int argc, char** argv) {
           std::printf("zvhost: %llu passes so far\n", static_cast<unsigned long long>(passes.total));
           std::fflush(stdout);
         } else if (companions && companions->Command(line)) {
-        } else if (companions && zvhost::HttpTasksCommand(*companions, line)) {
+        } else if (companions && zvhost::HttpTasksCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
+        } else if (companions && zvhost::SentinelCommand(*companions, line)) {
         } else if (zvhost::ClipDockCommand(line)) {
         } else {
           driver->Run(line);
@@ -405,6 +409,7 @@ int main(int argc, char** argv) {
       if (opt.companions) {
         companions = &companionPrograms;
         zvhost::InstallHttpTasksHandler();
+        zvhost::InstallSentinelHandler();
         companionPrograms.Start();
       }
       if (opt.commands) {

@@ -481,4 +481,27 @@ exec 5>&-
 wait "$erin" 2>/dev/null || true
 grep -E "clip dock|zvhost: clip" "$install/erin.out" | sed 's/^/  /'
 
+# A service request: a host with the HTTP task program and its agent asks
+# the service stand-in's HTTP side for three album rows and prints the
+# answer records it gets back.
+echo
+echo "demo: a service request through the HTTP task program and its agent"
+make_install "$install/erin"
+cp "$bin"/httptasks "$install/erin/program"/
+"$program/zvservice" --port 0 --http-port 0 --run-ms 60000 >"$install/zvservice-http.out" 2>&1 &
+http_service=$!
+wait_for "$install/zvservice-http.out" "http on" "$http_service"
+http_port=$(sed -n 's/.*http on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$install/zvservice-http.out" | head -n 1)
+printf 'sns_web_base_url=http://127.0.0.1:%s/compress_sns/\n' "$http_port" >"$install/erin/program/zvsettings.ini"
+{
+  echo "account 1:10041 erin"
+  sleep 2
+  echo "request 300200 demo-albums count=3"
+  sleep 3
+  echo quit
+} | "$install/erin/program/zvhost" --program-folder "$install/erin/program" --udp-port 18041 --commands --quiet 2>&1 |
+  grep -E "zvhost: request|200002" | sed 's/^/  /'
+kill "$http_service" 2>/dev/null || true
+wait "$http_service" 2>/dev/null || true
+
 echo "demo: done; the folders are left in $install"

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "service/accounts.h"
+#include "service/httpside.h"
 #include "service/loop.h"
 #include "service/server.h"
 
@@ -29,6 +30,7 @@ void Print(const std::string& line) {
 
 const char kUsage[] =
     "usage: zvservice [--port N] [--run-ms N] [--accounts FILE] [--no-address-lists]\n"
+    "                 [--http-port N] [--http-files DIR]\n"
     "  --port N         UDP port on 127.0.0.1 (default 8001; 0 takes a free one)\n"
     "  --run-ms N       stop after N milliseconds (default: run until a signal)\n"
     "  --accounts FILE  the accounts that may sign in, one per line:\n"
@@ -37,7 +39,10 @@ const char kUsage[] =
     "                   bytes, zero-padded), the contacts as account numbers separated\n"
     "                   by blanks (\"class:number\" for another class); '#' starts a\n"
     "                   comment line. Without the file no account can sign in.\n"
-    "  --no-address-lists  a sign-in learns no contact's address and tells none its own\n";
+    "  --no-address-lists  a sign-in learns no contact's address and tells none its own\n"
+    "  --http-port N    answer service requests and file downloads over HTTP on\n"
+    "                   127.0.0.1:N (0 takes a free one); without it no HTTP side\n"
+    "  --http-files DIR the folder GET /files/NAME serves\n";
 
 bool Number(const char* text, unsigned long max, unsigned long& out) {
   char* end = nullptr;
@@ -48,8 +53,9 @@ bool Number(const char* text, unsigned long max, unsigned long& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned long port = 8001, runMs = 0;
-  std::string accountsPath;
+  unsigned long port = 8001, runMs = 0, httpPort = 0;
+  bool http = false;
+  std::string accountsPath, httpFiles;
   bool addressLists = true;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -61,6 +67,11 @@ int main(int argc, char** argv) {
       ok = Number(argv[++i], 65535, port);
     } else if (ok && a == "--run-ms") {
       ok = Number(argv[++i], 0xFFFFFFFFul, runMs);
+    } else if (ok && a == "--http-port") {
+      ok = Number(argv[++i], 65535, httpPort);
+      http = true;
+    } else if (ok && a == "--http-files") {
+      httpFiles = argv[++i];
     } else if (ok && a == "--accounts") {
       accountsPath = argv[++i];
     } else {
@@ -85,6 +96,7 @@ int main(int argc, char** argv) {
   plat::CrtSrand(uint32_t(plat::NowMs()) ^ uint32_t(::getpid()) << 16);
 
   size_t count = accounts.size();
+  zv::svc::HttpSide httpSide(accounts, httpFiles, Print);
   zv::svc::Server server(std::move(accounts), Print);
   server.SetAddressLists(addressLists);
   zv::svc::ServiceLoop loop(server, Print);
@@ -93,10 +105,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zvservice: %s\n", error.c_str());
     return 1;
   }
+  if (http) {
+    if (!httpSide.Start(uint16_t(httpPort), error)) {
+      std::fprintf(stderr, "zvservice: %s\n", error.c_str());
+      return 1;
+    }
+    Print("http on 127.0.0.1:" + std::to_string(httpSide.Port()));
+  }
   Print("listening on 127.0.0.1:" + std::to_string(loop.Port()) + " with " + std::to_string(count) + " account(s)");
 
   uint32_t start = plat::TickCount();
   loop.Run([&] { return !g_stop && (runMs == 0 || plat::TickCount() - start < runMs); });
+  httpSide.Stop();
   Print("stopped");
   return 0;
 }

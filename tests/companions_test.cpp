@@ -66,8 +66,10 @@ TEST_F(CompanionsTest, StartedWithOneLinkedEchoedKeptAliveAndEndedAtQuit) {
   Run(h, "companion socialhall slot 100002 41424344", "zvhost: socialhall slot 100002 written");
   EXPECT_EQ(Count(h.child, "socialhall: slot 100002\n", 1), 1);
   EXPECT_EQ(Count(h.child, "zvhost: socialhall slot 100002\n", 1), 1) << h.child.Output();  // the echo
-  Run(h, "companion sentinel slot 0 00", "zvhost: sentinel slot 0 written");
-  EXPECT_EQ(Count(h.child, "zvhost: sentinel slot 0\n", 1), 1) << h.child.Output();
+  // The echo, shown as the watchdog's state (the values at +16 and +20).
+  Run(h, "companion sentinel slot 0 0000000000000000000000000000000007000000feffffff",
+      "zvhost: sentinel slot 0 written");
+  EXPECT_EQ(Count(h.child, "zvhost: sentinel state 7 -2\n", 1), 1) << h.child.Output();
   // Keep-alives every 300 ms to each.
   for (const char* c : {"socialhall", "httptasks", "sentinel"})
     EXPECT_GE(Count(h.child, std::string(c) + ": keep-alive", 3), 3) << c;

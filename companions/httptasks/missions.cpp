@@ -172,7 +172,7 @@ int HttpDownloadDone(void* lpParam) {
   return SendToHost(HTTPMSG_DOWNLOAD_DONE, lpParam, sizeof(TZvDownloadTask)) ? 1 : 0;
 }
 
-void PostRequestResult(const TMorvexTask& task) { SendToHost(HTTPMSG_REQUEST_RESULT, &task, sizeof(task)); }
+bool PostRequestResult(const TMorvexTask& task) { return SendToHost(HTTPMSG_REQUEST_RESULT, &task, sizeof(task)); }
 
 void TakeHostSlot(const uint8_t* slot) {
   int32_t code;

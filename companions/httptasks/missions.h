@@ -78,8 +78,9 @@ void DestroyMissionWorkers();
 // the slot was written, 0 when the lock was not taken or the ring was full
 // (a null task: 1, nothing sent).
 int HttpDownloadDone(void* lpParam);
-// One answer record of a request: 200002 to the host.
-void PostRequestResult(const TMorvexTask& task);
+// One answer record of a request: 200002 to the host; false when nothing
+// was written.
+bool PostRequestResult(const TMorvexTask& task);
 // Writes code and record as one slot under the to-host lock and posts
 // 2385 after the write, whatever its outcome; false when nothing was
 // written.

@@ -18,6 +18,10 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
+  // The next Start puts the program in a process group of its own: a
+  // stopped program there gets no hang-up when a process of the test's
+  // group ends.
+  void OwnProcessGroup() { m_ownGroup = true; }
   // Starts the program with the arguments; false when it cannot start or
   // still runs. After Finish it starts afresh, its earlier output dropped.
   bool Start(const std::string& program, const std::vector<std::string>& args);
@@ -43,6 +47,7 @@ class Child {
   std::string m_out;
   size_t m_scanned = 0;  // bytes of m_out whose lines WaitFor has looked at
   bool m_eof = false;
+  bool m_ownGroup = false;
 };
 
 // A UDP port on 127.0.0.1 that was free a moment ago.

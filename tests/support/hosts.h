@@ -80,8 +80,9 @@ class HostsTest : public ::testing::Test {
 
   // The service's contacts: Alice lists Bob, Bob and Carol list Alice.
   // Without address lists the hosts know each other only as the test
-  // tells them, and keep the roads it gives.
-  void StartService(bool addressLists = true) {
+  // tells them, and keep the roads it gives. With an HTTP files folder the
+  // HTTP side runs too, serving it, on m_httpPort.
+  void StartService(bool addressLists = true, const std::string& httpFiles = "") {
     std::string folder = m_install.install() + "service/";
     ASSERT_TRUE(plat::CreateFolder(folder));
     for (const char* f : {"zvservice", "libzvplatform.so"})
@@ -97,6 +98,7 @@ class HostsTest : public ::testing::Test {
     ASSERT_TRUE(plat::WriteFile(accounts, text));
     m_serviceArgs = {"--accounts", accounts};
     if (!addressLists) m_serviceArgs.push_back("--no-address-lists");
+    if (!httpFiles.empty()) m_serviceArgs.insert(m_serviceArgs.end(), {"--http-port", "0", "--http-files", httpFiles});
     RunService(folder + "zvservice", 0);
   }
 
@@ -113,6 +115,12 @@ class HostsTest : public ::testing::Test {
     std::vector<std::string> args{"--port", std::to_string(port)};
     args.insert(args.end(), m_serviceArgs.begin(), m_serviceArgs.end());
     ASSERT_TRUE(m_service.Start(program, args));
+    if (std::find(args.begin(), args.end(), "--http-port") != args.end()) {
+      std::string http = m_service.WaitFor("http on", kWaitMs);
+      unsigned httpPort = 0;
+      ASSERT_EQ(std::sscanf(http.c_str(), "zvservice: http on 127.0.0.1:%u", &httpPort), 1) << http;
+      m_httpPort = int(httpPort);
+    }
     std::string line = m_service.WaitFor("listening on", kWaitMs);
     unsigned got = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "zvservice: listening on 127.0.0.1:%u", &got), 1) << line;
@@ -215,6 +223,7 @@ class HostsTest : public ::testing::Test {
   Child m_service;
   std::vector<std::string> m_serviceArgs;  // beside its port
   int m_servicePort = 0;
+  int m_httpPort = 0;
 };
 
 }  // namespace zvtest

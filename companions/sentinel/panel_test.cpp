@@ -1,0 +1,428 @@
+// The watchdog's form in the test's process on a clock moved by hand; the
+// host, httptasks and socialhall are real processes (the host's side of the
+// link and the link tests' program under the companions' names), so that
+// the kills and the restart are the kernel's.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "companions/sentinel/panel.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "tests/support/child.h"
+#include "tests/support/testing.h"
+
+namespace sentinel {
+namespace {
+
+constexpr int kWaitMs = 30000;
+constexpr int kKilled = 128 + SIGKILL;
+
+std::string Proc(pid_t pid, const char* what) {
+  std::string s;
+  plat::ReadFile("/proc/" + std::to_string(pid) + "/" + what, s);
+  return s;
+}
+// Running, or stopped: not a zombie, not gone.
+bool Alive(pid_t pid) {
+  std::string stat = Proc(pid, "stat");
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+// Ended and waiting to be reaped: the leader a zombie, its other threads gone
+// (only then can its parent see the end).
+bool Exited(pid_t pid) {
+  if (Alive(pid)) return false;
+  std::error_code ec;
+  int tasks = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    ++tasks;
+  return tasks <= 1;
+}
+pid_t ParentOf(pid_t pid) {
+  std::string stat = Proc(pid, "stat");
+  size_t close = stat.rfind(')');
+  return close == std::string::npos ? 0 : std::atoi(stat.c_str() + close + 4);
+}
+
+class WatchPanelTest;
+struct Case {
+  const char* name;
+  void (*run)(WatchPanelTest& t);
+};
+
+class WatchPanelTest : public ::testing::TestWithParam<Case> {
+ public:
+  void SetUp() override {
+    // Orphans come back to the test, so that it sees every process end.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // The restart's host is the program folder's zvhost.
+    ASSERT_TRUE(plat::CopyFile(zvtest::BinDir() + "zvsentinelhost", m_install.program() + "zvhost"));
+    ASSERT_EQ(::chmod((m_install.program() + "zvhost").c_str(), 0755), 0);
+    m_peers = m_install.install() + "peers/";
+    ASSERT_TRUE(plat::CreateFolder(m_peers));
+  }
+  void TearDown() override {
+    m_panel.reset();
+    // A quit the form posted would hold up the next test's messages.
+    plat::ProcessMessages();
+    for (plat::WindowMessage m; plat::GetMessage(m, 0);) {
+    }
+  }
+
+  void Advance(int64_t ms) {
+    m_clock.Advance(ms);
+    for (int i = 0; i < 3; ++i) plat::ProcessMessages();
+  }
+  void Ticks(int n, int64_t ms) {
+    for (int i = 0; i < n; ++i) Advance(ms);
+  }
+  // Posts of other processes come in on the real clock.
+  bool Pump(const std::function<bool()>& done, int ms = kWaitMs) {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+      plat::ProcessMessages();
+      if (done()) return true;
+    }
+    return done();
+  }
+  // The host's command and its confirmation; then a keep-alive, whose
+  // arrival (the posts of one sender keep their order) shows that the form
+  // took the command.
+  void HostDoes(const std::string& command) {
+    Advance(1000);  // a silent tick, undone by the keep-alive
+    ASSERT_TRUE(m_host.Send(command));
+    ASSERT_FALSE(m_host.WaitFor("host: did " + command, kWaitMs).empty()) << m_host.Output();
+    ASSERT_TRUE(m_host.Send("keepalive"));
+    ASSERT_TRUE(Pump([this] { return m_panel->Link().m_nKeepAliveTicks == 0; })) << m_host.Output();
+  }
+  void StartPanel() {
+    m_panel = std::make_unique<TFormWatchPanel>("1");
+    ASSERT_FALSE(m_panel->Invalid());
+    ASSERT_TRUE(m_panel->FormCreate());
+  }
+  // The form, then the host, which writes its window; the handshake pins it.
+  void StartLinked() {
+    ASSERT_NO_FATAL_FAILURE(StartPanel());
+    ASSERT_TRUE(m_host.Start(zvtest::BinDir() + "zvsentinelhost", {"commands"}));
+    ASSERT_FALSE(m_host.WaitFor("host: form ", kWaitMs).empty()) << m_host.Output();
+    Advance(500);
+    ASSERT_FALSE(m_host.WaitFor("host: handshake", kWaitMs).empty()) << m_host.Output();
+    ASSERT_EQ(m_panel->HostPid(), m_host.Pid());
+  }
+  // The link tests' program as httptasks or socialhall: it holds the
+  // program's running mapping; the marker is written for it.
+  void StartCompanion(zvtest::Child& c, const char* name, const std::string& marker) {
+    ASSERT_TRUE(plat::CopyFile(zvtest::BinDir() + "zvlinkpeer", m_peers + name));
+    ASSERT_EQ(::chmod((m_peers + name).c_str(), 0755), 0);
+    ASSERT_TRUE(c.Start(m_peers + name, {"1"}));
+    ASSERT_FALSE(c.WaitFor(std::string(name) + ": form ", kWaitMs).empty()) << c.Output();
+    if (!marker.empty()) {
+      ASSERT_TRUE(plat::WriteFile(marker, "x"));
+    }
+  }
+  // Processes named as ours but none of ours: they must survive.
+  void StartDecoys() {
+    std::string folder = m_install.install() + "decoys/";
+    ASSERT_TRUE(plat::CreateFolder(folder));
+    for (int i = 0; i < 3; ++i) {
+      const char* name = i == 0 ? "zvhost" : i == 1 ? "httptasks" : "socialhall";
+      ASSERT_TRUE(plat::CopyFile("/bin/sleep", folder + name));
+      ASSERT_EQ(::chmod((folder + name).c_str(), 0755), 0);
+      ASSERT_TRUE(m_decoys[i].Start(folder + name, {"600"}));
+      ASSERT_TRUE(Pump([&] { return Proc(m_decoys[i].Pid(), "comm") == std::string(name) + "\n"; }));
+    }
+  }
+  void ExpectDecoysAlive() {
+    for (auto& d : m_decoys) EXPECT_TRUE(Alive(d.Pid())) << Proc(d.Pid(), "cmdline");
+  }
+  // A post from a process of its own that is not the host.
+  static pid_t PostFromThirdProcess(plat::WndHandle window, uint32_t message) {
+    zvtest::Child third;
+    EXPECT_TRUE(third.Start(zvtest::BinDir() + "zvwindowpeer", {"post", std::to_string(window), "1", std::to_string(message)}));
+    pid_t pid = third.Pid();
+    EXPECT_EQ(third.Finish(kWaitMs), 0) << third.Output();
+    return pid;
+  }
+  int32_t Handle(size_t at) {
+    int32_t h;
+    std::memcpy(&h, m_panel->Link().Queue() + at, 4);
+    return h;
+  }
+  uint32_t CountOf(zv::LinkSide readBy) {
+    return zv::ReadRingOf(m_panel->Link().Queue(), zv::kSentinelLink, readBy)->ui32Count;
+  }
+  bool Logged(const std::string& text) {
+    for (const std::string& l : m_install.LogLines())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  static int Lines(const zvtest::Child& c, const std::string& text) {
+    int n = 0;
+    for (size_t at = 0; (at = c.Output().find(text, at)) != std::string::npos; at += text.size()) ++n;
+    return n;
+  }
+
+  zvtest::TempInstall m_install;
+  std::string m_peers;
+  plat::ManualClock m_clock;
+  plat::ScopedClock m_useClock{m_clock};
+  plat::MessageBoxRecorder m_boxes;
+  zvtest::Child m_host, m_httptasks, m_socialhall, m_decoys[3];
+  std::unique_ptr<TFormWatchPanel> m_panel;
+};
+
+
+std::string StateSlot(int32_t a, int32_t b) {
+  std::string slot(zv::kSentinelLink.slotSize, '\0');
+  TAlienState st{};
+  st.i32Value16 = a;
+  st.i32Value20 = b;
+  std::memcpy(slot.data() + 4, &st, sizeof st);
+  return slot;
+}
+
+bool Zero(const TAlienState& st) {
+  TAlienState zero{};
+  return std::memcmp(&st, &zero, sizeof st) == 0;
+}
+
+std::string Pid(pid_t p) { return "/proc/" + std::to_string(p); }
+
+void StartsOnlyWithAPositiveNumberAndOnce(WatchPanelTest& t) {
+  for (const char* line : {"0", "-3", "abc"}) {
+    SCOPED_TRACE(line);
+    t.m_boxes.boxes.clear();
+    TFormWatchPanel panel(line);
+    EXPECT_TRUE(panel.Invalid());
+    EXPECT_FALSE(panel.FormCreate());
+    ASSERT_EQ(t.m_boxes.boxes.size(), 1u);
+    EXPECT_EQ(t.m_boxes.boxes[0].text, "请勿独立运行本程序      ");
+    EXPECT_EQ(t.m_boxes.boxes[0].caption, "注意");
+    EXPECT_FALSE(plat::FileExists(MarkerPath()));
+  }
+  t.m_boxes.boxes.clear();
+  ASSERT_NO_FATAL_FAILURE(t.StartPanel());
+  std::string marker;
+  ASSERT_TRUE(plat::ReadFile(MarkerPath(), marker));
+  EXPECT_EQ(marker, "sentinel Start ...\n");
+  EXPECT_EQ(t.Handle(4), static_cast<int32_t>(t.m_panel->Handle()));
+  EXPECT_TRUE(Zero(t.m_panel->State()));
+  {
+    TFormWatchPanel second("1");  // silent, and leaves the first alone
+    EXPECT_TRUE(second.Invalid());
+    EXPECT_FALSE(second.FormCreate());
+  }
+  EXPECT_TRUE(t.m_boxes.boxes.empty());
+  EXPECT_TRUE(plat::FileExists(MarkerPath()));
+  EXPECT_EQ(t.Handle(4), static_cast<int32_t>(t.m_panel->Handle()));
+  t.m_panel.reset();
+  EXPECT_FALSE(plat::FileExists(MarkerPath()));
+}
+
+void ASilentHostIsKilledWithTheCompanionsAndStartedAgain(WatchPanelTest& t) {
+  ASSERT_NO_FATAL_FAILURE(t.StartDecoys());
+  ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_httptasks, "httptasks", HttpTasksMarkerPath()));
+  ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_socialhall, "socialhall", SocialHallMarkerPath()));
+  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
+  pid_t host = t.m_host.Pid(), http = t.m_httptasks.Pid(), social = t.m_socialhall.Pid();
+  t.Ticks(60, 1000);
+  EXPECT_TRUE(Alive(host) && Alive(http) && Alive(social));
+  t.Advance(1000);  // the 61st silent second
+  EXPECT_EQ(t.m_host.Finish(kWaitMs), kKilled);
+  EXPECT_EQ(t.m_httptasks.Finish(kWaitMs), kKilled);
+  EXPECT_EQ(t.m_socialhall.Finish(kWaitMs), kKilled);
+  for (pid_t p : {host, http, social}) EXPECT_FALSE(plat::PathExists(Pid(p)));
+  EXPECT_FALSE(plat::FileExists(HttpTasksMarkerPath()));
+  EXPECT_FALSE(plat::FileExists(SocialHallMarkerPath()));
+  EXPECT_EQ(t.Handle(0), 0);
+  EXPECT_EQ(t.m_panel->HostPid(), 0);
+  t.ExpectDecoysAlive();
+
+  t.Advance(9999);
+  EXPECT_EQ(t.Handle(0), 0);
+  t.Advance(1);  // ten seconds after the kill: the program folder's zvhost with "1"
+  ASSERT_TRUE(t.Pump([&] { return t.Handle(0) != 0; }));
+  t.Advance(500);
+  pid_t again = t.m_panel->HostPid();
+  ASSERT_GT(again, 0);
+  EXPECT_NE(again, host);
+  EXPECT_EQ(Proc(again, "cmdline"), t.m_install.program() + "zvhost" + std::string("\0" "1\0", 3));
+  EXPECT_EQ(ParentOf(again), ::getpid());
+
+  // Pinned anew: the next silence kills the new host, and the next tick
+  // reaps our child (10 s on, the host is started once more).
+  t.Ticks(61, 1000);
+  ASSERT_TRUE(t.Pump([&] { return Exited(again); }));
+  t.Advance(10000);
+  EXPECT_FALSE(plat::PathExists(Pid(again)));
+  ASSERT_TRUE(t.Pump([&] { return t.Handle(0) != 0; }));
+  t.Advance(500);
+  pid_t third = t.m_panel->HostPid();
+  ASSERT_GT(third, 0);
+  ASSERT_EQ(::kill(third, SIGKILL), 0);
+  ASSERT_TRUE(t.Pump([&] { return Exited(third); }));
+  t.Advance(1000);
+  EXPECT_FALSE(plat::PathExists(Pid(third)));
+  t.ExpectDecoysAlive();
+}
+
+void AKeepAliveEvery59SecondsKeepsTheHost(WatchPanelTest& t) {
+  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
+  for (int round = 0; round < 11; ++round) {  // 649 s
+    t.Ticks(59, 1000);
+    ASSERT_TRUE(t.m_host.Send("keepalive"));
+    ASSERT_TRUE(t.Pump([&] { return t.m_panel->Link().m_nKeepAliveTicks == 0; }));
+  }
+  EXPECT_TRUE(Alive(t.m_host.Pid()));
+  EXPECT_EQ(t.m_panel->HostPid(), t.m_host.Pid());
+  t.Ticks(60, 1000);
+  EXPECT_TRUE(Alive(t.m_host.Pid()));
+  t.Advance(1000);
+  EXPECT_EQ(t.m_host.Finish(kWaitMs), kKilled);
+}
+
+void TheStateIsKeptClearedAndSentBack(WatchPanelTest& t) {
+  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("get"));  // zero at +16 and +20: nothing sent
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("slots 1 2 3 4 5 6"));
+  TAlienState want;
+  std::memset(&want, 5, sizeof want);  // the stand-in fills the rest with the first value
+  want.i32Value16 = 5;
+  want.i32Value20 = 6;
+  EXPECT_EQ(std::memcmp(&t.m_panel->State(), &want, sizeof want), 0);
+  EXPECT_EQ(t.CountOf(zv::LinkSide::Program), 0u);
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("get"));
+  EXPECT_FALSE(t.m_host.WaitFor("host: state 5 6", kWaitMs).empty()) << t.m_host.Output();
+  EXPECT_EQ(t.Lines(t.m_host, "host: state "), 1) << t.m_host.Output();
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("set 0 9"));  // either value is enough
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("get"));
+  EXPECT_FALSE(t.m_host.WaitFor("host: state 0 9", kWaitMs).empty()) << t.m_host.Output();
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("clear"));
+  EXPECT_TRUE(Zero(t.m_panel->State()));
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("get"));
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("set 7 0"));
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("get"));
+  EXPECT_FALSE(t.m_host.WaitFor("host: state 7 0", kWaitMs).empty()) << t.m_host.Output();
+  EXPECT_EQ(t.Lines(t.m_host, "host: state "), 3) << t.m_host.Output();  // none after the clear
+}
+
+void AfterAKillStateMessagesWaitForTheNextHandshake(WatchPanelTest& t) {
+  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("set 5 6"));
+  t.Ticks(61, 1000);
+  EXPECT_EQ(t.m_host.Finish(kWaitMs), kKilled);
+  std::string slot = StateSlot(3, 4);
+  ASSERT_TRUE(zv::WritePlatformMsg(t.m_panel->Link().Queue(), zv::kSentinelLink, zv::LinkSide::Host, slot.data()));
+  WatchPanelTest::PostFromThirdProcess(t.m_panel->Handle(), WM_ALIEN_MSG_FROM_PLATFORM);
+  WatchPanelTest::PostFromThirdProcess(t.m_panel->Handle(), WM_ALIEN_SEND_STATE);
+  WatchPanelTest::PostFromThirdProcess(t.m_panel->Handle(), WM_ALIEN_CLEAR_STATE);
+  t.Pump([] { return false; }, 300);
+  EXPECT_EQ(t.m_panel->State().i32Value16, 5);
+  EXPECT_EQ(t.CountOf(zv::LinkSide::Program), 1u);  // not drained
+  EXPECT_EQ(t.CountOf(zv::LinkSide::Host), 0u);     // nothing sent
+}
+
+void LinkMessagesOfAnotherProcessAreIgnored(WatchPanelTest& t) {
+  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("set 5 6"));
+  t.Ticks(5, 1000);
+  pid_t keepAlive = WatchPanelTest::PostFromThirdProcess(t.m_panel->Handle(), WM_ALIEN_KEEPALIVE);
+  pid_t quit = WatchPanelTest::PostFromThirdProcess(t.m_panel->Handle(), WM_ALIEN_PLATFORM_QUIT);
+  pid_t clear = WatchPanelTest::PostFromThirdProcess(t.m_panel->Handle(), WM_ALIEN_CLEAR_STATE);
+  ASSERT_TRUE(t.Pump([&] {
+    return t.Logged("link message 2378 from pid " + std::to_string(keepAlive)) &&
+           t.Logged("link message 2380 from pid " + std::to_string(quit)) &&
+           t.Logged("state message 2376 from pid " + std::to_string(clear));
+  }));
+  EXPECT_EQ(t.m_panel->Link().m_nKeepAliveTicks, 5);
+  EXPECT_EQ(t.m_panel->State().i32Value16, 5);
+  EXPECT_FALSE(t.m_panel->Terminated());
+  EXPECT_EQ(t.Handle(4), static_cast<int32_t>(t.m_panel->Handle()));
+}
+
+void AQuitWithoutHttpTasksMarkerEndsAtOnce(WatchPanelTest& t) {
+  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
+  ASSERT_TRUE(plat::WriteFile(SocialHallMarkerPath(), "x"));
+  ASSERT_TRUE(t.m_host.Send("quit"));
+  ASSERT_TRUE(t.Pump([&] { return t.m_panel->Terminated(); }));
+  EXPECT_EQ(t.Handle(4), 0);
+  EXPECT_NE(t.Handle(0), 0);
+  EXPECT_TRUE(plat::FileExists(SocialHallMarkerPath()));  // not looked at
+}
+
+void AQuitEndsAtTheFirstTickWithoutMarkers(WatchPanelTest& t) {
+  ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_httptasks, "httptasks", HttpTasksMarkerPath()));
+  ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_socialhall, "socialhall", SocialHallMarkerPath()));
+  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("quit"));
+  EXPECT_FALSE(t.m_panel->Terminated());
+  t.Advance(500);
+  plat::DeleteFile(HttpTasksMarkerPath());  // the programs end within 2 s
+  t.Ticks(2, 500);
+  plat::DeleteFile(SocialHallMarkerPath());
+  EXPECT_FALSE(t.m_panel->Terminated());
+  t.Advance(500);
+  EXPECT_TRUE(t.m_panel->Terminated());
+  EXPECT_TRUE(Alive(t.m_httptasks.Pid()) && Alive(t.m_socialhall.Pid()));  // nothing killed
+}
+
+void AHangingHttpTasksIsKilledAtTheTenthTick(WatchPanelTest& t) {
+  ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_httptasks, "httptasks", HttpTasksMarkerPath()));
+  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("quit"));
+  t.Ticks(9, 500);
+  EXPECT_FALSE(t.m_panel->Terminated());
+  EXPECT_TRUE(Alive(t.m_httptasks.Pid()));
+  t.Advance(500);
+  EXPECT_TRUE(t.m_panel->Terminated());
+  EXPECT_EQ(t.m_httptasks.Finish(kWaitMs), kKilled);
+  EXPECT_FALSE(plat::FileExists(HttpTasksMarkerPath()));
+  EXPECT_TRUE(Alive(t.m_host.Pid()));  // the host ends on its own
+}
+
+void AStaleMarkerKillsNothingAndIsDeleted(WatchPanelTest& t) {
+  ASSERT_NO_FATAL_FAILURE(t.StartDecoys());
+  ASSERT_TRUE(plat::WriteFile(HttpTasksMarkerPath(), "x"));  // left by a crash
+  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("quit"));
+  t.Ticks(9, 500);
+  EXPECT_FALSE(t.m_panel->Terminated());
+  t.Advance(500);
+  EXPECT_TRUE(t.m_panel->Terminated());
+  EXPECT_FALSE(plat::FileExists(HttpTasksMarkerPath()));
+  t.ExpectDecoysAlive();
+}
+
+const Case kCases[] = {
+    {"StartsOnlyWithAPositiveNumberAndOnce", StartsOnlyWithAPositiveNumberAndOnce},
+    {"ASilentHostIsKilledWithTheCompanionsAndStartedAgain", ASilentHostIsKilledWithTheCompanionsAndStartedAgain},
+    {"AKeepAliveEvery59SecondsKeepsTheHost", AKeepAliveEvery59SecondsKeepsTheHost},
+    {"TheStateIsKeptClearedAndSentBack", TheStateIsKeptClearedAndSentBack},
+    {"AfterAKillStateMessagesWaitForTheNextHandshake", AfterAKillStateMessagesWaitForTheNextHandshake},
+    {"LinkMessagesOfAnotherProcessAreIgnored", LinkMessagesOfAnotherProcessAreIgnored},
+    {"AQuitWithoutHttpTasksMarkerEndsAtOnce", AQuitWithoutHttpTasksMarkerEndsAtOnce},
+    {"AQuitEndsAtTheFirstTickWithoutMarkers", AQuitEndsAtTheFirstTickWithoutMarkers},
+    {"AHangingHttpTasksIsKilledAtTheTenthTick", AHangingHttpTasksIsKilledAtTheTenthTick},
+    {"AStaleMarkerKillsNothingAndIsDeleted", AStaleMarkerKillsNothingAndIsDeleted},
+};
+
+TEST_P(WatchPanelTest, Case) { GetParam().run(*this); }
+
+INSTANTIATE_TEST_SUITE_P(Watchdog, WatchPanelTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace sentinel
