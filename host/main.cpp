@@ -71,7 +71,7 @@ struct Options {
 void Usage() {
   std::fprintf(stderr,
                "usage: zvhost --program-folder DIR [--run-ms N] [--load NAME]... [--udp-port N] [--commands] [--quiet]\n"
-               "              [--companions none]\n"
+               "              [--companions none] [--display=x11]\n"
                "       zvhost 1   (started again by the watchdog: on the folder of its own file)\n"
                "       zvhost [--program-folder DIR] --parse REQUEST KEY FILE...\n"
                "  --program-folder DIR  folder of the system's libraries and files (needed but with --parse)\n"
@@ -98,6 +98,7 @@ void Usage() {
                "                          clipdock (take web clips; one line a callback)\n"
                "                          quit\n"
                "  --companions none     start and link none of socialhall, httptasks, sentinel\n"
+               "  --display=x11         the companions' windows on the X display DISPLAY names (default: headless)\n"
                "  --quiet               no line per second about the passes\n"
                "  --time-scale N        for tests: the clock runs N times faster, 1 to 100 (default 1)\n"
                "  --parse REQUEST KEY FILE  hand FILE to the page parser under the provider KEY and print\n"
@@ -214,6 +215,8 @@ bool Parse(int argc, char** argv, Options& o) {
       o.commands = true;
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--display=x11") {
+      ::setenv("ZV_DISPLAY", "x11", 1);  // for the companions it starts too
     } else if (a == "--companions") {
       if (v != "none") return bad("--companions " + v + ": only \"none\" (no companion programs)");
       o.companions = false;

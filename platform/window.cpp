@@ -69,6 +69,14 @@ std::mutex g_filterMutex;
 std::vector<MessageFilterEntry> g_filters;
 
 std::atomic<MessagePoster*> g_poster{nullptr};
+std::atomic<WindowLayer*> g_layer{nullptr};
+
+struct Hook {
+  int id;
+  MessageHook hook;
+};
+thread_local std::vector<Hook> t_hooks;
+thread_local int t_nextHook = 1;
 
 std::shared_ptr<Queue>& ThreadQueue() {
   thread_local std::shared_ptr<Queue> q = std::make_shared<Queue>();
@@ -112,6 +120,10 @@ WndHandle CreateWindow(WndProc proc) {
 }
 
 bool DestroyWindow(WndHandle window) {
+  if (WindowLayer* layer = g_layer.load(std::memory_order_acquire)) {
+    if (!Windows().Find(window)) return false;
+    layer->Destroying(window);
+  }
   std::shared_ptr<Window> w = Windows().Remove(window);
   if (!w) return false;
   w->destroyed->store(true, std::memory_order_release);
@@ -244,13 +256,16 @@ bool KillTimer(WndHandle window, uint32_t id) {
 
 namespace {
 
-// With the queue locked: the next message, or a due timer when nothing else
-// waits, as on Windows.
+// With the queue locked: the next message, else a paint, else a due timer,
+// as on Windows.
 bool TakeNext(Queue& q, WindowMessage& out) {
   if (!q.messages.empty()) {
     out = q.messages.front();
     q.messages.pop_front();
     return true;
+  }
+  if (WindowLayer* layer = g_layer.load(std::memory_order_acquire)) {
+    if (layer->TakePaint(out)) return true;
   }
   return TakeDueTimer(q, out);
 }
@@ -288,13 +303,19 @@ int ProcessMessages() {
   WndHandle found = 0;
   Queue& q = *ThreadQueue();
   std::unique_lock<std::mutex> g(q.mutex);
-  // What is queued now, plus one due timer.
-  for (size_t pending = q.messages.size() + 1; pending > 0 && TakeNext(q, m); --pending) {
+  // What is queued now, plus one paint and one due timer.
+  size_t extra = g_layer.load(std::memory_order_acquire) ? 2 : 1;
+  for (size_t pending = q.messages.size() + extra; pending > 0 && TakeNext(q, m); --pending) {
     if (m.message == kMsgQuit) {
       q.messages.push_front(m);  // left for the loop that owns it
       break;
     }
     g.unlock();
+    if (!t_hooks.empty() && RunMessageHooks(m)) {
+      ++n;
+      g.lock();
+      continue;
+    }
     if (!w || found != m.window) {
       w = Windows().Find(m.window);
       found = m.window;
@@ -318,8 +339,35 @@ bool RunLoop(uint32_t timeoutMs) {
     }
     if (!GetMessage(m, left < 100 ? left : 100)) continue;
     if (m.message == kMsgQuit) return true;
+    if (!t_hooks.empty() && RunMessageHooks(m)) continue;
     DispatchMessage(m);
   }
+}
+
+void SetWindowLayer(WindowLayer* layer) { g_layer.store(layer, std::memory_order_release); }
+
+int AddMessageHook(MessageHook hook) {
+  int id = t_nextHook++;
+  t_hooks.push_back(Hook{id, std::move(hook)});
+  return id;
+}
+
+void RemoveMessageHook(int id) {
+  for (size_t i = 0; i < t_hooks.size(); ++i) {
+    if (t_hooks[i].id == id) {
+      t_hooks.erase(t_hooks.begin() + static_cast<long>(i));
+      return;
+    }
+  }
+}
+
+bool RunMessageHooks(WindowMessage& message) {
+  // A copy: a hook may add or remove hooks.
+  std::vector<Hook> hooks = t_hooks;
+  for (Hook& h : hooks) {
+    if (h.hook(message)) return true;
+  }
+  return false;
 }
 
 }  // namespace plat

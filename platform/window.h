@@ -90,4 +90,25 @@ PLAT_API int ProcessMessages();
 // clock (0 means no limit). True when it ended by a quit message.
 PLAT_API bool RunLoop(uint32_t timeoutMs = 0);
 
+// Seam of the visible-window layer. Its paint messages are made like
+// timers: asked with the thread's queue locked, when no posted message
+// waits and before due timers (it must not post). A window it knows is
+// told before DestroyWindow removes it.
+class WindowLayer {
+ public:
+  virtual ~WindowLayer() = default;
+  virtual bool TakePaint(WindowMessage& out) = 0;
+  virtual void Destroying(WndHandle window) = 0;
+};
+PLAT_API void SetWindowLayer(WindowLayer* layer);  // nullptr: none
+
+// Pre-dispatch hooks of the calling thread, run on every message its
+// loops take (RunLoop, ProcessMessages and the layer's modal loops); a
+// hook returning true has handled the message, which is not dispatched.
+using MessageHook = std::function<bool(WindowMessage&)>;
+PLAT_API int AddMessageHook(MessageHook hook);
+PLAT_API void RemoveMessageHook(int id);
+// True when a hook handled the message.
+PLAT_API bool RunMessageHooks(WindowMessage& message);
+
 }  // namespace plat

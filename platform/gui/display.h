@@ -1,0 +1,92 @@
+// The display back-end: what shows the top-level windows and reports the
+// pointer and keys. Only top-level windows reach it; the window layer
+// decides z-order, regions, hits and routing for every back-end. Two
+// implementations: the headless compositor (the default) and the X11
+// module, loaded by name under ZV_DISPLAY=x11.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/geometry.h"
+#include "platform/paint/guiapi.h"
+#include "platform/window.h"
+
+namespace plat::gui {
+
+enum class Cursor { Arrow, Hand, SizeWE, SizeNS, SizeNWSE, SizeNESW, SizeAll };
+
+enum class PointerAction { Move, LeftDown, LeftUp, RightDown, RightUp, Wheel };
+
+struct WindowTraits {
+  bool layered = false;  // may carry premultiplied ARGB pixels or a constant alpha
+  bool tool = false;     // no task-bar entry, no frame from a window manager
+  bool topmost = false;
+};
+
+// What a back-end reports; callable from any thread (the layer posts it to
+// the thread that opened the display).
+class DisplaySink {
+ public:
+  virtual ~DisplaySink() = default;
+  virtual void Pointer(PointerAction action, Point screen, int wheelDelta) = 0;
+  virtual void Key(uint32_t virtualKey, bool down) = 0;
+  virtual void Char(uint32_t code) = 0;  // a GBK double-byte one as lead x 256 + trail
+  virtual void Expose(WndHandle window) = 0;
+  virtual void FocusLost() = 0;
+};
+
+class ZVGUI_API Display {
+ public:
+  virtual ~Display() = default;
+  virtual void SetSink(DisplaySink* sink) = 0;
+  virtual bool Create(WndHandle window, const Rect& rect, const WindowTraits& traits) = 0;
+  virtual void Destroy(WndHandle window) = 0;
+  virtual void Move(WndHandle window, const Rect& rect) = 0;
+  virtual void Show(WndHandle window, bool shown) = 0;
+  // Window coordinates; an empty list means the whole window.
+  virtual void SetRegion(WndHandle window, const std::vector<Rect>& rects) = 0;
+  virtual void SetConstantAlpha(WndHandle window, uint8_t alpha) = 0;
+  // Every top-level window, the top one first.
+  virtual void Restack(const std::vector<WndHandle>& topFirst) = 0;
+  // The window's pixels (its size; BGRX, or premultiplied ARGB for a
+  // layered one), of which the dirty rectangle changed. The bitmap stays
+  // alive and at its address until the window is destroyed.
+  virtual void Present(WndHandle window, const Bitmap& pixels, const Rect& dirty) = 0;
+  virtual void Flush() = 0;
+  virtual Rect WorkArea() = 0;
+  virtual void SetCursor(WndHandle window, Cursor cursor) = 0;
+  // Input passes through the window to what lies below.
+  virtual void SetPassThrough(WndHandle window, bool on) = 0;
+  virtual void SetClipboardText(const std::string& gbk) = 0;
+  virtual std::string ClipboardText() = 0;
+  // Whether input can still come while a loop waits for it.
+  virtual bool Interactive() = 0;
+  // A pointer grab while a window holds the capture.
+  virtual void Grab(bool on) = 0;
+  // The active window holds the keyboard focus.
+  virtual void Activate(WndHandle window) = 0;
+  // The screen's not-xor layer: each call flips the rectangles (screen
+  // coordinates) with the colour; the same call twice restores them.
+  virtual void NotXorRects(const std::vector<Rect>& rects, uint32_t color) = 0;
+  // A task-bar tab, shown or not.
+  virtual void SetTaskbarTab(WndHandle window, bool shown) = 0;
+  // Fades a window in or out in steps, returning when done.
+  virtual void Animate(WndHandle window, uint32_t timeMs, bool show) = 0;
+};
+
+// The display the window layer uses; opened at the first visible window:
+// headless unless ZV_DISPLAY=x11. Tests may install their own (the layer
+// takes it; windows made before are not moved over).
+ZVGUI_API Display& CurrentDisplay();
+ZVGUI_API void InstallDisplay(std::unique_ptr<Display> display);
+
+// The entry point of a display module: a new back-end, or null with the
+// reason in why.
+using CreateDisplayFn = Display* (*)(std::string* why);
+constexpr const char* kCreateDisplayEntry = "zv_create_display";
+
+}  // namespace plat::gui

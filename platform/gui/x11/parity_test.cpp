@@ -1,0 +1,283 @@
+// One scene shown through the X11 module under Xvfb with a compositing
+// manager and through the headless compositor: the screen pictures must
+// be equal pixel for pixel, and a click must reach the same procedure at
+// the same client point.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/gui/headless.h"
+#include "platform/gui/windows.h"
+#include "platform/kernel/process.h"
+#include "platform/module.h"
+#include "platform/paint/picture.h"
+#include "platform/paint/textengine.h"
+#include "tests/support/testing.h"
+
+using namespace plat;
+
+namespace {
+
+std::string Which(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "/usr/bin:/bin";
+  size_t at = 0;
+  while (at <= p.size()) {
+    size_t end = p.find(':', at);
+    if (end == std::string::npos) end = p.size();
+    std::string f = p.substr(at, end - at) + "/" + name;
+    if (::access(f.c_str(), X_OK) == 0) return f;
+    at = end + 1;
+  }
+  return {};
+}
+
+std::string BinDir() {
+  const char* d = std::getenv("ZV_BIN_DIR");
+  return d ? d : "../bin";
+}
+
+bool Exists(const std::string& f) {
+  struct stat st;
+  return ::stat(f.c_str(), &st) == 0;
+}
+
+int RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  Process p = StartProgram(program, args);
+  if (!p.Valid() || !p.Wait(30000)) return -1;
+  return WIFEXITED(p.Status()) ? WEXITSTATUS(p.Status()) : -1;
+}
+
+// The program's standard output, through a file.
+std::string Output(const std::string& program, const std::vector<std::string>& args) {
+  std::string file = ::testing::TempDir() + "zvx11-out.txt";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) != 0) return {};
+  posix_spawn_file_actions_destroy(&fa);
+  int status;
+  ::waitpid(pid, &status, 0);
+  std::ifstream f(file);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Real time on purpose: the X server and the compositor are other processes.
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+uint32_t Gradient(int x, int y, int seed) {
+  return 0xFF000000u | (static_cast<uint32_t>((x * 3 + seed) & 0xFF) << 16) |
+         (static_cast<uint32_t>((y * 5 + seed * 7) & 0xFF) << 8) | static_cast<uint32_t>((x + y + seed) & 0xFF);
+}
+
+struct Scene {
+  std::vector<WndHandle> forms;
+  WndHandle clicked = 0;
+  Point clientPoint{-1, -1};
+};
+
+WindowProc Painter(Scene& scene, int seed) {
+  return [&scene, seed](WndHandle w, uint32_t m, uintptr_t wp, intptr_t lp) -> intptr_t {
+    if (m == WM_LBUTTONDOWN) {
+      scene.clicked = w;
+      scene.clientPoint = ParamPoint(lp);
+    }
+    if (m != WM_PAINT) return DefWindowProc(w, m, wp, lp);
+    PaintStruct ps;
+    if (Canvas* c = BeginPaint(w, ps)) {
+      Bitmap* s = ps.surface;
+      for (int y = ps.rcPaint.top; y < ps.rcPaint.bottom; ++y)
+        for (int x = ps.rcPaint.left; x < ps.rcPaint.right; ++x)
+          s->Row(y + ps.origin.y)[x + ps.origin.x] = Gradient(x, y, seed);
+      if (seed == 11) {
+        c->font.face = "黑体";
+        c->font.height = -16;
+        c->font.color = Rgb(255, 255, 255);
+        c->brush.style = BrushStyle::Clear;
+        c->TextOut(100, 40, "聊天窗口 chat");
+      }
+    }
+    EndPaint(w, ps);
+    return 0;
+  };
+}
+
+void Build(Scene& scene) {
+  if (!IsWindowClassRegistered("ParityForm")) {
+    WindowClass cls;
+    cls.name = "ParityForm";
+    RegisterWindowClass(cls);
+  }
+  // An ARGB shadow that input passes through.
+  WndHandle shadow = CreateWindowEx(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW, "ParityForm", 0,
+                                    {0, 0, 1, 1}, 0, 0, Painter(scene, 0));
+  Bitmap dark(330, 280, PixelFormat::Argb);
+  for (int y = 0; y < dark.Height(); ++y)
+    for (int x = 0; x < dark.Width(); ++x) {
+      uint32_t a = static_cast<uint32_t>((x + 2 * y) % 200);
+      dark.Row(y)[x] = a << 24 | (a / 2) << 16;  // premultiplied dark red
+    }
+  Point at{366, 190};
+  UpdateLayeredWindow(shadow, &at, dark, 255);
+  ShowWindow(shadow, SW_SHOWNA);
+  // A shaped form with a child window.
+  WndHandle shaped = CreateWindowEx(0, "ParityForm", 0, {100, 80, 500, 380}, 0, 0, Painter(scene, 11));
+  SetWindowRgn(shaped, {{2, 30, 398, 300}, {0, 32, 400, 298}, {1, 31, 399, 299}, {24, 8, 84, 30}});
+  CreateWindowEx(0, "ParityForm", WS_CHILD | WS_VISIBLE, {20, 60, 200, 160}, shaped, 2, Painter(scene, 90));
+  ShowWindow(shaped, SW_SHOW);
+  // A form at a constant alpha over it.
+  WndHandle faded = CreateWindowEx(WS_EX_LAYERED, "ParityForm", 0, {350, 200, 650, 450}, 0, 0, Painter(scene, 40));
+  SetLayeredWindowAttributes(faded, 235);
+  ShowWindow(faded, SW_SHOW);
+  // A topmost tool window.
+  WndHandle tool = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "ParityForm", 0, {600, 100, 750, 200}, 0, 0,
+                                  Painter(scene, 160));
+  ShowWindow(tool, SW_SHOWNA);
+  scene.forms = {shadow, shaped, faded, tool};
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  gui::CurrentDisplay().Flush();
+}
+
+void TearDownScene(Scene& scene) {
+  for (WndHandle h : scene.forms) DestroyWindow(h);
+  ProcessMessages();
+}
+
+class X11Parity : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string xvfb = Which("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "no Xvfb binary on PATH: the X11 parity test cannot run here";
+    std::string picom = Which("picom");
+    ASSERT_FALSE(picom.empty()) << "picom is needed for the parity test (deps/debian-packages.txt)";
+    int n = 90 + static_cast<int>(::getpid() % 400);
+    while (Exists("/tmp/.X" + std::to_string(n) + "-lock")) ++n;
+    display = ":" + std::to_string(n);
+    server = StartProgram(xvfb, {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
+    ASSERT_TRUE(server.Valid());
+    for (int i = 0; i < 100 && !Exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i) Pause(100);
+    ASSERT_TRUE(Exists("/tmp/.X11-unix/X" + std::to_string(n))) << "Xvfb did not start";
+    Pause(200);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    char colour[16];
+    uint32_t c = gui::kDesktopColor;
+    std::snprintf(colour, sizeof colour, "%02X%02X%02X", RedOf(c), GreenOf(c), BlueOf(c));
+    ASSERT_EQ(RunProgram(BinDir() + "/zvrootsetter", {colour}), 0);
+    compositor = StartProgram(picom, {"--backend", "xrender", "--config", "/dev/null"});
+    ASSERT_TRUE(compositor.Valid());
+    Pause(1500);
+    ASSERT_FALSE(compositor.Wait(0)) << "picom ended at once";
+  }
+  void TearDown() override {
+    gui::InstallDisplay(std::make_unique<gui::HeadlessDisplay>());
+    if (compositor.Valid()) {
+      compositor.Signal(SIGTERM);
+      compositor.Wait(5000);
+    }
+    if (server.Valid()) {
+      server.Signal(SIGTERM);
+      server.Wait(5000);
+    }
+  }
+
+  std::string display;
+  Process server, compositor;
+};
+
+}  // namespace
+
+TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
+  TextEngine::SetFontFolder(zvtest::BinDir() + "fonts/");
+  ModuleHandle mod = LoadModule(BinDir() + "/libzvdisplay-x11.so");
+  ASSERT_NE(mod, nullptr) << LastModuleError();
+  auto create = reinterpret_cast<gui::CreateDisplayFn>(FindEntry(mod, gui::kCreateDisplayEntry));
+  ASSERT_NE(create, nullptr);
+  std::string why;
+  gui::Display* x = create(&why);
+  ASSERT_NE(x, nullptr) << why;
+  gui::InstallDisplay(std::unique_ptr<gui::Display>(x));
+
+  Scene onX;
+  Build(onX);
+  Pause(1000);
+  std::string shot = zvtest::PicturePath("x11-parity-root.png");
+  ASSERT_EQ(RunProgram(Which("import"), {"-window", "root", shot}), 0);
+  // A click on the child window, through the server.
+  Point click{100 + 20 + 37, 80 + 60 + 41};
+  std::string xdotool = Which("xdotool");
+  ASSERT_FALSE(xdotool.empty());
+  ASSERT_EQ(RunProgram(xdotool, {"mousemove", std::to_string(click.x), std::to_string(click.y), "click", "1"}), 0);
+  for (int i = 0; i < 100 && !onX.clicked; ++i) {
+    ProcessMessages();
+    Pause(20);
+  }
+  ASSERT_NE(onX.clicked, 0u);
+  EXPECT_EQ(GetParent(onX.clicked), onX.forms[1]);
+  Point xPoint = onX.clientPoint;
+  // A press another client synthesises for the window under the pointer
+  // is not taken for the person's.
+  onX.clicked = 0;
+  std::string where = Output(xdotool, {"getmouselocation", "--shell"});
+  size_t at = where.find("WINDOW=");
+  ASSERT_NE(at, std::string::npos) << where;
+  std::string id = where.substr(at + 7, where.find('\n', at) - at - 7);
+  ASSERT_EQ(RunProgram(xdotool, {"click", "--window", id, "1"}), 0);
+  for (int i = 0; i < 25; ++i) {
+    ProcessMessages();
+    Pause(20);
+  }
+  EXPECT_EQ(onX.clicked, 0u);
+  TearDownScene(onX);
+
+  auto headless = std::make_unique<gui::HeadlessDisplay>();
+  gui::HeadlessDisplay* h = headless.get();
+  gui::InstallDisplay(std::move(headless));
+  Scene offX;
+  Build(offX);
+  std::string mine = zvtest::PicturePath("x11-parity-headless.png");
+  ASSERT_TRUE(WritePng(h->Screenshot(), mine));
+  h->InjectMouse(gui::PointerAction::LeftDown, click);
+  h->InjectMouse(gui::PointerAction::LeftUp, click);
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  ASSERT_NE(offX.clicked, 0u);
+  EXPECT_EQ(GetParent(offX.clicked), offX.forms[1]);
+  EXPECT_EQ(offX.clientPoint.x, xPoint.x);
+  EXPECT_EQ(offX.clientPoint.y, xPoint.y);
+  EXPECT_EQ(xPoint.x, 37);
+  EXPECT_EQ(xPoint.y, 41);
+  TearDownScene(offX);
+
+  // compare's exit status is 0 only when no pixel differs.
+  std::string diff = zvtest::PicturePath("x11-parity-diff.png");
+  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
+      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+}
+
+TEST(X11Module, AnUnopenableDisplayFailsWithTheReason) {
+  ModuleHandle mod = LoadModule(BinDir() + "/libzvdisplay-x11.so");
+  ASSERT_NE(mod, nullptr) << LastModuleError();
+  auto create = reinterpret_cast<gui::CreateDisplayFn>(FindEntry(mod, gui::kCreateDisplayEntry));
+  ASSERT_NE(create, nullptr);
+  const char* was = std::getenv("DISPLAY");
+  std::string keep = was ? was : "";
+  ::setenv("DISPLAY", ":4093", 1);  // no server there
+  std::string why;
+  EXPECT_EQ(create(&why), nullptr);
+  EXPECT_NE(why.find(":4093"), std::string::npos) << why;
+  if (was) ::setenv("DISPLAY", keep.c_str(), 1);
+  else ::unsetenv("DISPLAY");
+}

@@ -1,0 +1,579 @@
+// The X11 back-end: one X window per top-level window showing our own
+// pixels (the server never draws), SHAPE for regions and pass-through, a
+// 32-bit visual for layered windows, an event thread reporting to the
+// layer's sink.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <tuple>
+
+#include "platform/clock.h"
+#include "platform/desktop.h"
+#include "platform/gbk.h"
+#include "platform/gui/display.h"
+
+// After ours: Xlib defines macros such as Status and None.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+
+// The event type's name is the sink's call.
+constexpr int kExposeEvent = Expose;
+#undef Expose
+
+
+namespace plat::gui {
+namespace {
+
+constexpr long kWakeMagic = 0x7A764B57;  // marks our own wake-up message
+
+struct XWin {
+  Window win = 0;
+  GC gc = nullptr;
+  bool argbVisual = false;
+  bool passThrough = false;
+  bool shown = false;
+  bool mapped = false;
+  Rect rect;
+  WindowTraits traits;
+  Bitmap kept{0, 0};
+};
+
+uint32_t VirtualKey(KeySym k) {
+  if (k >= XK_a && k <= XK_z) return static_cast<uint32_t>(k - XK_a + 'A');
+  if (k >= XK_A && k <= XK_Z) return static_cast<uint32_t>(k);
+  if (k >= XK_0 && k <= XK_9) return static_cast<uint32_t>(k);
+  if (k >= XK_F1 && k <= XK_F12) return static_cast<uint32_t>(0x70 + (k - XK_F1));
+  switch (k) {
+    case XK_BackSpace: return 0x08;
+    case XK_Tab: return 0x09;
+    case XK_Return: case XK_KP_Enter: return 0x0D;
+    case XK_Shift_L: case XK_Shift_R: return 0x10;
+    case XK_Control_L: case XK_Control_R: return 0x11;
+    case XK_Alt_L: case XK_Alt_R: return 0x12;
+    case XK_Escape: return 0x1B;
+    case XK_space: return 0x20;
+    case XK_Prior: return 0x21;
+    case XK_Next: return 0x22;
+    case XK_End: return 0x23;
+    case XK_Home: return 0x24;
+    case XK_Left: return 0x25;
+    case XK_Up: return 0x26;
+    case XK_Right: return 0x27;
+    case XK_Down: return 0x28;
+    case XK_Insert: return 0x2D;
+    case XK_Delete: return 0x2E;
+  }
+  return 0;
+}
+
+class X11Display : public Display {
+ public:
+  bool Open(std::string* why) {
+    XInitThreads();
+    const char* name = std::getenv("DISPLAY");
+    m_dpy = XOpenDisplay(nullptr);  // only the display DISPLAY names
+    if (!m_dpy) {
+      *why = std::string("cannot open the display \"") + (name ? name : "") + "\"";
+      return false;
+    }
+    int ev, err;
+    if (!XShapeQueryExtension(m_dpy, &ev, &err)) {
+      *why = "the display has no SHAPE extension";
+      XCloseDisplay(m_dpy);
+      m_dpy = nullptr;
+      return false;
+    }
+    m_screen = DefaultScreen(m_dpy);
+    m_root = RootWindow(m_dpy, m_screen);
+    XVisualInfo vi;
+    if (XMatchVisualInfo(m_dpy, m_screen, 32, TrueColor, &vi)) {
+      m_argbVisual = vi.visual;
+      m_argbMap = XCreateColormap(m_dpy, m_root, vi.visual, AllocNone);
+    }
+    m_motif = XInternAtom(m_dpy, "_MOTIF_WM_HINTS", False);
+    m_opacity = XInternAtom(m_dpy, "_NET_WM_WINDOW_OPACITY", False);
+    m_state = XInternAtom(m_dpy, "_NET_WM_STATE", False);
+    m_skipTaskbar = XInternAtom(m_dpy, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    m_wakeAtom = XInternAtom(m_dpy, "_ZV_WAKE", False);
+    Atom cm = XInternAtom(m_dpy, "_NET_WM_CM_S0", False);
+    m_composited = XGetSelectionOwner(m_dpy, cm) != None;
+    int sw = DisplayWidth(m_dpy, m_screen), sh = DisplayHeight(m_dpy, m_screen);
+    m_workArea = {0, 0, sw, sh};
+    Atom wa = XInternAtom(m_dpy, "_NET_WORKAREA", True);
+    if (wa != None) {
+      Atom type;
+      int format;
+      unsigned long n, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(m_dpy, m_root, wa, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
+              Success &&
+          data && n >= 4 && format == 32) {
+        long* v = reinterpret_cast<long*>(data);
+        m_workArea = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[0] + v[2]),
+                      static_cast<int>(v[1] + v[3])};
+      }
+      if (data) XFree(data);
+    }
+    SetDesktopMetrics(Size{sw, sh}, m_workArea);
+    m_im = XOpenIM(m_dpy, nullptr, nullptr, nullptr);
+    XSetWindowAttributes a{};
+    m_wake = XCreateWindow(m_dpy, m_root, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &a);
+    XFlush(m_dpy);
+    m_thread = std::thread([this] { EventLoop(); });
+    return true;
+  }
+
+  ~X11Display() override {
+    if (!m_dpy) return;
+    m_stop = true;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = m_wake;
+    e.xclient.message_type = m_wakeAtom;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = kWakeMagic;
+    XSendEvent(m_dpy, m_wake, False, NoEventMask, &e);
+    XFlush(m_dpy);
+    if (m_thread.joinable()) m_thread.join();
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    for (auto& [h, w] : m_windows) {
+      if (w.xic) XDestroyIC(w.xic);
+      XFreeGC(m_dpy, w.gc);
+      XDestroyWindow(m_dpy, w.win);
+    }
+    if (m_im) XCloseIM(m_im);
+    XCloseDisplay(m_dpy);
+  }
+
+  void SetSink(DisplaySink* sink) override { m_sink = sink; }
+
+  bool Create(WndHandle window, const Rect& r, const WindowTraits& traits) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    Entry e;
+    e.rect = r;
+    e.traits = traits;
+    XSetWindowAttributes a{};
+    unsigned long mask = CWEventMask | CWOverrideRedirect | CWBorderPixel | CWBackPixmap;
+    a.event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
+                   KeyReleaseMask | FocusChangeMask;
+    a.override_redirect = traits.tool ? True : False;
+    a.background_pixmap = None;
+    int w = std::max(1, r.Width()), h = std::max(1, r.Height());
+    if (traits.layered && m_argbVisual) {
+      mask |= CWColormap;
+      a.colormap = m_argbMap;
+      e.win = XCreateWindow(m_dpy, m_root, r.left, r.top, w, h, 0, 32, InputOutput, m_argbVisual, mask, &a);
+      e.argbVisual = true;
+    } else {
+      e.win = XCreateWindow(m_dpy, m_root, r.left, r.top, w, h, 0, CopyFromParent, InputOutput, CopyFromParent,
+                            mask, &a);
+    }
+    e.gc = XCreateGC(m_dpy, e.win, 0, nullptr);
+    long hints[5] = {2, 0, 0, 0, 0};  // decorations: none
+    XChangeProperty(m_dpy, e.win, m_motif, m_motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+    if (traits.tool) SkipTaskbar(e.win, true);
+    if (m_im)
+      e.xic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, e.win,
+                        XNFocusWindow, e.win, nullptr);
+    m_byX[e.win] = window;
+    m_windows[window] = std::move(e);
+    return true;
+  }
+
+  void Destroy(WndHandle window) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    auto it = m_windows.find(window);
+    if (it == m_windows.end()) return;
+    if (it->second.xic) XDestroyIC(it->second.xic);
+    XFreeGC(m_dpy, it->second.gc);
+    XDestroyWindow(m_dpy, it->second.win);
+    m_byX.erase(it->second.win);
+    m_windows.erase(it);
+    XFlush(m_dpy);
+  }
+
+  void Move(WndHandle window, const Rect& r) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (Entry* e = Get(window)) {
+      e->rect = r;
+      XMoveResizeWindow(m_dpy, e->win, r.left, r.top, std::max(1, r.Width()), std::max(1, r.Height()));
+    }
+  }
+
+  void Show(WndHandle window, bool shown) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (Entry* e = Get(window)) {
+      e->shown = shown;
+      UpdateMapping(*e);
+    }
+  }
+
+  void SetRegion(WndHandle window, const std::vector<Rect>& rects) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    Entry* e = Get(window);
+    if (!e) return;
+    if (rects.empty()) {
+      XShapeCombineMask(m_dpy, e->win, ShapeBounding, 0, 0, None, ShapeSet);
+    } else {
+      std::vector<XRectangle> xr;
+      for (const Rect& r : rects)
+        xr.push_back({static_cast<short>(r.left), static_cast<short>(r.top), static_cast<unsigned short>(r.Width()),
+                      static_cast<unsigned short>(r.Height())});
+      XShapeCombineRectangles(m_dpy, e->win, ShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet,
+                              Unsorted);
+    }
+    if (e->passThrough) EmptyInput(*e);
+  }
+
+  void SetConstantAlpha(WndHandle window, uint8_t alpha) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (Entry* e = Get(window)) Opacity(e->win, alpha);
+  }
+
+  void Restack(const std::vector<WndHandle>& topFirst) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    std::vector<Window> ws;
+    for (WndHandle h : topFirst)
+      if (Entry* e = Get(h)) ws.push_back(Frame(e->win));
+    if (!ws.empty()) XRestackWindows(m_dpy, ws.data(), static_cast<int>(ws.size()));
+    m_order = topFirst;
+  }
+
+  void Present(WndHandle window, const Bitmap& pixels, const Rect& dirty) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    Entry* e = Get(window);
+    if (!e) return;
+    if (e->kept.Width() != pixels.Width() || e->kept.Height() != pixels.Height()) {
+      e->kept = Bitmap(pixels.Width(), pixels.Height(), PixelFormat::Argb);
+    }
+    Rect d = Intersect(dirty, Rect{0, 0, pixels.Width(), pixels.Height()});
+    // A plain pixel is opaque in a 32-bit window.
+    uint32_t force = pixels.Format() == PixelFormat::Bgrx ? 0xFF000000u : 0;
+    for (int y = d.top; y < d.bottom; ++y) {
+      const uint32_t* s = pixels.Row(y);
+      uint32_t* t = e->kept.Row(y);
+      for (int x = d.left; x < d.right; ++x) t[x] = s[x] | force;
+    }
+    Put(*e, d);
+    XFlush(m_dpy);
+  }
+
+  void Flush() override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    XSync(m_dpy, False);
+  }
+
+  Rect WorkArea() override { return m_workArea; }
+
+  void SetCursor(WndHandle window, Cursor cursor) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    Entry* e = Get(window);
+    if (!e) return;
+    unsigned shape = XC_left_ptr;
+    switch (cursor) {
+      case Cursor::Arrow: shape = XC_left_ptr; break;
+      case Cursor::Hand: shape = XC_hand2; break;
+      case Cursor::SizeWE: shape = XC_sb_h_double_arrow; break;
+      case Cursor::SizeNS: shape = XC_sb_v_double_arrow; break;
+      case Cursor::SizeNWSE: shape = XC_bottom_right_corner; break;
+      case Cursor::SizeNESW: shape = XC_bottom_left_corner; break;
+      case Cursor::SizeAll: shape = XC_fleur; break;
+    }
+    auto it = m_cursors.find(shape);
+    if (it == m_cursors.end()) it = m_cursors.emplace(shape, XCreateFontCursor(m_dpy, shape)).first;
+    XDefineCursor(m_dpy, e->win, it->second);
+    XFlush(m_dpy);
+  }
+
+  void SetPassThrough(WndHandle window, bool on) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    Entry* e = Get(window);
+    if (!e) return;
+    e->passThrough = on;
+    if (on) EmptyInput(*e);
+    else XShapeCombineMask(m_dpy, e->win, ShapeInput, 0, 0, None, ShapeSet);
+    UpdateMapping(*e);
+  }
+
+  void SetClipboardText(const std::string& gbk) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    m_clipboard = gbk;
+  }
+  std::string ClipboardText() override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    return m_clipboard;
+  }
+
+  bool Interactive() override { return true; }
+
+  void Grab(bool on) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (on) {
+      Window w = m_lastPressed ? m_lastPressed : None;
+      if (w == None) return;
+      XGrabPointer(m_dpy, w, False, PointerMotionMask | ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
+                   GrabModeAsync, None, None, CurrentTime);
+    } else {
+      XUngrabPointer(m_dpy, CurrentTime);
+    }
+    XFlush(m_dpy);
+  }
+
+  void Activate(WndHandle window) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    Entry* e = Get(window);
+    if (!e || !e->mapped) return;
+    XSetInputFocus(m_dpy, e->win, RevertToParent, CurrentTime);
+    if (e->xic) XSetICFocus(e->xic);
+    XFlush(m_dpy);
+  }
+
+  // Thin override-redirect windows in the inverted colour: a rectangle
+  // given again takes its window away.
+  void NotXorRects(const std::vector<Rect>& rects, uint32_t color) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    for (const Rect& r : rects) {
+      if (r.Empty()) continue;
+      auto key = std::make_tuple(r.left, r.top, r.right, r.bottom);
+      auto it = m_overlay.find(key);
+      if (it != m_overlay.end()) {
+        XDestroyWindow(m_dpy, it->second);
+        m_overlay.erase(it);
+        continue;
+      }
+      XSetWindowAttributes a{};
+      a.override_redirect = True;
+      uint32_t inv = ~color & 0xFFFFFF;
+      a.background_pixel = ((inv & 0xFF) << 16) | (inv & 0xFF00) | ((inv >> 16) & 0xFF);
+      Window w = XCreateWindow(m_dpy, m_root, r.left, r.top, r.Width(), r.Height(), 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+      XShapeCombineRectangles(m_dpy, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+      XMapRaised(m_dpy, w);
+      m_overlay[key] = w;
+    }
+    XFlush(m_dpy);
+  }
+
+  void SetTaskbarTab(WndHandle window, bool shown) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (Entry* e = Get(window)) SkipTaskbar(e->win, !shown);
+    XFlush(m_dpy);
+  }
+
+  void Animate(WndHandle window, uint32_t timeMs, bool show) override {
+    const int steps = 10;
+    for (int i = 1; i <= steps; ++i) {
+      int a = 255 * i / steps;
+      {
+        std::lock_guard<std::recursive_mutex> g(m_mutex);
+        Entry* e = Get(window);
+        if (!e) return;
+        Opacity(e->win, static_cast<uint8_t>(show ? a : 255 - a));
+        XFlush(m_dpy);
+      }
+      SleepMs(timeMs / steps);
+    }
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (Entry* e = Get(window)) Opacity(e->win, 255);
+  }
+
+ private:
+  struct Entry : XWin {
+    XIC xic = nullptr;
+  };
+
+  Entry* Get(WndHandle h) {
+    auto it = m_windows.find(h);
+    return it == m_windows.end() ? nullptr : &it->second;
+  }
+
+  // A managed window is restacked through its frame, the ancestor below the root.
+  Window Frame(Window w) {
+    for (;;) {
+      Window root, parent, *kids = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(m_dpy, w, &root, &parent, &kids, &n)) return w;
+      if (kids) XFree(kids);
+      if (parent == root || parent == None) return w;
+      w = parent;
+    }
+  }
+
+  void UpdateMapping(Entry& e) {
+    // Without a compositing manager a pass-through layered window (a
+    // shadow) cannot be translucent: it stays away.
+    bool want = e.shown && !(e.passThrough && e.traits.layered && !m_composited);
+    if (want == e.mapped) return;
+    e.mapped = want;
+    if (want) {
+      XMapWindow(m_dpy, e.win);
+      if (!e.kept.Empty()) Put(e, Rect{0, 0, e.kept.Width(), e.kept.Height()});
+      std::vector<Window> ws;
+      for (WndHandle h : m_order)
+        if (Entry* o = Get(h)) ws.push_back(Frame(o->win));
+      if (!ws.empty()) XRestackWindows(m_dpy, ws.data(), static_cast<int>(ws.size()));
+    } else {
+      XUnmapWindow(m_dpy, e.win);
+    }
+    XFlush(m_dpy);
+  }
+
+  void Put(Entry& e, const Rect& d) {
+    if (d.Empty() || e.kept.Empty()) return;
+    Visual* visual = e.argbVisual ? m_argbVisual : DefaultVisual(m_dpy, m_screen);
+    int depth = e.argbVisual ? 32 : DefaultDepth(m_dpy, m_screen);
+    XImage* img = XCreateImage(m_dpy, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                               reinterpret_cast<char*>(e.kept.Row(0)), static_cast<unsigned>(e.kept.Width()),
+                               static_cast<unsigned>(e.kept.Height()), 32, e.kept.Stride());
+    if (!img) return;
+    XPutImage(m_dpy, e.win, e.gc, img, d.left, d.top, d.left, d.top, static_cast<unsigned>(d.Width()),
+              static_cast<unsigned>(d.Height()));
+    img->data = nullptr;  // the pixels are ours
+    XDestroyImage(img);
+  }
+
+  void EmptyInput(Entry& e) { XShapeCombineRectangles(m_dpy, e.win, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted); }
+
+  void Opacity(Window w, uint8_t alpha) {
+    if (alpha == 255) {
+      XDeleteProperty(m_dpy, w, m_opacity);
+    } else {
+      unsigned long v = static_cast<unsigned long>(alpha) * 0x01010101UL;
+      XChangeProperty(m_dpy, w, m_opacity, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&v), 1);
+    }
+  }
+
+  void SkipTaskbar(Window w, bool skip) {
+    if (skip) {
+      XChangeProperty(m_dpy, w, m_state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&m_skipTaskbar),
+                      1);
+    } else {
+      XDeleteProperty(m_dpy, w, m_state);
+    }
+  }
+
+  WndHandle Owner(Window w) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    auto it = m_byX.find(w);
+    return it == m_byX.end() ? 0 : it->second;
+  }
+
+  void EventLoop() {
+    while (!m_stop) {
+      XEvent e;
+      XNextEvent(m_dpy, &e);
+      if (e.type == ClientMessage && e.xclient.window == m_wake && e.xclient.message_type == m_wakeAtom &&
+          e.xclient.data.l[0] == kWakeMagic)
+        continue;  // the loop looks at m_stop
+      // Another client's synthesised input is not ours to act on.
+      if (e.xany.send_event) continue;
+      DisplaySink* sink = m_sink;
+      if (!sink) continue;
+      switch (e.type) {
+        case MotionNotify:
+          sink->Pointer(PointerAction::Move, {e.xmotion.x_root, e.xmotion.y_root}, 0);
+          break;
+        case ButtonPress: {
+          {
+            std::lock_guard<std::recursive_mutex> g(m_mutex);
+            m_lastPressed = e.xbutton.window;
+          }
+          Point p{e.xbutton.x_root, e.xbutton.y_root};
+          if (e.xbutton.button == Button1) sink->Pointer(PointerAction::LeftDown, p, 0);
+          else if (e.xbutton.button == Button3) sink->Pointer(PointerAction::RightDown, p, 0);
+          else if (e.xbutton.button == Button4) sink->Pointer(PointerAction::Wheel, p, 120);
+          else if (e.xbutton.button == Button5) sink->Pointer(PointerAction::Wheel, p, -120);
+          break;
+        }
+        case ButtonRelease: {
+          Point p{e.xbutton.x_root, e.xbutton.y_root};
+          if (e.xbutton.button == Button1) sink->Pointer(PointerAction::LeftUp, p, 0);
+          else if (e.xbutton.button == Button3) sink->Pointer(PointerAction::RightUp, p, 0);
+          break;
+        }
+        case KeyPress:
+        case KeyRelease: {
+          KeySym ks = XLookupKeysym(&e.xkey, 0);
+          if (uint32_t vk = VirtualKey(ks)) sink->Key(vk, e.type == KeyPress);
+          if (e.type == KeyPress) Characters(e, *sink);
+          break;
+        }
+        case kExposeEvent:
+          if (e.xexpose.count == 0)
+            if (WndHandle h = Owner(e.xexpose.window)) sink->Expose(h);
+          break;
+        case FocusOut: {
+          if (e.xfocus.detail == NotifyInferior) break;
+          Window f;
+          int revert;
+          XGetInputFocus(m_dpy, &f, &revert);
+          if (!Owner(f)) sink->FocusLost();
+          break;
+        }
+      }
+    }
+  }
+
+  void Characters(XEvent& e, DisplaySink& sink) {
+    char buf[64];
+    KeySym ks;
+    Status st = 0;
+    int n;
+    XIC xic = nullptr;
+    {
+      std::lock_guard<std::recursive_mutex> g(m_mutex);
+      if (WndHandle h = Owner(e.xkey.window))
+        if (Entry* en = Get(h)) xic = en->xic;
+    }
+    if (xic) n = Xutf8LookupString(xic, &e.xkey, buf, sizeof buf - 1, &ks, &st);
+    else n = XLookupString(&e.xkey, buf, sizeof buf - 1, &ks, nullptr);
+    if (n <= 0) return;
+    std::string gbk = Utf8ToGbk(std::string_view(buf, static_cast<size_t>(n)));
+    for (size_t i = 0; i < gbk.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(gbk[i]);
+      if (c < 0x20 || c == 0x7F) continue;  // control keys come as virtual keys
+      if (IsGbkLead(c) && i + 1 < gbk.size()) {
+        sink.Char(c * 256u + static_cast<unsigned char>(gbk[++i]));
+      } else {
+        sink.Char(c);
+      }
+    }
+  }
+
+  ::Display* m_dpy = nullptr;
+  int m_screen = 0;
+  Window m_root = 0, m_wake = 0, m_lastPressed = 0;
+  Visual* m_argbVisual = nullptr;
+  Colormap m_argbMap = 0;
+  Atom m_motif = 0, m_opacity = 0, m_state = 0, m_skipTaskbar = 0, m_wakeAtom = 0;
+  bool m_composited = false;
+  Rect m_workArea;
+  XIM m_im = nullptr;
+  std::recursive_mutex m_mutex;
+  std::map<WndHandle, Entry> m_windows;
+  std::map<Window, WndHandle> m_byX;
+  std::vector<WndHandle> m_order;
+  std::map<unsigned, ::Cursor> m_cursors;
+  std::map<std::tuple<int, int, int, int>, Window> m_overlay;
+  std::string m_clipboard;
+  std::atomic<DisplaySink*> m_sink{nullptr};
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+}  // namespace
+}  // namespace plat::gui
+
+extern "C" __attribute__((visibility("default"))) plat::gui::Display* zv_create_display(std::string* why) {
+  auto d = std::make_unique<plat::gui::X11Display>();
+  if (!d->Open(why)) return nullptr;
+  return d.release();
+}
