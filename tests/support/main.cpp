@@ -14,6 +14,13 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
   return "leak:libfontconfig.so\n";
 }
 
+// LeakSanitizer's scan of dynamic TLS can read a stale range once a library
+// with thread-local storage (libcurl's, through the HTTP agent) was unloaded,
+// and crash after every test passed.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "intercept_tls_get_addr=0";
+}
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   std::string ns = "t" + std::to_string(::getpid());
