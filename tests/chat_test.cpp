@@ -196,20 +196,22 @@ class PresenceTest : public ChatTest {
     Run(h, "shortcut recomm 1 http://video.example/" + Nick(h) + r + " 电影 " + r, "own RecommShortcut");
     Run(h, "shortcut recent 2 http://game.example/" + Nick(h) + r + " 游戏 " + r, "own RecentVisitShortcut");
   }
-  // Announces h's presence to other and waits for the kinds to arrive there.
-  static void Announce(Host& h, Host& other, const std::vector<int>& kinds) {
+  // Announces h's presence to other and waits for the kinds to arrive there,
+  // in any order, since the mark: by this announce, or by the regular one
+  // that setting them set off already.
+  static void Announce(Host& h, Host& other, const std::vector<int>& kinds, size_t since) {
     Run(h, std::string("announce ") + other.account.id, "presence announced");
-    // The kinds arrive in any order.
-    std::vector<int> got;
-    for (size_t i = 0; i < kinds.size(); ++i) {
-      std::string line = other.child.WaitFor("2281 presence kind ", kWaitMs);
-      int kind = 0;
-      ASSERT_EQ(std::sscanf(line.c_str(), "zvhost: 2281 presence kind %d", &kind), 1) << other.child.Output();
-      EXPECT_NE(line.find(std::string(" from ") + h.account.id + ": "), std::string::npos) << line;
-      got.push_back(kind);
-    }
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, kinds);
+    auto missing = [&] {
+      std::vector<int> left;
+      for (int kind : kinds)
+        if (other.child.Output().find("2281 presence kind " + std::to_string(kind) + " from " + h.account.id + ": ",
+                                      since) == std::string::npos)
+          left.push_back(kind);
+      return left;
+    };
+    for (uint32_t start = plat::TickCount(); !missing().empty() && plat::TickCount() - start < uint32_t(kWaitMs);)
+      other.child.WaitFor("2281 presence kind ", 200);
+    EXPECT_EQ(missing(), std::vector<int>{}) << other.child.Output();
   }
   static void ExpectValuesOf(Host& h, const Host& other) {
     ASSERT_TRUE(h.child.Send("presence show"));
@@ -228,13 +230,14 @@ class PresenceTest : public ChatTest {
   // through its relay, else directly.
   void Exchange(bool server) {
     StartFriends(server ? 4 : 0, server);
+    size_t aliceMark = m_alice.child.Output().size(), bobMark = m_bob.child.Output().size();
     for (Host* h : {&m_alice, &m_bob}) {
       Run(*h, "presence open", "presence documents loaded");
       SetValues(*h);
       AddItems(*h, 1);
     }
-    Announce(m_alice, m_bob, {1, 2, 3, 9, 50, 51});
-    Announce(m_bob, m_alice, {1, 2, 3, 9, 50, 51});
+    Announce(m_alice, m_bob, {1, 2, 3, 9, 50, 51}, bobMark);
+    Announce(m_bob, m_alice, {1, 2, 3, 9, 50, 51}, aliceMark);
     if (server) EXPECT_FALSE(m_service.WaitFor("(640403): passed on", kWaitMs).empty()) << m_service.Output();
     for (Host* h : {&m_alice, &m_bob}) Run(*h, std::string("chat ") + (h == &m_alice ? kBob.id : kAlice.id) +
                                                    " short hello", "posted");
@@ -298,9 +301,10 @@ TEST_F(PresenceTest, TravelsThroughTheServerRelayAndOnlyChangesTravelAfterAResta
   for (Host* h : {&alice, &bob}) Run(*h, "presence open", "presence documents loaded");
   ExpectValuesOf(alice, bob);
   ExpectValuesOf(bob, alice);
+  size_t aliceMark = alice.child.Output().size(), bobMark = bob.child.Output().size();
   for (Host* h : {&alice, &bob}) AddItems(*h, 2);
-  Announce(alice, bob, {2, 9, 50, 51});
-  Announce(bob, alice, {2, 9, 50, 51});
+  Announce(alice, bob, {2, 9, 50, 51}, bobMark);
+  Announce(bob, alice, {2, 9, 50, 51}, aliceMark);
   Run(bob, std::string("chat ") + kAlice.id + " short bye", "posted");
   EXPECT_FALSE(alice.child.WaitFor("2236 chat from", kWaitMs).empty());
   for (Host* h : {&alice, &bob}) {
