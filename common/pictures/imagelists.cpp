@@ -39,7 +39,7 @@ void Icon(plat::Bitmap& cell, int index) {
   double cx = w / 2, cy = h / 2, r = s * 0.42;
   uint32_t color = Hsv(std::fmod(index * 137.508, 360.0), 0.65, 0.85);
   uint32_t dark = Scale(color, 0.6);
-  std::function<bool(double, double)> outer, inner;
+  Shape outer, inner;
   switch (index % 4) {
     case 0:
       outer = Disc(cx, cy, r);
@@ -50,8 +50,10 @@ void Icon(plat::Bitmap& cell, int index) {
       inner = RoundBox(cx - r + 1.2, cy - r + 1.2, cx + r - 1.2, cy + r - 1.2, s * 0.12);
       break;
     case 2:
-      outer = [=](double x, double y) { return std::abs(x - cx) + std::abs(y - cy) <= r * 1.2; };
-      inner = [=](double x, double y) { return std::abs(x - cx) + std::abs(y - cy) <= r * 1.2 - 1.6; };
+      outer = {[=](double x, double y) { return std::abs(x - cx) + std::abs(y - cy) <= r * 1.2; }, cx - r * 1.2,
+               cy - r * 1.2, cx + r * 1.2, cy + r * 1.2};
+      inner = {[=](double x, double y) { return std::abs(x - cx) + std::abs(y - cy) <= r * 1.2 - 1.6; }, outer.left,
+               outer.top, outer.right, outer.bottom};
       break;
     default:
       outer = Triangle(cx, cy - r, cx + r, cy + r * 0.85, cx - r, cy + r * 0.85);
@@ -60,9 +62,9 @@ void Icon(plat::Bitmap& cell, int index) {
   }
   Paint(cell, dark, outer);
   Paint(cell, color, inner);
-  Paint(cell, Mix(color, 0xFFFFFF, 0.55), [&](double x, double y) {
-    return inner(x, y) && Disc(cx - r * 0.35, cy - r * 0.35, r * 0.35)(x, y);
-  });
+  Shape light = Disc(cx - r * 0.35, cy - r * 0.35, r * 0.35);
+  Paint(cell, Mix(color, 0xFFFFFF, 0.55),
+        {[&](double x, double y) { return inner(x, y) && light(x, y); }, light.left, light.top, light.right, light.bottom});
 }
 
 // Check boxes (cells 0-5) and radio buttons (6-11): unchecked normal, hot,
@@ -95,10 +97,12 @@ void Button69(plat::Bitmap& cell, int index) {
                                      plat::Rgb(226, 226, 226)};
   uint32_t frame = index == 3 ? plat::Rgb(190, 190, 190) : plat::Rgb(120, 136, 160);
   Paint(cell, frame, RoundBox(0, 0, 69, 20, 3));
-  for (int y = 0; y < 20; ++y) {
-    uint32_t c = Mix(tops[index], bottoms[index], y / 19.0);
-    Paint(cell, c, [&](double x, double yy) { return yy >= y && yy < y + 1 && RoundBox(1, 1, 68, 19, 2.5)(x, yy); });
-  }
+  Shape face = RoundBox(1, 1, 68, 19, 2.5);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 69; ++x) {
+      double c = Coverage(x, y, face);
+      if (c > 0) cell.SetPixel(x, y, Mix(cell.Pixel(x, y), Mix(tops[index], bottoms[index], y / 19.0), c));
+    }
 }
 
 // Pieces of controls: columns of a vertical gradient with a frame line at

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/paint/imagelist.h"
@@ -144,6 +145,16 @@ plat::ImageList ImageList3x30ListGroup();    // 6
 plat::ImageList ImageList1x23ListGroup();    // 2
 plat::ImageList ImageList1x28SysTab();       // 6
 plat::ImageList ImageList20x20SysTab();      // 20
+
+// Every picture and image list above, by name, in this order; group 0 the
+// window masks, 1 the other masks, 2 the other pictures, 3 the image lists.
+struct BuiltIn {
+  const char* name;
+  int group;
+  plat::Bitmap (*picture)();     // or null for
+  plat::ImageList (*list)();     // an image list
+};
+const std::vector<BuiltIn>& BuiltIns();
 
 // Shadow pieces of the menu shadow ("GlobalSkin" folder, ARGB): corners
 // 6x6, borders 5 thick and 10 long.
