@@ -1,13 +1,13 @@
 // The built-in pictures of the skin library and the pictures of the folders
 // beside the program folder, made by deterministic functions: the same call
-// gives the same pixels on every machine, and no picture file is kept in
-// the repository.
+// gives the same pixels every time, and no picture file is kept in the
+// repository.
 //
 // Masks are plain bitmaps whose blue byte is the weight (green and red hold
-// the same value). Pictures drawn over others with a cut-out use the
-// class library's rule: the lower-left pixel's colour is left out (the
-// makers give those bitmaps that key colour there). Shadow pieces are
-// premultiplied ARGB.
+// the same value). Image list cells are masked by their lower-left pixel;
+// system icons stand on white, their transparent colour; corner overlays
+// are white where the overlay blend leaves the panel alone. Shadow pieces
+// are premultiplied ARGB.
 #pragma once
 
 #include <cstdint>
