@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/desktop.h"
-#include "platform/gbk.h"
 #include "platform/gui/headless.h"
 #include "platform/gui/windows.h"
 #include "platform/paint/textengine.h"
@@ -117,7 +116,8 @@ void Application::HintTimer() {
   plat::KillTimer(m_window, kHintTimer);
   if (!m_hintControl || !m_hintControl->Showing()) return;
   if (!m_hint) {
-    m_hint = std::make_unique<Form>(plat::WS_EX_TOPMOST | plat::WS_EX_TOOLWINDOW);
+    // The pointer passes through it to the control below.
+    m_hint = std::make_unique<Form>(plat::WS_EX_TOPMOST | plat::WS_EX_TOOLWINDOW | plat::WS_EX_TRANSPARENT);
     m_hint->SetColor(clInfoBk);
     m_hint->OnPaint = [](Control& f) {
       plat::Canvas& c = f.Canvas();
@@ -193,7 +193,7 @@ int FormMessageBoxSink::Show(const std::string& text, const std::string& caption
   int x = width - 12 - rowWidth;
   for (const Button& b : buttons) {
     auto* sb = new SpeedButton(&f);
-    sb->Caption = plat::Utf8ToGbk(b.utf8);
+    sb->Caption = b.utf8;
     sb->SetBounds(x, height - 12 - bh, bw, bh);
     int answer = b.answer;
     sb->OnClick = [&f, answer](Control&) { f.ModalResult = answer; };
@@ -201,7 +201,7 @@ int FormMessageBoxSink::Show(const std::string& text, const std::string& caption
   }
   f.OnKeyDown = [&](Control&, uint16_t& key, ShiftState) {
     if (key == VK_RETURN) f.ModalResult = def;
-    if (key == VK_ESCAPE && hasCancel) f.ModalResult = mrCancel;
+    if (key == VK_ESCAPE && (hasCancel || buttons.size() == 1)) f.ModalResult = hasCancel ? mrCancel : def;
   };
   plat::Rect work = plat::GetWorkArea();
   f.SetBounds(work.left + (work.Width() - width) / 2, work.top + (work.Height() - height) / 2, width, height);

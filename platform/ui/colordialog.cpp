@@ -2,7 +2,6 @@
 
 #include "platform/bitmap.h"
 #include "platform/desktop.h"
-#include "platform/gbk.h"
 #include "platform/gui/windows.h"
 #include "platform/ui/form.h"
 
@@ -68,11 +67,11 @@ bool ColorDialog::Execute() {
   };
   int width = gridW + 2 * kMargin, height = gridH + 3 * kMargin + 23;
   auto* ok = new SpeedButton(&f);
-  ok->Caption = plat::Utf8ToGbk("确定");
+  ok->Caption = "确定";
   ok->SetBounds(width - kMargin - 2 * 75 - 8, height - kMargin - 23, 75, 23);
   ok->OnClick = [&f](Control&) { f.ModalResult = mrOk; };
   auto* cancel = new SpeedButton(&f);
-  cancel->Caption = plat::Utf8ToGbk("取消");
+  cancel->Caption = "取消";
   cancel->SetBounds(width - kMargin - 75, height - kMargin - 23, 75, 23);
   cancel->OnClick = [&f](Control&) { f.ModalResult = mrCancel; };
   f.OnPaint = [](Control& c) {
