@@ -509,3 +509,39 @@ TEST_F(Toolkit, EditClickAndDragSelectByThePoint) {
   EXPECT_EQ(e->SelStart(), 2);
   EXPECT_EQ(e->SelText(), "cd");
 }
+
+TEST_F(Toolkit, AnImageDrawsAtItsCornerCentredOrStretchedAndLeavesOutItsKey) {
+  // A 4 x 4 picture: red with a magenta key in its lower-left quarter.
+  Bitmap pic(4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) pic.SetPixel(x, y, x < 2 && y >= 2 ? 0xFF00FF : 0x0000FF);
+  struct Case {
+    const char* name;
+    bool center, stretch, transparent;
+    Point red, keyed;  // in the 8 x 8 image
+    uint32_t keyedWant;
+  } cases[] = {
+      {"at the corner", false, false, false, {3, 0}, {0, 3}, 0xFF00FF},
+      {"centred", true, false, false, {5, 2}, {2, 5}, 0xFF00FF},
+      {"stretched", false, true, false, {7, 0}, {0, 7}, 0xFF00FF},
+      {"stretched and transparent", false, true, true, {7, 0}, {0, 7}, 0x00FF00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::Form* f = MakeForm();
+    auto* back = new ui::Panel(f);
+    back->SetBounds(10, 10, 8, 8);
+    back->SetColor(0x00FF00);
+    auto* img = new ui::Image(back);
+    img->SetBounds(0, 0, 8, 8);
+    img->Picture = pic;
+    img->Center = c.center;
+    img->Stretch = c.stretch;
+    img->Transparent = c.transparent;
+    Drain();
+    Bitmap shot = display->Screenshot();
+    EXPECT_EQ(ColourAt(shot, 110 + c.red.x, 110 + c.red.y), 0x0000FFu);
+    EXPECT_EQ(ColourAt(shot, 110 + c.keyed.x, 110 + c.keyed.y), c.keyedWant);
+    delete f;
+  }
+}
