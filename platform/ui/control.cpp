@@ -23,8 +23,8 @@ void Insert(std::vector<Control*>& list, Control* c, bool atTop) {
 }  // namespace
 
 Control::Control(Control* parent) : m_parent(parent) {
-  // Windowed() is not yet the final one here: the kind's constructor places
-  // it again (see Reinsert below through BringToFront).
+  // Each kind's constructor moves it into its band (Windowed() is not the
+  // kind's yet here).
   if (m_parent) m_parent->m_children.push_back(this);
 }
 
@@ -321,8 +321,7 @@ struct PaintingWith {
 };
 }  // namespace
 
-void Control::PaintTree(plat::Bitmap& surface, plat::Point surfaceOrigin, const plat::Rect& clipInForm,
-                        plat::Canvas*) {
+void Control::PaintTree(plat::Bitmap& surface, plat::Point surfaceOrigin, const plat::Rect& clipInForm) {
   plat::Rect mine = FormRect();
   plat::Rect clip = plat::Intersect(mine, clipInForm);
   if (clip.Empty()) return;
@@ -336,7 +335,7 @@ void Control::PaintTree(plat::Bitmap& surface, plat::Point surfaceOrigin, const 
     Paint(c);
   }
   for (size_t i = 0; i < m_children.size(); ++i)
-    if (m_children[i]->m_visible) m_children[i]->PaintTree(surface, surfaceOrigin, clip, nullptr);
+    if (m_children[i]->m_visible) m_children[i]->PaintTree(surface, surfaceOrigin, clip);
 }
 
 Panel::Panel(Control* parent) : Control(parent) {

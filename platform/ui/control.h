@@ -163,8 +163,7 @@ class ZVGUI_API Control {
   bool VisibleInForm() const;
   // Paints this control and its children onto the form's surface.
   friend class Form;
-  void PaintTree(plat::Bitmap& surface, plat::Point surfaceOrigin, const plat::Rect& clipInForm,
-                 plat::Canvas* formCanvas);
+  void PaintTree(plat::Bitmap& surface, plat::Point surfaceOrigin, const plat::Rect& clipInForm);
   void PlaceChildWindows();
 
   Control* m_parent = nullptr;

@@ -65,8 +65,17 @@ void Form::SetBounds(int left, int top, int width, int height) {
   }
   plat::SetMinTrackSize(m_handle, {k.MinWidth, k.MinHeight});
   plat::MoveWindow(m_handle, {left, top, left + width, top + height});
-  Message m{plat::WM_MOVE, 0, 0, 0};
-  WndProc(m);  // the bounds follow the window (also when it did not move)
+  SyncBounds();
+}
+
+void Form::SyncBounds() {
+  plat::Rect r = plat::GetWindowRect(m_handle);
+  bool sized = r.Width() != m_bounds.Width() || r.Height() != m_bounds.Height();
+  m_bounds = r;
+  if (!sized) return;
+  Realign();
+  PlaceChildWindows();
+  if (OnResize) OnResize(*this);
 }
 
 void Form::SetFormStyle(FormStyle style) {
@@ -334,17 +343,9 @@ void Form::WndProc(Message& m) {
       }
       return;
     case plat::WM_MOVE:
-    case plat::WM_SIZE: {
-      plat::Rect r = plat::GetWindowRect(m_handle);
-      bool sized = r.Width() != m_bounds.Width() || r.Height() != m_bounds.Height();
-      m_bounds = r;
-      if (sized) {
-        Realign();
-        PlaceChildWindows();
-        if (OnResize) OnResize(*this);
-      }
+    case plat::WM_SIZE:
+      SyncBounds();
       return;
-    }
     case plat::WM_CLOSE:
       Close();
       return;
@@ -376,7 +377,7 @@ void Form::PaintForm() {
   if (OnPaint) OnPaint(*this);
   m_paintCanvas = nullptr;
   for (size_t i = 0; i < m_children.size(); ++i)
-    if (m_children[i]->Visible()) m_children[i]->PaintTree(*ps.surface, ps.origin, ps.rcPaint, c);
+    if (m_children[i]->Visible()) m_children[i]->PaintTree(*ps.surface, ps.origin, ps.rcPaint);
 }
 
 void Form::SetHover(Control* c) {

@@ -121,6 +121,8 @@ class ZVGUI_API Form : public Control {
  private:
   intptr_t MainWndProc(plat::WndHandle w, uint32_t msg, uintptr_t wp, intptr_t lp);
   void PaintForm();
+  // The bounds follow the window; a new size lays the controls out.
+  void SyncBounds();
   void MouseMessage(uint32_t msg, uintptr_t wp, intptr_t lp);
   void SetHover(Control* c);
   void Destroyed();
@@ -138,8 +140,6 @@ class ZVGUI_API Form : public Control {
   Control* m_pressed = nullptr;
   MouseButton m_pressedButton = MouseButton::Left;
   ShiftState m_shift = 0;
-  plat::Canvas* m_formCanvas = nullptr;
-  bool m_layingOut = false;
 };
 
 // Posted to a form's window by Release.
