@@ -322,3 +322,26 @@ TEST_F(Toolkit, AMessageBoxUnderADisplayIsAModalFormWithItsButtons) {
     EXPECT_EQ(sink.Show("消息内容太长，无法发送", "提示", c.style), c.want) << c.style;
   }
 }
+
+TEST_F(Toolkit, ATimerTicksOnlyWhileEnabledWithAnIntervalAndAHandler) {
+  ManualClock clock;
+  ScopedClock scope(clock);
+  ui::Timer t;
+  std::vector<uint32_t> at;
+  t.SetInterval(100);
+  auto tick = [&](int64_t ms) {
+    clock.Advance(ms);
+    Drain();
+  };
+  tick(150);  // no handler yet
+  t.SetOnTimer([&](ui::Timer&) { at.push_back(TickCount()); });
+  tick(100);
+  t.SetEnabled(false);
+  tick(300);
+  t.SetEnabled(true);  // starts the interval again
+  tick(50);
+  tick(50);
+  t.SetInterval(0);
+  tick(500);
+  EXPECT_EQ(at, (std::vector<uint32_t>{250, 650}));
+}

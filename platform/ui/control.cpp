@@ -448,8 +448,23 @@ void Label::Paint(plat::Canvas& canvas) {
   }
   canvas.brush.style = plat::BrushStyle::Clear;
   if (!Enabled()) canvas.font.color = clGrayText;
-  if (m_wordWrap) {
+  if (m_wordWrap && m_alignment == Alignment::LeftJustify) {
     canvas.WrapText(ClientRect(), m_caption);
+    return;
+  }
+  if (m_wordWrap) {
+    plat::TextEngine* te = plat::TextEngine::ForThisThread();
+    if (!te) return;
+    std::vector<plat::TextLine> lines;
+    int h = te->Wrap(canvas.font, m_caption, std::max(1, Width()), lines);
+    int lineH = lines.empty() ? 0 : h / static_cast<int>(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::string text = m_caption.substr(lines[i].start, lines[i].length);
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      int w = canvas.TextWidth(text);
+      int x = m_alignment == Alignment::RightJustify ? Width() - w : (Width() - w) / 2;
+      canvas.TextOut(x, static_cast<int>(i) * lineH, text);
+    }
     return;
   }
   int x = 0;

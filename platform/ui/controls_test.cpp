@@ -332,6 +332,17 @@ TEST_F(Toolkit, ChildWindowsMoveAndHideWithTheirControl) {
   EXPECT_FALSE(IsWindowVisible(view));
   host->SetVisible(true);
   EXPECT_TRUE(IsWindowVisible(view));
+  // Keys go to the focused child window, not to the form's active control.
+  auto* e = new ui::Edit(top);
+  e->SetFocus();
+  Char('a');
+  SetFocus(view);
+  log.clear();
+  Key('B');
+  Char('b');
+  EXPECT_EQ(e->Text(), "a");
+  EXPECT_EQ(Of(WM_KEYDOWN).size(), 1u);
+  EXPECT_EQ(Of(WM_CHAR).size(), 1u);
   // Painted after the form and its controls: its colour is on top.
   Drain();
   Bitmap shot = display->Screenshot();
