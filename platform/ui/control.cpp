@@ -10,14 +10,14 @@ namespace ui {
 
 namespace {
 
-// Puts c among its parent's children: graphic controls below windowed ones.
-void Insert(std::vector<Control*>& list, Control* c, bool atTop) {
-  auto firstWindowed =
-      std::find_if(list.begin(), list.end(), [](Control* x) { return x->Windowed(); });
-  if (c->Windowed())
-    list.insert(atTop ? list.end() : firstWindowed, c);
-  else
-    list.insert(atTop ? firstWindowed : list.begin(), c);
+// Puts c on top of its band among its parent's children: graphic controls
+// below windowed ones.
+void PutOnTop(std::vector<Control*>& list, Control* c) {
+  if (c->Windowed()) {
+    list.push_back(c);
+    return;
+  }
+  list.insert(std::find_if(list.begin(), list.end(), [](Control* x) { return x->Windowed(); }), c);
 }
 
 }  // namespace
@@ -217,15 +217,7 @@ void Control::BringToFront() {
   if (!m_parent) return;
   auto& l = m_parent->m_children;
   l.erase(std::remove(l.begin(), l.end(), this), l.end());
-  Insert(l, this, true);
-  Invalidate();
-}
-
-void Control::SendToBack() {
-  if (!m_parent) return;
-  auto& l = m_parent->m_children;
-  l.erase(std::remove(l.begin(), l.end(), this), l.end());
-  Insert(l, this, false);
+  PutOnTop(l, this);
   Invalidate();
 }
 

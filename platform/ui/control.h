@@ -101,7 +101,6 @@ class ZVGUI_API Control {
   std::string Hint;  // GBK
   bool ShowHint = false;
   intptr_t Tag = 0;
-  std::string Name;
 
   MouseEvent OnMouseDown, OnMouseUp;
   MouseMoveEvent OnMouseMove;
@@ -116,7 +115,6 @@ class ZVGUI_API Control {
   plat::Point ClientToForm(plat::Point p) const;
   // Topmost among its parent's controls of its kind (windowed or graphic).
   void BringToFront();
-  void SendToBack();
 
   // A window of the layer (a WS_CHILD of the form's window) placed at a
   // rectangle of this control's client area, moved with the control and

@@ -178,7 +178,6 @@ void Form::Close() {
   switch (action) {
     case CloseAction::Hide: Hide(); break;
     case CloseAction::Free: Release(); break;
-    case CloseAction::Minimize: SetWindowState(WindowState::Minimized); break;
     case CloseAction::None: break;
   }
 }
@@ -222,14 +221,6 @@ void Form::Release() {
     return;
   }
   plat::PostMessage(m_handle, CM_RELEASE, 0, 0);
-}
-
-void Form::Free(Form* form) {
-  if (!form) return;
-  if (form->m_inMessage > 0 || form->m_modal)
-    form->Release();
-  else
-    delete form;
 }
 
 void Form::SetActiveControl(Control* control) {

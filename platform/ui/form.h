@@ -27,7 +27,7 @@ struct Message {
 
 enum class FormStyle { Normal, StayOnTop };
 enum class WindowState { Normal, Minimized, Maximized };
-enum class CloseAction { None, Hide, Free, Minimize };
+enum class CloseAction { None, Hide, Free };
 
 // Modal results.
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7;
@@ -84,7 +84,7 @@ class ZVGUI_API Form : public Control {
   void ShowNoActivate();
   void Hide();
   // Asks OnClose (CloseAction Hide by default): hides, frees later
-  // (Release), minimises or keeps the form; the main form's close ends the
+  // (Release) or keeps the form; the main form's close ends the
   // application. In a modal loop it ends the loop with mrCancel.
   void Close();
   // Shows the form and runs a loop until ModalResult is set (then OnClose
@@ -95,9 +95,6 @@ class ZVGUI_API Form : public Control {
   bool Modal() const { return m_modal; }
   // Frees the form when the loop next takes a message.
   void Release();
-  // Frees the form now when it is not inside one of its own messages,
-  // else as Release.
-  static void Free(Form* form);
 
   Control* ActiveControl() const { return m_active; }
   void SetActiveControl(Control* control);
@@ -107,7 +104,6 @@ class ZVGUI_API Form : public Control {
   // The window procedure: overriders call Inherited for the default.
   virtual void WndProc(Message& message);
   void Inherited(Message& message) { Form::WndProc(message); }
-  void Perform(Message& message) { WndProc(message); }
 
   void Paint(plat::Canvas&) override {}
   void KeyDown(uint16_t& key, ShiftState shift) override;
@@ -115,8 +111,6 @@ class ZVGUI_API Form : public Control {
   // What controls tell their form.
   void ControlGone(Control* c);
   void InvalidateFormRect(const plat::Rect& r);
-  // The key state kept from the keys the form saw.
-  ShiftState KeyShift() const { return m_shift; }
 
  private:
   intptr_t MainWndProc(plat::WndHandle w, uint32_t msg, uintptr_t wp, intptr_t lp);

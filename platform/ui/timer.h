@@ -23,7 +23,6 @@ class ZVGUI_API Timer {
   uint32_t Interval() const { return m_interval; }
   void SetInterval(uint32_t ms);
   void SetOnTimer(std::function<void(Timer&)> handler);
-  intptr_t Tag = 0;
 
  private:
   void Update();
