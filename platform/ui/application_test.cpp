@@ -345,3 +345,27 @@ TEST_F(Toolkit, ATimerTicksOnlyWhileEnabledWithAnIntervalAndAHandler) {
   tick(500);
   EXPECT_EQ(at, (std::vector<uint32_t>{250, 650}));
 }
+
+TEST_F(Toolkit, OnCloseMayKeepAModalFormGoingAndTerminateEndsIt) {
+  RunningClock time(10);
+  MakeForm();
+  auto* dialog = app->CreateForm<ui::Form>();
+  ui::Timer timer;
+  timer.SetInterval(100);
+  int ticks = 0, asked = 0;
+  dialog->OnClose = [&](ui::Form&, ui::CloseAction& a) {
+    if (++asked == 1) a = ui::CloseAction::None;
+  };
+  timer.SetOnTimer([&](ui::Timer&) {
+    ++ticks;
+    dialog->ModalResult = ui::mrYes;
+  });
+  EXPECT_EQ(dialog->ShowModal(), ui::mrYes);
+  EXPECT_EQ(ticks, 2);
+  EXPECT_EQ(asked, 2);
+  dialog->OnClose = nullptr;
+  timer.SetOnTimer([&](ui::Timer&) { app->Terminate(); });
+  EXPECT_EQ(dialog->ShowModal(), ui::mrCancel);
+  EXPECT_FALSE(dialog->Showing());
+  timer.SetEnabled(false);
+}
