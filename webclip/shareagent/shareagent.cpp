@@ -211,6 +211,17 @@ bool CShareAgent::ShareEntryValid(uint32_t node) {
   return held.ok() && ShareHeap(m_view, kMappingSize).EntryValid(node);
 }
 
+bool CShareAgent::ReceiverAlive(uint32_t node) {
+  if (m_view == nullptr) return false;
+  Held held(*this);
+  if (!held.ok()) return false;
+  ShareHeap heap(m_view, kMappingSize);
+  const uint32_t entry = heap.EntryOf(node);
+  if (entry == 0) return false;
+  const plat::WndHandle window = heap.Word(entry + 8);
+  return window != 0 && plat::IsWindow(window);
+}
+
 bool CShareAgent::PostMsg(uint32_t receiverNode, const ShareAgentMsg& message) {
   if (m_view == nullptr || message.payload.size() > kMappingSize) return false;
   Held held(*this);

@@ -77,6 +77,9 @@ class CShareAgent {
   int32_t RegisterReceiver(const char* name, CShareAgentListener* listener);
   void UnregisterReceiver(uint32_t node);
   bool ShareEntryValid(uint32_t node);
+  // Whether the record at node has a receiver window that still lives: a
+  // failed post to a record without one means the receiver went away.
+  bool ReceiverAlive(uint32_t node);
 
  private:
   void OnWindowMessage(const plat::WindowMessage& m);
