@@ -186,9 +186,8 @@ HRESULT CSnipvaneHelper::Invoke(DISPID id, uint16_t flags, DISPPARAMS* params, V
 
 HRESULT CSnipvaneHelper::Pick(int32_t kind, const BSTR* texts, int count) {
   try {
-    shareagent::ShareAgentMsg clip;
-    clip.kind = kind;
-    for (int i = 0; i < count; ++i) shareagent::AddText(clip, std::u16string_view(texts[i], SysStringLen(texts[i])));
+    shareagent::ClipTexts clip(kind);
+    for (int i = 0; i < count; ++i) clip.AddUtf16(std::u16string_view(texts[i], SysStringLen(texts[i])));
     shareagent::ClipSent sent;
     {
       std::lock_guard<std::mutex> g(g_agentMutex);

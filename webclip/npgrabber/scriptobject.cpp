@@ -151,11 +151,10 @@ void CSnipvaneHelper::SendClip(int32_t kind, const NPVariant* args, uint32_t arg
   for (uint32_t i = 0; i < argCount; ++i)
     if (args[i].type != NPVariantType_String) return;
   try {
-    shareagent::ShareAgentMsg clip;
-    clip.kind = kind;
+    shareagent::ClipTexts clip(kind);
     for (uint32_t i = 0; i < argCount; ++i) {
       const NPString& s = args[i].value.stringValue;
-      shareagent::AddUtf8Text(clip, s.UTF8Characters, s.UTF8Characters != nullptr ? s.UTF8Length : 0);
+      clip.AddUtf8(s.UTF8Characters, s.UTF8Characters != nullptr ? s.UTF8Length : 0);
     }
     if (!m_agent) m_agent = std::make_unique<shareagent::CShareAgent>(shareagent::kClipAgentName, nullptr, nullptr);
     // A clip the heap cannot hold fails without a word, as a post does.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "webclip/shareagent/shareheap.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,13 +12,15 @@ namespace shareagent {
 
 namespace {
 
-constexpr size_t kChunkUnits = 4096;
-
-void AppendI32(std::string& out, int32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
-
 inline bool Cont(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Decodes one sequence at p (not ASCII); the code point, or U+FFFD with one
+inline void Put(uint8_t*& out, uint32_t unit) {
+  const uint16_t u = static_cast<uint16_t>(unit);
+  std::memcpy(out, &u, 2);
+  out += 2;
+}
+
+// One sequence at p that is not ASCII: its code point, or U+FFFD with one
 // byte taken for anything ill-formed (overlong, surrogate, cut, too large).
 uint32_t DecodeOne(const unsigned char* p, const unsigned char* end, size_t& used) {
   const unsigned char c = p[0];
@@ -44,74 +48,144 @@ uint32_t DecodeOne(const unsigned char* p, const unsigned char* end, size_t& use
   return 0xFFFD;
 }
 
+void PutI32(uint8_t* to, uint32_t v) { std::memcpy(to, &v, 4); }
+
+
 }  // namespace
 
-void AddText(ShareAgentMsg& message, std::u16string_view text) {
-  message.AddValue({4, text.data(), 0, static_cast<int32_t>(text.size())});
-}
-
-// Pages are mostly ASCII: runs of it are widened 16 bytes at a time into a
-// small buffer that is appended to the payload, so the page is read once and
-// the payload written once.
-void AddUtf8Text(ShareAgentMsg& message, const char* utf8, size_t bytes) {
-  std::string& out = message.payload;
-  const size_t countAt = out.size() + 1;
-  out.reserve(out.size() + 5 + 2 * bytes);
-  out.push_back(4);
-  AppendI32(out, 0);
-  char16_t chunk[kChunkUnits];
-  size_t n = 0;
-  uint64_t units = 0;
+// Pages are mostly ASCII: runs of it are widened 32 and 16 bytes at a
+// time; where a block is not all ASCII the wide store still goes out but
+// only its ASCII front is kept, and the rest is decoded one sequence at a
+// time up to the next ASCII byte. Stores never pass 2 bytes an input byte.
+size_t WidenUtf8(const char* utf8, size_t bytes, uint8_t* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8);
   const unsigned char* const end = p + bytes;
-  auto flush = [&] {
-    out.append(reinterpret_cast<const char*>(chunk), 2 * n);
-    units += n;
-    n = 0;
-  };
+  uint8_t* const start = out;
   while (p < end) {
-    if (n > kChunkUnits - 32) flush();  // one round adds at most 17 units
 #if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 32) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+      if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(a, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(a, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_unpacklo_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_unpackhi_epi8(b, zero));
+      p += 32;
+      out += 64;
+    }
     if (end - p >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      if (_mm_movemask_epi8(v) == 0) {
-        const __m128i zero = _mm_setzero_si128();
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk + n), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk + n + 8), _mm_unpackhi_epi8(v, zero));
-        n += 16;
-        p += 16;
+      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(v, zero));
+      const unsigned ascii = high == 0 ? 16u : static_cast<unsigned>(__builtin_ctz(high));
+      p += ascii;
+      out += 2 * ascii;
+      if (ascii == 16) continue;
+    }
+    if (p == end) break;
+#endif
+    do {
+      const unsigned char c = *p;
+      if (c < 0x80) {
+        Put(out, c);
+        ++p;
         continue;
       }
-    }
-#endif
-    // Up to 16 bytes one by one, then the fast path is tried again.
-    const unsigned char* stop = end - p > 16 ? p + 16 : end;
-    while (p < stop) {
-      if (*p < 0x80) {
-        chunk[n++] = *p++;
-        continue;
+      // Chinese text is three-byte sequences.
+      if ((c & 0xF0) == 0xE0 && end - p >= 3 && Cont(p[1]) && Cont(p[2])) {
+        const uint32_t cp = (c & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+        if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+          Put(out, cp);
+          p += 3;
+          continue;
+        }
       }
       size_t used;
       uint32_t cp = DecodeOne(p, end, used);
       p += used;
       if (cp >= 0x10000) {
         cp -= 0x10000;
-        chunk[n++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-        chunk[n++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        Put(out, 0xD800 + (cp >> 10));
+        Put(out, 0xDC00 + (cp & 0x3FF));
       } else {
-        chunk[n++] = static_cast<char16_t>(cp);
+        Put(out, cp);
       }
-    }
+    } while (p < end && (*p >= 0x80 || end - p < 16));
   }
-  flush();
-  const int32_t count = static_cast<int32_t>(units);
-  std::memcpy(out.data() + countAt, &count, 4);
+  return static_cast<size_t>(out - start) / 2;
 }
 
-ClipSent SendClip(CShareAgent& agent, const ShareAgentMsg& clip) {
+void AddText(ShareAgentMsg& message, std::u16string_view text) {
+  message.AddValue({4, text.data(), 0, static_cast<int32_t>(text.size())});
+}
+
+void AddUtf8Text(ShareAgentMsg& message, const char* utf8, size_t bytes) {
+  std::string& out = message.payload;
+  const size_t at = out.size();
+  out.resize(at + 5 + 2 * bytes);
+  auto* to = reinterpret_cast<uint8_t*>(out.data() + at);
+  to[0] = 4;
+  const size_t units = WidenUtf8(utf8, bytes, to + 5);
+  PutI32(to + 1, static_cast<uint32_t>(units));
+  out.resize(at + 5 + 2 * units);
+}
+
+uint64_t ClipTexts::Capacity() const {
+  uint64_t n = 0;
+  for (const Text& t : m_texts) n += 5 + 2 * static_cast<uint64_t>(t.count);
+  return n;
+}
+
+bool ClipTexts::Exact() const {
+  for (const Text& t : m_texts)
+    if (t.utf8) return false;
+  return true;
+}
+
+uint32_t ClipTexts::WriteTo(uint8_t* to) const {
+  uint8_t* const start = to;
+  for (const Text& t : m_texts) {
+    to[0] = 4;
+    size_t units = t.count;
+    if (t.utf8) {
+      units = WidenUtf8(static_cast<const char*>(t.data), t.count, to + 5);
+    } else if (units != 0) {
+      std::memcpy(to + 5, t.data, 2 * units);
+    }
+    PutI32(to + 1, static_cast<uint32_t>(units));
+    to += 5 + 2 * units;
+  }
+  return static_cast<uint32_t>(to - start);
+}
+
+ShareAgentMsg ClipTexts::Message() const {
+  ShareAgentMsg m;
+  m.kind = m_kind;
+  for (const Text& t : m_texts) {
+    if (t.utf8)
+      AddUtf8Text(m, static_cast<const char*>(t.data), t.count);
+    else
+      AddText(m, std::u16string_view(static_cast<const char16_t*>(t.data), t.count));
+  }
+  return m;
+}
+
+ClipSent SendClip(CShareAgent& agent, const ClipTexts& clip) {
   const uint32_t node = agent.FindAgent(kClipReceiverName);
   if (node == 0) return ClipSent::NoReceiver;
-  if (agent.PostMsg(node, clip)) return ClipSent::Posted;
+  const uint64_t capacity = clip.Capacity();
+  if (capacity <= kMappingSize &&
+      agent.PostWritten(node, clip.Kind(), capacity, [&](uint8_t* to) { return clip.WriteTo(to); }))
+    return ClipSent::Posted;
+  if (!agent.ReceiverAlive(node)) return ClipSent::NoReceiver;
+  // The room asked for counts two bytes a UTF-8 byte; the texts as they
+  // are may still fit.
+  if (clip.Exact()) return ClipSent::NotPosted;
+  const ShareAgentMsg exact = clip.Message();
+  if (exact.payload.size() < capacity && agent.PostMsg(node, exact)) return ClipSent::Posted;
   return agent.ReceiverAlive(node) ? ClipSent::NotPosted : ClipSent::NoReceiver;
 }
 
