@@ -14,6 +14,7 @@
 #include "tests/support/testing.h"
 #include "webclip/iegrabber/iegrabber.h"
 #include "webclip/npgrabber/fakebrowser.h"
+#include "webclip/shareagent/testdock.h"
 
 namespace {
 
@@ -121,11 +122,7 @@ TEST_F(ClipPlugins, AHostKilledWithoutUnregisteringMakesBothTellTheUser) {
   host.Finish(20000);
   EXPECT_TRUE(BrowserClip("PickHTML", {"http://a.example/", "t", "<p>h</p>"}));
   EXPECT_EQ(com.PickHTML(u"http://a.example/", u"t", u"<p>h</p>"), S_FALSE);
-  ASSERT_EQ(boxes.boxes.size(), 2u);
-  for (const auto& box : boxes.boxes) {
-    EXPECT_EQ(box.text, "请您先启动MV，然后收藏 ！");
-    EXPECT_EQ(box.caption, "重要提示");
-  }
+  shareagent::ExpectNoHostBoxes(boxes, 2);
 }
 
 }  // namespace

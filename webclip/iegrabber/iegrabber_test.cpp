@@ -15,28 +15,12 @@
 #include "tests/support/testing.h"
 #include "webclip/iegrabber/iegrabber.h"
 #include "webclip/iegrabber/registry.h"
-#include "webclip/shareagent/clipsend.h"
+#include "webclip/shareagent/testdock.h"
 
 namespace iegrabber {
 namespace {
 
 std::string Library() { return zvtest::BinDir() + "/libiegrabber.so"; }
-
-struct Clip {
-  int32_t kind;
-  std::vector<std::u16string> texts;
-};
-
-struct Dock : shareagent::CShareAgentListener {
-  std::vector<Clip> clips;
-  int32_t OnMessage(shareagent::ShareAgentMsg& m, uint32_t, shareagent::ShareAgentMsg*) override {
-    Clip c{m.kind, {}};
-    std::u16string t;
-    while (m.ReadText(t)) c.texts.push_back(t);
-    clips.push_back(c);
-    return 0;
-  }
-};
 
 // A string the way the host makes it, freed at the end of the scope.
 struct Bstr {
@@ -182,9 +166,8 @@ TEST_F(ComHost, NamesItsTwoMethodsForTheScriptEngine) {
 }
 
 TEST_F(ComHost, SendsClipsFromTheTableAndFromTheScriptEngine) {
-  Dock dock;
-  shareagent::CShareAgent receiver(shareagent::kClipAgentName, shareagent::kClipReceiverName, &dock);
-  ASSERT_EQ(receiver.RegisterResult(), 0);
+  shareagent::TestDock dock;
+  ASSERT_TRUE(dock.Registered());
   Bstr url(u"http://a/"), title(u"\x6807\x9898"), html(u"<p>\xD83D\xDE00</p>"), sel(u"sel"), empty(u"");
   const std::u16string withZero(u"a\0b", 3);
   Bstr zero(withZero);
@@ -199,11 +182,11 @@ TEST_F(ComHost, SendsClipsFromTheTableAndFromTheScriptEngine) {
   EXPECT_EQ(Call(u"PickSELTXT", {Text(url.value), Text(title.value), Text(sel.value), Text(html.value)}, &out), S_OK);
   EXPECT_EQ(plat::ProcessMessages(), 4);
   ASSERT_EQ(dock.clips.size(), 4u);
-  const std::vector<Clip> expected = {
-      {1, {u"http://a/", u"\x6807\x9898", u"<p>\xD83D\xDE00</p>"}},
-      {3, {u"http://a/", u"", withZero, u"<p>\xD83D\xDE00</p>"}},
-      {1, {u"http://a/", u"", u"<p>\xD83D\xDE00</p>"}},
-      {3, {u"http://a/", u"\x6807\x9898", u"sel", u"<p>\xD83D\xDE00</p>"}},
+  const std::vector<shareagent::ClipSeen> expected = {
+      {1, {u"http://a/", u"\x6807\x9898", u"<p>\xD83D\xDE00</p>"}, {}},
+      {3, {u"http://a/", u"", withZero, u"<p>\xD83D\xDE00</p>"}, {}},
+      {1, {u"http://a/", u"", u"<p>\xD83D\xDE00</p>"}, {}},
+      {3, {u"http://a/", u"\x6807\x9898", u"sel", u"<p>\xD83D\xDE00</p>"}, {}},
   };
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(dock.clips[i].kind, expected[i].kind) << i;
@@ -213,9 +196,8 @@ TEST_F(ComHost, SendsClipsFromTheTableAndFromTheScriptEngine) {
 }
 
 TEST_F(ComHost, RefusesCallsOfAnotherShape) {
-  Dock dock;
-  shareagent::CShareAgent receiver(shareagent::kClipAgentName, shareagent::kClipReceiverName, &dock);
-  ASSERT_EQ(receiver.RegisterResult(), 0);
+  shareagent::TestDock dock;
+  ASSERT_TRUE(dock.Registered());
   Bstr s(u"x");
   VARIANT number{};
   number.vt = VT_I4;
@@ -252,25 +234,18 @@ TEST_F(ComHost, TellsTheUserAndGivesFalseWhenNoHostTakesTheClip) {
   int32_t result = 77;
   // None registered; then one whose window went away without unregistering.
   EXPECT_EQ(helper->lpVtbl->PickHTML(helper, url.value, title.value, html.value, &result), S_FALSE);
-  Dock dock;
-  shareagent::CShareAgent receiver(shareagent::kClipAgentName, shareagent::kClipReceiverName, &dock);
-  ASSERT_EQ(receiver.RegisterResult(), 0);
-  plat::DestroyWindow(receiver.Window());
+  shareagent::TestDock dock;
+  ASSERT_TRUE(dock.Registered());
+  dock.LoseWindow();
   EXPECT_EQ(helper->lpVtbl->PickSELTXT(helper, url.value, title.value, html.value, html.value, &result), S_FALSE);
   EXPECT_EQ(result, 77);
-  ASSERT_EQ(boxes.boxes.size(), 2u);
-  for (const auto& box : boxes.boxes) {
-    EXPECT_EQ(box.text, "请您先启动MV，然后收藏 ！");
-    EXPECT_EQ(box.caption, "重要提示");
-    EXPECT_EQ(box.style, plat::kMbOk | plat::kMbIconExclamation);
-  }
+  shareagent::ExpectNoHostBoxes(boxes, 2);
   EXPECT_TRUE(dock.clips.empty());
 }
 
 TEST_F(ComHost, ReportsAPageTooLargeForTheHeapAsSentWithoutABox) {
-  Dock dock;
-  shareagent::CShareAgent receiver(shareagent::kClipAgentName, shareagent::kClipReceiverName, &dock);
-  ASSERT_EQ(receiver.RegisterResult(), 0);
+  shareagent::TestDock dock;
+  ASSERT_TRUE(dock.Registered());
   Bstr url(u"u"), title(u"t"), huge(std::u16string(17u << 20, u'x'));
   int32_t result = 0;
   EXPECT_EQ(helper->lpVtbl->PickHTML(helper, url.value, title.value, huge.value, &result), S_OK);

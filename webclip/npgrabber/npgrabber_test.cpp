@@ -10,29 +10,12 @@
 #include "platform/window.h"
 #include "tests/support/testing.h"
 #include "webclip/npgrabber/fakebrowser.h"
-#include "webclip/shareagent/clipsend.h"
+#include "webclip/shareagent/testdock.h"
 
 namespace npgrabber {
 namespace {
 
 std::string Library() { return zvtest::BinDir() + "/libnpgrabber.so"; }
-
-struct Clip {
-  int32_t kind;
-  std::vector<std::u16string> texts;
-  std::string payload;
-};
-
-struct Dock : shareagent::CShareAgentListener {
-  std::vector<Clip> clips;
-  int32_t OnMessage(shareagent::ShareAgentMsg& m, uint32_t, shareagent::ShareAgentMsg*) override {
-    Clip c{m.kind, {}, m.payload};
-    std::u16string t;
-    while (m.ReadText(t)) c.texts.push_back(t);
-    clips.push_back(c);
-    return 0;
-  }
-};
 
 // A browser with one element of the plug-in's type and its object.
 class NpGrabber : public ::testing::Test {
@@ -155,9 +138,8 @@ TEST_F(NpGrabber, KnowsItsTwoMethodsByExactName) {
     const char* name;
     bool known;
   } cases[] = {{"PickHTML", true}, {"PickSELTXT", true}, {"pickhtml", false}, {"PickHTML ", false}, {"", false}};
-  Dock dock;
-  shareagent::CShareAgent receiver(shareagent::kClipAgentName, shareagent::kClipReceiverName, &dock);
-  ASSERT_EQ(receiver.RegisterResult(), 0);
+  shareagent::TestDock dock;
+  ASSERT_TRUE(dock.Registered());
   for (const Case& c : cases) {
     EXPECT_EQ(FakeBrowser::HasMethod(object, c.name), c.known) << c.name;
     EXPECT_FALSE(object->_class->hasProperty(object, FakeBrowser::Id(c.name))) << c.name;
@@ -171,9 +153,8 @@ TEST_F(NpGrabber, KnowsItsTwoMethodsByExactName) {
 }
 
 TEST_F(NpGrabber, SendsPageAndSelectionClipsAsUtf16Texts) {
-  Dock dock;
-  shareagent::CShareAgent receiver(shareagent::kClipAgentName, shareagent::kClipReceiverName, &dock);
-  ASSERT_EQ(receiver.RegisterResult(), 0);
+  shareagent::TestDock dock;
+  ASSERT_TRUE(dock.Registered());
   const std::string face = "\xF0\x9F\x98\x80";  // U+1F600
   const std::string han = "\xE4\xB8\xAD";       // U+4E2D
   struct Case {
@@ -215,9 +196,8 @@ TEST_F(NpGrabber, SendsPageAndSelectionClipsAsUtf16Texts) {
 }
 
 TEST_F(NpGrabber, IgnoresWrongArgumentsWithTrue) {
-  Dock dock;
-  shareagent::CShareAgent receiver(shareagent::kClipAgentName, shareagent::kClipReceiverName, &dock);
-  ASSERT_EQ(receiver.RegisterResult(), 0);
+  shareagent::TestDock dock;
+  ASSERT_TRUE(dock.Registered());
   const NPVariant s = FakeBrowser::Text("x");
   struct Case {
     const char* what;
@@ -241,24 +221,17 @@ TEST_F(NpGrabber, TellsTheUserOnceAClipFindsNoHost) {
                                        FakeBrowser::Text("h")};
   // None registered; one whose window went away without unregistering.
   EXPECT_TRUE(FakeBrowser::Invoke(object, "PickHTML", page));
-  Dock dock;
-  shareagent::CShareAgent receiver(shareagent::kClipAgentName, shareagent::kClipReceiverName, &dock);
-  ASSERT_EQ(receiver.RegisterResult(), 0);
-  plat::DestroyWindow(receiver.Window());
+  shareagent::TestDock dock;
+  ASSERT_TRUE(dock.Registered());
+  dock.LoseWindow();
   EXPECT_TRUE(FakeBrowser::Invoke(object, "PickHTML", page));
-  ASSERT_EQ(boxes.boxes.size(), 2u);
-  for (const auto& box : boxes.boxes) {
-    EXPECT_EQ(box.text, "请您先启动MV，然后收藏 ！");
-    EXPECT_EQ(box.caption, "重要提示");
-    EXPECT_EQ(box.style, plat::kMbOk | plat::kMbIconExclamation);
-  }
+  shareagent::ExpectNoHostBoxes(boxes, 2);
   EXPECT_TRUE(dock.clips.empty());
 }
 
 TEST_F(NpGrabber, DropsAPageTooLargeForTheHeapWithoutABox) {
-  Dock dock;
-  shareagent::CShareAgent receiver(shareagent::kClipAgentName, shareagent::kClipReceiverName, &dock);
-  ASSERT_EQ(receiver.RegisterResult(), 0);
+  shareagent::TestDock dock;
+  ASSERT_TRUE(dock.Registered());
   const std::string huge(17u << 20, 'x');  // 34 MiB as UTF-16
   EXPECT_TRUE(FakeBrowser::Invoke(object, "PickHTML",
                                   {FakeBrowser::Text("u"), FakeBrowser::Text("t"), FakeBrowser::Text(huge)}));
