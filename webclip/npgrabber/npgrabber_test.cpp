@@ -166,6 +166,8 @@ TEST_F(NpGrabber, SendsPageAndSelectionClipsAsUtf16Texts) {
   } cases[] = {
       {"page", "PickHTML", {"http://a/", "T", "<p>x</p>"}, 1, {u"http://a/", u"T", u"<p>x</p>"}},
       {"empty title", "PickHTML", {"http://a/", "", "h"}, 1, {u"http://a/", u"", u"h"}},
+      {"taken by byte length", "PickHTML", {"u", std::string("a\0b", 3), "h"}, 1,
+       {u"u", std::u16string(u"a\0b", 3), u"h"}},
       {"outside the basic plane", "PickHTML", {"u", "a" + face, han + face + "b"}, 1,
        {u"u", u"a\xD83D\xDE00", u"\x4E2D\xD83D\xDE00" u"b"}},
       {"selection", "PickSELTXT", {"http://s/", "T", "sel " + han, "<b>h</b>"}, 3,
