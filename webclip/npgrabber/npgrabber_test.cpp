@@ -246,5 +246,20 @@ TEST_F(NpGrabber, DropsAPageTooLargeForTheHeapWithoutABox) {
   EXPECT_EQ(dock.clips[0].texts.back(), u"h");
 }
 
+// Two bytes of room a UTF-8 byte would be more than the heap has; the
+// page's UTF-16 itself fits.
+TEST_F(NpGrabber, SendsAChinesePageWhoseUtf16FitsTheHeap) {
+  shareagent::TestDock dock;
+  ASSERT_TRUE(dock.Registered());
+  std::string page;
+  for (size_t i = 0; i < (17u << 20) / 3; ++i) page += "\xE4\xB8\xAD";  // 11 MiB as UTF-16
+  EXPECT_TRUE(FakeBrowser::Invoke(object, "PickHTML",
+                                  {FakeBrowser::Text("u"), FakeBrowser::Text("t"), FakeBrowser::Text(page)}));
+  EXPECT_EQ(plat::ProcessMessages(), 1);
+  ASSERT_EQ(dock.clips.size(), 1u);
+  EXPECT_EQ(dock.clips[0].texts.back(), std::u16string(page.size() / 3, u'\x4E2D'));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
 }  // namespace
 }  // namespace npgrabber
