@@ -53,7 +53,7 @@ void PutI32(uint8_t* to, uint32_t v) { std::memcpy(to, &v, 4); }
 
 }  // namespace
 
-// Pages are mostly ASCII: runs of it are widened 32 and 16 bytes at a
+// Pages are mostly ASCII: it is widened 32 (near the end 16) bytes at a
 // time; where a block is not all ASCII the wide store still goes out but
 // only its ASCII front is kept, and the rest is decoded one sequence at a
 // time up to the next ASCII byte. Stores never pass 2 bytes an input byte.
@@ -64,18 +64,20 @@ size_t WidenUtf8(const char* utf8, size_t bytes, uint8_t* out) {
   while (p < end) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 32) {
+    if (end - p >= 32) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-      if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) break;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(a, zero));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(a, zero));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_unpacklo_epi8(b, zero));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_unpackhi_epi8(b, zero));
-      p += 32;
-      out += 64;
-    }
-    if (end - p >= 16) {
+      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(a)) |
+                            static_cast<unsigned>(_mm_movemask_epi8(b)) << 16;
+      const unsigned ascii = high == 0 ? 32u : static_cast<unsigned>(__builtin_ctz(high));
+      p += ascii;
+      out += 2 * ascii;
+      if (ascii == 32) continue;
+    } else if (end - p >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
