@@ -98,8 +98,6 @@ bool ScriptObjectBase::Enumerate(NPIdentifier** names, uint32_t* count) {
 
 namespace {
 
-const ScriptMethodRow* HelperMethods();
-
 NPObject* Allocate(NPP npp, NPClass*) { return new (std::nothrow) CSnipvaneHelper(npp); }
 void Deallocate(NPObject* o) { ScriptObjectBase::From(o)->Deallocate(); }
 void Invalidate(NPObject* o) { ScriptObjectBase::From(o)->Invalidate(); }
@@ -125,10 +123,15 @@ NPClass g_class = {NP_CLASS_STRUCT_VERSION, Allocate,    Deallocate,     Invalid
                    Invoke,                  InvokeDefault, HasProperty, GetProperty, SetProperty,
                    RemoveProperty,          Enumerate,   Construct};
 
+const ScriptMethodRow kHelperMethods[] = {
+    {"PickHTML", &CSnipvaneHelper::PickHTML},
+    {"PickSELTXT", &CSnipvaneHelper::PickSELTXT},
+};
+
 }  // namespace
 
 CSnipvaneHelper::CSnipvaneHelper(NPP instance)
-    : ScriptObjectBase(instance, HelperMethods(), 2, nullptr, 0) {}
+    : ScriptObjectBase(instance, kHelperMethods, sizeof(kHelperMethods) / sizeof(kHelperMethods[0]), nullptr, 0) {}
 
 void CSnipvaneHelper::Deallocate() { delete this; }
 void CSnipvaneHelper::Invalidate() {}
@@ -164,16 +167,5 @@ void CSnipvaneHelper::SendClip(int32_t kind, const NPVariant* args, uint32_t arg
     // A page too large to convert is dropped as one too large to post.
   }
 }
-
-namespace {
-
-const ScriptMethodRow kHelperMethods[] = {
-    {"PickHTML", &CSnipvaneHelper::PickHTML},
-    {"PickSELTXT", &CSnipvaneHelper::PickSELTXT},
-};
-
-const ScriptMethodRow* HelperMethods() { return kHelperMethods; }
-
-}  // namespace
 
 }  // namespace npgrabber
