@@ -53,6 +53,40 @@ TEST_F(UserToldTest, ARefusedLocalSignInKeepsTheSessionAtTheServer) {
   Quit(m_bob);
 }
 
+// Signed in at the server, a sign-in there with a wrong password is
+// refused and the session goes on: contacts, chats, no 2229, no sign-out at
+// the server; the user is told why. The right password then replaces the
+// session: signed out (2229) only once the server took the new one.
+TEST_F(UserToldTest, ARefusedServerSignInKeepsTheSessionItCameInto) {
+  TwoFriends();
+  Run(m_alice, "signin server wrong-password",
+      "the sign-in of 1:10001 was refused by the server (result 1); 1:10001 stays signed in at the server");
+  EXPECT_FALSE(m_service.WaitFor("600101 sign-in 1:10001", kWaitMs).empty()) << m_service.Output();
+  Run(m_alice, "contacts", "contacts (1): 1:10002");
+  Run(m_alice, "chat 1:10002 short still here", "chat to 1:10002");
+  EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001 (10 bytes): still here", kWaitMs).empty())
+      << m_bob.child.Output();
+  Run(m_bob, "chat 1:10001 short back", "chat to 1:10001");
+  EXPECT_FALSE(m_alice.child.WaitFor("2236 chat from 1:10002 (4 bytes): back", kWaitMs).empty())
+      << m_alice.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("2229"), std::string::npos) << m_alice.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("2277"), std::string::npos) << m_alice.child.Output();
+  EXPECT_EQ(m_service.Output().find("600502"), std::string::npos) << m_service.Output();
+
+  m_alice.child.Send(std::string("signin server ") + kAlice.password);
+  EXPECT_FALSE(m_alice.child.WaitFor("2229 account panel: 1:10001 signed out", kWaitMs).empty())
+      << m_alice.child.Output();
+  EXPECT_FALSE(m_alice.child.WaitFor("2224 account panel: 1:10001 signed in", kWaitMs).empty())
+      << m_alice.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("signed in elsewhere"), std::string::npos) << m_alice.child.Output();
+  Befriend(m_alice, m_bob, 4, 1);
+  Run(m_alice, "chat 1:10002 short again", "chat to 1:10002");
+  EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001 (5 bytes): again", kWaitMs).empty())
+      << m_bob.child.Output();
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
 // The same account signed in on a second host: the first is told by the
 // server and goes offline at once, not after the silence.
 TEST_F(UserToldTest, ASecondSignInElsewhereTurnsTheFirstOfflineAtOnce) {
