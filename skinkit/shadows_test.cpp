@@ -338,8 +338,8 @@ TEST_F(Shadows, APictureOfTheThreeShadowsOnADesktop) {
   ASSERT_TRUE(ISkinEngine_InitialChatBriefShadow());
   // A window under each shadow, as a menu and two bubbles would lie.
   plat::WndHandle menu = Make({106, 106, 294, 244}, 0xF7F0EA);
-  plat::WndHandle portal = Make({519, 98, 814, 434}, 0xFFFFFF);
-  plat::WndHandle brief = Make({119, 418, 414, 584}, 0xEDEAE6);
+  plat::WndHandle portal = Make({519, 98, 795, 434}, 0xFFFFFF);
+  plat::WndHandle brief = Make({119, 418, 395, 584}, 0xEDEAE6);
   ISkinEngine_MenuShadowShow(100, 100, 200, 150);
   ISkinEngine_MiniPortalShadowShow(500, 80, 318, 378);
   ISkinEngine_ChatBriefShadowShow(100, 400, 318, 208);
@@ -349,7 +349,7 @@ TEST_F(Shadows, APictureOfTheThreeShadowsOnADesktop) {
   ASSERT_TRUE(plat::WritePng(shot, zvtest::PicturePath("skinkit-shadows.png")));
   // The shadow darkens the desktop just outside each window.
   EXPECT_NE(At(shot, 103, 180), At(shot, 50, 180));
-  EXPECT_EQ(At(shot, 200, 180), 0xF7F0EAu);
+  EXPECT_EQ(At(shot, 200, 180), plat::WordOf(0xF7F0EA) & 0xFFFFFF);
 }
 
 }  // namespace
