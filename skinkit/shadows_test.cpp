@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "common/pictures/pictures.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gui/gui_fixture.h"
 #include "platform/paint/picture.h"
+#include "skinkit/shadow_fixture.h"
 #include "skinkit/shadows.h"
 #include "skinkit/skinkit.h"
 #include "tests/support/testing.h"
@@ -52,24 +52,6 @@ std::map<std::string, Bitmap> TellingBubblePieces() {
   return p;
 }
 
-// The pieces the build makes for the install.
-std::map<std::string, Bitmap> BuiltPieces() {
-  namespace pic = zv::pictures;
-  std::map<std::string, Bitmap> p;
-  p.emplace("BorderTp.png", pic::BorderTp());
-  p.emplace("BorderBt.png", pic::BorderBt());
-  p.emplace("BorderLf.png", pic::BorderLf());
-  p.emplace("BorderRt.png", pic::BorderRt());
-  p.emplace("CornerLfTp.png", pic::CornerLfTp());
-  p.emplace("CornerRtTp.png", pic::CornerRtTp());
-  p.emplace("CornerLfBt.png", pic::CornerLfBt());
-  p.emplace("CornerRtBt.png", pic::CornerRtBt());
-  p.emplace("MiniPortalTp.png", pic::MiniPortalTp());
-  p.emplace("MiniPortalMd.png", pic::MiniPortalMd());
-  p.emplace("MiniPortalBt.png", pic::MiniPortalBt());
-  return p;
-}
-
 class Shadows : public guitest::Desktop {
  protected:
   void SetUp() override {
@@ -86,9 +68,7 @@ class Shadows : public guitest::Desktop {
     Desktop::TearDown();
     install.reset();
   }
-  void Put(const std::map<std::string, Bitmap>& pieces) {
-    for (const auto& [name, b] : pieces) ASSERT_TRUE(plat::WritePng(b, folder + name)) << name;
-  }
+  void Put(const std::map<std::string, Bitmap>& pieces) { ASSERT_TRUE(skintest::WritePieces(folder, pieces)); }
   // A piece as the shadow reads it back (PNG keeps colours unpremultiplied).
   Bitmap Read(const std::string& name) {
     Bitmap b(1, 1, plat::PixelFormat::Argb);
@@ -246,7 +226,7 @@ TEST_F(Shadows, AMissingPieceLeavesTheMenuShadowMovingOnly) {
 }
 
 TEST_F(Shadows, HideKeepsTheContentThatDoShowShowsAgain) {
-  Put(BuiltPieces());
+  Put(skintest::BuiltShadowPieces());
   ASSERT_TRUE(ISkinEngine_InitialMenuShadow());
   ASSERT_TRUE(ISkinEngine_InitialMiniPortalShadow());
   const Bitmap empty = display->Screenshot();
@@ -270,7 +250,7 @@ TEST_F(Shadows, HideKeepsTheContentThatDoShowShowsAgain) {
 TEST_F(Shadows, AHiddenBubbleShadowFadesInOverQuarterOfASecond) {
   plat::ManualClock clock;
   plat::SetClock(&clock);
-  Put(BuiltPieces());
+  Put(skintest::BuiltShadowPieces());
   ASSERT_TRUE(ISkinEngine_InitialMenuShadow());
   ASSERT_TRUE(ISkinEngine_InitialMiniPortalShadow());
   plat::WndHandle bubble = FormMiniPortalBubbleShadow->Window();
@@ -306,7 +286,7 @@ TEST_F(Shadows, AHiddenBubbleShadowFadesInOverQuarterOfASecond) {
 }
 
 TEST_F(Shadows, ShadowsAreToolWindowsThatClicksPassThrough) {
-  Put(BuiltPieces());
+  Put(skintest::BuiltShadowPieces());
   ASSERT_TRUE(ISkinEngine_InitialMenuShadow());
   ASSERT_TRUE(ISkinEngine_InitialMiniPortalShadow());
   plat::WndHandle below = Make({0, 0, 800, 600}, 0xC0C0C0);
@@ -332,7 +312,7 @@ TEST_F(Shadows, ShadowsAreToolWindowsThatClicksPassThrough) {
 }
 
 TEST_F(Shadows, APictureOfTheThreeShadowsOnADesktop) {
-  Put(BuiltPieces());
+  Put(skintest::BuiltShadowPieces());
   ASSERT_TRUE(ISkinEngine_InitialMenuShadow());
   ASSERT_TRUE(ISkinEngine_InitialMiniPortalShadow());
   ASSERT_TRUE(ISkinEngine_InitialChatBriefShadow());
