@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "platform/paint/canvas.h"
 #include "skinkit/skinstate.h"
@@ -10,11 +11,14 @@ using plat::Bitmap;
 
 namespace {
 
-const std::array<double, 256>& Weights() {
-  static const std::array<double, 256> table = [] {
-    std::array<double, 256> t{};
-    // m / 255 in extended precision, kept as a float.
-    for (int m = 0; m < 256; ++m) t[m] = static_cast<float>(static_cast<long double>(m) / 255.0L);
+// m / 255 in extended precision, kept as a float.
+double FloatWeight(int m) { return static_cast<float>(static_cast<long double>(m) / 255.0L); }
+
+// The mask weights in fixed point (all whole numbers: m / 255 >= 2^-8).
+const std::array<int64_t, 256>& Weights() {
+  static const std::array<int64_t, 256> table = [] {
+    std::array<int64_t, 256> t{};
+    for (int m = 0; m < 256; ++m) t[m] = SkinFixedWeight(FloatWeight(m));
     return t;
   }();
   return table;
@@ -26,6 +30,20 @@ inline uint32_t Mix(uint32_t s, uint32_t d, double w) {
   return 0xFF000000u | static_cast<uint32_t>(SkinBlendChannel(Chan(s, 16), Chan(d, 16), w)) << 16 |
          static_cast<uint32_t>(SkinBlendChannel(Chan(s, 8), Chan(d, 8), w)) << 8 |
          SkinBlendChannel(Chan(s, 0), Chan(d, 0), w);
+}
+
+inline uint32_t Mix(uint32_t s, uint32_t d, int64_t w) {
+  return 0xFF000000u | static_cast<uint32_t>(SkinBlendChannelFixed(Chan(s, 16), Chan(d, 16), w)) << 16 |
+         static_cast<uint32_t>(SkinBlendChannelFixed(Chan(s, 8), Chan(d, 8), w)) << 8 |
+         SkinBlendChannelFixed(Chan(s, 0), Chan(d, 0), w);
+}
+
+// A factor in fixed point when that is exact, else in double.
+template <typename Loop>
+void WithFactor(float f, Loop loop) {
+  const int64_t fixed = SkinFixedWeight(f);
+  if (fixed >= 0) loop(fixed);
+  else loop(static_cast<double>(f));
 }
 
 // The rule every primitive starts with: a negative left or top is raised
@@ -40,21 +58,28 @@ inline int Direct(int x, int width, int sourceWidth) {
 
 }  // namespace
 
-double SkinMaskWeight(uint8_t m) { return Weights()[m]; }
+double SkinMaskWeight(uint8_t m) { return FloatWeight(m); }
+
+int64_t SkinFixedWeight(double w) {
+  const double scaled = std::ldexp(w, 32);
+  if (!(scaled >= 0) || scaled > 0x1p33 || scaled != std::floor(scaled)) return -1;
+  return static_cast<int64_t>(scaled);
+}
 
 void SkinBlendFactor(Bitmap& target, const Bitmap* skin, int x, int y, float f) {
   if (!skin || skin->Empty() || !Placed(target, x, y)) return;
-  const double w = f;
   const int tw = target.Width(), sw = skin->Width(), sh = skin->Height();
   const int direct = Direct(x, tw, sw);
-  for (int r = 0; r < target.Height(); ++r) {
-    const uint32_t* s = skin->Row(std::min(y + r, sh - 1));
-    uint32_t* d = target.Row(r);
-    const uint32_t* sx = s + std::min(x, sw - 1);
-    for (int j = 0; j < direct; ++j) d[j] = Mix(sx[j], d[j], w);
-    const uint32_t last = s[sw - 1];
-    for (int j = direct; j < tw; ++j) d[j] = Mix(last, d[j], w);
-  }
+  WithFactor(f, [&](auto w) {
+    for (int r = 0; r < target.Height(); ++r) {
+      const uint32_t* s = skin->Row(std::min(y + r, sh - 1));
+      uint32_t* d = target.Row(r);
+      const uint32_t* sx = s + std::min(x, sw - 1);
+      for (int j = 0; j < direct; ++j) d[j] = Mix(sx[j], d[j], w);
+      const uint32_t last = s[sw - 1];
+      for (int j = direct; j < tw; ++j) d[j] = Mix(last, d[j], w);
+    }
+  });
 }
 
 void SkinBlendFactor(Bitmap& target, int x, int y, float f) { SkinBlendFactor(target, SkinMainSkin(), x, y, f); }
@@ -76,7 +101,12 @@ void BlendThroughMask(Bitmap& target, const Bitmap& source, int sx, int sy, cons
     uint32_t* d = target.Row(r);
     const uint32_t* sp = s + std::min(sx, sw - 1);
     const uint32_t* mp = m + std::min(mx, mw - 1);
-    for (int j = 0; j < both; ++j) d[j] = Mix(sp[j], d[j], weights[mp[j] & 0xFF]);
+    for (int j = 0; j < both; ++j) {
+      // Weight 0 gives the source and 1 the target exactly.
+      const uint32_t m8 = mp[j] & 0xFF;
+      if (m8 == 0) d[j] = sp[j] | 0xFF000000u;
+      else if (m8 != 255) d[j] = Mix(sp[j], d[j], weights[m8]);
+    }
     for (int j = both; j < tw; ++j) {
       uint32_t sv = j < sDirect ? sp[j] : s[sw - 1];
       uint32_t mv = j < mDirect ? mp[j] : m[mw - 1];
@@ -99,19 +129,20 @@ void SkinBlendMaskAt(Bitmap& target, const Bitmap& source, int mx, int my, const
 
 void SkinBlendOverlay(const Bitmap& overlay, Bitmap& target, const Bitmap& source, int x, int y, float f) {
   if (!Placed(target, x, y) || source.Empty()) return;
-  const double w = f;
   const int width = std::min(overlay.Width(), target.Width());
   const int height = std::min(overlay.Height(), target.Height());
   const int sw = source.Width(), sh = source.Height();
-  for (int r = 0; r < height; ++r) {
-    const uint32_t* o = overlay.Row(r);
-    const uint32_t* s = source.Row(std::min(y + r, sh - 1));
-    uint32_t* d = target.Row(r);
-    for (int j = 0; j < width; ++j) {
-      if ((o[j] & 0xFFFFFF) == 0xFFFFFF) continue;
-      d[j] = Mix(s[std::min(x + j, sw - 1)], o[j], w);
+  WithFactor(f, [&](auto w) {
+    for (int r = 0; r < height; ++r) {
+      const uint32_t* o = overlay.Row(r);
+      const uint32_t* s = source.Row(std::min(y + r, sh - 1));
+      uint32_t* d = target.Row(r);
+      for (int j = 0; j < width; ++j) {
+        if ((o[j] & 0xFFFFFF) == 0xFFFFFF) continue;
+        d[j] = Mix(s[std::min(x + j, sw - 1)], o[j], w);
+      }
     }
-  }
+  });
 }
 
 Bitmap SkinShadingMask(int width, int height, const Bitmap& right, const Bitmap& bottom, const Bitmap& corner) {
@@ -188,9 +219,20 @@ uint32_t SkinTitleColour(const Bitmap* picture, plat::Rect area) {
 }
 
 void SkinPreShade(Bitmap& picture, const Bitmap& mask) {
-  Bitmap shaded(picture.Width(), picture.Height());
-  if (shaded.Empty()) return;
-  shaded.Fill(SkinEdgeColour(&picture));
-  SkinBlendMask(shaded, picture, 0, 0, mask);
-  picture = std::move(shaded);
+  // As SkinBlendMask of the picture over a fill in the edge colour, in
+  // place: where the mask is 0 the picture stays as it is.
+  if (picture.Empty() || mask.Empty()) return;
+  const uint32_t edge = plat::WordOf(SkinEdgeColour(&picture));
+  const auto& weights = Weights();
+  const int W = picture.Width(), mw = mask.Width(), mh = mask.Height();
+  const int direct = std::min(W, mw);
+  for (int y = 0; y < picture.Height(); ++y) {
+    uint32_t* p = picture.Row(y);
+    const uint32_t* m = mask.Row(std::min(y, mh - 1));
+    for (int x = 0; x < direct; ++x)
+      if (const uint32_t m8 = m[x] & 0xFF) p[x] = Mix(p[x], edge, weights[m8]);
+    const uint32_t last = m[mw - 1] & 0xFF;
+    if (last)
+      for (int x = direct; x < W; ++x) p[x] = Mix(p[x], edge, weights[last]);
+  }
 }

@@ -23,6 +23,14 @@ double SkinMaskWeight(uint8_t m);
 inline uint8_t SkinBlendChannel(int s, int d, double w) {
   return static_cast<uint8_t>(static_cast<int>(s + w * (d - s)));
 }
+// The same in fixed point, w32 = w x 2^32: exact, and so equal to the
+// above, whenever w32 is a whole number (every mask weight, and any float
+// factor of at least 2^-8 or 0).
+inline uint8_t SkinBlendChannelFixed(int s, int d, int64_t w32) {
+  return static_cast<uint8_t>(((static_cast<int64_t>(s) << 32) + w32 * (d - s)) >> 32);
+}
+// w x 2^32 when that is a whole number, else -1.
+int64_t SkinFixedWeight(double w);
 
 // Each target pixel d at (j, r) becomes s + f (d - s) with s the skin at
 // (x + j, y + r); nothing without a skin. The one-argument-shorter form

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -89,16 +90,27 @@ TEST(SkinBlend, DoubleGivesTheExtendedPrecisionResultForEveryValue) {
     const long double wl = static_cast<float>(static_cast<long double>(m) / 255.0L);
     ASSERT_EQ(SkinMaskWeight(static_cast<uint8_t>(m)), static_cast<double>(wl)) << "m " << m;
     const double w = SkinMaskWeight(static_cast<uint8_t>(m));
+    const int64_t w32 = SkinFixedWeight(w);
+    ASSERT_GE(w32, 0) << "m " << m;
     for (int s = 0; s < 256; ++s)
-      for (int d = 0; d < 256; ++d)
-        if (SkinBlendChannel(s, d, w) != skinref::Mix(s, d, wl)) FAIL() << "s " << s << " d " << d << " m " << m;
+      for (int d = 0; d < 256; ++d) {
+        const uint8_t want = skinref::Mix(s, d, wl);
+        if (SkinBlendChannel(s, d, w) != want || SkinBlendChannelFixed(s, d, w32) != want)
+          FAIL() << "s " << s << " d " << d << " m " << m;
+      }
   }
-  for (float f : {kSkinFactor70, kSkinFactor85}) {
+  for (float f : {kSkinFactor70, kSkinFactor85, 0.5f}) {
+    const int64_t w32 = SkinFixedWeight(f);
+    ASSERT_GE(w32, 0) << f;
     for (int s = 0; s < 256; ++s)
-      for (int d = 0; d < 256; ++d)
-        if (SkinBlendChannel(s, d, f) != skinref::Mix(s, d, static_cast<long double>(f)))
+      for (int d = 0; d < 256; ++d) {
+        const uint8_t want = skinref::Mix(s, d, static_cast<long double>(f));
+        if (SkinBlendChannel(s, d, f) != want || SkinBlendChannelFixed(s, d, w32) != want)
           FAIL() << "s " << s << " d " << d << " f " << f;
+      }
   }
+  // A factor without an exact fixed-point form is blended in double.
+  EXPECT_EQ(SkinFixedWeight(std::ldexp(1.0f, -40)), -1);
 }
 
 // Every primitive against the plain reference, with the target reaching
@@ -136,7 +148,7 @@ TEST(SkinBlend, PrimitivesMatchTheReferenceInsideAndPastTheEdges) {
       skinref::BlendMaskAt(ref, source, c.x, c.y, mask);
       EXPECT_TRUE(SamePixels(ours, ref)) << "mask at";
     }
-    for (float f : {0.0f, kSkinFactor70, kSkinFactor85}) {
+    for (float f : {0.0f, kSkinFactor70, kSkinFactor85, 1e-7f}) {
       Bitmap ours = start, ref = start;
       SkinBlendFactor(ours, &source, c.x, c.y, f);
       skinref::BlendFactor(ref, source, c.x, c.y, f);

@@ -34,7 +34,7 @@ const SkinWorkShape& SkinWorkShapeOf(SkinWork which) { return kShapes[static_cas
 
 #define PIC(name) name(pic::name())
 
-TFormSkinLib::TFormSkinLib()
+SkinAssets::SkinAssets()
     : PIC(ImageTransGlobal), PIC(ImageTransToolBarMiddle), PIC(ImageTransToolBarMiddleAdd),
       PIC(ImageTransToolBarBottom), PIC(ImageTransToolBarBottomEdge), PIC(ImageTransMain),
       PIC(ImageTransMsgEgLarge), PIC(ImageTransMsgEgSmall), PIC(ImageTransLogin), PIC(ImageTransChat),
@@ -67,11 +67,16 @@ TFormSkinLib::TFormSkinLib()
       PIC(ImageList5x22ComboBox), PIC(ImageList1x22ComboBox), PIC(ImageList22x22ComboBox),
       PIC(ImageList4x21Edit), PIC(ImageList2x21Edit), PIC(ImageList1x21Edit), PIC(ImageList1x30ListGroup),
       PIC(ImageList3x30ListGroup), PIC(ImageList1x23ListGroup), PIC(ImageList1x28SysTab),
-      PIC(ImageList20x20SysTab) {
-  FormCreate();
-}
+      PIC(ImageList20x20SysTab) {}
 
 #undef PIC
+
+const SkinAssets& SkinAssets::Built() {
+  static const SkinAssets assets;
+  return assets;
+}
+
+TFormSkinLib::TFormSkinLib() : SkinAssets(Built()) { FormCreate(); }
 
 TFormSkinLib::~TFormSkinLib() { FormDestroy(); }
 

@@ -36,21 +36,11 @@ struct SkinWorkShape {
 // Size and transparency of each work bitmap.
 const SkinWorkShape& SkinWorkShapeOf(SkinWork which);
 
-class TFormSkinLib {
- public:
-  TFormSkinLib();
-  ~TFormSkinLib();
-  TFormSkinLib(const TFormSkinLib&) = delete;
-  TFormSkinLib& operator=(const TFormSkinLib&) = delete;
-
-  // The mask of a window type 0..11; null for any other value.
-  const plat::Bitmap* WindowMask(int windowType) const;
-  // The hot or pressed mask of a kept button size; null for another size.
-  const plat::Bitmap* ButtonMask(int width, int height, bool hot) const;
-  // A work bitmap; 0 when it was not made.
-  plat::BitmapHandle Work(SkinWork which) const { return m_work[static_cast<int>(which)]; }
-  // How many work bitmaps were made (all of them unless one failed).
-  int WorkMade() const { return m_workMade; }
+// The built-in pictures, masks and image lists by name.
+struct SkinAssets {
+  // Made once a process, at the first use: each form takes a copy, as a
+  // form would read them from its resources.
+  static const SkinAssets& Built();
 
   // Window masks.
   plat::Bitmap ImageTransGlobal, ImageTransToolBarMiddle, ImageTransToolBarMiddleAdd, ImageTransToolBarBottom,
@@ -88,8 +78,28 @@ class TFormSkinLib {
       ImageList4x21Edit, ImageList2x21Edit, ImageList1x21Edit, ImageList1x30ListGroup, ImageList3x30ListGroup,
       ImageList1x23ListGroup, ImageList1x28SysTab, ImageList20x20SysTab;
 
+
+ private:
+  SkinAssets();
+};
+
+class TFormSkinLib : public SkinAssets {
+ public:
+  TFormSkinLib();
+  ~TFormSkinLib();
+  TFormSkinLib(const TFormSkinLib&) = delete;
+  TFormSkinLib& operator=(const TFormSkinLib&) = delete;
+
+  // The mask of a window type 0..11; null for any other value.
+  const plat::Bitmap* WindowMask(int windowType) const;
+  // The hot or pressed mask of a kept button size; null for another size.
+  const plat::Bitmap* ButtonMask(int width, int height, bool hot) const;
   // The image list of an icon group; null for a group without one.
   const plat::ImageList* IconGroup(int group) const;
+  // A work bitmap; 0 when it was not made.
+  plat::BitmapHandle Work(SkinWork which) const { return m_work[static_cast<int>(which)]; }
+  // How many work bitmaps were made (all of them unless one failed).
+  int WorkMade() const { return m_workMade; }
 
  private:
   void FormCreate();

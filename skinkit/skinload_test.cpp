@@ -218,11 +218,12 @@ TEST_F(SkinFiles, AGoodSkinLoadsShadedWithItsTitleColour) {
   EXPECT_EQ(ISkinEngine_GetTitleTextColor(), 0xFFFFFF);
   Bitmap decoded(1, 1);
   ASSERT_TRUE(decoded.LoadFile(path));
-  // The shading reached the skin: its far corner is the picture's edge
-  // colour whatever the pieces' ramps hold, as the corner piece is 255 there
-  // or the skin is its own edge colour.
+  // The shading reached the skin: the corner piece is 255 at the far
+  // corner, which therefore is the picture's edge colour.
   const uint32_t edge = SkinEdgeColour(&decoded);
-  if (Grey(*SkinMainShadingMask(), 399, 299) == 255) EXPECT_EQ(SkinMainSkin()->Pixel(399, 299), edge);
+  EXPECT_EQ(Grey(*SkinMainShadingMask(), 399, 299), 255);
+  EXPECT_EQ(SkinMainSkin()->Pixel(399, 299), edge);
+  EXPECT_EQ(SkinMainSkin()->Pixel(0, 0), decoded.Pixel(0, 0));
   ISkinEngine_UninitialMain();
   EXPECT_EQ(FormSkinLib, nullptr);
   EXPECT_EQ(SkinMainSkin(), nullptr);
