@@ -200,9 +200,10 @@ plat::ImageList ImageList1x28SysTab() {
   return List(1, 28, 6, [](plat::Bitmap& c, int i) {
     static const uint32_t tops[] = {plat::Rgb(244, 246, 250), plat::Rgb(255, 246, 226), plat::Rgb(255, 255, 255)};
     static const uint32_t bottoms[] = {plat::Rgb(214, 222, 234), plat::Rgb(250, 214, 160), plat::Rgb(232, 240, 250)};
-    Piece(c, tops[i / 2], bottoms[i / 2], kFrame, 0);
+    static const uint32_t edges[] = {plat::Rgb(150, 164, 184), plat::Rgb(220, 150, 60), plat::Rgb(110, 130, 160)};
+    Piece(c, tops[i / 2], bottoms[i / 2], edges[i / 2], 0);
     if (i % 2 == 0)
-      for (int y = 0; y < 27; ++y) c.SetPixel(0, y, kFrame);
+      for (int y = 0; y < 27; ++y) c.SetPixel(0, y, edges[i / 2]);
   });
 }
 plat::ImageList ImageList20x20SysTab() { return List(20, 20, 20, Icon); }

@@ -137,8 +137,8 @@ void PaintPattern(Picture& pic, const Theme& t, int index) {
         for (int x = 0; x < kW; ++x) {
           double v = std::sin(x * f1 + 2.6 * std::sin(y * f2 + ph) + y * 0.004);
           double w = std::sin(x * f1 * 1.7 - y * f2 * 1.3 + ph * 2);
-          pic.Over(x, y, accent, 0.16 * (0.5 + 0.5 * v) * y / kH + 0.06);
-          pic.Over(x, y, dark, 0.10 * (0.5 + 0.5 * w));
+          pic.Over(x, y, accent, 0.26 * (0.5 + 0.5 * v) * (0.25 + 0.75 * y / kH));
+          pic.Over(x, y, dark, 0.14 * (0.5 + 0.5 * w));
         }
       break;
     }

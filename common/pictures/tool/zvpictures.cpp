@@ -114,13 +114,16 @@ class Sheet {
   int m_x = kGap, m_y = kGap, m_rowHeight = 0;
 };
 
-// An image list's cells side by side, drawn with their masks over white.
+// An image list's cells side by side, in lines that fit the sheet, drawn
+// with their masks over white.
 plat::Bitmap Cells(const plat::ImageList& list) {
-  int n = std::max(1, list.Count());
-  plat::Bitmap b(n * (list.Width() + 2), list.Height());
+  int stepX = list.Width() + 2, stepY = list.Height() + 2;
+  int perLine = std::max(1, (Sheet::kWidth - 2 * Sheet::kGap) / stepX);
+  int n = std::max(1, list.Count()), lines = (n + perLine - 1) / perLine;
+  plat::Bitmap b(std::min(n, perLine) * stepX, lines * stepY);
   b.Fill(0xFFFFFF);
   plat::Canvas canvas(b);
-  for (int i = 0; i < list.Count(); ++i) list.Draw(canvas, i * (list.Width() + 2), 0, i);
+  for (int i = 0; i < list.Count(); ++i) list.Draw(canvas, i % perLine * stepX, i / perLine * stepY, i);
   return b;
 }
 
