@@ -58,7 +58,9 @@ class Shadows : public guitest::Desktop {
     Desktop::SetUp();
     install = std::make_unique<zvtest::TempInstall>();
     folder = install->install() + "GlobalSkin/";
-    ASSERT_TRUE(plat::CreateFolder(folder));
+    ASSERT_TRUE(plat::CreateFolders(folder));
+    // Each test lays out the pieces it needs.
+    for (const auto& [name, b] : skintest::BuiltShadowPieces()) plat::DeleteFile(folder + name);
   }
   void TearDown() override {
     ISkinEngine_UninitialMenuShadow();

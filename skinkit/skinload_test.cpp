@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/pictures/pictures.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_fixture.h"
 #include "platform/files.h"
@@ -12,6 +13,7 @@
 #include "skinkit/formskinlib.h"
 #include "skinkit/skinkit.h"
 #include "skinkit/skinstate.h"
+#include "tests/support/testing.h"
 
 using plat::Bitmap;
 
@@ -303,6 +305,32 @@ TEST_F(SkinFiles, SceneUsesTheMainMaskClampedOrStaysUnshaded) {
   }
   ISkinEngine_UninitialScene();
   EXPECT_EQ(SkinSceneSkin(), nullptr);
+}
+
+// The build's skins against ImageMagick's box mean of their top-left
+// 221 x 81 pixels: white text below 100, black from 100 (a mean within one
+// of 100 may round either way).
+TEST_F(SkinFiles, TitleColourOfEveryBuiltSkinAgreesWithImageMagick) {
+  const std::string folder = zvtest::BinDir() + "/../GlobalSkin/";
+  int dark = 0, light = 0;
+  for (const char* name : zv::pictures::kSkinNames) {
+    const std::string path = folder + name;
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(ISkinEngine_InitialMain(path.c_str()));
+    int status = -1;
+    std::string out = zvtest::RunCommand("convert '" + path + "' -crop 221x81+0+0 -scale '1x1!' -depth 8 txt:-", &status);
+    ASSERT_EQ(status, 0) << out;
+    size_t hash = out.find('#', out.find('\n'));  // past the header line
+    ASSERT_NE(hash, std::string::npos) << out;
+    const unsigned long rgb = std::stoul(out.substr(hash + 1, 6), nullptr, 16);
+    const int mean = static_cast<int>(((rgb >> 16) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF)) / 3);
+    if (std::abs(mean - 100) <= 1) continue;
+    EXPECT_EQ(ISkinEngine_GetTitleTextColor(), mean < 100 ? 0xFFFFFF : 0) << "mean " << mean;
+    (mean < 100 ? dark : light)++;
+  }
+  // Both kinds of skin occur.
+  EXPECT_GT(dark, 0);
+  EXPECT_GT(light, 0);
 }
 
 class FailNth : public plat::BitmapFaults {
