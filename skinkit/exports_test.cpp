@@ -3,6 +3,9 @@
 #include <set>
 #include <string>
 
+#include "platform/bitmap.h"
+#include "platform/gui/windows.h"
+#include "platform/module.h"
 #include "tests/support/testing.h"
 
 namespace {
@@ -57,6 +60,26 @@ TEST(SkinkitLibrary, ExportsExactlyTheSkinEngineAndItsFourForms) {
                            "_FormChatBriefBubbleShadow"})
     want.insert(data);
   EXPECT_EQ(names, want);
+}
+
+// Loading the library makes no form, window or bitmap: all of that waits
+// for the Initial calls.
+TEST(SkinkitLibrary, LoadingItMakesNothing) {
+  const size_t bitmaps = plat::BitmapCount();
+  const size_t windows = plat::ZOrder().size();
+  plat::ModuleHandle lib = plat::LoadModule(zvtest::BinDir() + "/libskinkit.so");
+  ASSERT_NE(lib, nullptr) << plat::LastModuleError();
+  for (const char* data : {"_FormSkinLib", "_FormQeloToolCSkinMenuShadow", "_FormMiniPortalBubbleShadow",
+                           "_FormChatBriefBubbleShadow"}) {
+    auto form = static_cast<void* const*>(plat::FindEntry(lib, data));
+    ASSERT_NE(form, nullptr) << data;
+    EXPECT_EQ(*form, nullptr) << data;
+  }
+  auto title = reinterpret_cast<int32_t (*)()>(plat::FindEntry(lib, "ISkinEngine_GetTitleTextColor"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title(), 0);
+  EXPECT_EQ(plat::BitmapCount(), bitmaps);
+  EXPECT_EQ(plat::ZOrder().size(), windows);
 }
 
 }  // namespace
