@@ -1,6 +1,7 @@
 #include "skinkit/shadows.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/gui/windows.h"
@@ -31,8 +32,7 @@ plat::WndHandle MakeShadowWindow(const char* className, const plat::Rect& rect) 
 }
 
 // Every piece loaded, or none: a missing file leaves the window without.
-template <size_t N>
-bool LoadPieces(const std::array<const char*, N>& files, std::vector<Bitmap>& pieces) {
+bool LoadPieces(const std::vector<const char*>& files, std::vector<Bitmap>& pieces) {
   const std::string folder = plat::ProgramFolder() + "..\\GlobalSkin\\";
   for (const char* f : files)
     if (!plat::FileExists(folder + f)) return false;
@@ -56,35 +56,50 @@ void Tile(int length, int countStep, int ownStep, Place place) {
   if (r > 0) place(n * ownStep, r);
 }
 
-void Present(plat::WndHandle window, int x, int y, const Bitmap& pixels) {
-  intptr_t ex = plat::GetWindowLong(window, plat::GWL_EXSTYLE);
-  if (!(ex & plat::WS_EX_LAYERED)) plat::SetWindowLong(window, plat::GWL_EXSTYLE, ex | plat::WS_EX_LAYERED);
-  plat::Point at{x, y};
-  plat::UpdateLayeredWindow(window, &at, pixels, 255);
-}
-
 void MoveOnly(plat::WndHandle window, int x, int y, int width, int height) {
   plat::MoveWindow(window, {x, y, x + width, y + height}, false);
 }
 
-void SetStyle(plat::WndHandle window, int style) {
+}  // namespace
+
+// ---- both ----
+
+SkinShadowWindow::SkinShadowWindow(const char* className, const plat::Rect& design,
+                                   const std::vector<const char*>& files)
+    : m_window(MakeShadowWindow(className, design)) {
+  m_hasPieces = LoadPieces(files, m_pieces);
+}
+
+SkinShadowWindow::~SkinShadowWindow() {
+  if (m_window) plat::DestroyWindow(m_window);
+}
+
+void SkinShadowWindow::Present(int x, int y, const Bitmap& pixels) {
+  intptr_t ex = plat::GetWindowLong(m_window, plat::GWL_EXSTYLE);
+  if (!(ex & plat::WS_EX_LAYERED)) plat::SetWindowLong(m_window, plat::GWL_EXSTYLE, ex | plat::WS_EX_LAYERED);
+  plat::Point at{x, y};
+  plat::UpdateLayeredWindow(m_window, &at, pixels, 255);
+  m_drawn = true;
+}
+
+void SkinShadowWindow::Locate(int x, int y) {
+  plat::SetWindowPos(m_window, 0, {x, y, x, y}, plat::SWP_NOSIZE | plat::SWP_NOZORDER | plat::SWP_NOACTIVATE);
+}
+
+void SkinShadowWindow::FormStyle(int style) {
   if (style != 0 && style != 1) return;
-  const bool top = (plat::GetWindowLong(window, plat::GWL_EXSTYLE) & plat::WS_EX_TOPMOST) != 0;
+  const bool top = (plat::GetWindowLong(m_window, plat::GWL_EXSTYLE) & plat::WS_EX_TOPMOST) != 0;
   if ((style == 1) == top) return;
-  plat::SetWindowPos(window, style == 1 ? plat::HWND_TOPMOST : plat::HWND_NOTOPMOST, {},
+  plat::SetWindowPos(m_window, style == 1 ? plat::HWND_TOPMOST : plat::HWND_NOTOPMOST, {},
                      plat::SWP_NOMOVE | plat::SWP_NOSIZE | plat::SWP_NOACTIVATE);
 }
 
-void Relocate(plat::WndHandle window, int x, int y) {
-  plat::SetWindowPos(window, 0, {x, y, x, y}, plat::SWP_NOSIZE | plat::SWP_NOZORDER | plat::SWP_NOACTIVATE);
-}
-
-}  // namespace
+void SkinShadowWindow::Hide() { plat::ShowWindow(m_window, plat::SW_HIDE); }
 
 // ---- the menu shadow ----
 
-const std::array<const char*, TFormQeloToolCSkinMenuShadow::kPieces>& TFormQeloToolCSkinMenuShadow::PieceFiles() {
-  static const std::array<const char*, kPieces> files = {"BorderTp.png",  "BorderLf.png",  "BorderRt.png",
+const std::vector<const char*>& TFormQeloToolCSkinMenuShadow::PieceFiles() {
+  static const std::vector<const char*> files = {"BorderTp.png",  "BorderLf.png",  "BorderRt.png",
                                                          "BorderBt.png",  "CornerLfTp.png", "CornerRtTp.png",
                                                          "CornerLfBt.png", "CornerRtBt.png"};
   return files;
@@ -92,14 +107,8 @@ const std::array<const char*, TFormQeloToolCSkinMenuShadow::kPieces>& TFormQeloT
 
 enum { kBorderTp, kBorderLf, kBorderRt, kBorderBt, kCornerLfTp, kCornerRtTp, kCornerLfBt, kCornerRtBt };
 
-TFormQeloToolCSkinMenuShadow::TFormQeloToolCSkinMenuShadow() {
-  m_window = MakeShadowWindow("TFormQeloToolCSkinMenuShadow", {0, 0, 165, 244});
-  m_hasPieces = LoadPieces(PieceFiles(), m_pieces);
-}
-
-TFormQeloToolCSkinMenuShadow::~TFormQeloToolCSkinMenuShadow() {
-  if (m_window) plat::DestroyWindow(m_window);
-}
+TFormQeloToolCSkinMenuShadow::TFormQeloToolCSkinMenuShadow()
+    : SkinShadowWindow("TFormQeloToolCSkinMenuShadow", {0, 0, 165, 244}, PieceFiles()) {}
 
 Bitmap TFormQeloToolCSkinMenuShadow::Compose(int width, int height) const {
   Bitmap out(width, height, plat::PixelFormat::Argb);
@@ -140,8 +149,7 @@ void TFormQeloToolCSkinMenuShadow::Show(int x, int y, int width, int height) {
     MoveOnly(m_window, x, y, width, height);
     return;
   }
-  Present(m_window, x, y, Compose(width, height));
-  m_drawn = true;
+  Present(x, y, Compose(width, height));
   plat::ShowWindow(m_window, plat::SW_SHOWNA);
 }
 
@@ -150,26 +158,17 @@ void TFormQeloToolCSkinMenuShadow::DoShow() {
   if (m_drawn) plat::ShowWindow(m_window, plat::SW_SHOWNA);
 }
 
-void TFormQeloToolCSkinMenuShadow::Locate(int x, int y) { Relocate(m_window, x, y); }
-void TFormQeloToolCSkinMenuShadow::FormStyle(int style) { SetStyle(m_window, style); }
-void TFormQeloToolCSkinMenuShadow::Hide() { plat::ShowWindow(m_window, plat::SW_HIDE); }
 
 // ---- the bubble shadows ----
 
-const std::array<const char*, TFormMiniPortalBubbleShadow::kPieces>& TFormMiniPortalBubbleShadow::PieceFiles() {
-  static const std::array<const char*, kPieces> files = {"MiniPortalTp.png", "MiniPortalMd.png",
+const std::vector<const char*>& TFormMiniPortalBubbleShadow::PieceFiles() {
+  static const std::vector<const char*> files = {"MiniPortalTp.png", "MiniPortalMd.png",
                                                          "MiniPortalBt.png"};
   return files;
 }
 
-TFormMiniPortalBubbleShadow::TFormMiniPortalBubbleShadow() {
-  m_window = MakeShadowWindow("TFormMiniPortalBubbleShadow", {0, 0, 318, 200});
-  m_hasPieces = LoadPieces(PieceFiles(), m_pieces);
-}
-
-TFormMiniPortalBubbleShadow::~TFormMiniPortalBubbleShadow() {
-  if (m_window) plat::DestroyWindow(m_window);
-}
+TFormMiniPortalBubbleShadow::TFormMiniPortalBubbleShadow()
+    : SkinShadowWindow("TFormMiniPortalBubbleShadow", {0, 0, 318, 200}, PieceFiles()) {}
 
 Bitmap TFormMiniPortalBubbleShadow::Compose(int width, int height) const {
   Bitmap out(width, height, plat::PixelFormat::Argb);
@@ -195,8 +194,7 @@ void TFormMiniPortalBubbleShadow::Show(int x, int y, int width, int height) {
     MoveOnly(m_window, x, y, std::max(width, 0), std::max(height, 0));
     return;
   }
-  Present(m_window, x, y, Compose(width, height));
-  m_drawn = true;
+  Present(x, y, Compose(width, height));
   if (plat::IsWindowVisible(m_window)) return;
   FormShow();
 }
@@ -211,9 +209,6 @@ void TFormMiniPortalBubbleShadow::DoShow() {
   FormShow();
 }
 
-void TFormMiniPortalBubbleShadow::Locate(int x, int y) { Relocate(m_window, x, y); }
-void TFormMiniPortalBubbleShadow::FormStyle(int style) { SetStyle(m_window, style); }
-void TFormMiniPortalBubbleShadow::Hide() { plat::ShowWindow(m_window, plat::SW_HIDE); }
 
 // ---- exports ----
 
