@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/gui/x11/xserver_fixture.h"
+#include "platform/gui/x11/x11_fixture.h"
 #include "platform/paint/picture.h"
 #include "skinkit/shadow_fixture.h"
 #include "skinkit/shadows.h"
@@ -17,7 +17,7 @@ namespace {
 
 using namespace x11test;
 
-class ShadowsOnX : public x11test::XServer {};
+class ShadowsOnX : public x11test::X11Parity {};
 
 // A menu shadow around a menu of about 200 x 150 and a bubble shadow.
 void ShowShadows() {
@@ -44,7 +44,7 @@ TEST_F(ShadowsOnX, TheShadowsLookAlikeThroughTheModuleAndHeadless) {
   ASSERT_TRUE(skintest::WritePieces(folder, skintest::BuiltShadowPieces()));
 
   std::string why;
-  ASSERT_TRUE(InstallX11Module(why)) << why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
   ShowShadows();
   Pause(1000);
   std::string shot = zvtest::PicturePath("skinkit-x11-shadows-root.png");

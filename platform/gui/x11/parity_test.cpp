@@ -4,19 +4,31 @@
 // the same client point.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include "platform/gui/x11/xserver_fixture.h"
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/gui/headless.h"
+#include "platform/gui/windows.h"
+#include "platform/kernel/process.h"
+#include "platform/module.h"
 #include "platform/paint/picture.h"
 #include "platform/paint/textengine.h"
+#include "platform/gui/x11/x11_fixture.h"
 #include "tests/support/testing.h"
 
 using namespace plat;
+using namespace x11test;
 
 namespace {
-
-using namespace x11test;
 
 uint32_t Gradient(int x, int y, int seed) {
   return 0xFF000000u | (static_cast<uint32_t>((x * 3 + seed) & 0xFF) << 16) |
@@ -96,14 +108,18 @@ void TearDownScene(Scene& scene) {
   ProcessMessages();
 }
 
-class X11Parity : public x11test::XServer {};
-
 }  // namespace
 
 TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   TextEngine::SetFontFolder(zvtest::BinDir() + "fonts/");
+  ModuleHandle mod = LoadModule(BinDir() + "/libzvdisplay-x11.so");
+  ASSERT_NE(mod, nullptr) << LastModuleError();
+  auto create = reinterpret_cast<gui::CreateDisplayFn>(FindEntry(mod, gui::kCreateDisplayEntry));
+  ASSERT_NE(create, nullptr);
   std::string why;
-  ASSERT_TRUE(InstallX11Module(why)) << why;
+  gui::Display* x = create(&why);
+  ASSERT_NE(x, nullptr) << why;
+  gui::InstallDisplay(std::unique_ptr<gui::Display>(x));
 
   Scene onX;
   Build(onX);

@@ -1,7 +1,6 @@
-// A private X server for the tests that compare the X11 module with the
-// headless compositor: Xvfb on a free display, the root in the desktop
-// colour, picom as the compositing manager (the test is skipped only when
-// there is no Xvfb), and the helpers such a test runs programs with.
+// What the tests against a real X server share: an Xvfb display with the
+// desktop colour on its root and a compositing manager (picom), the X11
+// module installed as the display, and running the tools of the check.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,10 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/gui/headless.h"
 #include "platform/gui/windows.h"
@@ -80,26 +77,24 @@ inline std::string Output(const std::string& program, const std::vector<std::str
 // Real time on purpose: the X server and the compositor are other processes.
 inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Loads the X11 module and makes it the display; false, saying why, when
-// it cannot.
-inline bool InstallX11Module(std::string& why) {
+// The X11 module as the display; null (with the reason) when it fails.
+inline gui::Display* InstallX11(std::string* why) {
   ModuleHandle mod = LoadModule(BinDir() + "/libzvdisplay-x11.so");
   if (!mod) {
-    why = LastModuleError();
-    return false;
+    *why = LastModuleError();
+    return nullptr;
   }
   auto create = reinterpret_cast<gui::CreateDisplayFn>(FindEntry(mod, gui::kCreateDisplayEntry));
   if (!create) {
-    why = "no display entry in the module";
-    return false;
+    *why = "no display entry";
+    return nullptr;
   }
-  gui::Display* x = create(&why);
-  if (!x) return false;
-  gui::InstallDisplay(std::unique_ptr<gui::Display>(x));
-  return true;
+  gui::Display* x = create(why);
+  if (x) gui::InstallDisplay(std::unique_ptr<gui::Display>(x));
+  return x;
 }
 
-class XServer : public ::testing::Test {
+class X11Parity : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string xvfb = Which("Xvfb");
