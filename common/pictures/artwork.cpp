@@ -46,9 +46,8 @@ plat::Bitmap Mirror(const plat::Bitmap& src, bool flipX, bool flipY) {
 // quarter circle, a dark line on it, a grey outside.
 plat::Bitmap OverlayLfTp() {
   plat::Bitmap b = Filled(10, 10, kWhite);
-  Paint(b, plat::Rgb(150, 150, 150), [](double x, double y) {
-    return (x - 10) * (x - 10) + (y - 10) * (y - 10) > 100;
-  });
+  Paint(b, plat::Rgb(150, 150, 150),
+        {[](double x, double y) { return (x - 10) * (x - 10) + (y - 10) * (y - 10) > 100; }, 0, 0, 10, 10});
   Paint(b, plat::Rgb(96, 96, 96), Ring(10, 10, 10.5, 1.2));
   return b;
 }

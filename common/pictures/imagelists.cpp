@@ -3,6 +3,7 @@
 // of controls keep their bottom row in it, a margin left out when drawn.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "common/pictures/pictures.h"
 #include "common/pictures/shapes.h"
@@ -32,6 +33,33 @@ plat::ImageList List(int w, int h, int count, const CellPainter& paint) {
   return list;
 }
 
+// Shapes on a cell are smoothed against a light grey, the colour of the
+// lists they stand in; then what lies outside the outline becomes the key,
+// so that no edge pixel carries the key's fuchsia.
+constexpr uint32_t kBehind = plat::Rgb(244, 244, 244);
+void KeyOutside(plat::Bitmap& cell, const Shape& outline) {
+  for (int y = 0; y < cell.Height(); ++y)
+    for (int x = 0; x < cell.Width(); ++x)
+      if (Coverage(x, y, outline) < 0.25) cell.SetPixel(x, y, kKey);
+}
+
+// Digits three pixels wide and five high, row by row.
+const char* const kDigits[10] = {"111101101101111", "010110010010111", "111001111100111", "111001111001111",
+                                 "101101111001001", "111100111001111", "111100111101111", "111001001010010",
+                                 "111101111101111", "111101111001111"};
+
+// The cell's number in the middle of the cell, so that every cell tells
+// which it is.
+void Number(plat::Bitmap& cell, int n, uint32_t color) {
+  std::string text = std::to_string(n);
+  int width = static_cast<int>(text.size()) * 4 - 1;
+  int x0 = (cell.Width() - width) / 2, y0 = (cell.Height() - 5) / 2 + 1;
+  for (size_t k = 0; k < text.size(); ++k)
+    for (int r = 0; r < 5; ++r)
+      for (int c = 0; c < 3; ++c)
+        if (kDigits[text[k] - '0'][r * 3 + c] == '1') cell.SetPixel(x0 + int(k) * 4 + c, y0 + r, color);
+}
+
 // An icon: one of four shapes in a hue of its own, lit from the top left,
 // so that neighbouring cells look different.
 void Icon(plat::Bitmap& cell, int index) {
@@ -39,7 +67,7 @@ void Icon(plat::Bitmap& cell, int index) {
   double cx = w / 2, cy = h / 2, r = s * 0.42;
   uint32_t color = Hsv(std::fmod(index * 137.508, 360.0), 0.65, 0.85);
   uint32_t dark = Scale(color, 0.6);
-  std::function<bool(double, double)> outer, inner;
+  Shape outer, inner;
   switch (index % 4) {
     case 0:
       outer = Disc(cx, cy, r);
@@ -50,19 +78,24 @@ void Icon(plat::Bitmap& cell, int index) {
       inner = RoundBox(cx - r + 1.2, cy - r + 1.2, cx + r - 1.2, cy + r - 1.2, s * 0.12);
       break;
     case 2:
-      outer = [=](double x, double y) { return std::abs(x - cx) + std::abs(y - cy) <= r * 1.2; };
-      inner = [=](double x, double y) { return std::abs(x - cx) + std::abs(y - cy) <= r * 1.2 - 1.6; };
+      outer = {[=](double x, double y) { return std::abs(x - cx) + std::abs(y - cy) <= r * 1.2; }, cx - r * 1.2,
+               cy - r * 1.2, cx + r * 1.2, cy + r * 1.2};
+      inner = {[=](double x, double y) { return std::abs(x - cx) + std::abs(y - cy) <= r * 1.2 - 1.6; }, outer.left,
+               outer.top, outer.right, outer.bottom};
       break;
     default:
       outer = Triangle(cx, cy - r, cx + r, cy + r * 0.85, cx - r, cy + r * 0.85);
       inner = Triangle(cx, cy - r + 2, cx + r - 1.6, cy + r * 0.85 - 1, cx - r + 1.6, cy + r * 0.85 - 1);
       break;
   }
+  cell.Fill(kBehind);
   Paint(cell, dark, outer);
   Paint(cell, color, inner);
-  Paint(cell, Mix(color, 0xFFFFFF, 0.55), [&](double x, double y) {
-    return inner(x, y) && Disc(cx - r * 0.35, cy - r * 0.35, r * 0.35)(x, y);
-  });
+  Shape light = Disc(cx - r * 0.35, cy - r * 0.35, r * 0.35);
+  Paint(cell, Mix(color, 0xFFFFFF, 0.55),
+        {[&](double x, double y) { return inner(x, y) && light(x, y); }, light.left, light.top, light.right, light.bottom});
+  Number(cell, index, plat::Rgb(24, 24, 24));
+  KeyOutside(cell, outer);
 }
 
 // Check boxes (cells 0-5) and radio buttons (6-11): unchecked normal, hot,
@@ -73,6 +106,8 @@ void Tick(plat::Bitmap& cell, int index) {
   uint32_t frame = look == 1 ? plat::Rgb(230, 150, 40) : look == 2 ? plat::Rgb(180, 180, 180) : plat::Rgb(90, 110, 140);
   uint32_t fill = look == 2 ? plat::Rgb(236, 236, 236) : 0xFFFFFF;
   uint32_t mark = look == 2 ? plat::Rgb(160, 160, 160) : plat::Rgb(30, 120, 40);
+  cell.Fill(kBehind);
+  Shape outline = radio ? Disc(8, 8, 6.5) : Box(2, 2, 14, 14);
   if (radio) {
     Paint(cell, frame, Disc(8, 8, 6.5));
     Paint(cell, fill, Disc(8, 8, 5.3));
@@ -85,6 +120,7 @@ void Tick(plat::Bitmap& cell, int index) {
       Paint(cell, mark, Line(7, 11, 11.5, 5, 1.8));
     }
   }
+  KeyOutside(cell, outline);
 }
 
 // A rounded button of four looks: normal, hot, pressed, disabled.
@@ -94,11 +130,15 @@ void Button69(plat::Bitmap& cell, int index) {
   static const uint32_t bottoms[] = {plat::Rgb(220, 226, 234), plat::Rgb(250, 210, 150), plat::Rgb(240, 244, 248),
                                      plat::Rgb(226, 226, 226)};
   uint32_t frame = index == 3 ? plat::Rgb(190, 190, 190) : plat::Rgb(120, 136, 160);
+  cell.Fill(kBehind);
   Paint(cell, frame, RoundBox(0, 0, 69, 20, 3));
-  for (int y = 0; y < 20; ++y) {
-    uint32_t c = Mix(tops[index], bottoms[index], y / 19.0);
-    Paint(cell, c, [&](double x, double yy) { return yy >= y && yy < y + 1 && RoundBox(1, 1, 68, 19, 2.5)(x, yy); });
-  }
+  Shape face = RoundBox(1, 1, 68, 19, 2.5);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 69; ++x) {
+      double c = Coverage(x, y, face);
+      if (c > 0) cell.SetPixel(x, y, Mix(cell.Pixel(x, y), Mix(tops[index], bottoms[index], y / 19.0), c));
+    }
+  KeyOutside(cell, RoundBox(0, 0, 69, 20, 3));
 }
 
 // Pieces of controls: columns of a vertical gradient with a frame line at

@@ -1,17 +1,18 @@
 // The built-in pictures of the skin library and the pictures of the folders
 // beside the program folder, made by deterministic functions: the same call
-// gives the same pixels on every machine, and no picture file is kept in
-// the repository.
+// gives the same pixels every time, and no picture file is kept in the
+// repository.
 //
 // Masks are plain bitmaps whose blue byte is the weight (green and red hold
-// the same value). Pictures drawn over others with a cut-out use the
-// class library's rule: the lower-left pixel's colour is left out (the
-// makers give those bitmaps that key colour there). Shadow pieces are
-// premultiplied ARGB.
+// the same value). Image list cells are masked by their lower-left pixel;
+// system icons stand on white, their transparent colour; corner overlays
+// are white where the overlay blend leaves the panel alone. Shadow pieces
+// are premultiplied ARGB.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/paint/imagelist.h"
@@ -144,6 +145,16 @@ plat::ImageList ImageList3x30ListGroup();    // 6
 plat::ImageList ImageList1x23ListGroup();    // 2
 plat::ImageList ImageList1x28SysTab();       // 6
 plat::ImageList ImageList20x20SysTab();      // 20
+
+// Every picture and image list above, by name, in this order; group 0 the
+// window masks, 1 the other masks, 2 the other pictures, 3 the image lists.
+struct BuiltIn {
+  const char* name;
+  int group;
+  plat::Bitmap (*picture)();     // or null for
+  plat::ImageList (*list)();     // an image list
+};
+const std::vector<BuiltIn>& BuiltIns();
 
 // Shadow pieces of the menu shadow ("GlobalSkin" folder, ARGB): corners
 // 6x6, borders 5 thick and 10 long.

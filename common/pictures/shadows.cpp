@@ -17,11 +17,8 @@ plat::Bitmap Argb(int w, int h) { return plat::Bitmap(w, h, plat::PixelFormat::A
 
 // Menu shadow: a five-pixel band, darkest next to the menu. depth 0..1 is
 // how far a pixel lies from the outer edge towards the menu.
-constexpr double kMenuAlpha = 0.32;
-double MenuAlpha(double depth) {
-  depth = std::clamp(depth, 0.0, 1.0);
-  return kMenuAlpha * depth * depth;
-}
+constexpr double kMenuAlpha = 0.30;
+double MenuAlpha(double depth) { return kMenuAlpha * std::pow(std::clamp(depth, 0.0, 1.0), 1.4); }
 
 // A corner piece with the menu towards (+x, +y); the other three corners
 // mirror it.

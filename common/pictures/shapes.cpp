@@ -36,19 +36,32 @@ plat::Bitmap Mask(int w, int h, const std::function<double(int, int)>& value) {
   return b;
 }
 
-double Coverage(int x, int y, const std::function<bool(double, double)>& inside) {
+double Coverage(int x, int y, const Shape& shape) {
+  if (x + 1 < shape.left || x > shape.right || y + 1 < shape.top || y > shape.bottom) return 0;
   int n = 0;
   for (int j = 0; j < 4; ++j)
-    for (int i = 0; i < 4; ++i) n += inside(x + (i + 0.5) / 4, y + (j + 0.5) / 4) ? 1 : 0;
+    for (int i = 0; i < 4; ++i) n += shape(x + (i + 0.5) / 4, y + (j + 0.5) / 4) ? 1 : 0;
   return n / 16.0;
 }
 
-void Paint(plat::Bitmap& b, uint32_t color, const std::function<bool(double, double)>& inside) {
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) {
-      double c = Coverage(x, y, inside);
-      if (c > 0) b.SetPixel(x, y, Mix(b.Pixel(x, y), color, c));
-    }
+namespace {
+
+// Calls f(x, y) for the pixels of the bitmap that the shape's box touches.
+template <typename F>
+void ForBox(const plat::Bitmap& b, const Shape& s, F f) {
+  int x0 = std::max(0, static_cast<int>(std::floor(s.left))), x1 = std::min(b.Width() - 1, static_cast<int>(s.right));
+  int y0 = std::max(0, static_cast<int>(std::floor(s.top))), y1 = std::min(b.Height() - 1, static_cast<int>(s.bottom));
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) f(x, y);
+}
+
+}  // namespace
+
+void Paint(plat::Bitmap& b, uint32_t color, const Shape& shape) {
+  ForBox(b, shape, [&](int x, int y) {
+    double c = Coverage(x, y, shape);
+    if (c > 0) b.SetPixel(x, y, Mix(b.Pixel(x, y), color, c));
+  });
 }
 
 void SetArgb(plat::Bitmap& b, int x, int y, uint32_t color, double opacity) {
@@ -60,62 +73,66 @@ void SetArgb(plat::Bitmap& b, int x, int y, uint32_t color, double opacity) {
            pre(plat::BlueOf(color));
 }
 
-void PaintArgb(plat::Bitmap& b, uint32_t color, double opacity,
-               const std::function<bool(double, double)>& inside) {
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) {
-      double c = Coverage(x, y, inside) * opacity;
-      if (c <= 0) continue;
+void PaintArgb(plat::Bitmap& b, uint32_t color, double opacity, const Shape& shape) {
+  ForBox(b, shape, [&](int x, int y) {
+      double c = Coverage(x, y, shape) * opacity;
+      if (c <= 0) return;
       // Source over: the new colour premultiplied plus what lies below times 1 - c.
       uint32_t w = b.Row(y)[x];
       auto over = [c](double s, uint32_t d) { return static_cast<uint32_t>(Clamp255(s * c + d * (1 - c))); };
       uint32_t a = over(255, w >> 24), r = over(plat::RedOf(color), (w >> 16) & 0xFF),
                g = over(plat::GreenOf(color), (w >> 8) & 0xFF), bl = over(plat::BlueOf(color), w & 0xFF);
       b.Row(y)[x] = (a << 24) | (std::min(r, a) << 16) | (std::min(g, a) << 8) | std::min(bl, a);
-    }
+  });
 }
 
-std::function<bool(double, double)> Disc(double cx, double cy, double r) {
-  return [=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+Shape Disc(double cx, double cy, double r) {
+  return {[=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }, cx - r, cy - r,
+          cx + r, cy + r};
 }
 
-std::function<bool(double, double)> Ring(double cx, double cy, double r, double width) {
-  return [=](double x, double y) {
-    double d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
-    return d <= r && d >= r - width;
-  };
+Shape Ring(double cx, double cy, double r, double width) {
+  return {[=](double x, double y) {
+            double d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+            return d <= r && d >= r - width;
+          },
+          cx - r, cy - r, cx + r, cy + r};
 }
 
-std::function<bool(double, double)> Box(double l, double t, double r, double b) {
-  return [=](double x, double y) { return x >= l && x <= r && y >= t && y <= b; };
+Shape Box(double l, double t, double r, double b) {
+  return {[=](double x, double y) { return x >= l && x <= r && y >= t && y <= b; }, l, t, r, b};
 }
 
-std::function<bool(double, double)> RoundBox(double l, double t, double r, double b, double radius) {
-  return [=](double x, double y) {
-    if (x < l || x > r || y < t || y > b) return false;
-    double dx = std::max({l + radius - x, 0.0, x - (r - radius)});
-    double dy = std::max({t + radius - y, 0.0, y - (b - radius)});
-    return dx * dx + dy * dy <= radius * radius;
-  };
+Shape RoundBox(double l, double t, double r, double b, double radius) {
+  return {[=](double x, double y) {
+            if (x < l || x > r || y < t || y > b) return false;
+            double dx = std::max({l + radius - x, 0.0, x - (r - radius)});
+            double dy = std::max({t + radius - y, 0.0, y - (b - radius)});
+            return dx * dx + dy * dy <= radius * radius;
+          },
+          l, t, r, b};
 }
 
-std::function<bool(double, double)> Line(double x0, double y0, double x1, double y1, double width) {
-  return [=](double x, double y) {
+Shape Line(double x0, double y0, double x1, double y1, double width) {
+  auto inside = [=](double x, double y) {
     double vx = x1 - x0, vy = y1 - y0, len2 = vx * vx + vy * vy;
     double t = len2 > 0 ? std::clamp(((x - x0) * vx + (y - y0) * vy) / len2, 0.0, 1.0) : 0;
     double dx = x - (x0 + t * vx), dy = y - (y0 + t * vy);
     return dx * dx + dy * dy <= width * width / 4;
   };
+  return {inside, std::min(x0, x1) - width / 2, std::min(y0, y1) - width / 2, std::max(x0, x1) + width / 2,
+          std::max(y0, y1) + width / 2};
 }
 
-std::function<bool(double, double)> Triangle(double x0, double y0, double x1, double y1, double x2, double y2) {
-  return [=](double x, double y) {
+Shape Triangle(double x0, double y0, double x1, double y1, double x2, double y2) {
+  auto inside = [=](double x, double y) {
     auto side = [](double ax, double ay, double bx, double by, double px, double py) {
       return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
     };
     double a = side(x0, y0, x1, y1, x, y), b = side(x1, y1, x2, y2, x, y), c = side(x2, y2, x0, y0, x, y);
     return (a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0);
   };
+  return {inside, std::min({x0, x1, x2}), std::min({y0, y1, y2}), std::max({x0, x1, x2}), std::max({y0, y1, y2})};
 }
 
 uint32_t Hsv(double hue, double saturation, double value) {

@@ -27,26 +27,33 @@ double Along(const std::vector<std::pair<double, double>>& points, double at);
 // A mask of size w x h whose pixel (x, y) is value(x, y), rounded.
 plat::Bitmap Mask(int w, int h, const std::function<double(int, int)>& value);
 
+// A shape: which points lie inside it, and a box that holds it (so that
+// painting looks at the pixels of that box only).
+struct Shape {
+  std::function<bool(double, double)> inside;
+  double left, top, right, bottom;
+  bool operator()(double x, double y) const { return inside(x, y); }
+};
+
 // The part of pixel (x, y) inside a shape, 0..1, by 16 samples.
-double Coverage(int x, int y, const std::function<bool(double, double)>& inside);
+double Coverage(int x, int y, const Shape& shape);
 // Paints colour over the pixels of an opaque bitmap by their coverage.
-void Paint(plat::Bitmap& b, uint32_t color, const std::function<bool(double, double)>& inside);
+void Paint(plat::Bitmap& b, uint32_t color, const Shape& shape);
 // The same into a premultiplied picture: colour at the given opacity times
 // the coverage, over what the picture holds.
-void PaintArgb(plat::Bitmap& b, uint32_t color, double opacity,
-               const std::function<bool(double, double)>& inside);
+void PaintArgb(plat::Bitmap& b, uint32_t color, double opacity, const Shape& shape);
 // Sets one premultiplied pixel of colour and opacity 0..1.
 void SetArgb(plat::Bitmap& b, int x, int y, uint32_t color, double opacity);
 
 // Shapes in pixel coordinates (a pixel's centre is at +0.5).
-std::function<bool(double, double)> Disc(double cx, double cy, double r);
-std::function<bool(double, double)> Ring(double cx, double cy, double r, double width);
-std::function<bool(double, double)> Box(double l, double t, double r, double b);
-std::function<bool(double, double)> RoundBox(double l, double t, double r, double b, double radius);
+Shape Disc(double cx, double cy, double r);
+Shape Ring(double cx, double cy, double r, double width);
+Shape Box(double l, double t, double r, double b);
+Shape RoundBox(double l, double t, double r, double b, double radius);
 // A band of the given width around the segment from (x0, y0) to (x1, y1).
-std::function<bool(double, double)> Line(double x0, double y0, double x1, double y1, double width);
+Shape Line(double x0, double y0, double x1, double y1, double width);
 // A triangle by its corners.
-std::function<bool(double, double)> Triangle(double x0, double y0, double x1, double y1, double x2, double y2);
+Shape Triangle(double x0, double y0, double x1, double y1, double x2, double y2);
 
 // A fixed pseudo-random series (same numbers on every machine).
 class Series {

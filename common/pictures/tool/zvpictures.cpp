@@ -127,43 +127,13 @@ plat::Bitmap Cells(const plat::ImageList& list) {
   return b;
 }
 
+// The built-in pictures, a row a group.
 void AddBuiltIns(Sheet& s) {
-  for (int t = 0; t <= 11; ++t) s.Add(pic::WindowMask(t));
-  s.NewRow();
-  for (auto f : {pic::ImageTransButton19x18Hot, pic::ImageTransButton19x18Down, pic::ImageTransButton49x18Hot,
-                 pic::ImageTransButton49x18Down, pic::ImageTransButton23x22Hot, pic::ImageTransButton23x22Down,
-                 pic::ImageTransButton30x22Hot, pic::ImageTransButton30x22Down, pic::ImageTransButton59x52Hot,
-                 pic::ImageTransButton59x52Down, pic::ImageTransButton59x22Hot, pic::ImageTransButton59x22Down,
-                 pic::ImageTransButton13x52Hot, pic::ImageTransButton13x52Down, pic::ImageTransButton13x22Hot,
-                 pic::ImageTransButton13x22Down, pic::ImageTransButton12x18Hot, pic::ImageTransButton12x18Down,
-                 pic::ImageTransButton76x22Hot, pic::ImageTransButton76x22Down, pic::ImageTransButton85x22Hot,
-                 pic::ImageTransButton85x22Down, pic::ImageTransButton120x25Hot, pic::ImageTransButton120x25Down,
-                 pic::ImageTransButton26x18Hot, pic::ImageTransButton26x18Down, pic::ImageTransButton41x18Hot,
-                 pic::ImageTransButton41x18Down, pic::ImageTransButton28x28Hot, pic::ImageTransButton28x28Down,
-                 pic::ImageTransHead48x48, pic::ImageTransHead56x56, pic::ImageTransHead76x76,
-                 pic::ImagePreProcRt100x10, pic::ImagePreProcBt10x100, pic::ImagePreProcRtBt300x300})
-    s.Add(f());
-  s.NewRow();
-  for (auto f : {pic::ImageCornerLfTp10x10, pic::ImageCornerRtTp10x10, pic::ImageCornerLfBt10x10,
-                 pic::ImageCornerRtBt10x10, pic::Image1x25MainTop, pic::Image1x20MainTop, pic::Image60x25TabCold,
-                 pic::Image60x25TabSelect, pic::Image7x185SeparatorCollapse, pic::Image7x185SeparatorExpand,
-                 pic::ImageSystemIconMinimum, pic::ImageSystemIconMaximum, pic::ImageSystemIconRestore,
-                 pic::ImageSystemIconClose, pic::Image12x12Dropdown, pic::Image12x12Expand, pic::Image12x12Collapse,
-                 pic::ImageMiniPortalNavBarHot10x20, pic::ImageMiniPortalNavBarCold10x20, pic::Image16x16WebPage,
-                 pic::Image16x16DownResMsg, pic::Image32x32Pict11, pic::Image56x56Pict11, pic::Image100x100Pict11,
-                 pic::Image40x56Pict34, pic::Image75x56Pict43})
-    s.Add(f());
-  s.NewRow();
-  for (auto f : {pic::ImageList16x16Main, pic::ImageList18x18Main, pic::ImageList28x18Main,
-                 pic::ImageList32x32MsgEngine, pic::ImageList18x18MsgEngine, pic::ImageList16x16MsgEngine,
-                 pic::ImageList12x12MsgEngine, pic::ImageList20x20Chat, pic::ImageList16x16Chat,
-                 pic::ImageList16x16CastMsg, pic::ImageList16x16MyCast, pic::ImageList24x24MediaLib,
-                 pic::ImageList40x40Portal, pic::ImageList16x16UrlIcon, pic::ImageList16x16Button,
-                 pic::ImageList69x21Button, pic::ImageList5x22ComboBox, pic::ImageList1x22ComboBox,
-                 pic::ImageList22x22ComboBox, pic::ImageList4x21Edit, pic::ImageList2x21Edit, pic::ImageList1x21Edit,
-                 pic::ImageList1x30ListGroup, pic::ImageList3x30ListGroup, pic::ImageList1x23ListGroup,
-                 pic::ImageList1x28SysTab, pic::ImageList20x20SysTab}) {
-    s.Add(Cells(f()));
+  int group = 0;
+  for (const pic::BuiltIn& b : pic::BuiltIns()) {
+    if (b.group != group) s.NewRow();
+    group = b.group;
+    s.Add(b.picture ? b.picture() : Cells(b.list()));
   }
   s.NewRow();
 }
