@@ -2,22 +2,6 @@
 // returns 0 (false) until it is built.
 #include "skinkit/skinkit.h"
 
-int32_t ISkinEngine_PaintCorner(int32_t, TSkinPaintTarget*, TSkinPaintTarget*, int32_t) { return 0; }
-void ISkinEngine_PaintBorderTop(TSkinPaintTarget*) {}
-void ISkinEngine_PaintBorderBottom(TSkinPaintTarget*) {}
-void ISkinEngine_PaintBorderLeft(TSkinPaintTarget*) {}
-void ISkinEngine_PaintBorderRight(TSkinPaintTarget*) {}
-void ISkinEngine_PaintBevelPanel(void*) {}
-void ISkinEngine_PaintPanel(int32_t, TSkinPaintTarget*, int32_t) {}
-void ISkinEngine_PaintPanel4CustomSkin(int32_t, SkinBitmap, TSkinPaintTarget*) {}
-void ISkinEngine_PaintPanel4Image(int32_t, TSkinPaintTarget*) {}
-void ISkinEngine_PaintSpecialPanel(int32_t, TSkinPaintTarget*, int32_t) {}
-void ISkinEngine_PaintSpecialPanel4Image(int32_t, TSkinPaintTarget*) {}
-void ISkinEngine_PaintSpecialPanelAlignBkgd(int32_t, TSkinPaintTarget*, TSkinPaintTarget*, int32_t) {}
-void ISkinEngine_PaintHeadFrame(int32_t, int32_t, TSkinPaintTarget*, int32_t, int32_t) {}
-void ISkinEngine_PaintSysTab(TSkinPaintTarget*, int32_t, int32_t) {}
-void ISkinEngine_PaintSysTabText(TSkinPaintTarget*, int32_t, const char*) {}
-void ISkinEngine_PaintTab(uint8_t, void*, const char*) {}
 int32_t ISkinEngine_GetBitmap(SkinBitmap, int32_t, int32_t) { return 0; }
 void ISkinEngine_GetUrlBitmap16x16(SkinBitmap, const char*) {}
 int32_t ISkinEngine_GetRichMediaResBitmap20x20(SkinBitmap, const uint8_t*) { return 0; }
@@ -35,6 +19,3 @@ void ISkinEngine_GetBlankBitmap56x56(SkinBitmap) {}
 void ISkinEngine_GetBlankBitmap32x32(SkinBitmap) {}
 int32_t ISkinEngine_PaintOutJPEG(SkinBitmap, const char*, uint8_t) { return 0; }
 int32_t ISkinEngine_PaintOutBMP(SkinBitmap, const char*, int32_t) { return 0; }
-void ISkinEngine_PaintPanelTop(void*) {}
-void ISkinEngine_PaintThumbImage(int32_t, int32_t, int32_t, SkinBitmap) {}
-void ISkinEngine_DrawNotXorRect(int32_t, int32_t, int32_t, int32_t) {}
