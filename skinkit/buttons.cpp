@@ -44,6 +44,19 @@ void BlendThroughWindow(Bitmap& back, int x, int y, const Bitmap& mask) {
   if (const Bitmap* skin = SkinMainSkin()) SkinBlendMask(back, *skin, x, y, mask);
 }
 
+// The plain skin at (x, y), read clamped: the blend by factor 0 without
+// its arithmetic.
+void PlainSkin(Bitmap& target, const Bitmap& skin, int x, int y) {
+  const int tw = target.Width(), sw = skin.Width(), sh = skin.Height();
+  const int direct = std::clamp(sw - x, 0, tw);
+  for (int r = 0; r < target.Height(); ++r) {
+    const uint32_t* s = skin.Row(std::min(y + r, sh - 1));
+    uint32_t* d = target.Row(r);
+    for (int j = 0; j < direct; ++j) d[j] = s[x + j] | 0xFF000000u;
+    for (int j = direct; j < tw; ++j) d[j] = s[sw - 1] | 0xFF000000u;
+  }
+}
+
 // ---- icons ----
 
 struct IconCell {
@@ -149,16 +162,14 @@ const Size* SizeOf(int width, int height) {
 
 void DrawFrame(Bitmap& front, uint32_t fill, uint32_t colour, Frame shape) {
   front.Fill(fill);
-  plat::Canvas c(front);
-  c.brush.color = colour;
   const int w = front.Width(), h = front.Height();
-  if (shape == Frame::Box) {
-    c.FrameRect({0, 0, w, h});
-    return;
+  const uint32_t line = plat::WordOf(colour);
+  std::fill_n(front.Row(0), w, line);
+  std::fill_n(front.Row(h - 1), w, line);
+  for (int y = 0; y < h; ++y) {
+    front.Row(y)[w - 1] = line;
+    if (shape == Frame::Box) front.Row(y)[0] = line;
   }
-  c.FillRect({0, 0, w, 1});
-  c.FillRect({0, h - 1, w, h});
-  c.FillRect({w - 1, 0, w, h});
 }
 
 void DrawCaption(Bitmap& front, const std::string& text, int x, int y, uint32_t colour, bool bold) {
@@ -250,8 +261,11 @@ void PaintImageButton(Press p, int windowType, TSkinPaintTarget* target, int32_t
     if ((alignToMask & 0xFF) && maskOrigin) {
       // The plain skin at the button's place, the colour over it through
       // the mask read at the button's place in its bar.
-      if (const Bitmap* skin = SkinMainSkin()) {
-        SkinBlendFactor(*front, skin, t.X, t.Y, 0.0f);
+      // A control partly outside its window keeps its colour, as the
+      // primitives leave it; never a blend over what the front last held.
+      const Bitmap* skin = SkinMainSkin();
+      if (skin && !skin->Empty() && t.X >= 0 && t.Y >= 0) {
+        PlainSkin(*front, *skin, t.X, t.Y);
         SkinBlendMaskAt(*back, *front, maskOrigin->X, maskOrigin->Y, windowMask);
       }
     } else {

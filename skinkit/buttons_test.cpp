@@ -235,6 +235,21 @@ TEST_F(Painters, WithoutASkinButtonsKeepTheirOwnColour) {
   }
 }
 
+TEST_F(Painters, AButtonPartlyOutsideItsWindowKeepsItsColour) {
+  for (int32_t align : {0, 1}) {
+    for (auto [x, y] : {std::pair{-3, 40}, std::pair{40, -1}}) {
+      SCOPED_TRACE(std::to_string(align) + " at " + std::to_string(x) + ", " + std::to_string(y));
+      // An earlier call leaves skin in the work bitmaps.
+      Button earlier(19, 18, 100, 100, 0x2040A0, 3, 3), b(19, 18, x, y, 0x2040A0, 3, 3);
+      ISkinEngine_SpeedButtonMouseEnter(ToolBarMiddleAdd, &earlier.target, 1, &earlier.origin, -1, -1, "");
+      ISkinEngine_SpeedButtonMouseLeave(ToolBarMiddleAdd, &b.target, align, &b.origin, -1, -1, "");
+      Bitmap want(19, 18);
+      want.Fill(0x2040A0);
+      EXPECT_TRUE(SameOutside(b.Picture(), want));
+    }
+  }
+}
+
 // ---- icons ----
 
 TEST_F(Painters, PressedIconsMoveOneRightAndDown) {
