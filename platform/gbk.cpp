@@ -13,16 +13,28 @@ namespace {
 // converting a field.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+  Converter(const char* to, const char* from)
+      : utf8Source(std::strcmp(from, "UTF-8") == 0), m_cd(iconv_open(to, from)) {}
   ~Converter() {
     if (ok()) iconv_close(m_cd);
   }
   bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
   iconv_t get() const { return m_cd; }
+  const bool utf8Source;
 
  private:
   iconv_t m_cd;
 };
+
+// The length of the well-formed UTF-8 character at p, else 1.
+size_t Utf8SequenceLength(const char* p, size_t left) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  const size_t n = u[0] >= 0xC2 && u[0] <= 0xDF ? 2 : u[0] >= 0xE0 && u[0] <= 0xEF ? 3 : u[0] >= 0xF0 && u[0] <= 0xF4 ? 4 : 1;
+  if (n > left) return 1;
+  for (size_t i = 1; i < n; ++i)
+    if ((u[i] & 0xC0) != 0x80) return 1;
+  return n;
+}
 
 bool Ascii(std::string_view s) {
   for (char c : s)
@@ -53,11 +65,13 @@ std::string Convert(const Converter& c, std::string_view in, bool* ok, bool asci
     out.append(buf, static_cast<size_t>(dst - buf));
     if (r == static_cast<size_t>(-1)) {
       if (errno == E2BIG) continue;
-      // EILSEQ or a cut sequence at the end: mark it and step over one byte.
+      // EILSEQ or a cut sequence at the end: mark it and step over one byte,
+      // or over the whole of a well-formed UTF-8 character the target lacks.
       if (ok) *ok = false;
       out.push_back('?');
-      ++src;
-      --srcLeft;
+      const size_t skip = c.utf8Source ? Utf8SequenceLength(src, srcLeft) : 1;
+      src += skip;
+      srcLeft -= skip;
     }
   }
   return out;

@@ -34,6 +34,9 @@ TEST(Gbk, InvalidBytesAreMarked) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(plat::Utf8ToGbk("\xF0\x9F\x98\x80", &ok).find('?') != std::string::npos, true);
   EXPECT_FALSE(ok);
+  // A whole character that GBK lacks is one mark, whatever its length.
+  EXPECT_EQ(plat::Utf8ToGbk("a\xF0\x9F\x98\x80" "b\xE2\x82\xBF"), "a?b?");
+  EXPECT_EQ(plat::Utf16ToGbk(u"a\U0001F600b"), "a?b");
 }
 
 // The converters are kept per thread: what one conversion leaves behind
