@@ -1,5 +1,6 @@
 #include "webclip/clipbridge/bridge.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,14 +39,10 @@ bool WriteAll(int fd, const char* from, size_t n) {
   return true;
 }
 
-const std::string* StringField(const nlohmann::json& object, const char* name) {
+std::string* StringField(nlohmann::json& object, const char* name) {
   auto it = object.find(name);
   if (it == object.end() || !it->is_string()) return nullptr;
-  return &it->get_ref<const std::string&>();
-}
-
-void AddText(shareagent::ShareAgentMsg& m, const std::u16string& text) {
-  m.AddValue({4, text.data(), 0, static_cast<int32_t>(text.size())});
+  return &it->get_ref<std::string&>();
 }
 
 }  // namespace
@@ -73,72 +70,79 @@ ReadResult ReadMessage(int fd, std::string& body) {
 }
 
 bool ParseClip(std::string_view body, Clip& clip) {
-  const nlohmann::json doc = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  nlohmann::json doc = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return false;
   auto kind = doc.find("kind");
   if (kind == doc.end() || !kind->is_number_integer()) return false;
   const int64_t k = kind->get<int64_t>();
   if (k != 1 && k != 3) return false;
-  const std::string* url = StringField(doc, "url");
-  const std::string* title = StringField(doc, "title");
-  const std::string* html = StringField(doc, "html");
-  const std::string* text = k == 3 ? StringField(doc, "text") : nullptr;
+  std::string* url = StringField(doc, "url");
+  std::string* title = StringField(doc, "title");
+  std::string* html = StringField(doc, "html");
+  std::string* text = k == 3 ? StringField(doc, "text") : nullptr;
   if (url == nullptr || title == nullptr || html == nullptr || (k == 3 && text == nullptr)) return false;
   clip.kind = static_cast<int32_t>(k);
-  clip.url = *url;
-  clip.title = *title;
-  clip.html = *html;
-  clip.text = text != nullptr ? *text : std::string();
+  clip.url = std::move(*url);
+  clip.title = std::move(*title);
+  clip.html = std::move(*html);
+  clip.text = text != nullptr ? std::move(*text) : std::string();
   return true;
 }
 
-std::u16string Utf8ToUtf16(std::string_view s) {
-  std::u16string out(s.size(), u'\0');
-  size_t o = 0;
+void AppendText(std::string& payload, std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();
-  for (size_t i = 0; i < n;) {
+  // Every byte but a continuation byte starts a unit; a four-byte
+  // character is two.
+  size_t units = 0;
+  for (size_t i = 0; i < n; ++i) units += (p[i] & 0xC0) != 0x80 ? (p[i] >= 0xF0 ? 2 : 1) : 0;
+  const size_t at = payload.size();
+  payload.resize(at + 5 + 2 * units);
+  auto* o = reinterpret_cast<unsigned char*>(payload.data()) + at;
+  *o++ = 4;
+  const uint32_t count = static_cast<uint32_t>(units);
+  for (int b = 0; b < 4; ++b) *o++ = static_cast<unsigned char>(count >> (8 * b));
+  auto* const end = o + 2 * units;
+  auto put = [&o](uint32_t u) {
+    o[0] = static_cast<unsigned char>(u);
+    o[1] = static_cast<unsigned char>(u >> 8);
+    o += 2;
+  };
+  for (size_t i = 0; i < n && o < end;) {
     const unsigned c = p[i];
-    uint32_t cp;
     if (c < 0x80) {
-      out[o++] = static_cast<char16_t>(c);
+      put(c);
       ++i;
-      continue;
-    }
-    // Anything the parser let through is well formed; a cut sequence at
-    // the end still ends the loop.
-    if (c < 0xE0 && i + 1 < n) {
-      cp = (c & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
+    } else if (c < 0xE0 && i + 1 < n) {
+      put((c & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu));
       i += 2;
-    } else if (c < 0xF0 && i + 2 < n) {
-      cp = (c & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+    } else if (c >= 0xE0 && c < 0xF0 && i + 2 < n) {
+      put((c & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu));
       i += 3;
-    } else if (i + 3 < n) {
-      cp = (c & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu);
+    } else if (c >= 0xF0 && i + 3 < n && end - o >= 4) {
+      const uint32_t cp =
+          ((c & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu)) - 0x10000;
+      put(0xD800 + (cp >> 10));
+      put(0xDC00 + (cp & 0x3FF));
       i += 4;
     } else {
-      cp = 0xFFFD;
-      i = n;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out[o++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-      out[o++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out[o++] = static_cast<char16_t>(cp);
+      // Not reached with the parser's UTF-8; the unit counted is kept.
+      put(0xFFFD);
+      ++i;
+      while (i < n && (p[i] & 0xC0) == 0x80) ++i;
     }
   }
-  out.resize(o);
-  return out;
+  while (o < end) put(0xFFFD);
 }
 
 shareagent::ShareAgentMsg BuildClipMessage(const Clip& clip) {
   shareagent::ShareAgentMsg m;
   m.kind = clip.kind;
-  AddText(m, Utf8ToUtf16(clip.url));
-  AddText(m, Utf8ToUtf16(clip.title));
-  if (clip.kind == 3) AddText(m, Utf8ToUtf16(clip.text));
-  AddText(m, Utf8ToUtf16(clip.html));
+  m.payload.reserve(20 + 2 * (clip.url.size() + clip.title.size() + clip.text.size() + clip.html.size()));
+  AppendText(m.payload, clip.url);
+  AppendText(m.payload, clip.title);
+  if (clip.kind == 3) AppendText(m.payload, clip.text);
+  AppendText(m.payload, clip.html);
   return m;
 }
 
@@ -157,6 +161,10 @@ Answer Post(const shareagent::ShareAgentMsg& message) {
 }
 
 int Run(int argc, const char* const* argv, int in, int out) {
+  // One message of megabytes goes through several buffers in turn: freed
+  // ones are kept for the next rather than handed back and faulted in anew.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   if (argc < 2 || std::strcmp(argv[1], kExtensionOrigin) != 0) {
     std::fprintf(stderr, "clipbridge: refused: not started by the clip extension\n");
     return 1;

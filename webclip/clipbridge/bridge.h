@@ -43,8 +43,9 @@ ReadResult ReadMessage(int fd, std::string& body);
 // A JSON object with an integer kind 1 or 3 and the string fields of that
 // kind; false for anything else.
 bool ParseClip(std::string_view body, Clip& clip);
-// Valid UTF-8 (as the JSON parser leaves it) to UTF-16.
-std::u16string Utf8ToUtf16(std::string_view utf8);
+// Appends valid UTF-8 (as the JSON parser leaves it) as a UTF-16 text value,
+// the same bytes as ShareAgentMsg::AddValue writes, converted in place.
+void AppendText(std::string& payload, std::string_view utf8);
 // The clip message: kind 1 url, title, html; kind 3 url, title, text, html.
 shareagent::ShareAgentMsg BuildClipMessage(const Clip& clip);
 // Whether the message's queue node fits the heap beside the receiver's record.
