@@ -38,10 +38,8 @@ class ClipBrowser : public ::testing::Test {
     m_log = m_install.install() + "chromium.log";
     ASSERT_TRUE(m_browser.Start(profile, std::string(ZV_SOURCE_ROOT) + "/webclip/extension",
                                 m_install.install() + "config", m_log));
-    const std::string worker = m_browser.WaitForTarget("service_worker", clipbridge::kExtensionOrigin, 60000);
-    ASSERT_FALSE(worker.empty()) << "no extension worker; " << BrowserLog();
-    m_worker = m_browser.Attach(worker);
-    ASSERT_FALSE(m_worker.empty());
+    m_worker = m_browser.AttachExtensionWorker(clipbridge::kExtensionOrigin);
+    ASSERT_FALSE(m_worker.empty()) << "no extension worker; " << BrowserLog();
   }
 
   std::string BrowserLog() {

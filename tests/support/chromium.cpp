@@ -193,6 +193,24 @@ std::string Chromium::WaitForTarget(const std::string& type, const std::string& 
   return {};
 }
 
+bool Chromium::WaitUntil(const std::string& session, const std::string& expression, int timeoutMs) {
+  const long long deadline = NowMs() + timeoutMs;
+  while (Evaluate(session, expression, timeoutMs) != true) {
+    if (NowMs() >= deadline) return false;
+    ::usleep(50000);
+  }
+  return true;
+}
+
+std::string Chromium::AttachExtensionWorker(const std::string& origin, int timeoutMs) {
+  const std::string target = WaitForTarget("service_worker", origin, timeoutMs);
+  const std::string session = target.empty() ? "" : Attach(target);
+  // A worker just started may not have its extension bindings yet.
+  if (session.empty() || !WaitUntil(session, "typeof chrome === 'object' && typeof clip === 'function'", timeoutMs))
+    return {};
+  return session;
+}
+
 std::string Chromium::Attach(const std::string& targetId) {
   const nlohmann::json r = Call("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}});
   return r.value("sessionId", "");

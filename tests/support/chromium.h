@@ -34,11 +34,15 @@ class Chromium {
   // Evaluates an expression in a session, awaiting a promise; its value, or
   // an object with "error".
   nlohmann::json Evaluate(const std::string& session, const std::string& expression, int timeoutMs = 30000);
+  // Evaluates the expression until it gives true, at most timeoutMs.
+  bool WaitUntil(const std::string& session, const std::string& expression, int timeoutMs = 30000);
   // The first target of the type whose address starts with the prefix,
   // waiting for it; its id, empty at the deadline.
   std::string WaitForTarget(const std::string& type, const std::string& urlPrefix, int timeoutMs = 30000);
   // Attaches to a target: the session id, empty on failure.
   std::string Attach(const std::string& targetId);
+  // Attaches to the clip extension's worker once its script has run.
+  std::string AttachExtensionWorker(const std::string& origin, int timeoutMs = 60000);
 
  private:
   bool Write(const std::string& text);

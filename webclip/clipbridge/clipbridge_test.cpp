@@ -1,6 +1,7 @@
 // clipbridge as Chromium runs it: a child process with one message on its
 // standard input and one answer on its output, posting to a receiver here.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cryptopp/filters.h>
 #include <cryptopp/sha.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -17,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/kernel/kobj.h"
 #include "platform/window.h"
 #include "tests/support/child.h"
 #include "tests/support/testing.h"
@@ -187,6 +190,30 @@ TEST(ClipBridge, TellsWhenNoHostTakesTheClip) {
   ::kill(host.Pid(), SIGKILL);
   host.Finish(20000);
   EXPECT_EQ(Bridge(Frame(kPage)).Answer(), R"({"error":"host not running"})") << "died";
+}
+
+// Without a namespace named in the environment, the host and the dock meet
+// in the one of the install they are in.
+TEST(ClipBridge, PostsInTheNamespaceOfItsInstall) {
+  zvtest::TempInstall install;
+  install.CopyFromBin({"clipbridge", "clipsender", "libzvplatform.so"});
+  for (const char* p : {"clipbridge", "clipsender"}) ASSERT_EQ(::chmod((install.program() + p).c_str(), 0755), 0);
+  const std::string testNamespace = std::getenv("ZV_KOBJ_NS") ? std::getenv("ZV_KOBJ_NS") : "";
+  ::unsetenv("ZV_KOBJ_NS");
+  {
+    zvtest::Child host;
+    ASSERT_TRUE(host.Start(install.program() + "clipsender", {"receive"}));
+    EXPECT_FALSE(host.WaitFor("registered 0", 20000).empty()) << host.Output();
+    zvtest::Child bridge;
+    ASSERT_TRUE(bridge.Start(install.program() + "clipbridge", {kExtensionOrigin}));
+    bridge.Send(Frame(kPage));
+    EXPECT_EQ(bridge.Finish(60000), 0);
+    EXPECT_EQ(bridge.Output().substr(4), R"({"ok":true})");
+    EXPECT_FALSE(host.WaitFor("clip 1 ", 20000).empty()) << host.Output();
+    host.Finish(0);
+  }
+  plat::RemoveKobjFolder();  // the install's, as the environment names none
+  if (!testNamespace.empty()) ::setenv("ZV_KOBJ_NS", testNamespace.c_str(), 1);
 }
 
 // The largest page whose queued clip fits beside the receiver's record, and
