@@ -39,11 +39,6 @@ bool WriteAll(int fd, const char* from, size_t n) {
   return true;
 }
 
-std::string* StringField(nlohmann::json& object, const char* name) {
-  auto it = object.find(name);
-  if (it == object.end() || !it->is_string()) return nullptr;
-  return &it->get_ref<std::string&>();
-}
 
 }  // namespace
 
@@ -69,23 +64,116 @@ ReadResult ReadMessage(int fd, std::string& body) {
   return ReadAll(fd, body.data(), length) ? ReadResult::kOk : ReadResult::kCut;
 }
 
+namespace {
+
+// Takes the fields of the top object as the parser reads them, moving the
+// strings out of its buffer instead of building a document and copying.
+class ClipReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit ClipReader(Clip& clip) : m_clip(clip) {}
+  bool Complete() const {
+    return m_topObject && (m_kind == 1 || m_kind == 3) && m_have[kUrl] && m_have[kTitle] && m_have[kHtml] &&
+           (m_kind == 1 || m_have[kText]);
+  }
+  int64_t Kind() const { return m_kind; }
+
+  bool null() override { return Other(); }
+  bool boolean(bool) override { return Other(); }
+  bool number_integer(number_integer_t v) override { return Number(v); }
+  bool number_unsigned(number_unsigned_t v) override {
+    return Number(v <= 3 ? static_cast<int64_t>(v) : int64_t{-1});
+  }
+  bool number_float(number_float_t, const string_t&) override { return Number(-1); }
+  bool string(string_t& value) override {
+    if (m_depth == 1 && m_field >= 0) {
+      *Field(m_field) = std::move(value);
+      m_have[m_field] = true;
+    } else if (m_depth == 1 && m_field == kKindField) {
+      m_kind = -1;  // a kind that is not a number
+    }
+    return Done();
+  }
+  bool binary(binary_t&) override { return Other(); }
+  bool start_object(std::size_t) override {
+    if (m_depth == 0) m_topObject = true;
+    return Open();
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(); }
+  bool end_array() override { return Close(); }
+  bool key(string_t& name) override {
+    m_field = kNone;
+    if (m_depth != 1) return true;
+    if (name == "kind") m_field = kKindField;
+    else if (name == "url") m_field = kUrl;
+    else if (name == "title") m_field = kTitle;
+    else if (name == "text") m_field = kText;
+    else if (name == "html") m_field = kHtml;
+    // A field given again counts as that field once more, as in a document.
+    if (m_field >= 0) m_have[m_field] = false;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  enum { kNone = -2, kKindField = -1, kUrl = 0, kTitle, kText, kHtml };
+  std::string* Field(int f) {
+    switch (f) {
+      case kUrl:
+        return &m_clip.url;
+      case kTitle:
+        return &m_clip.title;
+      case kText:
+        return &m_clip.text;
+      default:
+        return &m_clip.html;
+    }
+  }
+  bool Number(int64_t v) {
+    if (m_depth == 1 && m_field == kKindField) {
+      m_kind = v;
+      return Done();
+    }
+    return Other();
+  }
+  // A value of the wrong type for a field of ours makes it absent.
+  bool Other() {
+    if (m_depth == 1 && m_field >= 0) m_have[m_field] = false;
+    if (m_depth == 1 && m_field == kKindField) m_kind = -1;
+    return Done();
+  }
+  bool Done() {
+    if (m_depth == 1) m_field = kNone;
+    return true;
+  }
+  bool Open() {
+    if (m_depth == 1 && m_field >= 0) m_have[m_field] = false;
+    if (m_depth == 1 && m_field == kKindField) m_kind = -1;
+    ++m_depth;
+    return true;
+  }
+  bool Close() {
+    --m_depth;
+    return Done();
+  }
+
+  Clip& m_clip;
+  int64_t m_kind = 0;
+  bool m_have[4] = {};
+  bool m_topObject = false;
+  int m_depth = 0;
+  int m_field = kNone;
+};
+
+}  // namespace
+
 bool ParseClip(std::string_view body, Clip& clip) {
-  nlohmann::json doc = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return false;
-  auto kind = doc.find("kind");
-  if (kind == doc.end() || !kind->is_number_integer()) return false;
-  const int64_t k = kind->get<int64_t>();
-  if (k != 1 && k != 3) return false;
-  std::string* url = StringField(doc, "url");
-  std::string* title = StringField(doc, "title");
-  std::string* html = StringField(doc, "html");
-  std::string* text = k == 3 ? StringField(doc, "text") : nullptr;
-  if (url == nullptr || title == nullptr || html == nullptr || (k == 3 && text == nullptr)) return false;
-  clip.kind = static_cast<int32_t>(k);
-  clip.url = std::move(*url);
-  clip.title = std::move(*title);
-  clip.html = std::move(*html);
-  clip.text = text != nullptr ? std::move(*text) : std::string();
+  Clip read;
+  ClipReader reader(read);
+  if (!nlohmann::json::sax_parse(body.begin(), body.end(), &reader) || !reader.Complete()) return false;
+  read.kind = static_cast<int32_t>(reader.Kind());
+  if (read.kind == 1) read.text.clear();
+  clip = std::move(read);
   return true;
 }
 

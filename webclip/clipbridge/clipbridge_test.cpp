@@ -135,6 +135,12 @@ TEST(ClipBridge, RefusesOtherCallersAndBadMessagesWithAnAnswer) {
        R"({"error":"bad message"})"},
       {"kind 3 without text", {origin}, Frame(R"({"kind":3,"url":"u","title":"t","html":"h"})"), 0,
        R"({"error":"bad message"})"},
+      {"kind given again as text", {origin}, Frame(R"({"kind":1,"url":"u","title":"t","html":"h","kind":"3"})"), 0,
+       R"({"error":"bad message"})"},
+      {"a field given again as an object", {origin},
+       Frame(R"({"kind":1,"url":"u","title":"t","html":"h","url":{"url":"v"}})"), 0, R"({"error":"bad message"})"},
+      {"a string after the object", {origin}, Frame(R"({"kind":1,"url":"u","title":"t","html":"h"} "x")"), 0,
+       R"({"error":"bad message"})"},
       {"a field missing", {origin}, Frame(R"({"kind":1,"url":"u","title":"t"})"), 0, R"({"error":"bad message"})"},
       {"bad UTF-8", {origin}, Frame("{\"kind\":1,\"url\":\"u\",\"title\":\"\xff\xfe\",\"html\":\"h\"}"), 0,
        R"({"error":"bad message"})"},
@@ -167,6 +173,9 @@ TEST(ClipBridge, PostsPagesAndSelectionsAsUtf16Texts) {
       {"escapes, as the browser writes them",
        R"({"html":"\u003Cp\u003E\"q\"\n\ud83d\ude00","title":"\u65b0","url":"u","kind":1,"more":[1]})", 1,
        {u"u", u"\u65b0", u"<p>\"q\"\n\xD83D\xDE00"}},
+      {"fields inside other values left alone, the last of a repeated one kept",
+       R"({"kind":3,"more":{"url":"x","kind":1},"url":"a","url":"b","title":"t","text":"s","html":"h","list":["html"]})", 3,
+       {u"b", u"t", u"s", u"h"}},
   };
   Receiver receiver;
   ASSERT_TRUE(receiver.Registered());
