@@ -39,7 +39,6 @@ bool WriteAll(int fd, const char* from, size_t n) {
   return true;
 }
 
-
 }  // namespace
 
 std::string AnswerJson(Answer a) {
@@ -168,12 +167,12 @@ class ClipReader : public nlohmann::json_sax<nlohmann::json> {
 }  // namespace
 
 bool ParseClip(std::string_view body, Clip& clip) {
-  Clip read;
-  ClipReader reader(read);
+  Clip got;
+  ClipReader reader(got);
   if (!nlohmann::json::sax_parse(body.begin(), body.end(), &reader) || !reader.Complete()) return false;
-  read.kind = static_cast<int32_t>(reader.Kind());
-  if (read.kind == 1) read.text.clear();
-  clip = std::move(read);
+  got.kind = static_cast<int32_t>(reader.Kind());
+  if (got.kind == 1) got.text.clear();
+  clip = std::move(got);
   return true;
 }
 
