@@ -13,9 +13,6 @@ namespace clipbridge {
 
 namespace {
 
-const char16_t kAgentName[] = u"MV_SNIPVANE_OBJ";
-const char kReceiverName[] = "MV_SNIPVANE_RECVER";
-
 // Reads exactly n bytes; false at the end of the input or on an error.
 bool ReadAll(int fd, char* to, size_t n) {
   while (n > 0) {
@@ -176,75 +173,40 @@ bool ParseClip(std::string_view body, Clip& clip) {
   return true;
 }
 
-void AppendText(std::string& payload, std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const size_t n = s.size();
-  // Every byte but a continuation byte starts a unit; a four-byte
-  // character is two.
-  size_t units = 0;
-  for (size_t i = 0; i < n; ++i) units += (p[i] & 0xC0) != 0x80 ? (p[i] >= 0xF0 ? 2 : 1) : 0;
-  const size_t at = payload.size();
-  payload.resize(at + 5 + 2 * units);
-  auto* o = reinterpret_cast<unsigned char*>(payload.data()) + at;
-  *o++ = 4;
-  const uint32_t count = static_cast<uint32_t>(units);
-  for (int b = 0; b < 4; ++b) *o++ = static_cast<unsigned char>(count >> (8 * b));
-  auto* const end = o + 2 * units;
-  auto put = [&o](uint32_t u) {
-    o[0] = static_cast<unsigned char>(u);
-    o[1] = static_cast<unsigned char>(u >> 8);
-    o += 2;
+uint64_t PayloadBytes(const Clip& clip) {
+  // Every UTF-8 byte but a continuation byte starts a UTF-16 unit; a
+  // four-byte character makes two.
+  auto units = [](const std::string& s) {
+    uint64_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0;
+    return n;
   };
-  for (size_t i = 0; i < n && o < end;) {
-    const unsigned c = p[i];
-    if (c < 0x80) {
-      put(c);
-      ++i;
-    } else if (c < 0xE0 && i + 1 < n) {
-      put((c & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu));
-      i += 2;
-    } else if (c >= 0xE0 && c < 0xF0 && i + 2 < n) {
-      put((c & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu));
-      i += 3;
-    } else if (c >= 0xF0 && i + 3 < n && end - o >= 4) {
-      const uint32_t cp =
-          ((c & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu)) - 0x10000;
-      put(0xD800 + (cp >> 10));
-      put(0xDC00 + (cp & 0x3FF));
-      i += 4;
-    } else {
-      // Not reached with the parser's UTF-8; the unit counted is kept.
-      put(0xFFFD);
-      ++i;
-      while (i < n && (p[i] & 0xC0) == 0x80) ++i;
-    }
-  }
-  while (o < end) put(0xFFFD);
+  uint64_t bytes = 3 * 5 + 2 * (units(clip.url) + units(clip.title) + units(clip.html));
+  if (clip.kind == 3) bytes += 5 + 2 * units(clip.text);
+  return bytes;
 }
 
-shareagent::ShareAgentMsg BuildClipMessage(const Clip& clip) {
-  shareagent::ShareAgentMsg m;
-  m.kind = clip.kind;
-  m.payload.reserve(20 + 2 * (clip.url.size() + clip.title.size() + clip.text.size() + clip.html.size()));
-  AppendText(m.payload, clip.url);
-  AppendText(m.payload, clip.title);
-  if (clip.kind == 3) AppendText(m.payload, clip.text);
-  AppendText(m.payload, clip.html);
-  return m;
-}
-
-bool FitsHeap(const shareagent::ShareAgentMsg& message) {
-  const uint64_t need = (uint64_t{message.payload.size()} + shareagent::kQueueNodeHead + 15) & ~uint64_t{7};
+bool FitsHeap(uint64_t payloadBytes) {
+  const uint64_t need = (payloadBytes + shareagent::kQueueNodeHead + 15) & ~uint64_t{7};
   return need <= kClipRoom;
 }
 
-Answer Post(const shareagent::ShareAgentMsg& message) {
-  shareagent::CShareAgent agent(kAgentName, nullptr, nullptr);
-  const uint32_t node = agent.FindAgent(kReceiverName);
-  if (node == 0) return Answer::kHostNotRunning;
-  // A record left by a host that died fails the post: the clip did not
-  // arrive, and the user is told so.
-  return agent.PostMsg(node, message) ? Answer::kOk : Answer::kHostNotRunning;
+Answer Post(const Clip& clip) {
+  shareagent::ClipTexts texts(clip.kind);
+  texts.AddUtf8(clip.url.data(), clip.url.size());
+  texts.AddUtf8(clip.title.data(), clip.title.size());
+  if (clip.kind == 3) texts.AddUtf8(clip.text.data(), clip.text.size());
+  texts.AddUtf8(clip.html.data(), clip.html.size());
+  shareagent::CShareAgent agent(shareagent::kClipAgentName, nullptr, nullptr);
+  switch (shareagent::SendClip(agent, texts)) {
+    case shareagent::ClipSent::Posted:
+      return Answer::kOk;
+    case shareagent::ClipSent::NotPosted:
+      return Answer::kTooLarge;
+    case shareagent::ClipSent::NoReceiver:
+      break;
+  }
+  return Answer::kHostNotRunning;
 }
 
 int Run(int argc, const char* const* argv, int in, int out) {
@@ -265,8 +227,7 @@ int Run(int argc, const char* const* argv, int in, int out) {
     Clip clip;
     if (ParseClip(body, clip)) {
       std::string().swap(body);
-      const shareagent::ShareAgentMsg message = BuildClipMessage(clip);
-      answer = FitsHeap(message) ? Post(message) : Answer::kTooLarge;
+      answer = FitsHeap(PayloadBytes(clip)) ? Post(clip) : Answer::kTooLarge;
     }
   }
   const std::string json = AnswerJson(answer);

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "webclip/shareagent/shareagent.h"
+#include "webclip/shareagent/clipsend.h"
 #include "webclip/shareagent/shareheap.h"
 
 namespace clipbridge {
@@ -43,16 +43,15 @@ ReadResult ReadMessage(int fd, std::string& body);
 // A JSON object with an integer kind 1 or 3 and the string fields of that
 // kind; false for anything else.
 bool ParseClip(std::string_view body, Clip& clip);
-// Appends valid UTF-8 (as the JSON parser leaves it) as a UTF-16 text value,
-// the same bytes as ShareAgentMsg::AddValue writes, converted in place.
-void AppendText(std::string& payload, std::string_view utf8);
-// The clip message: kind 1 url, title, html; kind 3 url, title, text, html.
-shareagent::ShareAgentMsg BuildClipMessage(const Clip& clip);
-// Whether the message's queue node fits the heap beside the receiver's record.
-bool FitsHeap(const shareagent::ShareAgentMsg& message);
+// Bytes of the clip's message payload: its texts as UTF-16 text values.
+uint64_t PayloadBytes(const Clip& clip);
+// Whether a message payload that long fits the heap beside the receiver's
+// record.
+bool FitsHeap(uint64_t payloadBytes);
 // Finds the receiver in the namespace and posts: kOk, kHostNotRunning (no
-// receiver, or a post that failed because it went away).
-Answer Post(const shareagent::ShareAgentMsg& message);
+// receiver, or a post that failed because it went away), kTooLarge (the
+// receiver lives but the heap had no room for it).
+Answer Post(const Clip& clip);
 
 // The whole program over the descriptors: checks the origin, reads,
 // answers. The exit status: 0 answered, 1 refused caller.
