@@ -83,10 +83,8 @@ Size GifControl::Extent() const {
 
 void GifControl::Paint(Canvas& canvas, int x, int y) {
   Size e = Extent();
-  int picHeight = 0;
   if (!m_frames.empty()) {
     const Bitmap& b = m_frames[static_cast<size_t>(m_frame)].picture;
-    picHeight = b.Height();
     int py = y + (e.height - b.Height()) / 2;
     if (b.Format() == PixelFormat::Argb) {
       canvas.DrawArgb(x, py, b);
@@ -104,7 +102,6 @@ void GifControl::Paint(Canvas& canvas, int x, int y) {
     canvas.font = keep;
     canvas.brush = brush;
   }
-  (void)picHeight;
 }
 
 uint32_t GifControl::NextDue() const { return m_frames.size() > 1 ? (m_due ? m_due : 1) : 0; }
