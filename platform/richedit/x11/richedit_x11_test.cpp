@@ -1,0 +1,151 @@
+// A rich edit view shown through the X11 module under Xvfb with a
+// compositing manager: typed text arrives as the GBK the injected
+// characters give, a click on a link reports the range a headless click
+// reports, and the view looks as it does headless.
+#include <gtest/gtest.h>
+
+#include "platform/gbk.h"
+#include "platform/gui/windows.h"
+#include "platform/gui/x11/xserver_fixture.h"
+#include "platform/paint/picture.h"
+#include "platform/paint/textengine.h"
+#include "platform/richedit/richedit.h"
+#include "tests/support/testing.h"
+
+using namespace plat;
+using namespace xtest;
+
+namespace {
+
+struct Chat {
+  WndHandle form = 0, view = 0;
+  std::vector<CharRange> links;
+};
+
+const char kText[] = "地址 http://www.example.com/a 在这里\r\nsecond line";
+
+void Build(Chat& c) {
+  if (!IsWindowClassRegistered("RichX11Form")) {
+    WindowClass cls;
+    cls.name = "RichX11Form";
+    RegisterWindowClass(cls);
+  }
+  RegisterRichEditClass();
+  c.form = CreateWindowEx(0, "RichX11Form", 0, {200, 150, 600, 450}, 0, 0,
+                          [&c](WndHandle w, uint32_t m, uintptr_t wp, intptr_t lp) -> intptr_t {
+                            if (m == WM_NOTIFY && reinterpret_cast<NmHdr*>(lp)->code == EN_LINK) {
+                              auto* l = reinterpret_cast<EnLink*>(lp);
+                              if (l->msg == WM_LBUTTONDOWN) c.links.push_back(l->chrg);
+                              return 0;
+                            }
+                            if (m != WM_PAINT) return DefWindowProc(w, m, wp, lp);
+                            PaintStruct ps;
+                            if (Canvas* cv = BeginPaint(w, ps)) {
+                              cv->brush = {0xE6EBEE, BrushStyle::Solid};
+                              cv->FillRect(ps.rcPaint);
+                            }
+                            EndPaint(w, ps);
+                            return 0;
+                          });
+  c.view = CreateWindowEx(0, kRichEditClass, WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN,
+                          {20, 20, 380, 280}, c.form, 3);
+  SendMessage(c.view, EM_AUTOURLDETECT, 1, 0);
+  SendMessage(c.view, EM_SETEVENTMASK, 0, ENM_LINK);
+  SendMessage(c.view, EM_REPLACESEL, 0, reinterpret_cast<intptr_t>(kText));
+  ShowWindow(c.form, SW_SHOW);
+  SetFocus(c.view);
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  gui::CurrentDisplay().Flush();
+}
+
+std::string TextOf(WndHandle v) {
+  char buf[256] = {};
+  SendMessage(v, WM_GETTEXT, sizeof buf, reinterpret_cast<intptr_t>(buf));
+  return buf;
+}
+
+// Where a position's character is on the screen (a few pixels inside it).
+Point ScreenOf(WndHandle v, int pos) {
+  Point p;
+  SendMessage(v, EM_POSFROMCHAR, reinterpret_cast<uintptr_t>(&p), pos);
+  return ClientToScreen(v, {p.x + 3, p.y + 5});
+}
+
+// The caret blinks on the real clock: the pictures are taken without it.
+void Unfocus(Chat& c) {
+  SetFocus(c.form);
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  gui::CurrentDisplay().Flush();
+}
+
+using RichEditX11 = XServer;
+
+TEST_F(RichEditX11, TypingAndALinkClickAsHeadless) {
+  TextEngine::SetFontFolder(zvtest::BinDir() + "fonts/");
+  std::string why;
+  ASSERT_NE(InstallX11(why), nullptr) << why;
+  std::string xdotool = Which("xdotool");
+  ASSERT_FALSE(xdotool.empty());
+
+  Chat onX;
+  Build(onX);
+  Pause(800);
+  // The caret at the end, then the characters through the server.
+  SendMessage(onX.view, EM_SETSEL, static_cast<uintptr_t>(-1), -1);
+  // xdotool reads its argument in the locale's encoding.
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ASSERT_EQ(RunProgram(xdotool, {"type", "--delay", "40", GbkToUtf8("abc 中文")}), 0);
+  std::string want = std::string(kText) + "abc 中文";
+  std::string got;
+  for (int i = 0; i < 150 && (got = TextOf(onX.view)).size() < want.size() + 1; ++i) {
+    ProcessMessages();
+    Pause(20);
+  }
+  EXPECT_EQ(GbkToUtf8(got), GbkToUtf8(std::string("地址 http://www.example.com/a 在这里\r\nsecond lineabc 中文")));
+  Point link = ScreenOf(onX.view, 8);
+  ASSERT_EQ(RunProgram(xdotool, {"mousemove", std::to_string(link.x), std::to_string(link.y), "click", "1"}), 0);
+  for (int i = 0; i < 100 && onX.links.empty(); ++i) {
+    ProcessMessages();
+    Pause(20);
+  }
+  ASSERT_EQ(onX.links.size(), 1u);
+  Unfocus(onX);
+  Pause(800);
+  std::string shot = zvtest::PicturePath("x11-richedit-root.png");
+  ASSERT_EQ(RunProgram(Which("import"), {"-window", "root", shot}), 0);
+  DestroyWindow(onX.form);
+  ProcessMessages();
+
+  auto headless = std::make_unique<gui::HeadlessDisplay>();
+  gui::HeadlessDisplay* h = headless.get();
+  gui::InstallDisplay(std::move(headless));
+  Chat offX;
+  Build(offX);
+  SendMessage(offX.view, EM_SETSEL, static_cast<uintptr_t>(-1), -1);
+  for (uint32_t code : {'a', 'b', 'c', ' '}) h->InjectChar(code);
+  std::string zh = "中文";
+  h->InjectChar(static_cast<unsigned char>(zh[0]) * 256u + static_cast<unsigned char>(zh[1]));
+  h->InjectChar(static_cast<unsigned char>(zh[2]) * 256u + static_cast<unsigned char>(zh[3]));
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  EXPECT_EQ(TextOf(offX.view), got);
+  Point same = ScreenOf(offX.view, 8);
+  h->InjectMouse(gui::PointerAction::LeftDown, same);
+  h->InjectMouse(gui::PointerAction::LeftUp, same);
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  ASSERT_EQ(offX.links.size(), 1u);
+  EXPECT_EQ(offX.links[0].cpMin, onX.links[0].cpMin);
+  EXPECT_EQ(offX.links[0].cpMax, onX.links[0].cpMax);
+  EXPECT_EQ(onX.links[0].cpMin, 3);
+  EXPECT_EQ(onX.links[0].cpMax, 27);
+  Unfocus(offX);
+  std::string mine = zvtest::PicturePath("x11-richedit-headless.png");
+  ASSERT_TRUE(WritePng(h->Screenshot(), mine));
+  DestroyWindow(offX.form);
+  ProcessMessages();
+
+  std::string diff = zvtest::PicturePath("x11-richedit-diff.png");
+  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
+      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+}
+
+}  // namespace
