@@ -502,6 +502,16 @@ void Erase(View& v, int from, int to) {
     v.units -= static_cast<size_t>(Units(c));
     if (c.obj) v.objects.erase(c.obj);
   };
+  if (ca == 0 && cb == 0 && pa < pb) {
+    // Whole paragraphs with their breaks (the trimming of a message view):
+    // what follows keeps its layout.
+    v.units -= pb - pa;
+    for (size_t q = pa; q < pb; ++q)
+      for (const Cell& c : v.paras[q]->cells) drop(c);
+    v.paras.erase(v.paras.begin() + static_cast<long>(pa), v.paras.begin() + static_cast<long>(pb));
+    v.indexDirty = v.positionsDirty = true;
+    return;
+  }
   Paragraph& a = *v.paras[pa];
   if (pa == pb) {
     for (int i = ca; i < cb; ++i) drop(a.cells[static_cast<size_t>(i)]);

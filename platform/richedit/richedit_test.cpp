@@ -77,6 +77,27 @@ TEST_F(RichEditText, SelectionRangesAndReplacing) {
   EXPECT_EQ(Text(v), "helPrld");
   EXPECT_EQ(GetSel(v).cpMin, 4);
   EXPECT_EQ(Send(v, EM_GETLINECOUNT), 1);
+  // Whole first paragraphs go as the message view trims them; an object
+  // in them goes too, and what follows keeps its format.
+  Send(v, WM_SETTEXT, 0, reinterpret_cast<intptr_t>("aa"));
+  Sel(v, -1, -1);
+  RichEditInsertObject(v, std::make_shared<Block>(Size{8, 8}, 0));
+  Replace(v, "\r\n\r\n");
+  Format(v, SCF_SELECTION, CFM_BOLD, CFE_BOLD);
+  Replace(v, "bb\r\ncc");
+  struct Trim {
+    int length;
+    const char* left;
+  } trims[] = {{3, "\r\nbb\r\ncc"}, {0, "bb\r\ncc"}, {2, "cc"}};
+  for (const Trim& t : trims) {
+    ASSERT_EQ(Send(v, EM_LINELENGTH, 0), t.length);
+    Sel(v, 0, t.length + 1);
+    Replace(v, "");
+    EXPECT_EQ(Text(v), t.left);
+  }
+  EXPECT_TRUE(FormatAt(v, 0).dwEffects & CFE_BOLD);
+  EXPECT_EQ(RichEditObjectAt(v, 0), nullptr);
+  Send(v, WM_SETTEXT, 0, reinterpret_cast<intptr_t>("helPrld"));
   // Empty selection, empty text: nothing changes.
   Sel(v, 2, 2);
   Replace(v, "");
