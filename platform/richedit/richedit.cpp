@@ -1309,9 +1309,6 @@ intptr_t Procedure(WndHandle h, uint32_t msg, uintptr_t wParam, intptr_t lParam)
 
 }  // namespace
 
-// The class exists once the library is loaded, as with the system's.
-const bool kClassAtLoad = RegisterRichEditClass();
-
 bool RegisterRichEditClass() {
   if (IsWindowClassRegistered(kRichEditClass)) return true;
   WindowClass cls;

@@ -148,7 +148,8 @@ class ZVGUI_API RichObject {
   virtual bool Advance(uint32_t /*now*/) { return false; }
 };
 
-// Registers the class (done by the first call; idempotent).
+// Registers the class, where the system's program loaded the rich edit
+// library; again after UnregisterRichEditClass. True when it exists.
 ZVGUI_API bool RegisterRichEditClass();
 // A test seam: the class is gone (CreateWindowEx of it gives 0) until
 // registered again.
