@@ -40,7 +40,9 @@ bool GifControl::Load(const std::string& path) {
   m_frame = 0;
   std::string data;
   int64_t size = FileSize(path);
-  if (size <= 0 || size > kMaxPictureFileBytes || !ReadFile(path, data)) return false;
+  if (size <= 0 || size > kMaxPictureFileBytes || !ReadFile(path, data) ||
+      data.size() > static_cast<size_t>(kMaxPictureFileBytes))
+    return false;
   // By content, whatever the name says.
   bool ok = false;
   if (data.size() >= 6 && (data.compare(0, 6, "GIF87a") == 0 || data.compare(0, 6, "GIF89a") == 0)) {

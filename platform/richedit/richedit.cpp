@@ -1116,9 +1116,12 @@ intptr_t Procedure(WndHandle h, uint32_t msg, uintptr_t wParam, intptr_t lParam)
     case WM_PAINT: Paint(v); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SIZE:
+      // A new width wraps the text anew: its height goes to the parent.
       v.indexDirty = v.positionsDirty = true;
       SetScroll(v, v.scrollY);
       InvalidateRect(h, nullptr, false);
+      RequestResize(v);
+      ScheduleAnimation(v);
       return 0;
     case WM_SETFOCUS:
       ResetCaretBlink(v);

@@ -268,6 +268,13 @@ TEST_F(RichEditText, ContentHeightAndScrollPositions) {
   Point p;
   Send(v, EM_GETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&p));
   EXPECT_EQ(p.y, content - 100);
+  // A narrower view wraps anew and says so.
+  size_t before = NotesOf(EN_REQUESTRESIZE).size();
+  MoveWindow(v, {0, 0, 8, 100});
+  ASSERT_GT(NotesOf(EN_REQUESTRESIZE).size(), before);
+  EXPECT_GT(NotesOf(EN_REQUESTRESIZE).back().resize.rc.Height(), content);
+  MoveWindow(v, {0, 0, 200, 100});
+  EXPECT_EQ(NotesOf(EN_REQUESTRESIZE).back().resize.rc.Height(), content);
   Point up{p.x, p.y - 80};
   Send(v, EM_SETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&up));
   Send(v, EM_GETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&p));

@@ -9,6 +9,8 @@
 #include "platform/gui/x11/xserver_fixture.h"
 #include "platform/paint/picture.h"
 #include "platform/paint/textengine.h"
+#include "platform/files.h"
+#include "platform/richedit/gifcontrol.h"
 #include "platform/richedit/richedit.h"
 #include "tests/support/testing.h"
 
@@ -23,6 +25,18 @@ struct Chat {
 };
 
 const char kText[] = "地址 http://www.example.com/a 在这里\r\nsecond line";
+
+// A 16 x 16 emoticon: a yellow square with a dark mouth.
+std::string Emoticon() {
+  std::string path = ::testing::TempDir() + "zvx11-face-" + std::to_string(::getpid()) + ".png";
+  Bitmap b(16, 16);
+  b.Fill(0x00D7FF);
+  for (int x = 4; x < 12; ++x) b.SetPixel(x, 11, 0x202020);
+  std::string png;
+  EncodePng(b, png);
+  WriteFile(path, png);
+  return path;
+}
 
 void Build(Chat& c) {
   if (!IsWindowClassRegistered("RichX11Form")) {
@@ -52,6 +66,10 @@ void Build(Chat& c) {
   SendMessage(c.view, EM_AUTOURLDETECT, 1, 0);
   SendMessage(c.view, EM_SETEVENTMASK, 0, ENM_LINK);
   SendMessage(c.view, EM_REPLACESEL, 0, reinterpret_cast<intptr_t>(kText));
+  auto face = CreateGifControl();
+  face->LoadFromFile(Emoticon());
+  SendMessage(c.view, EM_SETSEL, 2, 2);
+  RichEditInsertObject(c.view, face);
   ShowWindow(c.form, SW_SHOW);
   SetFocus(c.view);
   for (int i = 0; i < 5; ++i) ProcessMessages();
@@ -95,14 +113,14 @@ TEST_F(RichEditX11, TypingAndALinkClickAsHeadless) {
   // xdotool reads its argument in the locale's encoding.
   ::setenv("LC_ALL", "C.UTF-8", 1);
   ASSERT_EQ(RunProgram(xdotool, {"type", "--delay", "40", GbkToUtf8("abc 中文")}), 0);
-  std::string want = std::string(kText) + "abc 中文";
+  std::string want = "地址? http://www.example.com/a 在这里\r\nsecond lineabc 中文";
   std::string got;
-  for (int i = 0; i < 150 && (got = TextOf(onX.view)).size() < want.size() + 1; ++i) {
+  for (int i = 0; i < 150 && (got = TextOf(onX.view)).size() < want.size(); ++i) {
     ProcessMessages();
     Pause(20);
   }
-  EXPECT_EQ(GbkToUtf8(got), GbkToUtf8(std::string("地址 http://www.example.com/a 在这里\r\nsecond lineabc 中文")));
-  Point link = ScreenOf(onX.view, 8);
+  EXPECT_EQ(GbkToUtf8(got), GbkToUtf8(want));
+  Point link = ScreenOf(onX.view, 9);
   ASSERT_EQ(RunProgram(xdotool, {"mousemove", std::to_string(link.x), std::to_string(link.y), "click", "1"}), 0);
   for (int i = 0; i < 100 && onX.links.empty(); ++i) {
     ProcessMessages();
@@ -128,15 +146,15 @@ TEST_F(RichEditX11, TypingAndALinkClickAsHeadless) {
   h->InjectChar(static_cast<unsigned char>(zh[2]) * 256u + static_cast<unsigned char>(zh[3]));
   for (int i = 0; i < 5; ++i) ProcessMessages();
   EXPECT_EQ(TextOf(offX.view), got);
-  Point same = ScreenOf(offX.view, 8);
+  Point same = ScreenOf(offX.view, 9);
   h->InjectMouse(gui::PointerAction::LeftDown, same);
   h->InjectMouse(gui::PointerAction::LeftUp, same);
   for (int i = 0; i < 5; ++i) ProcessMessages();
   ASSERT_EQ(offX.links.size(), 1u);
   EXPECT_EQ(offX.links[0].cpMin, onX.links[0].cpMin);
   EXPECT_EQ(offX.links[0].cpMax, onX.links[0].cpMax);
-  EXPECT_EQ(onX.links[0].cpMin, 3);
-  EXPECT_EQ(onX.links[0].cpMax, 27);
+  EXPECT_EQ(onX.links[0].cpMin, 4);
+  EXPECT_EQ(onX.links[0].cpMax, 28);
   Unfocus(offX);
   std::string mine = zvtest::PicturePath("x11-richedit-headless.png");
   ASSERT_TRUE(WritePng(h->Screenshot(), mine));
