@@ -279,6 +279,12 @@ TEST_F(RichEditText, ContentHeightAndScrollPositions) {
   Send(v, EM_SETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&up));
   Send(v, EM_GETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&p));
   EXPECT_EQ(p.y, content - 180);
+  // A wheel notch down moves three steps of 16 px.
+  Point top{0, 0};
+  Send(v, EM_SETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&top));
+  Send(v, WM_MOUSEWHEEL, static_cast<uintptr_t>(static_cast<uint16_t>(-120)) << 16, 0);
+  Send(v, EM_GETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&p));
+  EXPECT_EQ(p.y, 48);
   struct Case {
     int asked, got;
   } cases[] = {{-5, 0}, {content, content - 100}, {17, 17}};
@@ -326,6 +332,12 @@ TEST_F(RichEditText, KeysEditAndReadOnlyRefuses) {
   EXPECT_EQ(Text(v), "\r\nb");
   Append(v, "!");  // code still appends
   EXPECT_EQ(Text(v), "\r\nb!");
+  // Copying is no edit: the clipboard takes a break as CR LF.
+  Send(v, WM_KEYDOWN, VK_CONTROL, 1);
+  Key(v, 'A');
+  Key(v, 'C');
+  Send(v, WM_KEYUP, VK_CONTROL, 1);
+  EXPECT_EQ(GetClipboardText(), "\r\nb!");
 }
 
 TEST_F(RichEditText, MessageFilterRewritesOrSwallows) {
