@@ -18,19 +18,17 @@
 
 #include "platform/gui/headless.h"
 #include "platform/gui/windows.h"
-#include "platform/gui/x11/xserver_fixture.h"
 #include "platform/kernel/process.h"
 #include "platform/module.h"
 #include "platform/paint/picture.h"
 #include "platform/paint/textengine.h"
+#include "platform/gui/x11/x11_fixture.h"
 #include "tests/support/testing.h"
 
 using namespace plat;
-using namespace xtest;
+using namespace x11test;
 
 namespace {
-
-using X11Parity = XServer;
 
 uint32_t Gradient(int x, int y, int seed) {
   return 0xFF000000u | (static_cast<uint32_t>((x * 3 + seed) & 0xFF) << 16) |
@@ -114,8 +112,14 @@ void TearDownScene(Scene& scene) {
 
 TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   TextEngine::SetFontFolder(zvtest::BinDir() + "fonts/");
+  ModuleHandle mod = LoadModule(BinDir() + "/libzvdisplay-x11.so");
+  ASSERT_NE(mod, nullptr) << LastModuleError();
+  auto create = reinterpret_cast<gui::CreateDisplayFn>(FindEntry(mod, gui::kCreateDisplayEntry));
+  ASSERT_NE(create, nullptr);
   std::string why;
-  ASSERT_NE(InstallX11(why), nullptr) << why;
+  gui::Display* x = create(&why);
+  ASSERT_NE(x, nullptr) << why;
+  gui::InstallDisplay(std::unique_ptr<gui::Display>(x));
 
   Scene onX;
   Build(onX);

@@ -6,16 +6,17 @@
 
 #include "platform/gbk.h"
 #include "platform/gui/windows.h"
-#include "platform/gui/x11/xserver_fixture.h"
+#include "platform/gui/x11/x11_fixture.h"
 #include "platform/paint/picture.h"
 #include "platform/paint/textengine.h"
 #include "platform/files.h"
 #include "platform/richedit/gifcontrol.h"
 #include "platform/richedit/richedit.h"
+#include "platform/ui/ui_scene.h"
 #include "tests/support/testing.h"
 
 using namespace plat;
-using namespace xtest;
+using namespace x11test;
 
 namespace {
 
@@ -96,12 +97,12 @@ void Unfocus(Chat& c) {
   gui::CurrentDisplay().Flush();
 }
 
-using RichEditX11 = XServer;
+using RichEditX11 = X11Parity;
 
 TEST_F(RichEditX11, TypingAndALinkClickAsHeadless) {
   TextEngine::SetFontFolder(zvtest::BinDir() + "fonts/");
   std::string why;
-  ASSERT_NE(InstallX11(why), nullptr) << why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
   std::string xdotool = Which("xdotool");
   ASSERT_FALSE(xdotool.empty());
 
@@ -139,6 +140,10 @@ TEST_F(RichEditX11, TypingAndALinkClickAsHeadless) {
   gui::InstallDisplay(std::move(headless));
   Chat offX;
   Build(offX);
+  // A focus loss the closed X display still posted is taken first.
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  SetActiveWindow(offX.form);
+  SetFocus(offX.view);
   SendMessage(offX.view, EM_SETSEL, static_cast<uintptr_t>(-1), -1);
   for (uint32_t code : {'a', 'b', 'c', ' '}) h->InjectChar(code);
   std::string zh = "中文";
@@ -162,6 +167,50 @@ TEST_F(RichEditX11, TypingAndALinkClickAsHeadless) {
   ProcessMessages();
 
   std::string diff = zvtest::PicturePath("x11-richedit-diff.png");
+  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
+      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+}
+
+// The toolkit's form with a view holding text, a link and an emoticon in
+// its client area, as a child window of the form.
+void ChatForm(ui::Application& app) {
+  uitest::Scene s = uitest::BuildScene(app, false);
+  WndHandle view = CreateWindowEx(0, kRichEditClass, WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY,
+                                  {10, 150, 300, 258}, s.form->Handle(), 2);
+  SendMessage(view, EM_AUTOURLDETECT, 1, 0);
+  SendMessage(view, EM_REPLACESEL, 0, reinterpret_cast<intptr_t>("张三 12:31:00\r\n看 www.example.com "));
+  auto face = CreateGifControl();
+  face->LoadFromFile(Emoticon());
+  RichEditInsertObject(view, face);
+  SendMessage(view, EM_REPLACESEL, 0, reinterpret_cast<intptr_t>(" 好"));
+  for (int i = 0; i < 10; ++i) ProcessMessages();
+  gui::CurrentDisplay().Flush();
+}
+
+TEST_F(RichEditX11, AFormWithAViewLooksAsHeadless) {
+  TextEngine::SetFontFolder(zvtest::BinDir() + "fonts/");
+  RegisterRichEditClass();
+  std::string why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
+  std::string shot = zvtest::PicturePath("x11-richedit-form-root.png");
+  {
+    ui::Application app;
+    ChatForm(app);
+    Pause(1000);
+    for (int i = 0; i < 10; ++i) ProcessMessages();
+    gui::CurrentDisplay().Flush();
+    ASSERT_EQ(RunProgram(Which("import"), {"-window", "root", shot}), 0);
+  }
+  auto headless = std::make_unique<gui::HeadlessDisplay>();
+  gui::HeadlessDisplay* h = headless.get();
+  gui::InstallDisplay(std::move(headless));
+  std::string mine = zvtest::PicturePath("x11-richedit-form-headless.png");
+  {
+    ui::Application app;
+    ChatForm(app);
+    ASSERT_TRUE(WritePng(h->Screenshot(), mine));
+  }
+  std::string diff = zvtest::PicturePath("x11-richedit-form-diff.png");
   EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
       << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
 }

@@ -1,5 +1,6 @@
-// The X11 tests' server: Xvfb on a free display with the desktop colour
-// on its root and picom composing, and the helpers that run the X tools.
+// What the tests against a real X server share: an Xvfb display with the
+// desktop colour on its root and a compositing manager (picom), the X11
+// module installed as the display, and running the tools of the check.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,17 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "platform/gui/display.h"
 #include "platform/gui/headless.h"
+#include "platform/gui/windows.h"
 #include "platform/kernel/process.h"
 #include "platform/module.h"
 
-namespace xtest {
+namespace x11test {
 
 using namespace plat;
 
@@ -78,30 +77,30 @@ inline std::string Output(const std::string& program, const std::vector<std::str
 // Real time on purpose: the X server and the compositor are other processes.
 inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// The X11 module's display, installed; null with the reason on failure.
-inline gui::Display* InstallX11(std::string& why) {
+// The X11 module as the display; null (with the reason) when it fails.
+inline gui::Display* InstallX11(std::string* why) {
   ModuleHandle mod = LoadModule(BinDir() + "/libzvdisplay-x11.so");
   if (!mod) {
-    why = LastModuleError();
+    *why = LastModuleError();
     return nullptr;
   }
   auto create = reinterpret_cast<gui::CreateDisplayFn>(FindEntry(mod, gui::kCreateDisplayEntry));
   if (!create) {
-    why = "no entry point";
+    *why = "no display entry";
     return nullptr;
   }
-  gui::Display* x = create(&why);
+  gui::Display* x = create(why);
   if (x) gui::InstallDisplay(std::unique_ptr<gui::Display>(x));
   return x;
 }
 
-class XServer : public ::testing::Test {
+class X11Parity : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string xvfb = Which("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "no Xvfb binary on PATH: the X11 tests cannot run here";
+    if (xvfb.empty()) GTEST_SKIP() << "no Xvfb binary on PATH: the X11 parity test cannot run here";
     std::string picom = Which("picom");
-    ASSERT_FALSE(picom.empty()) << "picom is needed for the X11 tests (deps/debian-packages.txt)";
+    ASSERT_FALSE(picom.empty()) << "picom is needed for the parity test (deps/debian-packages.txt)";
     int n = 90 + static_cast<int>(::getpid() % 400);
     while (Exists("/tmp/.X" + std::to_string(n) + "-lock")) ++n;
     display = ":" + std::to_string(n);
@@ -136,4 +135,4 @@ class XServer : public ::testing::Test {
   Process server, compositor;
 };
 
-}  // namespace xtest
+}  // namespace x11test
