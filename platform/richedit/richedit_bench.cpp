@@ -42,6 +42,7 @@ struct Scene {
                             if (m == WM_NOTIFY) return 0;
                             return DefWindowProc(w, m, wp, lp);
                           });
+    RegisterRichEditClass();
     view = CreateWindowEx(0, kRichEditClass, WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, {10, 10, 390, 460},
                           form, 2);
     SendMessage(view, EM_SETEVENTMASK, 0, ENM_REQUESTRESIZE | ENM_LINK | ENM_KEYEVENTS | ENM_MOUSEEVENTS);
