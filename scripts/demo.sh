@@ -39,6 +39,12 @@ make_install() {
   cp "$bin"/zvhost "$bin"/zvservice "$bin"/*.so "$1/program"/ 2>/dev/null || true
   cp "$here"/../templates/*.zv! "$1/Template"/
   cp "$bin"/../Template/*.db "$1/Template"/
+  # The picture folders the build made beside its program folder.
+  if [ -f "$bin/../picturefolders.txt" ]; then
+    while IFS= read -r f; do
+      if [ -n "$f" ]; then cp -r "$bin/../$f" "$1"/; fi
+    done <"$bin/../picturefolders.txt"
+  fi
   printf 'hello_server_host0=127.0.0.1\nhello_server_port=%s\n' "${port:-8001}" >"$1/program/zvsettings.ini"
 }
 
