@@ -359,4 +359,11 @@ void TextEngine::Draw(_cairo* cr, const Font& font, std::string_view gbk, double
   pango_cairo_show_layout(cr, s.layout);
 }
 
+uint32_t GbkPairToUnicode(unsigned char lead, unsigned char trail) {
+  if (!IsGbkLead(lead) || trail < 0x40 || trail > 0xFE || trail == 0x7F) return 0;
+  return Table().code[(lead - 0x81) * kTrails + trail - 0x40];
+}
+
+_PangoLayout* TextEngine::NewLayout() { return pango_layout_new(m_state->context); }
+
 }  // namespace plat
