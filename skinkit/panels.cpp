@@ -282,7 +282,8 @@ void ISkinEngine_PaintSpecialPanel4Image(int32_t windowType, TSkinPaintTarget* t
   if (!t || !t->Image) return;
   const bool used = windowType == ToolBarMiddle || windowType == ToolBarBottom ||
                     windowType == ToolBarBottomEdge || windowType == ChatTabBar || windowType == ChatPanelRight;
-  if (!used) return;
+  const Bitmap* mask = MaskOf(windowType);
+  if (!used || !mask || !SkinMainSkin()) return;
   ui::Image& image = *t->Image;
   Bitmap work(image.Width(), image.Height());
   if (work.Empty()) return;
@@ -292,7 +293,7 @@ void ISkinEngine_PaintSpecialPanel4Image(int32_t windowType, TSkinPaintTarget* t
     plat::Canvas(work).Draw(0, 0, current);
   }
   // Unlike the special panel, the mask is read at window coordinates.
-  BlendWindow(work, t->X, t->Y, MaskOf(windowType));
+  BlendWindow(work, t->X, t->Y, mask);
   HandToImage(image, std::move(work));
 }
 

@@ -562,3 +562,48 @@ TEST_F(Panels, SheetOfPanelsOnTheSkin) {
 }
 
 }  // namespace
+
+namespace {
+
+// Before any skin library exists, or with the skin gone, the painters keep
+// to what needs no skin: a panel shows its own colour, the rest nothing.
+class NoLibrary : public uitest::Toolkit {};
+
+TEST_F(NoLibrary, PaintersWithoutTheLibraryPaintOwnColoursOrNothing) {
+  ASSERT_EQ(FormSkinLib, nullptr);
+  ui::Form* form = MakeForm(200, 100);
+  form->SetColor(kFormColour);
+  ui::Image* im = new ui::Image(form);
+  im->SetBounds(0, 0, 60, 28);
+  Bitmap cache(50, 20);
+  TSkinPaintTarget t{}, origin{};
+  t.Image = im;
+  t.CacheBitmap = &cache;
+  auto* box = new ui::PaintBox(form);
+  box->SetBounds(10, 40, 50, 20);
+  box->OnPaint = [&](ui::Control& c) {
+    t.PaintBox = static_cast<ui::PaintBox*>(&c);
+    ISkinEngine_PaintPanel(Chat, &t, 0x2080F0);
+    ISkinEngine_PaintSpecialPanel(ToolBarBottom, &t, 0);
+    ISkinEngine_PaintSpecialPanelAlignBkgd(ChatPanelRight, &t, &origin, 0);
+    ISkinEngine_PaintHeadFrame(14, Chat, &t, 0, 0);
+    ISkinEngine_PaintBevelPanel(&c);
+    ISkinEngine_PaintPanelTop(&c);
+  };
+  form->Repaint();
+  Drain();
+  Bitmap screen = display->Screenshot();
+  EXPECT_EQ(screen.Pixel(form->Left() + 12, form->Top() + 45) & 0xFFFFFF, 0x2080F0u);
+  EXPECT_EQ(cache.Pixel(3, 3) & 0xFFFFFF, 0x2080F0u);
+  for (int corner = 0; corner < 4; ++corner) EXPECT_EQ(ISkinEngine_PaintCorner(Main, &t, &origin, corner), 0);
+  ISkinEngine_PaintSysTab(&t, 0, 0);
+  ISkinEngine_PaintSysTabText(&t, 0, "x");
+  ISkinEngine_PaintTab(1, im, "x");
+  ISkinEngine_PaintSpecialPanel4Image(ToolBarBottom, &t);
+  EXPECT_TRUE(im->Picture.Empty());
+  ISkinEngine_PaintPanel4Image(Main, &t);
+  EXPECT_EQ(im->Picture.Pixel(1, 1) & 0xFFFFFF, 0xF3F0ECu);
+  ISkinEngine_PaintThumbImage(0, 0, 0, 0);
+}
+
+}  // namespace
