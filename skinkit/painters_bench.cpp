@@ -33,7 +33,7 @@ bool SkinLoaded() {
   return loaded;
 }
 
-void BM_PaintPanel(benchmark::State &state) {
+void BM_PaintPanel(benchmark::State& state) {
   if (!SkinLoaded()) return state.SkipWithError("the skin did not load");
   ui::PaintBox box(nullptr);
   box.SetBounds(0, 0, kPanelW, kPanelH);
@@ -50,11 +50,11 @@ void BM_PaintPanel(benchmark::State &state) {
 }
 BENCHMARK(BM_PaintPanel)->Unit(benchmark::kMicrosecond);
 
-void BM_SkinBlendMaskPanel(benchmark::State &state) {
+void BM_SkinBlendMaskPanel(benchmark::State& state) {
   if (!SkinLoaded()) return state.SkipWithError("the skin did not load");
   plat::Bitmap t(kPanelW, kPanelH);
   t.Fill(0xF3F0EC);
-  const plat::Bitmap &mask = *FormSkinLib->WindowMask(Chat);
+  const plat::Bitmap& mask = *FormSkinLib->WindowMask(Chat);
   for (auto _ : state) {
     SkinBlendMask(t, *SkinMainSkin(), kPanelX, kPanelY, mask);
     benchmark::DoNotOptimize(t.Row(0));
@@ -64,6 +64,6 @@ BENCHMARK(BM_SkinBlendMaskPanel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   return zvbench::RunWithRatios(argc, argv, {{"BM_PaintPanel", "BM_SkinBlendMaskPanel"}});
 }

@@ -48,19 +48,19 @@ class Panels : public uitest::Toolkit {
   }
 
   // A paint box at (left, top) of the form whose paint event runs paint.
-  ui::PaintBox *Box(plat::Rect r, std::function<void(ui::PaintBox &)> paint) {
-    auto *b = new ui::PaintBox(form);
+  ui::PaintBox* Box(plat::Rect r, std::function<void(ui::PaintBox&)> paint) {
+    auto* b = new ui::PaintBox(form);
     b->SetBounds(r.left, r.top, r.Width(), r.Height());
-    b->OnPaint = [paint](ui::Control &c) { paint(static_cast<ui::PaintBox &>(c)); };
+    b->OnPaint = [paint](ui::Control& c) { paint(static_cast<ui::PaintBox&>(c)); };
     return b;
   }
-  ui::Image *Img(int w, int h) {
-    auto *i = new ui::Image(form);
+  ui::Image* Img(int w, int h) {
+    auto* i = new ui::Image(form);
     i->SetBounds(0, 0, w, h);
     return i;
   }
   // What the screen shows of a box after the form repainted.
-  Bitmap Shown(const ui::Control &c) {
+  Bitmap Shown(const ui::Control& c) {
     form->Repaint();
     Drain();
     Bitmap screen = display->Screenshot();
@@ -80,15 +80,15 @@ class Panels : public uitest::Toolkit {
     skinref::BlendFactor(b, *skin, x, y, 0.0f);
     return b;
   }
-  const Bitmap &Mask(int type) const { return *FormSkinLib->WindowMask(type); }
+  const Bitmap& Mask(int type) const { return *FormSkinLib->WindowMask(type); }
 
-  const Bitmap *skin = nullptr;
-  ui::Form *form = nullptr;
+  const Bitmap* skin = nullptr;
+  ui::Form* form = nullptr;
 };
 
 // Every pixel, so that a blend read at the wrong place or through the
 // wrong mask shows.
-::testing::AssertionResult Same(const Bitmap &got, const Bitmap &want) {
+::testing::AssertionResult Same(const Bitmap& got, const Bitmap& want) {
   if (got.Width() != want.Width() || got.Height() != want.Height())
     return ::testing::AssertionFailure() << "size " << got.Width() << "x" << got.Height();
   for (int y = 0; y < want.Height(); ++y)
@@ -106,14 +106,14 @@ TEST_F(Panels, PanelBlendsThroughPanelMasksAndShowsPlainSkinForOtherTypes) {
     bool plain;
   } cases[] = {{Global, false},          {Main, false},          {Chat, false}, {-1, true},
                {ToolBarMiddleAdd, true}, {ChatPanelRight, true}, {12, true}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     Bitmap cache = Fill(90, 40, 0);
     TSkinPaintTarget t{};
     t.X = 37;
     t.Y = 150;
     t.CacheBitmap = &cache;
-    ui::PaintBox *box = Box({20, 30, 110, 70}, [&](ui::PaintBox &b) {
+    ui::PaintBox* box = Box({20, 30, 110, 70}, [&](ui::PaintBox& b) {
       t.PaintBox = &b;
       ISkinEngine_PaintPanel(c.type, &t, static_cast<int32_t>(colour));
     });
@@ -131,7 +131,7 @@ TEST_F(Panels, ACacheOfAnotherSizeGetsNoCopy) {
     const Bitmap before = cache;
     TSkinPaintTarget t{};
     t.CacheBitmap = &cache;
-    ui::PaintBox *box = Box({0, 0, 90, 40}, [&](ui::PaintBox &b) {
+    ui::PaintBox* box = Box({0, 0, 90, 40}, [&](ui::PaintBox& b) {
       t.PaintBox = &b;
       ISkinEngine_PaintPanel(Main, &t, 0xFFFFFF);
       ISkinEngine_PaintSpecialPanel(ToolBarBottom, &t, 0xFFFFFF);
@@ -148,7 +148,7 @@ TEST_F(Panels, PanelIntoImageAndCustomSkin) {
   // Into an image: the library's panel colour, the same type rule.
   for (int type : {Login, ToolBarBottom}) {
     SCOPED_TRACE(type);
-    ui::Image *im = Img(50, 30);
+    ui::Image* im = Img(50, 30);
     TSkinPaintTarget t{};
     t.X = 100;
     t.Y = 20;
@@ -190,14 +190,14 @@ TEST_F(Panels, SpecialPanelsBlendBarMasksAndIgnoreOtherTypes) {
     int type;
     bool drawn;
   } cases[] = {{Global, false}, {Main, false}, {-1, false}, {ToolBarMiddleAdd, true}, {ChatPanelRight, true}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     Bitmap cache = Fill(80, 30, 0);
     TSkinPaintTarget t{};
     t.X = 60;
     t.Y = 200;
     t.CacheBitmap = &cache;
-    ui::PaintBox *box = Box({10, 10, 90, 40}, [&](ui::PaintBox &b) {
+    ui::PaintBox* box = Box({10, 10, 90, 40}, [&](ui::PaintBox& b) {
       t.PaintBox = &b;
       ISkinEngine_PaintSpecialPanel(c.type, &t, static_cast<int32_t>(colour));
     });
@@ -224,7 +224,7 @@ TEST_F(Panels, AlignedSpecialPanelReadsTheMaskAtTheOriginAndImageOneAtWindowCoor
   origin.Y = 90;
   Bitmap cache = Fill(60, 50, 0);
   t.CacheBitmap = &cache;
-  ui::PaintBox *box = Box({0, 0, 60, 50}, [&](ui::PaintBox &b) {
+  ui::PaintBox* box = Box({0, 0, 60, 50}, [&](ui::PaintBox& b) {
     t.PaintBox = &b;
     ISkinEngine_PaintSpecialPanelAlignBkgd(ChatPanelRight, &t, &origin, 0xF5E9DE);
   });
@@ -237,7 +237,7 @@ TEST_F(Panels, AlignedSpecialPanelReadsTheMaskAtTheOriginAndImageOneAtWindowCoor
   // Into an image: the picture it has, through the mask at (X, Y).
   for (int type : {ChatTabBar, ToolBarMiddleAdd}) {
     SCOPED_TRACE(type);
-    ui::Image *im = Img(40, 20);
+    ui::Image* im = Img(40, 20);
     im->Picture = Fill(40, 20, 0x4080C0);
     t.X = 30;
     t.Y = 3;
@@ -256,16 +256,16 @@ TEST_F(Panels, CornersTopAndBottomWithTheirMasks) {
     int maskType;  // the mask the corner must use
   } cases[] = {{ToolBarMiddleAdd, 0, Global}, {Main, 0, Main}, {Chat, 1, Chat}, {ToolBarBottom, 3, ToolBarBottom},
                {ToolBarMiddleAdd, 2, Global}, {-1, 1, Global}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " corner " + std::to_string(c.corner));
-    ui::Image *im = Img(10, 10);
+    ui::Image* im = Img(10, 10);
     TSkinPaintTarget t{}, origin{};
     t.X = c.corner % 2 ? 350 : 0;
     t.Y = c.corner < 2 ? 0 : 230;
     t.Image = im;
     origin.Y = 22;
     EXPECT_EQ(ISkinEngine_PaintCorner(c.type, &t, &origin, c.corner), 1);
-    const Bitmap *overlays[] = {&FormSkinLib->ImageCornerLfTp10x10, &FormSkinLib->ImageCornerRtTp10x10,
+    const Bitmap* overlays[] = {&FormSkinLib->ImageCornerLfTp10x10, &FormSkinLib->ImageCornerRtTp10x10,
                                 &FormSkinLib->ImageCornerLfBt10x10, &FormSkinLib->ImageCornerRtBt10x10};
     Bitmap want(10, 10);
     if (c.corner < 2) {
@@ -284,7 +284,7 @@ TEST_F(Panels, CornersTopAndBottomWithTheirMasks) {
 }
 
 TEST_F(Panels, CornersOutOfRangeOrWithoutImagePaintNothing) {
-  ui::Image *im = Img(10, 10);
+  ui::Image* im = Img(10, 10);
   im->Picture = Fill(10, 10, 0x010101);
   TSkinPaintTarget t{}, origin{};
   t.Image = im;
@@ -300,18 +300,18 @@ TEST_F(Panels, CornersOutOfRangeOrWithoutImagePaintNothing) {
 
 TEST_F(Panels, BordersAreTwoTonesSeventyPercentOverTheSkin) {
   struct Case {
-    void(ZV_STDCALL *paint)(TSkinPaintTarget *);
+    void(ZV_STDCALL* paint)(TSkinPaintTarget*);
     bool rows;
     uint32_t first, rest;
   } cases[] = {{ISkinEngine_PaintBorderTop, true, 0x5B5B5B, 0xACACAC},
                {ISkinEngine_PaintBorderBottom, true, 0xACACAC, 0x5B5B5B},
                {ISkinEngine_PaintBorderLeft, false, 0x565656, 0xB5B5B5},
                {ISkinEngine_PaintBorderRight, false, 0xB5B5B5, 0x565656}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     TSkinPaintTarget t{};
     t.X = 11;
     t.Y = 120;
-    ui::PaintBox *box = Box({5, 5, 45, 12}, [&](ui::PaintBox &b) {
+    ui::PaintBox* box = Box({5, 5, 45, 12}, [&](ui::PaintBox& b) {
       t.PaintBox = &b;
       c.paint(&t);
     });
@@ -330,18 +330,18 @@ TEST_F(Panels, BordersAreTwoTonesSeventyPercentOverTheSkin) {
 
 TEST_F(Panels, StripPanelsNeedTheirHeightAndIgnoreTheSkin) {
   struct Case {
-    void(ZV_STDCALL *paint)(void *);
+    void(ZV_STDCALL* paint)(void*);
     int height, stripRows;
     bool drawn;
   } cases[] = {{ISkinEngine_PaintBevelPanel, 29, 25, false},
                {ISkinEngine_PaintBevelPanel, 30, 25, true},
                {ISkinEngine_PaintPanelTop, 19, 20, false},
                {ISkinEngine_PaintPanelTop, 24, 20, true}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.height);
-    ui::PaintBox *box = Box({0, 0, 30, c.height}, [&](ui::PaintBox &b) { c.paint(&b); });
+    ui::PaintBox* box = Box({0, 0, 30, c.height}, [&](ui::PaintBox& b) { c.paint(&b); });
     Bitmap shown = Shown(*box);
-    const Bitmap &strip = c.stripRows == 25 ? FormSkinLib->Image1x25MainTop : FormSkinLib->Image1x20MainTop;
+    const Bitmap& strip = c.stripRows == 25 ? FormSkinLib->Image1x25MainTop : FormSkinLib->Image1x20MainTop;
     for (int y = 0; y < c.height; ++y)
       for (int x : {0, 17, 29}) {
         uint32_t want = !c.drawn ? kFormColour : y < c.stripRows ? strip.Pixel(0, y) & 0xFFFFFF : 0xF7F0EA;
@@ -355,17 +355,17 @@ TEST_F(Panels, StripPanelsNeedTheirHeightAndIgnoreTheSkin) {
 TEST_F(Panels, HeadFrameBlendsTheFrameOverTheSkinnedFillThroughTheHeadMask) {
   struct Case {
     int headSize, type, fillMask;
-    const Bitmap *head;
+    const Bitmap* head;
   } cases[] = {{13, Chat, Chat, &FormSkinLib->ImageTransHead56x56},
                {14, MsgEgSmall, MsgEgSmall, &FormSkinLib->ImageTransHead76x76},
                {0, ToolBarBottom, Global, &FormSkinLib->ImageTransHead48x48}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.headSize);
     TSkinPaintTarget t{};
     t.X = 40;
     t.Y = 60;
     const int side = c.head->Width();
-    ui::PaintBox *box = Box({0, 0, side, side}, [&](ui::PaintBox &b) {
+    ui::PaintBox* box = Box({0, 0, side, side}, [&](ui::PaintBox& b) {
       t.PaintBox = &b;
       ISkinEngine_PaintHeadFrame(c.headSize, c.type, &t, 0xD8A62F, 0xE6D3C3);
     });
@@ -380,7 +380,7 @@ TEST_F(Panels, HeadFrameBlendsTheFrameOverTheSkinnedFillThroughTheHeadMask) {
 
 // The expected caption: the longest prefix that fits, as the canvas
 // measures it, in black Tahoma 8 at (x, 7), centred by its whole width.
-Bitmap WithCaption(Bitmap b, const std::string &text, int area, int offset) {
+Bitmap WithCaption(Bitmap b, const std::string& text, int area, int offset) {
   plat::Canvas c(b);
   c.font = plat::Font{};
   c.font.face = "Tahoma";
@@ -398,9 +398,9 @@ TEST_F(Panels, TabsAreSixtyByTwentyFiveWithTheirCaptionCutWithoutDots) {
     uint8_t selected;
     std::string text;
   } cases[] = {{1, "Chat"}, {0, "Friends"}, {0, "A caption far wider than the tab is"}, {1, ""}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    ui::Image *im = Img(60, 25);
+    ui::Image* im = Img(60, 25);
     ISkinEngine_PaintTab(c.selected, im, c.text.c_str());
     Bitmap base = c.selected ? FormSkinLib->Image60x25TabSelect : FormSkinLib->Image60x25TabCold;
     base.SetTransparent(false);
@@ -409,7 +409,7 @@ TEST_F(Panels, TabsAreSixtyByTwentyFiveWithTheirCaptionCutWithoutDots) {
     delete im;
   }
   for (plat::Size size : {plat::Size{61, 25}, plat::Size{60, 24}}) {
-    ui::Image *im = Img(size.width, size.height);
+    ui::Image* im = Img(size.width, size.height);
     ISkinEngine_PaintTab(1, im, "Chat");
     EXPECT_TRUE(im->Picture.Empty());
     delete im;
@@ -421,7 +421,7 @@ TEST_F(Panels, SystemTabsDrawTheirCellsIconAndTextEightyFivePercentOverTheSkin) 
   TSkinPaintTarget t{};
   t.X = 50;
   t.Y = 10;
-  ui::Image *low = Img(70, 27);
+  ui::Image* low = Img(70, 27);
   t.Image = low;
   ISkinEngine_PaintSysTab(&t, 0, 0);
   ISkinEngine_PaintSysTabText(&t, 0, "Tab");
@@ -429,11 +429,11 @@ TEST_F(Panels, SystemTabsDrawTheirCellsIconAndTextEightyFivePercentOverTheSkin) 
 
   for (int look : {0, 2, 4}) {
     SCOPED_TRACE(look);
-    ui::Image *im = Img(70, 28);
+    ui::Image* im = Img(70, 28);
     t.Image = im;
     Bitmap back(70, 28);
     {
-      const plat::ImageList &list = FormSkinLib->ImageList1x28SysTab;
+      const plat::ImageList& list = FormSkinLib->ImageList1x28SysTab;
       for (int y = 0; y < 28; ++y) {
         Bitmap first(1, 28), rest(1, 28);
         plat::Canvas f(first), r(rest);
@@ -466,7 +466,7 @@ TEST_F(Panels, SystemTabsDrawTheirCellsIconAndTextEightyFivePercentOverTheSkin) 
 }
 
 TEST_F(Panels, ThumbPlaceholdersByKind) {
-  const Bitmap *pictures[] = {&FormSkinLib->Image75x56Pict43, &FormSkinLib->Image40x56Pict34,
+  const Bitmap* pictures[] = {&FormSkinLib->Image75x56Pict43, &FormSkinLib->Image40x56Pict34,
                               &FormSkinLib->Image32x32Pict11, &FormSkinLib->Image56x56Pict11};
   for (int kind : {0, 1, 2, 3, 4, -1}) {
     SCOPED_TRACE(kind);
@@ -519,34 +519,34 @@ TEST_F(Panels, TheRubberBandIsADottedNotXorFrameThatTwiceRestoresTheScreen) {
 TEST_F(Panels, SheetOfPanelsOnTheSkin) {
   form->SetBounds(100, 100, 360, 240);
   std::vector<TSkinPaintTarget> targets(16);
-  auto place = [&](int i, plat::Rect r, std::function<void(TSkinPaintTarget &)> paint) {
-    TSkinPaintTarget *t = &targets[i];
+  auto place = [&](int i, plat::Rect r, std::function<void(TSkinPaintTarget&)> paint) {
+    TSkinPaintTarget* t = &targets[i];
     t->X = r.left;
     t->Y = r.top;
-    Box(r, [t, paint](ui::PaintBox &b) {
+    Box(r, [t, paint](ui::PaintBox& b) {
       t->PaintBox = &b;
       paint(*t);
     });
   };
-  place(0, {0, 0, 360, 30}, [](TSkinPaintTarget &t) { ISkinEngine_PaintPanel(Main, &t, 0xF3F0EC); });
-  place(1, {0, 30, 360, 31}, [](TSkinPaintTarget &t) { ISkinEngine_PaintBorderTop(&t); });
-  place(2, {0, 31, 240, 200}, [](TSkinPaintTarget &t) { ISkinEngine_PaintPanel(Chat, &t, 0xFFFFFF); });
-  place(3, {240, 31, 360, 200}, [](TSkinPaintTarget &t) {
+  place(0, {0, 0, 360, 30}, [](TSkinPaintTarget& t) { ISkinEngine_PaintPanel(Main, &t, 0xF3F0EC); });
+  place(1, {0, 30, 360, 31}, [](TSkinPaintTarget& t) { ISkinEngine_PaintBorderTop(&t); });
+  place(2, {0, 31, 240, 200}, [](TSkinPaintTarget& t) { ISkinEngine_PaintPanel(Chat, &t, 0xFFFFFF); });
+  place(3, {240, 31, 360, 200}, [](TSkinPaintTarget& t) {
     TSkinPaintTarget origin{};
     origin.X = 0;
     origin.Y = 0;
     ISkinEngine_PaintSpecialPanelAlignBkgd(ChatPanelRight, &t, &origin, 0xF5E9DE);
   });
-  place(4, {0, 200, 360, 240}, [](TSkinPaintTarget &t) { ISkinEngine_PaintSpecialPanel(ToolBarBottom, &t, 0xF3F0EC); });
+  place(4, {0, 200, 360, 240}, [](TSkinPaintTarget& t) { ISkinEngine_PaintSpecialPanel(ToolBarBottom, &t, 0xF3F0EC); });
   place(5, {20, 60, 96, 136},
-        [](TSkinPaintTarget &t) { ISkinEngine_PaintHeadFrame(14, Chat, &t, 0xD8A62F, 0xF3F0EC); });
-  auto *tab1 = Img(60, 25);
+        [](TSkinPaintTarget& t) { ISkinEngine_PaintHeadFrame(14, Chat, &t, 0xD8A62F, 0xF3F0EC); });
+  auto* tab1 = Img(60, 25);
   tab1->SetBounds(110, 100, 60, 25);
   ISkinEngine_PaintTab(1, tab1, "Selected");
-  auto *tab2 = Img(60, 25);
+  auto* tab2 = Img(60, 25);
   tab2->SetBounds(172, 100, 60, 25);
   ISkinEngine_PaintTab(0, tab2, "A long tab caption");
-  auto *sys = Img(80, 28);
+  auto* sys = Img(80, 28);
   sys->SetBounds(110, 140, 80, 28);
   TSkinPaintTarget st{};
   st.X = 110;
@@ -554,8 +554,8 @@ TEST_F(Panels, SheetOfPanelsOnTheSkin) {
   st.Image = sys;
   ISkinEngine_PaintSysTabText(&st, 2, "System tab");
   const int corners[][3] = {{0, 0, 0}, {350, 0, 1}, {0, 230, 2}, {350, 230, 3}};
-  for (const auto &c : corners) {
-    auto *im = Img(10, 10);
+  for (const auto& c : corners) {
+    auto* im = Img(10, 10);
     im->SetBounds(c[0], c[1], 10, 10);
     TSkinPaintTarget ct{}, origin{};
     ct.X = c[0];
@@ -583,18 +583,18 @@ class NoLibrary : public uitest::Toolkit {};
 
 TEST_F(NoLibrary, PaintersWithoutTheLibraryPaintOwnColoursOrNothing) {
   ASSERT_EQ(FormSkinLib, nullptr);
-  ui::Form *form = MakeForm(200, 100);
+  ui::Form* form = MakeForm(200, 100);
   form->SetColor(kFormColour);
-  ui::Image *im = new ui::Image(form);
+  ui::Image* im = new ui::Image(form);
   im->SetBounds(0, 0, 60, 28);
   Bitmap cache(50, 20);
   TSkinPaintTarget t{}, origin{};
   t.Image = im;
   t.CacheBitmap = &cache;
-  auto *box = new ui::PaintBox(form);
+  auto* box = new ui::PaintBox(form);
   box->SetBounds(10, 40, 50, 20);
-  box->OnPaint = [&](ui::Control &c) {
-    t.PaintBox = static_cast<ui::PaintBox *>(&c);
+  box->OnPaint = [&](ui::Control& c) {
+    t.PaintBox = static_cast<ui::PaintBox*>(&c);
     ISkinEngine_PaintPanel(Chat, &t, 0x2080F0);
     ISkinEngine_PaintSpecialPanel(ToolBarBottom, &t, 0);
     ISkinEngine_PaintSpecialPanelAlignBkgd(ChatPanelRight, &t, &origin, 0);
