@@ -131,13 +131,15 @@ std::vector<plat::Rect> SkinDottedFrame(const plat::Rect& r, int w) {
   };
   along(r.left, r.right, r.left, [&](int a, int b) { return plat::Rect{a, r.top, b, std::min(r.top + w, r.bottom)}; });
   if (r.Height() > w)
-    along(r.left, r.right, r.left,
-          [&](int a, int b) { return plat::Rect{a, std::max(r.bottom - w, r.top + w), b, r.bottom}; });
+    along(r.left, r.right, r.left, [&](int a, int b) {
+      return plat::Rect{a, std::max(r.bottom - w, r.top + w), b, r.bottom};
+    });
   if (r.Height() > 2 * w && r.Width() > 0) {
     along(r.top + w, r.bottom - w, r.top, [&](int a, int b) { return plat::Rect{r.left, a, r.left + w, b}; });
     if (r.Width() > w)
-      along(r.top + w, r.bottom - w, r.top,
-            [&](int a, int b) { return plat::Rect{std::max(r.right - w, r.left + w), a, r.right, b}; });
+      along(r.top + w, r.bottom - w, r.top, [&](int a, int b) {
+        return plat::Rect{std::max(r.right - w, r.left + w), a, r.right, b};
+      });
   }
   return dots;
 }
@@ -230,8 +232,8 @@ void ISkinEngine_PaintPanel4CustomSkin(int32_t windowType, SkinBitmap skin, TSki
   if (!custom || custom->Empty()) return;
   Bitmap work = Filled(custom->Width(), custom->Height(), kPanelColour);
   if (work.Empty()) return;
-  const bool ownMask = windowType == ToolBarMiddle || windowType == ToolBarBottom ||
-                       windowType == ToolBarBottomEdge || windowType == Login || windowType == ChatTabBar;
+  const bool ownMask = windowType == ToolBarMiddle || windowType == ToolBarBottom || windowType == ToolBarBottomEdge ||
+                       windowType == Login || windowType == ChatTabBar;
   if (ownMask) {
     if (const Bitmap* mask = MaskOf(windowType)) SkinBlendMask(work, *custom, t->X, t->Y, *mask);
   } else {
@@ -280,9 +282,10 @@ void ISkinEngine_PaintSpecialPanel(int32_t windowType, TSkinPaintTarget* t, int3
 
 void ISkinEngine_PaintSpecialPanel4Image(int32_t windowType, TSkinPaintTarget* t) {
   if (!t || !t->Image) return;
-  const bool used = windowType == ToolBarMiddle || windowType == ToolBarBottom ||
-                    windowType == ToolBarBottomEdge || windowType == ChatTabBar || windowType == ChatPanelRight;
-  if (!used) return;
+  const bool used = windowType == ToolBarMiddle || windowType == ToolBarBottom || windowType == ToolBarBottomEdge ||
+                    windowType == ChatTabBar || windowType == ChatPanelRight;
+  const Bitmap* mask = MaskOf(windowType);
+  if (!used || !mask || !SkinMainSkin()) return;
   ui::Image& image = *t->Image;
   Bitmap work(image.Width(), image.Height());
   if (work.Empty()) return;
@@ -292,7 +295,7 @@ void ISkinEngine_PaintSpecialPanel4Image(int32_t windowType, TSkinPaintTarget* t
     plat::Canvas(work).Draw(0, 0, current);
   }
   // Unlike the special panel, the mask is read at window coordinates.
-  BlendWindow(work, t->X, t->Y, MaskOf(windowType));
+  BlendWindow(work, t->X, t->Y, mask);
   HandToImage(image, std::move(work));
 }
 
@@ -371,6 +374,8 @@ void ISkinEngine_PaintThumbImage(int32_t x, int32_t y, int32_t kind, SkinBitmap 
 
 void ISkinEngine_DrawNotXorRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   // A 2-pixel dotted grey pen in not-xor: drawn twice, the screen is back.
-  std::vector<plat::Rect> dots = SkinDottedFrame({left, top, right, bottom}, 2);
+  // The device orders the corners, so a band dragged up or left shows too.
+  const plat::Rect r{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+  std::vector<plat::Rect> dots = SkinDottedFrame(r, 2);
   if (!dots.empty()) plat::gui::CurrentDisplay().NotXorRects(dots, 0x808080);
 }
