@@ -27,9 +27,9 @@ TFormVozUduzerHall* FormVozUduzerHall = nullptr;
 namespace {
 
 bool g_richEditAbsent = false;
+int g_failSkinStep = 0;
 int g_escaped = 0;
 
-// The pictures of the hall's form resource, drawn here.
 plat::Bitmap BoxIcon(uint32_t colour, bool bang) {
   namespace sh = zv::pictures::shapes;
   plat::Bitmap b(38, 38);
@@ -62,7 +62,18 @@ std::unique_ptr<plat::Bitmap> Made(int w, int h) { return std::make_unique<plat:
 
 }  // namespace
 
+plat::Bitmap MsgBoxIcon(int which) {
+  switch (which) {
+    case 0: return BoxIcon(plat::Rgb(40, 120, 220), false);
+    case 1: return BoxIcon(plat::Rgb(230, 150, 20), true);
+    default: return BoxIcon(plat::Rgb(210, 50, 40), true);
+  }
+}
+
+plat::Bitmap BrandMarkPicture(int size) { return BrandMark(size); }
+
 void SetRichEditAbsent(bool absent) { g_richEditAbsent = absent; }
+void FailSkinStart(int step) { g_failSkinStep = step; }
 
 std::string MarkerPath() { return plat::ProgramFolder() + "sns-out-there.txt"; }
 
@@ -87,11 +98,11 @@ TFormVozUduzerHall::TFormVozUduzerHall(const std::string& commandLine) {
   SetHallWindow(Handle());
 
   ImageMsgBoxInfoIcon = new ui::Image(this);
-  ImageMsgBoxInfoIcon->Picture = BoxIcon(plat::Rgb(40, 120, 220), false);
+  ImageMsgBoxInfoIcon->Picture = MsgBoxIcon(0);
   ImageMsgBoxWarningIcon = new ui::Image(this);
-  ImageMsgBoxWarningIcon->Picture = BoxIcon(plat::Rgb(230, 150, 20), true);
+  ImageMsgBoxWarningIcon->Picture = MsgBoxIcon(1);
   ImageMsgBoxAttentionIcon = new ui::Image(this);
-  ImageMsgBoxAttentionIcon->Picture = BoxIcon(plat::Rgb(210, 50, 40), true);
+  ImageMsgBoxAttentionIcon->Picture = MsgBoxIcon(2);
   ImageBrandMark = new ui::Image(this);
   ImageBrandMark->Picture = BrandMark(40);
   ImageBrandMarkRaw = new ui::Image(this);
@@ -172,8 +183,8 @@ bool TFormVozUduzerHall::FormCreate() {
     ShowSkinnedMessageBox(1, "注意", "系统皮肤文件丢失，请重新安装MV。");
     return fail();
   }
-  if (!ISkinEngine_InitialMain(skin.c_str()) || !ISkinEngine_InitialMenuShadow() ||
-      !ISkinEngine_InitialMiniPortalShadow())
+  if (g_failSkinStep == 1 || !ISkinEngine_InitialMain(skin.c_str()) || g_failSkinStep == 2 ||
+      !ISkinEngine_InitialMenuShadow() || g_failSkinStep == 3 || !ISkinEngine_InitialMiniPortalShadow())
     return fail();
   for (int i = 0; i < 6; ++i) m_MyMiniPages.push_back(std::make_unique<plat::TextList>());
 

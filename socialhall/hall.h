@@ -28,6 +28,9 @@ bool HostNumberAccepted(const std::string& commandLine);
 
 // Seam: the rich edit class counts as not registered.
 void SetRichEditAbsent(bool absent);
+// Seam: the skin set-up's step (1 the skin, 2 the menu shadow, 3 the bubble
+// shadow) fails; 0 for none.
+void FailSkinStart(int step);
 
 struct TVekorRichMediaFileName {
   virtual ~TVekorRichMediaFileName() = default;
@@ -90,6 +93,11 @@ int EscapedExceptionCount();
 // third, logged for the first ten).
 void OnEscapedException(const std::string& what);
 void ResetEscapedExceptions();
+
+// The form resource's pictures: the box icons (0 information, 1 warning,
+// 2 attention; 38 x 38 on a white key) and the brand mark of a size.
+plat::Bitmap MsgBoxIcon(int which);
+plat::Bitmap BrandMarkPicture(int size);
 
 // The marker file of a running instance.
 std::string MarkerPath();
