@@ -289,6 +289,7 @@ void OnEscapedException(const std::string& what) {
 int WinMainEntry(const std::string& commandLine) {
   ui::Application app;
   app.Title = "MVTovrelSNS平台";
+  app.OnException = OnEscapedException;
   app.MainFormOnTaskBar = false;
   auto* hallForm = new TFormVozUduzerHall(commandLine);
   app.Adopt(hallForm);
@@ -297,17 +298,7 @@ int WinMainEntry(const std::string& commandLine) {
   app.CreateForm<TFormExMessageBox>();
   app.CreateForm<TFormSimulateBarDrag>();
   app.ShowMainForm = false;
-  if (hallForm->FormCreate()) {
-    while (!app.Terminated()) {
-      try {
-        app.Run();
-      } catch (const std::exception& e) {
-        OnEscapedException(e.what());
-      } catch (...) {
-        OnEscapedException("");
-      }
-    }
-  }
+  if (hallForm->FormCreate()) app.Run();  // handlers' exceptions go to OnEscapedException
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -207,21 +208,35 @@ TEST_F(HallStart, QuitFromTheHostZeroesTheHandlesAndEnds) {
   plat::DestroyWindow(hostForm);
 }
 
-TEST(HallExceptions, TheFirstAndThirdAreShownAndTheFirstTenLogged) {
+class HallExceptions : public uitest::Toolkit {
+ protected:
   zvtest::TempInstall install;
+  plat::ManualClock clock;
+  plat::ScopedClock scope{clock};
+};
+
+TEST_F(HallExceptions, OfTwelveFromAHandlerTheFirstAndThirdAreShownAndTenLogged) {
   plat::MessageBoxRecorder boxes;
   ResetEscapedExceptions();
-  for (int i = 0; i < 12; ++i) OnEscapedException("boom " + std::to_string(i));
+  app->OnException = OnEscapedException;
+  ui::Timer timer;
+  timer.SetInterval(100);
+  int ticks = 0;
+  timer.SetOnTimer([&](ui::Timer&) { throw std::runtime_error("boom " + std::to_string(ticks++)); });
+  for (int i = 0; i < 12; ++i) {
+    clock.Advance(100);
+    Drain();
+  }
   EXPECT_EQ(EscapedExceptionCount(), 12);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[0].text, "boom 0");
   EXPECT_EQ(boxes.boxes[1].text, "boom 2");
   std::string log;
   ASSERT_TRUE(plat::ReadFile(install.program() + "vevevidav.log", log));
-  std::string line = "socialhall.exe: Call WinMain() Application->ShowException()\n";
   std::string ten;
-  for (int i = 0; i < 10; ++i) ten += line;
+  for (int i = 0; i < 10; ++i) ten += "socialhall.exe: Call WinMain() Application->ShowException()\n";
   EXPECT_EQ(log, ten);
+  EXPECT_FALSE(app->Terminated());  // the loop goes on
 }
 
 // ---------------------------------------------------------------------------
