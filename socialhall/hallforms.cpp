@@ -641,21 +641,20 @@ plat::Bitmap TFormQeloToolDropdownList::PaintItem(const TVekorMenuItem& item) {
   c.font = PaintBoxMenu->Font();
   c.font.color = item.m_bEnabled ? ui::clBlack : 12632256;
   const int F = Width(), R = m_nRowHeight, K = m_nKeyColumnWidth;
+  // One measure gives both the whole width and what fits before the dots.
   auto cut = [&c](const std::string& text, int w) {
-    if (c.TextWidth(text) < w) return text;
     int fit = 0;
     plat::Size whole{};
     c.TextFit(text, w - 12, fit, whole);
+    if (whole.width < w) return text;
     return text.substr(0, size_t(fit)) + "...";
   };
   if (m_bKeyColumn) {
     std::string key = item.m_strKey;
-    if (c.TextWidth(key) >= K - 2) {
-      int fit = 0;
-      plat::Size whole{};
-      c.TextFit(key, K - 14, fit, whole);
-      key = key.substr(0, size_t(fit)) + "...";
-    }
+    int fit = 0;
+    plat::Size whole{};
+    c.TextFit(key, K - 14, fit, whole);
+    if (whole.width >= K - 2) key = key.substr(0, size_t(fit)) + "...";
     c.TextOut(m_pImages ? R + 1 : 0, 2, key);
   }
   int x, w;

@@ -9,6 +9,7 @@
 #include "platform/gui/headless.h"
 #include "platform/gui/windows.h"
 #include "platform/paint/canvas.h"
+#include "platform/paint/textengine.h"
 #include "platform/ui/application.h"
 #include "skinkit/skinkit.h"
 #include "socialhall/hall.h"
@@ -84,6 +85,8 @@ BENCHMARK(BM_SixteenTextDraws)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  zvbench::UseBuiltBinDir();
+  plat::TextEngine::SetFontFolder(zvbench::BuiltBinDir() + "fonts/");
   return zvbench::RunWithRatios(argc, argv,
                                 {{"BM_HallSkinSetUp", "BM_InitialMainAlone"}, {"BM_MenuPaint", "BM_SixteenTextDraws"}});
 }
