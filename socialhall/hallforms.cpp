@@ -307,6 +307,7 @@ void TFormExMessageBox::DragUp(ui::Control& c, int x, int y) {
   int top = std::clamp(r.top, 0, std::max(0, work.Height() - 22));
   int left = std::clamp(r.left, 0, std::max(0, work.Width() - 51));
   SetBounds(left, top, Width(), Height());
+  plat::gui::CurrentDisplay().Flush();  // the move shows before the next paint
 }
 
 void ShowSkinnedMessageBox(uint32_t kind, const std::string& caption, const std::string& text) {
