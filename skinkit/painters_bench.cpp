@@ -1,6 +1,8 @@
 // The painters against the blend they rest on: ISkinEngine_PaintPanel of a
 // 690 x 80 chat panel (fill, blend, hand-over and cache copy) against
-// SkinBlendMask of that area alone.
+// SkinBlendMask of that area alone; one hover of a 23 x 22 button with a
+// 20-pixel chat icon, aligned in the middle tool bar, against SkinBlendMask
+// of 23 x 22 alone.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -62,8 +64,38 @@ void BM_SkinBlendMaskPanel(benchmark::State& state) {
 }
 BENCHMARK(BM_SkinBlendMaskPanel)->Unit(benchmark::kMicrosecond);
 
+void BM_SpeedButtonMouseEnter23x22(benchmark::State& state) {
+  if (!SkinLoaded()) return state.SkipWithError("the skin did not load");
+  ui::Image image(nullptr);
+  image.SetBounds(0, 0, 23, 22);
+  TSkinPaintTarget target{}, origin{};
+  target.X = 212;
+  target.Y = 388;
+  target.Colour = 0xF5E9DE;
+  target.Image = &image;
+  origin.X = 112;
+  origin.Y = 4;
+  for (auto _ : state) {
+    ISkinEngine_SpeedButtonMouseEnter(ToolBarMiddle, &target, 1, &origin, ZV_ICONGROUP_CHAT_20x20, 2, "");
+    benchmark::DoNotOptimize(image.Picture.Row(0));
+  }
+}
+BENCHMARK(BM_SpeedButtonMouseEnter23x22)->Unit(benchmark::kMicrosecond);
+
+void BM_SkinBlendMask23x22(benchmark::State& state) {
+  if (!SkinLoaded()) return state.SkipWithError("the skin did not load");
+  plat::Bitmap back(23, 22);
+  back.Fill(0xF5E9DE);
+  for (auto _ : state) {
+    SkinBlendMask(back, *SkinMainSkin(), 212, 388, FormSkinLib->ImageTransToolBarMiddle);
+    benchmark::DoNotOptimize(back.Row(0));
+  }
+}
+BENCHMARK(BM_SkinBlendMask23x22)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return zvbench::RunWithRatios(argc, argv, {{"BM_PaintPanel", "BM_SkinBlendMaskPanel"}});
+  return zvbench::RunWithRatios(argc, argv, {{"BM_PaintPanel", "BM_SkinBlendMaskPanel"},
+                                 {"BM_SpeedButtonMouseEnter23x22", "BM_SkinBlendMask23x22"}});
 }
