@@ -181,7 +181,8 @@ int64_t GroupNumber(plat::XmlNode group) {
 void ReadContact(plat::XmlNode man, uint8_t groupNo) {
   uint16_t srvCls = static_cast<uint16_t>(U32Attr(man, "srvcls", 1));
   std::optional<std::string> zvidText = man.Attribute("zvid");
-  uint64_t zvid = zvidText ? atoull(zv::TrimText(*zvidText).c_str()) : 0;
+  uint64_t zvid =
+      zvidText ? zv::Reading("sn_linkman zvid", [&] { return zv::StrictUInt64(zv::TrimText(*zvidText)); }) : 0;
   int32_t channels = static_cast<int32_t>(U32Attr(man, "channels", 0));
   std::string remark = Decoded(man, "remark");
   if (ILink_GetLinkActResIndexBySrvClsZVID(srvCls, zvid) >= 0) return;  // the first occurrence wins
