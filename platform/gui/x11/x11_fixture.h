@@ -1,0 +1,138 @@
+// What the tests against a real X server share: an Xvfb display with the
+// desktop colour on its root and a compositing manager (picom), the X11
+// module installed as the display, and running the tools of the check.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/gui/headless.h"
+#include "platform/gui/windows.h"
+#include "platform/kernel/process.h"
+#include "platform/module.h"
+
+namespace x11test {
+
+using namespace plat;
+
+inline std::string Which(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "/usr/bin:/bin";
+  size_t at = 0;
+  while (at <= p.size()) {
+    size_t end = p.find(':', at);
+    if (end == std::string::npos) end = p.size();
+    std::string f = p.substr(at, end - at) + "/" + name;
+    if (::access(f.c_str(), X_OK) == 0) return f;
+    at = end + 1;
+  }
+  return {};
+}
+
+inline std::string BinDir() {
+  const char* d = std::getenv("ZV_BIN_DIR");
+  return d ? d : "../bin";
+}
+
+inline bool Exists(const std::string& f) {
+  struct stat st;
+  return ::stat(f.c_str(), &st) == 0;
+}
+
+inline int RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  Process p = StartProgram(program, args);
+  if (!p.Valid() || !p.Wait(30000)) return -1;
+  return WIFEXITED(p.Status()) ? WEXITSTATUS(p.Status()) : -1;
+}
+
+// The program's standard output, through a file.
+inline std::string Output(const std::string& program, const std::vector<std::string>& args) {
+  std::string file = ::testing::TempDir() + "zvx11-out.txt";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) != 0) return {};
+  posix_spawn_file_actions_destroy(&fa);
+  int status;
+  ::waitpid(pid, &status, 0);
+  std::ifstream f(file);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Real time on purpose: the X server and the compositor are other processes.
+inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The X11 module as the display; null (with the reason) when it fails.
+inline gui::Display* InstallX11(std::string* why) {
+  ModuleHandle mod = LoadModule(BinDir() + "/libzvdisplay-x11.so");
+  if (!mod) {
+    *why = LastModuleError();
+    return nullptr;
+  }
+  auto create = reinterpret_cast<gui::CreateDisplayFn>(FindEntry(mod, gui::kCreateDisplayEntry));
+  if (!create) {
+    *why = "no display entry";
+    return nullptr;
+  }
+  gui::Display* x = create(why);
+  if (x) gui::InstallDisplay(std::unique_ptr<gui::Display>(x));
+  return x;
+}
+
+class X11Parity : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string xvfb = Which("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "no Xvfb binary on PATH: the X11 parity test cannot run here";
+    std::string picom = Which("picom");
+    ASSERT_FALSE(picom.empty()) << "picom is needed for the parity test (deps/debian-packages.txt)";
+    int n = 90 + static_cast<int>(::getpid() % 400);
+    while (Exists("/tmp/.X" + std::to_string(n) + "-lock")) ++n;
+    display = ":" + std::to_string(n);
+    server = StartProgram(xvfb, {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
+    ASSERT_TRUE(server.Valid());
+    for (int i = 0; i < 100 && !Exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i) Pause(100);
+    ASSERT_TRUE(Exists("/tmp/.X11-unix/X" + std::to_string(n))) << "Xvfb did not start";
+    Pause(200);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    char colour[16];
+    uint32_t c = gui::kDesktopColor;
+    std::snprintf(colour, sizeof colour, "%02X%02X%02X", RedOf(c), GreenOf(c), BlueOf(c));
+    ASSERT_EQ(RunProgram(BinDir() + "/zvrootsetter", {colour}), 0);
+    compositor = StartProgram(picom, {"--backend", "xrender", "--config", "/dev/null"});
+    ASSERT_TRUE(compositor.Valid());
+    Pause(1500);
+    ASSERT_FALSE(compositor.Wait(0)) << "picom ended at once";
+  }
+  void TearDown() override {
+    gui::InstallDisplay(std::make_unique<gui::HeadlessDisplay>());
+    if (compositor.Valid()) {
+      compositor.Signal(SIGTERM);
+      compositor.Wait(5000);
+    }
+    if (server.Valid()) {
+      server.Signal(SIGTERM);
+      server.Wait(5000);
+    }
+  }
+
+  std::string display;
+  Process server, compositor;
+};
+
+}  // namespace x11test
