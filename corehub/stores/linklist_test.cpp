@@ -253,6 +253,33 @@ TEST_F(LinkListTest, ANumberThatIsNoNumberEndsTheReadKeepingWhatCameBefore) {
   }
 }
 
+// Every number of the reader's own field table, and the contact's own
+// numbers: a text that is no number stops the read with the line that
+// names the element, the attribute and the text; the file stays as it was
+// and still reads as XML.
+TEST_F(LinkListTest, EveryNumberOfTheFieldTableThatIsNoNumberKeepsTheFile) {
+  std::vector<std::pair<std::string, std::string>> fields{{"sn_linkman", "srvcls"}, {"sn_linkman", "zvid"},
+                                                          {"sn_linkman", "channels"}, {"user_doc", "property"}};
+  for (size_t i = 0; i < zv::kLinkProfileFieldCount; ++i) {
+    const zv::TZvLinkProfileField& f = zv::LinkProfileFields()[i];
+    if (f.eForm == zv::LinkFieldForm::U16 || f.eForm == zv::LinkFieldForm::Clamped) fields.emplace_back("user_doc", f.pName);
+  }
+  for (const auto& [element, name] : fields) {
+    SCOPED_TRACE(element + " " + name);
+    const std::string bad = name + "=\"7x\"";
+    const std::string man = element == "user_doc" ? "<qelo:sn_linkman zvid=\"2\"><qelo:user_doc " + bad + "/></qelo:sn_linkman>"
+                                                  : std::string("<qelo:sn_linkman ") + (name == "zvid" ? "" : "zvid=\"2\" ") + bad +
+                                                        "><qelo:user_doc/></qelo:sn_linkman>";
+    store = Open<IZvLinkList>(kFile, kChunk, Society(Group("no=\"1\"", Man(1)) + Group("no=\"2\"", man)));
+    EXPECT_THROW(store->LoadXML(), zv::EConvertError);
+    const std::string before = File(kFile);
+    EXPECT_FALSE(store->Update2DiskCache());
+    EXPECT_EQ(File(kFile), before);
+    EXPECT_TRUE(LogHas(Base() + kFile + " not saved: not read whole, at " + element + " " + name + ": '7x'"));
+    EXPECT_TRUE(XmllintReads(kFile));
+  }
+}
+
 TEST_F(LinkListTest, InitialAndTheDestructorEmptyTheLists) {
   IZvLinkList s(Base() + kFile, Doc(kChunk));
   EXPECT_EQ(s.bValid, 0);
