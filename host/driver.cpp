@@ -365,6 +365,11 @@ bool Driver::SignIn(const std::string& args) {
   if ((w.size() != 2 && !remember) || (w[0] != "server" && w[0] != "local"))
     return Refuse("signin", "it takes signin server PASSWORD [remember] or signin local PASSWORD");
   if (m_lookup == kLookupRunning) return Refuse("signin", "the hello server is being looked up for a sign-in");
+  if (m_bAtServerNow && m_bResignKept && !m_bLiveKept && w[0] == "server") {
+    std::memcpy(m_abLiveServerDigest, m_abServerDigest, 16);
+    std::memcpy(m_abLiveCheckDigest, m_abCheckDigest, 16);
+    m_bLiveKept = true;
+  }
   PasswordDigests(w[1], m_abServerDigest, m_abCheckDigest);
   m_atServer = w[0] == "server";
   m_remember = remember;
@@ -432,7 +437,14 @@ void Driver::SendSignIn(uint32_t serviceNo) {
   Say("sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + (m_atServer ? " sent to the hello server" : " asked"));
 }
 
+void Driver::ForgetLiveSignIn() {
+  m_bLiveKept = false;
+  std::memset(m_abLiveServerDigest, 0, sizeof(m_abLiveServerDigest));
+  std::memset(m_abLiveCheckDigest, 0, sizeof(m_abLiveCheckDigest));
+}
+
 void Driver::ForgetSignIn() {
+  ForgetLiveSignIn();
   m_bResignKept = false;
   m_tmRetry = 0;
   m_tmSignInSent = 0;
@@ -854,18 +866,32 @@ void Driver::OnSplash(const plat::WindowMessage& m) {
     Say("the sign-in of " + AccountText(cls, zvid) + " on this machine was refused: " +
         (kept ? "wrong password" : "no remembered check for this account"));
     std::memset(&h, 0, sizeof(h));
+  } else if (!success && result != 2 && m_bLiveKept && m_bAtServerNow) {
+    // The core kept the session the sign-in was asked in; so does the
+    // host, with the sign-in it came from.
+    Say("the sign-in of " + AccountText(cls, zvid) + " was refused by the server (result " + std::to_string(result) +
+        "); " + AccountText(m_ui16LiveSrvCls, m_ui64LiveZVID) + " stays signed in at the server");
+    std::memcpy(m_abServerDigest, m_abLiveServerDigest, 16);
+    std::memcpy(m_abCheckDigest, m_abLiveCheckDigest, 16);
+    m_bResignKept = true;
+    m_ui32SignInNo = kOfflineSignIn;
+    ForgetLiveSignIn();
   } else if (!success) {
     Say("the sign-in of " + AccountText(cls, zvid) + " was refused" +
-        (result == 2 ? ": the account signed in elsewhere" : ""));
+        (result == 2 ? ": the account signed in elsewhere" : " by the server (result " + std::to_string(result) + ")"));
     // A password the server refused, or a session it ended for a sign-in
     // elsewhere, is not offered again by itself.
     if (m_tmRetry) Say("not signing in again by itself");
     ForgetSignIn();
+    m_bAtServerNow = false;
   } else if (result == 98) {
     Say("signed in as " + AccountText(cls, zvid) + " without the server");
     m_bAtServerNow = false;
   } else {
     Say("signed in at the server as " + AccountText(cls, zvid));
+    ForgetLiveSignIn();
+    m_ui16LiveSrvCls = cls;
+    m_ui64LiveZVID = zvid;
     m_bAtServerNow = true;
     m_ui32BackOffS = kBackOffFirstS;
     m_tmRetry = 0;

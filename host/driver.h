@@ -152,6 +152,7 @@ class Driver {
   void RetryLater(const std::string& why);
   // No sign-in is sent again by itself (signed out, refused).
   void ForgetSignIn();
+  void ForgetLiveSignIn();
   void OnSplash(const plat::WindowMessage& m);
   void OnRegister(const plat::WindowMessage& m);
   // The chat row, sent or received, into the contact's chat history.
@@ -180,6 +181,14 @@ class Driver {
   uint8_t m_abServerDigest[16] = {};
   uint8_t m_abCheckDigest[16] = {};
   bool m_bResignKept = false;
+  // The digests of the session at the server while another sign-in is
+  // asked: the core keeps that session when the server refuses, and so
+  // does the host with them.
+  uint8_t m_abLiveServerDigest[16] = {};
+  uint8_t m_abLiveCheckDigest[16] = {};
+  bool m_bLiveKept = false;
+  uint16_t m_ui16LiveSrvCls = 0;  // the account signed in at the server
+  uint64_t m_ui64LiveZVID = 0;
   bool m_bAtServerNow = false;       // the splash told of an accepted server sign-in
   uint32_t m_ui32SignInNo = 130002;  // what the next server sign-in posts
   uint32_t m_tmSignInSent = 0;       // tick count of the server sign-in awaiting its answer, 0: none

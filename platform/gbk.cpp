@@ -30,8 +30,20 @@ bool Ascii(std::string_view s) {
   return true;
 }
 
+// The length of the well-formed UTF-8 sequence at p, 1 when there is none.
+size_t Utf8Length(const char* p, size_t left) {
+  const auto c = static_cast<unsigned char>(p[0]);
+  const size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 1;
+  if (n > left) return 1;
+  for (size_t i = 1; i < n; ++i)
+    if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
 // ASCII is the same in all three encodings and is handed back as it is.
-std::string Convert(const Converter& c, std::string_view in, bool* ok, bool asciiSame = true) {
+// From UTF-8, a whole character that the target lacks becomes one '?'.
+std::string Convert(const Converter& c, std::string_view in, bool* ok, bool asciiSame = true,
+                    bool fromUtf8 = false) {
   if (ok) *ok = true;
   std::string out;
   if (in.empty()) return out;
@@ -53,11 +65,13 @@ std::string Convert(const Converter& c, std::string_view in, bool* ok, bool asci
     out.append(buf, static_cast<size_t>(dst - buf));
     if (r == static_cast<size_t>(-1)) {
       if (errno == E2BIG) continue;
-      // EILSEQ or a cut sequence at the end: mark it and step over one byte.
+      // EILSEQ or a cut sequence at the end: mark it and step over one byte
+      // (or the whole character).
       if (ok) *ok = false;
       out.push_back('?');
-      ++src;
-      --srcLeft;
+      const size_t skip = fromUtf8 && errno == EILSEQ ? Utf8Length(src, srcLeft) : 1;
+      src += skip;
+      srcLeft -= skip;
     }
   }
   return out;
@@ -79,7 +93,7 @@ const Converter& ToUtf16() {
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk, bool* ok) { return Convert(ToUtf8(), gbk, ok); }
-std::string Utf8ToGbk(std::string_view utf8, bool* ok) { return Convert(ToGbk(), utf8, ok); }
+std::string Utf8ToGbk(std::string_view utf8, bool* ok) { return Convert(ToGbk(), utf8, ok, true, true); }
 
 std::u16string GbkToUtf16(std::string_view gbk, bool* ok) {
   // Through UTF-8, so that a bad byte becomes a whole '?' character.

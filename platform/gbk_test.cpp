@@ -32,8 +32,10 @@ TEST(Gbk, InvalidBytesAreMarked) {
   bool ok = true;
   EXPECT_EQ(plat::GbkToUtf8("a\xFF", &ok), "a?");
   EXPECT_FALSE(ok);
-  EXPECT_EQ(plat::Utf8ToGbk("\xF0\x9F\x98\x80", &ok).find('?') != std::string::npos, true);
+  // A character GBK lacks is one '?', whatever its length in UTF-8.
+  EXPECT_EQ(plat::Utf8ToGbk("a\xF0\x9F\x98\x80" "b\xC8\x80", &ok), "a?b?");
   EXPECT_FALSE(ok);
+  EXPECT_EQ(plat::Utf16ToGbk(u"x\U0001F600y"), "x?y");
 }
 
 // The converters are kept per thread: what one conversion leaves behind

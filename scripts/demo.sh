@@ -39,6 +39,12 @@ make_install() {
   cp "$bin"/zvhost "$bin"/zvservice "$bin"/*.so "$1/program"/ 2>/dev/null || true
   cp "$here"/../templates/*.zv! "$1/Template"/
   cp "$bin"/../Template/*.db "$1/Template"/
+  # The picture folders the build made beside its program folder.
+  if [ -f "$bin/../picturefolders.txt" ]; then
+    while IFS= read -r f; do
+      if [ -n "$f" ]; then cp -r "$bin/../$f" "$1"/; fi
+    done <"$bin/../picturefolders.txt"
+  fi
   printf 'hello_server_host0=127.0.0.1\nhello_server_port=%s\n' "${port:-8001}" >"$1/program/zvsettings.ini"
 }
 
@@ -459,7 +465,7 @@ echo clipdock >&5
 if wait_for "$install/erin.out" "clip dock registered" "$erin"; then
   cat >"$install/clip-page.html" <<'PAGE'
 <!DOCTYPE html>
-<html><head><title>新闻</title><script>var track = 1;</script></head><body>
+<html><head><meta charset="utf-8"><title>新闻</title><script>var track = 1;</script></head><body>
 <p>今天的新闻: 城市的新图书馆开放了, 馆内有三十万册图书, 每天早上九点开门, 晚上九点关门。</p>
 <p>市民可以免费办理借书证。</p>
 <p>周末还有儿童读书会。</p>
@@ -474,6 +480,21 @@ PAGE
   ZV_KOBJ_NS="$clipns" "$bin/clipsender" sel "http://news.example/library" "新闻" "$install/clip-sel.txt" \
     "$install/clip-page.html" | sed 's/^/  clipsender: /'
   wait_for "$install/erin.out" "zvhost: clip 3" "$erin"
+  # The same page in headless Chromium: the extension reads it and hands it
+  # to clipbridge, its native host in erin's program folder.
+  if command -v chromium >/dev/null 2>&1 && [ -x "$bin/browserclip" ]; then
+    echo "demo: headless Chromium clips the page and a selection through the extension and clipbridge"
+    cp "$bin/clipbridge" "$install/erin/program"/
+    "$here/../webclip/clipbridge/install-host.sh" "$install/erin/program" "$install/chromium" | sed 's/^/  /'
+    ZV_KOBJ_NS="$clipns" "$bin/browserclip" "$here/../webclip/extension" "$install/chromium" \
+      "$install/clip-page.html" | sed 's/^/  /' || true
+    for _ in $(seq 1 100); do
+      [ "$(grep -c "zvhost: clip 1 " "$install/erin.out")" -ge 4 ] && break
+      sleep 0.1
+    done
+  else
+    echo "demo: (chromium is not installed: the clip through the browser is left out)"
+  fi
   sleep 0.5
 fi
 echo quit >&5

@@ -291,11 +291,14 @@ void Server::SignIn(const Request& r, std::vector<Outgoing>& out) {
     } else {
       Say(who + "ends its earlier session from " + AddressText(old->ip, old->port));
       // The earlier client is told at once, as a refused sign-in on its
-      // session, instead of finding out by silence.
-      SignInReply ended;
-      ended.serverDate[0] = reply.serverDate[0];
-      ended.resultCode = kSignedInElsewhere;
-      Send(out, old->ip, old->port, PackSignInReply(Head(old->number, 0), h.account, ended), FixedPassphrase());
+      // session, instead of finding out by silence. A client signing in
+      // again from the same address learns it from the answer itself.
+      if (old->ip != r.ip || old->port != r.port) {
+        SignInReply ended;
+        ended.serverDate[0] = reply.serverDate[0];
+        ended.resultCode = kSignedInElsewhere;
+        Send(out, old->ip, old->port, PackSignInReply(Head(old->number, 0), h.account, ended), FixedPassphrase());
+      }
       EndSession(old->number);
     }
   }

@@ -288,6 +288,20 @@ TEST_F(ServiceTest, ANewSignInEndsTheOldSessionsOfItsAccountAndItsAddress) {
   EXPECT_EQ(server.SessionOf(b.id), nullptr);
   EXPECT_EQ(server.SignedIn(), 2u);
   EXPECT_TRUE(Said("ends the session of 1:10002 at the same address"));
+
+  // Alice signs in again from her new address with a new temporary number:
+  // that session ends too, and her client learns it from the answer alone.
+  uint32_t second = a2.st.session;
+  uint8_t digest[16];
+  DigestOf(0x0A, digest);
+  a2.st.session = uint32_t(-99000);
+  std::vector<Outgoing> again = Send(a2, SignInWire(a2.st, ++a2.seq, 1, 10001, digest, kFixed));
+  ASSERT_EQ(again.size(), 1u);
+  ServerReply accepted = OpenReply(again[0].bytes, 36, 152, true, kFixed);
+  ASSERT_TRUE(accepted.ok);
+  EXPECT_EQ(accepted.plain[308], 1);
+  EXPECT_NE(Get32(accepted.plain, 36), second);
+  EXPECT_EQ(server.SessionOf(a.id)->number, Get32(accepted.plain, 36));
 }
 
 TEST_F(ServiceTest, SignedOutSessionTakesNoMoreRequests) {

@@ -30,6 +30,15 @@ class UserToldTest : public zvtest::HostsTest {
     Befriend(m_bob, m_alice, 4, 1);
   }
 
+  // A short chat sent by one reaches the other.
+  static void ChatArrives(Host& from, Host& to, const std::string& text) {
+    std::string id = to.account.id;
+    Run(from, "chat " + id + " short " + text, "chat to " + id);
+    std::string shown = std::string("2236 chat from ") + from.account.id + " (" + std::to_string(text.size()) +
+                        " bytes): " + text;
+    EXPECT_FALSE(to.child.WaitFor(shown, kWaitMs).empty()) << to.child.Output();
+  }
+
   Host m_alice{kAlice};
   Host m_bob{kBob};
 };
@@ -38,9 +47,7 @@ TEST_F(UserToldTest, ARefusedLocalSignInKeepsTheSessionAtTheServer) {
   TwoFriends(true);
   Run(m_alice, "signin local wrong-password", "the sign-in of 1:10001 on this machine was refused: wrong password");
   Run(m_alice, "contacts", "contacts (1): 1:10002");
-  Run(m_alice, "chat 1:10002 short still here", "chat to 1:10002");
-  EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001 (10 bytes): still here", kWaitMs).empty())
-      << m_bob.child.Output();
+  ChatArrives(m_alice, m_bob, "still here");
   EXPECT_EQ(m_alice.child.Output().find("2229"), std::string::npos) << m_alice.child.Output();
   EXPECT_EQ(m_service.Output().find("600502"), std::string::npos) << m_service.Output();
 
@@ -49,6 +56,34 @@ TEST_F(UserToldTest, ARefusedLocalSignInKeepsTheSessionAtTheServer) {
   EXPECT_NE(m_alice.child.Output().find("2229 account panel: 1:10001 signed out"), std::string::npos)
       << m_alice.child.Output();
   EXPECT_FALSE(m_service.WaitFor("600502 account sign-out 1:10001", kWaitMs).empty()) << m_service.Output();
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
+// Signed in at the server, a sign-in there with a wrong password is
+// refused and the session goes on: contacts, chats, no 2229, no sign-out at
+// the server; the user is told why. The right password then replaces the
+// session: signed out (2229) only once the server took the new one.
+TEST_F(UserToldTest, ARefusedServerSignInKeepsTheSessionItCameInto) {
+  TwoFriends();
+  Run(m_alice, "signin server wrong-password",
+      "the sign-in of 1:10001 was refused by the server (result 1); 1:10001 stays signed in at the server");
+  EXPECT_FALSE(m_service.WaitFor("600101 sign-in 1:10001", kWaitMs).empty()) << m_service.Output();
+  Run(m_alice, "contacts", "contacts (1): 1:10002");
+  ChatArrives(m_alice, m_bob, "still here");
+  ChatArrives(m_bob, m_alice, "back");
+  EXPECT_EQ(m_alice.child.Output().find("2229"), std::string::npos) << m_alice.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("2277"), std::string::npos) << m_alice.child.Output();
+  EXPECT_EQ(m_service.Output().find("600502"), std::string::npos) << m_service.Output();
+
+  m_alice.child.Send(std::string("signin server ") + kAlice.password);
+  EXPECT_FALSE(m_alice.child.WaitFor("2229 account panel: 1:10001 signed out", kWaitMs).empty())
+      << m_alice.child.Output();
+  EXPECT_FALSE(m_alice.child.WaitFor("2224 account panel: 1:10001 signed in", kWaitMs).empty())
+      << m_alice.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("signed in elsewhere"), std::string::npos) << m_alice.child.Output();
+  Befriend(m_alice, m_bob, 4, 1);
+  ChatArrives(m_alice, m_bob, "again");
   Quit(m_alice);
   Quit(m_bob);
 }
@@ -99,9 +134,7 @@ TEST_F(UserToldTest, HostsSignInAgainAfterTheServiceCameBack) {
   EXPECT_FALSE(m_service.WaitFor("600101 sign-in 1:10001", kWaitMs).empty()) << m_service.Output();
   Befriend(m_alice, m_bob, 4, 1);
   Befriend(m_bob, m_alice, 4, 1);
-  Run(m_alice, "chat 1:10002 short back again", "posted");
-  EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001 (10 bytes): back again", kWaitMs).empty())
-      << m_bob.child.Output();
+  ChatArrives(m_alice, m_bob, "back again");
   Quit(m_alice);
   Quit(m_bob);
 }

@@ -227,15 +227,27 @@ void SignUpFailed() {
   Post(kRegisterDialog, zvmsg::S2C_RegisterMasterAct_Result, block, 68, 2);
 }
 
-// A refusal while the account is signed in at the server and no sign-in
-// is under way: the server ended this session (the account signed in
-// elsewhere). The account goes offline at once, not after the silence.
-bool EndedElsewhere(uint16_t srvCls, uint64_t zvid) {
+// A refusal on the live session of the account signed in at the server:
+// the server ended this session (the account signed in elsewhere). The
+// account goes offline at once, not after the silence. A refusal of a
+// sign-in carries the sign-in's temporary number instead.
+bool EndedElsewhere(uint16_t srvCls, uint64_t zvid, int32_t session) {
   TZvActEnvConfig* env = ActEnv();
   TZvUserDoc* doc = UserDoc();
   TZvDevice* dev = Device();
   return env && doc && dev && env->bSignedOut == 0 && env->bSignedIn != 0 && dev->bSignedInAtServer != 0 &&
-         zv::ServerSignInFlag() == 1 && doc->ui16SrvCls == srvCls && doc->ui64ZVID == zvid;
+         zv::ServerSignInFlag() == 1 && session != 0 && session == dev->nSessionNo && doc->ui16SrvCls == srvCls &&
+         doc->ui64ZVID == zvid;
+}
+
+// The answer to a sign-in asked while an account was open: taken out of
+// the pending state. Refused, the open account is left as it is.
+bool AnswersPending(uint16_t srvCls, uint64_t zvid, bool local, bool ended, PendingSignIn& out) {
+  PendingSignIn& p = Pending();
+  if (!p.bOn || local || ended || p.ui16SrvCls != srvCls || p.ui64ZVID != zvid) return false;
+  out = p;
+  p.bOn = false;
+  return true;
 }
 
 }  // namespace
@@ -247,7 +259,27 @@ void CVcoLocalLinker::ProcS2C_LoginMasterAct_Return(const uint8_t* d) {
   uint16_t result = Get<uint16_t>(d, 106);
   uint8_t success = d[108];
   bool local = result == 98;
-  bool ended = !success && !local && EndedElsewhere(srvCls, zvid);
+  bool ended = !success && !local && EndedElsewhere(srvCls, zvid, Get<int32_t>(d, 140));
+  PendingSignIn pending;
+  if (AnswersPending(srvCls, zvid, local, ended, pending)) {
+    TZvUserDoc* doc = UserDoc();
+    TZvActEnvConfig* env = ActEnv();
+    bool open = env && doc && env->bSignedOut == 0;
+    if (!success && open) {
+      zv::LogAppendF("CVcoLocalLinker::ProcS2C_LoginMasterAct_Return(): the server refused the sign-in of %u:%llu "
+                     "(result %u); %u:%llu stays open",
+                     static_cast<unsigned>(srvCls), static_cast<unsigned long long>(zvid),
+                     static_cast<unsigned>(result), static_cast<unsigned>(doc->ui16SrvCls),
+                     static_cast<unsigned long long>(doc->ui64ZVID));
+      // The open account's entry is again the one being signed in.
+      if (TZvSysEnvConfig* sys = SysEnv(); sys && sys->pRecentAccountList) {
+        int at = sys->pRecentAccountList->IndexOf(ZvAccountKey(doc->ui16SrvCls, doc->ui64ZVID));
+        if (at >= 0) sys->nCurAccountIndex = at;
+      }
+    } else if (success && !SwitchToPendingAccount(pending)) {
+      return;
+    }
+  }
   if (ended) {
     zv::LogAppendF("CVcoLocalLinker::ProcS2C_LoginMasterAct_Return(): the server ended the session of %u:%llu "
                    "(result %u): signed in elsewhere",
@@ -364,7 +396,7 @@ void CVcoLocalLinker::ProcS2C_RegisterMasterAct_Success(const uint8_t* d) {
   DestroyAccountVcos();
   SetUserDocAccount(srvCls, zvid, true);
   bool lnkMade = false;
-  if (!MakeAccountFolder() || !MakeAccountDocuments(lnkMade)) {
+  if (!MakeAccountFolder(doc->strAccountFolder) || !MakeAccountDocuments(doc->strAccountFolder, lnkMade)) {
     SignUpFailed();
     return;
   }

@@ -63,8 +63,11 @@ void SetUserDocAccount(uint16_t srvCls, uint64_t zvid, bool folder);
 // The account folder with its subfolders, and the five documents of a
 // sign-in from the templates; false (after the box) at the first failure.
 // lnkMade: the link list was made from its template.
-bool MakeAccountFolder();
-bool MakeAccountDocuments(bool& lnkMade);
+bool MakeAccountFolder(const std::string& folder);
+bool MakeAccountDocuments(const std::string& folder, bool& lnkMade);
+// The account folder path of an account number (install folder, number,
+// backslash).
+std::string AccountFolderOf(uint64_t zvid);
 void DestroyAccountVcos();
 bool CreateAccountVcos();
 int32_t Now();
@@ -86,6 +89,21 @@ void TurnOfflineReset();
 void SignOutAccount(uint16_t srvCls, uint64_t zvid, bool toServer);
 // The device neither online nor signed in, its session and server times gone.
 void ResetDeviceOnlineState(TZvDevice* dev);
+// A sign-in at the server asked while an account is open. The open
+// account stays, at the server too, until the server accepts the new one;
+// reset: the recent entry's check was confirmed (the stores are freed).
+struct PendingSignIn {
+  bool bOn = false;
+  uint16_t ui16SrvCls = 0;
+  uint64_t ui64ZVID = 0;
+  bool bReset = true;
+};
+PendingSignIn& Pending();
+// The accepted pending sign-in replaces the open account: that one signed
+// out (panel and server told), the new one's VCOs made; false after the
+// log line when they cannot be.
+bool SwitchToPendingAccount(const PendingSignIn& p);
+
 // Runs the host's pending window messages once, never a nested pass.
 void LetMessageLoopRun();
 

@@ -82,7 +82,7 @@ zv::LinkerPresenceMaker g_pfPresenceMaker = nullptr;
 
 // The sign-in request 110605 from a host request (offered server digest at
 // data 16); false after the handler's log line.
-bool PostSignInRequest(const uint8_t* pData, const char* failLine) {
+bool PostSignInRequest(const uint8_t* pData, const char* failLine, bool overLiveSession = false) {
   using namespace zv::linker;
   if (!VekorGetHostIP(1) || !VekorGetHelloServerIP()) return false;
   TZvSysEnvConfig* sys = SysEnv();
@@ -102,7 +102,8 @@ bool PostSignInRequest(const uint8_t* pData, const char* failLine) {
   if (IsZero(sys->world, 16)) r[113] = 0x80;
   std::memcpy(r + 114, pData + 16, 16);
   Post(kHello, zvsrvno::C2S_LoginMasterAct_FromLocVco, block, kSignInRequestLen, 3);
-  zv::SetServerSignInFlag(0);
+  // Over a live session its packages keep coming until the answer.
+  if (!overLiveSession) zv::SetServerSignInFlag(0);
   return true;
 }
 
@@ -183,10 +184,13 @@ void SetUserDocAccount(uint16_t srvCls, uint64_t zvid, bool folder) {
   doc->strAccountFolder = SysEnv()->strInstallFolder + doc->strAccountNoText + "\\";
 }
 
-bool MakeAccountFolder() {
-  TZvUserDoc* doc = UserDoc();
-  if (!doc || doc->strAccountFolder.size() < 2) return false;
-  std::string folder = doc->strAccountFolder.substr(0, doc->strAccountFolder.size() - 1);
+std::string AccountFolderOf(uint64_t zvid) {
+  return SysEnv() ? SysEnv()->strInstallFolder + std::to_string(zvid) + "\\" : std::string();
+}
+
+bool MakeAccountFolder(const std::string& path) {
+  if (path.size() < 2) return false;
+  std::string folder = path.substr(0, path.size() - 1);
   const std::pair<std::string, const char*> steps[] = {
       {folder, "无法创建帐户工作文件夹"},
       {folder + "\\CustomFace", "无法创建帐户CustomFace文件夹"},
@@ -202,14 +206,13 @@ bool MakeAccountFolder() {
   return true;
 }
 
-bool MakeAccountDocuments(bool& lnkMade) {
-  TZvUserDoc* doc = UserDoc();
+bool MakeAccountDocuments(const std::string& folder, bool& lnkMade) {
   TZvSysEnvConfig* sys = SysEnv();
-  if (!doc || !sys) return false;
+  if (folder.empty() || !sys) return false;
   lnkMade = false;
   for (const char* name : {"Account.lnk.zv!", "Account.prsn.zv!", "LinkList.prsn.zv!", "RichMediaRes.cfg.zv!",
                            "Account.flw.zv!"}) {
-    DbMakeResult made = DbMakeFromTemplate(doc->strAccountFolder + name, sys->strInstallFolder + "Template\\" + name);
+    DbMakeResult made = DbMakeFromTemplate(folder + name, sys->strInstallFolder + "Template\\" + name);
     if (made != DbMakeResult::Present && made != DbMakeResult::Copied) return false;
     if (made == DbMakeResult::Copied && std::strcmp(name, "Account.lnk.zv!") == 0) lnkMade = true;
   }
@@ -302,16 +305,20 @@ void CVcoLocalLinker::ProcLoginZVNo(const uint8_t* pData) {
     ProcS2C_LoginMasterAct_Return(reply);
     return;
   }
-  if (env->bSignedOut == 0) {
+  // At the server the answer decides: the open account stays until the
+  // server accepts the new sign-in (the reply's handler switches then).
+  bool deferred = env->bSignedOut == 0 && !local;
+  if (env->bSignedOut == 0 && local) {
     TZvUserDoc* doc = UserDoc();
     SignOutAccount(doc->ui16SrvCls, doc->ui64ZVID, env->bSignedIn != 0 && zv::ServerSignInFlag() != 0);
   }
-  SetUserDocAccount(srvCls, zvid, true);
-  if (!MakeAccountFolder()) return;
+  std::string folder = AccountFolderOf(zvid);
+  if (!deferred) SetUserDocAccount(srvCls, zvid, true);
+  if (!MakeAccountFolder(folder)) return;
   bool lnkMade = false;
-  if (!MakeAccountDocuments(lnkMade)) return;
+  if (!MakeAccountDocuments(folder, lnkMade)) return;
   if (lnkMade) SetJustLoginFlag(0);
-  DestroyAccountVcos();
+  if (!deferred) DestroyAccountVcos();
 
   // The recent-account list. Entries a full list gives up are kept aside
   // until the sign-in has gone on, so that a failed one can put them back.
@@ -343,30 +350,38 @@ void CVcoLocalLinker::ProcLoginZVNo(const uint8_t* pData) {
     reset = std::memcmp(entry->abConfirmedCheckDigest, entry->abOfferedCheckDigest, 16) == 0;
   }
 
-  if (reset) {
-    env->bSignedOut = 0;
-    env->bSignedIn = 0;
-    dev->bSignedInAtServer = 0;
-    FreeStores();
-    SetUserDocAccount(srvCls, zvid, false);
-  }
-  VekorClearFolder(UserDoc()->strAccountFolder + "Temp\\", "*.zi");
-  VekorClearFolder(UserDoc()->strAccountFolder + "Temp\\", "*.zo");
-
-  bool ok = CreateAccountVcos();
-  if (!ok) {
-    zv::LogAppend("CVcoLocalLinker::ProcLoginZVNo(): 无法创建VCO");
-  } else if (local) {
-    uint8_t reply[144] = {};
-    Put<uint16_t>(reply, 0, srvCls);
-    Put<uint64_t>(reply, 8, zvid);
-    Put<uint16_t>(reply, 106, 98);
-    reply[108] = 1;
-    SetJustLoginFlag(1);
-    zv::SetServerSignInFlag(0);
-    ProcS2C_LoginMasterAct_Return(reply);
+  bool ok = true;
+  if (deferred) {
+    ok = PostSignInRequest(pData, "CVcoLocalLinker::ProcLoginZVNo() error: pcemsg4 == NULL", true);
+    if (ok) Pending() = PendingSignIn{true, srvCls, zvid, reset};
+    else zv::LogAppendF("CVcoLocalLinker::ProcLoginZVNo(): the sign-in of %u:%llu was not sent; the open account stays",
+                        static_cast<unsigned>(srvCls), static_cast<unsigned long long>(zvid));
   } else {
-    ok = PostSignInRequest(pData, "CVcoLocalLinker::ProcLoginZVNo() error: pcemsg4 == NULL");
+    if (reset) {
+      env->bSignedOut = 0;
+      env->bSignedIn = 0;
+      dev->bSignedInAtServer = 0;
+      FreeStores();
+      SetUserDocAccount(srvCls, zvid, false);
+    }
+    VekorClearFolder(UserDoc()->strAccountFolder + "Temp\\", "*.zi");
+    VekorClearFolder(UserDoc()->strAccountFolder + "Temp\\", "*.zo");
+    ok = CreateAccountVcos();
+    if (!ok) {
+      zv::LogAppend("CVcoLocalLinker::ProcLoginZVNo(): 无法创建VCO");
+    } else if (local) {
+      uint8_t reply[144] = {};
+      Put<uint16_t>(reply, 0, srvCls);
+      Put<uint64_t>(reply, 8, zvid);
+      Put<uint16_t>(reply, 106, 98);
+      reply[108] = 1;
+      SetJustLoginFlag(1);
+      zv::SetServerSignInFlag(0);
+      ProcS2C_LoginMasterAct_Return(reply);
+    } else {
+      Pending().bOn = false;
+      ok = PostSignInRequest(pData, "CVcoLocalLinker::ProcLoginZVNo() error: pcemsg4 == NULL");
+    }
   }
 
   if (!ok) {
@@ -377,3 +392,38 @@ void CVcoLocalLinker::ProcLoginZVNo(const uint8_t* pData) {
   }
   if (added) SaveSysHistory();
 }
+
+namespace zv::linker {
+
+PendingSignIn& Pending() {
+  static PendingSignIn pending;
+  return pending;
+}
+
+bool SwitchToPendingAccount(const PendingSignIn& p) {
+  TZvActEnvConfig* env = ActEnv();
+  TZvUserDoc* doc = UserDoc();
+  TZvDevice* dev = Device();
+  if (!env || !doc || !dev) return false;
+  if (env->bSignedOut == 0) {
+    // The server ended the old session of the same account itself when it
+    // took the new one: a sign-out of that account would end the new one.
+    bool same = doc->ui16SrvCls == p.ui16SrvCls && doc->ui64ZVID == p.ui64ZVID;
+    SignOutAccount(doc->ui16SrvCls, doc->ui64ZVID, env->bSignedIn != 0 && !same);
+  }
+  SetUserDocAccount(p.ui16SrvCls, p.ui64ZVID, true);
+  DestroyAccountVcos();
+  if (p.bReset) {
+    env->bSignedOut = 0;
+    env->bSignedIn = 0;
+    FreeStores();
+    SetUserDocAccount(p.ui16SrvCls, p.ui64ZVID, false);
+  }
+  VekorClearFolder(doc->strAccountFolder + "Temp\\", "*.zi");
+  VekorClearFolder(doc->strAccountFolder + "Temp\\", "*.zo");
+  if (CreateAccountVcos()) return true;
+  zv::LogAppend("CVcoLocalLinker::ProcLoginZVNo(): 无法创建VCO");
+  return false;
+}
+
+}  // namespace zv::linker

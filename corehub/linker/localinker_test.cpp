@@ -2,6 +2,7 @@
 // the replies, the account stores, sign-out and turning offline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -234,7 +235,7 @@ TEST_F(LinkerTest, ARefusalOfTheLiveSessionTurnsItOfflineAtOnce) {
   SignInAtServer(1, 12345, kServer, kCheck);
   ASSERT_TRUE(ILink_AddLinkActRes(1, 777, 1, "bob", "", 0, 255, ""));
   Data refused(144);
-  refused.Put<uint16_t>(0, 1).Put<uint64_t>(8, 12345).Put<uint16_t>(106, 2);
+  refused.Put<uint16_t>(0, 1).Put<uint64_t>(8, 12345).Put<uint16_t>(106, 2).Put<int32_t>(140, 555);
   posted.clear();
   ToLinker(100000, refused, 3);
   EXPECT_EQ(PostedTo(6), std::vector<uint32_t>{110404});
@@ -250,10 +251,76 @@ TEST_F(LinkerTest, ARefusalOfTheLiveSessionTurnsItOfflineAtOnce) {
   SignInAtServer(1, 12345, kServer, kCheck);
   SignIn(1, 12345, kServer, kCheck, true);  // asked again: the answer is awaited
   posted.clear();
+  refused.Put<int32_t>(140, -4321);  // the sign-in's temporary number
   ToLinker(100000, refused, 3);
   EXPECT_TRUE(PostedTo(6).empty());
   ASSERT_NE(Find(110000), nullptr);
   EXPECT_EQ(Find(110000)->data[18], 0);
+  EXPECT_EQ(Env().bSignedIn, 1);
+}
+
+// Signed in at the server with a contact, a sign-in at the server leaves
+// the session whole until the server answers: refused, nothing of it is
+// touched and the splash and the log say why; accepted, the open account
+// is signed out (its panel told, and the server unless the server ended it
+// itself for the same account) and the new one opened.
+TEST_F(LinkerTest, ASignInAtTheServerWhileSignedInWaitsForTheAnswer) {
+  struct Case {
+    const char* name;
+    uint64_t zvid;      // the account asked for
+    uint8_t success;    // the server's answer
+    bool logoutSent;    // the open account's sign-out to the server
+  };
+  const Case cases[] = {
+      {"another account refused", 999, 0, false},
+      {"the same account refused", 12345, 0, false},
+      {"another account accepted", 999, 1, true},
+      {"the same account accepted", 12345, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SignInAtServer(1, 12345, kServer, kCheck);
+    ASSERT_TRUE(ILink_AddLinkActRes(1, 777, 1, "bob", "", 0, 255, ""));
+    posted.clear();
+    SignIn(1, c.zvid, kServer, kCheck, true);
+    ASSERT_NE(Find(zvsrvno::C2S_LoginMasterAct_FromLocVco), nullptr);
+    // Asked, nothing of the session has gone yet.
+    EXPECT_TRUE(PostedTo(6).empty());
+    EXPECT_EQ(ILink_GetLinkActResCount(), 1);
+    EXPECT_EQ(zv::ServerSignInFlag(), 1);
+    EXPECT_EQ(Env().bSignedIn, 1);
+    EXPECT_EQ(g_pZvActEnvConfig->pUserDoc->ui64ZVID, 12345u);
+    EXPECT_TRUE(plat::FolderExists(AccountFolder(c.zvid) + "Temp"));
+
+    posted.clear();
+    Data answer = Reply(1, c.zvid);
+    if (!c.success) answer.Put<uint8_t>(108, 0).Put<uint16_t>(106, 1).Put<int32_t>(140, -4321);
+    ToLinker(100000, answer, 3);
+    ASSERT_NE(Find(110000), nullptr);
+    EXPECT_EQ(Find(110000)->data[18], c.success);
+    if (!c.success) {
+      EXPECT_TRUE(PostedTo(6).empty());
+      EXPECT_TRUE(PostedTo(1).empty());
+      EXPECT_EQ(ILink_GetLinkActResCount(), 1);
+      EXPECT_EQ(Env().bSignedIn, 1);
+      EXPECT_EQ(Env().bSignedOut, 0);
+      EXPECT_EQ(Device().bSignedInAtServer, 1);
+      EXPECT_TRUE(ILinkList_GetValid());
+      EXPECT_EQ(g_pZvActEnvConfig->pUserDoc->ui64ZVID, 12345u);
+      EXPECT_EQ(Recent().Strings(Sys().nCurAccountIndex), ZvAccountKey(1, 12345));
+      EXPECT_TRUE(LogHas("the server refused the sign-in of 1:" + std::to_string(c.zvid) + " (result 1); 1:12345 stays open"));
+    } else {
+      EXPECT_EQ(PostedTo(6), (std::vector<uint32_t>{110400, 110401}));
+      std::vector<uint32_t> hello = PostedTo(1);
+      EXPECT_EQ(std::count(hello.begin(), hello.end(), zvsrvno::C2S_LogoutAct_FromLocVco), c.logoutSent ? 1 : 0);
+      EXPECT_EQ(hello.back(), zvsrvno::C2S_SRVNO_LoginMasterAct_FeedBack);
+      EXPECT_EQ(ILink_GetLinkActResCount(), 0);
+      EXPECT_EQ(Env().bSignedIn, 1);
+      EXPECT_EQ(g_pZvActEnvConfig->pUserDoc->ui64ZVID, c.zvid);
+      EXPECT_EQ(g_pZvActEnvConfig->pUserDoc->strAccountFolder, install.install() + std::to_string(c.zvid) + "\\");
+    }
+    ToLinker(130004, Data(16).Put<uint16_t>(0, 1).Put<uint64_t>(8, g_pZvActEnvConfig->pUserDoc->ui64ZVID), 1);
+  }
 }
 
 TEST_F(LinkerTest, AFailedSignInPutsBackTheAccountAFullListGaveUp) {

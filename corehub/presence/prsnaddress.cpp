@@ -2,7 +2,9 @@
 // (27 received, 28 sent), whose address, portal and shortcut parts share
 // one row reader.
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "common/sharemsg.h"
 #include "corehub/api/link_exports.h"
@@ -38,6 +40,8 @@ constexpr TZvRowField kRecast[] = {
     U16("recast-ptsc-photoid", 1178, -1),
 };
 constexpr TZvRowField kTop[] = {Flag("top", 1296, F::SetFlag)};
+// The chat peer of a chat row: the item's sender.
+constexpr TZvRowField kChatPeer[] = {U16("srvcls", 196, 1), U64("zvid", 200)};
 constexpr TZvRowField kAddress = Text("", 1816);
 
 const TZvListOps kRecommUrls = ZV_PRSN_LIST_OPS(RecommUrl);
@@ -130,7 +134,8 @@ void WriteListRows(const TZvList& list, XmlNode segment, const char* row, std::s
   }
 }
 
-void ReadChatRows(int32_t index, XmlNode segment, int32_t kind, int32_t bodyType) {
+void ReadChatRows(int32_t index, XmlNode segment, int32_t kind, int32_t bodyType,
+                  std::span<const TZvRowField> bodyFields) {
   const TZvListOps* ops = ChatListOps(kind);
   if (!ops) return;
   using Insert = int32_t (*)(int32_t, int32_t, const char*, const char*, const char*, int32_t);
@@ -161,6 +166,7 @@ void ReadChatRows(int32_t index, XmlNode segment, int32_t kind, int32_t bodyType
       ShareMsgNode2Record(&node, laid.get());
       rec->Body = laid->Body;
     }
+    ReadFields(row, bodyFields, rec.get());
     CopyFields(ChatRecast(), scratch.get(), rec.get());
     rec->nBodyKind = bodyType;
     list.Put(at, rec.get());
@@ -168,13 +174,62 @@ void ReadChatRows(int32_t index, XmlNode segment, int32_t kind, int32_t bodyType
   });
 }
 
-void WriteChatRows(int32_t index, XmlNode segment, int32_t kind, int32_t bodyType, const char* row,
-                   std::span<const TZvRowField> fields, const TZvRowField& text) {
+void WriteChatRows(int32_t index, XmlNode segment, int32_t kind, int32_t bodyType, const TZvRowField& title,
+                   std::span<const TZvRowField> bodyFields, const TZvRowField& text) {
   const TZvListOps* ops = ChatListOps(kind);
   if (!ops) return;
   TZvList list{*ops, index};
+  static const auto date = PickFields({kPageRowFields}, {"date"});
+  std::vector<TZvRowField> fields(date);
+  fields.push_back(title);
+  fields.insert(fields.end(), std::begin(kChatPeer), std::end(kChatPeer));
+  fields.insert(fields.end(), ChatRecast().begin(), ChatRecast().end());
+  fields.insert(fields.end(), bodyFields.begin(), bodyFields.end());
   segment.SetAttribute("url_num", std::to_string(list.Count()));
-  WriteListRows(list, segment, row, fields, text, bodyType);
+  WriteListRows(list, segment, "url", fields, text, bodyType);
+}
+
+namespace {
+
+const TZvListOps kOpenLinks = ZV_PRSN_LIST_OPS(OpenLink);
+const TZvListOps kOpenLinkCasts = ZV_PRSN_LIST_OPS(OpenLinkPrsnCast);
+
+const std::vector<TZvRowField>& OpenLinkFields() {
+  static const auto f = PickFields({kPageRowFields}, {"date", "title", "tag"});
+  return f;
+}
+
+}  // namespace
+
+void ReadOpenLinkSegment(int32_t index, XmlNode segment, int32_t kind) {
+  TZvList list{kind == 24 ? kOpenLinks : kOpenLinkCasts, index};
+  using Add = bool (*)(int32_t, const char*, int32_t);
+  using LinkAdd = bool (*)(int32_t, int32_t, const char*, int32_t);
+  Add ownAdd = kind == 24 ? &IActEnv_AddMyOpenLink : &IActEnv_AddMyOpenLinkPrsnCast;
+  LinkAdd linkAdd = kind == 24 ? &ILink_AddLinkOpenLink : &ILink_AddLinkOpenLinkPrsnCast;
+  list.SetUpdDt(PrsnReadTime(segment, "date", kPrsnDefaultTime));
+  auto scratch = ZeroRecord();
+  auto rec = ZeroRecord();
+  ForEachRow(segment, "url", [&](XmlNode row) {
+    std::memset(scratch.get(), 0, sizeof(ShareMsgRecord));
+    ReadFields(row, OpenLinkFields(), scratch.get());
+    bool added = Own(index) ? ownAdd(0, "", scratch->tmMsgDtTm) : linkAdd(index, 0, "", scratch->tmMsgDtTm);
+    if (!added) return false;
+    int32_t item = list.Count() - 1;
+    std::memset(rec.get(), 0, sizeof(ShareMsgRecord));
+    if (!list.Get(item, rec.get())) return true;
+    CopyFields(OpenLinkFields(), scratch.get(), rec.get());
+    PutText(rec.get(), kAddress, VekorDecodeTextByBase64(RowText(row)));
+    list.Put(item, rec.get());
+    return true;
+  });
+}
+
+void WriteOpenLinkSegment(int32_t index, XmlNode segment, int32_t kind) {
+  TZvList list{kind == 24 ? kOpenLinks : kOpenLinkCasts, index};
+  segment.SetAttribute("date", PrsnTimeText(list.UpdDt()));
+  segment.SetAttribute("url_num", std::to_string(list.Count()));
+  WriteListRows(list, segment, "url", OpenLinkFields(), kAddress);
 }
 
 void ReadAddressSegment(int32_t index, XmlNode segment, int32_t kind) {
@@ -201,12 +256,9 @@ void WriteAddressSegment(int32_t index, XmlNode segment, int32_t kind) {
     WriteListRows(list, segment, "url", fields, kAddress);
     return;
   }
-  static const auto fields = PickFields(
-      {kPageRowFields, kRecast},
-      {"date", "title", "tag", "recast-comment", "comment-pagemode", "comment-bkgdcolor", "comment-bkgdindex",
-       "comment-frgdindex", "comment-cloudindex", "recast-name", "recast-remark", "recast-type", "recast-srvcls",
-       "recast-zvid", "recast-photoid"});
-  WriteChatRows(index, segment, kind, kShareBodyText, "url", fields, kAddress);
+  static const auto title = PickFields({kPageRowFields}, {"title"});
+  static const auto tag = PickFields({kPageRowFields}, {"tag"});
+  WriteChatRows(index, segment, kind, kShareBodyText, title[0], tag, kAddress);
 }
 
 }  // namespace zv::rows

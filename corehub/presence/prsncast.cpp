@@ -33,13 +33,13 @@ const TZvPrsnSegment kZvPrsnSegments[] = {
     {14, {"prsn_recomm_ptdouban"}, {H::Portal}, {H::None}, false},
     {15, {"prsn_recomm_pteshop"}, {H::Portal}, {H::None}, false},
     {16, {"prsn_recomm_portal"}, {H::Portal}, {H::Portal}, false},
-    {18, {"prsn_recomm_scvideo"}, {H::Shortcut}, {H::ElementOnly}, false},
+    {18, {"prsn_recomm_scvideo"}, {H::Shortcut}, {H::Shortcut}, false},
     {19, {"prsn_recentadd_ptdouban"}, {H::Portal}, {H::None}, false},
     {20, {"prsn_recentadd_pteshop"}, {H::Portal}, {H::None}, false},
     {21, {"prsn_recentadd_portal"}, {H::Portal}, {H::Portal}, false},
-    {23, {"prsn_recent_scvideo"}, {H::Shortcut}, {H::ElementOnly}, false},
-    {24, {"prsn_openlink"}, {H::Row}, {H::ElementOnly}, true},
-    {25, {"prsn_openlink_prsncast"}, {H::Row}, {H::ElementOnly}, true},
+    {23, {"prsn_recent_scvideo"}, {H::Shortcut}, {H::Shortcut}, false},
+    {24, {"prsn_openlink"}, {H::Row}, {H::Row}, false},
+    {25, {"prsn_openlink_prsncast"}, {H::Row}, {H::Row}, false},
     {26, {"prsn_openlink_portal"}, {H::Portal}, {H::Portal}, false},
     {27,
      {"prsn_chatrecv_urls", "prsn_chatrecv_portal", "prsn_chatrecv_shortcut"},
@@ -572,9 +572,9 @@ namespace {
 
 // What the documents carry: the note, the configuration and the user
 // document, and the lists whose segment reader and writer share one row
-// form (recommended addresses, both shortcut lists), so that an owner's
-// lists outlive a restart.
-constexpr int32_t kDocumentKinds[] = {1, 3, 4, 9, 50, 51};
+// form (recommended addresses, portals, video shortcuts, open links, chat
+// lists, both shortcut lists), so that an owner's lists outlive a restart.
+constexpr int32_t kDocumentKinds[] = {1, 3, 4, 9, 13, 16, 18, 21, 23, 24, 25, 26, 27, 28, 50, 51};
 
 // A list is read whole from its segment: what an earlier load left goes
 // first, or every load would add the rows again.
@@ -586,14 +586,19 @@ void EmptyList(int32_t owner, int32_t kind) {
     int32_t (*linkCount)(int32_t);
     void (*linkDelete)(int32_t, int32_t);
   };
+#define ZV_EMPTY_OPS(kind, K)                                                                         \
+  {kind, &IActEnv_GetMy##K##Count, &IActEnv_DeleteMy##K, &ILink_GetLink##K##Count,                    \
+   [](int32_t c, int32_t i) { ILink_DeleteLink##K(c, i); }}
   static const Ops kOps[] = {
-      {9, &IActEnv_GetMyRecommUrlCount, &IActEnv_DeleteMyRecommUrl, &ILink_GetLinkRecommUrlCount,
-       [](int32_t c, int32_t i) { ILink_DeleteLinkRecommUrl(c, i); }},
-      {50, &IActEnv_GetMyRecommShortcutCount, &IActEnv_DeleteMyRecommShortcut, &ILink_GetLinkRecommShortcutCount,
-       [](int32_t c, int32_t i) { ILink_DeleteLinkRecommShortcut(c, i); }},
-      {51, &IActEnv_GetMyRecentVisitShortcutCount, &IActEnv_DeleteMyRecentVisitShortcut,
-       &ILink_GetLinkRecentVisitShortcutCount, [](int32_t c, int32_t i) { ILink_DeleteLinkRecentVisitShortcut(c, i); }},
+      ZV_EMPTY_OPS(9, RecommUrl),          ZV_EMPTY_OPS(13, OwnPortal),
+      ZV_EMPTY_OPS(16, RecommPortal),      ZV_EMPTY_OPS(18, RecommScVideo),
+      ZV_EMPTY_OPS(21, RecentAddPortal),   ZV_EMPTY_OPS(23, RecentAddOrVisitScVideo),
+      ZV_EMPTY_OPS(24, OpenLink),          ZV_EMPTY_OPS(25, OpenLinkPrsnCast),
+      ZV_EMPTY_OPS(26, OpenLinkPortal),    ZV_EMPTY_OPS(27, ChatRecvUrl),
+      ZV_EMPTY_OPS(28, ChatSendUrl),       ZV_EMPTY_OPS(50, RecommShortcut),
+      ZV_EMPTY_OPS(51, RecentVisitShortcut),
   };
+#undef ZV_EMPTY_OPS
   for (const Ops& o : kOps) {
     if (o.kind != kind) continue;
     if (owner < 0) {
@@ -629,9 +634,9 @@ void IZvPresenceCast::ReadPrsnSegment(int32_t index, XmlNode parent, int32_t kin
   if (!seg) return;
   for (size_t part = 0; part < 3 && seg->apElements[part]; ++part) {
     XmlNode element = parent.FindNode(seg->apElements[part], kQeloNamespace);
-    if (!element) return;
-    // The chained kinds stop at the first element that is missing or empty.
-    if (seg->bReadNeedsChildren && !element.HasChildNodes()) return;
+    // A part of a chained kind that is missing or empty holds no rows; the
+    // parts after it still do (a chat list of portals only).
+    if (!element || (seg->bReadNeedsChildren && !element.HasChildNodes())) continue;
     CallReader(seg->aReaders[part], index, element, kind);
   }
 }
@@ -745,8 +750,12 @@ void IZvPresenceCast::ReadRowSegment(int32_t index, XmlNode segment, int32_t kin
     case 28:
       ReadAddressSegment(index, segment, kind);
       return;
+    case 24:
+    case 25:
+      ReadOpenLinkSegment(index, segment, kind);
+      return;
     default:
-      return;  // 24 and 25 read nothing
+      return;
   }
 }
 
@@ -791,7 +800,11 @@ void IZvPresenceCast::WriteRowSegment(int32_t index, XmlNode segment, int32_t ki
     case 28:
       WriteAddressSegment(index, segment, kind);
       return;
+    case 24:
+    case 25:
+      WriteOpenLinkSegment(index, segment, kind);
+      return;
     default:
-      return;  // 10, 24 and 25: the bare element
+      return;  // 10: the bare element
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,6 +231,102 @@ TEST_F(PrsnCastTest, ListKindsOutliveASaveAndALoad) {
   std::string first = Read(Path(true));
   ASSERT_TRUE(own->UpdateActPrsnContainer());
   EXPECT_EQ(Read(Path(true)), first);
+}
+
+// The portals, video shortcuts, open links and chat lists of the account
+// and of a contact are in the documents the stores save and come back at
+// the next load, once each, from the documents alone.
+TEST_F(PrsnCastTest, PortalVideoOpenLinkAndChatListsOutliveASaveAndALoad) {
+  AddContacts(1);
+  struct Case {
+    const char* name;
+    bool (*ownAdd)();
+    bool (*linkAdd)();
+    int32_t (*ownCount)();
+    int32_t (*linkCount)();
+  };
+  const Case cases[] = {
+      {"own portals", [] { return IActEnv_AddMyOwnPortal(1, "门户", 1267798029); },
+       [] { return ILink_AddLinkOwnPortal(0, 1, "门户", 1267798029); }, &IActEnv_GetMyOwnPortalCount,
+       [] { return ILink_GetLinkOwnPortalCount(0); }},
+      {"recommended portals", [] { return IActEnv_AddMyRecommPortal(2, "荐", 1267798030); },
+       [] { return ILink_AddLinkRecommPortal(0, 2, "荐", 1267798030); }, &IActEnv_GetMyRecommPortalCount,
+       [] { return ILink_GetLinkRecommPortalCount(0); }},
+      {"recently added portals", [] { return IActEnv_AddMyRecentAddPortal(3, "新", 1267798031); },
+       [] { return ILink_AddLinkRecentAddPortal(0, 3, "新", 1267798031); }, &IActEnv_GetMyRecentAddPortalCount,
+       [] { return ILink_GetLinkRecentAddPortalCount(0); }},
+      {"open-link portals", [] { return IActEnv_AddMyOpenLinkPortal(4, "开", 1267798032); },
+       [] { return ILink_AddLinkOpenLinkPortal(0, 4, "开", 1267798032); }, &IActEnv_GetMyOpenLinkPortalCount,
+       [] { return ILink_GetLinkOpenLinkPortalCount(0); }},
+      {"recommended videos", [] { return IActEnv_AddMyRecommScVideo(5, "me", 1267798033); },
+       [] { return ILink_AddLinkRecommScVideo(0, 5, "him", 1267798033); }, &IActEnv_GetMyRecommScVideoCount,
+       [] { return ILink_GetLinkRecommScVideoCount(0); }},
+      {"recent videos", [] { return IActEnv_AddMyRecentAddOrVisitScVideo(6, "me", 1267798034); },
+       [] { return ILink_AddLinkRecentAddOrVisitScVideo(0, 6, "him", 1267798034); },
+       &IActEnv_GetMyRecentAddOrVisitScVideoCount, [] { return ILink_GetLinkRecentAddOrVisitScVideoCount(0); }},
+      {"open links", [] { return IActEnv_AddMyOpenLink(0, "o", 1267798035); },
+       [] { return ILink_AddLinkOpenLink(0, 0, "o", 1267798035); }, &IActEnv_GetMyOpenLinkCount,
+       [] { return ILink_GetLinkOpenLinkCount(0); }},
+      {"open links of presence", [] { return IActEnv_AddMyOpenLinkPrsnCast(0, "o", 1267798036); },
+       [] { return ILink_AddLinkOpenLinkPrsnCast(0, 0, "o", 1267798036); }, &IActEnv_GetMyOpenLinkPrsnCastCount,
+       [] { return ILink_GetLinkOpenLinkPrsnCastCount(0); }},
+      {"received in chat",
+       [] {
+         for (int32_t body : {0, 4, 5})
+           if (IActEnv_InsertMyChatRecvUrlByUpdDt(body, 0, "聊", "http://c/", "", 1267798037 + body) < 0) return false;
+         return true;
+       },
+       [] {
+         for (int32_t body : {0, 4, 5})
+           if (ILink_InsertLinkChatRecvUrlByUpdDt(body, 0, "聊", "http://c/", "", 1267798037 + body) < 0) return false;
+         return true;
+       },
+       &IActEnv_GetMyChatRecvUrlCount, [] { return ILink_GetLinkChatRecvUrlCount(0); }},
+      {"a contact's sent in chat", [] { return true; },
+       [] { return ILink_InsertLinkChatSendUrlByUpdDt(4, 0, "发", "http://s/", "", 1267798040) >= 0; },
+       [] { return int32_t(0); }, [] { return ILink_GetLinkChatSendUrlCount(0); }},
+  };
+  std::vector<int32_t> ownWant, linkWant;
+  ShareMsgRecord chatBefore{};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.ownAdd()) << c.name;
+    ASSERT_TRUE(c.linkAdd()) << c.name;
+    ownWant.push_back(c.ownCount());
+    linkWant.push_back(c.linkCount());
+    EXPECT_GT(linkWant.back(), 0) << c.name;
+  }
+  ASSERT_TRUE(IActEnv_GetMyChatRecvUrlByIndex(1, &chatBefore));
+  for (bool own : {true, false})
+    ASSERT_TRUE(plat::WriteFile(Path(own), Read(Base() + "Template/" + (own ? zv::kOwnPrsnFile : zv::kLinkPrsnFile))));
+  auto open = [this](bool own) {
+    auto s = std::make_unique<IZvPresenceCast>(Path(own), Doc(own ? kOwnChunk : kLinkChunk));
+    EXPECT_TRUE(s->Initial());
+    EXPECT_TRUE(s->LoadFile());
+    return s;
+  };
+  auto own = open(true);
+  auto links = open(false);
+  ASSERT_TRUE(own->UpdateActPrsnContainer());
+  ASSERT_TRUE(links->UpdatePrsnCastContainer());
+  EXPECT_EQ(std::system(("xmllint --noout '" + Path(true) + "' '" + Path(false) + "'").c_str()), 0);
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    ASSERT_TRUE(own->LoadXML());
+    ASSERT_TRUE(links->LoadXML());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_EQ(cases[i].ownCount(), ownWant[i]) << cases[i].name;
+      EXPECT_EQ(cases[i].linkCount(), linkWant[i]) << cases[i].name;
+    }
+  }
+  ShareMsgRecord r{};
+  ASSERT_TRUE(ILink_GetLinkOwnPortalByIndex(0, 0, &r));
+  EXPECT_EQ(r.Body.PortalDoc.nPortalResIndex, 1);
+  ASSERT_TRUE(IActEnv_GetMyChatRecvUrlByIndex(1, &r));
+  EXPECT_EQ(r.nBodyKind, 4);
+  EXPECT_STREQ(r.Body.PortalDoc.szName, chatBefore.Body.PortalDoc.szName);
+  EXPECT_STREQ(r.Body.PortalDoc.szUrl, chatBefore.Body.PortalDoc.szUrl);
+  EXPECT_EQ(r.tmMsgDtTm, chatBefore.tmMsgDtTm);
+  EXPECT_EQ(r.ui64ZVID, 1000u);  // the chat peer
 }
 
 TEST_F(PrsnCastTest, OwnWriterRemovesEveryDuplicateSegment) {

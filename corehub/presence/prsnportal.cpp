@@ -1,8 +1,8 @@
 // Portal segments: the own, recommended, recently added and open-link
 // portals (13, 16, 21, 26) and the portal part of the chat lists (27, 28).
-// Reader and writer keep their own row forms: the reader hands "name" to
-// the add, which keeps it as the sender name, while the writer writes the
-// portal name; no document carries these segments yet.
+// Reader and writer share one row form per kind: what the writer writes
+// (the portal name and index, for kind 16 the re-share attributes) the
+// reader takes back.
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -57,7 +57,7 @@ const TZvPortalList* PortalList(int32_t kind) {
 }
 
 // The portal row, then for the recommended portals the re-share
-// attributes; the chat rows add the source's author.
+// attributes.
 const std::vector<TZvRowField>& PortalFields(int32_t kind) {
   static const auto plain = PickFields({kPortal}, {"index", "name", "date", "portal-type", "desc", "photourl-md5",
                                                    "photourl", "interval"});
@@ -67,22 +67,24 @@ const std::vector<TZvRowField>& PortalFields(int32_t kind) {
        "comment-pagemode", "comment-bkgdcolor", "comment-bkgdindex", "comment-frgdindex", "comment-cloudindex",
        "recast-provider", "recast-ptsc-url", "recast-headphoto-url", "recast-headphoto-urlmd5",
        "recast-ptsc-photoid"});
-  static const auto chat = [] {
-    auto f = recast;
-    auto more = PickFields({kRecastFields}, {"recast-name", "recast-remark", "recast-type", "recast-srvcls",
-                                             "recast-zvid", "recast-photoid"});
-    f.insert(f.end(), more.begin(), more.end());
-    return f;
-  }();
-  return kind == 16 ? recast : kind == 27 || kind == 28 ? chat : plain;
+  return kind == 16 ? recast : plain;
 }
 
-void ReadPortalRows(const TZvPortalList& l, int32_t index, XmlNode segment) {
+// The portal part of a chat row beside its title (the portal name) and text.
+const std::vector<TZvRowField>& ChatPortalBody() {
+  static const auto f = PickFields({kPortal}, {"index", "portal-type", "desc", "photourl-md5", "photourl", "interval"});
+  return f;
+}
+constexpr TZvRowField kChatTitle = ZV_PT_TEXT("title", szName);
+
+void ReadPortalRows(const TZvPortalList& l, int32_t index, XmlNode segment, int32_t kind) {
   TZvList list{l.ops, index};
   list.SetUpdDt(zv::PrsnReadTime(segment, "date", zv::kPrsnDefaultTime));
   if (!segment.HasChildNodes()) return;
   static const auto head = PickFields({kPortal}, {"index", "name", "date"});
-  static const auto amend = PickFields({kPortal}, {"portal-type", "desc", "photourl-md5", "photourl", "interval"});
+  // Everything the writer wrote, the portal name and index included (the
+  // add keeps the name as the sender's and the index for own portals only).
+  const std::vector<TZvRowField>& amend = PortalFields(kind);
   auto scratch = std::make_unique<ShareMsgRecord>();
   auto rec = std::make_unique<ShareMsgRecord>();
   ForEachRow(segment, "msgrow", [&](XmlNode row) {
@@ -106,17 +108,17 @@ void ReadPortalRows(const TZvPortalList& l, int32_t index, XmlNode segment) {
 
 void IZvPresenceCast::ReadPortalSegment(int32_t index, XmlNode segment, int32_t kind) {
   if (kind == 27 || kind == 28) {
-    ReadChatRows(index, segment, kind, kShareBodyPortalDoc);
+    ReadChatRows(index, segment, kind, kShareBodyPortalDoc, ChatPortalBody());
     return;
   }
-  // 26 is written only; 11, 12, 14, 15, 19 and 20 have no list.
-  const TZvPortalList* l = kind == 26 ? nullptr : PortalList(kind);
-  if (l) ReadPortalRows(*l, index, segment);
+  // 11, 12, 14, 15, 19 and 20 have no list.
+  const TZvPortalList* l = PortalList(kind);
+  if (l) ReadPortalRows(*l, index, segment, kind);
 }
 
 void IZvPresenceCast::WritePortalSegment(int32_t index, XmlNode segment, int32_t kind) {
   if (kind == 27 || kind == 28) {
-    WriteChatRows(index, segment, kind, kShareBodyPortalDoc, "msgrow", PortalFields(kind), kPortalText);
+    WriteChatRows(index, segment, kind, kShareBodyPortalDoc, kChatTitle, ChatPortalBody(), kPortalText);
     return;
   }
   const TZvPortalList* l = PortalList(kind);

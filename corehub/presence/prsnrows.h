@@ -125,22 +125,32 @@ void WriteListRows(const TZvList& list, plat::XmlNode segment, const char* row, 
 // "zvid" (leading digits, 0 when missing); -1 when it is not listed.
 int32_t NamedContact(plat::XmlNode node);
 
-// Reads the url rows of a chat segment (kinds 27 and 28) into the list,
-// each inserted by time with the body type; own rows name their contact
-// by "srvcls" and "zvid".
-void ReadChatRows(int32_t index, plat::XmlNode segment, int32_t kind, int32_t bodyType);
-// Writes url_num (every item) and one row per item of the body type (of
-// any but 4 and 5 when bodyType is 0). Its rows carry no contact, and the
-// portal and shortcut parts write msgrow rows, which the reader does not
-// take: a chat list does not come back from what this writes.
-void WriteChatRows(int32_t index, plat::XmlNode segment, int32_t kind, int32_t bodyType, const char* row,
-                   std::span<const TZvRowField> fields, const TZvRowField& text);
+// The three parts of a chat segment (kinds 27 and 28) share one row form,
+// the one the reader takes: url rows with date, title, the chat peer
+// ("srvcls", "zvid": the item's sender), the re-share fields, the fields of
+// the part's body and the text, so that a chat list comes back from what
+// the writer wrote.
+// Reads the url rows into the list, each inserted by time with the body
+// type, then bodyFields into the item; own rows name their contact by
+// "srvcls" and "zvid".
+void ReadChatRows(int32_t index, plat::XmlNode segment, int32_t kind, int32_t bodyType,
+                  std::span<const TZvRowField> bodyFields = {});
+// Writes url_num (every item) and one url row per item of the body type
+// (of any but 4 and 5 when bodyType is 0): title and text from the body's
+// fields, then bodyFields.
+void WriteChatRows(int32_t index, plat::XmlNode segment, int32_t kind, int32_t bodyType, const TZvRowField& title,
+                   std::span<const TZvRowField> bodyFields, const TZvRowField& text);
 
 // The fields of the mini page rows (prsncast.cpp), which the address rows
 // share, and the re-share attribute group of the address and chat rows,
 // in the address row's order.
 extern const std::span<const TZvRowField> kPageRowFields;
 extern const std::span<const TZvRowField> kRecastFields;
+
+// The open-link lists (24, 25): url rows of date, title, tag and the
+// address as text.
+void ReadOpenLinkSegment(int32_t index, plat::XmlNode segment, int32_t kind);
+void WriteOpenLinkSegment(int32_t index, plat::XmlNode segment, int32_t kind);
 
 // Kinds 9, 27 and 28 of the row segment.
 void ReadAddressSegment(int32_t index, plat::XmlNode segment, int32_t kind);

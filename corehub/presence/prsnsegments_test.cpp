@@ -75,7 +75,11 @@ ListOf List(int32_t kind, int32_t who) {
     case 9: return ZV_TEST_LIST(RecommUrl);
     case 13: return ZV_TEST_LIST(OwnPortal);
     case 16: return ZV_TEST_LIST(RecommPortal);
+    case 18: return ZV_TEST_LIST(RecommScVideo);
     case 21: return ZV_TEST_LIST(RecentAddPortal);
+    case 23: return ZV_TEST_LIST(RecentAddOrVisitScVideo);
+    case 24: return ZV_TEST_LIST(OpenLink);
+    case 25: return ZV_TEST_LIST(OpenLinkPrsnCast);
     case 26: return ZV_TEST_LIST(OpenLinkPortal);
     case 27: return ZV_TEST_LIST(ChatRecvUrl);
     case 28: return ZV_TEST_LIST(ChatSendUrl);
@@ -324,58 +328,80 @@ TEST_F(PrsnSegmentsTest, ChatAddressRowsInsertByTimeAndStopAtAnUnlistedContact) 
     }
 }
 
-// A received list of an address, a portal and a shortcut item.
-TEST_F(PrsnSegmentsTest, ChatWritersSplitTheListAndTheReadersTakeOnlyUrlRows) {
+// A received list of an address, a portal and a shortcut item comes back
+// from what the writer wrote: each part in url rows that name the chat
+// peer and carry the part's body.
+TEST_F(PrsnSegmentsTest, ChatListsComeBackFromWhatTheWriterWrote) {
   for (int32_t who : {-1, 0}) {
+    SCOPED_TRACE(who);
     ListOf l = List(27, who);
+    int32_t peer = who < 0 ? 1 : who;
     for (int32_t body : {0, 4, 5}) {
-      int32_t at = who < 0 ? IActEnv_InsertMyChatRecvUrlByUpdDt(body, 0, "标题", "http://x/", "tag", kT1 + body)
+      int32_t at = who < 0 ? IActEnv_InsertMyChatRecvUrlByUpdDt(body, peer, "标题", "http://x/", "tag", kT1 + body)
                            : ILink_InsertLinkChatRecvUrlByUpdDt(body, who, "标题", "http://x/", "tag", kT1 + body);
       ASSERT_GE(at, 0);
       Rec r = l.Item(at);
-      if (body != 0) std::memset(&r->Body, 0, sizeof r->Body);
-      if (body == 4) SET(r->Body.PortalDoc.szName, "标题");
-      if (body == 5) SET(r->Body.ShortcutDoc.szTitle, "标题");
+      if (body == 4) {
+        std::memset(&r->Body, 0, sizeof r->Body);
+        SET(r->Body.PortalDoc.szName, "门户");
+        SET(r->Body.PortalDoc.szUrl, "http://portal/");
+        SET(r->Body.PortalDoc.szDesc, "描述");
+        r->Body.PortalDoc.nPortalType = 2;
+        r->Body.PortalDoc.nInterval = 45;
+      } else if (body == 5) {
+        std::memset(&r->Body, 0, sizeof r->Body);
+        SET(r->Body.ShortcutDoc.szTitle, "快捷");
+        SET(r->Body.ShortcutDoc.szUrl, "http://sc/");
+        SET(r->Body.ShortcutDoc.szIntro, "介绍");
+        r->Body.ShortcutDoc.nScKind = 1;
+      }
       r->ui16PtScPhotoID = 0xFFFF;
+      r->tmRecastSrcDate = kT2;
       SET(r->szRecastName, "名");
       ASSERT_TRUE(l.set(at, r.get()));
     }
     std::string xml = Written(who, 27);
-    for (const char* seg : {"prsn_chatrecv_urls", "prsn_chatrecv_portal", "prsn_chatrecv_shortcut"})
+    for (const char* seg : {"prsn_chatrecv_urls", "prsn_chatrecv_portal", "prsn_chatrecv_shortcut"}) {
       EXPECT_TRUE(Has(xml, std::string("<qelo:") + seg + " url_num=\"3\">")) << seg;
-    auto rows = [&](const char* seg) {
       std::vector<std::string> names;
       for (plat::XmlNode n = Seg(seg).FirstChild(); n; n = n.NextSibling()) names.emplace_back(n.NodeName());
-      return names;
-    };
-    EXPECT_EQ(rows("prsn_chatrecv_urls"), std::vector<std::string>{"qelo:url"});
-    EXPECT_EQ(rows("prsn_chatrecv_portal"), std::vector<std::string>{"qelo:msgrow"});
-    EXPECT_EQ(rows("prsn_chatrecv_shortcut"), std::vector<std::string>{"qelo:msgrow"});
-    plat::XmlNode url = Seg("prsn_chatrecv_urls").FirstChild();
-    EXPECT_TRUE(url.HasAttribute("recast-photoid"));
-    EXPECT_FALSE(url.HasAttribute("recast-srcdate"));
-    EXPECT_FALSE(url.HasAttribute("srvcls"));
-    plat::XmlNode portal = Seg("prsn_chatrecv_portal").FirstChild();
-    EXPECT_EQ(*portal.Attribute("name"), B64("标题"));
-    EXPECT_EQ(*portal.Attribute("recast-ptsc-photoid"), "65535");
-    EXPECT_EQ(*portal.Attribute("recast-name"), B64("名"));
-    EXPECT_EQ(*Seg("prsn_chatrecv_shortcut").FirstChild().Attribute("shortcut-type"), "0");
-    // Read back: the written own address row names no contact, and the
-    // portal and shortcut parts hold no url rows.
+      EXPECT_EQ(names, std::vector<std::string>{"qelo:url"}) << seg;
+      EXPECT_EQ(*Seg(seg).FirstChild().Attribute("zvid"), std::to_string(1000 + peer)) << seg;
+    }
+
     l.clear();
     cast.ReadPrsnSegment(who, Cast(), 27);
-    ASSERT_EQ(l.count(), who < 0 ? 0 : 1);
-    if (who >= 0) {
-      Rec r = l.Item(0);
-      EXPECT_EQ(r->tmRecastSrcDate, zv::kPrsnDefaultTime);
-      EXPECT_EQ(r->ui16PtScPhotoID, 0xFFFF);
-      EXPECT_STREQ(r->szRecastName, "名");
+    ASSERT_EQ(l.count(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+      Rec r = l.Item(i);
+      EXPECT_EQ(r->tmMsgDtTm, kT1 + (i == 0 ? 0 : i + 3)) << i;
+      EXPECT_EQ(r->ui64ZVID, uint64_t(1000 + peer)) << i;
+      EXPECT_EQ(r->ui16PtScPhotoID, 0xFFFF) << i;
+      EXPECT_EQ(r->tmRecastSrcDate, kT2) << i;
+      EXPECT_STREQ(r->szRecastName, "名") << i;
     }
+    Rec text = l.Item(0), portal = l.Item(1), shortcut = l.Item(2);
+    EXPECT_EQ(text->nBodyKind, 0);
+    EXPECT_STREQ(text->Body.Text.szTitle, "标题");
+    EXPECT_STREQ(text->Body.Text.szUrl, "http://x/");
+    EXPECT_STREQ(text->Body.Text.szTag, "tag");
+    EXPECT_EQ(portal->nBodyKind, 4);
+    EXPECT_STREQ(portal->Body.PortalDoc.szName, "门户");
+    EXPECT_STREQ(portal->Body.PortalDoc.szUrl, "http://portal/");
+    EXPECT_STREQ(portal->Body.PortalDoc.szDesc, "描述");
+    EXPECT_EQ(portal->Body.PortalDoc.nPortalType, 2);
+    EXPECT_EQ(portal->Body.PortalDoc.nInterval, 45);
+    EXPECT_EQ(shortcut->nBodyKind, 5);
+    EXPECT_STREQ(shortcut->Body.ShortcutDoc.szTitle, "快捷");
+    EXPECT_STREQ(shortcut->Body.ShortcutDoc.szUrl, "http://sc/");
+    EXPECT_STREQ(shortcut->Body.ShortcutDoc.szIntro, "介绍");
+    EXPECT_EQ(shortcut->Body.ShortcutDoc.nScKind, 1);
     l.clear();
   }
 }
 
-TEST_F(PrsnSegmentsTest, ChatPartsAreReadOnlyBehindAFilledAddressPart) {
+// An empty address part holds no rows; the parts after it are read.
+TEST_F(PrsnSegmentsTest, ChatPartsAreReadWhateverTheAddressPartHolds) {
   const std::string peer = " srvcls=\"1\" zvid=\"1000\"";
   const std::string url = "<qelo:url" + peer + " title=\"" + B64("t") + "\">" + B64("http://u/") + "</qelo:url>";
   const std::string parts = "<qelo:prsn_chatsend_portal>" + url + "</qelo:prsn_chatsend_portal><qelo:prsn_chatsend_shortcut>" +
@@ -384,7 +410,8 @@ TEST_F(PrsnSegmentsTest, ChatPartsAreReadOnlyBehindAFilledAddressPart) {
     std::string urls;
     std::vector<int32_t> bodies;
   } cases[] = {
-      {"<qelo:prsn_chatsend_urls/>", {}},
+      {"<qelo:prsn_chatsend_urls/>", {4, 5}},
+      {"", {4, 5}},
       {"<qelo:prsn_chatsend_urls>" + url + "</qelo:prsn_chatsend_urls>", {0, 4, 5}},
   };
   for (const Case& c : cases)
@@ -395,8 +422,8 @@ TEST_F(PrsnSegmentsTest, ChatPartsAreReadOnlyBehindAFilledAddressPart) {
       for (int32_t i = 0; i < l.count(); ++i) bodies.push_back(l.Item(i)->nBodyKind);
       std::sort(bodies.begin(), bodies.end());
       EXPECT_EQ(bodies, c.bodies) << c.urls << " " << who;
-      if (bodies.size() == 3) {
-        for (int32_t i = 0; i < 3; ++i) {
+      if (!bodies.empty()) {
+        for (int32_t i = 0; i < l.count(); ++i) {
           Rec r = l.Item(i);
           if (r->nBodyKind == 4) {
             EXPECT_STREQ(r->Body.PortalDoc.szName, "t");
@@ -421,11 +448,11 @@ TEST_F(PrsnSegmentsTest, PortalRowsReadWithDefaults) {
   struct Case {
     int32_t kind;
     const char* element;
-    int32_t firstIndex, secondIndex;  // only the own portals keep it
   } cases[] = {
-      {13, "prsn_own_portal", -1, 6},
-      {16, "prsn_recomm_portal", 0, 0},
-      {21, "prsn_recentadd_portal", 0, 0},
+      {13, "prsn_own_portal"},
+      {16, "prsn_recomm_portal"},
+      {21, "prsn_recentadd_portal"},
+      {26, "prsn_openlink_portal"},
   };
   for (const Case& c : cases)
     for (int32_t who : {-1, 0}) {
@@ -434,12 +461,14 @@ TEST_F(PrsnSegmentsTest, PortalRowsReadWithDefaults) {
       ListOf l = List(c.kind, who);
       ASSERT_EQ(l.count(), 2) << e;
       Rec a = l.Item(0), b = l.Item(1);
-      EXPECT_EQ(a->Body.PortalDoc.nPortalResIndex, c.firstIndex) << e << who;
-      EXPECT_EQ(b->Body.PortalDoc.nPortalResIndex, c.secondIndex) << e << who;
+      // Every list keeps the row's index, -1 without one.
+      EXPECT_EQ(a->Body.PortalDoc.nPortalResIndex, -1) << e << who;
+      EXPECT_EQ(b->Body.PortalDoc.nPortalResIndex, 6) << e << who;
       EXPECT_EQ(a->Body.PortalDoc.nInterval, 10);
       EXPECT_EQ(b->Body.PortalDoc.nInterval, 20);
       EXPECT_EQ(a->Body.PortalDoc.nPortalType, -1);
       EXPECT_STREQ(a->szName, "门户");  // the add keeps it as the sender name
+      EXPECT_STREQ(a->Body.PortalDoc.szName, "门户");
       EXPECT_STREQ(a->Body.PortalDoc.szDesc, "说明");
       EXPECT_STREQ(a->Body.PortalDoc.szUrl, "");
       EXPECT_STREQ(b->Body.PortalDoc.szUrl, "正文");
@@ -449,13 +478,11 @@ TEST_F(PrsnSegmentsTest, PortalRowsReadWithDefaults) {
       EXPECT_EQ(a->nBodyKind, 4);
       l.clear();
     }
-  // Without a date the list's update time is the default; 26 reads nothing.
+  // Without a date the list's update time is the default.
   ReadSeg(-1, 16, "<qelo:prsn_recomm_portal/>");
   int32_t t = 0;
   IActEnv_GetMyRecommPortalUpdDt(&t);
   EXPECT_EQ(t, zv::kPrsnDefaultTime);
-  ReadSeg(-1, 26, "<qelo:prsn_openlink_portal><qelo:msgrow/></qelo:prsn_openlink_portal>");
-  EXPECT_EQ(IActEnv_GetMyOpenLinkPortalCount(), 0);
 }
 
 TEST_F(PrsnSegmentsTest, PortalRowsRoundTripInTheFieldsBothSidesCarry) {
@@ -484,25 +511,44 @@ TEST_F(PrsnSegmentsTest, PortalRowsRoundTripInTheFieldsBothSidesCarry) {
     EXPECT_STREQ(g.szPhotoUrl, p.szPhotoUrl);
     EXPECT_STREQ(g.szUrl, p.szUrl);
     EXPECT_EQ(g.nInterval, 45);
-    // The portal name comes back as the sender name only.
+    // The portal name comes back as the portal's and the sender's.
     EXPECT_STREQ(got->szName, "head");
-    EXPECT_STREQ(g.szName, "");
+    EXPECT_STREQ(g.szName, "head");
     EXPECT_EQ(got->tmMsgDtTm, kT1);
     int32_t t = 0;
     who < 0 ? IActEnv_GetMyOwnPortalUpdDt(&t) : ILink_GetLinkOwnPortalUpdDt(who, &t);
     EXPECT_EQ(t, kT2);
     l.clear();
   }
-  // The recommended portals carry the re-share attributes, 26 is written,
-  // an empty list writes only the date.
+  // The recommended portals carry the re-share attributes and their index
+  // both ways, the open-link portals come back too, an empty list writes
+  // only the date.
   ASSERT_TRUE(IActEnv_AddMyRecommPortal(0, "r", kT1));
   Rec r = List(16, -1).Item(0);
   r->ui16PtScPhotoID = 0xFFFF;
+  r->Body.PortalDoc.nPortalResIndex = 7;
+  SET(r->szRecastComment, "评论");
+  SET(r->szProvider, "prov");
+  r->clCommentBkgd = 0x445566;
   ASSERT_TRUE(List(16, -1).set(0, r.get()));
   EXPECT_TRUE(Has(Written(-1, 16), "recast-ptsc-photoid=\"65535\""));
   EXPECT_FALSE(Has(Written(-1, 13), "recast-"));
+  RoundTrip(-1, 16);
+  ASSERT_EQ(List(16, -1).count(), 1);
+  Rec back = List(16, -1).Item(0);
+  EXPECT_EQ(back->Body.PortalDoc.nPortalResIndex, 7);
+  EXPECT_EQ(back->ui16PtScPhotoID, 0xFFFF);
+  EXPECT_STREQ(back->szRecastComment, "评论");
+  EXPECT_STREQ(back->szProvider, "prov");
+  EXPECT_EQ(back->clCommentBkgd, 0x445566);
   ASSERT_TRUE(IActEnv_AddMyOpenLinkPortal(0, "o", kT1));
+  Rec open = List(26, -1).Item(0);
+  SET(open->Body.PortalDoc.szName, "开放");
+  ASSERT_TRUE(List(26, -1).set(0, open.get()));
   EXPECT_TRUE(Has(Written(-1, 26), "\"><qelo:msgrow index=\"0\" name="));
+  RoundTrip(-1, 26);
+  ASSERT_EQ(List(26, -1).count(), 1);
+  EXPECT_STREQ(List(26, -1).Item(0)->Body.PortalDoc.szName, "开放");
   std::string empty = Written(-1, 21);
   EXPECT_TRUE(Has(empty, "<qelo:prsn_recentadd_portal date=\"")) << empty;
   EXPECT_FALSE(Has(empty, "msgrow"));
@@ -722,22 +768,79 @@ TEST_F(PrsnSegmentsTest, ShortcutListReaderGivesTheNicknameToTheAdd) {
   }
 }
 
+// The video shortcuts in the shortcut row form, the open links in url
+// rows: every field they keep comes back, with the list's update time.
+TEST_F(PrsnSegmentsTest, VideoShortcutsAndOpenLinksRoundTrip) {
+  for (int32_t who : {-1, 0})
+    for (int32_t kind : {18, 23, 24, 25}) {
+      SCOPED_TRACE(std::to_string(who) + " " + std::to_string(kind));
+      ListOf l = List(kind, who);
+      bool added = false;
+      switch (kind) {
+        case 18: added = who < 0 ? IActEnv_AddMyRecommScVideo(2, "v", kT1) : ILink_AddLinkRecommScVideo(who, 2, "v", kT1); break;
+        case 23:
+          added = who < 0 ? IActEnv_AddMyRecentAddOrVisitScVideo(2, "v", kT1)
+                          : ILink_AddLinkRecentAddOrVisitScVideo(who, 2, "v", kT1);
+          break;
+        case 24: added = who < 0 ? IActEnv_AddMyOpenLink(0, "o", kT1) : ILink_AddLinkOpenLink(who, 0, "o", kT1); break;
+        default:
+          added = who < 0 ? IActEnv_AddMyOpenLinkPrsnCast(0, "o", kT1) : ILink_AddLinkOpenLinkPrsnCast(who, 0, "o", kT1);
+      }
+      ASSERT_TRUE(added);
+      Rec r = l.Item(0);
+      bool video = kind == 18 || kind == 23;
+      if (video) {
+        FillShortcut(r.get(), 1);
+        r->Body.ShortcutDoc.nScResIndex = 2;  // a contact's add drops it
+      } else {
+        SET(r->Body.Text.szTitle, "链接");
+        SET(r->Body.Text.szUrl, "http://open.example/?a=1&b=2");
+        SET(r->Body.Text.szTag, "标签");
+      }
+      ASSERT_TRUE(l.set(0, r.get()));
+      switch (kind) {
+        case 18: who < 0 ? IActEnv_SetMyRecommScVideoUpdDt(kT2) : ILink_SetLinkRecommScVideoUpdDt(who, kT2); break;
+        case 23:
+          who < 0 ? IActEnv_SetMyRecentAddOrVisitScVideoUpdDt(kT2) : ILink_SetLinkRecentAddOrVisitScVideoUpdDt(who, kT2);
+          break;
+        case 24: who < 0 ? IActEnv_SetMyOpenLinkUpdDt(kT2) : ILink_SetLinkOpenLinkUpdDt(who, kT2); break;
+        default: who < 0 ? IActEnv_SetMyOpenLinkPrsnCastUpdDt(kT2) : ILink_SetLinkOpenLinkPrsnCastUpdDt(who, kT2);
+      }
+      RoundTrip(who, kind);
+      ASSERT_EQ(l.count(), 1);
+      Rec got = l.Item(0);
+      EXPECT_EQ(got->tmMsgDtTm, kT1);
+      if (video) {
+        const ShareMsgBodyShortcutDoc& g = got->Body.ShortcutDoc;
+        EXPECT_EQ(g.nScResIndex, 2);
+        EXPECT_EQ(g.nScKind, 1);
+        EXPECT_STREQ(g.szTitle, "快捷方式");
+        EXPECT_STREQ(g.szUrl, "http://sc.example/?a=1&b=2");
+        EXPECT_STREQ(g.Kind.Video.szDirector, "导演");
+        EXPECT_EQ(g.Kind.Video.nReleaseYear, 1920);
+        EXPECT_STREQ(got->szRecastName, "作者");
+      } else {
+        EXPECT_STREQ(got->Body.Text.szTitle, "链接");
+        EXPECT_STREQ(got->Body.Text.szUrl, "http://open.example/?a=1&b=2");
+        EXPECT_STREQ(got->Body.Text.szTag, "标签");
+      }
+      int32_t t = 0;
+      switch (kind) {
+        case 18: who < 0 ? IActEnv_GetMyRecommScVideoUpdDt(&t) : ILink_GetLinkRecommScVideoUpdDt(who, &t); break;
+        case 23:
+          who < 0 ? IActEnv_GetMyRecentAddOrVisitScVideoUpdDt(&t) : ILink_GetLinkRecentAddOrVisitScVideoUpdDt(who, &t);
+          break;
+        case 24: who < 0 ? IActEnv_GetMyOpenLinkUpdDt(&t) : ILink_GetLinkOpenLinkUpdDt(who, &t); break;
+        default: who < 0 ? IActEnv_GetMyOpenLinkPrsnCastUpdDt(&t) : ILink_GetLinkOpenLinkPrsnCastUpdDt(who, &t);
+      }
+      EXPECT_EQ(t, kT2);
+      l.clear();
+    }
+}
+
 TEST_F(PrsnSegmentsTest, KindsWithoutRowsReadNothingAndWriteTheBareElement) {
-  struct Case {
-    int32_t kind;
-    const char* element;
-  } cases[] = {{10, "prsn_headphoto"},        {18, "prsn_recomm_scvideo"}, {23, "prsn_recent_scvideo"},
-               {24, "prsn_openlink"},         {25, "prsn_openlink_prsncast"}};
-  ASSERT_TRUE(IActEnv_AddMyOpenLink(0, "o", kT1));
-  ASSERT_TRUE(IActEnv_AddMyRecommScVideo(0, "v", kT1));
-  for (const Case& c : cases) {
-    std::string e = c.element;
-    EXPECT_TRUE(Has(Written(-1, c.kind), "<qelo:" + e + "/>")) << e;
-    ReadSeg(-1, c.kind, "<qelo:" + e + "><qelo:url/><qelo:msgrow/></qelo:" + e + ">");
-  }
-  EXPECT_EQ(IActEnv_GetMyOpenLinkCount(), 1);
-  EXPECT_EQ(IActEnv_GetMyRecommScVideoCount(), 1);
-  EXPECT_EQ(IActEnv_GetMyOpenLinkPrsnCastCount(), 0);
+  EXPECT_TRUE(Has(Written(-1, 10), "<qelo:prsn_headphoto/>"));
+  ReadSeg(-1, 10, "<qelo:prsn_headphoto><qelo:url/><qelo:msgrow/></qelo:prsn_headphoto>");
   for (int32_t kind : {11, 12, 14, 15, 19, 20}) EXPECT_EQ(Written(-1, kind).find("prsn_"), std::string::npos);
 }
 

@@ -1,7 +1,7 @@
 // Shortcut segments: the recommended and recently visited shortcuts (50,
-// 51) with the kind bodies and the re-share fields of their rows, and the
-// shortcut part of the chat lists (27, 28). The short-video segments (18,
-// 23) stay empty.
+// 51) and the recommended and recent video shortcuts (18, 23), all in one
+// row form with the kind bodies and the re-share fields, and the shortcut
+// part of the chat lists (27, 28).
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -93,6 +93,18 @@ struct TZvShortcutList {
 #define ZV_SC_LIST(K) {ZV_PRSN_LIST_OPS(K), &IActEnv_AddMy##K, &ILink_AddLink##K}
 const TZvShortcutList kRecommShortcuts = ZV_SC_LIST(RecommShortcut);
 const TZvShortcutList kRecentShortcuts = ZV_SC_LIST(RecentVisitShortcut);
+const TZvShortcutList kRecommVideos = ZV_SC_LIST(RecommScVideo);
+const TZvShortcutList kRecentVideos = ZV_SC_LIST(RecentAddOrVisitScVideo);
+
+const TZvShortcutList* ShortcutList(int32_t kind) {
+  switch (kind) {
+    case 18: return &kRecommVideos;
+    case 23: return &kRecentVideos;
+    case 50: return &kRecommShortcuts;
+    case 51: return &kRecentShortcuts;
+    default: return nullptr;
+  }
+}
 
 using ReadBody = void (IZvPresenceCast::*)(XmlNode, ShareMsgRecord*);
 using WriteBody = void (IZvPresenceCast::*)(XmlNode, const ShareMsgRecord*);
@@ -125,16 +137,15 @@ std::string Nickname(int32_t index) {
   return std::string(chunk->Nickname, strnlen(chunk->Nickname, 12));
 }
 
-const std::vector<TZvRowField>& ChatShortcutFields() {
-  static const auto f = PickFields(
-      {kShortcut, kRecastFields},
-      {"index", "name", "date", "shortcut-type", "photourl-md5", "photourl", "type", "intro", "recast-comment",
-       "comment-pagemode", "comment-bkgdcolor", "comment-bkgdindex", "comment-frgdindex", "comment-cloudindex",
-       "recast-provider", "recast-ptsc-url", "recast-headphoto-url", "recast-headphoto-urlmd5",
-       "recast-ptsc-photoid", "recast-name", "recast-remark", "recast-type", "recast-srvcls", "recast-zvid",
-       "recast-photoid"});
+// The shortcut part of a chat row beside its title and text.
+// A row without a kind keeps the insert's: none.
+constexpr TZvRowField kChatKind[] = {Int("shortcut-type", ZV_SC_AT(nScKind), -1)};
+const std::vector<TZvRowField>& ChatShortcutBody() {
+  static const auto f =
+      PickFields({kChatKind, kShortcut}, {"index", "shortcut-type", "photourl-md5", "photourl", "type", "intro"});
   return f;
 }
+constexpr TZvRowField kChatTitle = ZV_SC_TEXT("title", szTitle);
 
 }  // namespace
 
@@ -179,6 +190,8 @@ void ReadShortcutRows(IZvPresenceCast& cast, const TZvShortcutList& l, int32_t i
     std::memset(rec.get(), 0, sizeof(ShareMsgRecord));
     if (!list.Get(item, rec.get())) return true;
     rec->tmMsgDtTm = scratch->tmMsgDtTm;
+    // The index written comes back, also where a contact's add drops it.
+    rec->Body.ShortcutDoc.nScResIndex = s.nScResIndex;
     std::memcpy(rec->Body.ShortcutDoc.szTitle, s.szTitle, sizeof s.szTitle);
     ReadFields(row, type, rec.get());
     if (const TZvKindBody* body = KindBody(rec->Body.ShortcutDoc.nScKind)) (cast.*body->read)(row, rec.get());
@@ -226,21 +239,17 @@ void IZvPresenceCast::WriteRecentVisitShortcutList(int32_t index, XmlNode segmen
 }
 
 void IZvPresenceCast::ReadShortcutSegment(int32_t index, XmlNode segment, int32_t kind) {
-  switch (kind) {
-    case 27:
-    case 28: ReadChatRows(index, segment, kind, kShareBodyShortcutDoc); break;
-    case 50: ReadRecommShortcutList(index, segment); break;
-    case 51: ReadRecentVisitShortcutList(index, segment); break;
-    default: break;  // 18 and 23 keep no rows
+  if (kind == 27 || kind == 28) {
+    ReadChatRows(index, segment, kind, kShareBodyShortcutDoc, ChatShortcutBody());
+  } else if (const TZvShortcutList* l = ShortcutList(kind)) {
+    ReadShortcutRows(*this, *l, index, segment);
   }
 }
 
 void IZvPresenceCast::WriteShortcutSegment(int32_t index, XmlNode segment, int32_t kind) {
-  switch (kind) {
-    case 27:
-    case 28: WriteChatRows(index, segment, kind, kShareBodyShortcutDoc, "msgrow", ChatShortcutFields(), kShortcutText); break;
-    case 50: WriteRecommShortcutList(index, segment); break;
-    case 51: WriteRecentVisitShortcutList(index, segment); break;
-    default: break;
+  if (kind == 27 || kind == 28) {
+    WriteChatRows(index, segment, kind, kShareBodyShortcutDoc, kChatTitle, ChatShortcutBody(), kShortcutText);
+  } else if (const TZvShortcutList* l = ShortcutList(kind)) {
+    WriteShortcutRows(*this, *l, index, segment);
   }
 }

@@ -136,6 +136,8 @@ void FillSignInReply(const uint8_t*, const THelRecvEntry&, uint8_t* data) {
   if (data[108] != 0 && PkgU16(data, 106) == 98) PkgPutU16(data, 106, 0);
 }
 void StoreSignInReply(const uint8_t* p) {
+  // A refusal carries no session: the words of the live one stay.
+  if (p[308] == 0) return;
   if (TZvDevice* d = zv::Device()) {
     d->ui32DeviceWord1 = PkgU32(p, 348);
     d->ui32DeviceWord2 = PkgU32(p, 352);

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "common/wirecodes.h"
 #include "corehub/api/actenv_exports.h"
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/serverpkgs.h"
 #include "corehub/protocol/serverpkgs_fixture.h"
+#include "corehub/protocol/signinstate.h"
 
 namespace {
 
@@ -187,8 +189,12 @@ TEST_F(PackerTest, EveryRequestFillsItsTabledBytesAndItsWireCarriesThemUnderItsP
     size_t plainSize = PlainSize(e.ui16SizeClass);
     ExpectImage(p, Expected(c, plainSize, 4001), 32, std::to_string(c.code));
     EXPECT_NE(std::vector<uint8_t>(p, p + 32), std::vector<uint8_t>(32, 0));
-    // A fresh number stays the device's; the others leave it alone.
-    EXPECT_EQ(Device().nSessionNo, uint32_t(c.session == Session::Fresh ? kFresh : kSession));
+    // A fresh number stays the device's; the others leave it alone. The
+    // sign-in over the live session keeps its number aside.
+    bool overLive = c.code == 600101;
+    EXPECT_EQ(Device().nSessionNo, uint32_t(c.session == Session::Fresh && !overLive ? kFresh : kSession));
+    EXPECT_EQ(zv::PendingSignInSession(), overLive ? kFresh : 0);
+    zv::SetPendingSignInSession(0);
 
     // On the wire: the sub-header and body decrypt to the same bytes.
     std::vector<uint8_t> plainCopy(p, p + plainSize);
@@ -212,6 +218,14 @@ TEST_F(PackerTest, EveryRequestFillsItsTabledBytesAndItsWireCarriesThemUnderItsP
     CVcoHello::FreeSendPlainPackage(e, e.ui16SizeClass);
     CVcoHello::FreeSendWirePackage(e, e.ui16SizeClass);
   }
+  // Without a live session the sign-in's number is the device's at once.
+  zv::SetServerSignInFlag(0);
+  SetDeviceSession(kSession);
+  THelSendEntry e;
+  ASSERT_TRUE(Pack(zvsrvno::C2S_LoginMasterAct_FromLocVco, e, m_data));
+  EXPECT_EQ(Device().nSessionNo, uint32_t(kFresh));
+  EXPECT_EQ(zv::PendingSignInSession(), 0);
+  CVcoHello::FreeSendPlainPackage(e, e.ui16SizeClass);
   EXPECT_EQ(Used(18) + Used(19) + Used(20) + Used(21) + Used(14) + Used(15) + Used(16) + Used(17), 0u);
 }
 

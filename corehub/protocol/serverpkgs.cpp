@@ -6,6 +6,7 @@
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/pkghead.h"
+#include "corehub/protocol/signinstate.h"
 #include "corehub/protocol/udptables.h"
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/coreenv.h"
@@ -114,7 +115,14 @@ int32_t PackServerRequest(const TZvRequestRow& row, const uint8_t* data, THelSen
     PkgPutU64(p, 116, zvid);
     PkgPutU32(p, 124, PkgU32(p, 80));
   }
-  if (row.session == EZvHeadSession::Fresh && d) d->nSessionNo = fresh;
+  if (row.session == EZvHeadSession::Fresh && d) {
+    // A sign-in over a live session leaves that session its number until
+    // the server accepts the new one.
+    bool live = row.ui32WireCode == zvwire::C2S_LoginMasterAct && zv::ServerSignInFlag() != 0 && d->nSessionNo != 0 &&
+                !(d->nSessionNo >= -100000 && d->nSessionNo <= -1);
+    if (live) zv::SetPendingSignInSession(fresh);
+    else d->nSessionNo = fresh;
+  }
   return 1;
 }
 

@@ -299,6 +299,15 @@ TEST_F(ReplyTest, RefusedSignInRepliesChangeNothing) {
     EXPECT_EQ(d.nSeedWord1, before.nSeedWord1) << c.what;
     EXPECT_EQ(m_hello->HelloQueueCount(), 0u) << c.what;
   }
+  // A well-formed refusal reaches the linker and leaves the live session's
+  // words and key as they were.
+  Unpack(s.U8(308, 0).Wire(kSessionValue), kSessionValue);
+  EXPECT_EQ(Received().size(), 1u);
+  SysDeviceRecord d = Device();
+  EXPECT_EQ(d.nSessionValue, before.nSessionValue);
+  EXPECT_EQ(d.aui32DeviceWord[0], before.aui32DeviceWord[0]);
+  EXPECT_EQ(d.nSeedWord1, before.nSeedWord1);
+  TakeReadyEntries();
   EXPECT_TRUE(NewLogLines().empty());
 }
 

@@ -12,10 +12,13 @@ namespace zv {
 namespace {
 // Written on the main thread, read by the receive thread.
 std::atomic<int32_t> g_bServerSignIn{0};
+std::atomic<int32_t> g_nPendingSignIn{0};
 }  // namespace
 
 int32_t ServerSignInFlag() { return g_bServerSignIn.load(std::memory_order_acquire); }
 void SetServerSignInFlag(int32_t bFlag) { g_bServerSignIn.store(bFlag ? 1 : 0, std::memory_order_release); }
+int32_t PendingSignInSession() { return g_nPendingSignIn.load(std::memory_order_acquire); }
+void SetPendingSignInSession(int32_t nSessionNo) { g_nPendingSignIn.store(nSessionNo, std::memory_order_release); }
 
 void SignOutReset() {
   if (g_pZvSysEnvConfig && g_pZvSysEnvConfig->pDevice) {

@@ -13,6 +13,12 @@ namespace zv {
 int32_t ServerSignInFlag();
 void SetServerSignInFlag(int32_t bFlag);
 
+// The temporary session number of a sign-in sent while the account is
+// signed in at the server (0: none). The live session keeps its own number
+// until the server accepts the new one, so that a refusal leaves it working.
+int32_t PendingSignInSession();
+void SetPendingSignInSession(int32_t nSessionNo);
+
 // The sign-out reset of the local linker and of the hello VCO: device and
 // account signed out, the account's VCOs, tray events, contacts and groups
 // gone; the service class and number stay, and so do the stores and

@@ -10,6 +10,7 @@
 #include "corehub/protocol/redowatch.h"
 #include "corehub/protocol/peerpkgs.h"
 #include "corehub/protocol/pkghead.h"
+#include "corehub/protocol/signinstate.h"
 #include "corehub/protocol/udpthreads.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/runtime/vekormem.h"
@@ -147,7 +148,13 @@ void ServerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, boo
   uint32_t code = e.ui32WireCode;
   int32_t s = static_cast<int32_t>(TZvServerHead(p, ZvRecvLength(e)).SessionNo());
   bool temporary = IsTemporarySession(d->nSessionNo);
+  // The answer to a sign-in sent over the live session names the sign-in's
+  // temporary number in its head (36 when refused, 52 when accepted).
+  int32_t pending = zv::PendingSignInSession();
+  bool answersPending = code == zvwire::S2C_LoginMasterAct_Return && pending != 0 &&
+                        (s == pending || static_cast<int32_t>(TZvServerHead(p, ZvRecvLength(e)).Word52()) == pending);
   if (((code == zvwire::S2C_LoginMasterAct_Return || code == zvwire::S2C_LoginPeerID_Return) && temporary) ||
+      answersPending ||
       code == zvwire::S2C_RegisterMasterAct_VerifyCode || code == zvwire::S2C_RegisterMasterAct_Result ||
       code == zvwire::S2C_RegisterMasterAct_Success || code == zvwire::S2C_LostPsw_VerifyCode) {
     ackWanted = false;
@@ -164,7 +171,11 @@ void ServerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, boo
   }
   if (reAck) return;
   if (IsLoginPhaseCode(code)) {
-    if (s == d->nSessionNo) {
+    if (answersPending) {
+      // The linker takes the new session's number from the reply when it
+      // accepts it; a refusal leaves the live one as it is.
+      zv::SetPendingSignInSession(0);
+    } else if (s == d->nSessionNo) {
       d->tmLastServerReply = static_cast<int32_t>(e.tmRecv);
     } else if (temporary && (code == zvwire::S2C_LoginMasterAct_Return || code == zvwire::S2C_LoginPeerID_Return ||
                              code == zvwire::S2C_RegisterMasterAct_VerifyCode)) {

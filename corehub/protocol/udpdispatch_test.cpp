@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "corehub/protocol/protocol_fixture.h"
+#include "corehub/protocol/signinstate.h"
 #include "corehub/protocol/udpthreads.h"
 #include "platform/udp.h"
 
@@ -235,6 +236,41 @@ TEST_F(DispatchTest, SignInReplyAdoptsTheServersSessionNumberWhileTheOwnIsTempor
   Dispatch();
   EXPECT_EQ(static_cast<int32_t>(Device().nSessionNo), 0x5555);
   EXPECT_EQ(g_decoded.size(), 1u);
+}
+
+// A sign-in sent over the live session: its answer is taken by the
+// temporary number it names (head 36 refused, head 52 accepted) without
+// giving the live session's number away; other numbers stay shut out, and
+// the live session's own packages keep coming meanwhile.
+TEST_F(DispatchTest, TheAnswerToASignInOverTheLiveSessionLeavesItsNumber) {
+  ScopedUnpacker u(600102, &Record);
+  ScopedUnpacker k(600103, &Record);
+  struct Case {
+    const char* name;
+    int32_t head36, head52;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"refused", -95001, -95001, true},
+      {"accepted", 0x5555, -95001, true},
+      {"another temporary number", -95002, -95002, false},
+  };
+  uint32_t seq = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_decoded.clear();
+    zv::SetPendingSignInSession(-95001);
+    RingFromServer(Server(600103, kSession, ++seq));
+    Pkg answer = Server(600102, c.head36, ++seq);
+    answer.U32(52, static_cast<uint32_t>(c.head52));
+    RingFromServer(answer);
+    Dispatch(2);
+    EXPECT_EQ(DecodedCodes(), c.taken ? (std::vector<uint32_t>{600103, 600102}) : std::vector<uint32_t>{600103});
+    EXPECT_EQ(static_cast<int32_t>(Device().nSessionNo), kSession);
+    EXPECT_EQ(zv::PendingSignInSession(), c.taken ? 0 : -95001);
+    TakeReadyEntries();
+  }
+  zv::SetPendingSignInSession(0);
 }
 
 TEST_F(DispatchTest, ServerPackagesAreAcknowledgedAndDecodedOnlyInTheirSession) {

@@ -66,6 +66,7 @@ TempInstall::TempInstall() : m_previousProgram(plat::ProgramFolder()) {
   plat::CreateFolder(m_program);
   plat::SetProgramFolder(m_program);
   CopyTemplates();
+  CopyPictureFoldersTo(m_install);
 }
 
 void TempInstall::CopyTemplates() const { CopyTemplatesTo(m_install + "Template/"); }
@@ -83,6 +84,23 @@ void CopyTemplatesTo(const std::string& target) {
       if (!plat::CopyFile(e.path().string(), target + e.path().filename().string()))
         throw std::runtime_error("cannot copy template " + e.path().string());
     }
+}
+
+void CopyPictureFoldersTo(const std::string& install) {
+  std::string list;
+  if (!plat::ReadFile(std::string(ZV_PICTURE_DIR) + "/picturefolders.txt", list)) return;
+  std::istringstream names(list);
+  for (std::string name; std::getline(names, name);) {
+    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') continue;
+    std::filesystem::path from = std::filesystem::path(ZV_PICTURE_DIR) / name, to = install + name;
+    std::error_code ec;
+    std::filesystem::create_directories(to, ec);
+    for (const auto& e : std::filesystem::directory_iterator(from, ec)) {
+      if (!e.is_regular_file()) continue;
+      if (!plat::CopyFile(e.path().string(), (to / e.path().filename()).string()))
+        throw std::runtime_error("cannot copy picture " + e.path().string());
+    }
+  }
 }
 
 TempInstall::~TempInstall() {

@@ -9,8 +9,10 @@ namespace zvtest {
 
 // A fresh install folder under the temporary folder, with a program folder
 // "program/" inside it that becomes the process's program folder for the
-// life of the object, and the repository's document templates in its
-// "Template/" folder. Removed afterwards unless ZV_KEEP_TEMP is set.
+// life of the object, the repository's document templates in its
+// "Template/" folder and the picture folders the build made (those
+// "picturefolders.txt" of the build lists; none when it made none yet).
+// Removed afterwards unless ZV_KEEP_TEMP is set.
 class TempInstall {
  public:
   TempInstall();
@@ -37,6 +39,10 @@ class TempInstall {
 // Copies the repository's document templates and the template databases
 // of the build into the folder (made when missing).
 void CopyTemplatesTo(const std::string& folder);
+
+// Copies the picture folders the build made into the install folder (with
+// a trailing '/').
+void CopyPictureFoldersTo(const std::string& install);
 
 // The folder that holds the built programs and libraries.
 std::string BinDir();

@@ -211,16 +211,35 @@ bool CShareAgent::ShareEntryValid(uint32_t node) {
   return held.ok() && ShareHeap(m_view, kMappingSize).EntryValid(node);
 }
 
+bool CShareAgent::ReceiverAlive(uint32_t node) {
+  if (m_view == nullptr) return false;
+  Held held(*this);
+  if (!held.ok()) return false;
+  ShareHeap heap(m_view, kMappingSize);
+  const uint32_t entry = heap.EntryOf(node);
+  if (entry == 0) return false;
+  const plat::WndHandle window = heap.Word(entry + 8);
+  return window != 0 && plat::IsWindow(window);
+}
+
 bool CShareAgent::PostMsg(uint32_t receiverNode, const ShareAgentMsg& message) {
-  if (m_view == nullptr || message.payload.size() > kMappingSize) return false;
+  const size_t length = message.payload.size();
+  return PostWritten(receiverNode, message.kind, length, [&](uint8_t* to) {
+    if (length != 0) std::memcpy(to, message.payload.data(), length);
+    return static_cast<uint32_t>(length);
+  });
+}
+
+bool CShareAgent::PostWritten(uint32_t receiverNode, int32_t kind, size_t capacity,
+                              const std::function<uint32_t(uint8_t*)>& write) {
+  if (m_view == nullptr || capacity > kMappingSize) return false;
   Held held(*this);
   if (!held.ok()) return false;
   ShareHeap heap(m_view, kMappingSize);
   const uint32_t entry = heap.EntryOf(receiverNode);
   if (entry == 0) return false;
   const uint32_t head = entry + kPostedQueue;
-  const uint32_t node = heap.Push(head, message.kind, reinterpret_cast<const uint8_t*>(message.payload.data()),
-                                  static_cast<uint32_t>(message.payload.size()));
+  const uint32_t node = heap.PushWritten(head, kind, static_cast<uint32_t>(capacity), write);
   if (node == 0) return false;
   const plat::WndHandle window = heap.Word(entry + 8);
   // A receiver window destroyed in a live process would take the post.

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/kernel/kobj.h"
@@ -74,9 +75,16 @@ class CShareAgent {
 
   uint32_t FindAgent(const char* name);
   bool PostMsg(uint32_t receiverNode, const ShareAgentMsg& message);
+  // Posts a message whose payload write puts straight into the receiver's
+  // queue node (room for capacity bytes), giving the length it wrote.
+  bool PostWritten(uint32_t receiverNode, int32_t kind, size_t capacity,
+                   const std::function<uint32_t(uint8_t*)>& write);
   int32_t RegisterReceiver(const char* name, CShareAgentListener* listener);
   void UnregisterReceiver(uint32_t node);
   bool ShareEntryValid(uint32_t node);
+  // Whether the record at node has a receiver window that still lives: a
+  // failed post to a record without one means the receiver went away.
+  bool ReceiverAlive(uint32_t node);
 
  private:
   void OnWindowMessage(const plat::WindowMessage& m);

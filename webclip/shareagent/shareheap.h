@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,10 @@ class ShareHeap {
   // Queues: head is the queue head's offset (entry + kPostedQueue ...).
   // Push at the front (newest); 0 when out of space.
   uint32_t Push(uint32_t head, int32_t kind, const uint8_t* payload, uint32_t length);
+  // The same with a node of room for capacity payload bytes that write
+  // fills in place, giving the length it wrote (at most capacity).
+  uint32_t PushWritten(uint32_t head, int32_t kind, uint32_t capacity,
+                       const std::function<uint32_t(uint8_t*)>& write);
   // The oldest node (0 when empty or broken) and a node's neighbour checks.
   uint32_t Oldest(uint32_t head) const;
   uint32_t Newest(uint32_t head) const;

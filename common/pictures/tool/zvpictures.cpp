@@ -1,0 +1,193 @@
+// zvpictures <folder> [<contact sheet>]: writes the picture folders an
+// install keeps beside its program folder into the folder, the list of the
+// folders it made into "picturefolders.txt" there, and a contact sheet of
+// the skin library's built-in pictures (by default "pictures/
+// builtin-pictures.png" in the folder). Every run writes the same bytes.
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+// jpeglib.h wants size_t and FILE declared before it.
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/pictures/pictures.h"
+#include "platform/files.h"
+#include "platform/paint/canvas.h"
+#include "platform/paint/picture.h"
+
+namespace pic = zv::pictures;
+
+namespace {
+
+bool EncodeJpeg(const plat::Bitmap& b, int quality, std::string& out) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buf, &size);
+  c.image_width = static_cast<JDIMENSION>(b.Width());
+  c.image_height = static_cast<JDIMENSION>(b.Height());
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, quality, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(b.Width()) * 3);
+  for (int y = 0; y < b.Height(); ++y) {
+    for (int x = 0; x < b.Width(); ++x) {
+      uint32_t p = b.Pixel(x, y);
+      row[size_t(x) * 3] = plat::RedOf(p);
+      row[size_t(x) * 3 + 1] = plat::GreenOf(p);
+      row[size_t(x) * 3 + 2] = plat::BlueOf(p);
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  out.assign(reinterpret_cast<char*>(buf), size);
+  jpeg_destroy_compress(&c);
+  free(buf);
+  return !out.empty();
+}
+
+struct PngPiece {
+  const char* name;
+  plat::Bitmap (*make)();
+};
+const PngPiece kSkinFolderPngs[] = {
+    {"BorderTp.png", pic::BorderTp},         {"BorderLf.png", pic::BorderLf},
+    {"BorderRt.png", pic::BorderRt},         {"BorderBt.png", pic::BorderBt},
+    {"CornerLfTp.png", pic::CornerLfTp},     {"CornerRtTp.png", pic::CornerRtTp},
+    {"CornerLfBt.png", pic::CornerLfBt},     {"CornerRtBt.png", pic::CornerRtBt},
+    {"MiniPortalTp.png", pic::MiniPortalTp}, {"MiniPortalMd.png", pic::MiniPortalMd},
+    {"MiniPortalBt.png", pic::MiniPortalBt}, {"HeadPhotoHot.png", pic::HeadPhotoHot},
+};
+
+// Lays pictures out in rows on a sheet, a gap between them.
+class Sheet {
+ public:
+  static constexpr int kWidth = 1400, kGap = 8;
+  void Add(plat::Bitmap b) {
+    if (m_x + b.Width() > kWidth - kGap && m_x > kGap) NewRow();
+    m_items.push_back({m_x, m_y, std::move(b)});
+    m_x += m_items.back().picture.Width() + kGap;
+    m_rowHeight = std::max(m_rowHeight, m_items.back().picture.Height());
+  }
+  void NewRow() {
+    if (m_x == kGap) return;
+    m_y += m_rowHeight + kGap * 2;
+    m_x = kGap;
+    m_rowHeight = 0;
+  }
+  bool Write(const std::string& path) {
+    NewRow();
+    plat::Bitmap sheet(kWidth, m_y + kGap);
+    sheet.Fill(plat::Rgb(150, 156, 164));
+    plat::Canvas canvas(sheet);
+    for (const Item& it : m_items) {
+      if (it.picture.Format() == plat::PixelFormat::Argb) {
+        // A checker board under pictures with alpha shows what is clear.
+        for (int y = 0; y < it.picture.Height(); ++y)
+          for (int x = 0; x < it.picture.Width(); ++x)
+            sheet.SetPixel(it.x + x, it.y + y, ((x / 4 + y / 4) % 2) ? 0xFFFFFF : plat::Rgb(204, 204, 204));
+        canvas.DrawArgb(it.x, it.y, it.picture);
+      } else {
+        canvas.Draw(it.x, it.y, it.picture);
+      }
+    }
+    return plat::WritePng(sheet, path);
+  }
+
+ private:
+  struct Item {
+    int x, y;
+    plat::Bitmap picture;
+  };
+  std::vector<Item> m_items;
+  int m_x = kGap, m_y = kGap, m_rowHeight = 0;
+};
+
+// An image list's cells side by side, in lines that fit the sheet, drawn
+// with their masks over white.
+plat::Bitmap Cells(const plat::ImageList& list) {
+  int stepX = list.Width() + 2, stepY = list.Height() + 2;
+  int perLine = std::max(1, (Sheet::kWidth - 2 * Sheet::kGap) / stepX);
+  int n = std::max(1, list.Count()), lines = (n + perLine - 1) / perLine;
+  plat::Bitmap b(std::min(n, perLine) * stepX, lines * stepY);
+  b.Fill(0xFFFFFF);
+  plat::Canvas canvas(b);
+  for (int i = 0; i < list.Count(); ++i) list.Draw(canvas, i % perLine * stepX, i / perLine * stepY, i);
+  return b;
+}
+
+// The built-in pictures, a row a group.
+void AddBuiltIns(Sheet& s) {
+  int group = 0;
+  for (const pic::BuiltIn& b : pic::BuiltIns()) {
+    if (b.group != group) s.NewRow();
+    group = b.group;
+    s.Add(b.picture ? b.picture() : Cells(b.list()));
+  }
+  s.NewRow();
+}
+
+bool Write(const std::string& path, const std::string& data) {
+  if (plat::WriteFile(path, data)) return true;
+  std::fprintf(stderr, "zvpictures: cannot write %s\n", path.c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: zvpictures <folder> [<contact sheet>]\n");
+    return 2;
+  }
+  std::string root = argv[1];
+  if (root.back() != '/') root.push_back('/');
+  std::string sheetPath = argc > 2 ? std::string(argv[2]) : root + "pictures/builtin-pictures.png";
+  std::vector<std::string> folders;
+  bool ok = true;
+  Sheet sheet;
+  AddBuiltIns(sheet);
+
+  // "GlobalSkin": the skins and the pieces of the shadow windows.
+  const std::string skin = root + "GlobalSkin/";
+  ok = plat::CreateFolders(skin) && ok;
+  folders.push_back("GlobalSkin");
+  for (int i = 0; i < pic::kSkinCount && ok; ++i) {
+    plat::Bitmap b = pic::Skin(i);
+    std::string jpeg;
+    ok = EncodeJpeg(b, 90, jpeg) && Write(skin + pic::kSkinNames[i], jpeg);
+    plat::Bitmap thumb(128, 96);
+    plat::StretchHalftone(thumb, 0, 0, 128, 96, b, 0, 0, b.Width(), b.Height());
+    sheet.Add(std::move(thumb));
+  }
+  sheet.NewRow();
+  for (const PngPiece& p : kSkinFolderPngs) {
+    if (!ok) break;
+    plat::Bitmap b = p.make();
+    ok = plat::WritePng(b, skin + p.name);
+    if (!ok) std::fprintf(stderr, "zvpictures: cannot write %s%s\n", skin.c_str(), p.name);
+    sheet.Add(std::move(b));
+  }
+
+  std::string list;
+  for (const std::string& f : folders) list += f + "\n";
+  ok = ok && Write(root + "picturefolders.txt", list);
+  std::string sheetFolder = sheetPath.substr(0, sheetPath.rfind('/') + 1);
+  if (ok && !sheetFolder.empty()) plat::CreateFolders(sheetFolder);
+  if (ok && !sheet.Write(sheetPath)) {
+    std::fprintf(stderr, "zvpictures: cannot write %s\n", sheetPath.c_str());
+    ok = false;
+  }
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,194 @@
+#include "webclip/shareagent/clipsend.h"
+
+#include <cstring>
+
+#include "webclip/shareagent/shareheap.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace shareagent {
+
+namespace {
+
+inline bool Cont(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+inline void Put(uint8_t*& out, uint32_t unit) {
+  const uint16_t u = static_cast<uint16_t>(unit);
+  std::memcpy(out, &u, 2);
+  out += 2;
+}
+
+// One sequence at p that is not ASCII: its code point, or U+FFFD with one
+// byte taken for anything ill-formed (overlong, surrogate, cut, too large).
+uint32_t DecodeOne(const unsigned char* p, const unsigned char* end, size_t& used) {
+  const unsigned char c = p[0];
+  used = 1;
+  const size_t left = static_cast<size_t>(end - p);
+  if (c >= 0xC2 && c <= 0xDF) {
+    if (left < 2 || !Cont(p[1])) return 0xFFFD;
+    used = 2;
+    return (c & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+  }
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (left < 3 || !Cont(p[1]) || !Cont(p[2])) return 0xFFFD;
+    const uint32_t cp = (c & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+    if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+    used = 3;
+    return cp;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (left < 4 || !Cont(p[1]) || !Cont(p[2]) || !Cont(p[3])) return 0xFFFD;
+    const uint32_t cp = (c & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+    if (cp < 0x10000 || cp > 0x10FFFF) return 0xFFFD;
+    used = 4;
+    return cp;
+  }
+  return 0xFFFD;
+}
+
+void PutI32(uint8_t* to, uint32_t v) { std::memcpy(to, &v, 4); }
+
+
+}  // namespace
+
+// Pages are mostly ASCII: it is widened 32 (near the end 16) bytes at a
+// time; where a block is not all ASCII the wide store still goes out but
+// only its ASCII front is kept, and the rest is decoded one sequence at a
+// time up to the next ASCII byte. Stores never pass 2 bytes an input byte.
+size_t WidenUtf8(const char* utf8, size_t bytes, uint8_t* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  const unsigned char* const end = p + bytes;
+  uint8_t* const start = out;
+  while (p < end) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    if (end - p >= 32) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(a, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(a, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_unpacklo_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_unpackhi_epi8(b, zero));
+      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(a)) |
+                            static_cast<unsigned>(_mm_movemask_epi8(b)) << 16;
+      const unsigned ascii = high == 0 ? 32u : static_cast<unsigned>(__builtin_ctz(high));
+      p += ascii;
+      out += 2 * ascii;
+      if (ascii == 32) continue;
+    } else if (end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(v, zero));
+      const unsigned ascii = high == 0 ? 16u : static_cast<unsigned>(__builtin_ctz(high));
+      p += ascii;
+      out += 2 * ascii;
+      if (ascii == 16) continue;
+    }
+    if (p == end) break;
+#endif
+    do {
+      const unsigned char c = *p;
+      if (c < 0x80) {
+        Put(out, c);
+        ++p;
+        continue;
+      }
+      // Chinese text is three-byte sequences.
+      if ((c & 0xF0) == 0xE0 && end - p >= 3 && Cont(p[1]) && Cont(p[2])) {
+        const uint32_t cp = (c & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+        if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+          Put(out, cp);
+          p += 3;
+          continue;
+        }
+      }
+      size_t used;
+      uint32_t cp = DecodeOne(p, end, used);
+      p += used;
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        Put(out, 0xD800 + (cp >> 10));
+        Put(out, 0xDC00 + (cp & 0x3FF));
+      } else {
+        Put(out, cp);
+      }
+    } while (p < end && (*p >= 0x80 || end - p < 16));
+  }
+  return static_cast<size_t>(out - start) / 2;
+}
+
+void AddText(ShareAgentMsg& message, std::u16string_view text) {
+  message.AddValue({4, text.data(), 0, static_cast<int32_t>(text.size())});
+}
+
+void AddUtf8Text(ShareAgentMsg& message, const char* utf8, size_t bytes) {
+  std::string& out = message.payload;
+  const size_t at = out.size();
+  out.resize(at + 5 + 2 * bytes);
+  auto* to = reinterpret_cast<uint8_t*>(out.data() + at);
+  to[0] = 4;
+  const size_t units = WidenUtf8(utf8, bytes, to + 5);
+  PutI32(to + 1, static_cast<uint32_t>(units));
+  out.resize(at + 5 + 2 * units);
+}
+
+uint64_t ClipTexts::Capacity() const {
+  uint64_t n = 0;
+  for (const Text& t : m_texts) n += 5 + 2 * static_cast<uint64_t>(t.count);
+  return n;
+}
+
+bool ClipTexts::Exact() const {
+  for (const Text& t : m_texts)
+    if (t.utf8) return false;
+  return true;
+}
+
+uint32_t ClipTexts::WriteTo(uint8_t* to) const {
+  uint8_t* const start = to;
+  for (const Text& t : m_texts) {
+    to[0] = 4;
+    size_t units = t.count;
+    if (t.utf8) {
+      units = WidenUtf8(static_cast<const char*>(t.data), t.count, to + 5);
+    } else if (units != 0) {
+      std::memcpy(to + 5, t.data, 2 * units);
+    }
+    PutI32(to + 1, static_cast<uint32_t>(units));
+    to += 5 + 2 * units;
+  }
+  return static_cast<uint32_t>(to - start);
+}
+
+ShareAgentMsg ClipTexts::Message() const {
+  ShareAgentMsg m;
+  m.kind = m_kind;
+  for (const Text& t : m_texts) {
+    if (t.utf8)
+      AddUtf8Text(m, static_cast<const char*>(t.data), t.count);
+    else
+      AddText(m, std::u16string_view(static_cast<const char16_t*>(t.data), t.count));
+  }
+  return m;
+}
+
+ClipSent SendClip(CShareAgent& agent, const ClipTexts& clip) {
+  const uint32_t node = agent.FindAgent(kClipReceiverName);
+  if (node == 0) return ClipSent::NoReceiver;
+  const uint64_t capacity = clip.Capacity();
+  if (capacity <= kMappingSize &&
+      agent.PostWritten(node, clip.Kind(), capacity, [&](uint8_t* to) { return clip.WriteTo(to); }))
+    return ClipSent::Posted;
+  if (!agent.ReceiverAlive(node)) return ClipSent::NoReceiver;
+  // The room asked for counts two bytes a UTF-8 byte; the texts as they
+  // are may still fit.
+  if (clip.Exact()) return ClipSent::NotPosted;
+  const ShareAgentMsg exact = clip.Message();
+  if (exact.payload.size() < capacity && agent.PostMsg(node, exact)) return ClipSent::Posted;
+  return agent.ReceiverAlive(node) ? ClipSent::NotPosted : ClipSent::NoReceiver;
+}
+
+}  // namespace shareagent

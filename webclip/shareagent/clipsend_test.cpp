@@ -1,0 +1,67 @@
+#include "webclip/shareagent/clipsend.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace shareagent {
+namespace {
+
+// The text through the in-memory message, checked against the same text
+// written in place into a buffer of exactly the room a clip asks for.
+std::u16string Decoded(const std::string& utf8) {
+  ShareAgentMsg m;
+  AddUtf8Text(m, utf8.data(), utf8.size());
+  std::u16string out;
+  EXPECT_TRUE(m.ReadText(out));
+  EXPECT_EQ(static_cast<size_t>(m.cursor), m.payload.size());
+  ClipTexts clip(1);
+  clip.AddUtf8(utf8.data(), utf8.size());
+  clip.AddUtf16(u"tail");
+  std::vector<uint8_t> room(clip.Capacity());
+  const uint32_t written = clip.WriteTo(room.data());
+  EXPECT_EQ(std::string(room.begin(), room.begin() + written), clip.Message().payload);
+  return out;
+}
+
+TEST(ClipText, Utf8BecomesTheUtf16ValueOfItsBytes) {
+  const std::string longAscii(5000, 'a');
+  struct Case {
+    const char* what;
+    std::string utf8;
+    std::u16string utf16;
+  } cases[] = {
+      {"empty", "", u""},
+      {"two, three and four bytes", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", u"\xE9\x4E2D\xD83D\xDE00"},
+      {"a zero byte inside", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+      {"a lone continuation byte", "a\x80" "b", u"a\xFFFD" u"b"},
+      {"a cut sequence at the end", "ab\xE4\xB8", u"ab\xFFFD\xFFFD"},
+      {"an overlong form", "\xC0\xAF", u"\xFFFD\xFFFD"},
+      {"an encoded surrogate", "\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\xFFFD\xFFFD\xFFFD\xFFFD"},
+      // Runs of ASCII are taken 16 at a time: sequences across their edges.
+      {"a sequence across a run's edge", std::string(15, 'a') + "\xF0\x9F\x98\x80" + std::string(17, 'b'),
+       std::u16string(15, u'a') + u"\xD83D\xDE00" + std::u16string(17, u'b')},
+      {"long runs up to the end", std::string(64, 'a'), std::u16string(64, u'a')},
+      {"a sequence across a long run's edge", std::string(31, 'a') + "\xE4\xB8\xAD" + std::string(40, 'b'),
+       std::u16string(31, u'a') + u"\x4E2D" + std::u16string(40, u'b')},
+      {"a cut sequence inside a long run", std::string(20, 'a') + "\xE4\xB8" + std::string(40, 'b'),
+       std::u16string(20, u'a') + u"\xFFFD\xFFFD" + std::u16string(40, u'b')},
+      {"a long page", longAscii + "\xE4\xB8\xAD", std::u16string(5000, u'a') + u"\x4E2D"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decoded(c.utf8), c.utf16) << c.what;
+}
+
+TEST(ClipText, MixedTextOfEveryWidthRoundTrips) {
+  std::string utf8;
+  std::u16string utf16;
+  for (int i = 0; i < 3000; ++i) {
+    utf8 += i % 3 == 0 ? "\xF0\x9F\x98\x80" : "x";
+    utf16 += i % 3 == 0 ? u"\xD83D\xDE00" : u"x";
+  }
+  EXPECT_EQ(Decoded(utf8), utf16);
+}
+
+}  // namespace
+}  // namespace shareagent
