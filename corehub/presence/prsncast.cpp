@@ -181,6 +181,11 @@ const TZvRowField& FieldOf(const TZvRowKind& k, std::string_view name) {
 
 namespace zv {
 
+std::span<const TZvPrsnFieldTable> PrsnFieldTables() {
+  static const TZvPrsnFieldTable tables[] = {{3, nullptr, {kMiniSpaceFields}}, {4, nullptr, {kUserDocFields}}};
+  return tables;
+}
+
 std::string PrsnTimeText(int32_t t) {
   std::string s = DateTimeText(VekorEncdecAnsiCppDt2CBDt(t));
   return s.empty() ? std::string("2009/06/06") : s;

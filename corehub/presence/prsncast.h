@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "corehub/storage/configbase.h"
@@ -151,5 +152,15 @@ int32_t PrsnReadTime(plat::XmlNode node, const char* name, int32_t fallback);
 // or written from rec to the attribute.
 void ReadRowField(plat::XmlNode node, const TZvRowField& f, void* rec);
 void WriteRowField(plat::XmlNode node, const TZvRowField& f, const void* rec);
+
+// The field tables of the segments of the documents that stand in one
+// table (mini-space configuration, user document): per kind the row element
+// (null: the fields stand on the segment element) and its fields.
+struct TZvPrsnFieldTable {
+  int32_t nKind;
+  const char* pRow;
+  std::span<const TZvRowField> fields;
+};
+std::span<const TZvPrsnFieldTable> PrsnFieldTables();
 
 }  // namespace zv
