@@ -99,6 +99,8 @@ class Bubbles : public uitest::Toolkit {
     std::string skin = install->install() + "GlobalSkin/";
     ASSERT_TRUE(plat::CreateFolders(skin));
     ASSERT_TRUE(skintest::WritePieces(skin, skintest::BuiltShadowPieces()));
+    // The built-in pictures of the skin library (no skin picture needed).
+    ISkinEngine_InitialMain((install->install() + "no-skin.jpg").c_str());
     ASSERT_TRUE(ISkinEngine_InitialMiniPortalShadow());
     ASSERT_TRUE(ISkinEngine_InitialMenuShadow());
     bubble = new TTestBubble;
@@ -110,6 +112,7 @@ class Bubbles : public uitest::Toolkit {
     delete bubble;
     ISkinEngine_UninitialMenuShadow();
     ISkinEngine_UninitialMiniPortalShadow();
+    ISkinEngine_UninitialMain();
     if (started) VekorCool();
     Toolkit::TearDown();
     plat::SetClock(nullptr);
