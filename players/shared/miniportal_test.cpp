@@ -336,7 +336,7 @@ TEST_F(MiniPortal, LayoutsPicture) {
     int x = 5 + (k % cols) * 286, y = 5 + (k / cols) * 130;
     out.Draw(x, y, bar);
     out.Draw(x, y + 20, list);
-    if (l.kind != 9 && l.kind != 8) EXPECT_FALSE(RowsBlank(list, 0, 100)) << k;
+    EXPECT_FALSE(RowsBlank(list, 0, 100)) << k;
     ++k;
   }
   ASSERT_TRUE(plat::WritePng(sheet, zvtest::PicturePath("miniportal-layouts.png")));
