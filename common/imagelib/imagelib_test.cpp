@@ -118,14 +118,7 @@ TEST_F(ImageLib, BadgeHintsAreTheSystemsTextsByteForByte) {
   }
 }
 
-class FailNth : public plat::BitmapFaults {
- public:
-  explicit FailNth(int n) : m_left(n) {}
-  bool FailCreate(int, int) override { return --m_left == 0; }
-
- private:
-  int m_left;
-};
+using FailNth = zvtest::FailNthBitmap;
 
 TEST_F(ImageLib, WorkBitmapsStopAtTheFirstThatFailsAndTheirPicturesStayUndrawn) {
   const size_t before = plat::BitmapCount();
