@@ -191,13 +191,17 @@ void TFormImageLibLite::PaintScrollBarInto(plat::Bitmap& bar, int32_t zone, int3
   plat::Canvas c(bar);
   Fetch(ImageList13x14VScrollBar, zone == 1 ? 0 : 2, m_pBitmap13x14, c, 0, 0);
   Fetch(ImageList13x14VScrollBar, zone == 2 ? 3 : 5, m_pBitmap13x14, c, 0, h - 14);
-  for (int y = 14; y <= thumbTop - 1; ++y) Fetch(ImageList13x1VScrollBar, 3, m_pBitmap13x1, c, 0, y);
-  for (int y = thumbTop + thumbLength; y <= h - 15; ++y) Fetch(ImageList13x1VScrollBar, 3, m_pBitmap13x1, c, 0, y);
+  // A one-row piece is fetched once a run of rows and drawn on each.
+  auto rows = [&](int piece, int from, int to) {
+    if (from > to || !m_pBitmap13x1) return;
+    Fetch(ImageList13x1VScrollBar, piece, m_pBitmap13x1, c, 0, from);
+    for (int y = from + 1; y <= to; ++y) c.Draw(0, y, *m_pBitmap13x1);
+  };
+  rows(3, 14, thumbTop - 1);
+  rows(3, thumbTop + thumbLength, h - 15);
   int k = zone == 3 ? 0 : 2;
   Fetch(ImageList13x2VScrollBar, k, m_pBitmap13x2, c, 0, thumbTop);
-  if (thumbLength > 13)
-    for (int y = thumbTop + 2; y <= thumbTop + thumbLength - 3; ++y)
-      Fetch(ImageList13x1VScrollBar, k, m_pBitmap13x1, c, 0, y);
+  if (thumbLength > 13) rows(k, thumbTop + 2, thumbTop + thumbLength - 3);
   Fetch(ImageList13x11VScrollBar, k, m_pBitmap13x11, c, 0, gripTop);
   Fetch(ImageList13x2VScrollBar, k, m_pBitmap13x2, c, 0, thumbTop + thumbLength - 2);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/desktop.h"
 #include "platform/kernel/process.h"
+#include "platform/paint/picture.h"
 #include "players/shared/bubble_fixture.h"
 
 namespace bubbletest {
@@ -241,6 +242,28 @@ TEST_F(Bubbles, FixedWidthLabelsCutWithDotsAndHintOnlyWhenCut) {
   ASSERT_GT(label->Caption().size(), 2u);
   EXPECT_EQ(label->Caption().substr(label->Caption().size() - 2), "..");
   EXPECT_LE(bubble->PaintBoxBkgd->Canvas().TextWidth(label->Caption()), 80);
+}
+
+TEST_F(Bubbles, TheBackgroundIsTheSkinPanelInsideThreeFrames) {
+  bubble->frames[1]->m_pGroupNode->expanded = 1;
+  bubble->frames[1]->SetHeight(120);
+  bubble->frames[2]->SetTop(bubble->frames[2]->Top() + 100);
+  bubble->ShowWithShadow(100, 100);
+  Drain();
+  plat::Bitmap shot = display->Screenshot();
+  struct Sample {
+    int x, y;
+    uint32_t colour;
+  };
+  const Sample samples[] = {{5, 0, 0x5F5519},  {0, 5, 0x5F5519},  {295, 50, 0x5F5519}, {5, 99, 0x5F5519},
+                            {5, 1, 0xFFD689},  {294, 50, 0xFFD689}, {5, 2, 0xFEFDFB},  {5, 97, 0xFEFDFB}};
+  for (const Sample& s : samples)
+    EXPECT_EQ(shot.Pixel(100 + s.x, 100 + s.y) & 0xFFFFFF, s.colour) << s.x << "," << s.y;
+  // The cut corner shows what lies below (the shadow), not the frame.
+  EXPECT_NE(shot.Pixel(100, 100) & 0xFFFFFF, 0x5F5519u);
+  plat::Bitmap crop(296 + 60, 100 + 60);
+  plat::CopyRect(crop, 0, 0, shot, 100 - 30, 100 - 30, crop.Width(), crop.Height());
+  ASSERT_TRUE(plat::WritePng(crop, zvtest::PicturePath("bubble.png")));
 }
 
 }  // namespace
