@@ -14,6 +14,7 @@
 #include "platform/paint/canvas.h"
 #include "platform/ui/control.h"
 #include "skinkit/blend.h"
+#include "skinkit/buttons.h"
 #include "skinkit/formskinlib.h"
 #include "skinkit/skinkit.h"
 #include "skinkit/skinstate.h"
@@ -72,11 +73,9 @@ void CopyToCache(const TSkinPaintTarget& t, const Bitmap& work) {
   plat::Canvas(*cache).Draw(0, 0, work);
 }
 
-// A fresh bitmap's font.
+// A fresh bitmap's font, black, over what is there.
 void CaptionFont(plat::Canvas& c) {
-  c.font = plat::Font{};
-  c.font.face = "Tahoma";
-  c.font.SetSize(8);
+  c.font = SkinCaptionFont();
   c.font.color = 0;
   c.brush.style = plat::BrushStyle::Clear;
 }
@@ -97,23 +96,6 @@ bool SysTabBackground(Bitmap& work, int look) {
     }
   }
   return true;
-}
-
-struct FittedText {
-  std::string text;
-  int width;
-};
-
-// Measured with the maximum as limit: a text that fits whole keeps its
-// width, a longer one is cut to the characters that fit (no dots) and
-// counts as the maximum; a failed measurement keeps the text at width 0.
-FittedText SkinCutText(plat::Canvas& canvas, std::string_view text, int maxWidth) {
-  int fit = 0;
-  plat::Size whole{0, 0};
-  if (!canvas.TextFit(text, maxWidth, fit, whole)) return {std::string(text), 0};
-  if (whole.width < maxWidth) return {std::string(text), whole.width};
-  return {std::string(text.substr(0, static_cast<size_t>(std::clamp(fit, 0, static_cast<int>(text.size()))))),
-          maxWidth};
 }
 
 // The pixels a dotted pen of the width draws for a frame inside the
@@ -344,7 +326,7 @@ void ISkinEngine_PaintSysTabText(TSkinPaintTarget* t, int32_t look, const char* 
   if (work.Empty() || !SysTabBackground(work, look)) return;
   plat::Canvas c(work);
   CaptionFont(c);
-  FittedText fitted = SkinCutText(c, text ? text : "", work.Width());
+  const SkinFitted fitted = SkinFitText(c, text ? text : "", work.Width());
   c.TextOut((work.Width() - fitted.width) / 2 + 1, 7, fitted.text);
   SkinBlendFactor(work, t->X, t->Y, kSkinFactor85);
   HandToImage(*t->Image, std::move(work));
@@ -358,7 +340,7 @@ void ISkinEngine_PaintTab(uint8_t selected, void* image, const char* text) {
   work.SetTransparent(false);
   plat::Canvas c(work);
   CaptionFont(c);
-  FittedText fitted = SkinCutText(c, text ? text : "", 58);
+  const SkinFitted fitted = SkinFitText(c, text ? text : "", 58);
   c.TextOut((58 - fitted.width) / 2 + 1, 7, fitted.text);
   HandToImage(*im, std::move(work));
 }

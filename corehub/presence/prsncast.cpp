@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "common/records.h"
 #include "common/sharemsg.h"
@@ -181,6 +182,14 @@ const TZvRowField& FieldOf(const TZvRowKind& k, std::string_view name) {
 
 namespace zv {
 
+std::span<const TZvPrsnFieldTable> PrsnFieldTables() {
+  static const std::vector<TZvPrsnFieldTable> tables{
+      {3, nullptr, {kMiniSpaceFields}},           {4, nullptr, {kUserDocFields}},
+      {13, "msgrow", PrsnPortalRowFields(13)}, {16, "msgrow", PrsnPortalRowFields(16)},
+      {21, "msgrow", PrsnPortalRowFields(21)}, {26, "msgrow", PrsnPortalRowFields(26)}};
+  return tables;
+}
+
 std::string PrsnTimeText(int32_t t) {
   std::string s = DateTimeText(VekorEncdecAnsiCppDt2CBDt(t));
   return s.empty() ? std::string("2009/06/06") : s;
@@ -194,6 +203,12 @@ int32_t PrsnReadTime(XmlNode node, const char* name, int32_t fallback) {
   } catch (...) {
     return fallback;
   }
+}
+
+// Names where the refused number stood ("msgrow zvid") for the log line;
+// the name is made only then, as the reads run over every row.
+[[noreturn]] static void Refused(XmlNode node, const TZvRowField& f, std::string_view text) {
+  throw EConvertError(NotANumberText(std::string(node.LocalName()).append(" ").append(f.pName), text));
 }
 
 void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
@@ -215,7 +230,8 @@ void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
       PutI32(rec, f.nOffset, PrsnReadTime(node, f.pName, f.nDefault));
       return;
     case F::U64: {
-      uint64_t id = v ? LeadingDigits(*v) : 0;
+      uint64_t id = 0;
+      if (v && !TryStrictUInt64(*v, id)) Refused(node, f, *v);
       std::memcpy(static_cast<uint8_t*>(rec) + f.nOffset, &id, 8);
       return;
     }
@@ -230,7 +246,8 @@ void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
     case F::Int:
       break;
   }
-  int32_t value = v ? StrictInt32(*v) : f.nDefault;
+  int32_t value = f.nDefault;
+  if (v && !TryStrictInt32(*v, value)) Refused(node, f, *v);
   if (f.bClamp && f.bSaturate)
     value = std::clamp(value, f.nMin, f.nMax);
   else if (f.bClamp && (value < f.nMin || value > f.nMax) && !(f.bKeep && value == f.nKeep))

@@ -203,6 +203,7 @@ TEST_F(ActSettingsTest, AStoppedReadKeepsTheFileAtItsSaves) {
     const std::string value = std::string(bad).substr(attr.size() + 2, std::string(bad).size() - attr.size() - 3);
     EXPECT_TRUE(LogHas(Base() + kFile + " not saved: not read whole, at user_doc " + attr + ": '" + value + "'"));
     EXPECT_TRUE(LogHas(Base() + kFile + " not read whole"));
+    EXPECT_TRUE(XmllintReads(kFile));
     // Mended by hand and read again, the store is whole and saves.
     ASSERT_TRUE(plat::WriteFile(Base() + kFile, Document(UserId("srvcls=\"1\" zvid=\"8\"", "<qelo:user_doc/>"))));
     ASSERT_TRUE(s->LoadFile());
@@ -229,6 +230,34 @@ TEST_F(ActSettingsTest, AccountNumbersThatAreNoNumbersKeepTheFileAtItsSaves) {
     const std::string value = cls ? "x1" : text.substr(text.find("zvid=\"") + 6, text.size() - text.find("zvid=\"") - 7);
     EXPECT_TRUE(LogHas(Base() + kFile + " not saved: not read whole, at user_id " + (cls ? "srvcls" : "zvid") +
                        ": '" + value + "' is not a valid integer value"));
+    EXPECT_TRUE(XmllintReads(kFile));
+  }
+}
+
+// Every number of the reader's attribute table, and the account numbers
+// (zvid also beyond 64 bits): a text that is no number leaves the store not
+// whole, its next save keeps the file and the line names the attribute.
+TEST_F(ActSettingsTest, EveryNumberOfTheAttributeTableThatIsNoNumberKeepsTheFile) {
+  struct Case {
+    std::string where, ids, doc;
+  };
+  const std::string ids = "srvcls=\"1\" zvid=\"8\"";
+  std::vector<Case> cases{{"user_id srvcls: '7x'", "srvcls=\"7x\" zvid=\"8\"", ""},
+                          {"user_id zvid: '7x'", "srvcls=\"1\" zvid=\"7x\"", ""},
+                          {"user_id zvid: '18446744073709551616'", "srvcls=\"1\" zvid=\"18446744073709551616\"", ""}};
+  for (const TZvUserDocAttr& a : kUserDocAttrs)
+    if (a.eValue == EUserDocValue::PermitCfg || a.eValue == EUserDocValue::Int32 ||
+        a.eValue == EUserDocValue::UInt16 || a.eValue == EUserDocValue::Limited8 || a.eValue == EUserDocValue::Float)
+      cases.push_back({std::string("user_doc ") + a.pName + ": '7x'", ids, std::string(a.pName) + "=\"7x\""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    auto s = Open(UserId(c.ids, "<qelo:user_doc " + c.doc + "/>"));
+    try {
+      s->LoadXML();
+    } catch (const zv::EConvertError&) {
+    }
+    EXPECT_FALSE(s->ReadWhole());
+    ExpectSaveKeepsFile(*s, kFile, c.where);
   }
 }
 
