@@ -46,6 +46,9 @@ class HallStart : public uitest::Toolkit {
     Toolkit::SetUp();
     SetRichEditAbsent(false);
     FailMessageBoxCreation(false);
+    // Each test lays out the skin and head pictures it needs.
+    zvtest::RemoveTree(install.install() + "GlobalSkin");
+    zvtest::RemoveTree(install.install() + "GlobalActFace");
   }
   void TearDown() override {
     hallForm.reset();

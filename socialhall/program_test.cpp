@@ -20,6 +20,9 @@ class HallProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     install.CopyFromBin({"socialhall"});
+    // Each test lays out the skin and head pictures it needs.
+    zvtest::RemoveTree(install.install() + "GlobalSkin");
+    zvtest::RemoveTree(install.install() + "GlobalActFace");
     ASSERT_EQ(::chmod((install.program() + "socialhall").c_str(), 0755), 0);
     ASSERT_EQ(::symlink((zvtest::BinDir() + "/fonts").c_str(), (install.program() + "fonts").c_str()), 0);
   }
