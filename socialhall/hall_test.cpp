@@ -305,41 +305,36 @@ TEST_F(HallForms, EachBoxKindShowsItsButtonsAndTheCornersLieOutsideTheRegion) {
   }
 }
 
-TEST_F(HallForms, DragsAreClampedAndAClickWithoutMoveLeavesNoBand) {
+TEST_F(HallForms, DragsAreClampedAndLeaveNoBandAndAClickWithoutMoveDrawsNone) {
   plat::Rect work = display->WorkArea();
   struct Case {
     int dx, dy;
     int left, top;
-  } cases[] = {{120, 40, 220, 140}, {0, -500, 100, 0}, {5000, 0, work.Width() - 51, 100}};
+  } cases[] = {{120, 40, 220, 140}, {0, -500, 100, 0}, {5000, 0, work.Width() - 51, 100}, {0, 0, 100, 100}};
   for (const Case& c : cases) {
     TFormExMessageBox box;
     box.SetKind(1, "x");
     box.SetBounds(100, 100, box.Width(), box.Height());
     box.Show();
     Drain();
-    plat::Bitmap before = display->Screenshot();
     Down(&box, 100, 10);  // the title strip
-    MoveTo(&box, 100 + c.dx / 2, 10 + c.dy / 2);
-    MoveTo(&box, 100 + c.dx, 10 + c.dy);
+    if (c.dx || c.dy) {
+      MoveTo(&box, 100 + c.dx / 2, 10 + c.dy / 2);
+      MoveTo(&box, 100 + c.dx, 10 + c.dy);
+    }
     Up(&box, 100 + c.dx, 10 + c.dy);
+    Drain();
     EXPECT_EQ(box.Left(), c.left);
     EXPECT_EQ(box.Top(), c.top);
-    EXPECT_EQ(box.BandDrawings() % 2, 0);
-    box.Hide();
-    Drain();
+    if (c.dx == 0 && c.dy == 0) EXPECT_EQ(box.BandDrawings(), 0);
+    // Outside the box the desktop is as it was: every band drawn was erased.
+    plat::Bitmap shot = display->Screenshot();
+    int stray = 0;
+    for (int y = 0; y < shot.Height(); ++y)
+      for (int x = 0; x < shot.Width(); ++x)
+        if (!box.BoundsRect().Contains(x, y) && shot.Pixel(x, y) != plat::gui::kDesktopColor) ++stray;
+    EXPECT_EQ(stray, 0) << c.dx << "," << c.dy;
   }
-  TFormExMessageBox box;
-  box.SetKind(1, "x");
-  box.SetBounds(100, 100, box.Width(), box.Height());
-  box.Show();
-  Drain();
-  plat::Bitmap before = display->Screenshot();
-  Down(&box, 100, 10);
-  Up(&box, 100, 10);
-  EXPECT_EQ(box.BandDrawings(), 0);
-  EXPECT_EQ(box.Left(), 100);
-  plat::Bitmap after = display->Screenshot();
-  EXPECT_EQ(std::memcmp(before.Row(0), after.Row(0), size_t(before.Stride()) * size_t(before.Height())), 0);
 }
 
 TEST_F(HallForms, OkGivesOneCancelAndCloseTwoAndAFailedBoxUsesTheSystemOne) {
@@ -520,18 +515,12 @@ TEST_F(HallForms, TheSplashIsCentredOnItsPointAndTheModalOneClosesOnTickThree) {
   EXPECT_LE(ticks, 4);
 }
 
-class FailFourth : public plat::BitmapFaults {
- public:
-  bool FailCreate(int, int) override { return ++n == 4; }
-  int n = 0;
-};
-
 TEST_F(HallForms, TheBitmapBufferIsReadyOnlyWithAllTen) {
   {
     TFormBitmapBuffer ready;
     EXPECT_EQ(ready.m_bReady, 1);
   }
-  FailFourth faults;
+  zvtest::FailNthBitmap faults(4);
   plat::SetBitmapFaults(&faults);
   TFormBitmapBuffer buffer;
   plat::SetBitmapFaults(nullptr);
