@@ -465,7 +465,7 @@ echo clipdock >&5
 if wait_for "$install/erin.out" "clip dock registered" "$erin"; then
   cat >"$install/clip-page.html" <<'PAGE'
 <!DOCTYPE html>
-<html><head><title>新闻</title><script>var track = 1;</script></head><body>
+<html><head><meta charset="utf-8"><title>新闻</title><script>var track = 1;</script></head><body>
 <p>今天的新闻: 城市的新图书馆开放了, 馆内有三十万册图书, 每天早上九点开门, 晚上九点关门。</p>
 <p>市民可以免费办理借书证。</p>
 <p>周末还有儿童读书会。</p>
@@ -480,6 +480,21 @@ PAGE
   ZV_KOBJ_NS="$clipns" "$bin/clipsender" sel "http://news.example/library" "新闻" "$install/clip-sel.txt" \
     "$install/clip-page.html" | sed 's/^/  clipsender: /'
   wait_for "$install/erin.out" "zvhost: clip 3" "$erin"
+  # The same page in headless Chromium: the extension reads it and hands it
+  # to clipbridge, its native host in erin's program folder.
+  if command -v chromium >/dev/null 2>&1 && [ -x "$bin/browserclip" ]; then
+    echo "demo: headless Chromium clips the page and a selection through the extension and clipbridge"
+    cp "$bin/clipbridge" "$install/erin/program"/
+    "$here/../webclip/clipbridge/install-host.sh" "$install/erin/program" "$install/chromium" | sed 's/^/  /'
+    ZV_KOBJ_NS="$clipns" "$bin/browserclip" "$here/../webclip/extension" "$install/chromium" \
+      "$install/clip-page.html" | sed 's/^/  /' || true
+    for _ in $(seq 1 100); do
+      [ "$(grep -c "zvhost: clip 1 " "$install/erin.out")" -ge 4 ] && break
+      sleep 0.1
+    done
+  else
+    echo "demo: (chromium is not installed: the clip through the browser is left out)"
+  fi
   sleep 0.5
 fi
 echo quit >&5

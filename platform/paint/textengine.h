@@ -8,6 +8,7 @@
 // characters; a lone lead byte at the end is taken as "?".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/paint/guiapi.h"
 
 struct _cairo;
+struct _PangoLayout;
 
 namespace plat {
 
@@ -25,6 +27,12 @@ struct TextLine {
   size_t length = 0;  // GBK bytes, the line break included
   int width = 0;
 };
+
+// The code point of a GBK double-byte character by the engine's table; 0
+// when GBK has none there.
+ZVGUI_API uint32_t GbkPairToUnicode(unsigned char lead, unsigned char trail);
+// Appends the UTF-8 of a code point of the basic plane.
+ZVGUI_API void PutUtf8(std::string& out, uint32_t c);
 
 class ZVGUI_API TextEngine {
  public:
@@ -55,6 +63,9 @@ class ZVGUI_API TextEngine {
   // Draws one line with the top-left of its cell at (x, y) in the colour of
   // the font, or the wrapped lines of width when width > 0.
   void Draw(_cairo* cr, const Font& font, std::string_view gbk, double x, double y, int width = 0);
+  // A layout of its own on this thread's context, for callers that keep
+  // laid-out text (g_object_unref it); drawn without updating the context.
+  _PangoLayout* NewLayout();
 
   TextEngine(const TextEngine&) = delete;
   TextEngine& operator=(const TextEngine&) = delete;

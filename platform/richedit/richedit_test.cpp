@@ -1,0 +1,429 @@
+#include "platform/richedit/richedit.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/gbk.h"
+#include "platform/paint/textengine.h"
+#include "platform/richedit/gifcontrol.h"
+#include "platform/richedit/richedit_fixture.h"
+
+using namespace plat;
+
+namespace {
+
+// A plain object of a given size that paints itself in one colour.
+class Block : public RichObject {
+ public:
+  Block(Size s, uint32_t c) : m_size(s), m_color(c) {}
+  Size Extent() const override { return m_size; }
+  void Paint(Canvas& canvas, int x, int y) override {
+    canvas.brush = {m_color, BrushStyle::Solid};
+    canvas.FillRect({x, y, x + m_size.width, y + m_size.height});
+  }
+
+ private:
+  Size m_size;
+  uint32_t m_color;
+};
+
+using RichEditText = richtest::View;
+
+TEST_F(RichEditText, ObjectsAndBreaksAreOnePositionEach) {
+  WndHandle v = NewView({0, 0, 300, 200});
+  ASSERT_NE(v, 0u);
+  Replace(v, "ab中文");
+  ASSERT_TRUE(RichEditInsertObject(v, std::make_shared<Block>(Size{16, 16}, 0x00FF00)));
+  Replace(v, "\r\ncd");
+  EXPECT_EQ(Count(v), 8);
+  EXPECT_EQ(SelText(v), "ab中文?\rcd");
+  EXPECT_EQ(Text(v), "ab中文?\r\ncd");
+  EXPECT_NE(RichEditObjectAt(v, 4), nullptr);
+  EXPECT_EQ(RichEditObjectAt(v, 3), nullptr);
+  // Each break form is one position.
+  struct Case {
+    const char* text;
+    int positions;
+    const char* back;
+  } cases[] = {
+      {"a\r\nb", 3, "a\rb"}, {"a\rb", 3, "a\rb"}, {"a\nb", 3, "a\rb"}, {"x\r\n\r\ny", 4, "x\r\ry"}, {"中\n", 2, "中\r"},
+  };
+  for (const Case& c : cases) {
+    Send(v, WM_SETTEXT, 0, reinterpret_cast<intptr_t>(""));
+    Replace(v, c.text);
+    EXPECT_EQ(Count(v), c.positions) << c.text;
+    EXPECT_EQ(SelText(v), c.back) << c.text;
+  }
+}
+
+TEST_F(RichEditText, SelectionRangesAndReplacing) {
+  WndHandle v = NewView({0, 0, 300, 200});
+  Replace(v, "hello\r\nworld");
+  struct Case {
+    int a, b;
+    int wantMin, wantMax;
+  } cases[] = {
+      {-1, -1, 11, 11}, {0, -1, 0, 11}, {2, 100, 2, 11}, {4, 1, 1, 4}, {3, 3, 3, 3},
+  };
+  for (const Case& c : cases) {
+    Sel(v, c.a, c.b);
+    CharRange r = GetSel(v);
+    EXPECT_EQ(r.cpMin, c.wantMin) << c.a << "," << c.b;
+    EXPECT_EQ(r.cpMax, c.wantMax) << c.a << "," << c.b;
+  }
+  // A selection across the break replaced: one paragraph again.
+  Sel(v, 3, 8);
+  Replace(v, "P");
+  EXPECT_EQ(Text(v), "helPrld");
+  EXPECT_EQ(GetSel(v).cpMin, 4);
+  EXPECT_EQ(Send(v, EM_GETLINECOUNT), 1);
+  // Whole first paragraphs go as the message view trims them; an object
+  // in them goes too, and what follows keeps its format.
+  Send(v, WM_SETTEXT, 0, reinterpret_cast<intptr_t>("aa"));
+  Sel(v, -1, -1);
+  RichEditInsertObject(v, std::make_shared<Block>(Size{8, 8}, 0));
+  Replace(v, "\r\n\r\n");
+  Format(v, SCF_SELECTION, CFM_BOLD, CFE_BOLD);
+  Replace(v, "bb\r\ncc");
+  struct Trim {
+    int length;
+    const char* left;
+  } trims[] = {{3, "\r\nbb\r\ncc"}, {0, "bb\r\ncc"}, {2, "cc"}};
+  for (const Trim& t : trims) {
+    ASSERT_EQ(Send(v, EM_LINELENGTH, 0), t.length);
+    Sel(v, 0, t.length + 1);
+    Replace(v, "");
+    EXPECT_EQ(Text(v), t.left);
+  }
+  EXPECT_TRUE(FormatAt(v, 0).dwEffects & CFE_BOLD);
+  EXPECT_EQ(RichEditObjectAt(v, 0), nullptr);
+  Send(v, WM_SETTEXT, 0, reinterpret_cast<intptr_t>("helPrld"));
+  // Empty selection, empty text: nothing changes.
+  Sel(v, 2, 2);
+  Replace(v, "");
+  EXPECT_EQ(Text(v), "helPrld");
+}
+
+TEST_F(RichEditText, InsertionFormatFollowsTheCharacterBeforeTheCaret) {
+  WndHandle v = NewView({0, 0, 300, 200});
+  Format(v, SCF_SELECTION, CFM_BOLD | CFM_SIZE | CFM_COLOR | CFM_FACE, CFE_BOLD, 12, 0x0000FF, "黑体");
+  Type(v, "B");  // the empty selection's format
+  Format(v, SCF_SELECTION, CFM_BOLD | CFM_SIZE | CFM_COLOR, 0, 9, 0x000000);
+  Type(v, "p");
+  ASSERT_EQ(Text(v), "Bp");
+  CharFormat2 b = FormatAt(v, 0), p = FormatAt(v, 1);
+  EXPECT_TRUE(b.dwEffects & CFE_BOLD);
+  EXPECT_EQ(b.yHeight, 240);
+  EXPECT_EQ(b.crTextColor, 0x0000FFu);
+  EXPECT_STREQ(b.szFaceName, "黑体");
+  EXPECT_FALSE(p.dwEffects & CFE_BOLD);
+  EXPECT_EQ(p.yHeight, 180);
+  // After the bold character: bold; after the plain one: plain.
+  struct Case {
+    int caret;
+    bool bold;
+  } cases[] = {{1, true}, {2, false}, {0, true}};
+  for (const Case& c : cases) {
+    Sel(v, c.caret, c.caret);
+    Type(v, "x");
+    EXPECT_EQ(static_cast<bool>(FormatAt(v, c.caret).dwEffects & CFE_BOLD), c.bold) << c.caret;
+    Sel(v, c.caret, c.caret + 1);
+    Key(v, VK_DELETE);
+  }
+  // The same caret set again is no change: a format given there stays.
+  Sel(v, -1, -1);
+  Format(v, SCF_SELECTION, CFM_ITALIC, CFE_ITALIC);
+  Sel(v, -1, -1);
+  Replace(v, "i");
+  EXPECT_TRUE(FormatAt(v, 2).dwEffects & CFE_ITALIC);
+  // SCF_ALL reaches every character.
+  Format(v, SCF_ALL, CFM_UNDERLINE, CFE_UNDERLINE);
+  for (int pos = 0; pos < 3; ++pos) EXPECT_TRUE(FormatAt(v, pos).dwEffects & CFE_UNDERLINE) << pos;
+}
+
+TEST_F(RichEditText, AddressesAreDetectedUpToABlankAControlOrADoubleByteCharacter) {
+  WndHandle v = NewView({0, 0, 480, 200});
+  Send(v, EM_AUTOURLDETECT, 1);
+  struct Case {
+    const char* text;
+    int from, to;  // the one link, or -1
+  } cases[] = {
+      {"see http://a.com/x?y=1 now", 4, 22},
+      {"https://b.cn", 0, 12},
+      {"ftp://h/f\tz", 0, 9},
+      {"WWW.abc.com,ok 中", 0, 14},
+      {"www.ab中cd", 0, 6},
+      {"go http:/ no", -1, -1},
+      {"mail to ftp:x", -1, -1},
+      {"中http://x", 1, 9},
+  };
+  for (const Case& c : cases) {
+    Send(v, WM_SETTEXT, 0, reinterpret_cast<intptr_t>(c.text));
+    int n = Count(v);
+    int first = -1, last = -1;
+    for (int pos = 0; pos < n; ++pos)
+      if (FormatAt(v, pos).dwEffects & CFE_LINK) {
+        if (first < 0) first = pos;
+        last = pos + 1;
+      }
+    EXPECT_EQ(first, c.from) << c.text;
+    EXPECT_EQ(last, c.to) << c.text;
+  }
+  // Off: no links.
+  Send(v, EM_AUTOURLDETECT, 0);
+  EXPECT_FALSE(FormatAt(v, 2).dwEffects & CFE_LINK);
+}
+
+TEST_F(RichEditText, TheBoundCutsAtACharacterBoundary) {
+  WndHandle v = CreateWindowEx(0, kRichEditClass, WS_CHILD | ES_MULTILINE, {0, 0, 300, 200}, form, 3);
+  // 1 + 2 x 524288 bytes: the last double-byte character does not fit.
+  std::string big = "a";
+  for (int i = 0; i < 524288; ++i) big += "中";
+  Replace(v, big);
+  EXPECT_EQ(Send(v, WM_GETTEXTLENGTH), static_cast<intptr_t>(kRichEditDefaultLimit - 1));
+  Sel(v, Count(v) - 1, -1);
+  EXPECT_EQ(SelText(v), "中");
+  Replace(v, "xy");  // in place of the last character
+  EXPECT_EQ(Send(v, WM_GETTEXTLENGTH), static_cast<intptr_t>(kRichEditDefaultLimit - 1));
+  Sel(v, -1, -1);
+  Replace(v, "z中");  // one byte is left
+  EXPECT_EQ(Send(v, WM_GETTEXTLENGTH), static_cast<intptr_t>(kRichEditDefaultLimit));
+  Sel(v, Count(v) - 3, -1);
+  EXPECT_EQ(SelText(v), "xyz");
+  DestroyWindow(v);
+
+  // A paste under a smaller bound, and a full view's object.
+  WndHandle w = NewView({0, 0, 300, 200});
+  Send(w, EM_EXLIMITTEXT, 0, 5);
+  SetClipboardText("ab中文");
+  Send(w, WM_KEYDOWN, VK_CONTROL, 1);
+  Key(w, 'V');
+  Send(w, WM_KEYUP, VK_CONTROL, 1);
+  EXPECT_EQ(Text(w), "ab中");
+  Type(w, "c");
+  EXPECT_FALSE(RichEditInsertObject(w, std::make_shared<Block>(Size{4, 4}, 0)));
+  EXPECT_EQ(Text(w), "ab中c");
+  // A buffer too small for the text gets whole characters only.
+  char small[4];
+  EXPECT_EQ(Send(w, WM_GETTEXT, sizeof small, reinterpret_cast<intptr_t>(small)), 2);
+  EXPECT_STREQ(small, "ab");
+}
+
+TEST_F(RichEditText, LinesAreTheWrappedDisplayLines) {
+  WndHandle v = NewView({0, 0, 100, 300});
+  Format(v, SCF_ALL, CFM_SIZE | CFM_FACE, 0, 9);
+  std::string text;
+  for (int i = 0; i < 25; ++i) text += "中";
+  Replace(v, text + "\r\nab");
+  int lines = static_cast<int>(Send(v, EM_GETLINECOUNT));
+  ASSERT_GE(lines, 4);  // 25 characters of 12 px do not fit 100 px twice
+  int para = 25;
+  // Each character is on one line: its line starts at or before it, the
+  // next one after it, and every line starts at its left.
+  for (int pos = 0; pos < para; ++pos) {
+    int line = static_cast<int>(Send(v, EM_LINEFROMCHAR, pos));
+    int start = static_cast<int>(Send(v, EM_LINEINDEX, line));
+    int next = static_cast<int>(Send(v, EM_LINEINDEX, line + 1));
+    EXPECT_LE(start, pos);
+    EXPECT_GT(next, pos);
+    EXPECT_EQ(PosOf(v, start).x, 0);
+    EXPECT_EQ(PosOf(v, pos).y, PosOf(v, start).y);
+    EXPECT_LE(PosOf(v, pos).x + 12, 100);
+  }
+  int last = static_cast<int>(Send(v, EM_LINEFROMCHAR, para - 1));
+  int lastStart = static_cast<int>(Send(v, EM_LINEINDEX, last));
+  EXPECT_EQ(lastStart + Send(v, EM_LINELENGTH, lastStart), para);
+  EXPECT_EQ(Send(v, EM_LINEINDEX, last + 1), para + 1);
+  EXPECT_EQ(Send(v, EM_LINELENGTH, para + 1), 2);
+  EXPECT_EQ(Send(v, EM_LINEINDEX, lines), -1);
+  EXPECT_EQ(last + 2, lines);
+  // An empty first line.
+  Send(v, WM_SETTEXT, 0, reinterpret_cast<intptr_t>("\r\nabc"));
+  EXPECT_EQ(Send(v, EM_LINELENGTH, 0), 0);
+  EXPECT_EQ(Send(v, EM_GETLINECOUNT), 2);
+  EXPECT_EQ(Send(v, EM_LINEINDEX, 1), 1);
+}
+
+TEST_F(RichEditText, ContentHeightAndScrollPositions) {
+  WndHandle v = NewView({0, 0, 200, 100});
+  Send(v, EM_SETEVENTMASK, 0, ENM_REQUESTRESIZE);
+  Format(v, SCF_ALL, CFM_SIZE | CFM_FACE, 0, 9);
+  Font f;
+  f.SetSize(9);
+  int h = TextEngine::ForThisThread()->Measure(f, "a").height;
+  ASSERT_GT(h, 0);
+  Replace(v, "a\r\nb\r\nc");
+  auto req = NotesOf(EN_REQUESTRESIZE);
+  ASSERT_FALSE(req.empty());
+  EXPECT_EQ(req.back().id, 7u);
+  EXPECT_EQ(req.back().resize.rc.Height(), 3 * h);
+  Sel(v, 0, 2);
+  Replace(v, "");
+  EXPECT_EQ(NotesOf(EN_REQUESTRESIZE).back().resize.rc.Height(), 2 * h);
+
+  for (int i = 0; i < 30; ++i) Append(v, "\r\nline");
+  int content = NotesOf(EN_REQUESTRESIZE).back().resize.rc.Height();
+  ASSERT_GT(content, 200);
+  Send(v, WM_VSCROLL, SB_BOTTOM);
+  Point p;
+  Send(v, EM_GETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&p));
+  EXPECT_EQ(p.y, content - 100);
+  // A narrower view wraps anew and says so.
+  size_t before = NotesOf(EN_REQUESTRESIZE).size();
+  MoveWindow(v, {0, 0, 8, 100});
+  ASSERT_GT(NotesOf(EN_REQUESTRESIZE).size(), before);
+  EXPECT_GT(NotesOf(EN_REQUESTRESIZE).back().resize.rc.Height(), content);
+  MoveWindow(v, {0, 0, 200, 100});
+  EXPECT_EQ(NotesOf(EN_REQUESTRESIZE).back().resize.rc.Height(), content);
+  Point up{p.x, p.y - 80};
+  Send(v, EM_SETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&up));
+  Send(v, EM_GETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&p));
+  EXPECT_EQ(p.y, content - 180);
+  // A wheel notch down moves three steps of 16 px.
+  Point top{0, 0};
+  Send(v, EM_SETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&top));
+  Send(v, WM_MOUSEWHEEL, static_cast<uintptr_t>(static_cast<uint16_t>(-120)) << 16, 0);
+  Send(v, EM_GETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&p));
+  EXPECT_EQ(p.y, 48);
+  struct Case {
+    int asked, got;
+  } cases[] = {{-5, 0}, {content, content - 100}, {17, 17}};
+  for (const Case& c : cases) {
+    Point q{0, c.asked};
+    Send(v, EM_SETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&q));
+    Send(v, EM_GETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&p));
+    EXPECT_EQ(p.y, c.got) << c.asked;
+  }
+}
+
+TEST_F(RichEditText, KeysEditAndReadOnlyRefuses) {
+  WndHandle v = NewView({0, 0, 300, 200});
+  SetFocus(v);
+  Type(v, "abc中");
+  Key(v, VK_LEFT);
+  Key(v, VK_LEFT);
+  Send(v, WM_KEYDOWN, VK_SHIFT, 1);
+  Key(v, VK_RIGHT);
+  Send(v, WM_KEYUP, VK_SHIFT, 1);
+  EXPECT_EQ(SelText(v), "c");
+  Key(v, VK_BACK);
+  EXPECT_EQ(Text(v), "ab中");
+  Key(v, VK_HOME);
+  Key(v, VK_DELETE);
+  Key(v, VK_RETURN);
+  EXPECT_EQ(Text(v), "\r\nb中");
+  Key(v, VK_UP);
+  EXPECT_EQ(GetSel(v).cpMin, 0);
+  Key(v, VK_DOWN);
+  Key(v, VK_END);
+  EXPECT_EQ(GetSel(v).cpMin, 3);
+  Key(v, VK_BACK);
+  EXPECT_EQ(Text(v), "\r\nb");
+
+  Send(v, EM_SETREADONLY, 1);
+  Type(v, "x");
+  Key(v, VK_BACK);
+  Key(v, VK_RETURN);
+  SetClipboardText("pasted");
+  Send(v, WM_KEYDOWN, VK_CONTROL, 1);
+  Key(v, 'V');
+  Key(v, 'X');
+  Send(v, WM_KEYUP, VK_CONTROL, 1);
+  EXPECT_EQ(Text(v), "\r\nb");
+  Append(v, "!");  // code still appends
+  EXPECT_EQ(Text(v), "\r\nb!");
+  // Copying is no edit: the clipboard takes a break as CR LF.
+  Send(v, WM_KEYDOWN, VK_CONTROL, 1);
+  Key(v, 'A');
+  Key(v, 'C');
+  Send(v, WM_KEYUP, VK_CONTROL, 1);
+  EXPECT_EQ(GetClipboardText(), "\r\nb!");
+}
+
+TEST_F(RichEditText, MessageFilterRewritesOrSwallows) {
+  WndHandle v = NewView({0, 0, 300, 200});
+  Send(v, EM_SETEVENTMASK, 0, ENM_KEYEVENTS | ENM_MOUSEEVENTS);
+  answer = [](NmHdr* h) -> intptr_t {
+    if (h->code != EN_MSGFILTER) return 0;
+    auto* f = reinterpret_cast<MsgFilter*>(h);
+    if (f->msg == WM_KEYDOWN && f->wParam == VK_RETURN) f->wParam = 0;  // the chat window's Enter
+    if (f->msg == WM_CHAR && f->wParam == 'a') f->wParam = 'b';
+    return f->msg == WM_CHAR && f->wParam == 'q' ? 1 : 0;
+  };
+  struct Case {
+    uint32_t msg;
+    uintptr_t wParam;
+    const char* text;
+  } cases[] = {
+      {WM_CHAR, 'x', "x"}, {WM_KEYDOWN, VK_RETURN, "x"}, {WM_CHAR, 'a', "xb"}, {WM_CHAR, 'q', "xb"},
+  };
+  for (const Case& c : cases) {
+    Send(v, c.msg, c.wParam, 1);
+    EXPECT_EQ(Text(v), c.text) << c.msg << " " << c.wParam;
+  }
+  auto seen = NotesOf(EN_MSGFILTER);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front().id, 7u);
+  EXPECT_EQ(seen.front().filter.msg, WM_CHAR);
+  // Without the mask the parent is not asked.
+  notes.clear();
+  Send(v, EM_SETEVENTMASK, 0, 0);
+  Send(v, WM_CHAR, 'a', 1);
+  EXPECT_TRUE(NotesOf(EN_MSGFILTER).empty());
+  EXPECT_EQ(Text(v), "xba");
+}
+
+TEST_F(RichEditText, AClickOnALinkReportsItsRangeAndOpensNothing) {
+  WndHandle v = NewView({10, 20, 400, 120});
+  Send(v, EM_AUTOURLDETECT, 1);
+  Send(v, EM_SETEVENTMASK, 0, ENM_LINK);
+  Replace(v, "line one\r\nsee http://x.com/a ok");
+  ShowForm();
+  // Positions: "line one" 0..7, break 8, "see " 9..12, the link 13..26.
+  Point at = PosOf(v, 16);
+  Click({100 + 10 + at.x + 2, 100 + 20 + at.y + 4});
+  auto links = NotesOf(EN_LINK);
+  ASSERT_FALSE(links.empty());
+  EXPECT_EQ(links.front().link.msg, WM_LBUTTONDOWN);
+  EXPECT_EQ(links.front().link.chrg.cpMin, 13);
+  EXPECT_EQ(links.front().link.chrg.cpMax, 27);
+  EXPECT_EQ(links.front().id, 7u);
+  // Not over a link: no notice.
+  notes.clear();
+  Point plain = PosOf(v, 2);
+  Click({100 + 10 + plain.x + 1, 100 + 20 + plain.y + 4});
+  EXPECT_TRUE(NotesOf(EN_LINK).empty());
+  EXPECT_EQ(GetSel(v).cpMin, 2);
+  // A non-zero answer keeps the view from acting on the press.
+  answer = [](NmHdr* h) -> intptr_t { return h->code == EN_LINK ? 1 : 0; };
+  Click({100 + 10 + at.x + 2, 100 + 20 + at.y + 4});
+  EXPECT_EQ(GetSel(v).cpMin, 2);
+}
+
+TEST_F(RichEditText, SelectionByMouseAndNotices) {
+  WndHandle v = NewView({0, 0, 300, 100});
+  Send(v, EM_SETEVENTMASK, 0, ENM_SELCHANGE);
+  Replace(v, "abcdef");
+  ShowForm();
+  Point a = PosOf(v, 1), b = PosOf(v, 4);
+  display->InjectMouse(gui::PointerAction::LeftDown, {100 + a.x + 1, 100 + a.y + 3});
+  display->InjectMouse(gui::PointerAction::Move, {100 + b.x + 1, 100 + b.y + 3});
+  display->InjectMouse(gui::PointerAction::LeftUp, {100 + b.x + 1, 100 + b.y + 3});
+  Drain();
+  EXPECT_EQ(GetSel(v).cpMin, 1);
+  EXPECT_EQ(GetSel(v).cpMax, 4);
+  EXPECT_EQ(GetFocus(), v);
+  auto sel = NotesOf(EN_SELCHANGE);
+  ASSERT_FALSE(sel.empty());
+  EXPECT_EQ(sel.back().sel.chrg.cpMin, 1);
+  EXPECT_EQ(sel.back().sel.chrg.cpMax, 4);
+}
+
+TEST_F(RichEditText, TheClassCanBeTakenAway) {
+  UnregisterRichEditClass();
+  EXPECT_EQ(NewView({0, 0, 10, 10}), 0u);
+  ASSERT_TRUE(RegisterRichEditClass());
+  EXPECT_NE(NewView({0, 0, 10, 10}), 0u);
+}
+
+}  // namespace
