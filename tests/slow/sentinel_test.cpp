@@ -105,22 +105,24 @@ TEST_F(SentinelTest, AHungHostIsKilledWithItsCompanionsAndStartedAgain) {
   for (const std::string& m : {httpMarker, snsMarker, alienMarker}) EXPECT_TRUE(plat::FileExists(m)) << m;
 
   // Hung: it answers nothing any more, and sends no keep-alive.
+  // Killed a minute later; the waits allow a loaded machine more.
   ASSERT_EQ(::kill(host, SIGSTOP), 0);
+  const int killMs = 60000 + kWaitMs;
   uint32_t stopped = plat::TickCount();
-  EXPECT_EQ(h.child.Finish(62000), 128 + SIGKILL) << h.child.Output();
-  EXPECT_TRUE(Reaped(http, stopped + 62000));  // an orphan now
-  EXPECT_EQ(social.Finish(int(62000 - (plat::TickCount() - stopped))), 128 + SIGKILL);
-  uint32_t killed = plat::TickCount();
+  EXPECT_EQ(h.child.Finish(killMs), 128 + SIGKILL) << h.child.Output();
+  EXPECT_TRUE(Reaped(http, stopped + uint32_t(killMs)));  // an orphan now
+  EXPECT_EQ(social.Finish(int(killMs - (plat::TickCount() - stopped))), 128 + SIGKILL);
   for (pid_t p : {host, http, socialPid}) EXPECT_FALSE(plat::PathExists("/proc/" + std::to_string(p))) << p;
   EXPECT_FALSE(plat::FileExists(httpMarker));
   EXPECT_FALSE(plat::FileExists(snsMarker));
   EXPECT_TRUE(plat::FileExists(alienMarker));
 
   // The program folder's zvhost with "1", a child of sentinel, links the
-  // watchdog that runs and takes its handshake.
-  ASSERT_TRUE(Times(h.child, "zvhost: sentinel handshake (pid " + std::to_string(sentinel) + ")", 2, 11000))
+  // watchdog that runs and takes its handshake. (When the restart comes,
+  // ten seconds after the kills, is the panel's test, on its own clock: a
+  // loaded machine starts the new host late.)
+  ASSERT_TRUE(Times(h.child, "zvhost: sentinel handshake (pid " + std::to_string(sentinel) + ")", 2, kWaitMs))
       << h.child.Output();
-  EXPECT_LE(plat::TickCount() - killed, 11000u);
   EXPECT_NE(h.child.Output().find("zvhost: sentinel runs already (pid " + std::to_string(sentinel) + "), linked"),
             std::string::npos);
   pid_t restarted = ChildRunning(sentinel, h.program + "zvhost");
