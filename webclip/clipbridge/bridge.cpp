@@ -1,11 +1,16 @@
 #include "webclip/clipbridge/bridge.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -56,6 +61,9 @@ ReadResult ReadMessage(int fd, std::string& body) {
   uint32_t length = 0;
   if (!ReadAll(fd, reinterpret_cast<char*>(&length), sizeof length)) return ReadResult::kCut;
   if (length > kMessageCap) return ReadResult::kTooLarge;
+  // A pipe passes 64 KiB a wake-up unless asked for more; on a file this
+  // fails and changes nothing.
+  if (length > (64u << 10)) ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(std::min<uint32_t>(length, 1u << 20)));
   body.resize(length);
   return ReadAll(fd, body.data(), length) ? ReadResult::kOk : ReadResult::kCut;
 }
@@ -192,12 +200,16 @@ bool FitsHeap(uint64_t payloadBytes) {
 }
 
 Answer Post(const Clip& clip) {
+  shareagent::CShareAgent agent(shareagent::kClipAgentName, nullptr, nullptr);
+  return Post(agent, clip);
+}
+
+Answer Post(shareagent::CShareAgent& agent, const Clip& clip) {
   shareagent::ClipTexts texts(clip.kind);
   texts.AddUtf8(clip.url.data(), clip.url.size());
   texts.AddUtf8(clip.title.data(), clip.title.size());
   if (clip.kind == 3) texts.AddUtf8(clip.text.data(), clip.text.size());
   texts.AddUtf8(clip.html.data(), clip.html.size());
-  shareagent::CShareAgent agent(shareagent::kClipAgentName, nullptr, nullptr);
   switch (shareagent::SendClip(agent, texts)) {
     case shareagent::ClipSent::Posted:
       return Answer::kOk;
@@ -224,10 +236,27 @@ int Run(int argc, const char* const* argv, int in, int out) {
   if (read == ReadResult::kTooLarge) {
     answer = Answer::kTooLarge;
   } else if (read == ReadResult::kOk) {
+    // The clip's texts go into a fresh view of the heap, whose pages are
+    // slow at their first touch: a large clip has them touched while the
+    // message is parsed. Its UTF-16 texts take at most 2 bytes a byte.
+    std::optional<shareagent::CShareAgent> agent;
+    std::atomic<bool> parsed{false};
+    std::thread warm;
+    if (body.size() >= kWarmBytes)
+      warm = std::thread([&] {
+        agent.emplace(shareagent::kClipAgentName, nullptr, nullptr);
+        agent->WarmRoom(4 * 5 + 2 * uint64_t{body.size()}, parsed);
+      });
     Clip clip;
-    if (ParseClip(body, clip)) {
+    const bool ok = ParseClip(body, clip);
+    parsed = true;
+    if (warm.joinable()) warm.join();
+    if (ok) {
       std::string().swap(body);
-      answer = FitsHeap(PayloadBytes(clip)) ? Post(clip) : Answer::kTooLarge;
+      if (!FitsHeap(PayloadBytes(clip)))
+        answer = Answer::kTooLarge;
+      else
+        answer = agent ? Post(*agent, clip) : Post(clip);
     }
   }
   const std::string json = AnswerJson(answer);
