@@ -88,6 +88,23 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 
+# zv_x11_tests(<name> SOURCES <files> LIBS <libs>): a test program run against
+# a real X server with a compositing manager (CTest label x11), case by case.
+# It needs the X11 display module and the root setter of platform/gui.
+function(zv_x11_tests name)
+  if(NOT ZV_TESTS OR NOT TARGET zvdisplay-x11)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zvtestsupport GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_dependencies(${name} zvdisplay-x11 zvrootsetter)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                       PROPERTIES ENVIRONMENT "ZV_BIN_DIR=${CMAKE_BINARY_DIR}/bin" LABELS x11)
+endfunction()
+
 # zv_benches(DIRS <dir>... LIBS <lib>...): one benchmark program per
 # *_bench.cpp file, built only with ZV_BENCH.
 function(zv_benches)

@@ -383,3 +383,102 @@ void CTableBuffer::Clear() {
   m_pHeader.reset();
   m_textStores.clear();
 }
+
+size_t CTableBlockRows::CellSize(const uint8_t* p, size_t end, size_t pos) {
+  size_t left = end - pos;
+  if (left < 5) return 0;
+  uint8_t kind = p[pos];
+  if (kind == kTbCellInt64 || kind == kTbCellDouble) return left < 9 ? 0 : 9;
+  int32_t len;
+  std::memcpy(&len, p + pos + 1, 4);
+  if (kind != kTbCellText || len < 0 || static_cast<size_t>(len) > left - 5) return 0;
+  return 5 + static_cast<size_t>(len);
+}
+
+bool CTableBlockRows::Open(const void* block, size_t size) {
+  m_p = nullptr;
+  m_names.clear();
+  m_nRows = m_nRead = 0;
+  if (!block || size == 0) return false;
+  const uint8_t* p = static_cast<const uint8_t*>(block);
+  constexpr size_t kMagicLen = sizeof(kTableBufferMagic) - 1;
+  int32_t head[3];
+  if (size < 4 + kMagicLen + 8) return false;
+  std::memcpy(&head[0], p, 4);
+  if (head[0] != static_cast<int32_t>(kMagicLen) || std::memcmp(p + 4, kTableBufferMagic, kMagicLen) != 0)
+    return false;
+  std::memcpy(&head[1], p + 4 + kMagicLen, 4);
+  std::memcpy(&head[2], p + 8 + kMagicLen, 4);
+  const uint32_t rowCount = static_cast<uint32_t>(head[1]), colCount = static_cast<uint32_t>(head[2]);
+  size_t pos = 12 + kMagicLen;
+  for (uint32_t i = 0; i < colCount; ++i) {
+    size_t n = CellSize(p, size, pos);
+    if (!n || p[pos] != kTbCellText) return false;
+    const char* name = reinterpret_cast<const char*>(p + pos + 5);
+    m_names.emplace_back(name, strnlen(name, n - 5));
+    pos += n;
+  }
+  const size_t first = pos;
+  int rows = 0;
+  for (uint32_t r = 1; r < rowCount; ++r, ++rows) {
+    uint32_t cellCount;
+    if (size - pos < 4) return false;
+    std::memcpy(&cellCount, p + pos, 4);
+    pos += 4;
+    for (uint32_t c = 0; c < cellCount; ++c) {
+      size_t n = CellSize(p, size, pos);
+      if (!n) return false;
+      pos += n;
+    }
+  }
+  m_p = p;
+  m_nEnd = size;
+  m_nNext = first;
+  m_nRows = rows;
+  m_cells.reserve(colCount < 256 ? colCount : 256);
+  return true;
+}
+
+int CTableBlockRows::FindColumn(std::string_view name) const {
+  for (size_t i = 0; i < m_names.size(); ++i)
+    if (m_names[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+bool CTableBlockRows::Next() {
+  if (!m_p || m_nRead >= m_nRows) return false;
+  // Open walked the block: every length read here was checked there.
+  uint32_t cellCount;
+  std::memcpy(&cellCount, m_p + m_nNext, 4);
+  size_t pos = m_nNext + 4;
+  m_cells.clear();
+  for (uint32_t c = 0; c < cellCount; ++c) {
+    m_cells.push_back(static_cast<uint32_t>(pos));
+    pos += CellSize(m_p, m_nEnd, pos);
+  }
+  m_nNext = pos;
+  ++m_nRead;
+  return true;
+}
+
+const uint8_t* CTableBlockRows::Cell(int column) const {
+  if (column < 0 || column >= ColumnCount() || static_cast<size_t>(column) >= m_cells.size() || m_nRead == 0)
+    return nullptr;
+  return m_p + m_cells[static_cast<size_t>(column)];
+}
+
+int64_t CTableBlockRows::Int(int column) const {
+  const uint8_t* c = Cell(column);
+  int64_t v = 0;
+  if (c && *c == kTbCellInt64) std::memcpy(&v, c + 1, 8);
+  return v;
+}
+
+std::string_view CTableBlockRows::Text(int column) const {
+  const uint8_t* c = Cell(column);
+  if (!c || *c != kTbCellText) return {};
+  int32_t len;
+  std::memcpy(&len, c + 1, 4);
+  const char* s = reinterpret_cast<const char*>(c + 5);
+  return std::string_view(s, strnlen(s, static_cast<size_t>(len)));
+}

@@ -185,3 +185,36 @@ class CTableBuffer {
   // every text the block can hold.
   std::vector<std::unique_ptr<char[]>> m_textStores;
 };
+
+// The data rows of a block read in place, one after another, without a copy
+// of any cell: for a reader that takes each row once. Open checks the whole
+// block by the rules of LoadFromBuffer and refuses it where that load would
+// fail, so that a reader applies no row of a block that does not load.
+class CTableBlockRows {
+ public:
+  bool Open(const void* block, size_t size);
+  int ColumnCount() const { return static_cast<int>(m_names.size()); }
+  int RowCount() const { return m_nRows; }
+  // The first column of that name (byte comparison); -1 when none.
+  int FindColumn(std::string_view name) const;
+  // Moves to the next data row; false after the last.
+  bool Next();
+  // Of the current row, as CCell gives them: 0 unless the cell is an
+  // integer; the text up to its first zero byte, empty unless a text. A
+  // column the row or the header lacks reads as neither.
+  int64_t Int(int column) const;
+  std::string_view Text(int column) const;
+
+ private:
+  // The size of the cell at pos, 0 when it does not read.
+  static size_t CellSize(const uint8_t* p, size_t end, size_t pos);
+  const uint8_t* Cell(int column) const;
+
+  const uint8_t* m_p = nullptr;
+  size_t m_nEnd = 0;
+  size_t m_nNext = 0;  // where the next data row starts
+  int m_nRows = 0;
+  int m_nRead = 0;
+  std::vector<std::string_view> m_names;
+  std::vector<uint32_t> m_cells;  // offsets of the current row's cells
+};

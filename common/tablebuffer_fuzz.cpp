@@ -33,6 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       sum += cell->GetDouble() > 0 ? 1 : 0;
     }
   }
+  // Read in place, the block is taken exactly when it loads, with the
+  // same cells.
+  CTableBlockRows rows;
+  if (rows.Open(data, size) != loaded) __builtin_trap();
+  for (int r = 0; rows.Next(); ++r) {
+    const CRow* row = table.GetRow(r);
+    if (!row) __builtin_trap();
+    for (int c = 0; c < rows.ColumnCount() && c < row->CellCount(); ++c)
+      if (rows.Text(c) != row->GetCell(c)->GetText() || rows.Int(c) != row->GetCell(c)->GetInt64()) __builtin_trap();
+  }
   // The cursor's own reads over the same bytes.
   CMemoryFile mf(data, size);
   for (int i = 0; i < 64 && !mf.Overrun(); ++i) {

@@ -112,7 +112,60 @@ TEST(TableBuffer, MalformedBlocksTable) {
     if (c.rows > 0) {
       EXPECT_STREQ(t.GetCell(0, "Name")->GetStr(), "alpha");
     }
+    // Read in place, a block is refused where the load fails, so that no
+    // row of it is applied; a block that loads gives the same rows.
+    CTableBlockRows rows;
+    EXPECT_EQ(rows.Open(b.data(), b.size()), c.loads);
+    int n = 0;
+    for (; rows.Next(); ++n) {
+      EXPECT_EQ(rows.Text(rows.FindColumn("Name")), t.GetCell(n, "Name")->GetText());
+      EXPECT_EQ(rows.Int(rows.FindColumn("ZVID")), t.GetCell(n, "ZVID")->GetInt64());
+    }
+    EXPECT_EQ(n, c.loads ? c.rows : 0);
   }
+}
+
+TEST(TableBlockRows, CellsReadInPlaceAsTheLoadedTableGivesThem) {
+  CTableBufferWriter w;
+  w.AddColumn("K");
+  w.AddColumn("K");  // repeated: the name finds the first
+  w.AddColumn("V");
+  w.AddColumn("N");
+  w.BeginRow();
+  w.AddText(std::string("ab\0cd", 5));
+  w.AddInt64(3);
+  w.AddText("");
+  w.AddDouble(1.5);
+  w.BeginRow();  // a short row: the columns after its cells read as none
+  w.AddInt64(-7);
+  w.BeginRow();  // a long row: the cell past the header is not reached
+  for (int i = 0; i < 5; ++i) w.AddText("x" + std::to_string(i));
+  std::string b = w.Finish();
+  CTableBuffer t;
+  ASSERT_TRUE(t.LoadFromBuffer(b.data(), b.size()));
+  CTableBlockRows rows;
+  ASSERT_TRUE(rows.Open(b.data(), b.size()));
+  EXPECT_EQ(rows.RowCount(), 3);
+  EXPECT_EQ(rows.ColumnCount(), 4);
+  EXPECT_EQ(rows.FindColumn("K"), 0);
+  EXPECT_EQ(rows.FindColumn("N"), 3);
+  EXPECT_EQ(rows.FindColumn("k"), -1);
+  EXPECT_EQ(rows.Text(0), "");  // before the first row
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    ASSERT_TRUE(rows.Next());
+    for (int col = -1; col <= 4; ++col) {
+      const CRow* r = t.GetRow(row);
+      const CCell* cell = col >= 0 && col < 4 ? r->GetCell(col) : nullptr;
+      EXPECT_EQ(rows.Text(col), cell ? cell->GetText() : std::string_view()) << col;
+      EXPECT_EQ(rows.Int(col), cell ? cell->GetInt64() : 0) << col;
+    }
+  }
+  EXPECT_FALSE(rows.Next());
+  EXPECT_EQ(std::string(rows.Text(0)), "x0");  // the last row stays current
+  EXPECT_FALSE(rows.Open(nullptr, b.size()));
+  EXPECT_FALSE(rows.Open(b.data(), 0));
+  EXPECT_FALSE(rows.Next());
 }
 
 TEST(TableBuffer, BadMagicLeavesAnEarlierLoadInPlace) {

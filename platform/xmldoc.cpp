@@ -758,6 +758,17 @@ std::optional<std::string_view> XmlNode::AttributeView(std::string_view name) co
 
 bool XmlNode::HasAttribute(std::string_view name) const { return bool(FindAttribute(Wrap(m_node), name)); }
 
+void XmlNode::ForEachAttribute(AttributeVisit visit, void* context) const {
+  pugi::xml_node n = Wrap(m_node);
+  if (n.type() != pugi::node_element) return;
+  // A parsed or added attribute always has a name; the empty one ends.
+  for (pugi::xml_attribute a = n.first_attribute();; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (!*name) return;
+    visit(context, name, a.value());
+  }
+}
+
 bool XmlNode::SetAttribute(std::string_view name, std::string_view value) {
   pugi::xml_node n = Wrap(m_node);
   if (n.type() != pugi::node_element || !IsQualifiedName(name)) return false;

@@ -47,6 +47,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/api.h"
 
@@ -98,6 +99,17 @@ class PLAT_API XmlNode {
   // again or its element removed.
   std::optional<std::string_view> AttributeView(std::string_view name) const;
   bool HasAttribute(std::string_view name) const;
+  // Of an element: visit(context, name, value) for each attribute in
+  // document order, for a reader that takes a row's attributes in one walk.
+  // The views are valid as AttributeView's are.
+  using AttributeVisit = void (*)(void* context, std::string_view name, std::string_view value);
+  void ForEachAttribute(AttributeVisit visit, void* context) const;
+  template <typename Visit>
+  void ForEachAttribute(Visit&& visit) const {
+    using V = std::remove_reference_t<Visit>;
+    ForEachAttribute([](void* c, std::string_view n, std::string_view v) { (*static_cast<V*>(c))(n, v); },
+                     const_cast<void*>(static_cast<const void*>(&visit)));
+  }
   // Sets an existing attribute where it stands, or appends a new one last.
   bool SetAttribute(std::string_view name, std::string_view value);
 

@@ -338,6 +338,17 @@ TEST(XmlDocument, EditsGiveTheWritersOrderAndDeclarations) {
   EXPECT_TRUE(t.FindNode("t", kQelo).IsTextElement());
   EXPECT_EQ(seg.FindNode("other", "urn:x").Text(), "中" + kTrail7C + " & <b>\r\n");
   EXPECT_FALSE(seg.FindNode("plain", "").HasChildNodes());
+  // One walk gives every attribute in its order with its decoded value;
+  // an element without attributes and a text node give none.
+  std::string walked;
+  seg.FindNode("user_id", kQelo).ForEachAttribute([&](std::string_view n, std::string_view v) {
+    walked += std::string(n) + "=" + std::string(v) + ";";
+  });
+  EXPECT_EQ(walked, "srvcls=1;zvid=张" + kTrail5C + ";privacy=3;nickname=a\"<&>\t\n\r;");
+  int none = 0;
+  seg.FindNode("plain", "").ForEachAttribute([&](std::string_view, std::string_view) { ++none; });
+  seg.FindNode("old", kQelo).FirstChild().ForEachAttribute([&](std::string_view, std::string_view) { ++none; });
+  EXPECT_EQ(none, 0);
   EXPECT_EQ(doc.SaveToBytes(), saved);
 }
 

@@ -3,6 +3,7 @@
 // 0x00BBGGRR; the caller owns every control, bitmap and record it passes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/export.h"
@@ -45,18 +46,32 @@ enum SkinIconGroup : int32_t {
   ZV_ICONGROUP_MEDIALIB_24x24 = 21,
 };
 
+namespace ui {
+class Image;
+class PaintBox;
+}  // namespace ui
+
 // What a window hands the painters about one of its controls: where it
 // sits in the window and which control (or cached copy) receives the
-// picture. Controls are the caller's and opaque here.
+// picture. The controls are the caller's. A mask origin is the same record,
+// of which only X and Y are read.
 struct TSkinPaintTarget {
-  uint8_t reserved[16];
+  uint8_t reserved[16];  // never read
   int32_t X;
   int32_t Y;
   int32_t Colour;
-  void* Image;
-  void* PaintBox;
-  plat::BitmapHandle CacheBitmap;
+  ui::Image* Image;
+  ui::PaintBox* PaintBox;
+  plat::Bitmap* CacheBitmap;  // null for none
 };
+// The record crosses the library boundary: its offsets are fixed.
+static_assert(offsetof(TSkinPaintTarget, X) == 16 && offsetof(TSkinPaintTarget, Y) == 20 &&
+                  offsetof(TSkinPaintTarget, Colour) == 24 && offsetof(TSkinPaintTarget, Image) == 32 &&
+                  offsetof(TSkinPaintTarget, PaintBox) == 40 && offsetof(TSkinPaintTarget, CacheBitmap) == 48 &&
+                  sizeof(TSkinPaintTarget) == 56,
+              "TSkinPaintTarget layout");
+// Exports that take a control itself take it as void*: an image is a
+// ui::Image*, a paint box a ui::PaintBox*.
 
 using SkinBitmap = plat::BitmapHandle;
 

@@ -111,10 +111,4 @@ TEST_F(ClearFolder, RefusesEverythingOutsideTheInstallFolder) {
   EXPECT_TRUE(Exists(m_outside + "victim.zi"));
 }
 
-TEST(PlainFileName, OnlyNamesThatStayInTheirFolder) {
-  for (const char* ok : {"1.bmp", "face 60.jpg", "头像.bmp", "a.b.c"}) EXPECT_TRUE(zv::IsPlainFileName(ok)) << ok;
-  for (const char* bad : {"", "..", "../x.bmp", "..\\x.bmp", "a/b.bmp", "a\\b.bmp", "c:x.bmp", "x..bmp"})
-    EXPECT_FALSE(zv::IsPlainFileName(bad)) << bad;
-}
-
 }  // namespace

@@ -64,12 +64,15 @@ bool IActMsgShareView_CreateTab(int32_t tab) {
     return false;
   }
   tabs->AddObject(std::to_string(tab), vessel);
+  zv::TabsChanged();
   return true;
 }
 
 void IActMsgShareView_DestroyTab(int32_t tab) {
   TZvTabVesselList* tabs = g_pZvActEnvConfig ? g_pZvActEnvConfig->pTabVesselList : nullptr;
-  if (tabs) tabs->Delete(tabs->IndexOf(std::to_string(tab)));
+  if (!tabs) return;
+  tabs->Delete(tabs->IndexOf(std::to_string(tab)));
+  zv::TabsChanged();
 }
 
 bool IActMsgShareView_AddMsgRow2LayerBase(int32_t tab, const ShareMsgRecord* row) {

@@ -1,5 +1,6 @@
 #include "corehub/api/tablayers.h"
 
+#include <atomic>
 #include <new>
 #include <string>
 
@@ -24,9 +25,34 @@ TZvTabView::From ViewSource(int64_t layer) {
 
 }  // namespace
 
+namespace {
+
+// The tab found last, so that the pages of one tab find it once: it holds
+// while no tab was made or destroyed since and the list still has it there.
+std::atomic<uint64_t> g_tabsChanged{0};
+struct FoundTab {
+  const TZvTabVesselList* tabs = nullptr;
+  uint64_t changed = 0;
+  int32_t tabNo = 0;
+  int index = -1;
+  TZvTabVessel* tab = nullptr;
+};
+thread_local FoundTab t_found;
+
+}  // namespace
+
+void TabsChanged() { g_tabsChanged.fetch_add(1, std::memory_order_relaxed); }
+
 TZvTabVessel* FindTab(int32_t tabNo) {
   TZvTabVesselList* tabs = g_pZvActEnvConfig ? g_pZvActEnvConfig->pTabVesselList : nullptr;
-  return tabs ? tabs->Objects(tabs->IndexOf(std::to_string(tabNo))) : nullptr;
+  if (!tabs) return nullptr;
+  FoundTab& f = t_found;
+  const uint64_t changed = g_tabsChanged.load(std::memory_order_relaxed);
+  if (f.tabs == tabs && f.changed == changed && f.tabNo == tabNo && f.tab && tabs->Objects(f.index) == f.tab)
+    return f.tab;
+  int index = tabs->IndexOf(std::to_string(tabNo));
+  f = {tabs, changed, tabNo, index, tabs->Objects(index)};
+  return f.tab;
 }
 
 TZvTabVessel* FindUsableTab(int32_t tabNo) {

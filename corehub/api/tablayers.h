@@ -18,6 +18,8 @@ constexpr int kTabLayerResult = 2;
 
 // The first tab of that number; null when there is none.
 TZvTabVessel* FindTab(int32_t tabNo);
+// Tells FindTab that a tab was made or destroyed.
+void TabsChanged();
 // The same, when all three of its layers were made.
 TZvTabVessel* FindUsableTab(int32_t tabNo);
 // The number of rows of a layer; -1 for a layer other than 0 to 2.

@@ -196,6 +196,12 @@ int32_t PrsnReadTime(XmlNode node, const char* name, int32_t fallback) {
   }
 }
 
+// Names where the refused number stood ("msgrow zvid") for the log line;
+// the name is made only then, as the reads run over every row.
+[[noreturn]] static void Refused(XmlNode node, const TZvRowField& f, std::string_view text) {
+  throw EConvertError(NotANumberText(std::string(node.LocalName()).append(" ").append(f.pName), text));
+}
+
 void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
   auto v = node.AttributeView(f.pName);
   switch (f.eForm) {
@@ -215,7 +221,8 @@ void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
       PutI32(rec, f.nOffset, PrsnReadTime(node, f.pName, f.nDefault));
       return;
     case F::U64: {
-      uint64_t id = v ? LeadingDigits(*v) : 0;
+      uint64_t id = 0;
+      if (v && !TryStrictUInt64(*v, id)) Refused(node, f, *v);
       std::memcpy(static_cast<uint8_t*>(rec) + f.nOffset, &id, 8);
       return;
     }
@@ -230,7 +237,8 @@ void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
     case F::Int:
       break;
   }
-  int32_t value = v ? StrictInt32(*v) : f.nDefault;
+  int32_t value = f.nDefault;
+  if (v && !TryStrictInt32(*v, value)) Refused(node, f, *v);
   if (f.bClamp && f.bSaturate)
     value = std::clamp(value, f.nMin, f.nMax);
   else if (f.bClamp && (value < f.nMin || value > f.nMax) && !(f.bKeep && value == f.nKeep))

@@ -380,7 +380,7 @@ TEST_F(PrsnCastTest, ContactsReaderFindsOnlyListedContacts) {
     return "<" + name + " " + attrs + "><qelo:prsn_note title=\"" + B64(text) + "\"/></" + name + ">";
   };
   std::string cast = man("srvcls=\"1\" zvid=\"1000\"", "a") + "<qelo:other/>" +
-                     man("zvid=\"123abc\"", "b") + man("", "z") + man("srvcls=\"2\" zvid=\"1000\"", "stranger");
+                     man("zvid=\" 123\"", "b") + man("", "z") + man("srvcls=\"2\" zvid=\"1000\"", "stranger");
   // The same namespace under another prefix does not count.
   std::string bytes = PrsnDoc(Identity("presence"), cast);
   bytes.replace(bytes.find("xmlns:qelo="), 0, "xmlns:q2=\"urn:zarvowheel:qelo:1.0\" ");
@@ -421,6 +421,7 @@ TEST_F(PrsnCastTest, BadNumberEndsTheLoadKeepingWhatWasRead) {
   s.bDirty = 1;
   EXPECT_FALSE(s.SaveToFile());
   EXPECT_EQ(Read(Path(true)), before);
+  EXPECT_EQ(std::system(("xmllint --noout '" + Path(true) + "'").c_str()), 0);
 }
 
 // Segments of kinds 1, 3, 4 read own and contact.

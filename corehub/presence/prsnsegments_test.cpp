@@ -284,6 +284,10 @@ TEST_F(PrsnSegmentsTest, NumberThatDoesNotConvertEndsTheRead) {
       {50, "<qelo:prsn_recomm_shortcut><qelo:msgrow index=\"z\"/></qelo:prsn_recomm_shortcut>", 0},
       {51, "<qelo:prsn_recent_shortcut><qelo:msgrow/><qelo:msgrow shortcut-type=\"1\" score=\"1.5\"/>"
            "</qelo:prsn_recent_shortcut>", 2},
+      // Account numbers: digits only, nothing after them, within 64 bits.
+      {50, "<qelo:prsn_recomm_shortcut><qelo:msgrow/><qelo:msgrow recast-zvid=\"12x\"/></qelo:prsn_recomm_shortcut>", 2},
+      {9, "<qelo:prsn_recomm_urls><qelo:url recast-zvid=\"18446744073709551616\"/></qelo:prsn_recomm_urls>", 0},
+      {27, "<qelo:prsn_chatrecv_urls><qelo:url recast-zvid=\"10 00\"/></qelo:prsn_chatrecv_urls>", 0},
   };
   for (const Case& c : cases) {
     Load(c.segment);
@@ -295,7 +299,7 @@ TEST_F(PrsnSegmentsTest, NumberThatDoesNotConvertEndsTheRead) {
 
 // Chat rows: own rows name their contact, rows go in by time.
 TEST_F(PrsnSegmentsTest, ChatAddressRowsInsertByTimeAndStopAtAnUnlistedContact) {
-  const std::string c0 = "srvcls=\"1\" zvid=\"1000abc\"";
+  const std::string c0 = "srvcls=\"1\" zvid=\"1000\"";
   for (int32_t kind : {27, 28})
     for (int32_t who : {-1, 0}) {
       std::string urls = kind == 27 ? "prsn_chatrecv_urls" : "prsn_chatsend_urls";
@@ -705,7 +709,7 @@ TEST_F(PrsnSegmentsTest, KindBodiesAndReshareFieldsReadWithDefaultsAndClamps) {
          const ShortcutKindBlock zero{};
          EXPECT_EQ(std::memcmp(&r.Body.ShortcutDoc.Kind, &zero, sizeof zero), 0);
        }},
-      {"recast-ptsc-photoid=\"65535\" recast-photoid=\"70000\" recast-srvcls=\"-1\" recast-zvid=\"12x\"",
+      {"recast-ptsc-photoid=\"65535\" recast-photoid=\"70000\" recast-srvcls=\"-1\" recast-zvid=\"+12\"",
        [](const ShareMsgRecord& r) {
          EXPECT_EQ(static_cast<int16_t>(r.ui16PtScPhotoID), -1);
          EXPECT_EQ(r.ui16RecastPhotoID, 70000 & 0xFFFF);

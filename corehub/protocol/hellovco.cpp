@@ -252,13 +252,14 @@ bool OwnAnsweredRelayPeerAt(uint32_t ip, uint16_t port) {
 }
 
 // Where a package of the contact may come from. The relay link checks
-// travel through a relay: one of the contact's slots, or, for the check,
-// an own relay peer it was sent through. Nothing else moves a contact's
-// record but the server's word.
+// travel through a relay of the contact's slots, usable or not yet. An own
+// relay peer alone is no road of the contact's: it forwards the packages
+// of everyone it relays for, so a check it forwards in a contact's name
+// would keep that contact reachable for whoever sent it. Nothing else
+// moves a contact's record but the server's word.
 bool OnRoadFor(const TZvLinkRes& link, uint32_t code, uint32_t ip, uint16_t port) {
   if (OnContactRoad(link, ip, port)) return true;
-  if (code == zvwire::C2C_IMPReply4Relay) return RelaySlotAt(link, ip, port, false);
-  if (code == zvwire::C2C_IMPCheck4Relay) return RelaySlotAt(link, ip, port, false) || OwnAnsweredRelayPeerAt(ip, port);
+  if (code == zvwire::C2C_IMPReply4Relay || code == zvwire::C2C_IMPCheck4Relay) return RelaySlotAt(link, ip, port, false);
   return false;
 }
 

@@ -66,7 +66,7 @@ class CVcoHello : public TVekorEnvironmentSrv {
   // signed-in account (relay packages excepted), and it names no sender,
   // or its sender is a contact that it came from by one of the contact's
   // roads (the relay link checks also through a relay of the contact's
-  // slots, the check through an own relay peer that answered), or its
+  // slots, not through an own relay peer the slots do not name), or its
   // sender is no contact and of a kind a stranger may send. A contact's
   // keep-alive from elsewhere asks the server where the contact is.
   int CheckInClientSession(uint32_t ui32SrcIP, uint16_t ui16SrcPort, uint32_t bDirect, uint16_t ui16SenderSrvCls,

@@ -222,7 +222,9 @@ TEST_F(SessionCheckTest, ContactsPackagesCountOnlyFromTheContactsRoads) {
       {"keep-alive from a new address", 640103, 0x0D000009, 7002, 0},
       {"keep-alive through a relay not yet usable", 640103, 0x0C000008, 7004, 0},
       {"relay check through a relay not yet usable", 640107, 0x0C000008, 7004, 1},
-      {"relay check through an own relay peer that answered", 640107, 0x0F000001, 7201, 1},
+      // A forwarding relay passes on anyone's check: the contact's slots
+      // must name it.
+      {"relay check forwarded by an own relay peer that answered", 640107, 0x0F000001, 7201, 0},
       {"relay check through an own relay peer not yet answered", 640107, 0x0F000002, 7202, 0},
       {"relay check from a stranger's address", 640107, 0x0D000009, 7002, 0},
       {"relay check from its public address, other port", 640107, 0x0B000006, 7005, 0},

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/export.h"
+#include "common/filename.h"
 
 // 1 to 2147483646, then 1 again.
 uint32_t VekorNextMsgSeqNo();
@@ -64,9 +65,5 @@ void SetSeqCounters(uint32_t msg, uint32_t tempMsg, uint32_t package);
 
 // Drops blanks and control characters at both ends (bytes up to ' ').
 std::string TrimText(const std::string& text);
-
-// A name that stays inside the folder it is joined to: not empty, no '/',
-// no backslash byte, no "..", no drive colon.
-bool IsPlainFileName(const std::string& name);
 
 }  // namespace zv

@@ -20,6 +20,7 @@ TZvShareMsgNode* TZvTabView::Objects(int index) const {
 bool TZvTabView::AddOwned(TZvShareMsgNode* node) {
   try {
     m_rows.push_back({node, From::View});
+    ++m_owned;
   } catch (const std::bad_alloc&) {
     delete node;
     return false;
@@ -31,13 +32,19 @@ bool TZvTabView::Delete(int index) {
   if (index < 0 || index >= Count()) return false;
   Row r = m_rows[static_cast<size_t>(index)];
   m_rows.erase(m_rows.begin() + index);
-  if (r.from == From::View) delete r.node;
+  if (r.from == From::View) {
+    delete r.node;
+    --m_owned;
+  }
   return true;
 }
 
 void TZvTabView::Clear() {
-  for (const Row& r : m_rows)
-    if (r.from == From::View) delete r.node;
+  // A page load clears a view of borrowed rows only: no walk for those.
+  if (m_owned)
+    for (const Row& r : m_rows)
+      if (r.from == From::View) delete r.node;
+  m_owned = 0;
   m_rows.clear();
 }
 

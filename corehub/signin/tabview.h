@@ -43,4 +43,5 @@ class TZvTabView {
     From from;
   };
   std::vector<Row> m_rows;
+  int m_owned = 0;  // rows of the view's own
 };

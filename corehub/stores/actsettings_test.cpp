@@ -203,6 +203,7 @@ TEST_F(ActSettingsTest, AStoppedReadKeepsTheFileAtItsSaves) {
     const std::string value = std::string(bad).substr(attr.size() + 2, std::string(bad).size() - attr.size() - 3);
     EXPECT_TRUE(LogHas(Base() + kFile + " not saved: not read whole, at user_doc " + attr + ": '" + value + "'"));
     EXPECT_TRUE(LogHas(Base() + kFile + " not read whole"));
+    EXPECT_TRUE(XmllintReads(kFile));
     // Mended by hand and read again, the store is whole and saves.
     ASSERT_TRUE(plat::WriteFile(Base() + kFile, Document(UserId("srvcls=\"1\" zvid=\"8\"", "<qelo:user_doc/>"))));
     ASSERT_TRUE(s->LoadFile());
@@ -229,6 +230,7 @@ TEST_F(ActSettingsTest, AccountNumbersThatAreNoNumbersKeepTheFileAtItsSaves) {
     const std::string value = cls ? "x1" : text.substr(text.find("zvid=\"") + 6, text.size() - text.find("zvid=\"") - 7);
     EXPECT_TRUE(LogHas(Base() + kFile + " not saved: not read whole, at user_id " + (cls ? "srvcls" : "zvid") +
                        ": '" + value + "' is not a valid integer value"));
+    EXPECT_TRUE(XmllintReads(kFile));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/calendar.h"
+#include "common/log.h"
 #include "common/records.h"
 #include "corehub/api/actenv_exports.h"
 #include "corehub/api/chatrows_exports.h"
@@ -72,9 +73,17 @@ int32_t ReadTime(plat::XmlNode row) {
   return VekorEncdecCBDt2AnsiCppDt(d);
 }
 
-void ReadRow(plat::XmlNode row, int32_t rowNo, uint64_t ownId) {
-  std::optional<std::string> sender = row.Attribute("sender");
-  uint64_t id = sender ? zv::LeadingDigits(*sender) : 0;
+// A row whose sender is no account number is not shown: it would be told
+// as someone else's. It stays in the document as it is, so that a save
+// keeps it while the rows after it are read and appended as ever.
+void ReadRow(plat::XmlNode row, int32_t rowNo, uint64_t ownId, const std::string& path) {
+  std::optional<std::string_view> sender = row.AttributeView("sender");
+  uint64_t id = 0;
+  if (sender && !zv::TryStrictUInt64(*sender, id)) {
+    zv::LogAppendF("IZvChatHistory::LoadXML() error: %s row %d not read, at %s", path.c_str(), rowNo,
+                   zv::NotANumberText("msgrow sender", *sender).c_str());
+    return;
+  }
   std::string name = ReadName(row), text = ReadText(row);
   // A taken row number is refused by the rows; the row is then passed over.
   IChatHistory_AddMsgRow(rowNo, id == ownId ? 1 : 0, 1, static_cast<uint32_t>(id), static_cast<uint32_t>(id >> 32),
@@ -112,7 +121,7 @@ bool IZvChatHistory::LoadXML(plat::TreeView*) {
   // Rows after the range are walked too: the count is the document's.
   zv::ForEachQeloItem(chat, kRow, kRowName, [&](plat::XmlNode row) {
     ++rowNo;
-    if (rowNo >= nFirstRowNo && rowNo <= nLastRowNo) ReadRow(row, rowNo, own.ZVID);
+    if (rowNo >= nFirstRowNo && rowNo <= nLastRowNo) ReadRow(row, rowNo, own.ZVID, m_strFullPath);
   });
   return true;
 }

@@ -27,9 +27,11 @@ class IZvChatHistory : public IZvQeloBaseStorage {
 
   // Slot 4: adds the rows nFirstRowNo..nLastRowNo to the in-memory rows
   // (which it does not empty), a row as the own account's when its sender
-  // is the signed-in id. False without a loaded document, with a negative
-  // or reversed range, or without RDF, seg_content or chat; true otherwise,
-  // also when no row lies in the range. The view is not used.
+  // is the signed-in id; a row whose sender is no account number is passed
+  // over with a log line and stays in the document as it is. False without
+  // a loaded document, with a negative or reversed range, or without RDF,
+  // seg_content or chat; true otherwise, also when no row lies in the
+  // range. The view is not used.
   bool LoadXML(plat::TreeView* view) override;
   bool LoadXML() { return LoadXML(nullptr); }
 

@@ -169,7 +169,7 @@ TEST_F(ChatHistoryTest, RowFieldsAsTheReaderTakesThem) {
   const Case cases[] = {
       {"", "", 0, 0, "", kNoDate, ""},
       {"sender=\"10001\"", "", kOwnId, 1, "", kNoDate, ""},
-      {"sender=\"20002abc\"", "", 20002, 0, "", kNoDate, ""},
+      {"sender=\" +20002\"", "", 20002, 0, "", kNoDate, ""},
       {"sender=\"18446744073709551615\"", "", 18446744073709551615ull, 0, "", kNoDate, ""},
       {"name=\" " + b64Xiaoming + " \"", "", 0, 0, "小明", kNoDate, ""},
       {"name=\"" + std::string(kB64Digits20) + "\"", "", 0, 0, "123456789012", kNoDate, ""},
@@ -201,6 +201,24 @@ TEST_F(ChatHistoryTest, RowFieldsAsTheReaderTakesThem) {
     EXPECT_EQ(std::string(m.szSenderName), c.name);
     EXPECT_EQ(m.tmSend, c.time);
     EXPECT_EQ(std::string(m.szText), c.message);
+  }
+}
+
+// A sender that is no account number would show the row as someone's it is
+// not: the row is passed over with a line naming file, row and text, the
+// rows around it are read, and the document keeps it through an append.
+TEST_F(ChatHistoryTest, ARowWhoseSenderIsNoNumberIsPassedOverAndKept) {
+  for (const char* bad : {"20002abc", "", "-5", "18446744073709551616", "0x10"}) {
+    SCOPED_TRACE(bad);
+    const std::string badRow = Row(std::string("sender=\"") + bad + "\"");
+    ASSERT_TRUE(Load(Chat(Row("sender=\"1\"") + badRow + Row("sender=\"3\""))));
+    EXPECT_EQ(RowsRead(), "1=1|3=3");
+    EXPECT_TRUE(LogHas(Base() + kFile + " row 2 not read, at msgrow sender: '" + bad + "' is not a valid integer value"));
+    ASSERT_TRUE(store->AddMsgRow2DiskCache(MakeRow(4, "a", 0, "b")));
+    EXPECT_NE(File(kFile).find(std::string("<qelo:msgrow sender=\"") + bad + "\"/>"), std::string::npos);
+    EXPECT_TRUE(XmllintReads(kFile));
+    Reopen();
+    EXPECT_EQ(store->GetRowCount(), 4);
   }
 }
 

@@ -64,7 +64,9 @@ void FillLeadingHex(std::string_view text, uint8_t* out, size_t size) {
   std::memset(out, 0, size);
   std::string_view hex = text.substr(0, size * 2);
   size_t n = 0;
-  while (n < hex.size() && std::isxdigit(static_cast<unsigned char>(hex[n]))) ++n;
+  // The C locale's hexadecimal digits, without a library call for each.
+  auto isHex = [](unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); };
+  while (n < hex.size() && isHex(static_cast<unsigned char>(hex[n]))) ++n;
   n &= ~size_t{1};
   if (n) VekorEncdecHex2Bin(hex.data(), static_cast<int32_t>(n), out);
 }

@@ -73,29 +73,82 @@ std::string FieldText(const LinkChunkRecord& r, const zv::TZvLinkProfileField& f
   const char* p = reinterpret_cast<const char*>(At(r, f.uOffset));
   return std::string(p, strnlen(p, f.nMax));
 }
-void SetFieldText(LinkChunkRecord& r, const zv::TZvLinkProfileField& f, const std::string& text) {
+void SetFieldText(LinkChunkRecord& r, const zv::TZvLinkProfileField& f, std::string_view text) {
   char* p = reinterpret_cast<char*>(At(r, f.uOffset));
   std::memset(p, 0, f.nMax + 1);
-  std::memcpy(p, text.data(), text.size() < f.nMax ? text.size() : f.nMax);
+  if (!text.empty()) std::memcpy(p, text.data(), text.size() < f.nMax ? text.size() : f.nMax);
 }
 
 // A whole unsigned 32-bit decimal as the writer writes it; a negative
 // 32-bit value is taken as its bit pattern. Anything else throws.
-uint32_t StrictU32(const std::string& text) {
+uint32_t StrictU32(std::string_view text) {
   int64_t v = zv::StrictInt64(text);
-  if (v < INT32_MIN || v > int64_t{UINT32_MAX}) throw zv::EConvertError("'" + text + "' is not a 32-bit number");
+  if (v < INT32_MIN || v > int64_t{UINT32_MAX})
+    throw zv::EConvertError("'" + std::string(text) + "' is not a 32-bit number");
   return static_cast<uint32_t>(v);
 }
 
-uint32_t U32Attr(plat::XmlNode n, const char* name, uint32_t absent) {
-  std::optional<std::string> v = n.Attribute(name);
-  return v ? zv::Reading(std::string("sn_linkman ") + name, [&] { return StrictU32(*v); }) : absent;
+using Value = std::optional<std::string_view>;
+
+// Runs read; a refused number comes out with where it stood in front. The
+// name is made only then, as the reads run over every contact's fields.
+template <typename Read>
+auto ReadingAt(const char* element, const char* name, Read&& read) {
+  try {
+    return read();
+  } catch (const zv::EConvertError& e) {
+    throw zv::EConvertError(std::string(element) + " " + name + ": " + e.what());
+  }
 }
 
-std::string Decoded(plat::XmlNode n, const char* name) {
-  std::optional<std::string> v = n.Attribute(name);
-  return v ? VekorDecodeTextByBase64(*v) : std::string();
+uint32_t U32Attr(Value v, const char* name, uint32_t absent) {
+  return v ? ReadingAt("sn_linkman", name, [&] { return StrictU32(*v); }) : absent;
 }
+
+std::string_view Trimmed(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+  return text.substr(b, e - b);
+}
+
+// The attributes of one element by the slot of their name, taken in one
+// walk over the element; a name outside the list is passed over and the
+// first of a repeated name counts, as a look-up by name finds it.
+template <size_t N>
+class AttributeSlots {
+ public:
+  explicit AttributeSlots(const char* const (&names)[N]) : m_names(names) {
+    for (size_t i = 0; i < N; ++i) {
+      size_t s = Hash(names[i]);
+      while (m_slots[s]) s = (s + 1) & kMask;
+      m_slots[s] = static_cast<uint8_t>(i + 1);
+    }
+  }
+  void Read(plat::XmlNode element, Value (&out)[N]) const {
+    for (Value& v : out) v.reset();
+    element.ForEachAttribute([&](std::string_view name, std::string_view value) {
+      for (size_t s = Hash(name); m_slots[s]; s = (s + 1) & kMask) {
+        size_t i = m_slots[s] - 1u;
+        if (name == m_names[i]) {
+          if (!out[i]) out[i] = value;
+          return;
+        }
+      }
+    });
+  }
+
+ private:
+  static constexpr size_t kMask = 127;
+  static_assert(N < kMask / 2);
+  static size_t Hash(std::string_view n) {
+    if (n.empty()) return 0;
+    return (n.size() * 31 + static_cast<unsigned char>(n[0]) * 7 + static_cast<unsigned char>(n[n.size() / 2]) * 3 +
+            static_cast<unsigned char>(n.back())) & kMask;
+  }
+  const char* const (&m_names)[N];
+  uint8_t m_slots[kMask + 1] = {};
+};
 
 double DefaultBirthday() {
   double d = 0;
@@ -104,14 +157,15 @@ double DefaultBirthday() {
 }
 
 // One profile field from user_doc into the record, its default when absent.
-void ReadField(plat::XmlNode doc, const zv::TZvLinkProfileField& f, LinkChunkRecord& r) {
-  std::optional<std::string> v = doc.Attribute(f.pName);
+void ReadField(Value v, const zv::TZvLinkProfileField& f, LinkChunkRecord& r) {
   switch (f.eForm) {
-    case F::Base64:
-      SetFieldText(r, f, v ? VekorDecodeTextByBase64(*v) : std::string());
+    case F::Base64: {
+      zv::TextBase64Buffer text;
+      SetFieldText(r, f, std::string_view(text, v ? zv::DecodeTextByBase64(*v, text) : 0));
       break;
+    }
     case F::Plain:
-      SetFieldText(r, f, v ? zv::TrimText(*v) : std::string());
+      SetFieldText(r, f, v ? Trimmed(*v) : std::string_view());
       break;
     case F::U16: {
       uint16_t n = v ? static_cast<uint16_t>(StrictU32(*v)) : static_cast<uint16_t>(f.nMax);
@@ -178,31 +232,48 @@ int64_t GroupNumber(plat::XmlNode group) {
   return v ? zv::Reading("sn_group no", [&] { return zv::StrictInt64(*v); }) : 0;
 }
 
+// The names of user_doc's attributes that are read: the profile fields,
+// then property.
+struct ProfileNames {
+  ProfileNames() {
+    for (size_t i = 0; i < zv::kLinkProfileFieldCount; ++i) names[i] = kFields[i].pName;
+    names[zv::kLinkProfileFieldCount] = "property";
+  }
+  const char* names[zv::kLinkProfileFieldCount + 1];
+};
+const ProfileNames kProfileNames;
+constexpr const char* kContactNames[] = {"srvcls", "zvid", "channels", "remark"};
+
 void ReadContact(plat::XmlNode man, uint8_t groupNo) {
-  uint16_t srvCls = static_cast<uint16_t>(U32Attr(man, "srvcls", 1));
-  std::optional<std::string> zvidText = man.Attribute("zvid");
-  uint64_t zvid = zvidText ? atoull(zv::TrimText(*zvidText).c_str()) : 0;
-  int32_t channels = static_cast<int32_t>(U32Attr(man, "channels", 0));
-  std::string remark = Decoded(man, "remark");
+  static const AttributeSlots<std::size(kContactNames)> contactSlots(kContactNames);
+  static const AttributeSlots<zv::kLinkProfileFieldCount + 1> profileSlots(kProfileNames.names);
+  Value own[std::size(kContactNames)];
+  contactSlots.Read(man, own);
+  uint16_t srvCls = static_cast<uint16_t>(U32Attr(own[0], "srvcls", 1));
+  uint64_t zvid = own[1] ? ReadingAt("sn_linkman", "zvid", [&] { return zv::StrictUInt64(Trimmed(*own[1])); }) : 0;
+  int32_t channels = static_cast<int32_t>(U32Attr(own[2], "channels", 0));
+  zv::TextBase64Buffer remark;
+  remark[own[3] ? zv::DecodeTextByBase64(*own[3], remark) : 0] = 0;
   if (ILink_GetLinkActResIndexBySrvClsZVID(srvCls, zvid) >= 0) return;  // the first occurrence wins
   plat::XmlNode doc = zv::QeloChild(man, "user_doc");
   if (!doc) return;
+  Value profile[zv::kLinkProfileFieldCount + 1];
+  profileSlots.Read(doc, profile);
 
   LinkChunkRecord r{};
-  auto read = [&](const zv::TZvLinkProfileField& f) {
-    zv::Reading(std::string("user_doc ") + f.pName, [&] { ReadField(doc, f, r); });
+  auto read = [&](size_t i) {
+    ReadingAt("user_doc", kFields[i].pName, [&] { ReadField(profile[i], kFields[i], r); });
   };
-  for (const auto& f : kFields)
-    if (f.bAddArg) read(f);
-  if (!ILink_AddLinkActRes(srvCls, zvid, r.MyPhotoID, r.Nickname, r.name, channels, groupNo, remark.c_str()))
-    return;
+  for (size_t i = 0; i < zv::kLinkProfileFieldCount; ++i)
+    if (kFields[i].bAddArg) read(i);
+  if (!ILink_AddLinkActRes(srvCls, zvid, r.MyPhotoID, r.Nickname, r.name, channels, groupNo, remark)) return;
   int32_t index = ILink_GetLinkActResCount() - 1;
   if (!ILink_GetChunk(index, &r)) return;
-  if (std::optional<std::string> p = doc.Attribute("property"))
-    r.Property = zv::Reading("user_doc property", [&] { return zv::StrictInt32(*p); });
+  if (const Value& p = profile[zv::kLinkProfileFieldCount])
+    r.Property = ReadingAt("user_doc", "property", [&] { return zv::StrictInt32(*p); });
   else r.Property = 0;
-  for (const auto& f : kFields)
-    if (!f.bAddArg) read(f);
+  for (size_t i = 0; i < zv::kLinkProfileFieldCount; ++i)
+    if (!kFields[i].bAddArg) read(i);
   ILink_SetChunk(index, &r);
   VekorAddLinkPrsnVCOs(srvCls, zvid);
 }

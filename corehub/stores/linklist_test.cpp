@@ -142,7 +142,7 @@ TEST_F(LinkListTest, ContactsAreReadOnceAndOnlyWithAProfile) {
       Group("no=\"1\"", Man(10) + "<qelo:sn_linkman zvid=\"11\"/>" + "<qelo:sn_linkman zvid=\"12\"><qelo:other/></qelo:sn_linkman>" +
                             Man(13, doc, "srvcls=\"2\"")) +
       Group("no=\"2\"", Man(10) + Man(13, doc, "srvcls=\"1\"") + Man(14, doc, "srvcls=\"2\"") +
-                            "<qelo:sn_linkman zvid=\" 15x\"><qelo:user_doc/></qelo:sn_linkman>"))));
+                            "<qelo:sn_linkman zvid=\" 15 \"><qelo:user_doc/></qelo:sn_linkman>"))));
   EXPECT_EQ(Contacts(), "10@1|13@1|13@2|14@2|15@2");
   EXPECT_EQ(Chunk(0).ServiceClass, 1);  // absent: 1
   EXPECT_EQ(Chunk(1).ServiceClass, 2);
@@ -233,6 +233,8 @@ TEST_F(LinkListTest, ANumberThatIsNoNumberEndsTheReadKeepingWhatCameBefore) {
       {Group("no=\"2\"", Man(2, "photoid=\"1a\"")), "1@1", "user_doc photoid: '1a'"},
       {Group("no=\"2\"", Man(2, "", "channels=\"4294967296\"")), "1@1", "sn_linkman channels: '4294967296'"},
       {Group("no=\"2\"", Man(2, "", "srvcls=\"one\"")), "1@1", "sn_linkman srvcls: 'one'"},
+      {Group("no=\"2\"", "<qelo:sn_linkman zvid=\"2x\"><qelo:user_doc/></qelo:sn_linkman>"), "1@1",
+       "sn_linkman zvid: '2x'"},
       // The profile is read after the contact is added.
       {Group("no=\"2\"", Man(2, "anim_symbol=\"\"")), "1@1|2@2", "user_doc anim_symbol: ''"},
   };
@@ -247,6 +249,34 @@ TEST_F(LinkListTest, ANumberThatIsNoNumberEndsTheReadKeepingWhatCameBefore) {
     EXPECT_FALSE(store->Update2DiskCache());
     EXPECT_EQ(File(kFile), before);
     EXPECT_TRUE(LogHas(Base() + kFile + " not saved: not read whole, at " + c.where)) << c.where;
+    EXPECT_TRUE(XmllintReads(kFile));
+  }
+}
+
+// Every number of the reader's own field table, and the contact's own
+// numbers: a text that is no number stops the read with the line that
+// names the element, the attribute and the text; the file stays as it was
+// and still reads as XML.
+TEST_F(LinkListTest, EveryNumberOfTheFieldTableThatIsNoNumberKeepsTheFile) {
+  std::vector<std::pair<std::string, std::string>> fields{{"sn_linkman", "srvcls"}, {"sn_linkman", "zvid"},
+                                                          {"sn_linkman", "channels"}, {"user_doc", "property"}};
+  for (size_t i = 0; i < zv::kLinkProfileFieldCount; ++i) {
+    const zv::TZvLinkProfileField& f = zv::LinkProfileFields()[i];
+    if (f.eForm == zv::LinkFieldForm::U16 || f.eForm == zv::LinkFieldForm::Clamped) fields.emplace_back("user_doc", f.pName);
+  }
+  for (const auto& [element, name] : fields) {
+    SCOPED_TRACE(element + " " + name);
+    const std::string bad = name + "=\"7x\"";
+    const std::string man = element == "user_doc" ? "<qelo:sn_linkman zvid=\"2\"><qelo:user_doc " + bad + "/></qelo:sn_linkman>"
+                                                  : std::string("<qelo:sn_linkman ") + (name == "zvid" ? "" : "zvid=\"2\" ") + bad +
+                                                        "><qelo:user_doc/></qelo:sn_linkman>";
+    store = Open<IZvLinkList>(kFile, kChunk, Society(Group("no=\"1\"", Man(1)) + Group("no=\"2\"", man)));
+    EXPECT_THROW(store->LoadXML(), zv::EConvertError);
+    const std::string before = File(kFile);
+    EXPECT_FALSE(store->Update2DiskCache());
+    EXPECT_EQ(File(kFile), before);
+    EXPECT_TRUE(LogHas(Base() + kFile + " not saved: not read whole, at " + element + " " + name + ": '7x'"));
+    EXPECT_TRUE(XmllintReads(kFile));
   }
 }
 

@@ -2,11 +2,13 @@
 // portals, and the casts offered to the host's list of recent casts.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <new>
 
 #include "common/fixedtext.h"
 #include "common/sharemsg.h"
+#include "common/tablebuffer.h"
 #include "corehub/api/castcontent.h"
 #include "corehub/api/ptdb_exports.h"
 #include "corehub/api/ptres_exports.h"
@@ -66,20 +68,31 @@ void ReadPortal(const zv::DbResult& t, int row, PortalDocRecord& r) {
 
 // The cast columns of a block, looked up once for all its rows.
 struct CastColumns {
-  explicit CastColumns(const zv::DbResult& t)
-      : ptId(t.Column("PtID")), title(t.Column("PtTitle")), msgId(t.Column("MsgID")), time(t.Column("MsgDtTm")),
-        provider(t.Column("Provider")), type(t.Column("PortalType")), content(t.Column("Content")) {}
+  explicit CastColumns(const CTableBlockRows& t)
+      : ptId(t.FindColumn("PtID")), title(t.FindColumn("PtTitle")), msgId(t.FindColumn("MsgID")),
+        time(t.FindColumn("MsgDtTm")), provider(t.FindColumn("Provider")), type(t.FindColumn("PortalType")),
+        content(t.FindColumn("Content")) {}
   int ptId, title, msgId, time, provider, type, content;
 };
 
-void ReadCast(const zv::DbResult& t, const CastColumns& c, int row, ShareMsgRecord& r) {
-  t.Digest(row, c.ptId, r.abPtScID);
-  t.Put(r.szName, row, c.title, 32);
-  t.Digest(row, c.msgId, r.abMsgID);
-  r.tmMsgDtTm = static_cast<int32_t>(t.Int(row, c.time));
-  t.Put(r.szProvider, row, c.provider);
-  r.nBodyKind = t.Int(row, c.type) == 4 ? kCastKindRss : kCastKindMicroBlog;
-  zv::ReadCastContent(t.View(row, c.content), r);
+// At most max bytes of the text, the rest of the field zero.
+template <size_t N>
+void PutCut(char (&field)[N], std::string_view text, size_t max = N - 1) {
+  size_t n = std::min({text.size(), max, N - 1});
+  if (n) std::memcpy(field, text.data(), n);
+  std::memset(field + n, 0, N - n);
+}
+
+// The record is zero when called; every field is read straight from the
+// row's cells in the block.
+void ReadCast(const CTableBlockRows& t, const CastColumns& c, ShareMsgRecord& r) {
+  zv::FillLeadingHex(t.Text(c.ptId), r.abPtScID, 16);
+  PutCut(r.szName, t.Text(c.title), 32);
+  zv::FillLeadingHex(t.Text(c.msgId), r.abMsgID, 16);
+  r.tmMsgDtTm = static_cast<int32_t>(t.Int(c.time));
+  PutCut(r.szProvider, t.Text(c.provider));
+  r.nBodyKind = t.Int(c.type) == 4 ? kCastKindRss : kCastKindMicroBlog;
+  zv::ReadCastContent(t.Text(c.content), r);
 }
 
 // Where the copy of a block's last offered row went: every entry before it
@@ -118,15 +131,16 @@ bool OfferRecent(int32_t limit, const ShareMsgRecord& record, LastPlace* last = 
   return true;
 }
 
+// One pass over the block's rows, each read in place into one record.
 int32_t LoadCasts(const uint8_t* block, uint32_t length) {
-  zv::DbResult t;
-  if (!t.Load(block, length)) return 0;
+  CTableBlockRows t;
+  if (!t.Open(block, length)) return 0;
   const CastColumns columns(t);
   auto rec = std::make_unique<ShareMsgRecord>();
   LastPlace last;
-  for (int row = 0; row < t.Rows() && g_pRecentMsgList; ++row) {
+  while (g_pRecentMsgList && t.Next()) {
     *rec = ShareMsgRecord{};
-    ReadCast(t, columns, row, *rec);
+    ReadCast(t, columns, *rec);
     OfferRecent(kRecentLimit, *rec, &last);
   }
   return 1;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,11 @@ class StoresTest : public StorageTest {
     for (plat::XmlNode n = content.FirstChild(); n; n = n.NextSibling())
       if (n.NodeType() == plat::XmlNodeType::Element) names.emplace_back(n.LocalName());
     return names;
+  }
+
+  // xmllint, the independent reader, reads the file of the install.
+  bool XmllintReads(const std::string& file) const {
+    return std::system(("xmllint --noout '" + Base() + file + "' 2>/dev/null").c_str()) == 0;
   }
 
   bool LogHas(const std::string& text) const {

@@ -359,6 +359,7 @@ TEST_F(SysHistoryTest, AnUnreadableValueKeepsTheFileAtItsSaves) {
     EXPECT_FALSE(s->Update2DiskCache());
     EXPECT_EQ(File(kFile), before);
     EXPECT_TRUE(LogHas(Base() + kFile + " not saved: not read whole, at " + c.where));
+    EXPECT_TRUE(XmllintReads(kFile));
     Accounts().Clear();
   }
   // A length that reads is whole: the saved value comes back after a save.

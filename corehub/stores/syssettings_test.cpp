@@ -187,6 +187,7 @@ TEST_F(SysSettingsTest, ANumberSettingThatIsNoNumberKeepsTheFileAtItsSaves) {
       EXPECT_EQ(File(kFile), before);
       EXPECT_TRUE(LogHas(Base() + kFile + " not saved: not read whole, at " + name + ": '" + bad +
                          "' is not a valid integer value"));
+      EXPECT_TRUE(XmllintReads(kFile));
     }
   }
   auto s = Load(FullContent());

@@ -109,19 +109,6 @@ const GbkTable& Table() {
   return table;
 }
 
-void PutUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // UTF-8 of a GBK text, with the GBK offset of each UTF-8 byte offset that
 // starts a character (and of the end).
 struct Converted {
@@ -357,6 +344,19 @@ void TextEngine::Draw(_cairo* cr, const Font& font, std::string_view gbk, double
                        ((font.color >> 16) & 0xFF) / 255.0);
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, s.layout);
+}
+
+void PutUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
 }
 
 uint32_t GbkPairToUnicode(unsigned char lead, unsigned char trail) {

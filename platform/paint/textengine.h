@@ -31,6 +31,8 @@ struct TextLine {
 // The code point of a GBK double-byte character by the engine's table; 0
 // when GBK has none there.
 ZVGUI_API uint32_t GbkPairToUnicode(unsigned char lead, unsigned char trail);
+// Appends the UTF-8 of a code point of the basic plane.
+ZVGUI_API void PutUtf8(std::string& out, uint32_t c);
 
 class ZVGUI_API TextEngine {
  public:

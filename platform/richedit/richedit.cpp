@@ -141,19 +141,6 @@ std::vector<Cell> CellsOf(std::string_view gbk, uint16_t fmt) {
   return out;
 }
 
-void PutUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 bool DoubleByte(const Cell& c) { return c.obj == 0 && c.code > 0xFF; }
 
 // Links: "http://", "https://", "ftp://" or "www." up to a blank, a

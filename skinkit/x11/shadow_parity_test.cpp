@@ -64,3 +64,36 @@ TEST_F(ShadowsOnX, TheShadowsLookAlikeThroughTheModuleAndHeadless) {
   EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
       << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
 }
+
+namespace {
+class BandOnX : public x11test::X11Parity {};
+}  // namespace
+
+// The rubber band through the module's overlay (a window a dot): once it
+// shows, twice the root window's picture is as before.
+TEST_F(BandOnX, TheRubberBandDrawnTwiceLeavesTheScreenAsBefore) {
+  std::string why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
+  auto shoot = [](const std::string& name) {
+    gui::CurrentDisplay().Flush();
+    Pause(500);
+    std::string path = zvtest::PicturePath(name);
+    EXPECT_EQ(RunProgram(Which("import"), {"-window", "root", path}), 0);
+    return path;
+  };
+  auto same = [](const std::string& a, const std::string& b) {
+    return RunProgram(Which("compare"), {"-metric", "AE", a, b, zvtest::PicturePath("skinkit-x11-band-diff.png")}) ==
+           0;
+  };
+  const std::string before = shoot("skinkit-x11-band-before.png");
+  // The compositor takes a while over the many small windows.
+  auto settles = [&](const std::string& name, bool asBefore) {
+    for (int i = 0; i < 20; ++i)
+      if (same(before, shoot(name)) == asBefore) return true;
+    return false;
+  };
+  ISkinEngine_DrawNotXorRect(300, 200, 701, 461);
+  EXPECT_TRUE(settles("skinkit-x11-band-once.png", false)) << "the band did not show";
+  ISkinEngine_DrawNotXorRect(300, 200, 701, 461);
+  EXPECT_TRUE(settles("skinkit-x11-band-twice.png", true)) << "see " << before << " and the band's twice picture";
+}
