@@ -14,6 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace clipbridge {
 
 namespace {
@@ -181,16 +185,37 @@ bool ParseClip(std::string_view body, Clip& clip) {
   return true;
 }
 
+namespace {
+
+// Every UTF-8 byte but a continuation byte starts a UTF-16 unit; a
+// four-byte character makes two. Pages are megabytes: 16 bytes a step.
+uint64_t Units(const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char* const end = p + s.size();
+  uint64_t n = 0;
+#if defined(__SSE2__)
+  const __m128i notCont = _mm_set1_epi8(-65), four = _mm_set1_epi8(-17), zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    // 8-bit counters, summed before 127 steps (two a byte at most) overflow them.
+    __m128i counts = zero;
+    for (int k = 0; k < 127 && end - p >= 16; ++k, p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      counts = _mm_sub_epi8(counts, _mm_cmpgt_epi8(v, notCont));
+      counts = _mm_sub_epi8(counts, _mm_and_si128(_mm_cmpgt_epi8(v, four), _mm_cmplt_epi8(v, zero)));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    n += static_cast<uint64_t>(_mm_cvtsi128_si32(sums)) + static_cast<uint64_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; p < end; ++p) n += (*p & 0xC0) != 0x80 ? (*p >= 0xF0 ? 2 : 1) : 0;
+  return n;
+}
+
+}  // namespace
+
 uint64_t PayloadBytes(const Clip& clip) {
-  // Every UTF-8 byte but a continuation byte starts a UTF-16 unit; a
-  // four-byte character makes two.
-  auto units = [](const std::string& s) {
-    uint64_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0;
-    return n;
-  };
-  uint64_t bytes = 3 * 5 + 2 * (units(clip.url) + units(clip.title) + units(clip.html));
-  if (clip.kind == 3) bytes += 5 + 2 * units(clip.text);
+  uint64_t bytes = 3 * 5 + 2 * (Units(clip.url) + Units(clip.title) + Units(clip.html));
+  if (clip.kind == 3) bytes += 5 + 2 * Units(clip.text);
   return bytes;
 }
 

@@ -244,6 +244,37 @@ TEST(ClipBridge, AClipTheHeapCannotHoldIsTooLarge) {
   }
 }
 
+// The room asked of the heap is the written payload exactly, for texts of
+// every width and for runs that end anywhere in a 16-byte step.
+TEST(ClipBridge, PayloadBytesAreTheWrittenPayload) {
+  const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87", emoji = "\xF0\x9F\x98\x80", latin = "\xC3\xA9";
+  std::string mixed;
+  for (int i = 0; i < 600; ++i) mixed += i % 5 == 0 ? emoji : i % 3 == 0 ? chinese : i % 2 ? latin : "a";
+  struct Case {
+    const char* what;
+    int32_t kind;
+    std::string html;
+  };
+  std::vector<Case> cases = {
+      {"empty", 1, ""}, {"ASCII", 1, std::string(5000, 'a')}, {"mixed widths, a selection", 3, mixed}};
+  for (size_t n = 1; n <= 40; ++n) cases.push_back({"a run cut short", 1, mixed.substr(0, 4000 + n)});
+  for (const Case& c : cases) {
+    clipbridge::Clip clip;
+    clip.kind = c.kind;
+    clip.url = "http://a.example/" + chinese;
+    clip.title = emoji + c.html.substr(0, 17);
+    if (c.kind == 3) clip.text = c.html.substr(0, 333);
+    clip.html = c.html;
+    // Cut sequences at the end are no input the parser passes on.
+    while (!clip.html.empty() && nlohmann::json::accept("\"" + clip.html + "\"") == false) clip.html.pop_back();
+    while (!clip.title.empty() && nlohmann::json::accept("\"" + clip.title + "\"") == false) clip.title.pop_back();
+    shareagent::ClipTexts texts(clip.kind);
+    for (const std::string* t : {&clip.url, &clip.title, &clip.text, &clip.html})
+      if (t != &clip.text || clip.kind == 3) texts.AddUtf8(t->data(), t->size());
+    EXPECT_EQ(clipbridge::PayloadBytes(clip), texts.Message().payload.size()) << c.what << " " << c.html.size();
+  }
+}
+
 std::string ReadSource(const std::string& path) {
   std::ifstream in(std::string(ZV_SOURCE_ROOT) + "/" + path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
