@@ -263,19 +263,19 @@ int Run(int argc, const char* const* argv, int in, int out) {
   } else if (read == ReadResult::kOk) {
     // The clip's texts go into a fresh view of the heap, whose pages are
     // slow at their first touch: a large clip has them touched while the
-    // message is parsed. Its UTF-16 texts take at most 2 bytes a byte.
+    // message is parsed. Its UTF-16 texts take at most 2 bytes a byte. The
+    // toucher is waited for only when the agent is done with, so that a
+    // busy machine's late wake-up does not hold the post up.
     std::optional<shareagent::CShareAgent> agent;
     std::atomic<bool> parsed{false};
     std::thread warm;
-    if (body.size() >= kWarmBytes)
-      warm = std::thread([&] {
-        agent.emplace(shareagent::kClipAgentName, nullptr, nullptr);
-        agent->WarmRoom(4 * 5 + 2 * uint64_t{body.size()}, parsed);
-      });
+    if (body.size() >= kWarmBytes) {
+      agent.emplace(shareagent::kClipAgentName, nullptr, nullptr);
+      warm = std::thread([&agent, &parsed, room = 4 * 5 + 2 * uint64_t{body.size()}] { agent->WarmRoom(room, parsed); });
+    }
     Clip clip;
     const bool ok = ParseClip(body, clip);
     parsed = true;
-    if (warm.joinable()) warm.join();
     if (ok) {
       std::string().swap(body);
       if (!FitsHeap(PayloadBytes(clip)))
@@ -283,6 +283,7 @@ int Run(int argc, const char* const* argv, int in, int out) {
       else
         answer = agent ? Post(*agent, clip) : Post(clip);
     }
+    if (warm.joinable()) warm.join();
   }
   const std::string json = AnswerJson(answer);
   const uint32_t length = static_cast<uint32_t>(json.size());

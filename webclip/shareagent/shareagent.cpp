@@ -252,7 +252,7 @@ bool CShareAgent::PostWritten(uint32_t receiverNode, int32_t kind, size_t capaci
 }
 
 void CShareAgent::WarmRoom(size_t capacity, const std::atomic<bool>& stop) {
-  if (m_view == nullptr || capacity > kMappingSize) return;
+  if (m_view == nullptr || capacity > kMappingSize || stop.load()) return;
   uint32_t at = 0;
   {
     Held held(*this);
