@@ -164,7 +164,16 @@ TEST(ClipBridge, PostsPagesAndSelectionsAsUtf16Texts) {
     int32_t kind;
     std::vector<std::u16string> texts;
   };
-  const std::vector<Case> cases = {
+  // A page large enough to have its room in the heap touched while it is
+  // parsed.
+  std::string bigHtml;
+  std::u16string bigHtml16;
+  for (int i = 0; bigHtml.size() < clipbridge::kWarmBytes + 5000; ++i) {
+    const std::string n = std::to_string(i);
+    bigHtml += U8(u8"<p>段落 ") + n + "</p>";
+    bigHtml16 += u"<p>段落 " + std::u16string(n.begin(), n.end()) + u"</p>";
+  }
+  std::vector<Case> cases = {
       {"page", U8(u8R"({"kind":1,"url":"http://a.example/p","title":"新闻","html":"<p>图书馆</p>"})"), 1,
        {u"http://a.example/p", u"新闻", u"<p>图书馆</p>"}},
       {"selection with a character outside the basic plane",
@@ -176,6 +185,7 @@ TEST(ClipBridge, PostsPagesAndSelectionsAsUtf16Texts) {
       {"fields inside other values left alone, the last of a repeated one kept",
        R"({"kind":3,"more":{"url":"x","kind":1},"url":"a","url":"b","title":"t","text":"s","html":"h","list":["html"]})", 3,
        {u"b", u"t", u"s", u"h"}},
+      {"a large page", R"({"kind":1,"url":"u","title":"t","html":")" + bigHtml + "\"}", 1, {u"u", u"t", bigHtml16}},
   };
   Receiver receiver;
   ASSERT_TRUE(receiver.Registered());
