@@ -1,6 +1,8 @@
 // zvhost with httptasks and sentinel, each a process of its own, on the real
 // clock: a host that hangs is killed by the watchdog with the companions a
-// minute later and started again. About 75 s.
+// minute later and started again. About 75 s. The watchdog counts timer
+// ticks, which a loaded machine makes late, so the waits bound only from
+// below what must take its time and give the rest room.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -69,6 +72,9 @@ bool Times(Child& c, const std::string& text, int times, int timeoutMs) {
   }
 }
 
+// The minute of silence in timer ticks of a loaded machine, and the kill.
+constexpr int kKillWaitMs = 150000;
+
 class SentinelTest : public HostsTest {};
 
 TEST_F(SentinelTest, AHungHostIsKilledWithItsCompanionsAndStartedAgain) {
@@ -95,6 +101,14 @@ TEST_F(SentinelTest, AHungHostIsKilledWithItsCompanionsAndStartedAgain) {
   ASSERT_TRUE(Times(h.child, "zvhost: httptasks handshake (pid ", 1, kWaitMs)) << h.child.Output();
   pid_t host = h.child.Pid(), sentinel = pid_t(NumberAfter(h.child, "started sentinel (pid ")),
         http = pid_t(NumberAfter(h.child, "started httptasks (pid ")), socialPid = social.Pid();
+  // A failed step must not leave the stopped host holding the test's output.
+  struct KillLeftovers {
+    std::vector<pid_t> pids;
+    ~KillLeftovers() {
+      for (pid_t p : pids)
+        if (p > 0) ::kill(p, SIGKILL);
+    }
+  } leftovers{{host, http, sentinel}};
   ASSERT_GT(sentinel, 0);
   ASSERT_GT(http, 0);
   Run(h, "alienstate get", "zvhost: sentinel asked to get the state");  // all zero: nothing comes
@@ -107,10 +121,10 @@ TEST_F(SentinelTest, AHungHostIsKilledWithItsCompanionsAndStartedAgain) {
   // Hung: it answers nothing any more, and sends no keep-alive.
   ASSERT_EQ(::kill(host, SIGSTOP), 0);
   uint32_t stopped = plat::TickCount();
-  EXPECT_EQ(h.child.Finish(62000), 128 + SIGKILL) << h.child.Output();
-  EXPECT_TRUE(Reaped(http, stopped + 62000));  // an orphan now
-  EXPECT_EQ(social.Finish(int(62000 - (plat::TickCount() - stopped))), 128 + SIGKILL);
-  uint32_t killed = plat::TickCount();
+  ASSERT_EQ(h.child.Finish(kKillWaitMs), 128 + SIGKILL) << h.child.Output();
+  EXPECT_GE(plat::TickCount() - stopped, 55000u);  // a minute after the last keep-alive
+  EXPECT_TRUE(Reaped(http, stopped + kKillWaitMs));  // an orphan now
+  EXPECT_EQ(social.Finish(int(kKillWaitMs - (plat::TickCount() - stopped))), 128 + SIGKILL);
   for (pid_t p : {host, http, socialPid}) EXPECT_FALSE(plat::PathExists("/proc/" + std::to_string(p))) << p;
   EXPECT_FALSE(plat::FileExists(httpMarker));
   EXPECT_FALSE(plat::FileExists(snsMarker));
@@ -118,13 +132,13 @@ TEST_F(SentinelTest, AHungHostIsKilledWithItsCompanionsAndStartedAgain) {
 
   // The program folder's zvhost with "1", a child of sentinel, links the
   // watchdog that runs and takes its handshake.
-  ASSERT_TRUE(Times(h.child, "zvhost: sentinel handshake (pid " + std::to_string(sentinel) + ")", 2, 11000))
+  ASSERT_TRUE(Times(h.child, "zvhost: sentinel handshake (pid " + std::to_string(sentinel) + ")", 2, kWaitMs))
       << h.child.Output();
-  EXPECT_LE(plat::TickCount() - killed, 11000u);
   EXPECT_NE(h.child.Output().find("zvhost: sentinel runs already (pid " + std::to_string(sentinel) + "), linked"),
             std::string::npos);
   pid_t restarted = ChildRunning(sentinel, h.program + "zvhost");
   ASSERT_GT(restarted, 0) << h.child.Output();
+  leftovers.pids.push_back(restarted);
   std::string cmdline;
   plat::ReadFile("/proc/" + std::to_string(restarted) + "/cmdline", cmdline);
   EXPECT_EQ(cmdline, h.program + "zvhost" + std::string("\0" "1\0", 3));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bitmap.h"
+
 namespace zvtest {
 
 // A fresh install folder under the temporary folder, with a program folder
@@ -61,5 +63,15 @@ std::string RunCommand(const std::string& command, int* status = nullptr);
 // The names a shared library exports (nm -D --defined-only); false when nm
 // fails.
 bool DefinedExports(const std::string& library, std::set<std::string>& names);
+
+// Fails the n-th bitmap creation from now on (1 the next), none after it.
+class FailNthBitmap : public plat::BitmapFaults {
+ public:
+  explicit FailNthBitmap(int n) : m_left(n) {}
+  bool FailCreate(int, int) override { return --m_left == 0; }
+
+ private:
+  int m_left;
+};
 
 }  // namespace zvtest
