@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "common/imagelib/imagelib.h"
 #include "common/pictures/shapes.h"
 #include "common/valuetext.h"
 #include "platform/files.h"
@@ -296,6 +297,7 @@ int WinMainEntry(const std::string& commandLine) {
   app.CreateForm<TFormToolMsgSplash>();
   app.CreateForm<TFormBitmapBuffer>();
   app.CreateForm<TFormExMessageBox>();
+  app.CreateForm<TFormImageLibLite>();
   app.CreateForm<TFormSimulateBarDrag>();
   app.ShowMainForm = false;
   if (hallForm->FormCreate()) app.Run();  // handlers' exceptions go to OnEscapedException
