@@ -82,7 +82,7 @@ TEST_F(ButtonsOnX, TheSkinnedControlsLookAlikeThroughTheModuleAndHeadless) {
     Settle();
     Pause(1000);
     Settle();
-    ASSERT_EQ(RunProgram(Which("import"), {"-window", "root", shot}), 0);
+    ASSERT_TRUE(StillScreenshot(shot));
   }
 
   auto headless = std::make_unique<gui::HeadlessDisplay>();

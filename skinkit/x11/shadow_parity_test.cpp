@@ -48,7 +48,7 @@ TEST_F(ShadowsOnX, TheShadowsLookAlikeThroughTheModuleAndHeadless) {
   ShowShadows();
   Pause(1000);
   std::string shot = zvtest::PicturePath("skinkit-x11-shadows-root.png");
-  ASSERT_EQ(RunProgram(Which("import"), {"-window", "root", shot}), 0);
+  ASSERT_TRUE(StillScreenshot(shot));
   HideShadows();
 
   auto headless = std::make_unique<gui::HeadlessDisplay>();

@@ -73,7 +73,7 @@ TEST_F(HallOnX, TheBoxesMenuAndSplashLookAlikeThroughTheModuleAndHeadless) {
     Settle();
     Pause(1000);
     Settle();
-    ASSERT_EQ(RunProgram(Which("import"), {"-window", "root", shot}), 0);
+    ASSERT_TRUE(StillScreenshot(shot));
   }
 
   auto headless = std::make_unique<gui::HeadlessDisplay>();
@@ -116,11 +116,8 @@ TEST_F(HallOnX, ADragByXdotoolLandsWhereTheHeadlessOneDoesAndCloseGivesCancel) {
         Pause(800);
         RunProgram(xdotool, {"mousemove", "300", "210", "sleep", "0.2", "mousedown", "1", "sleep", "0.2", "mousemove",
                              "360", "230", "sleep", "0.2", "mousemove", "420", "250", "sleep", "0.2", "mouseup", "1"});
-        // The release reaches the loop only with the next event of the
-        // server here; a nudge of the pointer, back to the same place.
-        RunProgram(xdotool, {"sleep", "0.3", "mousemove", "421", "250", "sleep", "0.1", "mousemove", "420", "250"});
         Pause(800);
-        RunProgram(Which("import"), {"-window", "root", shot});
+        StillScreenshot(shot);
         // The closing button "关 闭" of the moved box.
         RunProgram(xdotool, {"mousemove", std::to_string(320 + 2 + 265 + 10), std::to_string(240 + 2 + 113 + 6 + 10),
                              "sleep", "0.2", "click", "1"});

@@ -125,7 +125,7 @@ TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   Build(onX);
   Pause(1000);
   std::string shot = zvtest::PicturePath("x11-parity-root.png");
-  ASSERT_EQ(RunProgram(Which("import"), {"-window", "root", shot}), 0);
+  ASSERT_TRUE(StillScreenshot(shot));
   // A click on the child window, through the server.
   Point click{100 + 20 + 37, 80 + 60 + 41};
   std::string xdotool = Which("xdotool");

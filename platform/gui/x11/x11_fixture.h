@@ -77,6 +77,25 @@ inline std::string Output(const std::string& program, const std::vector<std::str
 // Real time on purpose: the X server and the compositor are other processes.
 inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The root window's picture once the screen has stopped changing (two
+// pictures in a row alike), so that a loaded machine's late paints and
+// compositor frames are in it; false when import fails or it never settles.
+inline bool StillScreenshot(const std::string& shot, int maxMs = 15000) {
+  const std::string import = Which("import"), compare = Which("compare"), before = shot + ".before.png";
+  if (RunProgram(import, {"-window", "root", shot}) != 0) return false;
+  for (int waited = 0; waited < maxMs; waited += 150) {
+    Pause(150);
+    std::rename(shot.c_str(), before.c_str());
+    if (RunProgram(import, {"-window", "root", shot}) != 0) return false;
+    if (RunProgram(compare, {"-metric", "AE", before, shot, "null:"}) == 0) {
+      std::remove(before.c_str());
+      return true;
+    }
+  }
+  std::remove(before.c_str());
+  return false;
+}
+
 // The X11 module as the display; null (with the reason) when it fails.
 inline gui::Display* InstallX11(std::string* why) {
   ModuleHandle mod = LoadModule(BinDir() + "/libzvdisplay-x11.so");

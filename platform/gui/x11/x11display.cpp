@@ -2,6 +2,8 @@
 // pixels (the server never draws), SHAPE for regions and pass-through, a
 // 32-bit visual for layered windows, an event thread reporting to the
 // layer's sink.
+#include <poll.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -468,6 +470,14 @@ class X11Display : public Display {
 
   void EventLoop() {
     while (!m_stop) {
+      // A round trip of another thread can read our events into Xlib's
+      // queue, where a blocked XNextEvent would not see them until the next
+      // byte arrives: look at the queue at least every 20 ms.
+      if (XPending(m_dpy) == 0) {
+        pollfd p{ConnectionNumber(m_dpy), POLLIN, 0};
+        ::poll(&p, 1, 20);
+        continue;
+      }
       XEvent e;
       XNextEvent(m_dpy, &e);
       if (e.type == ClientMessage && e.xclient.window == m_wake && e.xclient.message_type == m_wakeAtom &&

@@ -131,7 +131,7 @@ TEST_F(RichEditX11, TypingAndALinkClickAsHeadless) {
   Unfocus(onX);
   Pause(800);
   std::string shot = zvtest::PicturePath("x11-richedit-root.png");
-  ASSERT_EQ(RunProgram(Which("import"), {"-window", "root", shot}), 0);
+  ASSERT_TRUE(StillScreenshot(shot));
   DestroyWindow(onX.form);
   ProcessMessages();
 
@@ -199,7 +199,7 @@ TEST_F(RichEditX11, AFormWithAViewLooksAsHeadless) {
     Pause(1000);
     for (int i = 0; i < 10; ++i) ProcessMessages();
     gui::CurrentDisplay().Flush();
-    ASSERT_EQ(RunProgram(Which("import"), {"-window", "root", shot}), 0);
+    ASSERT_TRUE(StillScreenshot(shot));
   }
   auto headless = std::make_unique<gui::HeadlessDisplay>();
   gui::HeadlessDisplay* h = headless.get();

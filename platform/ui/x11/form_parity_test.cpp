@@ -48,7 +48,7 @@ TEST_F(X11Parity, AToolkitFormLooksAndClicksAlikeThroughTheModuleAndHeadless) {
     Settle();
     Pause(1000);
     Settle();
-    ASSERT_EQ(RunProgram(Which("import"), {"-window", "root", shot}), 0);
+    ASSERT_TRUE(StillScreenshot(shot));
     click = s.box->ClientToScreen({37, 41});
     ASSERT_EQ(RunProgram(Which("xdotool"), {"mousemove", std::to_string(click.x), std::to_string(click.y), "click", "1"}), 0);
     for (int i = 0; i < 100 && !onX.seen; ++i) {
