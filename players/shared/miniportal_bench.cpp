@@ -96,7 +96,6 @@ void Paint(benchmark::State& state, int kind) {
   Lists l(kind);
   plat::Bitmap list(276, 100);
   for (auto _ : state) {
-    list.Fill(0xF3F0EC);
     l.frame.PaintMsgList(list);
     benchmark::DoNotOptimize(list.Row(0));
   }
