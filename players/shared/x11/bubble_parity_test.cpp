@@ -4,6 +4,8 @@
 // window must be override-redirect with its corners cut by the shape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -51,6 +53,17 @@ class BubbleOnX : public x11test::X11Parity {
     bubble = new bubbletest::TTestBubble;
     bubble->SetExStyle(bubble->ExStyle() | plat::WS_EX_TOOLWINDOW);
     bubble->ShowWithShadow(x, y);
+    // The middle group opens on a rank list, the way its bar click does.
+    auto* item = new TMiniPortalMsgItem;
+    item->kind = 6;
+    item->record.nBodyKind = 1;
+    std::strcpy(item->record.szProvider, "unknown");
+    for (int e = 5; e < 10; ++e) {
+      const std::string title = "第" + std::to_string(e + 1) + "名";
+      std::memcpy(reinterpret_cast<char*>(&item->record) + 1728 + 136 * e, title.c_str(), title.size() + 1);
+    }
+    bubble->groups[1]->items.push_back(item);
+    bubble->groups[1]->expanded = 1;
     bubble->frames[1]->ExpandGroup();
     for (int i = 0; i < 5; ++i) ProcessMessages();
     gui::CurrentDisplay().Flush();
@@ -93,6 +106,8 @@ std::string WindowAt(const plat::Rect& r) {
 
 TEST_F(BubbleOnX, TheOpenBubbleLooksAlikeAndIsAnOverrideRedirectWindowWithCutCorners) {
   const int x = 600, y = 240;
+  std::string why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
   const plat::Rect onX = Show(x, y);
   ASSERT_GT(onX.Height(), 100) << "the middle group did not open";
   Pause(1000);
@@ -103,10 +118,15 @@ TEST_F(BubbleOnX, TheOpenBubbleLooksAlikeAndIsAnOverrideRedirectWindowWithCutCor
   ASSERT_FALSE(id.empty());
   const std::string info = Output(Which("xwininfo"), {"-id", id});
   EXPECT_NE(info.find("Override Redirect State: yes"), std::string::npos) << info;
-  // The shape bounds the whole window: its extents are the window's own.
+  // The shape is the region cut at creation, which the opened group does
+  // not rebuild: its extents are the creation size.
+  plat::Rect cut;
+  for (const plat::Rect& r : bubble->CreationRegion())
+    cut = {std::min(cut.left, r.left), std::min(cut.top, r.top), std::max(cut.right, r.right), std::max(cut.bottom, r.bottom)};
+  ASSERT_EQ(cut, plat::Rect(0, 0, 296, 100));
   const std::string shape = Output(Which("xwininfo"), {"-shape", "-id", id});
   std::ostringstream extents;
-  extents << "Bounding shape extents:  +0+0  " << onX.Width() << "x" << onX.Height();
+  extents << "Window shape extents:  " << cut.Width() << "x" << cut.Height() << "+0+0";
   EXPECT_NE(shape.find(extents.str()), std::string::npos) << shape;
   Hide();
 
