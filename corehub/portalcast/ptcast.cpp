@@ -317,7 +317,10 @@ void IZvPtCastStore::ReadRow(XmlNode row, const uint8_t* urlMD5, const PortalDoc
         break;
       case U::Float: {
         auto v = row.AttributeView(f.row.pName);
-        float value = v ? static_cast<float>(zv::StrictFloat(*v)) : f.fDefault;
+        float value = f.fDefault;
+        if (v)
+          value = zv::Reading(std::string(row.LocalName()) + " " + f.row.pName,
+                              [&] { return static_cast<float>(zv::StrictFloat(*v)); });
         std::memcpy(static_cast<uint8_t*>(rec) + f.row.nOffset, &value, 4);
         break;
       }

@@ -436,6 +436,35 @@ TEST_F(PtCastTest, ANumberThatDoesNotConvertEndsTheLoadKeepingWhatCameBefore) {
   EXPECT_EQ(I32(Row(5, "<qelo:msgrow released-year=\"1998\"/>"), 3404), 1998);
 }
 
+// Every number of every kind's field table ("7x", and a 64-bit one beyond
+// 64 bits): the load stops, the next save keeps the file and the line names
+// the row's attribute.
+TEST_F(PtCastTest, EveryNumberOfTheFieldTablesThatIsNoNumberKeepsTheFile) {
+  int checked = 0;
+  for (uint32_t t = 0; t < 16; ++t) {
+    if (!ZvFindPtCastKind(t)) continue;
+    const TZvPtCastKind& k = Kind(t);
+    for (size_t i = 0; i < k.nFields; ++i) {
+      const TZvPtCastField& f = k.pFields[i];
+      std::vector<std::string> bad;
+      if (f.eUse == EZvPtFieldUse::Float || f.row.eForm == EZvRowForm::Int) bad = {"7x"};
+      if (f.eUse != EZvPtFieldUse::Float && f.row.eForm == EZvRowForm::U64) bad = {"7x", "18446744073709551616"};
+      for (const std::string& value : bad) {
+        const std::string where = std::string("msgrow ") + f.row.pName + ": '" + value + "'";
+        SCOPED_TRACE(std::to_string(t) + " " + where);
+        IPtResEnv_ClearAllPortalRes();
+        Portal(k.nPortalType, 'A');
+        IPtResEnv_ClearPortalCast(t);
+        IZvPtCastStore& s = Open(t, Container(t, Hex(D('A')), "<qelo:msgrow " + std::string(f.row.pName) + "=\"" + value + "\"/>"));
+        EXPECT_THROW(s.LoadXML(), zv::EConvertError);
+        ExpectSaveKeepsFile(s, std::string("Act/") + k.pFile, where);
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
 TEST_F(PtCastTest, PresenceTypesComeFromTheProviderCode) {
   struct Case {
     uint32_t type;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "common/records.h"
 #include "common/sharemsg.h"
@@ -180,6 +181,14 @@ const TZvRowField& FieldOf(const TZvRowKind& k, std::string_view name) {
 }  // namespace
 
 namespace zv {
+
+std::span<const TZvPrsnFieldTable> PrsnFieldTables() {
+  static const std::vector<TZvPrsnFieldTable> tables{
+      {3, nullptr, {kMiniSpaceFields}},           {4, nullptr, {kUserDocFields}},
+      {13, "msgrow", PrsnPortalRowFields(13)}, {16, "msgrow", PrsnPortalRowFields(16)},
+      {21, "msgrow", PrsnPortalRowFields(21)}, {26, "msgrow", PrsnPortalRowFields(26)}};
+  return tables;
+}
 
 std::string PrsnTimeText(int32_t t) {
   std::string s = DateTimeText(VekorEncdecAnsiCppDt2CBDt(t));

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "corehub/storage/configbase.h"
@@ -151,5 +152,17 @@ int32_t PrsnReadTime(plat::XmlNode node, const char* name, int32_t fallback);
 // or written from rec to the attribute.
 void ReadRowField(plat::XmlNode node, const TZvRowField& f, void* rec);
 void WriteRowField(plat::XmlNode node, const TZvRowField& f, const void* rec);
+
+// The field tables of the documents' segments that are read by one table
+// (mini-space configuration, user document, the portal lists): per kind the
+// row element (null: the fields stand on the segment element) and its fields.
+struct TZvPrsnFieldTable {
+  int32_t nKind;
+  const char* pRow;
+  std::span<const TZvRowField> fields;
+};
+std::span<const TZvPrsnFieldTable> PrsnFieldTables();
+// The row fields of portal list kind 13, 16, 21 or 26 (prsnportal.cpp).
+std::span<const TZvRowField> PrsnPortalRowFields(int32_t kind);
 
 }  // namespace zv

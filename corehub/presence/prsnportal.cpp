@@ -106,6 +106,8 @@ void ReadPortalRows(const TZvPortalList& l, int32_t index, XmlNode segment, int3
 
 }  // namespace
 
+std::span<const TZvRowField> zv::PrsnPortalRowFields(int32_t kind) { return PortalFields(kind); }
+
 void IZvPresenceCast::ReadPortalSegment(int32_t index, XmlNode segment, int32_t kind) {
   if (kind == 27 || kind == 28) {
     ReadChatRows(index, segment, kind, kShareBodyPortalDoc, ChatPortalBody());

@@ -234,6 +234,33 @@ TEST_F(ActSettingsTest, AccountNumbersThatAreNoNumbersKeepTheFileAtItsSaves) {
   }
 }
 
+// Every number of the reader's attribute table, and the account numbers
+// (zvid also beyond 64 bits): a text that is no number leaves the store not
+// whole, its next save keeps the file and the line names the attribute.
+TEST_F(ActSettingsTest, EveryNumberOfTheAttributeTableThatIsNoNumberKeepsTheFile) {
+  struct Case {
+    std::string where, ids, doc;
+  };
+  const std::string ids = "srvcls=\"1\" zvid=\"8\"";
+  std::vector<Case> cases{{"user_id srvcls: '7x'", "srvcls=\"7x\" zvid=\"8\"", ""},
+                          {"user_id zvid: '7x'", "srvcls=\"1\" zvid=\"7x\"", ""},
+                          {"user_id zvid: '18446744073709551616'", "srvcls=\"1\" zvid=\"18446744073709551616\"", ""}};
+  for (const TZvUserDocAttr& a : kUserDocAttrs)
+    if (a.eValue == EUserDocValue::PermitCfg || a.eValue == EUserDocValue::Int32 ||
+        a.eValue == EUserDocValue::UInt16 || a.eValue == EUserDocValue::Limited8 || a.eValue == EUserDocValue::Float)
+      cases.push_back({std::string("user_doc ") + a.pName + ": '7x'", ids, std::string(a.pName) + "=\"7x\""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    auto s = Open(UserId(c.ids, "<qelo:user_doc " + c.doc + "/>"));
+    try {
+      s->LoadXML();
+    } catch (const zv::EConvertError&) {
+    }
+    EXPECT_FALSE(s->ReadWhole());
+    ExpectSaveKeepsFile(*s, kFile, c.where);
+  }
+}
+
 // The account settings keep the backup before the last one as well.
 TEST_F(ActSettingsTest, SavesKeepTwoBackups) {
   auto s = Open(UserId("srvcls=\"1\" zvid=\"8\"", "<qelo:user_doc/>"));

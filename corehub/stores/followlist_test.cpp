@@ -247,6 +247,34 @@ TEST_F(FollowListTest, ANumberThatIsNoNumberEndsTheLoad) {
   }
 }
 
+// Every number of the reader's field table, for each portal type it
+// belongs to, and the group number: "7x" stops the read, the next save
+// keeps the file and the line names the element and the attribute.
+TEST_F(FollowListTest, EveryNumberOfTheFieldTableThatIsNoNumberKeepsTheFile) {
+  struct Case {
+    int type;
+    std::string where, group, item;
+  };
+  std::vector<Case> cases;
+  for (size_t i = 0; i < zv::kFollowItemFieldCount; ++i) {
+    const zv::TZvFollowField& f = zv::FollowItemFields()[i];
+    if (f.eForm != zv::FollowFieldForm::Interval && f.eForm != zv::FollowFieldForm::Int &&
+        f.eForm != zv::FollowFieldForm::Count)
+      continue;
+    for (int type = 0; type < 5; ++type)
+      if (f.nPortalType < 0 || f.nPortalType == type)
+        cases.push_back({type, std::string(kItems[type]) + " " + f.pName, "no=\"1\"",
+                         "id=\"" + Id(2) + "\" " + f.pName + "=\"7x\""});
+  }
+  cases.push_back({2, "pt_group no", "no=\"7x\"", "id=\"" + Id(2) + "\""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    store = Open<IZvFollowList>(kFile, kChunk, Container(c.type, Group(c.group, Item(c.type, c.item))));
+    EXPECT_THROW(store->LoadXML(), zv::EConvertError);
+    ExpectSaveKeepsFile(*store, kFile, c.where + ": '7x'");
+  }
+}
+
 TEST_F(FollowListTest, WithoutABodyNothingIsReadOrWritten) {
   store = std::make_unique<IZvFollowList>(Base() + kFile, Doc(kChunk));
   EXPECT_FALSE(store->LoadXML());  // not loaded

@@ -151,6 +151,7 @@ TEST_F(RichMediaResTest, WhatTheDocumentLacks) {
   store = Open<IZvRichMediaRes>(kFile, kChunk, Images(FileElement("size=\"1\"") + FileElement("size=\"big\"")));
   EXPECT_THROW(store->LoadXML(), zv::EConvertError);
   EXPECT_EQ(IActEnv_GetRichMediaResCount(), 1);
+  ExpectSaveKeepsFile(*store, kFile, "file size: 'big'");
 }
 
 TEST_F(RichMediaResTest, CustomFacesGetTheirBitmapsFromTheirPictureFiles) {

@@ -362,14 +362,28 @@ TEST_F(ShortcutListTest, WithoutABodyNothingIsAddedOrWritten) {
   EXPECT_EQ(File(kFile), before);
 }
 
+// Every number of the document (the item's kind and year, the group's
+// number) that is no number ends the load after the rows before it; the next
+// save keeps the file and the line names the attribute.
 TEST_F(ShortcutListTest, ANumberThatIsNoNumberEndsTheLoad) {
-  for (const std::string& bad : {std::string("shortcut-type=\"x\""), std::string("released-year=\"1.5\"")}) {
-    SCOPED_TRACE(bad);
-    store = Open<IZvShortcutList>(
-        kFile, kChunk,
-        Element("shortcut-video", "", Group("no=\"1\"", Video("id=\"" + Id(1) + "\"") + Video("id=\"" + Id(2) + "\" " + bad))));
+  struct Case {
+    std::string where, doc;
+    int32_t kept;
+  };
+  const std::string first = Video("id=\"" + Id(1) + "\"");
+  const Case cases[] = {
+      {"shortcut shortcut-type: 'x'", Element("shortcut-video", "", Group("no=\"1\"", first + Video("id=\"" + Id(2) + "\" shortcut-type=\"x\""))), 1},
+      {"shortcut released-year: '1.5'", Element("shortcut-video", "", Group("no=\"1\"", first + Video("id=\"" + Id(2) + "\" released-year=\"1.5\""))), 1},
+      {"shortcut shortcut-type: '7x'", Element("shortcut-game", "", Group("no=\"1\"", Game("shortcut-type=\"7x\" id=\"" + Id(2) + "\""))), 0},
+      {"sc_group no: '7x'", Element("shortcut-video", "", Group("no=\"1\"", first) + Group("no=\"7x\"", Video("id=\"" + Id(2) + "\""))), 1},
+      {"sc_group no: '7x'", Element("shortcut-game", "", Group("no=\"7x\"", Game("shortcut-type=\"2\" id=\"" + Id(2) + "\""))), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.doc);
+    store = Open<IZvShortcutList>(kFile, kChunk, c.doc);
     EXPECT_THROW(store->LoadXML(), zv::EConvertError);
-    EXPECT_EQ(IScResEnv_GetAllShortcutResCount(), 1);
+    EXPECT_EQ(IScResEnv_GetAllShortcutResCount(), c.kept);
+    ExpectSaveKeepsFile(*store, kFile, c.where);
   }
 }
 

@@ -72,6 +72,18 @@ class StoresTest : public StorageTest {
     return std::system(("xmllint --noout '" + Base() + file + "' 2>/dev/null").c_str()) == 0;
   }
 
+  // After a load that met a number that is no number: the next save keeps
+  // the file byte for byte, the log line names where, and xmllint still
+  // reads the file.
+  template <typename Store>
+  void ExpectSaveKeepsFile(Store& store, const std::string& file, const std::string& where) {
+    const std::string before = File(file);
+    EXPECT_FALSE(store.Update2DiskCache());
+    EXPECT_EQ(File(file), before);
+    EXPECT_TRUE(LogHas(Base() + file + " not saved: not read whole, at " + where)) << where;
+    EXPECT_TRUE(XmllintReads(file));
+  }
+
   bool LogHas(const std::string& text) const {
     for (const std::string& line : install.LogLines())
       if (line.find(text) != std::string::npos) return true;

@@ -14,6 +14,7 @@
 #include "corehub/signin/linkres.h"
 #include "corehub/signin/storage.h"
 #include "corehub/stores/stores_fixture.h"
+#include "corehub/stores/sysuistate.h"
 #include "platform/clock.h"
 
 namespace {
@@ -332,6 +333,42 @@ TEST_F(SysHistoryTest, PlainSavedValuesAreReadAndTamperedOnesRefused) {
   }
 }
 
+// Every number of the UI table and of an account (zvid also beyond 64
+// bits): a text that is no number leaves the store not whole, the next save
+// keeps the file and the line names the element and the attribute.
+TEST_F(SysHistoryTest, EveryNumberThatIsNoNumberKeepsTheFile) {
+  struct Case {
+    std::string where, content;
+  };
+  auto account = [](const std::string& name, const std::string& value) {
+    std::string attrs = "zvid=\"7\" photoid=\"3\" mamalen=\"3\" divezar=\"0a0b0c\"";
+    const size_t at = attrs.find(name + "=\"") + name.size() + 2;
+    attrs.replace(at, attrs.find('"', at) - at, value);
+    return Accounts("<qelo:login_account " + attrs + "/>");
+  };
+  std::vector<Case> cases;
+  for (const char* name : {"zvid", "photoid", "mamalen"})
+    cases.push_back({std::string("login_account ") + name + ": '7x'", account(name, "7x")});
+  cases.push_back({"login_account zvid: '18446744073709551616'", account("zvid", "18446744073709551616")});
+  for (size_t i = 0; i < kUiSettingCount; ++i) {
+    const TZvUiSetting& row = kUiSettings[i];
+    if (row.eValue == EUiValue::Integer || row.eValue == EUiValue::FontIndex)
+      cases.push_back({std::string(row.pElement) + " " + row.pAttribute + ": '7x'",
+                       "<qelo:" + std::string(row.pElement) + " " + row.pAttribute + "=\"7x\"/>"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    auto s = Open<IZvSysHistory>(kFile, kChunk, c.content);
+    try {
+      s->LoadXML();
+    } catch (const zv::EConvertError&) {
+    }
+    EXPECT_FALSE(s->ReadWhole());
+    ExpectSaveKeepsFile(*s, kFile, c.where);
+    Accounts().Clear();
+  }
+}
+
 // A read stopped by a UI value, or an account whose saved value has a
 // length that does not read: the saves keep the file, and every value in
 // it comes back at the next read.
@@ -342,7 +379,7 @@ TEST_F(SysHistoryTest, AnUnreadableValueKeepsTheFileAtItsSaves) {
     std::string content, where;
     bool stops;
   } cases[] = {
-      {Accounts(Replaced(account, "3")) + "<qelo:defui_pos leftx=\"abc\" topy=\"7\"/>", "defui_pos: 'abc'", true},
+      {Accounts(Replaced(account, "3")) + "<qelo:defui_pos leftx=\"abc\" topy=\"7\"/>", "defui_pos leftx: 'abc'", true},
       {Accounts(Replaced(account, "three")), "login_account mamalen: 'three'", false},
       {Accounts(Replaced(std::string(account).replace(account.find("7\""), 1, "ten"), "3")),
        "login_account zvid: 'ten'", false},

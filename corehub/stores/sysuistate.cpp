@@ -224,7 +224,8 @@ void ReadSysUiState(plat::XmlNode content, TZvSysEnvConfig& e) {
     for (const TZvUiSetting& row : kUiSettings) {
       if (row.nReadGroup != group) continue;
       if (plat::XmlNode el = QeloChild(content, row.pElement))
-        Reading(row.pElement, [&] { ReadRow(row, el, e); });
+        Reading(row.pAttribute ? std::string(row.pElement) + " " + row.pAttribute : std::string(row.pElement),
+                [&] { ReadRow(row, el, e); });
     }
   }
 }
