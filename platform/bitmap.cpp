@@ -281,10 +281,18 @@ size_t BitmapCount() { return Table().Size(); }
 void SetBitmapFaults(BitmapFaults* faults) { g_faults = faults; }
 
 void CopyRect(Bitmap& dst, int dx, int dy, const Bitmap& src, int sx, int sy, int w, int h) {
+  // The columns inside both bitmaps, copied row by row; a bitmap copied onto
+  // itself keeps the pixel-by-pixel order.
+  const int from = std::max({0, -sx, -dx});
+  const int to = std::min({w, src.Width() - sx, dst.Width() - dx});
   for (int y = 0; y < h; ++y) {
     const uint32_t* s = src.Row(sy + y);
     uint32_t* d = dst.Row(dy + y);
     if (!s || !d) continue;
+    if (&src != &dst) {
+      if (to > from) std::copy(s + sx + from, s + sx + to, d + dx + from);
+      continue;
+    }
     for (int x = 0; x < w; ++x) {
       int fx = sx + x, tx = dx + x;
       if (fx < 0 || fx >= src.Width() || tx < 0 || tx >= dst.Width()) continue;

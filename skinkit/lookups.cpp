@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/filename.h"
 #include "common/gbktext.h"
@@ -105,12 +107,59 @@ void DrawCropped(const plat::Bitmap& pic, int w, int h, plat::Bitmap& bmp) {
 }
 
 // The provider icon of a key into a bitmap: white 40x40, then the cell.
-void DrawProvider(const TFormSkinLib& lib, plat::Bitmap& bmp, const char* key) {
+// Returns the cell, -1 for the white square.
+int DrawProvider(const TFormSkinLib& lib, plat::Bitmap& bmp, const char* key) {
   plat::Canvas canvas(bmp);
   canvas.brush.color = kWhite;
   canvas.FillRect({0, 0, 40, 40});
   int cell = SkinProviderCell(IMLParser_GetProviderCode(key ? key : ""));
   if (cell >= 0) lib.ImageList40x40Portal.GetBitmap(cell, bmp);
+  return cell;
+}
+
+// Lists paint the same pictures over and over: the results of the decoding
+// and the half-tone stretches are kept, so that a repaint only copies them.
+// A decoded file is kept while no file or folder of this process changed
+// (the core downloads them); everything goes with the library form.
+struct KeptPicture {
+  std::string key;
+  uint64_t changes = 0;
+  int64_t size = 0;
+  plat::Bitmap pixels{0, 0};
+};
+struct KeptPictures {
+  std::mutex lock;
+  std::vector<KeptPicture> files;   // by category and path
+  std::vector<KeptPicture> scaled;  // by side and provider cell
+};
+KeptPictures& Kept() {
+  static KeptPictures* k = new KeptPictures;
+  return *k;
+}
+constexpr size_t kMostKept = 64;
+
+// Copies the kept pixels of the key over what the look-up would draw.
+bool CopyKept(std::vector<KeptPicture>& list, const std::string& key, uint64_t changes, int64_t size,
+              plat::Bitmap& bmp) {
+  for (const KeptPicture& k : list)
+    if (k.key == key && k.changes == changes && k.size == size) {
+      plat::CopyRect(bmp, 0, 0, k.pixels, 0, 0, k.pixels.Width(), k.pixels.Height());
+      return true;
+    }
+  return false;
+}
+
+void Keep(std::vector<KeptPicture>& list, const std::string& key, uint64_t changes, int64_t size,
+          const plat::Bitmap& from, int w, int h) {
+  std::erase_if(list, [&](const KeptPicture& k) { return k.key == key; });
+  if (list.size() >= kMostKept) list.erase(list.begin());
+  KeptPicture k;
+  k.key = key;
+  k.changes = changes;
+  k.size = size;
+  k.pixels = plat::Bitmap(w, h);
+  plat::CopyRect(k.pixels, 0, 0, from, 0, 0, w, h);
+  list.push_back(std::move(k));
 }
 
 // The portal picture of an address digest into a bitmap: the provider icon,
@@ -265,18 +314,40 @@ int32_t ISkinEngine_GetRichMediaResBitmap16x16(SkinBitmap bitmap, const uint8_t*
   });
 }
 
+namespace {
+
+// The provider icon in the library's cell, scaled as ScaledFromCell does;
+// the stretch of a whole 40x40 cell is kept by cell.
+int32_t ScaledProvider(SkinBitmap handle, int side, const char* providerKey) {
+  auto bmp = Find(handle);
+  if (!bmp || !FormSkinLib) return 0;
+  auto cell = plat::FindBitmap(FormSkinLib->Work(SkinWork::Icon40x40));
+  if (!cell) return 0;
+  const int index = DrawProvider(*FormSkinLib, *cell, providerKey);
+  if (cell->Empty()) return 0;
+  if (cell->Width() != 40 || cell->Height() != 40) {
+    plat::StretchHalftone(*bmp, 0, 0, side, side, *cell, 0, 0, cell->Width(), cell->Height());
+    return 1;
+  }
+  const std::string key = std::to_string(side) + ":" + std::to_string(index);
+  KeptPictures& k = Kept();
+  std::lock_guard<std::mutex> hold(k.lock);
+  if (CopyKept(k.scaled, key, 0, 0, *bmp)) return 1;
+  plat::Bitmap scaled(side, side);
+  plat::StretchHalftone(scaled, 0, 0, side, side, *cell, 0, 0, 40, 40);
+  Keep(k.scaled, key, 0, 0, scaled, side, side);
+  plat::CopyRect(*bmp, 0, 0, scaled, 0, 0, side, side);
+  return 1;
+}
+
+}  // namespace
+
 int32_t ISkinEngine_GetProviderBitmap16x16(SkinBitmap bitmap, const char* providerKey) {
-  return ScaledFromCell(bitmap, 16, [providerKey](const TFormSkinLib& lib, plat::Bitmap& cell) {
-    DrawProvider(lib, cell, providerKey);
-    return true;
-  });
+  return ScaledProvider(bitmap, 16, providerKey);
 }
 
 int32_t ISkinEngine_GetProviderBitmap32x32(SkinBitmap bitmap, const char* providerKey) {
-  return ScaledFromCell(bitmap, 32, [providerKey](const TFormSkinLib& lib, plat::Bitmap& cell) {
-    DrawProvider(lib, cell, providerKey);
-    return true;
-  });
+  return ScaledProvider(bitmap, 32, providerKey);
 }
 
 int32_t ISkinEngine_GetProviderBitmap40x40(SkinBitmap bitmap, const char* providerKey) {
@@ -302,19 +373,30 @@ int32_t ISkinEngine_GetRichMediaResBitmap(int32_t category, SkinBitmap bitmap, c
   RichMediaResRecord res;
   std::memset(&res, 0, sizeof(res));
   if (IActEnv_GetRichMediaResByFileName(name.c_str(), &res) == 0) return 0;
+  // Zeroed first: without an account the core writes nothing.
+  auto master = std::make_unique<ActMasterRecord>();
+  std::memset(master.get(), 0, sizeof(ActMasterRecord));
+  IActEnv_GetActMaster(master.get());
+  master->szAccountFolder[sizeof(master->szAccountFolder) - 1] = 0;
+  const std::string account = master->szAccountFolder;
   std::string path = plat::ProgramFolder() + "..\\DefaultImage\\" + name;
+  // Which file the name finds changes only with a file or a folder.
+  const std::string key = std::to_string(category) + "|" + path + "|" + account;
+  const uint64_t changes = plat::FileChangeCount();
+  KeptPictures& k = Kept();
+  {
+    std::lock_guard<std::mutex> hold(k.lock);
+    if (CopyKept(k.files, key, changes, 0, *bmp)) return 1;
+  }
   if (!plat::FileExists(path)) {
-    // Zeroed first: without an account the core writes nothing.
-    auto master = std::make_unique<ActMasterRecord>();
-    std::memset(master.get(), 0, sizeof(ActMasterRecord));
-    IActEnv_GetActMaster(master.get());
-    master->szAccountFolder[sizeof(master->szAccountFolder) - 1] = 0;
-    if (master->szAccountFolder[0] == 0) return 0;
-    path = std::string(master->szAccountFolder) + "Image\\" + name;
+    if (account.empty()) return 0;
+    path = account + "Image\\" + name;
   }
   plat::Bitmap pic(1, 1);
   if (!LoadPicture(path, true, pic)) return 0;
   DrawCropped(pic, c->cropW, c->cropH, *bmp);
+  std::lock_guard<std::mutex> hold(k.lock);
+  Keep(k.files, key, changes, 0, *bmp, bmp->Width(), bmp->Height());
   return 1;
 }
 
@@ -367,4 +449,11 @@ int32_t ISkinEngine_PaintOutBMP(SkinBitmap bitmap, const char* bmpPath, int32_t 
   plat::Canvas canvas(*bmp);
   canvas.DrawKeyed(0, 0, pic, static_cast<uint32_t>(clearColour) & 0xFFFFFF);
   return 1;
+}
+
+void SkinForgetKeptPictures() {
+  KeptPictures& k = Kept();
+  std::lock_guard<std::mutex> hold(k.lock);
+  k.files.clear();
+  k.scaled.clear();
 }

@@ -44,3 +44,6 @@ plat::Rect SkinCentreCrop(int sw, int sh, int w, int h);
 // Where a sw x sh picture sits, scaled to fit inside w x h with its
 // proportions, centred.
 plat::Rect SkinFitCentred(int sw, int sh, int w, int h);
+
+// Drops the decoded and scaled pictures the look-ups keep for repaints.
+void SkinForgetKeptPictures();

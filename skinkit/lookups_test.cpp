@@ -299,6 +299,29 @@ TEST_F(LookUpsWithCore, PictureByFileNameFolderOrderAndPlaceholders) {
   EXPECT_EQ(ISkinEngine_GetRichMediaResBitmap(4, 0, kHexA), 0);
 }
 
+// Repaints copy the kept picture, but a file written again, or a folder
+// that now holds the name, gives the new picture at once.
+TEST_F(LookUpsWithCore, AKeptPictureGivesWayToTheFileWrittenAgain) {
+  Know(kHexA, 1);
+  struct Step {
+    std::string file;
+    uint32_t colour;
+  } steps[] = {{m_account + "Image/" + kHexA, plat::Rgb(200, 0, 0)},
+               {m_account + "Image/" + kHexA, plat::Rgb(0, 200, 0)},
+               {m_images + kHexA, plat::Rgb(0, 0, 200)}};  // beside the program comes first
+  for (const Step& s : steps) {
+    Write(s.file, bmtest::MakeJpeg(30, 40, s.colour));
+    for (int twice = 0; twice < 2; ++twice) {
+      OwnBitmap bmp(5, 5);
+      ASSERT_EQ(ISkinEngine_GetRichMediaResBitmap(4, bmp.handle(), kHexA), 1);
+      uint32_t got = bmp.Get().Pixel(20, 28);
+      for (int shift : {0, 8, 16})
+        EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((s.colour >> shift) & 0xFF), 3)
+            << s.file << " look-up " << twice;
+    }
+  }
+}
+
 TEST_F(LookUpsWithCore, NamesThatLeaveTheirFolderAreNeverOpened) {
   // Pictures where each name would lead, known to the list by that name.
   Write(m_install.program() + "evil.jpg", bmtest::MakeJpeg(8, 8, plat::Rgb(255, 0, 0)));

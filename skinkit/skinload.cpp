@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "skinkit/blend.h"
 #include "skinkit/formskinlib.h"
+#include "skinkit/lookups.h"
 #include "skinkit/skinkit.h"
 #include "skinkit/skinstate.h"
 
@@ -60,6 +61,7 @@ bool ISkinEngine_InitialMain(const char* skinPath) {
 }
 
 void ISkinEngine_UninitialMain() {
+  SkinForgetKeptPictures();
   delete FormSkinLib;
   FormSkinLib = nullptr;
   State& s = S();

@@ -76,6 +76,11 @@ class ZVGUI_API Display {
   virtual void SetTaskbarTab(WndHandle window, bool shown) = 0;
   // Fades a window in or out in steps, returning when done.
   virtual void Animate(WndHandle window, uint32_t timeMs, bool show) = 0;
+  // The tool trait changed after creation (a style added later).
+  virtual void SetTool(WndHandle window, bool on) {
+    (void)window;
+    (void)on;
+  }
 };
 
 // The display the window layer uses; opened at the first visible window:

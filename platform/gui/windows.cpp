@@ -690,7 +690,10 @@ intptr_t SetWindowLong(WndHandle window, int index, intptr_t value) {
       break;
     case GWL_EXSTYLE: {
       bool wasTopmost = Topmost(*w), wasPass = PassThrough(*w);
+      const bool wasTool = (w->exStyle & WS_EX_TOOLWINDOW) != 0;
       w->exStyle = static_cast<uint32_t>(value);
+      if (Top(*w) && wasTool != ((w->exStyle & WS_EX_TOOLWINDOW) != 0))
+        gui::CurrentDisplay().SetTool(window, !wasTool);
       if (Top(*w) && wasTopmost != Topmost(*w)) {
         Raise(*w);
         Restack();

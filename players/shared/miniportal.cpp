@@ -463,9 +463,20 @@ void TFrameMiniPortal::PaintBoxGroupNodePaint() {
 void TFrameMiniPortal::PaintBoxMsgListPaint() {
   if (!m_pGroupNode || PaintBoxMsgList->Width() <= 0 || PaintBoxMsgList->Height() <= 0) return;
   plat::Bitmap list(PaintBoxMsgList->Width(), PaintBoxMsgList->Height());
-  list.Fill(kListBack);
+  // A list that lays out fills its background itself.
+  if (!LaysOut()) list.Fill(kListBack);
   PaintMsgList(list);
   PaintBoxMsgList->Canvas().Draw(0, 0, list);
+}
+
+bool TFrameMiniPortal::LaysOut() const {
+  if (!m_pGroupNode || m_pGroupNode->items.empty()) return false;
+  const TMiniPortalGroupNode& n = *m_pGroupNode;
+  const int count = static_cast<int>(n.items.size());
+  const TMiniPortalMsgItem* first = n.items[static_cast<size_t>(n.firstItem < 0 || n.firstItem >= count ? 0 : n.firstItem)];
+  if (!first) return false;
+  const int kind = first->kind;
+  return kind == 0 || kind == 4 || kind == 5 || kind == 6 || kind == 8 || kind == 9;
 }
 
 void TFrameMiniPortal::PaintMsgList(plat::Bitmap& list) {

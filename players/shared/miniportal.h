@@ -101,6 +101,8 @@ class TFrameMiniPortal : public ui::Frame {
   // The pictures (also what the paint events draw).
   void PaintGroupBar(plat::Bitmap& bar);
   void PaintMsgList(plat::Bitmap& list);
+  // Whether PaintMsgList draws a layout (and so fills the list first).
+  bool LaysOut() const;
   TMiniPortalMsgItem* ItemAt(int x, int y) const;
 
  private:

@@ -1,15 +1,24 @@
-// The mini portal list paint of the tile and rank layouts against the same
-// list bitmap filled once with the same strings drawn uncut at the same
-// places; one drag step of the scroll bar kit with its paint on a 450-pixel
+// The mini portal list paint of the tile and rank layouts, their pictures
+// held in the started core's rich-media list, against the same list bitmap
+// filled once with the same strings drawn uncut at the same places; one drag
+// step of the scroll bar kit with its paint on a 450-pixel
 // bar against copying the same 450 rows from one held picture.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/imagelib/imagelib.h"
+#include "common/records.h"
+#include "corehub/api/actenv_exports.h"
+#include "corehub/api/richmedia_exports.h"
+#include "corehub/wiring/lifecycle.h"
 #include "platform/bitmap.h"
+#include "platform/bitmap_fixture.h"
+#include "platform/files.h"
 #include "platform/paint/canvas.h"
 #include "players/shared/miniportal.h"
 #include "skinkit/skinkit.h"
@@ -21,12 +30,48 @@ void PutText(ShareMsgRecord& r, size_t offset, const std::string& s) {
   std::memcpy(reinterpret_cast<char*>(&r) + offset, s.c_str(), s.size() + 1);
 }
 
+const char kPicture[] = "0123456789abcdef0123456789abcdef";
+
+// The core started in an install of its own with an account, the skin
+// library made, and the pictures in the account's folder, known to the
+// core's rich-media list, as the host has them after a download.
+struct Core {
+  bool ok = false;
+  Core() {
+    const std::string root = zvbench::NewFolder("core");
+    const std::string account = root + "Act/";
+    if (!plat::CreateFolders(root + "program/") || !plat::CreateFolders(root + "Template/") ||
+        !plat::CreateFolders(account + "Image/"))
+      return;
+    plat::WriteFile(root + "Template/SysEnv.db", "");
+    if (!plat::CopyFile(zvbench::BuiltBinDir() + "libsqlagent.so", root + "program/libsqlagent.so")) return;
+    plat::SetProgramFolder(root + "program/");
+    if (VekorBigBang() != 1) return;
+    auto master = std::make_unique<ActMasterRecord>();
+    std::memset(master.get(), 0, sizeof(ActMasterRecord));
+    IActEnv_GetActMaster(master.get());
+    std::memcpy(master->szAccountFolder, account.c_str(), account.size() + 1);
+    IActEnv_SetActMaster(master.get());
+    ISkinEngine_InitialMain((root + "no-skin.jpg").c_str());
+    // A thumbnail as the pages give them, with detail for the stretch.
+    const std::string file = std::string(kPicture) + ".jpg";
+    const std::string jpeg = bmtest::MakeJpegOf(160, 120, [](int x, int y) {
+      return plat::Rgb(static_cast<uint8_t>(x * 3), static_cast<uint8_t>(y * 2), static_cast<uint8_t>(x ^ y));
+    });
+    if (!plat::WriteFile(account + "Image/" + file, jpeg)) return;
+    RichMediaResRecord r{};
+    std::memset(r.SrcUrlMD5, 0x01, 16);
+    std::strncpy(r.FileName, file.c_str(), sizeof(r.FileName) - 1);
+    ok = IActEnv_AddRichMediaRes(&r, 1) != 0;
+  }
+};
+
 struct Lists {
   TFrameMiniPortal frame{nullptr};
   TMiniPortalGroupNode node;
   Lists(int kind) {
-    static const bool skin = ISkinEngine_InitialMain("no-skin.jpg");
-    (void)skin;
+    static const Core core;
+    if (!core.ok) std::abort();
     frame.SetBounds(0, 0, 276, 120);
     frame.m_pGroupNode = &node;
     node.m_pFrameMiniPortal = &frame;
@@ -35,7 +80,7 @@ struct Lists {
       it->kind = kind;
       it->record.nBodyKind = kind == 4 ? 3 : 1;
       std::strcpy(it->record.szProvider, "unknown");
-      PutText(it->record, 1300, "0123456789abcdef0123456789abcdef");
+      PutText(it->record, 1300, kPicture);
       PutText(it->record, 2456, "电影名字很长很长");
       PutText(it->record, 2912, "演员甲 演员乙 演员丙");
       for (int e = 0; e < 10; ++e) {
@@ -51,7 +96,6 @@ void Paint(benchmark::State& state, int kind) {
   Lists l(kind);
   plat::Bitmap list(276, 100);
   for (auto _ : state) {
-    list.Fill(0xF3F0EC);
     l.frame.PaintMsgList(list);
     benchmark::DoNotOptimize(list.Row(0));
   }

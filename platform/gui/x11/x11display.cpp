@@ -295,6 +295,22 @@ class X11Display : public Display {
     XFlush(m_dpy);
   }
 
+  // Override-redirect only takes effect when the window is next mapped.
+  void SetTool(WndHandle window, bool on) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    Entry* e = Get(window);
+    if (!e || e->traits.tool == on) return;
+    e->traits.tool = on;
+    const bool wasMapped = e->mapped;
+    if (wasMapped) XUnmapWindow(m_dpy, e->win);
+    XSetWindowAttributes a{};
+    a.override_redirect = on ? True : False;
+    XChangeWindowAttributes(m_dpy, e->win, CWOverrideRedirect, &a);
+    SkipTaskbar(e->win, on);
+    if (wasMapped) XMapRaised(m_dpy, e->win);
+    XFlush(m_dpy);
+  }
+
   void SetPassThrough(WndHandle window, bool on) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     Entry* e = Get(window);
