@@ -525,4 +525,26 @@ printf 'sns_web_base_url=http://127.0.0.1:%s/compress_sns/\n' "$http_port" >"$in
 kill "$http_service" 2>/dev/null || true
 wait "$http_service" 2>/dev/null || true
 
+# The hall program: a host starts socialhall with "1", sees its handshake
+# and its marker file, and ends it with the quit message; then a start in an
+# install without the skin tells the skinned box's text and ends.
+echo
+echo "demo: the hall program beside a host"
+make_install "$install/hall"
+cp "$bin"/socialhall "$install/hall/program"/
+cp -r "$bin"/fonts "$install/hall/program"/
+{
+  sleep 3
+  echo companions
+  if [ -f "$install/hall/program/sns-out-there.txt" ]; then echo "  (the marker sns-out-there.txt is there)" >&2; fi
+  echo "companion socialhall quit"
+  sleep 2
+  if [ ! -f "$install/hall/program/sns-out-there.txt" ]; then echo "  (the marker is gone)" >&2; fi
+  echo quit
+} | "$install/hall/program/zvhost" --program-folder "$install/hall/program" --udp-port 18051 --commands --quiet 2>&1 |
+  grep -E "socialhall|marker" | sed 's/^/  /'
+rm -rf "$install/hall/GlobalSkin"
+echo "demo: socialhall started without its skin:"
+"$install/hall/program/socialhall" 1 2>&1 | grep -v -E "^-+$|Suppressions|count +bytes|libfontconfig|^$" | sed 's/^/  /'
+
 echo "demo: done; the folders are left in $install"

@@ -83,6 +83,16 @@ constexpr Kind kKinds[] = {
 
 class RoadsTest : public zvtest::HostsTest {
  protected:
+  // The wire codes of the datagrams waiting at the socket that their
+  // sender made after the package numbered `mark`.
+  static std::vector<uint32_t> MadeSince(plat::UdpSocket& s, uint32_t mark) {
+    std::vector<uint32_t> codes;
+    uint8_t buf[1500];
+    for (plat::Datagram d = s.ReceiveFrom(buf, sizeof(buf)); d.length >= 0; d = s.ReceiveFrom(buf, sizeof(buf)))
+      if (d.length < 52 || zvtest::U32At(buf, 48) > mark) codes.push_back(d.length >= 48 ? zvtest::U32At(buf, 44) : 0);
+    return codes;
+  }
+
   // What a package of the contact could move: its addresses and nickname,
   // and that it is reached (the watch alone changes the rest); the photo
   // only when it is the forger's (the contact's own first keep-alive may
@@ -124,6 +134,16 @@ class RoadsTest : public zvtest::HostsTest {
     const std::string before = RecordOf(m_alice, m_bob);
     const End alice{1, 10001, kLoopback, uint16_t(m_alice.port), "alice"};
     uint32_t seq = 0x52000 + uint32_t(forger.LocalPort());
+    // Alice numbers every package she makes from one counter: the number of
+    // her answer to a LAN check of the control marks the packages made
+    // before the forgeries, which cannot answer them. Those may still reach
+    // the forger: resends of what went to Bob's old address before he moved.
+    std::vector<uint8_t> check = LanCheck(End{1, 10003, kLoopback, control.LocalPort(), "carol"}, alice, ++seq);
+    ASSERT_EQ(control.SendTo(kLoopback, uint16_t(m_alice.port), check.data(), check.size()), int(check.size()));
+    plat::Datagram from;
+    std::vector<uint8_t> reply = zvtest::Await(control, kLanReply, from);
+    ASSERT_GE(reply.size(), 52u) << m_alice.child.Output();
+    const uint32_t mark = zvtest::U32At(reply.data(), 48);
     for (int round = 0; round < 2; ++round)  // the second keep-alive asks the server no more
       for (const Kind& k : kKinds) {
         std::vector<uint8_t> p = k.build(End{1, 10002, kLoopback, forger.LocalPort(), "mallory"}, alice, ++seq);
@@ -146,7 +166,7 @@ class RoadsTest : public zvtest::HostsTest {
     EXPECT_EQ(answers, wanted) << m_alice.child.Output();
     EXPECT_FALSE(m_alice.child.WaitFor("2236 chat from 1:10003", kWaitMs).empty()) << m_alice.child.Output();
 
-    std::vector<uint32_t> got = zvtest::Waiting(forger);
+    std::vector<uint32_t> got = MadeSince(forger, mark);
     EXPECT_TRUE(got.empty()) << what << ": the forger got " << got.size() << " datagram(s), the first of code "
                              << (got.empty() ? 0 : got[0]);
     EXPECT_EQ(m_alice.child.Output().find("chat of mallory"), std::string::npos) << what;

@@ -529,7 +529,16 @@ TEST_F(PictureProgram, TwoRunsWriteTheSameBytes) {
   EXPECT_TRUE(a == b) << "contact sheets differ";
   std::string list;
   ASSERT_TRUE(plat::ReadFile(s_out + "picturefolders.txt", list));
-  EXPECT_EQ(list, "GlobalSkin\n");
+  EXPECT_EQ(list, "GlobalSkin\nGlobalActFace\n");
+  // The user's head picture is a 60 x 60 BMP, the same in both runs.
+  std::string headA, headB;
+  ASSERT_TRUE(plat::ReadFile(s_out + "GlobalActFace/L0-C.bmp", headA));
+  ASSERT_TRUE(plat::ReadFile(built + "GlobalActFace/L0-C.bmp", headB));
+  EXPECT_TRUE(headA == headB);
+  plat::Bitmap head(1, 1);
+  ASSERT_TRUE(head.LoadBytes(headA));
+  EXPECT_EQ(head.Width(), 60);
+  EXPECT_EQ(head.Height(), 60);
 }
 
 TEST_F(PictureProgram, ImageMagickReadsWhatItWrites) {

@@ -170,10 +170,23 @@ void ReadChatRows(int32_t index, XmlNode segment, int32_t kind, int32_t bodyType
     ReadFields(row, head, scratch.get());
     ReadFields(row, ChatRecast(), scratch.get());
     std::string text = VekorDecodeTextByBase64(RowText(row));
-    // An own row names its chat peer; only a listed contact is taken.
-    int32_t contact = Own(index) ? NamedContact(row) : index;
-    int32_t at = insert(bodyType, contact, scratch->Body.Text.szTitle, text.c_str(), scratch->Body.Text.szTag,
-                        scratch->tmMsgDtTm);
+    // An own received row names its chat peer; only a listed contact is
+    // taken. An own sent item carries the account itself and no peer: the
+    // insert only wants some listed contact, and with none the row is
+    // appended (the writer wrote the list in its time order).
+    int32_t at = -1;
+    if (Own(index) && kind == 28) {
+      if (ILink_GetLinkActResCount() > 0)
+        at = insert(bodyType, 0, scratch->Body.Text.szTitle, text.c_str(), scratch->Body.Text.szTag,
+                    scratch->tmMsgDtTm);
+      else if (IActEnv_AddMyChatSendUrl(bodyType, 0, scratch->Body.Text.szTitle, text.c_str(),
+                                        scratch->Body.Text.szTag, scratch->tmMsgDtTm))
+        at = list.Count() - 1;
+    } else {
+      int32_t contact = Own(index) ? NamedContact(row) : index;
+      at = insert(bodyType, contact, scratch->Body.Text.szTitle, text.c_str(), scratch->Body.Text.szTag,
+                  scratch->tmMsgDtTm);
+    }
     if (at < 0) return false;
     std::memset(rec.get(), 0, sizeof(ShareMsgRecord));
     if (!list.Get(at, rec.get())) return true;

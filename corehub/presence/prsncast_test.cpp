@@ -282,20 +282,27 @@ TEST_F(PrsnCastTest, PortalVideoOpenLinkAndChatListsOutliveASaveAndALoad) {
          return true;
        },
        &IActEnv_GetMyChatRecvUrlCount, [] { return ILink_GetLinkChatRecvUrlCount(0); }},
-      {"a contact's sent in chat", [] { return true; },
+      {"sent in chat",
+       [] {
+         for (int32_t body : {0, 4, 5})
+           if (IActEnv_InsertMyChatSendUrlByUpdDt(body, 0, "发", "http://s/", "", 1267798040 + body) < 0) return false;
+         return true;
+       },
        [] { return ILink_InsertLinkChatSendUrlByUpdDt(4, 0, "发", "http://s/", "", 1267798040) >= 0; },
-       [] { return int32_t(0); }, [] { return ILink_GetLinkChatSendUrlCount(0); }},
+       &IActEnv_GetMyChatSendUrlCount, [] { return ILink_GetLinkChatSendUrlCount(0); }},
   };
   std::vector<int32_t> ownWant, linkWant;
-  ShareMsgRecord chatBefore{};
+  ShareMsgRecord chatBefore{}, sentBefore{};
   for (const Case& c : cases) {
     ASSERT_TRUE(c.ownAdd()) << c.name;
     ASSERT_TRUE(c.linkAdd()) << c.name;
     ownWant.push_back(c.ownCount());
     linkWant.push_back(c.linkCount());
+    EXPECT_GT(ownWant.back(), 0) << c.name;
     EXPECT_GT(linkWant.back(), 0) << c.name;
   }
   ASSERT_TRUE(IActEnv_GetMyChatRecvUrlByIndex(1, &chatBefore));
+  ASSERT_TRUE(IActEnv_GetMyChatSendUrlByIndex(2, &sentBefore));
   for (bool own : {true, false})
     ASSERT_TRUE(plat::WriteFile(Path(own), Read(Base() + "Template/" + (own ? zv::kOwnPrsnFile : zv::kLinkPrsnFile))));
   auto open = [this](bool own) {
@@ -327,6 +334,14 @@ TEST_F(PrsnCastTest, PortalVideoOpenLinkAndChatListsOutliveASaveAndALoad) {
   EXPECT_STREQ(r.Body.PortalDoc.szUrl, chatBefore.Body.PortalDoc.szUrl);
   EXPECT_EQ(r.tmMsgDtTm, chatBefore.tmMsgDtTm);
   EXPECT_EQ(r.ui64ZVID, 1000u);  // the chat peer
+  // The account's own sent item, stamped with the account as its sender.
+  ASSERT_TRUE(IActEnv_GetMyChatSendUrlByIndex(2, &r));
+  EXPECT_EQ(r.nBodyKind, 5);
+  EXPECT_STREQ(r.Body.ShortcutDoc.szTitle, sentBefore.Body.ShortcutDoc.szTitle);
+  EXPECT_STREQ(r.Body.ShortcutDoc.szUrl, sentBefore.Body.ShortcutDoc.szUrl);
+  EXPECT_EQ(r.tmMsgDtTm, sentBefore.tmMsgDtTm);
+  EXPECT_EQ(r.ui64ZVID, sentBefore.ui64ZVID);
+  EXPECT_EQ(r.nListKind, 28);
 }
 
 TEST_F(PrsnCastTest, OwnWriterRemovesEveryDuplicateSegment) {

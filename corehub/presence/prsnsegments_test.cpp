@@ -297,8 +297,9 @@ TEST_F(PrsnSegmentsTest, NumberThatDoesNotConvertEndsTheRead) {
   }
 }
 
-// Chat rows: own rows name their contact, rows go in by time.
-TEST_F(PrsnSegmentsTest, ChatAddressRowsInsertByTimeAndStopAtAnUnlistedContact) {
+// Chat rows go in by time; an own received row names its contact, an own
+// sent row (the account's own item) needs none.
+TEST_F(PrsnSegmentsTest, ChatAddressRowsInsertByTimeAndOwnReceivedRowsStopAtAnUnlistedContact) {
   const std::string c0 = "srvcls=\"1\" zvid=\"1000\"";
   for (int32_t kind : {27, 28})
     for (int32_t who : {-1, 0}) {
@@ -310,17 +311,20 @@ TEST_F(PrsnSegmentsTest, ChatAddressRowsInsertByTimeAndStopAtAnUnlistedContact) 
                " date=\"2010/03/05 14:07:09\" title=\"" + B64("same time") + "\"/><qelo:url srvcls=\"1\" zvid=\"77\"/>" +
                "<qelo:url " + c0 + "/></qelo:" + urls + ">");
       ListOf l = List(kind, who);
-      // The own document's row for 1:77 ends the segment; a contact's
-      // rows name no contact, so that one is read and the last too.
-      ASSERT_EQ(l.count(), who < 0 ? 3 : 5) << kind << " " << who;
+      // The own received row for 1:77 ends the segment; the other lists'
+      // rows name no contact, so that one is read and the last too, both
+      // of the default date and so first.
+      const bool stops = who < 0 && kind == 27;
+      const int32_t skip = stops ? 0 : 2;
+      ASSERT_EQ(l.count(), stops ? 3 : 5) << kind << " " << who;
       std::vector<std::string> titles;
-      for (int32_t i = 0; i < 3; ++i) titles.push_back(l.Item(who < 0 ? i : i + 2)->Body.Text.szTitle);
+      for (int32_t i = 0; i < 3; ++i) titles.push_back(l.Item(i + skip)->Body.Text.szTitle);
       EXPECT_EQ(titles, (std::vector<std::string>{"same time", "first", "晚"})) << kind << " " << who;
-      Rec late = l.Item(who < 0 ? 2 : 4);
+      Rec late = l.Item(2 + skip);
       EXPECT_STREQ(late->Body.Text.szUrl, "http://late/");
       EXPECT_EQ(late->nBodyKind, 0);
       EXPECT_EQ(late->ui16PtScPhotoID, 0xFFFF);
-      EXPECT_EQ(l.Item(who < 0 ? 1 : 3)->ui16PtScPhotoID, 3);
+      EXPECT_EQ(l.Item(1 + skip)->ui16PtScPhotoID, 3);
       if (who < 0 && kind == 27) {
         EXPECT_EQ(late->ui64ZVID, 1000u);  // the chat peer
       }
@@ -328,17 +332,31 @@ TEST_F(PrsnSegmentsTest, ChatAddressRowsInsertByTimeAndStopAtAnUnlistedContact) 
     }
 }
 
-// A received list of an address, a portal and a shortcut item comes back
-// from what the writer wrote: each part in url rows that name the chat
-// peer and carry the part's body.
+// A chat list of an address, a portal and a shortcut item comes back from
+// what the writer wrote: each part in url rows that name the item's sender
+// (the chat peer of a received item, the account itself for its own sent
+// items) and carry the part's body.
 TEST_F(PrsnSegmentsTest, ChatListsComeBackFromWhatTheWriterWrote) {
-  for (int32_t who : {-1, 0}) {
-    SCOPED_TRACE(who);
-    ListOf l = List(27, who);
-    int32_t peer = who < 0 ? 1 : who;
+  ASSERT_NE(g_pZvActEnvConfig->pUserDoc, nullptr);
+  g_pZvActEnvConfig->pUserDoc->ui16SrvCls = 1;
+  g_pZvActEnvConfig->pUserDoc->ui64ZVID = 10001;
+  using Insert = int32_t (*)(int32_t, int32_t, const char*, const char*, const char*, int32_t);
+  struct Case {
+    int32_t kind, who;
+    Insert insert;
+    uint64_t sender;
+  } cases[] = {
+      {27, -1, &IActEnv_InsertMyChatRecvUrlByUpdDt, 1001},
+      {27, 0, &ILink_InsertLinkChatRecvUrlByUpdDt, 1000},
+      {28, -1, &IActEnv_InsertMyChatSendUrlByUpdDt, 10001},
+      {28, 0, &ILink_InsertLinkChatSendUrlByUpdDt, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.who));
+    ListOf l = List(c.kind, c.who);
+    int32_t peer = c.who < 0 ? 1 : c.who;
     for (int32_t body : {0, 4, 5}) {
-      int32_t at = who < 0 ? IActEnv_InsertMyChatRecvUrlByUpdDt(body, peer, "标题", "http://x/", "tag", kT1 + body)
-                           : ILink_InsertLinkChatRecvUrlByUpdDt(body, who, "标题", "http://x/", "tag", kT1 + body);
+      int32_t at = c.insert(body, peer, "标题", "http://x/", "tag", kT1 + body);
       ASSERT_GE(at, 0);
       Rec r = l.Item(at);
       if (body == 4) {
@@ -360,22 +378,23 @@ TEST_F(PrsnSegmentsTest, ChatListsComeBackFromWhatTheWriterWrote) {
       SET(r->szRecastName, "名");
       ASSERT_TRUE(l.set(at, r.get()));
     }
-    std::string xml = Written(who, 27);
-    for (const char* seg : {"prsn_chatrecv_urls", "prsn_chatrecv_portal", "prsn_chatrecv_shortcut"}) {
-      EXPECT_TRUE(Has(xml, std::string("<qelo:") + seg + " url_num=\"3\">")) << seg;
+    std::string xml = Written(c.who, c.kind);
+    const std::string side = c.kind == 27 ? "prsn_chatrecv" : "prsn_chatsend";
+    for (const std::string& seg : {side + "_urls", side + "_portal", side + "_shortcut"}) {
+      EXPECT_TRUE(Has(xml, "<qelo:" + seg + " url_num=\"3\">")) << seg;
       std::vector<std::string> names;
-      for (plat::XmlNode n = Seg(seg).FirstChild(); n; n = n.NextSibling()) names.emplace_back(n.NodeName());
+      for (plat::XmlNode n = Seg(seg.c_str()).FirstChild(); n; n = n.NextSibling()) names.emplace_back(n.NodeName());
       EXPECT_EQ(names, std::vector<std::string>{"qelo:url"}) << seg;
-      EXPECT_EQ(*Seg(seg).FirstChild().Attribute("zvid"), std::to_string(1000 + peer)) << seg;
+      EXPECT_EQ(*Seg(seg.c_str()).FirstChild().Attribute("zvid"), std::to_string(c.sender)) << seg;
     }
 
     l.clear();
-    cast.ReadPrsnSegment(who, Cast(), 27);
+    cast.ReadPrsnSegment(c.who, Cast(), c.kind);
     ASSERT_EQ(l.count(), 3);
     for (int32_t i = 0; i < 3; ++i) {
       Rec r = l.Item(i);
       EXPECT_EQ(r->tmMsgDtTm, kT1 + (i == 0 ? 0 : i + 3)) << i;
-      EXPECT_EQ(r->ui64ZVID, uint64_t(1000 + peer)) << i;
+      EXPECT_EQ(r->ui64ZVID, c.sender) << i;
       EXPECT_EQ(r->ui16PtScPhotoID, 0xFFFF) << i;
       EXPECT_EQ(r->tmRecastSrcDate, kT2) << i;
       EXPECT_STREQ(r->szRecastName, "名") << i;
@@ -438,6 +457,35 @@ TEST_F(PrsnSegmentsTest, ChatPartsAreReadWhateverTheAddressPartHolds) {
       }
       l.clear();
     }
+}
+
+// The account's own sent items are read back in each row form they were
+// stored in (naming the account, or no one), in time order, with the
+// contact list full or empty.
+TEST_F(PrsnSegmentsTest, OwnSentChatRowsComeBackInEveryStoredForm) {
+  ASSERT_NE(g_pZvActEnvConfig->pUserDoc, nullptr);
+  g_pZvActEnvConfig->pUserDoc->ui64ZVID = 10001;
+  auto row = [](const std::string& who, const char* date, const char* title) {
+    return "<qelo:url" + who + " date=\"" + date + "\" title=\"" + B64(title) + "\">" + B64("http://s/") +
+           "</qelo:url>";
+  };
+  for (bool contacts : {true, false}) {
+    if (!contacts) ILink_ClearAllLinkActRes();
+    for (const char* who : {" srvcls=\"1\" zvid=\"10001\"", ""}) {
+      SCOPED_TRACE(std::string(contacts ? "contacts," : "no contact,") + who);
+      ReadSeg(-1, 28,
+              "<qelo:prsn_chatsend_urls>" + row(who, "2010/03/05 14:07:09", "早") +
+                  row(who, "2010/03/06 14:07:09", "晚") + "</qelo:prsn_chatsend_urls>");
+      ListOf l = List(28, -1);
+      ASSERT_EQ(l.count(), 2);
+      EXPECT_STREQ(l.Item(0)->Body.Text.szTitle, "早");
+      EXPECT_STREQ(l.Item(1)->Body.Text.szTitle, "晚");
+      EXPECT_STREQ(l.Item(1)->Body.Text.szUrl, "http://s/");
+      EXPECT_EQ(l.Item(1)->ui64ZVID, 10001u);  // the account, as every own sent item
+      EXPECT_EQ(l.Item(1)->nListKind, 28);
+      l.clear();
+    }
+  }
 }
 
 TEST_F(PrsnSegmentsTest, PortalRowsReadWithDefaults) {

@@ -79,6 +79,7 @@ void Application::ProcessMessages() { plat::ProcessMessages(); }
 
 void Application::HandleException(const std::string& what) {
   ++m_exceptions;
+  if (OnException) return OnException(what);
   plat::MessageBox(what, Title, plat::kMbOk | plat::kMbIconStop);
 }
 

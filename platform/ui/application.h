@@ -53,8 +53,10 @@ class ZVGUI_API Application {
   // Dispatches what waits now.
   void ProcessMessages();
 
-  // Counts the exception and shows its text under the title (stop icon).
+  // Counts the exception and shows its text under the title (stop icon),
+  // or hands it to OnException when one is set.
   void HandleException(const std::string& what);
+  std::function<void(const std::string& what)> OnException;
   int ExceptionCount() const { return m_exceptions; }
   // Runs a handler, sending what it throws to HandleException.
   void Guard(const std::function<void()>& f);

@@ -1,13 +1,22 @@
 #include "webclip/clipbridge/bridge.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 #include <nlohmann/json.hpp>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace clipbridge {
 
@@ -56,6 +65,9 @@ ReadResult ReadMessage(int fd, std::string& body) {
   uint32_t length = 0;
   if (!ReadAll(fd, reinterpret_cast<char*>(&length), sizeof length)) return ReadResult::kCut;
   if (length > kMessageCap) return ReadResult::kTooLarge;
+  // A pipe passes 64 KiB a wake-up unless asked for more; on a file this
+  // fails and changes nothing.
+  if (length > (64u << 10)) ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(std::min<uint32_t>(length, 1u << 20)));
   body.resize(length);
   return ReadAll(fd, body.data(), length) ? ReadResult::kOk : ReadResult::kCut;
 }
@@ -173,16 +185,37 @@ bool ParseClip(std::string_view body, Clip& clip) {
   return true;
 }
 
+namespace {
+
+// Every UTF-8 byte but a continuation byte starts a UTF-16 unit; a
+// four-byte character makes two. Pages are megabytes: 16 bytes a step.
+uint64_t Units(const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char* const end = p + s.size();
+  uint64_t n = 0;
+#if defined(__SSE2__)
+  const __m128i notCont = _mm_set1_epi8(-65), four = _mm_set1_epi8(-17), zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    // 8-bit counters, summed before 127 steps (two a byte at most) overflow them.
+    __m128i counts = zero;
+    for (int k = 0; k < 127 && end - p >= 16; ++k, p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      counts = _mm_sub_epi8(counts, _mm_cmpgt_epi8(v, notCont));
+      counts = _mm_sub_epi8(counts, _mm_and_si128(_mm_cmpgt_epi8(v, four), _mm_cmplt_epi8(v, zero)));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    n += static_cast<uint64_t>(_mm_cvtsi128_si32(sums)) + static_cast<uint64_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; p < end; ++p) n += (*p & 0xC0) != 0x80 ? (*p >= 0xF0 ? 2 : 1) : 0;
+  return n;
+}
+
+}  // namespace
+
 uint64_t PayloadBytes(const Clip& clip) {
-  // Every UTF-8 byte but a continuation byte starts a UTF-16 unit; a
-  // four-byte character makes two.
-  auto units = [](const std::string& s) {
-    uint64_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0;
-    return n;
-  };
-  uint64_t bytes = 3 * 5 + 2 * (units(clip.url) + units(clip.title) + units(clip.html));
-  if (clip.kind == 3) bytes += 5 + 2 * units(clip.text);
+  uint64_t bytes = 3 * 5 + 2 * (Units(clip.url) + Units(clip.title) + Units(clip.html));
+  if (clip.kind == 3) bytes += 5 + 2 * Units(clip.text);
   return bytes;
 }
 
@@ -192,12 +225,16 @@ bool FitsHeap(uint64_t payloadBytes) {
 }
 
 Answer Post(const Clip& clip) {
+  shareagent::CShareAgent agent(shareagent::kClipAgentName, nullptr, nullptr);
+  return Post(agent, clip);
+}
+
+Answer Post(shareagent::CShareAgent& agent, const Clip& clip) {
   shareagent::ClipTexts texts(clip.kind);
   texts.AddUtf8(clip.url.data(), clip.url.size());
   texts.AddUtf8(clip.title.data(), clip.title.size());
   if (clip.kind == 3) texts.AddUtf8(clip.text.data(), clip.text.size());
   texts.AddUtf8(clip.html.data(), clip.html.size());
-  shareagent::CShareAgent agent(shareagent::kClipAgentName, nullptr, nullptr);
   switch (shareagent::SendClip(agent, texts)) {
     case shareagent::ClipSent::Posted:
       return Answer::kOk;
@@ -224,11 +261,29 @@ int Run(int argc, const char* const* argv, int in, int out) {
   if (read == ReadResult::kTooLarge) {
     answer = Answer::kTooLarge;
   } else if (read == ReadResult::kOk) {
-    Clip clip;
-    if (ParseClip(body, clip)) {
-      std::string().swap(body);
-      answer = FitsHeap(PayloadBytes(clip)) ? Post(clip) : Answer::kTooLarge;
+    // The clip's texts go into a fresh view of the heap, whose pages are
+    // slow at their first touch: a large clip has them touched while the
+    // message is parsed. Its UTF-16 texts take at most 2 bytes a byte. The
+    // toucher is waited for only when the agent is done with, so that a
+    // busy machine's late wake-up does not hold the post up.
+    std::optional<shareagent::CShareAgent> agent;
+    std::atomic<bool> parsed{false};
+    std::thread warm;
+    if (body.size() >= kWarmBytes) {
+      agent.emplace(shareagent::kClipAgentName, nullptr, nullptr);
+      warm = std::thread([&agent, &parsed, room = 4 * 5 + 2 * uint64_t{body.size()}] { agent->WarmRoom(room, parsed); });
     }
+    Clip clip;
+    const bool ok = ParseClip(body, clip);
+    parsed = true;
+    if (ok) {
+      std::string().swap(body);
+      if (!FitsHeap(PayloadBytes(clip)))
+        answer = Answer::kTooLarge;
+      else
+        answer = agent ? Post(*agent, clip) : Post(clip);
+    }
+    if (warm.joinable()) warm.join();
   }
   const std::string json = AnswerJson(answer);
   const uint32_t length = static_cast<uint32_t>(json.size());

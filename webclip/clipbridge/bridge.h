@@ -52,6 +52,11 @@ bool FitsHeap(uint64_t payloadBytes);
 // receiver, or a post that failed because it went away), kTooLarge (the
 // receiver lives but the heap had no room for it).
 Answer Post(const Clip& clip);
+// The same through an agent already opened.
+Answer Post(shareagent::CShareAgent& agent, const Clip& clip);
+// From this many bytes on, a message's room in the heap is touched while it
+// is parsed.
+constexpr size_t kWarmBytes = 256 << 10;
 
 // The whole program over the descriptors: checks the origin, reads,
 // answers. The exit status: 0 answered, 1 refused caller.

@@ -164,7 +164,16 @@ TEST(ClipBridge, PostsPagesAndSelectionsAsUtf16Texts) {
     int32_t kind;
     std::vector<std::u16string> texts;
   };
-  const std::vector<Case> cases = {
+  // A page large enough to have its room in the heap touched while it is
+  // parsed.
+  std::string bigHtml;
+  std::u16string bigHtml16;
+  for (int i = 0; bigHtml.size() < clipbridge::kWarmBytes + 5000; ++i) {
+    const std::string n = std::to_string(i);
+    bigHtml += U8(u8"<p>段落 ") + n + "</p>";
+    bigHtml16 += u"<p>段落 " + std::u16string(n.begin(), n.end()) + u"</p>";
+  }
+  std::vector<Case> cases = {
       {"page", U8(u8R"({"kind":1,"url":"http://a.example/p","title":"新闻","html":"<p>图书馆</p>"})"), 1,
        {u"http://a.example/p", u"新闻", u"<p>图书馆</p>"}},
       {"selection with a character outside the basic plane",
@@ -176,6 +185,7 @@ TEST(ClipBridge, PostsPagesAndSelectionsAsUtf16Texts) {
       {"fields inside other values left alone, the last of a repeated one kept",
        R"({"kind":3,"more":{"url":"x","kind":1},"url":"a","url":"b","title":"t","text":"s","html":"h","list":["html"]})", 3,
        {u"b", u"t", u"s", u"h"}},
+      {"a large page", R"({"kind":1,"url":"u","title":"t","html":")" + bigHtml + "\"}", 1, {u"u", u"t", bigHtml16}},
   };
   Receiver receiver;
   ASSERT_TRUE(receiver.Registered());
@@ -241,6 +251,37 @@ TEST(ClipBridge, AClipTheHeapCannotHoldIsTooLarge) {
     if (!got.empty()) {
       EXPECT_EQ(got[0].texts.at(2).size(), html);
     }
+  }
+}
+
+// The room asked of the heap is the written payload exactly, for texts of
+// every width and for runs that end anywhere in a 16-byte step.
+TEST(ClipBridge, PayloadBytesAreTheWrittenPayload) {
+  const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87", emoji = "\xF0\x9F\x98\x80", latin = "\xC3\xA9";
+  std::string mixed;
+  for (int i = 0; i < 600; ++i) mixed += i % 5 == 0 ? emoji : i % 3 == 0 ? chinese : i % 2 ? latin : "a";
+  struct Case {
+    const char* what;
+    int32_t kind;
+    std::string html;
+  };
+  std::vector<Case> cases = {
+      {"empty", 1, ""}, {"ASCII", 1, std::string(5000, 'a')}, {"mixed widths, a selection", 3, mixed}};
+  for (size_t n = 1; n <= 40; ++n) cases.push_back({"a run cut short", 1, mixed.substr(0, 4000 + n)});
+  for (const Case& c : cases) {
+    clipbridge::Clip clip;
+    clip.kind = c.kind;
+    clip.url = "http://a.example/" + chinese;
+    clip.title = emoji + c.html.substr(0, 17);
+    if (c.kind == 3) clip.text = c.html.substr(0, 333);
+    clip.html = c.html;
+    // Cut sequences at the end are no input the parser passes on.
+    while (!clip.html.empty() && nlohmann::json::accept("\"" + clip.html + "\"") == false) clip.html.pop_back();
+    while (!clip.title.empty() && nlohmann::json::accept("\"" + clip.title + "\"") == false) clip.title.pop_back();
+    shareagent::ClipTexts texts(clip.kind);
+    for (const std::string* t : {&clip.url, &clip.title, &clip.text, &clip.html})
+      if (t != &clip.text || clip.kind == 3) texts.AddUtf8(t->data(), t->size());
+    EXPECT_EQ(clipbridge::PayloadBytes(clip), texts.Message().payload.size()) << c.what << " " << c.html.size();
   }
 }
 

@@ -50,20 +50,68 @@ uint32_t DecodeOne(const unsigned char* p, const unsigned char* end, size_t& use
 
 void PutI32(uint8_t* to, uint32_t v) { std::memcpy(to, &v, 4); }
 
+// The code point of the three-byte sequence in the low bytes of w.
+inline uint32_t Cp3(uint64_t w) {
+  return static_cast<uint32_t>((w & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F));
+}
+// Neither overlong nor a surrogate.
+inline bool Cp3Ok(uint32_t cp) { return cp >= 0x800 && cp - 0xD800 >= 0x800; }
+
+// A run of sequences that are not ASCII, up to the next ASCII byte or the
+// end. Chinese text is three-byte sequences: two of them are checked and
+// widened from one 8-byte load; anything else goes one sequence at a time.
+void WidenRun(const unsigned char*& p, const unsigned char* end, uint8_t*& out) {
+  while (p < end && *p >= 0x80) {
+    if (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      if ((w & 0xC0C0F0C0C0F0ull) == 0x8080E08080E0ull) {
+        const uint32_t a = Cp3(w), b = Cp3(w >> 24);
+        if (Cp3Ok(a) && Cp3Ok(b)) {
+          const uint32_t two = a | b << 16;
+          std::memcpy(out, &two, 4);
+          out += 4;
+          p += 6;
+          continue;
+        }
+      }
+    }
+    if ((p[0] & 0xF0) == 0xE0 && end - p >= 3 && Cont(p[1]) && Cont(p[2])) {
+      const uint32_t cp = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+      if (Cp3Ok(cp)) {
+        Put(out, cp);
+        p += 3;
+        continue;
+      }
+    }
+    size_t used;
+    uint32_t cp = DecodeOne(p, end, used);
+    p += used;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      Put(out, 0xD800 + (cp >> 10));
+      Put(out, 0xDC00 + (cp & 0x3FF));
+    } else {
+      Put(out, cp);
+    }
+  }
+}
+
 
 }  // namespace
 
 // Pages are mostly ASCII: it is widened 32 (near the end 16) bytes at a
 // time; where a block is not all ASCII the wide store still goes out but
-// only its ASCII front is kept, and the rest is decoded one sequence at a
-// time up to the next ASCII byte. Stores never pass 2 bytes an input byte.
+// only its ASCII front is kept, and the run after it is widened up to the
+// next ASCII byte. Stores never pass 2 bytes an input byte.
 size_t WidenUtf8(const char* utf8, size_t bytes, uint8_t* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8);
   const unsigned char* const end = p + bytes;
   uint8_t* const start = out;
-  while (p < end) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    unsigned ascii;
     if (end - p >= 32) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
@@ -73,49 +121,35 @@ size_t WidenUtf8(const char* utf8, size_t bytes, uint8_t* out) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_unpackhi_epi8(b, zero));
       const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(a)) |
                             static_cast<unsigned>(_mm_movemask_epi8(b)) << 16;
-      const unsigned ascii = high == 0 ? 32u : static_cast<unsigned>(__builtin_ctz(high));
-      p += ascii;
-      out += 2 * ascii;
-      if (ascii == 32) continue;
-    } else if (end - p >= 16) {
+      if (high == 0) {
+        p += 32;
+        out += 64;
+        continue;
+      }
+      ascii = static_cast<unsigned>(__builtin_ctz(high));
+    } else {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(v, zero));
-      const unsigned ascii = high == 0 ? 16u : static_cast<unsigned>(__builtin_ctz(high));
-      p += ascii;
-      out += 2 * ascii;
-      if (ascii == 16) continue;
-    }
-    if (p == end) break;
-#endif
-    do {
-      const unsigned char c = *p;
-      if (c < 0x80) {
-        Put(out, c);
-        ++p;
+      if (high == 0) {
+        p += 16;
+        out += 32;
         continue;
       }
-      // Chinese text is three-byte sequences.
-      if ((c & 0xF0) == 0xE0 && end - p >= 3 && Cont(p[1]) && Cont(p[2])) {
-        const uint32_t cp = (c & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
-        if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
-          Put(out, cp);
-          p += 3;
-          continue;
-        }
-      }
-      size_t used;
-      uint32_t cp = DecodeOne(p, end, used);
-      p += used;
-      if (cp >= 0x10000) {
-        cp -= 0x10000;
-        Put(out, 0xD800 + (cp >> 10));
-        Put(out, 0xDC00 + (cp & 0x3FF));
-      } else {
-        Put(out, cp);
-      }
-    } while (p < end && (*p >= 0x80 || end - p < 16));
+      ascii = static_cast<unsigned>(__builtin_ctz(high));
+    }
+    p += ascii;
+    out += 2 * ascii;
+    WidenRun(p, end, out);
+  }
+#endif
+  while (p < end) {
+    if (*p < 0x80) {
+      Put(out, *p++);
+      continue;
+    }
+    WidenRun(p, end, out);
   }
   return static_cast<size_t>(out - start) / 2;
 }

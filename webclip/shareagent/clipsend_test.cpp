@@ -48,6 +48,15 @@ TEST(ClipText, Utf8BecomesTheUtf16ValueOfItsBytes) {
        std::u16string(31, u'a') + u"\x4E2D" + std::u16string(40, u'b')},
       {"a cut sequence inside a long run", std::string(20, 'a') + "\xE4\xB8" + std::string(40, 'b'),
        std::u16string(20, u'a') + u"\xFFFD\xFFFD" + std::u16string(40, u'b')},
+      // Chinese is taken two characters from one 8-byte load.
+      {"a pair whose second is a surrogate", "\xE4\xB8\xAD\xED\xA0\x80xy", u"\x4E2D\xFFFD\xFFFD\xFFFDxy"},
+      {"a pair whose second is overlong", "\xE0\xA0\x80\xE0\x9F\xBFxy", u"\x0800\xFFFD\xFFFD\xFFFDxy"},
+      {"a pair whose second is cut", "\xE4\xB8\xAD\xE4\xB8xyz", u"\x4E2D\xFFFD\xFFFDxyz"},
+      {"a pair around the surrogates", "\xED\x9F\xBF\xEE\x80\x80xy", u"\xD7FF\xE000xy"},
+      {"a pair with fewer than 8 bytes left", std::string(16, 'a') + "\xE4\xB8\xAD\xE6\x96\x87",
+       std::u16string(16, u'a') + u"\x4E2D\x6587"},
+      {"Chinese across a long run's edge", std::string(30, 'a') + "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD" + std::string(20, 'b'),
+       std::u16string(30, u'a') + u"\x4E2D\x6587\x4E2D" + std::u16string(20, u'b')},
       {"a long page", longAscii + "\xE4\xB8\xAD", std::u16string(5000, u'a') + u"\x4E2D"},
   };
   for (const Case& c : cases) EXPECT_EQ(Decoded(c.utf8), c.utf16) << c.what;
@@ -61,6 +70,19 @@ TEST(ClipText, MixedTextOfEveryWidthRoundTrips) {
     utf16 += i % 3 == 0 ? u"\xD83D\xDE00" : u"x";
   }
   EXPECT_EQ(Decoded(utf8), utf16);
+}
+
+// Good and bad sequences at every offset from a block's edge, with every
+// length of input left after them.
+TEST(ClipText, SequencesAtEveryOffsetOfABlock) {
+  const std::string run = "\xE4\xB8\xAD\xE6\x96\x87\xED\xA0\x80\xEF\xBC\x8C\xC3\xA9\xF0\x9F\x98\x80\xE4\xB8";
+  const std::u16string wide = u"\x4E2D\x6587\xFFFD\xFFFD\xFFFD\xFF0C\xE9\xD83D\xDE00\xFFFD\xFFFD";
+  for (size_t front = 0; front <= 40; ++front) {
+    for (size_t back = 0; back <= 20; ++back) {
+      const std::u16string want = std::u16string(front, u'a') + wide + std::u16string(back, u'b');
+      ASSERT_EQ(Decoded(std::string(front, 'a') + run + std::string(back, 'b')), want) << front << " " << back;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -248,6 +249,21 @@ bool CShareAgent::PostWritten(uint32_t receiverNode, int32_t kind, size_t capaci
     return true;
   heap.Take(head, node, nullptr, nullptr);
   return false;
+}
+
+void CShareAgent::WarmRoom(size_t capacity, const std::atomic<bool>& stop) {
+  if (m_view == nullptr || capacity > kMappingSize || stop.load()) return;
+  uint32_t at = 0;
+  {
+    Held held(*this);
+    if (!held.ok()) return;
+    at = ShareHeap(m_view, kMappingSize).WhereAlloc(static_cast<uint32_t>(capacity + kQueueNodeHead));
+  }
+  if (at == 0) return;
+  const size_t page = 4096;
+  const size_t end = std::min<size_t>(at + kQueueNodeHead + capacity, kMappingSize);
+  for (size_t off = at & ~(page - 1); off < end && !stop.load(std::memory_order_relaxed); off += page)
+    (void)*static_cast<volatile const uint8_t*>(m_view + off);
 }
 
 int32_t CShareAgent::RegisterReceiver(const char* name, CShareAgentListener* listener) {

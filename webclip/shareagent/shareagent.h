@@ -79,6 +79,11 @@ class CShareAgent {
   // queue node (room for capacity bytes), giving the length it wrote.
   bool PostWritten(uint32_t receiverNode, int32_t kind, size_t capacity,
                    const std::function<uint32_t(uint8_t*)>& write);
+  // Touches, page by page until stop is set, the part of the view a post of
+  // that many payload bytes would now be written to. The first touch of a
+  // page of a fresh view is slow: another thread can take it while the
+  // caller still works on the message. Reads only.
+  void WarmRoom(size_t capacity, const std::atomic<bool>& stop);
   int32_t RegisterReceiver(const char* name, CShareAgentListener* listener);
   void UnregisterReceiver(uint32_t node);
   bool ShareEntryValid(uint32_t node);

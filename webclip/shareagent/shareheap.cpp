@@ -65,44 +65,57 @@ bool ShareHeap::UserArea(uint32_t u, uint32_t need) const {
 
 uint32_t ShareHeap::UserBytes(uint32_t u) const { return UserArea(u, 0) ? BlockSize(u - 8) - 8 : 0; }
 
-uint32_t ShareHeap::Alloc(uint32_t n) {
-  if (n == 0 || n > m_limit) return 0;
-  const uint32_t needed = (n + 15) & ~7u;
-  uint32_t prev = kHeadBlock;
+uint32_t ShareHeap::FirstFit(uint32_t needed, uint32_t& prev) const {
+  prev = kHeadBlock;
   uint32_t f = Word(kHeadBlock + 12);
   for (uint32_t steps = MaxSteps(); steps > 0; --steps) {
     if (f >= m_limit) return 0;  // the tail block is never handed out
     if (!FreeBlockOk(f) || Word(f + 8) != prev) return 0;
-    const uint32_t size = BlockSize(f);
     const uint32_t next = Word(f + 12);
-    if (size >= needed) {
-      const uint32_t after = f + size;
-      if (!FreeLinkOk(next) || Word(next + 8) != f || next <= f) return 0;
-      if (after != m_limit && !BlockOk(after)) return 0;
-      if (size - needed >= 32) {
-        const uint32_t rest = f + needed;
-        const uint32_t restSize = size - needed;
-        SetWord(f + 4, needed | 1);
-        SetWord(rest, needed | 1);
-        SetWord(rest + 4, restSize);
-        SetWord(rest + 8, prev);
-        SetWord(rest + 12, next);
-        SetWord(prev + 12, rest);
-        SetWord(next + 8, rest);
-        SetWord(after, restSize);
-      } else {
-        SetWord(f + 4, size | 1);
-        SetWord(prev + 12, next);
-        SetWord(next + 8, prev);
-        SetWord(after, size | 1);
-      }
-      return f + 8;
-    }
+    if (BlockSize(f) >= needed) return f;
     if (next <= f) return 0;  // the list is in address order: no cycles
     prev = f;
     f = next;
   }
   return 0;
+}
+
+uint32_t ShareHeap::WhereAlloc(uint32_t n) const {
+  if (n == 0 || n > m_limit) return 0;
+  uint32_t prev;
+  const uint32_t f = FirstFit((n + 15) & ~7u, prev);
+  return f == 0 ? 0 : f + 8;
+}
+
+uint32_t ShareHeap::Alloc(uint32_t n) {
+  if (n == 0 || n > m_limit) return 0;
+  const uint32_t needed = (n + 15) & ~7u;
+  uint32_t prev;
+  const uint32_t f = FirstFit(needed, prev);
+  if (f == 0) return 0;
+  const uint32_t size = BlockSize(f);
+  const uint32_t next = Word(f + 12);
+  const uint32_t after = f + size;
+  if (!FreeLinkOk(next) || Word(next + 8) != f || next <= f) return 0;
+  if (after != m_limit && !BlockOk(after)) return 0;
+  if (size - needed >= 32) {
+    const uint32_t rest = f + needed;
+    const uint32_t restSize = size - needed;
+    SetWord(f + 4, needed | 1);
+    SetWord(rest, needed | 1);
+    SetWord(rest + 4, restSize);
+    SetWord(rest + 8, prev);
+    SetWord(rest + 12, next);
+    SetWord(prev + 12, rest);
+    SetWord(next + 8, rest);
+    SetWord(after, restSize);
+  } else {
+    SetWord(f + 4, size | 1);
+    SetWord(prev + 12, next);
+    SetWord(next + 8, prev);
+    SetWord(after, size | 1);
+  }
+  return f + 8;
 }
 
 bool ShareHeap::Free(uint32_t u) {

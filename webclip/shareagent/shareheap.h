@@ -45,6 +45,8 @@ class ShareHeap {
 
   // Allocation results are user-area offsets; 0 is failure.
   uint32_t Alloc(uint32_t n);
+  // Where Alloc(n) would place its block now, without taking it.
+  uint32_t WhereAlloc(uint32_t n) const;
   // 0 does nothing; false when u is not an allocated block (nothing changed).
   bool Free(uint32_t u);
 
@@ -95,6 +97,8 @@ class ShareHeap {
   // A heap block between the guards with a sane header.
   bool BlockOk(uint32_t b) const;
   bool FreeBlockOk(uint32_t b) const;
+  // The first free block of at least needed bytes and the one before it.
+  uint32_t FirstFit(uint32_t needed, uint32_t& prev) const;
   // A link of the free list: a free heap block or the tail block.
   bool FreeLinkOk(uint32_t f) const;
   bool LinkNodeOk(uint32_t head, uint32_t x) const;

@@ -117,6 +117,39 @@ TEST(ShareHeap, ReleaseMergesInEachNeighbourCase) {
   }
 }
 
+// A sender asks where its clip will go before it takes the room: the answer
+// must be the block Alloc then hands out, and asking changes nothing.
+TEST(ShareHeap, WhereAllocNamesTheBlockAllocTakes) {
+  enum Where { kFirstHole, kSecondHole, kTheRest, kNowhere };
+  struct Case {
+    const char* what;
+    uint32_t n;
+    Where want;
+  };
+  const Case cases[] = {
+      {"fits the first hole", 24, kFirstHole},      {"fits the second hole only", 48, kSecondHole},
+      {"only the rest at the end", 200, kTheRest},  {"more than is free", 4096, kNowhere},
+      {"nothing", 0, kNowhere},
+  };
+  for (const Case& c : cases) {
+    TestHeap t(4096);
+    uint32_t u[5];
+    for (uint32_t& x : u) x = t.heap.Alloc(24);
+    const uint32_t big = t.heap.Alloc(56);
+    const uint32_t last = t.heap.Alloc(24);
+    ASSERT_TRUE(t.heap.Free(u[1]) && t.heap.Free(big)) << c.what;  // holes of 32 and 64 bytes
+    const Blocks before = t.FreeList();
+    const uint32_t where = t.heap.WhereAlloc(c.n);
+    EXPECT_EQ(t.FreeList(), before) << c.what;
+    EXPECT_EQ(where, t.heap.Alloc(c.n)) << c.what;
+    const uint32_t want[] = {u[1], big, 0, 0};
+    if (c.want == kTheRest)
+      EXPECT_GT(where, last) << c.what;
+    else
+      EXPECT_EQ(where, want[c.want]) << c.what;
+  }
+}
+
 TEST(ShareHeap, FreeingEverythingInAnyOrderLeavesOneBlock) {
   const std::vector<uint32_t> sizes = {1, 24, 100, 7, 48};
   std::vector<int> order(sizes.size());

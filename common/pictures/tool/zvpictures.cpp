@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/pictures/pictures.h"
+#include "common/pictures/shapes.h"
 #include "platform/files.h"
 #include "platform/paint/canvas.h"
 #include "platform/paint/picture.h"
@@ -55,6 +56,52 @@ bool EncodeJpeg(const plat::Bitmap& b, int quality, std::string& out) {
   jpeg_destroy_compress(&c);
   free(buf);
   return !out.empty();
+}
+
+// A plain 24-bit BMP, bottom row first, rows padded to four bytes.
+std::string EncodeBmp(const plat::Bitmap& b) {
+  const uint32_t rowBytes = (uint32_t(b.Width()) * 3 + 3) & ~3u;
+  const uint32_t pixels = rowBytes * uint32_t(b.Height());
+  std::string out;
+  auto put = [&out](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+  };
+  out += "BM";
+  put(54 + pixels, 4);
+  put(0, 4);
+  put(54, 4);
+  put(40, 4);
+  put(uint32_t(b.Width()), 4);
+  put(uint32_t(b.Height()), 4);
+  put(1, 2);
+  put(24, 2);
+  put(0, 4);
+  put(pixels, 4);
+  put(2835, 4);
+  put(2835, 4);
+  put(0, 4);
+  put(0, 4);
+  for (int y = b.Height() - 1; y >= 0; --y) {
+    for (int x = 0; x < b.Width(); ++x) {
+      uint32_t p = b.Pixel(x, y);
+      out.push_back(char(plat::BlueOf(p)));
+      out.push_back(char(plat::GreenOf(p)));
+      out.push_back(char(plat::RedOf(p)));
+    }
+    out.append(rowBytes - uint32_t(b.Width()) * 3, '\0');
+  }
+  return out;
+}
+
+// The user's own head picture, 60 x 60: a figure on a soft blue ground.
+plat::Bitmap MyHead() {
+  namespace sh = pic::shapes;
+  plat::Bitmap b(60, 60);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) b.SetPixel(x, y, sh::Mix(plat::Rgb(200, 225, 250), plat::Rgb(120, 170, 230), y / 59.0));
+  sh::Paint(b, plat::Rgb(250, 215, 180), sh::Disc(30, 23, 11));
+  sh::Paint(b, plat::Rgb(60, 90, 160), sh::RoundBox(12, 38, 48, 66, 14));
+  return b;
 }
 
 struct PngPiece {
@@ -178,6 +225,16 @@ int main(int argc, char** argv) {
     ok = plat::WritePng(b, skin + p.name);
     if (!ok) std::fprintf(stderr, "zvpictures: cannot write %s%s\n", skin.c_str(), p.name);
     sheet.Add(std::move(b));
+  }
+
+  // "GlobalActFace": the user's own head picture.
+  const std::string face = root + "GlobalActFace/";
+  ok = ok && plat::CreateFolders(face);
+  folders.push_back("GlobalActFace");
+  if (ok) {
+    plat::Bitmap head = MyHead();
+    ok = Write(face + "L0-C.bmp", EncodeBmp(head));
+    sheet.Add(std::move(head));
   }
 
   std::string list;
