@@ -64,6 +64,25 @@ const std::vector<TZvRowField>& ChatRecast() {
   return f;
 }
 
+// Every field of a recommended address row, as written and read back.
+const std::vector<TZvRowField>& RecommUrlFields() {
+  static const auto f =
+      PickFields({kTop, kPageRowFields, kRecast},
+                 {"top", "date", "title", "tag", "idx", "bcolor", "bidx", "fidx", "cidx", "font", "fsize", "bold",
+                  "italic", "underline", "fcolor", "pgmode", "prsntype", "prsnsubtype", "recast-comment",
+                  "comment-pagemode", "comment-bkgdcolor", "comment-bkgdindex", "comment-frgdindex",
+                  "comment-cloudindex", "recast-name", "recast-remark", "recast-srvcls", "recast-zvid",
+                  "recast-photoid", "recast-type", "recast-srcdate", "recast-ptscid", "recast-provider",
+                  "recast-ptsc-url", "recast-headphoto-url", "recast-headphoto-urlmd5", "recast-ptsc-photoid"});
+  return f;
+}
+
+// The head of a chat row, read before the insert.
+const std::vector<TZvRowField>& ChatHead() {
+  static const auto f = PickFields({kPageRowFields}, {"date", "title", "tag"});
+  return f;
+}
+
 bool TakesBody(int32_t take, int32_t bodyType) {
   if (take == kEveryBody) return true;
   if (take == kShareBodyText) return bodyType != kShareBodyPortalDoc && bodyType != kShareBodyShortcutDoc;
@@ -142,7 +161,7 @@ void ReadChatRows(int32_t index, XmlNode segment, int32_t kind, int32_t bodyType
   Insert insert = kind == 27 ? (Own(index) ? &IActEnv_InsertMyChatRecvUrlByUpdDt : &ILink_InsertLinkChatRecvUrlByUpdDt)
                              : (Own(index) ? &IActEnv_InsertMyChatSendUrlByUpdDt : &ILink_InsertLinkChatSendUrlByUpdDt);
   TZvList list{*ops, index};
-  static const auto head = PickFields({kPageRowFields}, {"date", "title", "tag"});
+  const std::vector<TZvRowField>& head = ChatHead();
   auto scratch = ZeroRecord();
   auto rec = ZeroRecord();
   auto laid = ZeroRecord();
@@ -185,6 +204,13 @@ void ReadChatRows(int32_t index, XmlNode segment, int32_t kind, int32_t bodyType
     list.Put(at, rec.get());
     return true;
   });
+}
+
+std::vector<TZvRowField> ChatRowFields(std::span<const TZvRowField> bodyFields) {
+  std::vector<TZvRowField> f(ChatHead());
+  f.insert(f.end(), ChatRecast().begin(), ChatRecast().end());
+  f.insert(f.end(), bodyFields.begin(), bodyFields.end());
+  return f;
 }
 
 void WriteChatRows(int32_t index, XmlNode segment, int32_t kind, int32_t bodyType, const TZvRowField& title,
@@ -254,14 +280,7 @@ void ReadAddressSegment(int32_t index, XmlNode segment, int32_t kind) {
 
 void WriteAddressSegment(int32_t index, XmlNode segment, int32_t kind) {
   if (kind == 9) {
-    static const auto fields =
-        PickFields({kTop, kPageRowFields, kRecast},
-                   {"top", "date", "title", "tag", "idx", "bcolor", "bidx", "fidx", "cidx", "font", "fsize", "bold",
-                    "italic", "underline", "fcolor", "pgmode", "prsntype", "prsnsubtype", "recast-comment",
-                    "comment-pagemode", "comment-bkgdcolor", "comment-bkgdindex", "comment-frgdindex",
-                    "comment-cloudindex", "recast-name", "recast-remark", "recast-srvcls", "recast-zvid",
-                    "recast-photoid", "recast-type", "recast-srcdate", "recast-ptscid", "recast-provider",
-                    "recast-ptsc-url", "recast-headphoto-url", "recast-headphoto-urlmd5", "recast-ptsc-photoid"});
+    const std::vector<TZvRowField>& fields = RecommUrlFields();
     TZvList list{kRecommUrls, index};
     int32_t count = list.Count();
     segment.SetAttribute("date", PrsnTimeText(list.UpdDt()));
@@ -275,3 +294,11 @@ void WriteAddressSegment(int32_t index, XmlNode segment, int32_t kind) {
 }
 
 }  // namespace zv::rows
+
+std::span<const TZvRowField> zv::PrsnAddressRowFields(int32_t kind) {
+  static const std::vector<TZvRowField> chat = rows::ChatRowFields({});
+  if (kind == 9) return rows::RecommUrlFields();
+  return kind == 27 || kind == 28 ? std::span<const TZvRowField>(chat) : std::span<const TZvRowField>();
+}
+
+std::span<const TZvRowField> zv::PrsnOpenLinkRowFields() { return rows::OpenLinkFields(); }

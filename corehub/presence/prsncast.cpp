@@ -183,10 +183,27 @@ const TZvRowField& FieldOf(const TZvRowKind& k, std::string_view name) {
 namespace zv {
 
 std::span<const TZvPrsnFieldTable> PrsnFieldTables() {
-  static const std::vector<TZvPrsnFieldTable> tables{
-      {3, nullptr, {kMiniSpaceFields}},           {4, nullptr, {kUserDocFields}},
-      {13, "msgrow", PrsnPortalRowFields(13)}, {16, "msgrow", PrsnPortalRowFields(16)},
-      {21, "msgrow", PrsnPortalRowFields(21)}, {26, "msgrow", PrsnPortalRowFields(26)}};
+  static const std::vector<TZvPrsnFieldTable> tables = [] {
+    constexpr const char* kPeer = "srvcls=\"1\" zvid=\"1000\"";
+    std::vector<TZvPrsnFieldTable> t{
+        {3, 0, nullptr, nullptr, {kMiniSpaceFields}},
+        {4, 0, nullptr, nullptr, {kUserDocFields}},
+        {9, 0, "url", nullptr, PrsnAddressRowFields(9)},
+        {24, 0, "url", nullptr, PrsnOpenLinkRowFields()},
+        {25, 0, "url", nullptr, PrsnOpenLinkRowFields()},
+    };
+    for (int32_t kind : {13, 16, 21, 26}) t.push_back({kind, 0, "msgrow", nullptr, PrsnPortalRowFields(kind)});
+    for (int32_t kind : {27, 28}) {
+      t.push_back({kind, 0, "url", kPeer, PrsnAddressRowFields(kind)});
+      t.push_back({kind, 1, "url", kPeer, PrsnChatPortalRowFields()});
+      t.push_back({kind, 2, "url", kPeer, PrsnChatShortcutRowFields()});
+    }
+    static const char* const kScKinds[] = {"shortcut-type=\"0\"", "shortcut-type=\"1\"", "shortcut-type=\"2\"",
+                                           "shortcut-type=\"3\""};
+    for (int32_t kind : {18, 23, 50, 51})
+      for (int32_t sc = 0; sc < 4; ++sc) t.push_back({kind, 0, "msgrow", kScKinds[sc], PrsnShortcutRowFields(sc)});
+    return t;
+  }();
   return tables;
 }
 

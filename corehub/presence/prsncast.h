@@ -153,16 +153,30 @@ int32_t PrsnReadTime(plat::XmlNode node, const char* name, int32_t fallback);
 void ReadRowField(plat::XmlNode node, const TZvRowField& f, void* rec);
 void WriteRowField(plat::XmlNode node, const TZvRowField& f, const void* rec);
 
-// The field tables of the documents' segments that are read by one table
-// (mini-space configuration, user document, the portal lists): per kind the
-// row element (null: the fields stand on the segment element) and its fields.
+// The field tables the segment readers read by: per kind and part (the
+// chat lists have three) the row element (null: the fields stand on the
+// segment element), the attributes a row needs for all its fields to be
+// read (the shortcut kind that picks the body, a chat row's listed peer)
+// and the fields.
 struct TZvPrsnFieldTable {
   int32_t nKind;
+  int32_t nPart;
   const char* pRow;
+  const char* pWith;
   std::span<const TZvRowField> fields;
 };
 std::span<const TZvPrsnFieldTable> PrsnFieldTables();
 // The row fields of portal list kind 13, 16, 21 or 26 (prsnportal.cpp).
 std::span<const TZvRowField> PrsnPortalRowFields(int32_t kind);
+// The row fields of the address rows of kind 9, 27 or 28 and of the
+// open-link rows (prsnaddress.cpp).
+std::span<const TZvRowField> PrsnAddressRowFields(int32_t kind);
+std::span<const TZvRowField> PrsnOpenLinkRowFields();
+// The row fields of the portal and the shortcut part of a chat list.
+std::span<const TZvRowField> PrsnChatPortalRowFields();
+std::span<const TZvRowField> PrsnChatShortcutRowFields();
+// The row fields of the shortcut lists (18, 23, 50, 51) for the shortcut
+// kind scKind (0 application, 1 video, 2 game, 3 goods).
+std::span<const TZvRowField> PrsnShortcutRowFields(int32_t scKind);
 
 }  // namespace zv

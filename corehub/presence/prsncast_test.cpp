@@ -439,35 +439,49 @@ TEST_F(PrsnCastTest, BadNumberEndsTheLoadKeepingWhatWasRead) {
   EXPECT_EQ(std::system(("xmllint --noout '" + Path(true) + "'").c_str()), 0);
 }
 
-// Every number of the segment field tables, own and a contact's: "7x" ends
-// the load, the next save keeps the file and the line names the element and
-// the attribute.
+// Every number of the segment field tables, own and a contact's, each part
+// of a chat list and each shortcut kind's body: "7x" (and 2^64 in a 64-bit
+// field) ends the load, the next save keeps the file and the line names the
+// element and the attribute.
 TEST_F(PrsnCastTest, EveryNumberOfTheFieldTablesThatIsNoNumberKeepsTheFile) {
   AddContacts(1);
+  std::vector<std::string> kept;
   for (bool own : {true, false}) {
     for (const zv::TZvPrsnFieldTable& t : zv::PrsnFieldTables()) {
-      const std::string segment = ZvFindPrsnSegment(t.nKind)->apElements[0];
+      const std::string segment = ZvFindPrsnSegment(t.nKind)->apElements[t.nPart];
       for (const TZvRowField& f : t.fields) {
         if (f.eForm != EZvRowForm::Int && f.eForm != EZvRowForm::U64) continue;
-        const std::string bad = std::string(f.pName) + "=\"7x\"";
-        const std::string element =
-            t.pRow ? "<qelo:" + segment + "><qelo:" + t.pRow + " " + bad + "/></qelo:" + segment + ">"
-                   : "<qelo:" + segment + " " + bad + "/>";
-        const std::string where = (t.pRow ? t.pRow : segment) + " " + f.pName + ": '7x'";
-        SCOPED_TRACE((own ? "own " : "contact ") + where);
-        const std::string cast =
-            own ? element : "<qelo:sn_linkman srvcls=\"1\" zvid=\"1000\">" + element + "</qelo:sn_linkman>";
-        IZvPresenceCast& s = Open(own, PrsnDoc(Identity(own ? "my-presence" : "presence"), cast));
-        EXPECT_THROW(s.LoadXML(), zv::EConvertError);
-        const std::string file = std::string("Act/") + (own ? zv::kOwnPrsnFile : zv::kLinkPrsnFile);
-        const std::string before = File(file);
-        EXPECT_FALSE(own ? s.UpdateActPrsnContainer() : s.UpdatePrsnCastContainer());
-        EXPECT_EQ(File(file), before);
-        EXPECT_TRUE(LogHas(Path(own) + " not saved: not read whole, at " + where));
-        EXPECT_TRUE(XmllintReads(file));
+        // The attributes the row needs, less the one under test.
+        std::string with = t.pWith ? std::string(" ") + t.pWith : std::string();
+        if (with.find(std::string(" ") + f.pName + "=") != std::string::npos) with.clear();
+        std::vector<std::string> values{"7x"};
+        if (f.eForm == EZvRowForm::U64) values.push_back("18446744073709551616");
+        for (const std::string& value : values) {
+          const std::string bad = std::string(f.pName) + "=\"" + value + "\"" + with;
+          const std::string element = t.pRow ? "<qelo:" + segment + "><qelo:" + t.pRow + " " + bad + "/></qelo:" +
+                                                   segment + ">"
+                                             : "<qelo:" + segment + " " + bad + "/>";
+          const std::string where = (t.pRow ? t.pRow : segment) + " " + f.pName + ": '" + value + "'";
+          SCOPED_TRACE((own ? "own " : "contact ") + segment + " " + where + with);
+          const std::string cast =
+              own ? element : "<qelo:sn_linkman srvcls=\"1\" zvid=\"1000\">" + element + "</qelo:sn_linkman>";
+          IZvPresenceCast& s = Open(own, PrsnDoc(Identity(own ? "my-presence" : "presence"), cast));
+          EXPECT_THROW(s.LoadXML(), zv::EConvertError);
+          const std::string file = std::string("Act/") + (own ? zv::kOwnPrsnFile : zv::kLinkPrsnFile);
+          const std::string before = File(file);
+          EXPECT_FALSE(own ? s.UpdateActPrsnContainer() : s.UpdatePrsnCastContainer());
+          EXPECT_EQ(File(file), before);
+          EXPECT_TRUE(LogHas(Path(own) + " not saved: not read whole, at " + where));
+          kept.push_back(std::to_string(kept.size()) + ".xml");
+          EXPECT_TRUE(plat::WriteFile(Base() + kept.back(), File(file)));
+        }
       }
     }
   }
+  // One xmllint run over every kept file.
+  std::string command = "cd '" + Base() + "' && xmllint --noout";
+  for (const std::string& k : kept) command += " " + k;
+  EXPECT_EQ(std::system((command + " 2>/dev/null").c_str()), 0);
 }
 
 // Segments of kinds 1, 3, 4 read own and contact.

@@ -108,6 +108,11 @@ void ReadPortalRows(const TZvPortalList& l, int32_t index, XmlNode segment, int3
 
 std::span<const TZvRowField> zv::PrsnPortalRowFields(int32_t kind) { return PortalFields(kind); }
 
+std::span<const TZvRowField> zv::PrsnChatPortalRowFields() {
+  static const std::vector<TZvRowField> f = ChatRowFields(ChatPortalBody());
+  return f;
+}
+
 void IZvPresenceCast::ReadPortalSegment(int32_t index, XmlNode segment, int32_t kind) {
   if (kind == 27 || kind == 28) {
     ReadChatRows(index, segment, kind, kShareBodyPortalDoc, ChatPortalBody());

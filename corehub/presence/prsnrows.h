@@ -138,6 +138,9 @@ void ReadChatRows(int32_t index, plat::XmlNode segment, int32_t kind, int32_t bo
 // Writes url_num (every item) and one url row per item of the body type
 // (of any but 4 and 5 when bodyType is 0): title and text from the body's
 // fields, then bodyFields.
+// Every field a chat row is read by: the head, the re-share fields and
+// bodyFields.
+std::vector<TZvRowField> ChatRowFields(std::span<const TZvRowField> bodyFields);
 void WriteChatRows(int32_t index, plat::XmlNode segment, int32_t kind, int32_t bodyType, const TZvRowField& title,
                    std::span<const TZvRowField> bodyFields, const TZvRowField& text);
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "common/records.h"
 #include "common/sharemsg.h"
@@ -169,14 +171,30 @@ void IZvPresenceCast::WriteRecastFields(XmlNode row, const ShareMsgRecord* rec) 
 
 namespace {
 
+// A list row's parts in the order they are read: the head before the add,
+// then the kind, its body, the pictures and the re-share fields.
+const std::vector<TZvRowField>& ListHead() {
+  static const auto f = PickFields({kShortcut}, {"index", "name", "date"});
+  return f;
+}
+const std::vector<TZvRowField>& ListType() {
+  static const auto f = PickFields({kShortcut}, {"shortcut-type"});
+  return f;
+}
+const std::vector<TZvRowField>& ListPictures() {
+  static const auto f = PickFields({kShortcut}, {"photourl-md5", "photourl", "type", "intro"});
+  return f;
+}
+const std::span<const TZvRowField> kKindBodyFields[] = {kAppBody, kVideoBody, kGameBody, kGoodsBody};
+
 void ReadShortcutRows(IZvPresenceCast& cast, const TZvShortcutList& l, int32_t index, XmlNode segment) {
   const std::string nick = Nickname(index);
   TZvList list{l.ops, index};
   list.SetUpdDt(zv::PrsnReadTime(segment, "date", zv::kPrsnDefaultTime));
   if (!segment.HasChildNodes()) return;
-  static const auto head = PickFields({kShortcut}, {"index", "name", "date"});
-  static const auto type = PickFields({kShortcut}, {"shortcut-type"});
-  static const auto pictures = PickFields({kShortcut}, {"photourl-md5", "photourl", "type", "intro"});
+  const std::vector<TZvRowField>& head = ListHead();
+  const std::vector<TZvRowField>& type = ListType();
+  const std::vector<TZvRowField>& pictures = ListPictures();
   auto scratch = std::make_unique<ShareMsgRecord>();
   auto rec = std::make_unique<ShareMsgRecord>();
   ForEachRow(segment, "msgrow", [&](XmlNode row) {
@@ -252,4 +270,26 @@ void IZvPresenceCast::WriteShortcutSegment(int32_t index, XmlNode segment, int32
   } else if (const TZvShortcutList* l = ShortcutList(kind)) {
     WriteShortcutRows(*this, *l, index, segment);
   }
+}
+
+std::span<const TZvRowField> zv::PrsnChatShortcutRowFields() {
+  static const std::vector<TZvRowField> f = ChatRowFields(ChatShortcutBody());
+  return f;
+}
+
+std::span<const TZvRowField> zv::PrsnShortcutRowFields(int32_t scKind) {
+  static const auto tables = [] {
+    std::vector<std::vector<TZvRowField>> t;
+    for (std::span<const TZvRowField> body : kKindBodyFields) {
+      std::vector<TZvRowField> f;
+      for (std::span<const TZvRowField> part :
+           {std::span<const TZvRowField>(ListHead()), std::span<const TZvRowField>(ListType()), body,
+            std::span<const TZvRowField>(ListPictures()), std::span<const TZvRowField>(RecastListFields())})
+        f.insert(f.end(), part.begin(), part.end());
+      t.push_back(std::move(f));
+    }
+    return t;
+  }();
+  if (scKind < 0 || scKind >= static_cast<int32_t>(tables.size())) return {};
+  return tables[scKind];
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "common/log.h"
 #include "corehub/runtime/codecs.h"
@@ -40,9 +42,19 @@ const Supply* SupplyOf(int eSupplyType) {
 
 const std::string kZeroMap(32, '0');
 
-int64_t IntAttr(XmlNode node, const char* name, int64_t absent) {
+enum { kSize, kLastFrag, kLastSubfrag, kNo, kVersion, kFreeSubnum };
+constexpr zv::TZvFragNumber kNumbers[] = {{false, "size"}, {false, "last_frag"},  {false, "last_subfrag"},
+                                          {true, "no"},    {true, "version"},     {true, "free_subnum"}};
+
+// A number of the tables; one that is no number throws EConvertError
+// naming the element and the attribute.
+int64_t IntAttr(XmlNode node, int field, int64_t absent) {
+  const char* name = kNumbers[field].pName;
   auto v = node.Attribute(name);
-  return v ? zv::StrictInt64(*v) : absent;
+  if (!v) return absent;
+  std::string element(node.NodeName());
+  if (size_t colon = element.find(':'); colon != std::string::npos) element.erase(0, colon + 1);
+  return zv::Reading(element + " " + name, [&] { return zv::StrictInt64(*v); });
 }
 
 void FullBox() { VekorMessageBox(zv::kFragFullText, "警告", plat::kMbIconExclamation); }
@@ -57,6 +69,32 @@ int64_t PiecePos(const Supply& s, uint16_t frag, uint32_t offset) {
 }  // namespace
 
 IZvQeloFragStorage::~IZvQeloFragStorage() = default;
+
+std::span<const zv::TZvFragNumber> zv::FragTableNumbers() { return kNumbers; }
+
+bool IZvQeloFragStorage::LoadXML(plat::TreeView* view) {
+  if (!IZvQeloBaseStorage::LoadXML(view)) return false;
+  try {
+    ReadGuarded([&] {
+      for (int t = 0; t < kSupplyTypes; ++t) {
+        XmlNode table = FindSupplyTable(t);
+        if (!table) continue;
+        for (int f = 0; f < static_cast<int>(std::size(kNumbers)); ++f) {
+          if (!kNumbers[f].bFragAlloc) {
+            IntAttr(table, f, 0);
+            continue;
+          }
+          for (XmlNode c = table.FindNode("frag_alloc", zv::kQeloNamespace); c; c = c.NextSibling())
+            if (IsFragAlloc(c)) IntAttr(c, f, 0);
+        }
+      }
+      return true;
+    });
+  } catch (const zv::EConvertError&) {
+    // Logged and marked: the messages stay readable, the saves keep the file.
+  }
+  return true;
+}
 
 plat::OpenFile* IZvQeloFragStorage::SupplyFile(int eSupplyType) {
   switch (eSupplyType) {
@@ -136,8 +174,8 @@ bool IZvQeloFragStorage::AllocItemFragments(int eSupplyType, int64_t lReqSize, u
   XmlNode table = FindSupplyTable(eSupplyType);
   if (!table || !table.FindNode("frag_alloc", zv::kQeloNamespace)) return false;
 
-  int64_t f = IntAttr(table, "last_frag", 0);
-  int64_t sub = IntAttr(table, "last_subfrag", 0);
+  int64_t f = IntAttr(table, kLastFrag, 0);
+  int64_t sub = IntAttr(table, kLastSubfrag, 0);
   if (f < 0 || sub < 0) return false;
   if (sub >= kUnitsPerFrag) {
     ++f;
@@ -170,7 +208,7 @@ bool IZvQeloFragStorage::AllocItemFragments(int eSupplyType, int64_t lReqSize, u
   bool seen1 = false, found2 = false;
   for (XmlNode c = table.FindNode("frag_alloc", zv::kQeloNamespace); c; c = c.NextSibling()) {
     if (!IsFragAlloc(c)) continue;
-    int64_t no = IntAttr(c, "no", -1);
+    int64_t no = IntAttr(c, kNo, -1);
     if (no == loc.ui16Frag1) seen1 = true;
     if (no == loc.ui16Frag2) {
       found2 = true;
@@ -191,13 +229,13 @@ bool IZvQeloFragStorage::SaveFragAllocTables(int eSupplyType, const TQeloFileLoc
   if (!bLoaded || (loc.ui16SelectNo != 1 && loc.ui16SelectNo != 2)) return false;
   XmlNode table = FindSupplyTable(eSupplyType);
   if (!table) return false;
-  const int64_t size = IntAttr(table, "size", 0);
+  const int64_t size = IntAttr(table, kSize, 0);
   const int64_t unit = SupplyUnit(eSupplyType);
   const bool twoPieces = loc.ui16Frag2 != loc.ui16Frag1;
 
   for (XmlNode c = table.FindNode("frag_alloc", zv::kQeloNamespace); c; c = c.NextSibling()) {
     if (!IsFragAlloc(c)) continue;
-    const int64_t no = IntAttr(c, "no", -1);
+    const int64_t no = IntAttr(c, kNo, -1);
     if (no != loc.ui16Frag1 && no != loc.ui16Frag2) continue;
     if (!c.HasAttribute("version") || !c.HasAttribute("full") || !c.HasAttribute("free_subnum")) continue;
     const bool second = twoPieces && no == loc.ui16Frag2;
@@ -214,8 +252,8 @@ bool IZvQeloFragStorage::SaveFragAllocTables(int eSupplyType, const TQeloFileLoc
     }
     for (int64_t i = std::max<int64_t>(start, 0); i <= end; ++i) map[i / 8] |= static_cast<uint8_t>(128 >> (i % 8));
     const bool full = end == 127 || c.Attribute("full").value_or("") == "true";
-    const int64_t version = IntAttr(c, "version", 0) + 1;
-    const int64_t freeUnits = std::max<int64_t>(IntAttr(c, "free_subnum", 0) - count, 0);
+    const int64_t version = IntAttr(c, kVersion, 0) + 1;
+    const int64_t freeUnits = std::max<int64_t>(IntAttr(c, kFreeSubnum, 0) - count, 0);
     c.SetText(zv::HexText(map, sizeof(map)));
     c.SetAttribute("version", std::to_string(version));
     c.SetAttribute("full", zv::BoolText(full));

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include <span>
+
 #include "corehub/storage/qelobase.h"
 #include "platform/files.h"
 
@@ -32,6 +34,11 @@ class IZvQeloFragStorage : public IZvQeloBaseStorage {
   IZvQeloFragStorage(int32_t mode, const std::string& path, plat::XmlDocument* doc)
       : IZvQeloBaseStorage(mode, path, doc) {}
   ~IZvQeloFragStorage() override;
+
+  // The directory tree, then the numbers of the fragment tables: one that
+  // is no number leaves the tree readable but the store not whole, so that
+  // no save puts new fragments over what the tables cannot tell.
+  bool LoadXML(plat::TreeView* view) override;
 
   // Appends the "frag_alloc" element of a fragment with its creation
   // values to a table element.
@@ -68,6 +75,14 @@ class IZvQeloFragStorage : public IZvQeloBaseStorage {
 };
 
 namespace zv {
+
+// A number of the fragment tables, as the reader reads it: on the table
+// element (the log names the table) or on its "frag_alloc" elements.
+struct TZvFragNumber {
+  bool bFragAlloc;
+  const char* pName;
+};
+std::span<const TZvFragNumber> FragTableNumbers();
 
 inline constexpr const char* kFragFullText =
     "不能保存，由于空间已满(单个PRV或RES文件不能超过1GB), 请保存到其他专辑";

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "common/log.h"
+#include "common/valuetext.h"
 #include "corehub/runtime/protect.h"
 #include "corehub/runtime/coretools.h"
 #include "platform/stringlist.h"
@@ -110,6 +112,17 @@ std::string SealSecret(std::string_view plain, bool hexForm, const char* who, co
   if (!ProtectValue(plain, form, out)) LogAppendF("%s error: %s cannot be protected and is written empty", who, what);
   else Place(place, out);
   return out;
+}
+
+int32_t ReadDocNumber(plat::XmlNode node, const TZvDocNumber& f) {
+  std::optional<std::string> v = node.Attribute(f.pName);
+  if (!v) return f.nDefault;
+  return Reading(std::string(f.pElement) + " " + f.pName, [&] {
+    if (!f.bUnsigned16) return StrictInt32(*v);
+    int64_t n = StrictInt64(*v);
+    if (n < 0 || n > 65535) throw EConvertError("'" + *v + "' is not a 16-bit number");
+    return static_cast<int32_t>(n);
+  });
 }
 
 }  // namespace zv

@@ -74,4 +74,19 @@ class SecretPlace {
   size_t m_outer;
 };
 
+// A decimal attribute of a store document, for the reader and the tests
+// that walk it: the element as the log names it, the attribute, the item
+// kind that has it (-1 every one), the value when missing, and whether it
+// is an unsigned 16-bit number rather than a 32-bit one.
+struct TZvDocNumber {
+  const char* pElement;
+  const char* pName;
+  int32_t nItemKind;
+  int32_t nDefault;
+  bool bUnsigned16;
+};
+// The attribute's value, the default when missing; a text that is no such
+// number throws EConvertError naming the element and the attribute.
+int32_t ReadDocNumber(plat::XmlNode node, const TZvDocNumber& f);
+
 }  // namespace zv

@@ -191,6 +191,12 @@ bool IZvMsgBox::SaveMsgFileItem(int32_t updateFlag, TreeNode* parent, uint32_t c
     delete item;
     return false;
   }
+  // A box not read whole takes no new content: its fragment tables cannot
+  // tell free units from used ones (TakeSaveBytes logs where it stopped).
+  if (std::string unused; !ReadWhole() && !TakeSaveBytes(unused)) {
+    delete item;
+    return false;
+  }
   if (plat::FreeSpace(m_strPrvFile.empty() ? m_strDir : m_strPrvFile) < kMinFreeSpace) {
     VekorMessageBox(zv::kMsgBoxLowSpaceText, "警告", plat::kMbIconExclamation);
     delete item;
@@ -263,6 +269,8 @@ bool IZvMsgBox::UpdateMsgFileItem(TQeloItem* item, const void* content, uint32_t
                           : "IZvMsgBox::UpdateMsgFileItem() error: no content");
     return false;
   }
+  // Nor is an item's content overwritten while its directory cannot be saved.
+  if (std::string unused; !ReadWhole() && !TakeSaveBytes(unused)) return false;
   CloseBoth();
   const int supply = reqSize > c_lSize768KB ? 1 : 0;
   uint8_t digest[16];

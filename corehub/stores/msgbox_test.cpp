@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -290,6 +291,53 @@ TEST_F(MsgBoxTest, FailedStoresRollBack) {
   EXPECT_EQ(Dump(tv), "0 Box|.2 kept|.2 next|");
   EXPECT_EQ(Load("kept", 10), "kept bytes");
   EXPECT_EQ(Load("next", 10), "next bytes");
+}
+
+// Every number of the fragment tables that is no number (2^64 too: they
+// are read as 64-bit numbers) leaves the messages readable but the box not
+// whole: no new item, changed item or folder is saved, the file and the
+// stored content stay byte for byte and the log names the element and the
+// attribute.
+TEST_F(MsgBoxTest, ANumberOfTheFragmentTablesThatIsNoNumberKeepsTheFile) {
+  ASSERT_TRUE(Store("kept", "abc"));
+  const std::string good = Read(path);
+  auto logHas = [&](const std::string& text) {
+    for (const std::string& line : install.LogLines())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  };
+  for (int t = 0; t < IZvQeloFragStorage::kSupplyTypes; ++t) {
+    const char* table = IZvQeloFragStorage::SupplyTableName(t);
+    for (const zv::TZvFragNumber& f : zv::FragTableNumbers()) {
+      for (const std::string& value : {std::string("7x"), std::string("18446744073709551616")}) {
+        const std::string where =
+            std::string(f.bFragAlloc ? "frag_alloc" : table) + " " + f.pName + ": '" + value + "'";
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(plat::WriteFile(path, good));
+        Reopen();
+        plat::XmlNode n = Table(table);
+        if (f.bFragAlloc) n = n.FindNode("frag_alloc", zv::kQeloNamespace);
+        n.SetAttribute(f.pName, value);
+        ASSERT_TRUE(plat::WriteFile(path, doc.SaveToBytes()));
+        Reopen();
+        EXPECT_FALSE(box->ReadWhole());
+        EXPECT_EQ(Load("kept", 3), "abc");
+        const std::string before = Read(path);
+        EXPECT_FALSE(Store("new", "defg"));
+        EXPECT_FALSE(box->UpdateMsgFileItem(Find("kept"), "xyz", 3, 3));
+        EXPECT_FALSE(box->SaveMsgFolderItem(1, Top(), new TMsgFolderItem("d", "./d")));
+        EXPECT_EQ(Read(path), before);
+        EXPECT_EQ(Load("kept", 3), "abc");
+        EXPECT_TRUE(logHas(path + " not saved: not read whole, at " + where));
+        EXPECT_EQ(std::system(("xmllint --noout '" + path + "' 2>/dev/null").c_str()), 0);
+      }
+    }
+  }
+  // The good file reads whole and takes new items again.
+  ASSERT_TRUE(plat::WriteFile(path, good));
+  Reopen();
+  EXPECT_TRUE(box->ReadWhole());
+  EXPECT_TRUE(Store("new", "defg"));
 }
 
 TEST_F(MsgBoxTest, RefusedItemsChangeNothing) {

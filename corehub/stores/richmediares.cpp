@@ -65,10 +65,11 @@ void MakeFaceBitmaps(RichMediaResRecord& r, const std::string& path) {
     FreeBitmaps(r);
 }
 
+constexpr zv::TZvDocNumber kNumbers[] = {{"file", "size", -1, 0, false}};
+
 void ReadEntry(plat::XmlNode file) {
   RichMediaResRecord r{};
-  if (std::optional<std::string> size = file.Attribute("size"))
-    r.Size = zv::Reading("file size", [&] { return zv::StrictInt32(*size); });
+  r.Size = zv::ReadDocNumber(file, kNumbers[0]);
   ReadDigest(file.Attribute("content-id"), r.ContentMD5);
   ReadDigest(file.Attribute("url-hash"), r.SrcUrlMD5);
   std::optional<std::string> face = file.Attribute("custom-face");
@@ -147,3 +148,5 @@ void IZvRichMediaRes::UpdateImageResFile(int32_t index, plat::XmlNode imageRes) 
   file.SetAttribute("custom-face", zv::BoolText(r.bCustomFace != 0));
   file.SetText(zv::GetText(r.FileName));
 }
+
+std::span<const zv::TZvDocNumber> zv::RichMediaResNumbers() { return kNumbers; }

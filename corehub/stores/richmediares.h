@@ -12,10 +12,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "common/records.h"
 #include "corehub/storage/configbase.h"
+#include "corehub/stores/cfgdoc.h"
 #include "platform/xmldoc.h"
 
 class IZvRichMediaRes : public IZvConfigBaseStorage {
@@ -55,3 +57,8 @@ class IZvRichMediaRes : public IZvConfigBaseStorage {
 
   int32_t bInitialised = 0;
 };
+
+namespace zv {
+// The numbers the reader reads by (file size).
+std::span<const TZvDocNumber> RichMediaResNumbers();
+}  // namespace zv

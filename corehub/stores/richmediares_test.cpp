@@ -154,6 +154,23 @@ TEST_F(RichMediaResTest, WhatTheDocumentLacks) {
   ExpectSaveKeepsFile(*store, kFile, "file size: 'big'");
 }
 
+// Every number of the reader's table that is no number ends the load after
+// the entries before it; the next save keeps the file and the line names
+// the element and the attribute.
+TEST_F(RichMediaResTest, EveryNumberOfTheFieldTableThatIsNoNumberKeepsTheFile) {
+  for (const zv::TZvDocNumber& f : zv::RichMediaResNumbers()) {
+    for (const std::string& value : {std::string("7x"), std::string("2147483648")}) {
+      const std::string where = std::string(f.pElement) + " " + f.pName + ": '" + value + "'";
+      SCOPED_TRACE(where);
+      store = Open<IZvRichMediaRes>(
+          kFile, kChunk, Images(FileElement("", "a.jpg") + FileElement(std::string(f.pName) + "=\"" + value + "\"", "b.jpg")));
+      EXPECT_THROW(store->LoadXML(), zv::EConvertError);
+      EXPECT_EQ(IActEnv_GetRichMediaResCount(), 1);
+      ExpectSaveKeepsFile(*store, kFile, where);
+    }
+  }
+}
+
 TEST_F(RichMediaResTest, CustomFacesGetTheirBitmapsFromTheirPictureFiles) {
   const uint32_t kRed = plat::Rgb(200, 100, 50), kBlue = plat::Rgb(10, 20, 240), kOther = plat::Rgb(0, 255, 0);
   ASSERT_TRUE(plat::WriteFile(Base() + "DefaultFace/both.bmp", TwoColourBmp(40, kRed, kRed)));

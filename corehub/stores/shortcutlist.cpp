@@ -57,10 +57,12 @@ void SetEncoded(plat::XmlNode item, const char* name, const char (&field)[N]) {
   item.SetAttribute(name, VekorEncodeTextByBase64(zv::GetText(field)));
 }
 
-int32_t IntAttr(plat::XmlNode n, const char* name, int32_t absent) {
-  std::optional<std::string> v = n.Attribute(name);
-  return v ? zv::Reading(std::string("shortcut ") + name, [&] { return zv::StrictInt32(*v); }) : absent;
-}
+enum { kGroupNo, kItemKind, kReleaseYear };
+constexpr zv::TZvDocNumber kNumbers[] = {
+    {"sc_group", "no", -1, 0, true},
+    {"shortcut", "shortcut-type", -1, 1, false},
+    {"shortcut", "released-year", IZvShortcutList::kVideo, 0, false},
+};
 
 void ReadDigest(const std::string& text, uint8_t* out) {
   std::memset(out, 0, 16);
@@ -101,7 +103,7 @@ void ReadVideo(plat::XmlNode item, ShortcutDocRecord& r) {
   PutDecoded(v.szAlias, item, "alias");
   std::optional<std::string> date = item.Attribute("released-date");
   v.tmReleased = date ? VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(*date)) : kReleasedDefault;
-  v.nReleaseYear = IntAttr(item, "released-year", 0);
+  v.nReleaseYear = zv::ReadDocNumber(item, kNumbers[kReleaseYear]);
   PutDecoded(v.szRegion, item, "region");
   PutDecoded(r.SubType, item, "sub-type");
   PutDecoded(v.szDirector, item, "director");
@@ -111,7 +113,7 @@ void ReadVideo(plat::XmlNode item, ShortcutDocRecord& r) {
 
 void ReadItem(int32_t kind, int16_t groupNo, plat::XmlNode item, char* work) {
   ShortcutDocRecord r{};
-  const int32_t itemKind = IntAttr(item, "shortcut-type", 1);
+  const int32_t itemKind = zv::ReadDocNumber(item, kNumbers[kItemKind]);
   if (itemKind != IZvShortcutList::kVideo && itemKind != IZvShortcutList::kGame) return;
   std::optional<std::string> id = item.Attribute("id");
   ReadDigest(id ? *id : std::string(), r.UrlMD5);
@@ -337,12 +339,7 @@ bool IZvShortcutList::LoadXML(plat::TreeView*) {
 void IZvShortcutList::LoadShortcutGroup(int32_t kind, plat::XmlNode group) {
   const Container* c = ContainerOf(kind);
   if (!c) return;
-  std::optional<std::string> noText = group.Attribute("no");
-  const int16_t no = noText ? zv::Reading("sc_group no", [&] {
-    int64_t n = zv::StrictInt64(*noText);
-    if (n < 0 || n > 65535) throw zv::EConvertError("'" + *noText + "' is not a 16-bit number");
-    return static_cast<int16_t>(static_cast<uint16_t>(n));
-  }) : int16_t{0};
+  const int16_t no = static_cast<int16_t>(static_cast<uint16_t>(zv::ReadDocNumber(group, kNumbers[kGroupNo])));
   std::string name = "列表" + std::to_string(static_cast<uint16_t>(no));
   if (std::optional<std::string> text = group.Attribute("name"))
     if (std::string decoded = VekorDecodeTextByBase64(*text); !decoded.empty()) name = decoded;
@@ -388,3 +385,5 @@ void IZvShortcutList::UpdateShortcutGroupContainer(int32_t kind, plat::XmlNode c
 void IZvShortcutList::UpdateShortcutListContainer(int32_t kind, int16_t groupNo, plat::XmlNode group) {
   if (ContainerOf(kind)) WriteItems(kind, groupNo, group, TakeShortcuts(kind));
 }
+
+std::span<const zv::TZvDocNumber> zv::ShortcutListNumbers() { return kNumbers; }

@@ -17,10 +17,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "corehub/storage/qelobase.h"
+#include "corehub/stores/cfgdoc.h"
 
 class IZvShortcutList : public IZvQeloBaseStorage {
  public:
@@ -86,5 +88,8 @@ struct TZvBuiltinShortcutGroup {
 // The built-in directories of memory types 51 (game sites) and 52 (games
 // by publisher), in the order they are added.
 const std::vector<TZvBuiltinShortcutGroup>& BuiltinShortcutGroups();
+
+// The numbers the reader reads by (group number, item kind, release year).
+std::span<const TZvDocNumber> ShortcutListNumbers();
 
 }  // namespace zv

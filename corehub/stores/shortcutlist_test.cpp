@@ -362,28 +362,38 @@ TEST_F(ShortcutListTest, WithoutABodyNothingIsAddedOrWritten) {
   EXPECT_EQ(File(kFile), before);
 }
 
-// Every number of the document (the item's kind and year, the group's
-// number) that is no number ends the load after the rows before it; the next
-// save keeps the file and the line names the attribute.
+// Every number of the reader's table, in each item kind that has it, that
+// is no number ends the load after the rows before it; the next save keeps
+// the file and the line names the element and the attribute.
 TEST_F(ShortcutListTest, ANumberThatIsNoNumberEndsTheLoad) {
-  struct Case {
-    std::string where, doc;
-    int32_t kept;
+  struct Kind {
+    int32_t kind;
+    const char* container;
+    std::string (*item)(const std::string&, const std::string&);
+    const char* type;  // what makes an item of the kind
   };
-  const std::string first = Video("id=\"" + Id(1) + "\"");
-  const Case cases[] = {
-      {"shortcut shortcut-type: 'x'", Element("shortcut-video", "", Group("no=\"1\"", first + Video("id=\"" + Id(2) + "\" shortcut-type=\"x\""))), 1},
-      {"shortcut released-year: '1.5'", Element("shortcut-video", "", Group("no=\"1\"", first + Video("id=\"" + Id(2) + "\" released-year=\"1.5\""))), 1},
-      {"shortcut shortcut-type: '7x'", Element("shortcut-game", "", Group("no=\"1\"", Game("shortcut-type=\"7x\" id=\"" + Id(2) + "\""))), 0},
-      {"sc_group no: '7x'", Element("shortcut-video", "", Group("no=\"1\"", first) + Group("no=\"7x\"", Video("id=\"" + Id(2) + "\""))), 1},
-      {"sc_group no: '7x'", Element("shortcut-game", "", Group("no=\"7x\"", Game("shortcut-type=\"2\" id=\"" + Id(2) + "\""))), 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.doc);
-    store = Open<IZvShortcutList>(kFile, kChunk, c.doc);
-    EXPECT_THROW(store->LoadXML(), zv::EConvertError);
-    EXPECT_EQ(IScResEnv_GetAllShortcutResCount(), c.kept);
-    ExpectSaveKeepsFile(*store, kFile, c.where);
+  const Kind kinds[] = {{IZvShortcutList::kVideo, "shortcut-video", &Video, ""},
+                        {IZvShortcutList::kGame, "shortcut-game", &Game, "shortcut-type=\"2\" "}};
+  for (const zv::TZvDocNumber& f : zv::ShortcutListNumbers()) {
+    for (const Kind& k : kinds) {
+      if (f.nItemKind >= 0 && f.nItemKind != k.kind) continue;
+      for (const std::string& value : {std::string("7x"), std::string("1.5"), std::string("x")}) {
+        const std::string bad = std::string(f.pName) + "=\"" + value + "\"";
+        const std::string first = k.item(std::string(k.type) + "id=\"" + Id(1) + "\"", "");
+        const bool onItem = std::string(f.pElement) != "sc_group";
+        // The type is left out where it is the number under test.
+        const std::string type = std::string(f.pName) == "shortcut-type" ? "" : k.type;
+        const std::string second = k.item(type + "id=\"" + Id(2) + "\"" + (onItem ? " " + bad : ""), "");
+        const std::string groups =
+            onItem ? Group("no=\"1\"", first + second) : Group("no=\"1\"", first) + Group(bad, second);
+        const std::string where = std::string(f.pElement) + " " + f.pName + ": '" + value + "'";
+        SCOPED_TRACE(std::string(k.container) + " " + where);
+        store = Open<IZvShortcutList>(kFile, kChunk, Element(k.container, "", groups));
+        EXPECT_THROW(store->LoadXML(), zv::EConvertError);
+        EXPECT_EQ(IScResEnv_GetAllShortcutResCount(), 1);
+        ExpectSaveKeepsFile(*store, kFile, where);
+      }
+    }
   }
 }
 
