@@ -104,7 +104,7 @@ TEST_F(HallOnX, ADragByXdotoolLandsWhereTheHeadlessOneDoesAndCloseGivesCancel) {
   const std::string shot = zvtest::PicturePath("hall-x11-drag-root.png");
   int result = -1;
   plat::Rect landed{};
-  std::atomic<bool> personDone{false};
+  std::atomic<bool> personDone{false}, moved{false};
   {
     ui::Application app;
     hall::TFormExMessageBox box;
@@ -117,7 +117,20 @@ TEST_F(HallOnX, ADragByXdotoolLandsWhereTheHeadlessOneDoesAndCloseGivesCancel) {
         RunProgram(xdotool, {"mousemove", "300", "210", "sleep", "0.2", "mousedown", "1", "sleep", "0.2", "mousemove",
                              "360", "230", "sleep", "0.2", "mousemove", "420", "250", "sleep", "0.2", "mouseup", "1"});
         Pause(800);
-        StillScreenshot(shot);
+        // A loaded machine may take its time over the drag: the picture
+        // waits for the box's loop to have moved it.
+        for (int i = 0; i < 300 && !moved; ++i) Pause(100);
+        // and for the compositor to have shown it there: where the box was
+        // the desktop shows again.
+        auto pixel = [&](int x, int y) {
+          const std::string at = std::to_string(x) + "," + std::to_string(y);
+          return Output(Which("convert"), {shot, "-format", "%[pixel:p{" + at + "}]", "info:"});
+        };
+        for (int i = 0; i < 50; ++i) {
+          StillScreenshot(shot);
+          if (pixel(205, 215) == pixel(5, 5)) break;
+          Pause(200);
+        }
         // The closing button "关 闭" of the moved box.
         RunProgram(xdotool, {"mousemove", std::to_string(320 + 2 + 265 + 10), std::to_string(240 + 2 + 113 + 6 + 10),
                              "sleep", "0.2", "click", "1"});
@@ -129,6 +142,7 @@ TEST_F(HallOnX, ADragByXdotoolLandsWhereTheHeadlessOneDoesAndCloseGivesCancel) {
     ui::Timer failsafe;
     failsafe.SetInterval(200);
     failsafe.SetOnTimer([&](ui::Timer&) {
+      if (box.Left() == 320 && box.Top() == 240) moved = true;
       if (personDone) box.ModalResult = ui::mrAbort;
     });
     result = box.ShowBox();
