@@ -157,6 +157,13 @@ void StandInChatWindow::SetPeer(uint16_t srvCls, const std::string& headPath, co
   m_model.peerZVID = zvid;
   m_model.peerNickname = nickname;
   m_model.peerHeadPath = headPath;
+  const std::string accepted = AcceptedHeadPath(headPath);
+  plat::Bitmap head(60, 60);
+  if (!accepted.empty() && head.LoadFile(accepted) && head.Width() > 0) {  // a failure is borne
+    m_model.peerHead = head;
+    m_model.peerHeadGrey = head;
+    hall::GreyInPlace(m_model.peerHeadGrey);
+  }
   m_model.peerStatus = status;
   m_model.peerDigest = digest;
   nameLabel = nickname;
