@@ -80,56 +80,6 @@ int StandInForm::CountOf(const std::string& prefix) const {
   return n;
 }
 
-#define ZV_STANDIN_FORM(Class)                                                       \
-  void Class::Show() {                                                               \
-    visible = true;                                                                  \
-    Note("Show");                                                                    \
-  }                                                                                  \
-  void Class::Hide() {                                                               \
-    visible = false;                                                                 \
-    Note("Hide");                                                                    \
-  }                                                                                  \
-  void Class::MoveTo(int left, int top) {                                            \
-    bounds = bounds.Offset(left - bounds.left, top - bounds.top);                    \
-    Note("MoveTo " + std::to_string(left) + "," + std::to_string(top));              \
-  }                                                                                  \
-  void Class::Restore() {                                                            \
-    minimised = false;                                                               \
-    Note("Restore");                                                                 \
-  }                                                                                  \
-  void Class::AddToolWindowStyle() {                                                 \
-    toolWindow = true;                                                               \
-    Note("AddToolWindowStyle");                                                      \
-  }                                                                                  \
-  void Class::MakeTopLevel() {                                                       \
-    topLevel = true;                                                                 \
-    Note("MakeTopLevel");                                                            \
-  }                                                                                  \
-  void Class::Free() {                                                               \
-    visible = false;                                                                 \
-    freed = true;                                                                    \
-    Note("Free");                                                                    \
-  }
-
-ZV_STANDIN_FORM(StandInShadow)
-ZV_STANDIN_FORM(StandInBackground)
-ZV_STANDIN_FORM(StandInChatWindow)
-#undef ZV_STANDIN_FORM
-
-void StandInShadow::Close() {
-  Note("Close");
-  closed = true;
-  Free();
-}
-
-void StandInBackground::Close() {
-  Note("Close");
-  closed = true;
-  Free();
-}
-
-void StandInBackground::Repaint() { Note("Repaint"); }
-
 void StandInChatWindow::Close() {
   Note("Close");
   visible = false;
