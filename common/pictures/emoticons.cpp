@@ -44,9 +44,10 @@ sh::Shape Arc(double cx, double cy, double r, double width, bool lower) {
 void Eyes(plat::Bitmap& b, int kind, bool closed, double dy) {
   for (double cx : {8.0, 16.0}) {
     const double cy = 9.5 + dy;
-    if (closed || kind == 3) {
+    // Eyes drawn shut open when they blink.
+    if (closed != (kind == 3)) {
       sh::Paint(b, kInk, sh::Line(cx - 2, cy + 0.5, cx + 2, cy + 0.5, 1.3));
-    } else if (kind == 0) {
+    } else if (kind == 0 || kind == 3) {
       sh::Paint(b, kInk, sh::Disc(cx, cy, 1.6));
     } else if (kind == 1) {
       sh::Paint(b, kInk, Arc(cx, cy + 1.5, 2.4, 1.2, false));
