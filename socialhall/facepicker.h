@@ -41,10 +41,12 @@ class TFrameCustomFaceGrid : public ui::Frame {
   plat::WndHandle m_hNotify = 0;
   int m_nHotRow = -1, m_nHotCol = -1, m_nPrevHotRow = -1, m_nPrevHotCol = -1;
 
- private:
+  // The grid's handlers (paint box coordinates).
   void PaintBoxFaceGridPaint();
   void PaintBoxFaceGridMouseMove(int x, int y);
   void PaintBoxFaceGridMouseDown();
+
+ private:
   void InvalidateCell(int row, int column);
 
   std::string m_strSelectedFile;
