@@ -13,6 +13,7 @@
 #include "platform/richedit/richedit.h"
 #include "skinkit/skinkit.h"
 #include "socialhall/chatregistry.h"
+#include "socialhall/facepicker.h"
 #include "socialhall/hallforms.h"
 #include "socialhall/halltools.h"
 
@@ -304,6 +305,7 @@ int WinMainEntry(const std::string& commandLine) {
   auto* hallForm = new TFormVozUduzerHall(commandLine);
   app.Adopt(hallForm);
   app.CreateForm<TFormToolMsgSplash>();
+  app.CreateForm<TFormToolSelectCustomFace>();
   app.CreateForm<TFormBitmapBuffer>();
   app.CreateForm<TFormExMessageBox>();
   app.CreateForm<TFormImageLibLite>();
