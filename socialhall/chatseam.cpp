@@ -242,9 +242,11 @@ void StandInChatWindow::PaintLinkShow(uint16_t srvCls, uint64_t zvid) {
 
 // ---------------------------------------------------------------------------
 
+plat::WndHandle StandInChatMaker::Next() { return plat::WndHandle(plat::OwnWindowSlot() << 20 | m_next--); }
+
 IChatWindow* StandInChatMaker::MakeChatWindow() {
   if (failAt == 1) return nullptr;
-  windows.push_back(std::make_unique<StandInChatWindow>(m_next++, failAt != 2));
+  windows.push_back(std::make_unique<StandInChatWindow>(Next(), failAt != 2));
   StandInChatWindow* w = windows.back().get();
   if (FormVozUduzerHall) {  // the peer heads start as the brand mark
     w->Model().peerHead = FormVozUduzerHall->ImageBrandMarkRaw->Picture;
@@ -256,13 +258,13 @@ IChatWindow* StandInChatMaker::MakeChatWindow() {
 
 IChatShadowForm* StandInChatMaker::MakeShadow() {
   if (failAt == 3) return nullptr;
-  shadows.push_back(std::make_unique<StandInShadow>(m_next++));
+  shadows.push_back(std::make_unique<StandInShadow>(Next()));
   return shadows.back().get();
 }
 
 IChatBackgroundForm* StandInChatMaker::MakeBackground() {
   if (failAt == 4) return nullptr;
-  backgrounds.push_back(std::make_unique<StandInBackground>(m_next++));
+  backgrounds.push_back(std::make_unique<StandInBackground>(Next()));
   return backgrounds.back().get();
 }
 

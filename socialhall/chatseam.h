@@ -333,7 +333,9 @@ class StandInChatMaker : public IChatFormMaker {
   StandInChatWindow* Of(IChatWindow* window) const;
 
  private:
-  plat::WndHandle m_next = 0x5C000001;
+  // Handles of this process that no real window takes (those count up).
+  plat::WndHandle Next();
+  uint32_t m_next = 0xFFFFF;
 };
 
 }  // namespace hall
