@@ -12,12 +12,13 @@
 
 namespace zv {
 
-// Zero-fills the array, then copies at most N-1 bytes of the text; a cut
-// ends before a double-byte character it would split.
+// Copies at most N-1 bytes of the text and zero-fills the rest of the
+// array; a cut ends before a double-byte character it would split.
 template <size_t N>
 void PutText(char (&dst)[N], std::string_view text) {
-  std::memset(dst, 0, N);
-  std::memcpy(dst, text.data(), text.size() < N ? text.size() : plat::GbkCutLength(text, N - 1));
+  const size_t n = text.size() < N ? text.size() : plat::GbkCutLength(text, N - 1);
+  if (n) std::memcpy(dst, text.data(), n);
+  std::memset(dst + n, 0, N - n);
 }
 
 // The text of the array up to its terminator, never past the array.

@@ -1,5 +1,9 @@
 #include "common/nodehandles.h"
 
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -16,8 +20,18 @@ namespace {
 // slot's node is set before its id and cleared after it, so a reader sees
 // a handle's node or nothing. A rebuilt table replaces the old one, which
 // is freed at a later rebuild that finds no reader inside any table.
+//
+// A reader marks itself inside with a plain store to a mark of its own
+// thread; a rebuild has every running thread pass a full barrier
+// (membarrier) before it looks at the marks, so the read path needs no
+// locked instruction. Without membarrier, readers count themselves in one
+// shared counter instead.
 class NodeTable {
  public:
+  NodeTable() {
+    m_asymmetric = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+  }
+
   uint32_t Add(TZvShareMsgNode* node, bool callerOwned) {
     std::lock_guard<std::mutex> g(m_mutex);
     Slots* t = m_current.load(std::memory_order_relaxed);
@@ -34,15 +48,15 @@ class NodeTable {
     return id;
   }
 
-  TZvShareMsgNode* Find(uint32_t id, bool* callerOwned = nullptr) const {
+  TZvShareMsgNode* Find(uint32_t id, bool* callerOwned = nullptr) {
     if (!id || id == kGone) return nullptr;
-    m_readers.fetch_add(1);  // before the table is taken, so that a rebuild waits with freeing it
+    std::atomic<uint32_t>* inside = EnterRead();  // before the table is taken, so that a rebuild waits with freeing it
     TZvShareMsgNode* node = nullptr;
-    if (const Slot* s = FindIn(m_current.load(), id)) {
+    if (const Slot* s = FindIn(m_current.load(std::memory_order_acquire), id)) {
       if (callerOwned) *callerOwned = s->callerOwned.load(std::memory_order_relaxed);
       node = s->node.load(std::memory_order_acquire);
     }
-    m_readers.fetch_sub(1, std::memory_order_release);
+    LeaveRead(inside);
     return node;
   }
 
@@ -67,6 +81,48 @@ class NodeTable {
     size_t size;
     std::unique_ptr<Slot[]> slots;
   };
+
+  // The mark of the calling thread, listed while the thread lives.
+  struct ReaderMark {
+    explicit ReaderMark(NodeTable* t) : table(t) {
+      std::lock_guard<std::mutex> g(table->m_mutex);
+      table->m_marks.push_back(&inside);
+    }
+    ~ReaderMark() {
+      std::lock_guard<std::mutex> g(table->m_mutex);
+      std::erase(table->m_marks, &inside);
+    }
+    NodeTable* table;
+    std::atomic<uint32_t> inside{0};
+  };
+
+  // Marks the caller inside a table until LeaveRead.
+  std::atomic<uint32_t>* EnterRead() {
+    if (!m_asymmetric) {
+      m_readers.fetch_add(1);
+      return &m_readers;
+    }
+    thread_local ReaderMark mark(this);
+    mark.inside.store(1, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the rebuild's membarrier orders it for the CPU
+    return &mark.inside;
+  }
+
+  void LeaveRead(std::atomic<uint32_t>* inside) {
+    if (m_asymmetric)
+      inside->store(0, std::memory_order_release);
+    else
+      m_readers.fetch_sub(1, std::memory_order_release);
+  }
+
+  // True when no reader can still be inside a table replaced before now.
+  bool NoReader() {
+    if (!m_asymmetric) return m_readers.load() == 0;
+    if (syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0) return false;
+    for (const std::atomic<uint32_t>* m : m_marks)
+      if (m->load(std::memory_order_acquire)) return false;
+    return true;
+  }
 
   static size_t Start(uint32_t id, size_t size) { return (id * 2654435761u) & (size - 1); }
 
@@ -115,23 +171,27 @@ class NodeTable {
     Slots* published = t.get();
     m_current.store(published);
     if (old) m_retired.push_back(std::move(m_table));
-    if (m_readers.load() == 0) m_retired.clear();  // a reader from now on takes the new table
+    if (NoReader()) m_retired.clear();  // a reader from now on takes the new table
     m_table = std::move(t);
     return published;
   }
 
   std::mutex m_mutex;
   std::atomic<Slots*> m_current{nullptr};
-  mutable std::atomic<uint32_t> m_readers{0};
+  bool m_asymmetric = false;
+  std::vector<std::atomic<uint32_t>*> m_marks;  // the readers' threads, under the mutex
+  std::atomic<uint32_t> m_readers{0};
   std::unique_ptr<Slots> m_table;                 // the current one
   std::vector<std::unique_ptr<Slots>> m_retired;  // replaced ones a reader may still be in
   size_t m_used = 0;                             // slots of the current table not free (removed ones too)
   uint32_t m_next = 1;
 };
 
+// Never destroyed: a thread may leave, and drop its reader mark, after
+// the statics are gone.
 NodeTable& Table() {
-  static NodeTable table;
-  return table;
+  static NodeTable* table = new NodeTable;
+  return *table;
 }
 
 uint32_t Register(TZvShareMsgNode* node, bool callerOwned) {

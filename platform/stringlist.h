@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,11 +63,52 @@ inline bool FoldsTo(std::string_view key, std::string_view folded) {
   return true;
 }
 
+// FoldKey(a) == FoldKey(b), without making either folded key.
+inline bool FoldEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  bool trailA = false, trailB = false;
+  auto fold = [](unsigned char c, bool& trail, bool more) -> unsigned char {
+    if (trail) {
+      trail = false;
+      return c;
+    }
+    if (c >= 0x81 && c <= 0xFE && more) {
+      trail = true;
+      return c;
+    }
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+  };
+  for (size_t i = 0; i < a.size(); ++i) {
+    const bool more = i + 1 < a.size();
+    if (fold(static_cast<unsigned char>(a[i]), trailA, more) != fold(static_cast<unsigned char>(b[i]), trailB, more))
+      return false;
+  }
+  return true;
+}
+
+// A hash of FoldKey(key), made as it folds.
+inline size_t FoldHash(std::string_view key) {
+  uint64_t h = 14695981039346656037ull;
+  for (size_t i = 0; i < key.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(key[i]);
+    if (c >= 0x81 && c <= 0xFE && i + 1 < key.size()) {
+      h = (h ^ c) * 1099511628211ull;
+      c = static_cast<unsigned char>(key[++i]);
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<unsigned char>(c - 'A' + 'a');
+    }
+    h = (h ^ c) * 1099511628211ull;
+  }
+  return static_cast<size_t>(h);
+}
+
 template <typename T>
 class StringList {
  public:
   explicit StringList(ListOwnership ownership = ListOwnership::Owns, bool caseSensitive = false)
-      : m_owns(ownership == ListOwnership::Owns), m_caseSensitive(caseSensitive) {}
+      : m_index(0, KeyHash{caseSensitive}, KeyEqual{caseSensitive}),
+        m_owns(ownership == ListOwnership::Owns),
+        m_caseSensitive(caseSensitive) {}
   ~StringList() { Clear(); }
   StringList(const StringList&) = delete;
   StringList& operator=(const StringList&) = delete;
@@ -148,15 +190,14 @@ class StringList {
   // The first item whose key equals the text; -1 when none.
   int IndexOf(std::string_view key) const {
     if (m_indexed) {
-      auto it = m_index.find(Fold(key));
+      auto it = m_index.find(key);
       if (it == m_index.end() || it->second.empty()) return -1;
       size_t best = it->second.front()->pos;
       for (const Entry* e : it->second) best = std::min(best, e->pos);
       return static_cast<int>(best);
     }
-    std::string folded = Fold(key);
     for (size_t i = 0; i < m_items.size(); ++i)
-      if (m_caseSensitive ? m_items[i]->key == folded : FoldsTo(m_items[i]->key, folded)) return static_cast<int>(i);
+      if (m_caseSensitive ? m_items[i]->key == key : FoldEquals(m_items[i]->key, key)) return static_cast<int>(i);
     return -1;
   }
   int IndexOfObject(const T* object) const {
@@ -204,7 +245,7 @@ class StringList {
   }
   void IndexRemove(Entry* e) {
     if (!m_indexed) return;
-    auto it = m_index.find(Fold(e->key));
+    auto it = m_index.find(std::string_view(e->key));
     if (it == m_index.end()) return;
     auto& v = it->second;
     v.erase(std::remove(v.begin(), v.end(), e), v.end());
@@ -216,8 +257,25 @@ class StringList {
     }
   }
 
+  // The index holds folded keys and is searched with the caller's text as
+  // it stands: no folded copy is made for a look-up.
+  struct KeyHash {
+    using is_transparent = void;
+    bool caseSensitive;
+    size_t operator()(std::string_view k) const {
+      return caseSensitive ? std::hash<std::string_view>{}(k) : FoldHash(k);
+    }
+  };
+  struct KeyEqual {
+    using is_transparent = void;
+    bool caseSensitive;
+    bool operator()(std::string_view a, std::string_view b) const {
+      return caseSensitive ? a == b : FoldEquals(a, b);
+    }
+  };
+
   std::vector<std::unique_ptr<Entry>> m_items;
-  std::unordered_map<std::string, std::vector<Entry*>> m_index;
+  std::unordered_map<std::string, std::vector<Entry*>, KeyHash, KeyEqual> m_index;
   bool m_owns;
   bool m_caseSensitive;
   bool m_indexed = false;

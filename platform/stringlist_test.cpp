@@ -54,6 +54,30 @@ TEST_P(StringListModes, CaseSensitiveListTellsCasesApart) {
 
 INSTANTIATE_TEST_SUITE_P(Index, StringListModes, ::testing::Bool());
 
+// The index compares and hashes keys folded on the fly: it must agree with
+// FoldKey on every pair, double-byte characters and a lone last lead byte
+// among them.
+TEST(StringList, FoldedComparisonAgreesWithFoldKey) {
+  const struct {
+    const char* a;
+    const char* b;
+  } pairs[] = {
+      {"Alpha", "aLPHA"},        {"alpha", "alphb"},        {"abc", "abcd"},
+      {"\x81\x41", "\x81\x61"},  // a trail byte is never folded
+      {"\x81\x41" "B", "\x81\x41" "b"},
+      {"A\x81\x42", "a\x81\x42"}, {"\x81\x81" "A", "\x81\x81" "a"},
+      {"x\x81", "X\x81"},       // a lead byte with nothing after it
+      {"", ""},
+  };
+  for (const auto& p : pairs) {
+    const bool same = plat::FoldKey(p.a) == plat::FoldKey(p.b);
+    EXPECT_EQ(plat::FoldEquals(p.a, p.b), same) << p.a << " / " << p.b;
+    EXPECT_EQ(plat::FoldEquals(p.b, p.a), same) << p.b << " / " << p.a;
+    EXPECT_EQ(plat::FoldHash(p.a), plat::FoldHash(plat::FoldKey(p.a))) << p.a;
+    if (same) EXPECT_EQ(plat::FoldHash(p.a), plat::FoldHash(p.b)) << p.a << " / " << p.b;
+  }
+}
+
 TEST(StringList, BadIndexesChangeNothing) {
   plat::TextList list;
   list.Add("a");

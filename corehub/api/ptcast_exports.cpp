@@ -9,6 +9,7 @@
 #include "corehub/api/ptres_exports.h"
 #include "corehub/api/tablayers.h"
 #include "corehub/runtime/codecs.h"
+#include "corehub/runtime/digests.h"
 #include "corehub/signin/actenv.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/linkres.h"
@@ -30,8 +31,6 @@ TZvShareMsgList* List(uint32_t castType) {
   return s >= 0 && g_pZvActEnvConfig ? g_pZvActEnvConfig->pPtCastList[s] : nullptr;
 }
 
-std::string DigestKey(const uint8_t* d) { return std::string(reinterpret_cast<const char*>(d), 16); }
-
 // Each portal's nodes of one list in list order, rebuilt from the list when
 // one of these exports changed it or the list is not the one it was taken
 // from.
@@ -39,7 +38,7 @@ struct PortalIndex {
   uint64_t env = 0;
   int count = -1;
   bool stale = true;
-  std::unordered_map<std::string, std::vector<TZvShareMsgNode*>> byPortal;
+  std::unordered_map<zv::DigestKey, std::vector<TZvShareMsgNode*>, zv::DigestKeyHash> byPortal;
 };
 PortalIndex g_index[6];
 
@@ -49,7 +48,7 @@ PortalIndex& IndexOf(uint32_t castType, TZvShareMsgList* l) {
     x.byPortal.clear();
     for (int i = 0; i < l->Count(); ++i) {
       TZvShareMsgNode* n = l->Objects(i);
-      x.byPortal[DigestKey(n->abPtScID)].push_back(n);
+      x.byPortal[zv::DigestKey::Of(n->abPtScID)].push_back(n);
     }
     x.env = g_pZvActEnvConfig->ui64Serial;
     x.count = l->Count();
@@ -66,7 +65,7 @@ const std::vector<TZvShareMsgNode*>* CastsOf(uint32_t castType, const uint8_t* u
   TZvShareMsgList* l = List(castType);
   if (!l || !urlMD5) return nullptr;
   PortalIndex& x = IndexOf(castType, l);
-  auto it = x.byPortal.find(DigestKey(urlMD5));
+  auto it = x.byPortal.find(zv::DigestKey::Of(urlMD5));
   return it == x.byPortal.end() ? nullptr : &it->second;
 }
 
@@ -159,7 +158,7 @@ bool IPtResEnv_AddPortalCast(uint32_t castType, const uint8_t* urlMD5, ShareMsgR
   l->AddObject(zv::HexText(n->abMsgID, 16), n);
   PortalIndex& x = g_index[Slot(castType)];
   if (!x.stale && x.env == g_pZvActEnvConfig->ui64Serial && x.count + 1 == l->Count()) {
-    x.byPortal[DigestKey(n->abPtScID)].push_back(n);
+    x.byPortal[zv::DigestKey::Of(n->abPtScID)].push_back(n);
     x.count = l->Count();
   } else {
     x.stale = true;

@@ -9,6 +9,7 @@
 #include "corehub/api/reslists.h"
 #include "corehub/api/richmedia_exports.h"
 #include "corehub/runtime/codecs.h"
+#include "corehub/runtime/digests.h"
 #include "corehub/signin/actenv.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/linkres.h"
@@ -43,7 +44,7 @@ TZvPortalResList* Contacts() { return g_pZvActEnvConfig ? g_pZvActEnvConfig->pLi
 struct OwnPtIDs {
   uint64_t env = 0;
   uint64_t generation = ~0ull;
-  std::unordered_set<std::string> ids;
+  std::unordered_set<zv::DigestKey, zv::DigestKeyHash> ids;
 };
 uint64_t g_ownGeneration = 0;
 OwnPtIDs g_ownPtIDs;
@@ -260,9 +261,9 @@ bool zv::IsOwnPortal(const uint8_t* urlMD5) {
   OwnPtIDs& c = g_ownPtIDs;
   if (c.env != g_pZvActEnvConfig->ui64Serial || c.generation != g_ownGeneration) {
     c.ids.clear();
-    for (int i = 0; i < l->Count(); ++i) c.ids.emplace(reinterpret_cast<const char*>(l->Objects(i)->abPtID), 16);
+    for (int i = 0; i < l->Count(); ++i) c.ids.insert(zv::DigestKey::Of(l->Objects(i)->abPtID));
     c.env = g_pZvActEnvConfig->ui64Serial;
     c.generation = g_ownGeneration;
   }
-  return c.ids.count(std::string(reinterpret_cast<const char*>(urlMD5), 16)) > 0;
+  return c.ids.count(zv::DigestKey::Of(urlMD5)) > 0;
 }

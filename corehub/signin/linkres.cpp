@@ -1,7 +1,6 @@
 #include "corehub/signin/linkres.h"
 
 #include <cstring>
-#include <new>
 
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/sysenv.h"
@@ -31,20 +30,19 @@ TZvLinkRes::TZvLinkRes(uint16_t srvCls, uint64_t zvid, uint16_t photoId, const s
     : ui16SrvCls(srvCls), ui64ZVID(zvid), nChannel(channel), chGroupNo(groupNo), strRemark(remark),
       strNickname(nickname), ui16MyPhotoID(photoId), strBcName(bcName) {
   pActFace = LinkFace(photoId);
-  for (auto& l : pMiniPageList)
-    if (!(l = new (std::nothrow) TZvShareMsgList())) return;
-  for (auto& t : aPrsnLists)
-    if (!(t.pList = new (std::nothrow) TZvShareMsgList())) return;
-  if (!(pChatLiveBox = new (std::nothrow) TZvChatMsgList())) return;
-  if (!(pChatHistory = new (std::nothrow) TZvChatMsgList())) return;
+  for (int i = 0; i < kMiniPageCount; ++i) pMiniPageList[i] = &m_miniPages[i];
+  for (int i = 0; i < kPrsnListCount; ++i) aPrsnLists[i].pList = &m_prsnLists[i];
+  pChatLiveBox = &m_chatLiveBox;
+  pChatHistory = &m_chatHistory;
   bValid = 1;
 }
 
+// The lists go with the record, the mini pages first as before.
 TZvLinkRes::~TZvLinkRes() {
-  for (auto* l : pMiniPageList) delete l;
-  for (auto& t : aPrsnLists) delete t.pList;
-  delete pChatLiveBox;
-  delete pChatHistory;
+  for (auto& l : m_miniPages) l.Clear();
+  for (auto& l : m_prsnLists) l.Clear();
+  m_chatLiveBox.Clear();
+  m_chatHistory.Clear();
 }
 
 TZvPortalResDoc::TZvPortalResDoc(const uint8_t ptId[16], int32_t portalType, uint16_t groupNo,

@@ -40,9 +40,9 @@ struct TZvLinkRelaySlot {
 
 class TZvLinkRes : public plat::TObject {
  public:
-  // Sets the defaults, looks up the face, then makes the six mini-page
-  // lists, the twenty-one presence lists and the two chat lists; bValid is 1
-  // only when all exist.
+  // Sets the defaults, looks up the face and points the six mini-page
+  // lists, the twenty-one presence lists and the two chat lists at the
+  // record's own; bValid is 1.
   TZvLinkRes(uint16_t srvCls, uint64_t zvid, uint16_t photoId, const std::string& nickname,
              const std::string& bcName, int32_t channel, uint8_t groupNo, const std::string& remark);
   ~TZvLinkRes() override;  // the face belongs to the face list and stays
@@ -158,6 +158,14 @@ class TZvLinkRes : public plat::TObject {
   int32_t tmFirstSeen = 0;
   int32_t tmLastPacket = 0;
   int32_t tmLastKeepAliveSent = 0;
+
+ private:
+  // A sign-in makes and destroys contacts by the thousand: their lists live
+  // in the record, not one allocation each.
+  TZvShareMsgList m_miniPages[kMiniPageCount];
+  TZvShareMsgList m_prsnLists[kPrsnListCount];
+  TZvChatMsgList m_chatLiveBox;
+  TZvChatMsgList m_chatHistory;
 };
 
 // A contact group; also the portal and shortcut groups.
