@@ -27,4 +27,10 @@ std::string GetText(const char (&src)[N]) {
   return std::string(src, strnlen(src, N));
 }
 
+// The same text into an existing string, whose buffer it reuses.
+template <size_t N>
+void AssignText(std::string& dst, const char (&src)[N]) {
+  dst.assign(src, strnlen(src, N));
+}
+
 }  // namespace zv

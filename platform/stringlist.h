@@ -106,8 +106,7 @@ template <typename T>
 class StringList {
  public:
   explicit StringList(ListOwnership ownership = ListOwnership::Owns, bool caseSensitive = false)
-      : m_index(0, KeyHash{caseSensitive}, KeyEqual{caseSensitive}),
-        m_owns(ownership == ListOwnership::Owns),
+      : m_owns(ownership == ListOwnership::Owns),
         m_caseSensitive(caseSensitive) {}
   ~StringList() { Clear(); }
   StringList(const StringList&) = delete;
@@ -163,7 +162,7 @@ class StringList {
   void Clear() {
     std::vector<std::unique_ptr<Entry>> items;
     items.swap(m_items);
-    m_index.clear();
+    if (m_index) m_index->clear();
     for (auto& e : items) DeleteObject(e->object);
   }
 
@@ -190,8 +189,8 @@ class StringList {
   // The first item whose key equals the text; -1 when none.
   int IndexOf(std::string_view key) const {
     if (m_indexed) {
-      auto it = m_index.find(key);
-      if (it == m_index.end() || it->second.empty()) return -1;
+      auto it = m_index->find(key);
+      if (it == m_index->end() || it->second.empty()) return -1;
       size_t best = it->second.front()->pos;
       for (const Entry* e : it->second) best = std::min(best, e->pos);
       return static_cast<int>(best);
@@ -219,7 +218,7 @@ class StringList {
 
   // Keeps (or drops) the side index of keys.
   void SetIndexed(bool on) {
-    m_index.clear();
+    m_index.reset(on ? new Index(0, KeyHash{m_caseSensitive}, KeyEqual{m_caseSensitive}) : nullptr);
     m_indexed = on;
     if (on)
       for (auto& e : m_items) IndexAdd(e.get());
@@ -241,15 +240,15 @@ class StringList {
     for (size_t i = from; i < m_items.size(); ++i) m_items[i]->pos = i;
   }
   void IndexAdd(Entry* e) {
-    if (m_indexed) m_index[Fold(e->key)].push_back(e);
+    if (m_indexed) (*m_index)[Fold(e->key)].push_back(e);
   }
   void IndexRemove(Entry* e) {
     if (!m_indexed) return;
-    auto it = m_index.find(std::string_view(e->key));
-    if (it == m_index.end()) return;
+    auto it = m_index->find(std::string_view(e->key));
+    if (it == m_index->end()) return;
     auto& v = it->second;
     v.erase(std::remove(v.begin(), v.end(), e), v.end());
-    if (v.empty()) m_index.erase(it);
+    if (v.empty()) m_index->erase(it);
   }
   void DeleteObject(T* object) {
     if constexpr (!std::is_void_v<T>) {
@@ -274,8 +273,10 @@ class StringList {
     }
   };
 
+  using Index = std::unordered_map<std::string, std::vector<Entry*>, KeyHash, KeyEqual>;
+
   std::vector<std::unique_ptr<Entry>> m_items;
-  std::unordered_map<std::string, std::vector<Entry*>, KeyHash, KeyEqual> m_index;
+  std::unique_ptr<Index> m_index;  // made only for an indexed list: most lists are small and many
   bool m_owns;
   bool m_caseSensitive;
   bool m_indexed = false;

@@ -56,7 +56,8 @@ namespace {
   X(nRelayValue, bDirect) X(ui32PeerTag, nRelayValue) X(tmLastKeepAlive, tmLastRelayKeepAlive)
 
 #define ZV_OUT_TEXT(rf, sf) zv::PutText(r->rf, s->sf);
-#define ZV_IN_TEXT(rf, sf) s->sf = zv::GetText(r->rf);
+// Assigned in place: a contact's texts keep their buffers across sets.
+#define ZV_IN_TEXT(rf, sf) zv::AssignText(s->sf, r->rf);
 #define ZV_OUT_NUMBER(rf, sf) zv::Put(&r->rf, s->sf);
 #define ZV_IN_NUMBER(rf, sf) zv::Put(&s->sf, r->rf);
 

@@ -1,14 +1,22 @@
 #include "corehub/signin/linkres.h"
 
+#include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/sysenv.h"
 
+// Made in one buffer: every contact look-up makes a key.
 std::string ZvAccountKey(uint16_t srvCls, uint64_t zvid) {
-  std::string key = std::to_string(zvid);
-  if (key.size() < 20) key.resize(20, ' ');
-  return key + std::to_string(srvCls);
+  char key[48];
+  char* end = std::to_chars(key, key + 20, zvid).ptr;
+  if (end < key + 20) {
+    std::memset(end, ' ', static_cast<size_t>(key + 20 - end));
+    end = key + 20;
+  }
+  end = std::to_chars(end, key + sizeof key, srvCls).ptr;
+  return std::string(key, end);
 }
 
 namespace {
@@ -25,10 +33,10 @@ TZvActFace* LinkFace(uint16_t photoId) {
 
 }  // namespace
 
-TZvLinkRes::TZvLinkRes(uint16_t srvCls, uint64_t zvid, uint16_t photoId, const std::string& nickname,
-                       const std::string& bcName, int32_t channel, uint8_t groupNo, const std::string& remark)
-    : ui16SrvCls(srvCls), ui64ZVID(zvid), nChannel(channel), chGroupNo(groupNo), strRemark(remark),
-      strNickname(nickname), ui16MyPhotoID(photoId), strBcName(bcName) {
+TZvLinkRes::TZvLinkRes(uint16_t srvCls, uint64_t zvid, uint16_t photoId, std::string nickname, std::string bcName,
+                       int32_t channel, uint8_t groupNo, std::string remark)
+    : ui16SrvCls(srvCls), ui64ZVID(zvid), nChannel(channel), chGroupNo(groupNo), strRemark(std::move(remark)),
+      strNickname(std::move(nickname)), ui16MyPhotoID(photoId), strBcName(std::move(bcName)) {
   pActFace = LinkFace(photoId);
   for (int i = 0; i < kMiniPageCount; ++i) pMiniPageList[i] = &m_miniPages[i];
   for (int i = 0; i < kPrsnListCount; ++i) aPrsnLists[i].pList = &m_prsnLists[i];

@@ -43,8 +43,8 @@ class TZvLinkRes : public plat::TObject {
   // Sets the defaults, looks up the face and points the six mini-page
   // lists, the twenty-one presence lists and the two chat lists at the
   // record's own; bValid is 1.
-  TZvLinkRes(uint16_t srvCls, uint64_t zvid, uint16_t photoId, const std::string& nickname,
-             const std::string& bcName, int32_t channel, uint8_t groupNo, const std::string& remark);
+  TZvLinkRes(uint16_t srvCls, uint64_t zvid, uint16_t photoId, std::string nickname, std::string bcName,
+             int32_t channel, uint8_t groupNo, std::string remark);
   ~TZvLinkRes() override;  // the face belongs to the face list and stays
   TZvLinkRes(const TZvLinkRes&) = delete;
   TZvLinkRes& operator=(const TZvLinkRes&) = delete;
