@@ -71,4 +71,33 @@ TEST(NodeHandles, ReadersFindLiveNodesWhileOthersComeAndGo) {
   }
 }
 
+// Reader threads that start and end while the table is rebuilt: each
+// leaves its mark behind with it, and a rebuild neither waits on a thread
+// that is gone nor frees a table a live one is in.
+TEST(NodeHandles, ReadersOnThreadsThatComeAndGo) {
+  auto* kept = new TZvShareMsgNode();
+  const uint32_t handle = zv::ShareMsgNodeHandle(kept);
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::thread starter([&] {
+    while (!stop.load()) {
+      std::thread reader([&] {
+        for (int i = 0; i < 50; ++i)
+          if (zv::FindShareMsgNode(handle) != kept) ++wrong;
+      });
+      reader.join();
+    }
+  });
+  for (int round = 0; round < 100; ++round) {
+    std::vector<uint32_t> made;
+    for (int i = 0; i < 100; ++i) made.push_back(zv::AdoptShareMsgNode(new TZvShareMsgNode()));
+    for (uint32_t h : made) ASSERT_TRUE(zv::DestroyCallerShareMsgNode(h));
+  }
+  stop = true;
+  starter.join();
+  EXPECT_EQ(wrong.load(), 0);
+  delete kept;
+  EXPECT_EQ(zv::FindShareMsgNode(handle), nullptr);
+}
+
 }  // namespace
