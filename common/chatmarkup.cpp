@@ -42,9 +42,14 @@ bool BuildChatMarkup(const std::string& inner, const TChatFontSet& font, std::st
   const int style = (font.bBold ? 256 : 0) + (font.bItalic ? 16 : 0) + (font.bUnderline ? 1 : 0);
   if (style != 0) AppendTagged(head, "fst", style);
   AppendTagged(head, "fcl", font.clFont);
-  const std::string body = ReplaceAllText(ReplaceAllText(inner, "&", "&amp;"), "<", "&lt;");
   static constexpr std::string_view kOpen = "<body>", kClose = "</body>";
-  const size_t size = head.size() + kOpen.size() + body.size() + kClose.size();
+  const size_t tags = head.size() + kOpen.size() + kClose.size();
+  // The second replacement only lengthens: a text already too long after
+  // the first is refused without it.
+  std::string body = ReplaceAllText(inner, "&", "&amp;");
+  if (tags + body.size() > kChatMarkupMax) return false;
+  body = ReplaceAllText(body, "<", "&lt;");
+  const size_t size = tags + body.size();
   if (size > kChatMarkupMax) return false;
   envelope.clear();
   envelope.reserve(size);

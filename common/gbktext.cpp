@@ -40,20 +40,20 @@ size_t GbkFind(std::string_view text, std::string_view needle, size_t from) {
   return std::string_view::npos;
 }
 
-std::string ReplaceAllText(std::string_view text, std::string_view old, std::string_view with) {
-  // A text without old's first byte holds no occurrence: one copy.
-  if (old.empty() || std::memchr(text.data(), old[0], text.size()) == nullptr) return std::string(text);
-  // One walk that writes as it goes into a result grown by doubling:
-  // searching again from the start for each occurrence would be quadratic
-  // in long texts full of them, and an append per character is slow.
+namespace {
+
+// The walk of ReplaceAllText; Grows when a replacement may be longer than
+// what it replaces, so that the result may outgrow its first size.
+template <bool Grows>
+std::string ReplaceWalk(std::string_view text, std::string_view old, std::string_view with) {
   const char* p = text.data();
   const size_t n = text.size(), m = old.size(), k = with.size();
   const char first = old[0];
-  std::string out(k > m ? 2 * n + k : n + 2, '\0');
+  std::string out(Grows ? 2 * n + k : n, '\0');
   char* w = out.data();
   char* end = w + out.size();
   for (size_t i = 0; i < n;) {
-    if (static_cast<size_t>(end - w) < k + 2) {
+    if (Grows && static_cast<size_t>(end - w) < k + 2) {
       const size_t at = w - out.data();
       out.resize(std::max(out.size() * 2, at + k + 2));
       w = out.data() + at;
@@ -80,6 +80,17 @@ std::string ReplaceAllText(std::string_view text, std::string_view old, std::str
   }
   out.resize(w - out.data());
   return out;
+}
+
+}  // namespace
+
+std::string ReplaceAllText(std::string_view text, std::string_view old, std::string_view with) {
+  // A text without old's first byte holds no occurrence: one copy.
+  if (old.empty() || std::memchr(text.data(), old[0], text.size()) == nullptr) return std::string(text);
+  // One walk that writes as it goes: searching again from the start for
+  // each occurrence would be quadratic in long texts full of them, and an
+  // append per character is slow.
+  return with.size() > old.size() ? ReplaceWalk<true>(text, old, with) : ReplaceWalk<false>(text, old, with);
 }
 
 std::string TrimText(const std::string& text) {
