@@ -44,10 +44,12 @@ std::string ReplaceIgnoringCase(std::string_view text, std::string_view lowerPat
 
 // "&" as "&amp;" and then "<" as "&lt;", in one pass.
 void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else out.push_back(c);
+  for (size_t at = 0;;) {
+    size_t next = text.find_first_of("&<", at);
+    out.append(text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at));
+    if (next == std::string_view::npos) return;
+    out += text[next] == '&' ? "&amp;" : "&lt;";
+    at = next + 1;
   }
 }
 
@@ -195,10 +197,12 @@ void TVekorRichEditor20::Insert(const std::string& path, const std::string* capt
   FollowDocument();
 }
 
-void TVekorRichEditor20::FollowDocument() {
+void TVekorRichEditor20::FollowDocument() { Follow(m_Emoticons); }
+
+void TVekorRichEditor20::Follow(std::vector<TZvComInfo>& records) const {
   std::unordered_map<const plat::RichObject*, int> where;
   for (const plat::RichObjectCell& c : plat::RichEditObjects(m_hWnd)) where.emplace(c.object.get(), c.position);
-  std::erase_if(m_Emoticons, [&](TZvComInfo& r) {
+  std::erase_if(records, [&](TZvComInfo& r) {
     std::shared_ptr<plat::GifControl> o = r.object.lock();
     auto it = o ? where.find(o.get()) : where.end();
     if (it == where.end()) return true;
@@ -212,9 +216,7 @@ std::string TVekorRichEditor20::BuildMarkupText(int first, int last, std::vector
   std::string out;
   if (first >= last) return out;
   // The records where their objects now stand, in the order of the text.
-  std::swap(m_Emoticons, records);
-  FollowDocument();
-  std::swap(m_Emoticons, records);
+  Follow(records);
   std::erase_if(records, [&](const TZvComInfo& r) { return r.start < first || r.start >= last; });
   std::stable_sort(records.begin(), records.end(),
                    [](const TZvComInfo& a, const TZvComInfo& b) { return a.start < b.start; });
@@ -253,7 +255,7 @@ void TVekorRichEditor20::RemoveFirstMessage() {
     for (int line = 1;; ++line) {
       int length = static_cast<int>(Send(plat::EM_LINELENGTH, static_cast<uintptr_t>(start)));
       int next = static_cast<int>(Send(plat::EM_LINEINDEX, static_cast<uintptr_t>(line)));
-      if (next < 0 || next > start + length) {
+      if (next <= start || next > start + length) {
         start += length;
         break;
       }

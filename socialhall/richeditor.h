@@ -101,6 +101,7 @@ class TVekorRichEditor20 {
 
  private:
   void Insert(const std::string& path, const std::string* caption);
+  void Follow(std::vector<TZvComInfo>& records) const;
   intptr_t Send(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0) const;
   void Select(int first, int last);
   void ReplaceSelection(const std::string& text);

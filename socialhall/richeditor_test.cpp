@@ -104,6 +104,12 @@ TEST_F(Editor, CreateStylesAndTheWindowGoesWithTheEditor) {
   EXPECT_FALSE(plat::IsWindow(h));
   TVekorRichEditor20 orphan;
   EXPECT_FALSE(orphan.Create(false, 0xDEAD, 7, {0, 0, 10, 10}));
+  // Without a window every operation is empty and ends.
+  orphan.AppendMarkupText("x<pic>..\\GlobalEmote\\weixiao.gif</pic>");
+  orphan.RemoveFirstMessage();
+  EXPECT_EQ(orphan.CharCount(), 0);
+  EXPECT_TRUE(orphan.m_Emoticons.empty());
+  EXPECT_EQ(orphan.BuildMarkupText(0, 10, {}), "");
 }
 
 TEST_F(Editor, CharFormatCountsAndRangesWithObjects) {
