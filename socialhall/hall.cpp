@@ -12,6 +12,7 @@
 #include "platform/msgbox.h"
 #include "platform/richedit/richedit.h"
 #include "skinkit/skinkit.h"
+#include "socialhall/facepicker.h"
 #include "socialhall/hallforms.h"
 #include "socialhall/halltools.h"
 
@@ -295,6 +296,7 @@ int WinMainEntry(const std::string& commandLine) {
   auto* hallForm = new TFormVozUduzerHall(commandLine);
   app.Adopt(hallForm);
   app.CreateForm<TFormToolMsgSplash>();
+  app.CreateForm<TFormToolSelectCustomFace>();
   app.CreateForm<TFormBitmapBuffer>();
   app.CreateForm<TFormExMessageBox>();
   app.CreateForm<TFormImageLibLite>();
