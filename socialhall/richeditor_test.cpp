@@ -164,6 +164,7 @@ TEST_F(Editor, MarkupShownAndBuiltBack) {
       {"<blk>看我<pic>..\\GlobalEmote\\se.gif</pic></blk>", "?", "<blk><pic>" + se + "</pic>看我</blk>"},
       {"<blk><pic>..\\GlobalEmote\\se.gif</pic></blk>", "?", "<pic>" + se + "</pic>"},
       {"a<url>www.x.com</url>b", "a www.x.comb", "a <url>www.x.com</url>b"},
+      {"<URL>http://y.com</Url>", " http://y.com", " <url>http://y.com</url>"},
       {"x<font>big</font>y<i>z</i>", "xy", "xy"},
       {"1 < 2 &amp; 3&lt;4", "1 < 2 & 3<4", "1 &lt; 2 &amp; 3&lt;4"},
       {"<a><b>unclosed", "<a><b>unclosed", "&lt;a>&lt;b>unclosed"},
