@@ -46,7 +46,7 @@ std::string ReplaceIgnoringCase(std::string_view text, std::string_view lowerPat
 void AppendEscaped(std::string& out, std::string_view text) {
   for (size_t at = 0;;) {
     size_t next = text.find_first_of("&<", at);
-    out.append(text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at));
+    out.append(text.substr(at, next - at));  // to the end when none
     if (next == std::string_view::npos) return;
     out += text[next] == '&' ? "&amp;" : "&lt;";
     at = next + 1;
