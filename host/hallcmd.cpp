@@ -47,7 +47,7 @@ void OnSlot(const std::string&, const uint8_t* slot, size_t size) {
   Say(line);
 }
 
-bool SlotCommand(Companions& companions, std::istringstream& in) {
+bool SlotCommand(Companions& companions, std::istringstream& in, uint16_t ownClass, uint64_t ownZvid) {
   std::string codeText, who, nickname, hex, more;
   in >> codeText >> who >> nickname >> hex;
   int32_t code = 0;
@@ -57,6 +57,10 @@ bool SlotCommand(Companions& companions, std::istringstream& in) {
   if (!zv::TryStrictInt32(codeText, code) || (in >> more) || (!who.empty() && !ParseAccount(who, cls, zvid))) {
     Say(kUsage);
     return true;
+  }
+  if (who.empty() && code == hall::SNSMSG_MY_PROFILE) {
+    cls = ownClass;
+    zvid = ownZvid;
   }
   if (!HexBytes(hex, payload) || payload.size() > hall::kSnsPayloadMax) {
     Say("the payload is an even count of hexadecimal digits, at most " + std::to_string(hall::kSnsPayloadMax) +
@@ -84,12 +88,12 @@ void InstallSocialHallHandler() {
   SetDataWaitingHandler(kProgram, [](const std::string&) { Say("socialhall data waiting"); });
 }
 
-bool SocialHallCommand(Companions& companions, const std::string& line) {
+bool SocialHallCommand(Companions& companions, const std::string& line, uint16_t serviceClass, uint64_t zvid) {
   std::istringstream in(line);
   std::string word, program, what;
   in >> word >> program >> what;
   if (word != "companion" || program != kProgram) return false;
-  if (what == "slot") return SlotCommand(companions, in);
+  if (what == "slot") return SlotCommand(companions, in, serviceClass, zvid);
   const struct {
     const char* word;
     uint32_t message;

@@ -4,6 +4,7 @@
 // codes in its slot layout and its link messages.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "host/companions.h"
@@ -14,8 +15,11 @@ namespace zvhost {
 // waiting" per data-waiting message of the hall.
 void InstallSocialHallHandler();
 // "companion socialhall slot CODE [CLASS:ZVID [NICKNAME [HEX]]]": the
-// contact's ids and nickname in the header, the payload at its offset;
-// "companion socialhall online|offline|closeall". False for another line.
-bool SocialHallCommand(Companions& companions, const std::string& line);
+// contact's ids and nickname in the header, the payload at its offset (my
+// profile, 100002, without ids carries the account's: the hall learns its
+// own identity from it); "companion socialhall online|offline|closeall".
+// False for another line.
+bool SocialHallCommand(Companions& companions, const std::string& line, uint16_t serviceClass = 0,
+                       uint64_t zvid = 0);
 
 }  // namespace zvhost

@@ -94,7 +94,8 @@ void Usage() {
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"
                "                          companions | companion NAME slot CODE HEX | companion NAME quit\n"
                "                          companion socialhall slot CODE [CLASS:NUMBER [NICKNAME|- [HEX]]]\n"
-               "                            (the contact in the header, HEX the payload at 197)\n"
+               "                            (the contact in the header, HEX the payload at 197;\n"
+               "                            100002 without ids: the account's)\n"
                "                          companion socialhall online|offline|closeall\n"
                "                          download KEY URL DEST (to httptasks) | httpclear\n"
                "                          request SERVICENO KEY [PARAM] (a service request to httptasks)\n"
@@ -342,7 +343,7 @@ int main(int argc, char** argv) {
         if (line == "passes") {
           std::printf("zvhost: %llu passes so far\n", static_cast<unsigned long long>(passes.total));
           std::fflush(stdout);
-        } else if (companions && zvhost::SocialHallCommand(*companions, line)) {
+        } else if (companions && zvhost::SocialHallCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
         } else if (companions && companions->Command(line)) {
         } else if (companions && zvhost::HttpTasksCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
         } else if (companions && zvhost::SentinelCommand(*companions, line)) {

@@ -136,6 +136,9 @@ TEST_F(HallHostTest, AChatMessageIsPrintedWithItsContactAndTheTextOfItsEnvelope)
     const std::string line = h.child.WaitFor("zvhost: socialhall slot 200001 1:10002", kWaitMs);
     EXPECT_EQ(line, "zvhost: socialhall slot 200001 1:10002" + c.shown) << h.child.Output();
   }
+  // My profile without ids carries the account's.
+  Run(h, "companion socialhall slot 100002", "zvhost: socialhall slot 100002 written");
+  EXPECT_EQ(h.child.WaitFor("zvhost: socialhall slot 100002 ", kWaitMs), "zvhost: socialhall slot 100002 1:10001");
   // A window's state and another code: the ids and, for the state, its byte.
   Run(h, "companion socialhall slot 200000 7:4294967298 - 01", "zvhost: socialhall slot 200000 written");
   EXPECT_EQ(h.child.WaitFor("zvhost: socialhall slot 200000 7:", kWaitMs),
