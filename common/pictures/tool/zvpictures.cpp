@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/pictures/minipagepictures.h"
 #include "common/pictures/pictures.h"
 #include "common/pictures/shapes.h"
 #include "platform/files.h"
@@ -236,6 +237,8 @@ int main(int argc, char** argv) {
     ok = Write(face + "L0-C.bmp", EncodeBmp(head));
     sheet.Add(std::move(head));
   }
+
+  ok = ok && pic::WriteMiniPageFolders(root, folders, [](const plat::Bitmap& b, std::string& out) { return EncodeJpeg(b, 90, out); }, EncodeBmp);
 
   std::string list;
   for (const std::string& f : folders) list += f + "\n";
