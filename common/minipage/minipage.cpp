@@ -150,6 +150,7 @@ void TMiniPageFrame::LoadMiniPage(int32_t page) {
   MiniSpaceCfgRecord cfg;
   std::memset(&cfg, 0, sizeof cfg);
   const bool have = m_loader && m_loader->GetMiniSpaceCfg(cfg);
+  if (!have) std::memset(&cfg, 0, sizeof cfg);
   const TMiniPageLayout* layout = have ? FindMiniPageLayout(cfg.apptype) : nullptr;
   int32_t modes[kMiniPageTabs];
   if (layout) {
