@@ -1,9 +1,6 @@
-// A mini page frame on a shown form of the headless desktop, fed by a
-// loader of the test's own, with the light image library's pictures; the
-// fixture pictures made by ImageMagick in the install's folders.
+// A loader of the test's own for the mini page frame, with the light image
+// library's pictures, its items, and what tells ink on a page.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +10,6 @@
 
 #include "common/minipage/minipage.h"
 #include "common/pictures/liteimages.h"
-#include "platform/files.h"
-#include "platform/paint/picture.h"
-#include "platform/ui/ui_fixture.h"
-#include "skinkit/skinkit.h"
-#include "tests/support/testing.h"
 
 namespace minipagetest {
 
@@ -73,55 +65,6 @@ inline ShareMsgRecord MakeItem(int32_t layout, int32_t mode, int32_t slot, const
   t.nFontSize = 9;
   return r;
 }
-
-// A skin number no file has.
-constexpr int32_t kNoSkin = 4999;
-
-class Frame : public uitest::Toolkit {
- protected:
-  void SetUp() override {
-    Toolkit::SetUp();
-    install = std::make_unique<zvtest::TempInstall>();
-    ISkinEngine_InitialMain((install->install() + "no-skin.jpg").c_str());
-    loader.cfg.minipagebidx = kNoSkin;
-    form = MakeForm(276, 160);
-    frame = new TMiniPageFrame(form, &loader);
-  }
-  void TearDown() override {
-    ISkinEngine_UninitialMain();
-    Toolkit::TearDown();
-    install.reset();
-  }
-
-  // A picture made by ImageMagick's convert into a folder of the install.
-  // The format, when given, is ImageMagick's prefix of the output ("BMP3:").
-  void Convert(const std::string& folder, const std::string& file, const std::string& options,
-               const std::string& format = "") {
-    ASSERT_TRUE(plat::CreateFolders(install->install() + folder));
-    int status = -1;
-    std::string out = zvtest::RunCommand(
-        "convert " + options + " " + format + "'" + install->install() + folder + file + "' 2>&1", &status);
-    ASSERT_EQ(status, 0) << out;
-  }
-  // Loads and shows the frame; the picture of the frame on the desktop.
-  void Load(int32_t page = 0) {
-    frame->LoadMiniPage(page);
-    frame->Invalidate();
-    Drain();
-  }
-  plat::Bitmap Shot() {
-    plat::Bitmap all = display->Screenshot(), out(276, 160);
-    plat::CopyRect(out, 0, 0, all, form->Left(), form->Top(), 276, 160);
-    return out;
-  }
-  // Pointer events at points of the page paint box.
-  void OnPage(plat::gui::PointerAction a, int x, int y) { Mouse(a, form, x, y + 20); }
-
-  std::unique_ptr<zvtest::TempInstall> install;
-  TestLoader loader;
-  ui::Form* form = nullptr;
-  TMiniPageFrame* frame = nullptr;
-};
 
 // Whether a pixel is far from a colour in some channel (text ink).
 inline bool Far(uint32_t a, uint32_t b, int by = 60) {
