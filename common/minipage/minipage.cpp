@@ -540,7 +540,7 @@ void TMiniPageFrame::PaintPage(plat::Bitmap& page, const plat::Rect& dirty) {
 
 void TMiniPageFrame::PaintBoxPagePaint() {
   const int w = PaintBoxPage->Width(), h = PaintBoxPage->Height();
-  if (w <= 0 || h <= 0) return;
+  if (w <= 0 || h <= 0 || CurPage < 0 || CurPage >= kMiniPageTabs) return;
   plat::Canvas& target = PaintBoxPage->Canvas();
   plat::Bitmap page(w, h);
   PaintPage(page, target.Clip());
