@@ -351,6 +351,38 @@ TEST_F(Pages, ATableDrawsItsGridAndTextThreePixelsHigherWithTheSameHitBands) {
   }
 }
 
+// Values a peer's record may carry paint within the page and change only
+// what the frame writes back: a line's font index outside the table.
+TEST_F(Pages, RecordsWithValuesOutOfRangePaintSafely) {
+  struct Case {
+    int mode;
+    int32_t size, font, pic1, pic2, pic3;
+  };
+  const int32_t big = 2147483647, low = -2147483647 - 1;
+  const Case cases[] = {
+      {kMiniPageNote, big, 16, 0, 0, 0},       {kMiniPageNote, low, -1, 0, 0, 0},
+      {kMiniPageNote, 0, big, 0, 0, 0},        {kMiniPageMessages, big, 16, 0, 0, 0},
+      {kMiniPageTable, 9, low, 0, 0, 0},       {kMiniPageGraffiti, 9, 8, big, big, big},
+      {kMiniPageGraffiti, 9, 8, low, low, low}, {kMiniPageAddresses, 9, 40, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Mode(c.mode);
+    ShareMsgRecord r = MakeItem(1002, c.mode, 0, "国国国国国国国国国国国国国国国国国国国国国国国国国国国国国国国国国");
+    r.Body.Text.nFontSize = c.size;
+    r.Body.Text.nFontIndex = c.font;
+    r.Body.Text.nBkgdIndex = c.pic1;
+    r.Body.Text.nFrgdIndex = c.pic2;
+    r.Body.Text.nCloudIndex = c.pic3;
+    std::memset(r.Body.Text.szUrl, 'h', sizeof r.Body.Text.szUrl);  // no terminator
+    loader.items[0].assign(1, r);
+    Load();
+    const bool line = c.mode == kMiniPageMessages || c.mode == kMiniPageTable || c.mode == kMiniPageAddresses;
+    const bool inTable = c.font >= 0 && c.font < 16;
+    EXPECT_EQ(frame->Item(0, 0).Body.Text.nFontIndex, line && !inTable ? 8 : c.font);
+  }
+}
+
 // The pixel of a hot or pressed line over the plain page.
 uint32_t Blended(const TestLoader& l, int state, int row, float factor) {
   plat::Bitmap middle(1, 1);
