@@ -154,7 +154,13 @@ TMiniPageFrame::TMiniPageFrame(ui::Control* parent, TMiniPageLoader* loader)
   };
 }
 
-TMiniPageFrame::~TMiniPageFrame() = default;
+TMiniPageFrame::~TMiniPageFrame() { m_skin.Release(); }
+
+void TMiniPageFrame::SkinKept::Release() {
+  pixels.reset();
+  if (handle) plat::DestroyBitmap(handle);
+  handle = 0;
+}
 
 // --- loading
 
@@ -356,19 +362,24 @@ void TMiniPageFrame::PaintSkin(plat::Bitmap& page, const plat::Rect& dirty) {
   // process, which the change count sees.
   const uint64_t changes = plat::FileChangeCount();
   SkinKept& k = m_skin;
-  if (k.path != path || k.changes != changes || k.pixels.Width() != page.Width() ||
-      k.pixels.Height() != page.Height()) {
+  if (k.path != path || k.changes != changes || !k.pixels || k.pixels->Width() != page.Width() ||
+      k.pixels->Height() != page.Height()) {
     k.path.clear();
-    k.pixels = plat::Bitmap(page.Width(), page.Height());
-    k.pixels.Fill(kPlainPage);
-    if (!PaintThroughHandle(k.pixels, [&](plat::BitmapHandle h) { ISkinEngine_PaintOutJPEG(h, path.c_str(), 0); }))
-      return;
+    // One bitmap of the table for the skin library to paint on, kept.
+    if (!k.pixels || k.pixels->Width() != page.Width() || k.pixels->Height() != page.Height()) {
+      k.Release();
+      k.handle = plat::CreateBitmap(page.Width(), page.Height());
+      k.pixels = plat::FindBitmap(k.handle);
+      if (!k.pixels) return;
+    }
+    k.pixels->Fill(kPlainPage);
+    ISkinEngine_PaintOutJPEG(k.handle, path.c_str(), 0);
     k.path = path;
     k.changes = changes;
     ++m_skinGeneration;
   }
   m_backdrop = 2 * m_skinGeneration;
-  plat::CopyRect(page, area.left, area.top, k.pixels, area.left, area.top, area.Width(), area.Height());
+  plat::CopyRect(page, area.left, area.top, *k.pixels, area.left, area.top, area.Width(), area.Height());
 }
 
 void TMiniPageFrame::SetLoader(TMiniPageLoader* loader) {

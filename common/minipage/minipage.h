@@ -152,7 +152,9 @@ class TMiniPageFrame : public ui::Frame {
   struct SkinKept {
     std::string path;
     uint64_t changes = 0;
-    plat::Bitmap pixels{0, 0};
+    plat::BitmapHandle handle = 0;
+    std::shared_ptr<plat::Bitmap> pixels;
+    void Release();
   } m_skin;
   uint64_t m_skinGeneration = 0;
   // The last page's background and the area it was painted in.

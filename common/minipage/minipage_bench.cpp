@@ -1,6 +1,6 @@
 // The mini page's page picture: six message lines on the JPEG skin against
 // the same page without the skin file (the plain 0xFAFAFA page), also with
-// the skin painted anew at each paint (its file changed); and the repaint
+// the skin painted anew at each paint (another file each time); and the repaint
 // of one hot 20-pixel line against the whole page. Each paint makes its
 // page bitmap afresh, as the paint event does.
 #include <benchmark/benchmark.h>
@@ -22,19 +22,18 @@ constexpr int32_t kSkin = 1205, kNoSkin = 4999;
 struct Page {
   minipagetest::TestLoader loader;
   TMiniPageFrame frame{nullptr, &loader};
-  std::string changed;
 
   explicit Page(int32_t skin) {
     static const std::string root = [] {
       const std::string r = zvbench::NewFolder("minipage");
+      const std::string skin = zvbench::BuiltBinDir() + "../GlobalSkin/1205.jpg";
       if (!plat::CreateFolders(r + "program/") || !plat::CreateFolders(r + "GlobalSkin/") ||
-          !plat::CopyFile(zvbench::BuiltBinDir() + "../GlobalSkin/1205.jpg", r + "GlobalSkin/1205.jpg"))
+          !plat::CopyFile(skin, r + "GlobalSkin/1205.jpg") || !plat::CopyFile(skin, r + "GlobalSkin/1206.jpg"))
         std::abort();
       plat::TextEngine::SetFontFolder(zvbench::BuiltBinDir() + "fonts/");
       plat::SetProgramFolder(r + "program/");
       return r;
     }();
-    changed = root + "changed";
     frame.SetBounds(0, 0, 276, 160);
     loader.cfg.apptype = 1002;
     loader.cfg.minipagebidx = skin;
@@ -57,12 +56,11 @@ void BM_PageOnSkin(benchmark::State& state) {
   Page p(kSkin);
   for (auto _ : state) p.Paint(kWhole);
 }
+// Two files of the same skin in turn: each paint decodes its skin.
 void BM_PageOnSkinPaintedAnew(benchmark::State& state) {
   Page p(kSkin);
   for (auto _ : state) {
-    state.PauseTiming();
-    plat::WriteFile(p.changed, "x");  // any file changed: the kept skin goes
-    state.ResumeTiming();
+    p.frame.SkinNumber = p.frame.SkinNumber == kSkin ? kSkin + 1 : kSkin;
     p.Paint(kWhole);
   }
 }
