@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/imagelib/imagelib.h"
+#include "common/minipage/layoutminipage.h"
 #include "corehub/api/actenv_exports.h"
 #include "corehub/api/link_exports.h"
 #include "corehub/api/prsn_exports.h"
@@ -262,6 +263,58 @@ TEST_F(Card, UnderCaptureTheTitleStripAndReleasesOverTheMiniPageGoNowhere) {
   EXPECT_TRUE(hostTimer.Enabled());
   EXPECT_FALSE(card->HoldsCapture());
   Screen(PointerAction::LeftUp, 900, 600);
+}
+
+TEST_F(Card, PressesOnThePageAndTheTabBarReachTheMiniPageInItsOwnCoordinates) {
+  const int32_t bob = AddContact("鲍勃", 10002);
+  SetLinkLayout(bob, 1006, {0, 0, 2, 0, 0, 0});
+  for (int i = 0; i < 6; ++i) AddLinkItem(bob, 0, i, 1006, 0, ("第" + std::to_string(i + 1) + "条").c_str());
+  ShowCard(300, 100, {0, 0, 0, 0}, bob, 0);
+  TFrameLayoutMiniPage* page = card->FrameLayoutMiniPage;
+  ASSERT_EQ(page->LayoutNumber, 1006);
+  ASSERT_EQ(page->ItemCount[0], 6);
+  // The page starts 23 + 40 + 20 pixels below the card's top; item i's line
+  // is 20 i + 13 to 20 i + 33 of the page.
+  struct Case {
+    int y, item;
+  };
+  const Case cases[] = {{83 + 32, 0}, {83 + 33, 1}, {83 + 52, 1}, {83 + 53, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    At(PointerAction::Move, 100, c.y);
+    EXPECT_EQ(page->HotItem, c.item);
+    At(PointerAction::LeftDown, 100, c.y);
+    EXPECT_EQ(page->PressedItem, c.item);
+    // The release over the page goes nowhere.
+    At(PointerAction::LeftUp, 100, 83 + 113);
+    EXPECT_EQ(page->PressedItem, c.item);
+  }
+  // The tab bar: 46-pixel cells from the top of the mini page.
+  At(PointerAction::LeftDown, 46 * 2 + 10, 63 + 5);
+  At(PointerAction::LeftUp, 46 * 2 + 10, 63 + 5);
+  EXPECT_EQ(page->CurPage, 2);
+  EXPECT_TRUE(card->HoldsCapture());
+}
+
+TEST_F(Card, TheMiniPageShowsTheAskedTabOfItsOwner) {
+  const int32_t bob = AddContact("鲍勃", 10002);
+  SetOwnLayout(2001, {0, 1, 0, 0, 0, 0});
+  SetLinkLayout(bob, 3010, {0, 0, 0, 0, 0, 0});
+  AddLinkItem(bob, 4, 0, 3010, 0, "鲍勃的");
+  struct Case {
+    int32_t contact, page, layout, curPage;
+  };
+  const Case cases[] = {{-1, 1, 2001, 1}, {bob, 4, 3010, 4}, {bob, 9, 3010, 0}, {bob + 5, 2, 1001, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.contact) + "/" + std::to_string(c.page));
+    ASSERT_EQ(FillCard(c.contact, c.page), 1);
+    TFrameLayoutMiniPage* page = card->FrameLayoutMiniPage;
+    EXPECT_EQ(page->LayoutNumber, c.layout);
+    EXPECT_EQ(page->CurPage, c.curPage);
+    int items = 0;
+    for (int t = 0; t < 6; ++t) items += page->ItemCount[t];
+    EXPECT_EQ(items, c.contact == bob ? 1 : 0);
+  }
 }
 
 TEST_F(Card, ThePicture) {

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "common/imagelib/imagelib.h"
+#include "common/minipage/layoutminipage.h"
 #include "common/records.h"
 #include "corehub/api/actenv_exports.h"
 #include "corehub/api/link_exports.h"
 #include "corehub/api/prsn_exports.h"
 #include "platform/gui/windows.h"
-#include "players/presenceview/minipage_stub.h"
 #include "players/shared/vekortexttools.h"
 #include "skinkit/skinkit.h"
 
