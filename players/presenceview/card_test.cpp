@@ -318,14 +318,7 @@ TEST_F(Card, TheMiniPageShowsTheAskedTabOfItsOwner) {
 }
 
 TEST_F(Card, ThePicture) {
-  SetOwn("我自己", 10001);
-  IActEnv_SetMyNote("今天心情很好，欢迎来我的迷你页看看。这条心情比较长，会被截断显示。");
-  UserDocRecord doc{};
-  doc.ui32ExpertOnline = 120 * 500;
-  doc.ui32ExpertShare = 120 * 40;
-  IActEnv_SetMyUserDoc(&doc);
-  SetOwnLayout(1001, {0, 0, 3, 4, 0, 0});
-  for (int i = 0; i < 6; ++i) AddOwnItem(0, i, 1001, 0, ("第" + std::to_string(i + 1) + "条消息").c_str());
+  SetPictureUser();
   ShowCard(60, 60);
   plat::Bitmap shot = display->Screenshot();
   // The title and the main panel's colours around the texts.
