@@ -7,6 +7,7 @@
 #include "common/pictures/pictures.h"
 #include "host/driver.h"
 #include "host/output.h"
+#include "host/presencecmd.h"
 #include "platform/files.h"
 #include "platform/gui/headless.h"
 #include "platform/paint/picture.h"
@@ -62,28 +63,6 @@ bool RectText(const std::string& text, int32_t (&r)[4]) {
   for (int i = 0; i < 4; ++i)
     if (!Int(parts[size_t(i)], -100000, 100000, r[i])) return false;
   return true;
-}
-
-// Who "own" or CLASS:NUMBER names: -1, or the index in the core's contact
-// list; false for someone who is not a contact.
-bool Who(plat::ModuleHandle core, const std::string& text, int32_t& index) {
-  if (text == "own") {
-    index = -1;
-    return true;
-  }
-  size_t colon = text.find(':');
-  int32_t cls = 0;
-  if (colon == std::string::npos || !Int(text.substr(0, colon), 0, 65535, cls)) return false;
-  const std::string digits = text.substr(colon + 1);
-  uint64_t zvid = 0;
-  if (digits.empty() || digits.size() > 19) return false;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    zvid = zvid * 10 + uint64_t(c - '0');
-  }
-  auto find = Entry<int32_t (*)(uint16_t, uint64_t)>(core, "ILink_GetLinkActResIndexBySrvClsZVID");
-  index = find ? find(static_cast<uint16_t>(cls), zvid) : -1;
-  return index >= 0;
 }
 
 }  // namespace
@@ -196,7 +175,7 @@ bool Players::State::Card(const std::vector<std::string>& w) {
     Say("cannot do \"bubble card\": it takes own|CLASS:NUMBER TAB (0-5) L,T,R,B X Y");
     return false;
   }
-  if (!Who(core, w[2], who)) {
+  if (!PresenceOwner(core, w[2], who)) {
     Say("cannot do \"bubble card\": " + w[2] + " is neither \"own\" nor a contact");
     return false;
   }

@@ -373,6 +373,8 @@ bool MakePresenceDocuments(const std::string& accountFolder, const std::string& 
   return true;
 }
 
+bool PresenceOwner(plat::ModuleHandle m, const std::string& text, int32_t& index) { return Who(m, text, index); }
+
 bool PresenceCommand(plat::ModuleHandle m, const std::string& word, const std::string& args, bool& known,
                      std::string& why) {
   known = true;

@@ -32,6 +32,10 @@ namespace zvhost {
 bool PresenceCommand(plat::ModuleHandle core, const std::string& word, const std::string& args, bool& known,
                      std::string& why);
 
+// Who "own" (-1) or CLASS:NUMBER (the index in the core's contact list)
+// names; false for one that is not a contact.
+bool PresenceOwner(plat::ModuleHandle core, const std::string& text, int32_t& index);
+
 // Window message 2281 of the core: a contact's presence item of a kind was
 // stored. Prints "2281 presence kind K from CLASS:NUMBER" and the item as
 // the contact exports read it back.

@@ -50,9 +50,12 @@ TFormMiniPortalBubble::TFormMiniPortalBubble() : TBubbleForm(kDesignWidth, kDesi
   LabelTitle = new ui::Label(this);
   LabelTitle->SetTransparent(true);
   LabelTitle->SetBounds(8, 8, 0, 0);
-  plat::Font tf = f;
-  tf.color = kTitleColour;
-  LabelTitle->SetFont(tf);
+  auto coloured = [&f](uint32_t colour) {
+    plat::Font c = f;
+    c.color = colour;
+    return c;
+  };
+  LabelTitle->SetFont(coloured(kTitleColour));
 
   PanelMain = new ui::Panel(this);
   PanelMain->SetColor(kMainColour);
@@ -65,17 +68,16 @@ TFormMiniPortalBubble::TFormMiniPortalBubble() : TBubbleForm(kDesignWidth, kDesi
   LabelNotePrsn->SetAutoSize(false);
   LabelNotePrsn->SetTransparent(true);
   LabelNotePrsn->SetBounds(6, 2, 266, 13);
-  plat::Font nf = f;
-  nf.color = kNoteColour;
-  LabelNotePrsn->SetFont(nf);
-  ImageRankOnline = new ui::Image(PanelMain);
-  ImageRankOnline->Transparent = true;
-  ImageRankOnline->ShowHint = true;
-  ImageRankOnline->SetBounds(6, 18, 128, 16);
-  ImageRankShare = new ui::Image(PanelMain);
-  ImageRankShare->Transparent = true;
-  ImageRankShare->ShowHint = true;
-  ImageRankShare->SetBounds(142, 18, 128, 16);
+  LabelNotePrsn->SetFont(coloured(kNoteColour));
+  auto badge = [this](int left) {
+    auto* image = new ui::Image(PanelMain);
+    image->Transparent = true;
+    image->ShowHint = true;
+    image->SetBounds(left, 18, 128, 16);
+    return image;
+  };
+  ImageRankOnline = badge(6);
+  ImageRankShare = badge(142);
   FrameLayoutMiniPage = new TFrameLayoutMiniPage(PanelMain);
   FrameLayoutMiniPage->SetBounds(0, kBriefHeight, kMainWidth, kMainHeight - kBriefHeight);
 
@@ -148,9 +150,15 @@ void TFormMiniPortalBubble::FillIdentity(int32_t contact) {
     if (!ILink_GetLinkUserDoc(contact, &doc)) doc = UserDocRecord{};
   }
   LabelTitle->SetCaption(title);
-  if (FormImageLibLite) {
-    FormImageLibLite->PaintOnlineBadge(ImageRankOnline, static_cast<int32_t>(doc.ui32ExpertOnline));
-    FormImageLibLite->PaintShareBadge(ImageRankShare, static_cast<int32_t>(doc.ui32ExpertShare));
+  // A badge is painted again only for another experience: the pointer
+  // often comes back to the entry it just left.
+  const int32_t online = static_cast<int32_t>(doc.ui32ExpertOnline), share = static_cast<int32_t>(doc.ui32ExpertShare);
+  if (FormImageLibLite && (!m_badgesPainted || online != m_online || share != m_share)) {
+    FormImageLibLite->PaintOnlineBadge(ImageRankOnline, online);
+    FormImageLibLite->PaintShareBadge(ImageRankShare, share);
+    m_badgesPainted = true;
+    m_online = online;
+    m_share = share;
   }
 }
 
@@ -161,7 +169,12 @@ void TFormMiniPortalBubble::FillNote(int32_t contact) {
   else if (!ILink_GetLinkNote(contact, note))
     note[0] = 0;
   std::string text = Trimmed(note, sizeof note);
-  std::string cut = VekorTextCutWithDots(PaintBoxBriefInfo->Canvas(), text, LabelNotePrsn->Width() - 1);
+  // Measuring is most of a fill's time; the label's width and font stay.
+  if (!m_noteCut || text != m_noteText) {
+    m_noteCut = VekorTextCutWithDots(PaintBoxBriefInfo->Canvas(), text, LabelNotePrsn->Width() - 1);
+    m_noteText = text;
+  }
+  const std::string& cut = *m_noteCut;
   LabelNotePrsn->Hint = text;
   LabelNotePrsn->SetCaption(cut);
   LabelNotePrsn->ShowHint = cut != text;

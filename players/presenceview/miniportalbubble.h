@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "players/shared/bubbleform.h"
@@ -62,4 +63,10 @@ class TFormMiniPortalBubble : public TBubbleForm {
   void FillIdentity(int32_t contact);
   void FillNote(int32_t contact);
   void FormShow();
+
+  // What the last fill measured and painted.
+  std::string m_noteText;
+  std::optional<std::string> m_noteCut;
+  bool m_badgesPainted = false;
+  int32_t m_online = 0, m_share = 0;
 };

@@ -74,17 +74,15 @@ class BuiltCard : public zvtest::BuiltCore {
     plat::SetClock(nullptr);
   }
   template <typename F>
-  F SkinEntry(const char* name) {
-    void* p = plat::FindEntry(m_skin, name);
+  static F EntryOf(plat::ModuleHandle module, const std::string& name) {
+    void* p = plat::FindEntry(module, name.c_str());
     EXPECT_NE(p, nullptr) << name;
     return reinterpret_cast<F>(p);
   }
   template <typename F>
-  F CardEntry(const std::string& name) {
-    void* p = plat::FindEntry(m_card, name.c_str());
-    EXPECT_NE(p, nullptr) << name;
-    return reinterpret_cast<F>(p);
-  }
+  F SkinEntry(const std::string& name) { return EntryOf<F>(m_skin, name); }
+  template <typename F>
+  F CardEntry(const std::string& name) { return EntryOf<F>(m_card, name); }
   void Drain() {
     for (int i = 0; i < 50 && plat::ProcessMessages() > 0; ++i) {
     }
