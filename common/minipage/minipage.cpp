@@ -51,6 +51,8 @@ constexpr int kGraffitiWrap = 110;
 // A note's size bounds what the text engine is asked for; sizes from a
 // peer's record may be anything.
 constexpr int kLargestNotePoints = 96;
+// What a page's background is: unknown (graffiti), plain, else a kept skin.
+constexpr uint64_t kNoBackdrop = 0, kPlainBackdrop = 1;
 
 struct TemplateLines {
   int32_t number;
@@ -99,6 +101,18 @@ plat::Bitmap UrlIcon(const std::string& url) {
   return out;
 }
 
+// A cell's first column drawn at every x of [from, to), as drawing the
+// cell there one by one would: its key colour, when masked, left out.
+void TileColumns(plat::Bitmap& strip, const plat::Bitmap& cell, int from, int to) {
+  const uint32_t key = cell.TransparentColor();
+  for (int y = 0; y < strip.Height() && y < cell.Height(); ++y) {
+    const uint32_t c = cell.Pixel(0, y);
+    if (cell.Transparent() && c == key) continue;
+    uint32_t* row = strip.Row(y);
+    std::fill(row + std::max(from, 0), row + std::min(to, strip.Width()), plat::WordOf(c));
+  }
+}
+
 void InvalidateIn(ui::Control& c, const plat::Rect& inControl) {
   ui::Form* f = c.OwnerForm();
   if (!f) return;
@@ -140,7 +154,13 @@ TMiniPageFrame::TMiniPageFrame(ui::Control* parent, TMiniPageLoader* loader)
   };
 }
 
-TMiniPageFrame::~TMiniPageFrame() = default;
+TMiniPageFrame::~TMiniPageFrame() { m_skin.Release(); }
+
+void TMiniPageFrame::SkinKept::Release() {
+  pixels.reset();
+  if (handle) plat::DestroyBitmap(handle);
+  handle = 0;
+}
 
 // --- loading
 
@@ -150,6 +170,7 @@ void TMiniPageFrame::LoadMiniPage(int32_t page) {
   MiniSpaceCfgRecord cfg;
   std::memset(&cfg, 0, sizeof cfg);
   const bool have = m_loader && m_loader->GetMiniSpaceCfg(cfg);
+  if (!have) std::memset(&cfg, 0, sizeof cfg);
   const TMiniPageLayout* layout = have ? FindMiniPageLayout(cfg.apptype) : nullptr;
   int32_t modes[kMiniPageTabs];
   if (layout) {
@@ -329,30 +350,52 @@ void TMiniPageFrame::PaintBoxTabBarMouseDown(ui::MouseButton, int x, int) {
 
 // --- the page
 
-void TMiniPageFrame::PaintSkin(plat::Bitmap& page) {
-  page.Fill(kPlainPage);
+void TMiniPageFrame::PaintSkin(plat::Bitmap& page, const plat::Rect& dirty) {
+  const plat::Rect area = plat::Intersect(dirty, {0, 0, page.Width(), page.Height()});
+  m_painted = area;
+  m_backdrop = kPlainBackdrop;
+  for (int y = area.top; y < area.bottom; ++y)
+    std::fill(page.Row(y) + area.left, page.Row(y) + area.right, plat::WordOf(kPlainPage));
   const std::string path = SkinPath(SkinNumber);
   if (!plat::FileExists(path)) return;
+  // Skins do not change while the program runs, except by a write of this
+  // process, which the change count sees.
   const uint64_t changes = plat::FileChangeCount();
-  const int64_t size = plat::FileSize(path);
   SkinKept& k = m_skin;
-  if (k.path != path || k.changes != changes || k.size != size || k.pixels.Width() != page.Width() ||
-      k.pixels.Height() != page.Height()) {
-    k.pixels = page;
-    if (!PaintThroughHandle(k.pixels, [&](plat::BitmapHandle h) { ISkinEngine_PaintOutJPEG(h, path.c_str(), 0); }))
-      return;
+  if (k.path != path || k.changes != changes || !k.pixels || k.pixels->Width() != page.Width() ||
+      k.pixels->Height() != page.Height()) {
+    k.path.clear();
+    // One bitmap of the table for the skin library to paint on, kept.
+    if (!k.pixels || k.pixels->Width() != page.Width() || k.pixels->Height() != page.Height()) {
+      k.Release();
+      k.handle = plat::CreateBitmap(page.Width(), page.Height());
+      k.pixels = plat::FindBitmap(k.handle);
+      if (!k.pixels) return;
+    }
+    k.pixels->Fill(kPlainPage);
+    ISkinEngine_PaintOutJPEG(k.handle, path.c_str(), 0);
     k.path = path;
     k.changes = changes;
-    k.size = size;
+    ++m_skinGeneration;
   }
-  plat::CopyRect(page, 0, 0, k.pixels, 0, 0, page.Width(), page.Height());
+  m_backdrop = 2 * m_skinGeneration;
+  plat::CopyRect(page, area.left, area.top, *k.pixels, area.left, area.top, area.Width(), area.Height());
 }
 
-void TMiniPageFrame::PaintBackground(plat::Bitmap& page, int mode, const ShareMsgRecord& first) {
+void TMiniPageFrame::SetLoader(TMiniPageLoader* loader) {
+  m_loader = loader;
+  for (auto& state : m_bands)
+    for (auto& line : state)
+      for (BandKept& b : line) b.backdrop = kNoBackdrop;
+}
+
+void TMiniPageFrame::PaintBackground(plat::Bitmap& page, int mode, const ShareMsgRecord& first,
+                                     const plat::Rect& dirty) {
   if (mode != kMiniPageGraffiti) {
-    PaintSkin(page);
+    PaintSkin(page, dirty);
     return;
   }
+  m_backdrop = kNoBackdrop;
   page.Fill(kPlainPage);
   const ShareMsgBodyText& t = first.Body.Text;
   if (t.nItemNo == -1) return;
@@ -405,24 +448,43 @@ void TMiniPageFrame::PaintNote(plat::Canvas& canvas, ShareMsgRecord& item, int w
   for (int l = 0; l < 6 && l < lines.Count(); ++l) canvas.TextOut(6, 16 + l * lineHeight, lines.Strings(l));
 }
 
+void TMiniPageFrame::BlendStrip(plat::Bitmap& page, int state, const plat::Rect& band, float factor) {
+  const int w = band.Width();
+  plat::Bitmap strip(w, kLine);
+  strip.Fill(0xFFFFFF);
+  {
+    plat::Canvas sc(strip);
+    const plat::ImageList* caps = m_loader ? m_loader->StripCaps() : nullptr;
+    const plat::ImageList* middles = m_loader ? m_loader->StripMiddles() : nullptr;
+    if (caps) caps->Draw(sc, 0, 0, state);
+    plat::Bitmap middle(1, 1);
+    if (middles && middles->GetBitmap(state, middle)) TileColumns(strip, middle, 3, w - 3);
+    if (caps) caps->Draw(sc, w - 4, 0, state + 2);
+  }
+  VekorBitmapBlendRect(strip, page, band, factor);
+}
+
 void TMiniPageFrame::PaintItemLine(plat::Bitmap& page, plat::Canvas& canvas, int a, int mode) {
   const int w = page.Width();
   const bool pressed = a == PressedItem, hot = a == HotItem;
   if ((pressed || hot) && (mode == kMiniPageMessages || mode == kMiniPageAddresses || mode == kMiniPageTable)) {
     const int s = pressed ? 0 : 1;
-    plat::Bitmap strip(w, kLine);
-    strip.Fill(0xFFFFFF);
-    {
-      plat::Canvas sc(strip);
-      const plat::ImageList* caps = m_loader ? m_loader->StripCaps() : nullptr;
-      const plat::ImageList* middles = m_loader ? m_loader->StripMiddles() : nullptr;
-      if (caps) caps->Draw(sc, 0, 0, s);
-      if (middles)
-        for (int x = 3; x < w - 3; ++x) middles->Draw(sc, x, 0, s);
-      if (caps) caps->Draw(sc, w - 4, 0, s + 2);
-    }
     const int top = LineTop(a, mode);
-    VekorBitmapBlendRect(strip, page, {0, top, w, top + kLine}, pressed ? 0.65f : 0.5f);
+    const plat::Rect band{0, top, w, top + kLine};
+    // The blend of a line over the same background gives the same band.
+    BandKept& kept = m_bands[s][a][mode == kMiniPageTable ? 1 : 0];
+    const bool keep = m_backdrop != kNoBackdrop && plat::Intersect(band, m_painted) == band;
+    if (keep && kept.backdrop == m_backdrop && kept.pixels.Width() == w) {
+      plat::CopyRect(page, 0, top, kept.pixels, 0, 0, w, kLine);
+    } else {
+      BlendStrip(page, s, band, pressed ? 0.65f : 0.5f);
+      kept.backdrop = kNoBackdrop;
+      if (keep) {
+        kept.pixels = plat::Bitmap(w, kLine);
+        plat::CopyRect(kept.pixels, 0, 0, page, 0, top, w, kLine);
+        kept.backdrop = m_backdrop;
+      }
+    }
   }
   if (a >= ItemCount[CurPage]) return;
   ShareMsgRecord& item = Item(CurPage, a);
@@ -456,7 +518,7 @@ void TMiniPageFrame::PaintPage(plat::Bitmap& page, const plat::Rect& dirty) {
   if (CurPage < 0 || CurPage >= kMiniPageTabs || page.Empty()) return;
   const int m = PageMode[CurPage];
   ShareMsgRecord& first = Item(CurPage, 0);
-  PaintBackground(page, m, first);
+  PaintBackground(page, m, first, dirty);
   plat::Canvas canvas(page);
   canvas.font = Font();
   if (m == kMiniPageGraffiti) {
@@ -489,7 +551,7 @@ void TMiniPageFrame::PaintPage(plat::Bitmap& page, const plat::Rect& dirty) {
 
 void TMiniPageFrame::PaintBoxPagePaint() {
   const int w = PaintBoxPage->Width(), h = PaintBoxPage->Height();
-  if (w <= 0 || h <= 0) return;
+  if (w <= 0 || h <= 0 || CurPage < 0 || CurPage >= kMiniPageTabs) return;
   plat::Canvas& target = PaintBoxPage->Canvas();
   plat::Bitmap page(w, h);
   PaintPage(page, target.Clip());

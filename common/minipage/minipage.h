@@ -98,7 +98,7 @@ class TMiniPageFrame : public ui::Frame {
   const TMiniPageLayout& Layout() const { return *m_layout; }
 
   TMiniPageLoader* Loader() const { return m_loader; }
-  void SetLoader(TMiniPageLoader* loader) { m_loader = loader; }
+  void SetLoader(TMiniPageLoader* loader);
 
   // The whole load from the loader, with the page to show (0 when outside
   // 0-5); and its item part alone, for the configuration loaded before. A
@@ -117,8 +117,8 @@ class TMiniPageFrame : public ui::Frame {
   void PaintBoxPageMouseDown(ui::MouseButton button, int x, int y);
 
   // The pictures the paint events copy: the tab bar, and the page in a
-  // bitmap of the page's size, of which only the item lines that meet
-  // `dirty` (page coordinates) are drawn.
+  // bitmap of the page's size, of which only what meets `dirty` (page
+  // coordinates) is drawn on a skin page.
   void PaintTabBar(plat::Bitmap& bar);
   void PaintPage(plat::Bitmap& page, const plat::Rect& dirty);
   // The item under a point of the page, -1 for none.
@@ -131,9 +131,10 @@ class TMiniPageFrame : public ui::Frame {
   static std::string GraffitiPath(int32_t number, const char* extension);
 
  private:
-  void PaintBackground(plat::Bitmap& page, int mode, const ShareMsgRecord& first);
-  void PaintSkin(plat::Bitmap& page);
+  void PaintBackground(plat::Bitmap& page, int mode, const ShareMsgRecord& first, const plat::Rect& dirty);
+  void PaintSkin(plat::Bitmap& page, const plat::Rect& dirty);
   void PaintItemLine(plat::Bitmap& page, plat::Canvas& canvas, int a, int mode);
+  void BlendStrip(plat::Bitmap& page, int state, const plat::Rect& band, float factor);
   void PaintNote(plat::Canvas& canvas, ShareMsgRecord& item, int width);
   void PaintGraffitiText(plat::Canvas& canvas, const ShareMsgRecord& item);
   bool ValidItem(int item) const;
@@ -151,7 +152,18 @@ class TMiniPageFrame : public ui::Frame {
   struct SkinKept {
     std::string path;
     uint64_t changes = 0;
-    int64_t size = -1;
-    plat::Bitmap pixels{0, 0};
+    plat::BitmapHandle handle = 0;
+    std::shared_ptr<plat::Bitmap> pixels;
+    void Release();
   } m_skin;
+  uint64_t m_skinGeneration = 0;
+  // The last page's background and the area it was painted in.
+  uint64_t m_backdrop = 0;
+  plat::Rect m_painted;
+  // Hot and pressed lines as blended over a background, by state, line and
+  // table or not.
+  struct BandKept {
+    uint64_t backdrop = 0;
+    plat::Bitmap pixels{0, 0};
+  } m_bands[2][kMiniPageSlots][2];
 };
