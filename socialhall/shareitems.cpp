@@ -7,7 +7,6 @@
 #include "common/calendar.h"
 #include "common/filename.h"
 #include "common/fixedtext.h"
-#include "corehub/runtime/coretools.h"
 #include "platform/files.h"
 #include "skinkit/skinkit.h"
 #include "socialhall/hall.h"
@@ -57,7 +56,14 @@ constexpr uint32_t kStateBlue = plat::Rgb(22, 112, 235);
 constexpr uint32_t kMagenta = plat::Rgb(255, 0, 255);
 constexpr uint32_t kSunken = plat::Rgb(10, 36, 106), kRaised = plat::Rgb(246, 250, 253);
 
-std::string Trim(const std::string& s) { return zv::TrimText(s); }
+// Blanks and control characters off both ends (no GBK byte of a
+// double-byte character is that low).
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && static_cast<uint8_t>(s[a]) <= ' ') ++a;
+  while (b > a && static_cast<uint8_t>(s[b - 1]) <= ' ') --b;
+  return s.substr(a, b - a);
+}
 template <size_t N>
 std::string Trimmed(const char (&field)[N]) {
   return Trim(zv::GetText(field));

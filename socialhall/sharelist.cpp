@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/log.h"
-#include "corehub/runtime/coretools.h"
 #include "socialhall/hall.h"
 #include "socialhall/shareitems.h"
 
