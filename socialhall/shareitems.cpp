@@ -7,6 +7,7 @@
 #include "common/calendar.h"
 #include "common/filename.h"
 #include "common/fixedtext.h"
+#include "common/gbktext.h"
 #include "platform/files.h"
 #include "skinkit/skinkit.h"
 #include "socialhall/hall.h"
@@ -56,14 +57,7 @@ constexpr uint32_t kStateBlue = plat::Rgb(22, 112, 235);
 constexpr uint32_t kMagenta = plat::Rgb(255, 0, 255);
 constexpr uint32_t kSunken = plat::Rgb(10, 36, 106), kRaised = plat::Rgb(246, 250, 253);
 
-// Blanks and control characters off both ends (no GBK byte of a
-// double-byte character is that low).
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && static_cast<uint8_t>(s[a]) <= ' ') ++a;
-  while (b > a && static_cast<uint8_t>(s[b - 1]) <= ' ') --b;
-  return s.substr(a, b - a);
-}
+std::string Trim(const std::string& s) { return zv::TrimText(s); }
 template <size_t N>
 std::string Trimmed(const char (&field)[N]) {
   return Trim(zv::GetText(field));

@@ -72,6 +72,16 @@ TFrameSimpleMsgList::TFrameSimpleMsgList(ui::Control* parent) : ui::Frame(parent
   };
   PaintBoxScrollBar->OnMouseMove = [this](ui::Control&, ui::ShiftState, int, int y) { PaintBoxScrollBarMouseMove(y); };
   if (FormVozUduzerHall) DrawShareListPictures(*FormVozUduzerHall);
+
+  // The hall's senders (the link filter is SendOpenUrl's).
+  Requests.Reply = [](const ShareMsgRecord& r) { return FormVozUduzerHall && FormVozUduzerHall->SendReplyMsg(r); };
+  Requests.Forward = [](const ShareMsgRecord& r) {
+    return FormVozUduzerHall && FormVozUduzerHall->SendForwardMsg(r);
+  };
+  Requests.ReCast = [](const ShareMsgRecord& r) { return FormVozUduzerHall && FormVozUduzerHall->SendRecastMsg(r); };
+  Requests.OpenUrl = [](uint16_t srvCls, const std::string& text, int32_t low, int32_t high) {
+    return FormVozUduzerHall && FormVozUduzerHall->SendOpenUrl(srvCls, text, low, high);
+  };
 }
 
 TFrameSimpleMsgList::~TFrameSimpleMsgList() {
