@@ -424,15 +424,20 @@ plat::Bitmap TFrameSimpleMsgList::Face(const ShareMsgRecord& r) {
       }
     }
   }
-  if (file.empty() || !plat::FileExists(file)) return face;
+  if (file.empty()) return face;
+  const int64_t size = plat::FileSize(file);
+  if (size < 0) return face;
+  const std::string key = "face|" + file;
+  if (const KeptPicture* k = FindKept(key, size)) return k->found ? k->pixels : face;
   plat::Bitmap loaded(1, 1);
-  if (!loaded.LoadFile(file)) return face;
-  if (level > 0) {
+  bool found = loaded.LoadFile(file);
+  if (found && level > 0) {
     plat::Bitmap scaled = face;
     plat::StretchHalftone(scaled, 0, 0, 40, 40, loaded, 0, 0, 60, 60);
-    return scaled;
+    loaded = scaled;
   }
-  return loaded;
+  Keep(key, size, found, loaded);
+  return found ? loaded : face;
 }
 
 bool TFrameSimpleMsgList::PictureOf(int32_t layout, const std::string& name,
@@ -448,10 +453,31 @@ bool TFrameSimpleMsgList::PictureOf(int32_t layout, const std::string& name,
   TFormVozUduzerHall* h = FormVozUduzerHall;
   const uint32_t low = h ? static_cast<uint32_t>(h->m_MyZVID[0]) : 0;
   const uint32_t high = h ? static_cast<uint32_t>(h->m_MyZVID[1]) : 0;
-  const bool loaded = ISkinEngine_GetRichMediaResBitmap4ZVID(c.category, m_hPicture, low, high, name.c_str()) != 0;
-  if (!loaded && layout == 1) return false;
-  out = *pic;
+  const std::string id = std::to_string((uint64_t{high} << 32) | low);
+  // The file the look-up reads.
+  const int64_t size = plat::FileSize(plat::ProgramFolder() + "../" + id + "/Image/" + name);
+  const std::string key = std::to_string(layout) + "|" + id + "|" + name;
+  const KeptPicture* k = FindKept(key, size);
+  if (!k) {
+    const bool loaded = ISkinEngine_GetRichMediaResBitmap4ZVID(c.category, m_hPicture, low, high, name.c_str()) != 0;
+    Keep(key, size, loaded, *pic);
+    k = FindKept(key, size);
+  }
+  if (!k || (!k->found && layout == 1)) return false;
+  out = k->pixels;
   return true;
+}
+
+const TFrameSimpleMsgList::KeptPicture* TFrameSimpleMsgList::FindKept(const std::string& key, int64_t size) const {
+  for (const KeptPicture& k : m_kept)
+    if (k.size == size && k.key == key) return &k;
+  return nullptr;
+}
+
+void TFrameSimpleMsgList::Keep(const std::string& key, int64_t size, bool found, const plat::Bitmap& pixels) {
+  std::erase_if(m_kept, [&](const KeptPicture& k) { return k.key == key; });
+  if (m_kept.size() >= 64) m_kept.erase(m_kept.begin());
+  m_kept.push_back({key, size, found, pixels});
 }
 
 void TFrameSimpleMsgList::DrawPicture(plat::Canvas& item, const plat::Bitmap& pic, int left, int top) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/imagelib/imagelib.h"
 #include "common/sharemsg.h"
@@ -146,6 +147,17 @@ class TFrameSimpleMsgList : public ui::Frame {
     uint32_t words[4];
   };
   std::unordered_map<const TZvShareMsgNode*, HeadWords> m_heads;
+  // Every paint shows the same few pictures: what a file gave is kept while
+  // the file keeps its size.
+  struct KeptPicture {
+    std::string key;
+    int64_t size;
+    bool found;
+    plat::Bitmap pixels{0, 0};
+  };
+  std::vector<KeptPicture> m_kept;
+  const KeptPicture* FindKept(const std::string& key, int64_t size) const;
+  void Keep(const std::string& key, int64_t size, bool found, const plat::Bitmap& pixels);
   int m_nLastWidth = -1, m_nLastHeight = -1;
   plat::BitmapHandle m_hWork18 = 0, m_hWork12 = 0, m_hPicture = 0;
 };

@@ -87,10 +87,10 @@ class ShareList : public uitest::Toolkit {
     FailInnerControl(0);
     Toolkit::TearDown();
   }
-  void Build(int width, int height) {
+  void Build(int width, int height, int top = 100) {
     delete form;
     form = new ui::Form();
-    form->SetBounds(100, 100, width, height);
+    form->SetBounds(100, top, width, height);
     form->SetClientSize(width, height);
     frame = new TFrameSimpleMsgList(form);
     frame->SetBounds(0, 0, width, height);
@@ -517,7 +517,7 @@ TEST_F(ShareList, PictureOfEachKindPlainForwardedHoveredAndSelected) {
   const std::string folder = install.install() + std::to_string(kOwnId) + "/Image/";
   ASSERT_TRUE(plat::CreateFolders(folder));
   Make("convert -size 300x400 gradient:'rgb(250,190,60)-rgb(40,120,220)' -rotate 90 '" + folder + kHex + ".jpg'");
-  Build(kWidth, 780);
+  Build(kWidth, 710, 40);  // the list box as tall as the items
   auto pic = [](char* field) { std::memcpy(field, kHex, 32); };
   Add(0, [](ShareMsgRecord& r) {
     zv::PutText(r.Body.Text.szTitle, "今天天气很好，出去走走。A text message long enough to need its second line, "
@@ -580,7 +580,13 @@ TEST_F(ShareList, PictureOfEachKindPlainForwardedHoveredAndSelected) {
 }
 
 TEST_F(ShareList, PictureOfAScrolledListWithItsThumbHeld) {
-  for (int i = 0; i < 12; ++i) Add(i % 3 == 1 ? 2 : 0, [&](ShareMsgRecord& r) { r.nRecastType = i == 4; });
+  for (int i = 0; i < 12; ++i)
+    Add(i % 3 == 1 ? 2 : 0, [&](ShareMsgRecord& r) {
+      r.nRecastType = i == 4;
+      if (i % 3 == 1) zv::PutText(r.Body.MicroBlog.szContent, "微博 " + std::to_string(i));
+      zv::PutText(r.szRecastName, "原作者");
+      r.tmRecastSrcDate = kMid2010 - 86400;
+    });
   Relayout();
   const int thumb = frame->m_ScrollState.ThumbTop + 3;
   Bar(gui::PointerAction::Move, thumb);
