@@ -413,7 +413,7 @@ plat::Bitmap TFrameSimpleMsgList::Face(const ShareMsgRecord& r) {
       if (ISkinEngine_GetProviderBitmap40x40(m_hPicture, provider.c_str())) face = *icon;
     }
     // The name comes from peers' records: only a plain name makes a path.
-    const std::string name = zv::GetText(r.szHeadPhotoUrlMD5);
+    const std::string name = zv::GetText(r.szHeadPhotoUrlMD5).substr(0, 32);
     if (zv::IsPlainFileName(name)) {
       file = folder + "DefaultFace/" + name + ".bmp";
       if (!plat::FileExists(file)) {

@@ -323,20 +323,43 @@ TEST_F(ShareList, TheLinkButtonOpensTheTrimmedAddressOfTheItemsKind) {
     r.Body.ShortcutDoc.nScKind = 1;
     zv::PutText(r.Body.ShortcutDoc.szUrl, "   http://video.example/play?id=1  ");
   });
-  Add(4, [](ShareMsgRecord& r) { zv::PutText(r.Body.PortalDoc.szUrl, "file:///etc/passwd"); });
+  // A portal draws no link button, yet its place acts on the portal's address.
+  Add(4, [](ShareMsgRecord& r) { zv::PutText(r.Body.PortalDoc.szUrl, "http://portal.example/"); });
+  Add(6, [](ShareMsgRecord& r) { zv::PutText(r.Body.GroupBuy.szLink, "file:///etc/passwd"); });
   Add(1);
   Relayout();
-  // Kind 5 shows no picture shift without a usable name: the button at W - 72.
+  // Kinds 4 and 5 without a usable picture name shift nothing: the button at W - 72.
   Click(W() - 70, 52);
-  ASSERT_EQ(pushed.size(), 1u);
+  Click(W() - 70, 70 + 52);
+  ASSERT_EQ(pushed.size(), 2u);
   EXPECT_EQ(pushed[0].code, SNSMSG_OPEN_URL);
   EXPECT_EQ(pushed[0].srvCls, 3);
   EXPECT_EQ(pushed[0].zvid, 0x500000001ull);
   EXPECT_STREQ(reinterpret_cast<const char*>(pushed[0].payload.data()), "http://video.example/play?id=1");
+  EXPECT_EQ(pushed[1].zvid, 0x500000002ull);
+  EXPECT_STREQ(reinterpret_cast<const char*>(pushed[1].payload.data()), "http://portal.example/");
   // A link that is no web address is not sent; a rank list has none.
-  Click(W() - 70, 70 + 52);
   Click(W() - 70, 140 + 52);
-  EXPECT_EQ(pushed.size(), 1u);
+  Click(W() - 70, 210 + 52);
+  EXPECT_EQ(pushed.size(), 2u);
+}
+
+TEST_F(ShareList, AnItemWhoseBitmapCannotBeMadeIsNotDrawn) {
+  Add(0);
+  Add(0);
+  Relayout();
+  plat::Bitmap list(W(), frame->PaintBoxMsgList->Height());
+  list.Fill(plat::Rgb(1, 2, 3));
+  plat::Canvas c(list);
+  {
+    zvtest::FailNthBitmap fail(1);  // the first item's
+    plat::SetBitmapFaults(&fail);
+    frame->PaintList(c);
+    plat::SetBitmapFaults(nullptr);
+  }
+  EXPECT_EQ(list.Pixel(30, 30), plat::Rgb(1, 2, 3));
+  EXPECT_EQ(list.Pixel(30, 70 + 30), plat::Rgb(250, 250, 250));  // the second, odd item
+  EXPECT_EQ(list.Pixel(30, 200), plat::Rgb(250, 250, 250));       // below the last
 }
 
 TEST_F(ShareList, AClickBelowTheLastItemClearsHoverAndSelection) {
