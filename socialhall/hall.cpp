@@ -13,6 +13,7 @@
 #include "platform/richedit/richedit.h"
 #include "skinkit/skinkit.h"
 #include "socialhall/chatregistry.h"
+#include "socialhall/facepicker.h"
 #include "socialhall/hallforms.h"
 #include "socialhall/halltools.h"
 
@@ -241,8 +242,10 @@ void TFormVozUduzerHall::LoadMyHead(const std::string& path) {
 void TFormVozUduzerHall::FormDestroy() {
   if (m_destroyed) return;
   m_destroyed = true;
-  delete g_pMsgViewList;  // closes the windows still open
-  g_pMsgViewList = nullptr;
+  if (m_queueMade) {  // only the one running instance made the registry
+    delete g_pMsgViewList;  // closes the windows still open
+    g_pMsgViewList = nullptr;
+  }
   TimerCheckMinimizedIMPChat.SetEnabled(false);
   if (m_queueMade) {
     ISkinEngine_UninitialMain();
@@ -304,6 +307,7 @@ int WinMainEntry(const std::string& commandLine) {
   auto* hallForm = new TFormVozUduzerHall(commandLine);
   app.Adopt(hallForm);
   app.CreateForm<TFormToolMsgSplash>();
+  app.CreateForm<TFormToolSelectCustomFace>();
   app.CreateForm<TFormBitmapBuffer>();
   app.CreateForm<TFormExMessageBox>();
   app.CreateForm<TFormImageLibLite>();

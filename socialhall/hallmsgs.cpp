@@ -1,6 +1,7 @@
 #include "socialhall/hallmsgs.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/chatmarkup.h"
@@ -106,7 +107,7 @@ bool TFormVozUduzerHall::SendCodeOnly(int32_t code) { return SendKeepingIds(*thi
 
 bool TFormVozUduzerHall::SendFontSettings() {
   TSnsFontSettings f;
-  f.nFontIndex = m_MyFont[0] >= 0 && m_MyFont[0] < 16 ? m_MyFont[0] : 8;
+  f.nFontIndex = zv::ChatFontFaceIndex(m_MyFont[0]);
   f.clFont = m_MyFont[1];
   f.nFontSize = m_MyFont[2] < 8 || m_MyFont[2] > 22 ? 9 : m_MyFont[2];
   f.bBold = m_MyFont[3];
@@ -431,19 +432,7 @@ void ChatHistory(TFormVozUduzerHall& hall, IChatWindow& w, const Slot& s) {
 void ListItem(IChatWindow& w, ChatList which, const Slot& s) {
   auto item = std::make_unique<SnsListItem>();
   s.Read(*item);
-  TZvShareMsgList& list = w.Model().lists[which];
-  PutItem(list, item->nItemNo, std::to_string(item->nKey), item->Record);
-  uint32_t top = 0;
-  for (int i = 0; i < list.Count(); ++i) {
-    TZvShareMsgNode* n = list.Objects(i);
-    if (!n) continue;
-    n->ui32Reserved[3] = top;
-    n->ui32HeadVer = n->nRecastType ? 140 : 70;
-    top += n->ui32HeadVer;
-  }
-  w.ListFrameResized(which);
-  const int64_t total = item->nTotal, itemNo = item->nItemNo;
-  if (total == itemNo + 1 || total == itemNo + 6) w.RepaintListFrame(which);
+  PutListItem(w, which, *item);
 }
 
 void RichMediaFile(TFormVozUduzerHall& hall, const Slot& s) {
@@ -478,6 +467,24 @@ void FontSettings(TFormVozUduzerHall& hall, const Slot& s) {
 }
 
 }  // namespace
+
+void PutListItem(IChatWindow& w, int which, const SnsListItem& item) {
+  if (which < 0 || which > 2) return;
+  TZvShareMsgList& list = w.Model().lists[which];
+  PutItem(list, item.nItemNo, std::to_string(item.nKey), item.Record);
+  uint32_t top = 0;
+  for (int i = 0; i < list.Count(); ++i) {
+    TZvShareMsgNode* n = list.Objects(i);
+    if (!n) continue;
+    n->ui32Reserved[3] = top;
+    n->ui32HeadVer = n->nRecastType ? 140 : 70;
+    top += n->ui32HeadVer;
+  }
+  const ChatList frame = static_cast<ChatList>(which);
+  w.ListFrameResized(frame);
+  const int64_t total = item.nTotal, itemNo = item.nItemNo;
+  if (total == itemNo + 1 || total == itemNo + 6) w.RepaintListFrame(frame);
+}
 
 void DispatchHallMsg(TFormVozUduzerHall& hall, const uint8_t* slot) {
   int32_t code;

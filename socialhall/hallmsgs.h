@@ -17,6 +17,7 @@
 namespace hall {
 
 class TFormVozUduzerHall;
+class IChatWindow;
 
 inline constexpr size_t kSnsSlotSize = 5832;
 inline constexpr size_t kSnsPayloadAt = 197;
@@ -237,6 +238,11 @@ inline uint64_t HeadZVID(const TSnsPlatformMsgHead& h) {
 // Hands one slot drained from the host's ring to the handler of its code;
 // a code without one is skipped.
 void DispatchHallMsg(TFormVozUduzerHall& hall, const uint8_t* slot);
+
+// One item of a list message into the window's list: found by its item
+// number (rekeyed, overwritten) or added under its key, then the list laid
+// out (tops, heights 70 or 140 for a forwarded item) and its frame told.
+void PutListItem(IChatWindow& window, int list, const SnsListItem& item);
 
 // Writes the nine data requests of a new chat window for the contact, in
 // order, stopping at the first write that fails; the number written.
