@@ -22,6 +22,7 @@
 #include "platform/paint/picture.h"
 #include "platform/ui/ui_fixture.h"
 #include "socialhall/hall.h"
+#include "socialhall/hall_fixture.h"
 #include "socialhall/hallmsgs.h"
 #include "socialhall/shareitems.h"
 #include "socialhall/sharelist.h"
@@ -36,42 +37,10 @@ constexpr int32_t kOwnId = 70001;
 constexpr int32_t kMid2010 = 1276560000;
 const char kHex[] = "0123456789abcdef0123456789abcdef";
 
-struct Pushed {
-  int32_t code;
-  uint16_t srvCls;
-  uint64_t zvid;
-  std::vector<uint8_t> payload;
-};
-
-class ShareList : public uitest::Toolkit {
+class ShareList : public HallLink {
  protected:
   void SetUp() override {
-    Toolkit::SetUp();
-    ASSERT_TRUE(plat::CreateFolders(install.install() + "GlobalSkin/"));
-    plat::Bitmap skin = zv::pictures::Skin(16);
-    ASSERT_TRUE(plat::WriteFile(install.install() + "GlobalSkin/" + kSkinFileNames[16],
-                                bmtest::MakeJpegOf(skin.Width(), skin.Height(),
-                                                   [&](int x, int y) { return skin.Pixel(x, y); })));
-    hostForm = plat::CreateWindow([this](const plat::WindowMessage& m) {
-      if (host) host->OnMessage(m);
-    });
-    host = std::make_unique<zv::PlatformLinkHost>(zv::kSocialHallLink, hostForm);
-    host->onSlot = [this](const uint8_t* slot) {
-      Pushed p;
-      std::memcpy(&p.code, slot, 4);
-      std::memcpy(&p.srvCls, slot + 4, 2);
-      int32_t low, high;
-      std::memcpy(&low, slot + 8, 4);
-      std::memcpy(&high, slot + 12, 4);
-      p.zvid = uint64_t(uint32_t(low)) | uint64_t(uint32_t(high)) << 32;
-      p.payload.assign(slot + kSnsPayloadAt, slot + kSnsSlotSize);
-      pushed.push_back(std::move(p));
-    };
-    ASSERT_TRUE(host->Open());
-    hallForm = std::make_unique<TFormVozUduzerHall>("1");
-    ASSERT_TRUE(hallForm->FormCreate());
-    Advance(500);
-    ASSERT_TRUE(host->Linked());
+    HallLink::SetUp();
     hallForm->m_MyZVID[0] = kOwnId;
     imageLib = std::make_unique<TFormImageLibLite>();
     Build(kWidth, kHeight);
@@ -80,12 +49,9 @@ class ShareList : public uitest::Toolkit {
     delete form;
     form = nullptr;
     items.Clear();
-    hallForm.reset();
-    host.reset();
-    plat::DestroyWindow(hostForm);
     imageLib.reset();
     FailInnerControl(0);
-    Toolkit::TearDown();
+    HallLink::TearDown();
   }
   void Build(int width, int height, int top = 100) {
     delete form;
@@ -99,11 +65,6 @@ class ShareList : public uitest::Toolkit {
     form->Show();
     Drain();
   }
-  void Advance(int64_t ms) {
-    clock.Advance(ms);
-    for (int i = 0; i < 3; ++i) Drain();
-  }
-
   // An item as the hall stores it: the record's head words kept, its top
   // and height laid out by the hall.
   TZvShareMsgNode* Add(int32_t kind, const std::function<void(ShareMsgRecord&)>& fill = {}) {
@@ -197,13 +158,6 @@ class ShareList : public uitest::Toolkit {
   }
 
   static constexpr int kWidth = 520, kHeight = 290;  // a list box 280 high
-  zvtest::TempInstall install;
-  plat::ManualClock clock;
-  plat::ScopedClock scope{clock};
-  plat::WndHandle hostForm = 0;
-  std::unique_ptr<zv::PlatformLinkHost> host;
-  std::vector<Pushed> pushed;
-  std::unique_ptr<TFormVozUduzerHall> hallForm;
   std::unique_ptr<TFormImageLibLite> imageLib;
   ui::Form* form = nullptr;
   TFrameSimpleMsgList* frame = nullptr;
@@ -292,22 +246,22 @@ TEST_F(ShareList, AClickOnAButtonSendsItsRequestWithTheRecordAsItCame) {
   };
   for (const Case& c : cases) {
     items.Clear();
-    pushed.clear();
+    sent.clear();
     Add(c.kind);
     Add(c.kind);
     Relayout();
     Click(W() - c.controlX + 2, 70 + 52, c.dx, c.dy, c.right);
     if (!c.code) {
-      EXPECT_TRUE(pushed.empty()) << c.what;
+      EXPECT_TRUE(sent.empty()) << c.what;
       continue;
     }
-    ASSERT_EQ(pushed.size(), 1u) << c.what;
-    const Pushed& p = pushed[0];
-    EXPECT_EQ(p.code, c.code) << c.what;
-    EXPECT_EQ(p.srvCls, 3) << c.what;
-    EXPECT_EQ(p.zvid, 0x500000002ull) << c.what;
+    ASSERT_EQ(sent.size(), 1u) << c.what;
+    const SentSlot& p = sent[0];
+    EXPECT_EQ(p.Code(), c.code) << c.what;
+    EXPECT_EQ(p.SrvCls(), 3) << c.what;
+    EXPECT_EQ(p.ZVID(), 0x500000002ull) << c.what;
     ShareMsgRecord sent;
-    std::memcpy(&sent, p.payload.data(), sizeof sent);
+    std::memcpy(&sent, p.Payload(), sizeof sent);
     EXPECT_EQ(sent.abMsgID[0], 2) << c.what;
     // The head words as the frame was handed them, not its hover and selection.
     EXPECT_EQ(sent.ui32Reserved[1], 0x11u) << c.what;
@@ -331,17 +285,17 @@ TEST_F(ShareList, TheLinkButtonOpensTheTrimmedAddressOfTheItemsKind) {
   // Kinds 4 and 5 without a usable picture name shift nothing: the button at W - 72.
   Click(W() - 70, 52);
   Click(W() - 70, 70 + 52);
-  ASSERT_EQ(pushed.size(), 2u);
-  EXPECT_EQ(pushed[0].code, SNSMSG_OPEN_URL);
-  EXPECT_EQ(pushed[0].srvCls, 3);
-  EXPECT_EQ(pushed[0].zvid, 0x500000001ull);
-  EXPECT_STREQ(reinterpret_cast<const char*>(pushed[0].payload.data()), "http://video.example/play?id=1");
-  EXPECT_EQ(pushed[1].zvid, 0x500000002ull);
-  EXPECT_STREQ(reinterpret_cast<const char*>(pushed[1].payload.data()), "http://portal.example/");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].Code(), SNSMSG_OPEN_URL);
+  EXPECT_EQ(sent[0].SrvCls(), 3);
+  EXPECT_EQ(sent[0].ZVID(), 0x500000001ull);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sent[0].Payload()), "http://video.example/play?id=1");
+  EXPECT_EQ(sent[1].ZVID(), 0x500000002ull);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sent[1].Payload()), "http://portal.example/");
   // A link that is no web address is not sent; a rank list has none.
   Click(W() - 70, 140 + 52);
   Click(W() - 70, 210 + 52);
-  EXPECT_EQ(pushed.size(), 2u);
+  EXPECT_EQ(sent.size(), 2u);
 }
 
 TEST_F(ShareList, AnItemWhoseBitmapCannotBeMadeIsNotDrawn) {
@@ -371,7 +325,7 @@ TEST_F(ShareList, AClickBelowTheLastItemClearsHoverAndSelection) {
   Click(20, 200);
   EXPECT_EQ(frame->m_nSelected, -1);
   EXPECT_EQ(frame->m_nHovered, -1);
-  EXPECT_TRUE(pushed.empty());
+  EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(ShareList, TheClickedButtonStaysSunkenUntilThePointerLeavesIt) {
@@ -380,7 +334,7 @@ TEST_F(ShareList, TheClickedButtonStaysSunkenUntilThePointerLeavesIt) {
   Relayout();
   const int fx = W() - 120, rx = W() - 96;
   Click(fx + 2, 52);
-  ASSERT_EQ(pushed.size(), 1u);
+  ASSERT_EQ(sent.size(), 1u);
   TZvInnerControl* forward = frame->FindInnerControl("SpeedButtonForward");
   ASSERT_NE(forward, nullptr);
   EXPECT_EQ(forward->pressed, 1);
@@ -439,7 +393,7 @@ TEST_F(ShareList, AnInnerControlThatCannotBeMadeEndsTheSetAndIsLogged) {
   EXPECT_EQ(log.back(), "TFrameSimpleMsgList::CreateInnerControl() error: pInCtrl == NULL");
   // Buttons that were not made do nothing.
   Click(W() - 118, 52);
-  EXPECT_TRUE(pushed.empty());
+  EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(ShareList, PicturesComeFromTheOwnAccountFolderAsImageMagickCropsThem) {
