@@ -381,6 +381,35 @@ TEST_F(ShareList, TheBarScrollsOnAReleasedArrowAndByTheThumbWithTheLeftButtonOnl
   EXPECT_EQ(frame->m_ScrollState.ContentOffset, dragged);
 }
 
+TEST_F(ShareList, TheHoveredItemsControlsStayLeftOfItsPicture) {
+  struct Case {
+    int32_t kind, scKind, forwarded;
+    int shift;
+  } cases[] = {{2, 0, 0, 74}, {3, 0, 0, 58}, {1, 0, 0, 58}, {6, 0, 0, 93}, {5, 2, 0, 93},
+               {4, 0, 0, 0},  {0, 0, 0, 0},  {2, 0, 1, 0}};
+  for (const Case& c : cases) {
+    items.Clear();
+    Add(c.kind, [&](ShareMsgRecord& r) {
+      r.nRecastType = c.forwarded;
+      if (c.kind == 5) r.Body.ShortcutDoc.nScKind = c.scKind;
+      char* fields[] = {nullptr, r.Body.RankList.szPictUrlMD5, r.Body.MicroBlog.szPictUrlMD5,
+                        r.Body.Film.szCoverUrlMD5, r.Body.PortalDoc.szPhotoUrlMD5, r.Body.ShortcutDoc.szPhotoUrlMD5,
+                        r.Body.GroupBuy.szPictUrlMD5};
+      if (fields[c.kind]) std::memcpy(fields[c.kind], kHex, 32);
+    });
+    Relayout();
+    Pointer(gui::PointerAction::Move, 20, 20);
+    const std::string what = std::to_string(c.kind) + "/" + std::to_string(c.forwarded);
+    EXPECT_EQ(frame->FindInnerControl("LabelLine1")->width, W() - 12 - c.shift) << what;
+    EXPECT_EQ(frame->FindInnerControl("LabelLine2")->width, W() - 29 - c.shift) << what;
+    EXPECT_EQ(frame->FindInnerControl("SpeedButtonMore")->left, W() - 17 - c.shift) << what;
+    EXPECT_EQ(frame->FindInnerControl("SpeedButtonForward")->left, W() - 120 - c.shift) << what;
+    EXPECT_EQ(frame->FindInnerControl("SpeedButtonDetail")->left, W() - 24 - c.shift) << what;
+    EXPECT_EQ(frame->FindInnerControl("LabelDateTime")->left, 82) << what;
+    Pointer(gui::PointerAction::Move, 20, 250);
+  }
+}
+
 TEST_F(ShareList, AnInnerControlThatCannotBeMadeEndsTheSetAndIsLogged) {
   Add(0);
   Relayout();
