@@ -1,0 +1,54 @@
+// Small makers the player bubbles share: a picture of the skin library's
+// look-ups as a bitmap of the caller's, and the designed labels and images.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "platform/bitmap.h"
+#include "platform/ui/control.h"
+
+// The look-up fills a bitmap of the table made at the given size, which is
+// copied out and freed again; result takes what the look-up returned.
+template <typename LookUp>
+plat::Bitmap SkinPicture(int width, int height, LookUp&& lookUp, int* result = nullptr) {
+  plat::Bitmap out(0, 0);
+  plat::BitmapHandle h = plat::CreateBitmap(width, height);
+  if (!h) return out;
+  int r = std::forward<LookUp>(lookUp)(h);
+  if (result) *result = r;
+  if (auto b = plat::FindBitmap(h)) out = *b;
+  plat::DestroyBitmap(h);
+  return out;
+}
+
+// A transparent label at (x, y): as wide as its text when width is 0, else
+// of that fixed width (and height, when given).
+inline ui::Label* BubbleLabel(ui::Control* parent, int x, int y, int width = 0, const std::string& caption = "",
+                              int height = 0) {
+  auto* l = new ui::Label(parent);
+  l->SetTransparent(true);
+  if (width > 0) {
+    l->SetAutoSize(false);
+    l->SetBounds(x, y, width, height > 0 ? height : 14);
+  } else {
+    l->SetBounds(x, y, 1, 14);
+  }
+  l->SetCaption(caption);
+  if (width <= 0) l->SetBounds(x, y, l->Width(), l->Height());
+  return l;
+}
+
+// A label's font with one change.
+template <typename Change>
+void ChangeFont(ui::Control* c, Change&& change) {
+  plat::Font f = c->Font();
+  change(f);
+  c->SetFont(f);
+}
+
+inline ui::Image* BubbleImage(ui::Control* parent, int x, int y, int width, int height) {
+  auto* i = new ui::Image(parent);
+  i->SetBounds(x, y, width, height);
+  return i;
+}
