@@ -7,6 +7,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/ui/control.h"
+#include "skinkit/skinkit.h"
 
 // The look-up fills a bitmap of the table made at the given size, which is
 // copied out and freed again; result takes what the look-up returned.
@@ -46,6 +47,11 @@ void ChangeFont(ui::Control* c, Change&& change) {
   change(f);
   c->SetFont(f);
 }
+
+// The speed-button painters of the skin library (enter, leave, down, up).
+using SkinButtonPainter = void (*)(int32_t windowType, TSkinPaintTarget* target, int32_t alignToMask,
+                                   TSkinPaintTarget* maskOrigin, int32_t iconGroup, int32_t iconIndex,
+                                   const char* caption);
 
 inline ui::Image* BubbleImage(ui::Control* parent, int x, int y, int width, int height) {
   auto* i = new ui::Image(parent);

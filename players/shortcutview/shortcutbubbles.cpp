@@ -13,7 +13,6 @@
 namespace {
 
 constexpr uint32_t kPanel = 0xF3F0EC, kAddress = 0xEB7016, kScore = 0x0096FF, kGrey = 0x808080;
-constexpr int kLookNormal = 0, kLookHot = 1, kLookDown = 2;
 
 // Blanks and control characters at both ends (no GBK byte of a double-byte
 // character is that low).
@@ -59,25 +58,22 @@ TFormShortcutDocBubble4Game::TFormShortcutDocBubble4Game() : TBubbleForm(325, 13
   };
   ImageButtonPlay = BubbleImage(this, 269, 105, 48, 21);
   ImageButtonPlay->SetVisible(false);
-  ImageButtonPlay->OnMouseEnter = [this](ui::Control&) { PlayButton(kLookHot); };
-  ImageButtonPlay->OnMouseLeave = [this](ui::Control&) { PlayButton(kLookNormal); };
+  ImageButtonPlay->OnMouseEnter = [this](ui::Control&) { PlayButton(ISkinEngine_SpeedButtonMouseEnter); };
+  ImageButtonPlay->OnMouseLeave = [this](ui::Control&) { PlayButton(ISkinEngine_SpeedButtonMouseLeave); };
   ImageButtonPlay->OnMouseDown = [this](ui::Control&, ui::MouseButton, ui::ShiftState, int, int) {
-    PlayButton(kLookDown);
+    PlayButton(ISkinEngine_SpeedButtonMouseDown);
   };
   ImageButtonPlay->OnMouseUp = [this](ui::Control&, ui::MouseButton, ui::ShiftState, int, int) {
-    PlayButton(kLookNormal);
+    PlayButton(ISkinEngine_SpeedButtonMouseUp);
   };
 }
 
-void TFormShortcutDocBubble4Game::PlayButton(int look) {
+void TFormShortcutDocBubble4Game::PlayButton(SkinButtonPainter paint) {
   TSkinPaintTarget t{};
   t.X = ImageButtonPlay->Left();
   t.Y = ImageButtonPlay->Top() + 25;
   t.Colour = static_cast<int32_t>(kPanel);
   t.Image = ImageButtonPlay;
-  auto paint = look == kLookHot    ? ISkinEngine_SpeedButtonMouseEnter
-               : look == kLookDown ? ISkinEngine_SpeedButtonMouseDown
-                                   : ISkinEngine_SpeedButtonMouseLeave;
   paint(0, &t, 0, nullptr, -1, -1, "玩一下");
 }
 
@@ -88,7 +84,7 @@ void TFormShortcutDocBubble4Game::Fill(const ShortcutDocRecord& r) {
   LabelType->SetCaption(zv::GetText(r.SubType));
   LabelIntro->SetCaption(zv::GetText(r.Description));
   SetFixedLabel(LabelUrl, zv::GetText(r.Url));
-  PlayButton(kLookNormal);
+  PlayButton(ISkinEngine_SpeedButtonMouseLeave);
   const std::string thumb = zv::GetText(r.Photo), key = zv::GetText(r.Provider);
   Thumbnail = SkinPicture(75, 56, [&](plat::BitmapHandle h) {
     return ISkinEngine_GetRichMediaResBitmap(8, h, thumb.c_str());

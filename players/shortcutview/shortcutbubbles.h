@@ -6,6 +6,7 @@
 #include "common/records.h"
 #include "platform/ui/control.h"
 #include "players/shared/bubbleform.h"
+#include "players/shared/bubblekit.h"
 #include "players/shared/miniportal.h"
 
 // The kinds the exports take (ShortcutDocKind).
@@ -26,7 +27,7 @@ class TFormShortcutDocBubble4Game : public TBubbleForm {
   plat::Bitmap Thumbnail{0, 0};  // kept and repainted at (7, 7) of the head photo
 
  private:
-  void PlayButton(int look);
+  void PlayButton(SkinButtonPainter paint);
 };
 
 // Video document frame, 276 x 186.

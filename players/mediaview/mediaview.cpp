@@ -1,0 +1,51 @@
+#include "players/mediaview/mediaview.h"
+
+#include "players/mediaview/moviebubble.h"
+#include "skinkit/skinkit.h"
+
+namespace {
+
+BubbleFamily& Family() {
+  static BubbleFamily* family = [] {
+    auto* f = new BubbleFamily;
+    f->Add(kMediaMovie, [] { return new TFormMsgPlayer4Movie; });
+    return f;
+  }();
+  return *family;
+}
+
+}  // namespace
+
+TFormMsgPlayer4Movie* MovieBubble() { return static_cast<TFormMsgPlayer4Movie*>(Family().Find(kMediaMovie)); }
+
+bool IMediaPlayer_Initial() { return Family().Initial(); }
+
+void IMediaPlayer_Uninitial() { Family().Uninitial(); }
+
+void IMediaPlayer_BubbleInitial(const ShareMsgRecord* record) {
+  if (!record || record->nBodyKind != kMediaMovie) return;
+  if (TFormMsgPlayer4Movie* movie = MovieBubble()) movie->Fill(*record);
+}
+
+void IMediaPlayer_BubbleShow(int32_t kind, HostBubbleTimer* timer) {
+  TBubbleForm* bubble = Family().Find(kind);
+  if (!bubble) {
+    ISkinEngine_MenuShadowDoShow();
+    return;
+  }
+  bubble->m_pHostTimer = timer;
+  bubble->ShowWithMenuShadow();
+}
+
+void IMediaPlayer_BubbleLocate(int32_t kind, int32_t x, int32_t y) {
+  if (TBubbleForm* bubble = Family().Find(kind))
+    bubble->LocateWithMenuShadow(x, y);
+  else
+    ISkinEngine_MenuShadowLocate(x - 4, y - 4);
+}
+
+void IMediaPlayer_BubbleGetSize(int32_t kind, int32_t* left, int32_t* top, int32_t* width, int32_t* height) {
+  Family().GetSize(kind, left, top, width, height);
+}
+
+void IMediaPlayer_BubbleHideAll() { Family().HideAll(); }
