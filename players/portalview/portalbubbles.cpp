@@ -78,6 +78,7 @@ TFormPortalDocBubble4MicroBlog::TFormPortalDocBubble4MicroBlog() : TFormPortalDo
   LabelIntro->SetWordWrap(true);
   Prompt(this, 120, 101, "网址：");
   ImageProvider16x16 = BubbleImage(this, 155, 100, 16, 16);
+  ImageProvider16x16->Transparent = true;  // the skin's icons stand on fuchsia
   LabelUrl = BubbleLabel(this, 174, 101, 128);
   LabelUrl->SetCursor(ui::crHandPoint);
   MakeUrlLabel(LabelUrl, "");
@@ -130,6 +131,7 @@ TFormPortalDocBubbleSmall::TFormPortalDocBubbleSmall(int portalType)
     : TFormPortalDocBubble(300, 100), m_type(portalType) {
   ImageHeadPhoto = BubbleImage(this, 9, 9, 40, 40);
   ImageHeadPhoto->Stretch = true;
+  ImageHeadPhoto->Transparent = true;  // a provider icon on fuchsia
   Prompt(this, 68, 9, "频道名称：");
   LabelName = BubbleLabel(this, 128, 9);
   Prompt(this, 68, 38, "内容来源：");

@@ -41,6 +41,7 @@ TFormShortcutDocBubble4Game::TFormShortcutDocBubble4Game() : TBubbleForm(325, 13
     if (!Thumbnail.Empty()) PaintBoxHeadPhoto->Canvas().Draw(7, 7, Thumbnail);
   };
   ImageProvider = BubbleImage(this, 97, 8, 16, 16);
+  ImageProvider->Transparent = true;  // the skin's icons stand on fuchsia
   LabelName = BubbleLabel(this, 119, 9);
   ChangeFont(LabelName, [](plat::Font& f) { f.bold = true; });
   LabelRemark = BubbleLabel(this, 119, 9);
