@@ -25,16 +25,19 @@ void Border(plat::Bitmap& b, uint32_t c) {
 }
 
 // Two commas of a quote mark, their heads at the top (opening) or the
-// bottom (closing).
+// bottom (closing); hard edges, so that no pixel mixes ink with the key.
 plat::Bitmap Quote(bool opening) {
-  plat::Bitmap b(12, 10);
-  b.Fill(kKey);
-  const uint32_t ink = plat::Rgb(150, 160, 175);
+  plat::Bitmap soft(12, 10);
+  soft.Fill(0xFFFFFF);
   for (double x : {3.0, 8.5}) {
     double head = opening ? 6.5 : 3.5, tail = opening ? 1.5 : 8.5;
-    Paint(b, ink, Disc(x, head, 2.3));
-    Paint(b, ink, Line(x + (opening ? -1.6 : 1.6), head, x + (opening ? 0.8 : -0.8), tail, 1.4));
+    Paint(soft, 0, Disc(x, head, 2.3));
+    Paint(soft, 0, Line(x + (opening ? -1.6 : 1.6), head, x + (opening ? 0.8 : -0.8), tail, 1.4));
   }
+  plat::Bitmap b(12, 10);
+  const uint32_t ink = plat::Rgb(150, 160, 175);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 12; ++x) b.SetPixel(x, y, plat::RedOf(soft.Pixel(x, y)) < 128 ? ink : kKey);
   return b;
 }
 
