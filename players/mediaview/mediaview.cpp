@@ -6,12 +6,13 @@
 namespace {
 
 BubbleFamily& Family() {
-  static BubbleFamily* family = [] {
-    auto* f = new BubbleFamily;
-    f->Add(kMediaMovie, [] { return new TFormMsgPlayer4Movie; });
+  // Made on first use, freed when the library goes.
+  static BubbleFamily family = [] {
+    BubbleFamily f;
+    f.Add(kMediaMovie, [] { return new TFormMsgPlayer4Movie; });
     return f;
   }();
-  return *family;
+  return family;
 }
 
 }  // namespace

@@ -8,15 +8,16 @@
 namespace {
 
 BubbleFamily& Family() {
-  static BubbleFamily* family = [] {
-    auto* f = new BubbleFamily;
-    f->Add(kPortalMicroBlog, [] { return new TFormPortalDocBubble4MicroBlog; });
-    f->Add(kPortalMovie, [] { return new TFormPortalDocBubble4Movie; });
-    f->Add(kPortalGroupBuy, [] { return new TFormPortalDocBubble4GroupBuy; });
-    f->Add(kPortalRss, [] { return new TFormPortalDocBubble4RSS; });
+  // Made on first use, freed when the library goes.
+  static BubbleFamily family = [] {
+    BubbleFamily f;
+    f.Add(kPortalMicroBlog, [] { return new TFormPortalDocBubble4MicroBlog; });
+    f.Add(kPortalMovie, [] { return new TFormPortalDocBubble4Movie; });
+    f.Add(kPortalGroupBuy, [] { return new TFormPortalDocBubble4GroupBuy; });
+    f.Add(kPortalRss, [] { return new TFormPortalDocBubble4RSS; });
     return f;
   }();
-  return *family;
+  return family;
 }
 
 // The family's kind of a portal type; -1 outside 0-4.

@@ -5,13 +5,14 @@
 namespace {
 
 BubbleFamily& Family() {
-  static BubbleFamily* family = [] {
-    auto* f = new BubbleFamily;
-    f->Add(kShortcutGame, [] { return new TFormShortcutDocBubble4Game; });
-    f->Add(kShortcutVideo, [] { return new TFormShortcutSimpleBubble4Video; });
+  // Made on first use, freed when the library goes.
+  static BubbleFamily family = [] {
+    BubbleFamily f;
+    f.Add(kShortcutGame, [] { return new TFormShortcutDocBubble4Game; });
+    f.Add(kShortcutVideo, [] { return new TFormShortcutSimpleBubble4Video; });
     return f;
   }();
-  return *family;
+  return family;
 }
 
 }  // namespace
