@@ -138,6 +138,7 @@ void TFrameMsgOfMovieIntro::Fill(const ShareMsgRecord& r) {
 
 TFormMsgPlayer4Movie::TFormMsgPlayer4Movie() : TBubbleForm(356, 400, Hover::Simple, 0) {
   UsesMenuShadow = true;
+  SetFormStyle(ui::FormStyle::StayOnTop);  // above the menu shadow
   ui::Label* kind = BubbleLabel(this, 8, 8, 0, "影视");
   ChangeFont(kind, [](plat::Font& f) {
     f.bold = true;

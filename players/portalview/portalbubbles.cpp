@@ -41,6 +41,7 @@ const char* PortalProviderName(int portalType, int32_t code) {
 
 TFormPortalDocBubble::TFormPortalDocBubble(int width, int height) : TBubbleForm(width, height, Hover::Captured) {
   UsesMenuShadow = true;
+  SetFormStyle(ui::FormStyle::StayOnTop);  // above the menu shadow
   OnClose = [this](ui::Form&, ui::CloseAction&) { DropCapture(); };
 }
 

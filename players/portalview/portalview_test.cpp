@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/fixedtext.h"
 #include "corehub/api/ptres_exports.h"
 #include "pageparse/sitekeys.h"
@@ -96,6 +98,11 @@ TEST_F(PortalPlayer, EachTypeFindsItsBubbleAndFilmAndVideoShareOne) {
     IPortalDoc_BubbleGetSize(index, &l, &t, &w, &h);
     EXPECT_EQ(std::vector<int32_t>({l, t, w, h}), std::vector<int32_t>({200 + 10 * c.type, 100, c.w, c.h}));
     EXPECT_EQ(plat::Point(MenuShadowRect().left, MenuShadowRect().top), plat::Point(l - 4, t - 4));
+    auto z = plat::ZOrder();
+    auto pb = std::find(z.begin(), z.end(), bubble->Handle());
+    auto ps = std::find(z.begin(), z.end(), FormQeloToolCSkinMenuShadow->Window());
+    ASSERT_NE(ps, z.end());
+    EXPECT_LT(pb - z.begin(), ps - z.begin());  // the bubble above its shadow
     if (c.type != kPortalMicroBlog) {
       EXPECT_EQ(Small(c.type)->LabelName->Caption(), p.name);
       EXPECT_EQ(Small(c.type)->ImageHeadPhoto->Picture.Width(), 40);

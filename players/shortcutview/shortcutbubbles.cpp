@@ -35,6 +35,7 @@ ShortcutDocRecord FirstBytes(const ShortcutDocRecord& r) {
 
 TFormShortcutDocBubble4Game::TFormShortcutDocBubble4Game() : TBubbleForm(325, 135, Hover::Simple) {
   UsesMenuShadow = true;  // its hiding hides the menu shadow
+  SetFormStyle(ui::FormStyle::StayOnTop);
   PaintBoxHeadPhoto = new ui::PaintBox(this);
   PaintBoxHeadPhoto->SetBounds(2, 8, 89, 70);
   PaintBoxHeadPhoto->OnPaint = [this](ui::Control&) {
