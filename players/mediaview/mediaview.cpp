@@ -1,7 +1,7 @@
 #include "players/mediaview/mediaview.h"
 
 #include "players/mediaview/moviebubble.h"
-#include "skinkit/skinkit.h"
+#include "players/shared/bubblekit.h"
 
 namespace {
 
@@ -28,22 +28,9 @@ void IMediaPlayer_BubbleInitial(const ShareMsgRecord* record) {
   if (TFormMsgPlayer4Movie* movie = MovieBubble()) movie->Fill(*record);
 }
 
-void IMediaPlayer_BubbleShow(int32_t kind, HostBubbleTimer* timer) {
-  TBubbleForm* bubble = Family().Find(kind);
-  if (!bubble) {
-    ISkinEngine_MenuShadowDoShow();
-    return;
-  }
-  bubble->m_pHostTimer = timer;
-  bubble->ShowWithMenuShadow();
-}
+void IMediaPlayer_BubbleShow(int32_t kind, HostBubbleTimer* timer) { ShowMenuBubble(Family().Find(kind), timer); }
 
-void IMediaPlayer_BubbleLocate(int32_t kind, int32_t x, int32_t y) {
-  if (TBubbleForm* bubble = Family().Find(kind))
-    bubble->LocateWithMenuShadow(x, y);
-  else
-    ISkinEngine_MenuShadowLocate(x - 4, y - 4);
-}
+void IMediaPlayer_BubbleLocate(int32_t kind, int32_t x, int32_t y) { LocateMenuBubble(Family().Find(kind), x, y); }
 
 void IMediaPlayer_BubbleGetSize(int32_t kind, int32_t* left, int32_t* top, int32_t* width, int32_t* height) {
   Family().GetSize(kind, left, top, width, height);

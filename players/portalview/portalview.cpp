@@ -3,7 +3,7 @@
 #include "common/records.h"
 #include "corehub/api/ptres_exports.h"
 #include "players/portalview/portalbubbles.h"
-#include "skinkit/skinkit.h"
+#include "players/shared/bubblekit.h"
 
 namespace {
 
@@ -52,22 +52,9 @@ void IPortalDoc_BubbleInitial(int32_t index, const int32_t* anchor) {
   bubble->Fill(record, a);
 }
 
-void IPortalDoc_BubbleShow(int32_t index, HostBubbleTimer* timer) {
-  TFormPortalDocBubble* bubble = OfIndex(index);
-  if (!bubble) {
-    ISkinEngine_MenuShadowDoShow();
-    return;
-  }
-  bubble->m_pHostTimer = timer;
-  bubble->ShowWithMenuShadow();
-}
+void IPortalDoc_BubbleShow(int32_t index, HostBubbleTimer* timer) { ShowMenuBubble(OfIndex(index), timer); }
 
-void IPortalDoc_BubbleLocate(int32_t index, int32_t x, int32_t y) {
-  if (TFormPortalDocBubble* bubble = OfIndex(index))
-    bubble->LocateWithMenuShadow(x, y);
-  else
-    ISkinEngine_MenuShadowLocate(x - 4, y - 4);
-}
+void IPortalDoc_BubbleLocate(int32_t index, int32_t x, int32_t y) { LocateMenuBubble(OfIndex(index), x, y); }
 
 void IPortalDoc_BubbleGetSize(int32_t index, int32_t* left, int32_t* top, int32_t* width, int32_t* height) {
   int kind = KindOf(IPtResEnv_GetPortalType(index));

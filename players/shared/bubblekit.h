@@ -7,6 +7,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/ui/control.h"
+#include "players/shared/bubbleform.h"
 #include "skinkit/skinkit.h"
 
 // The look-up fills a bitmap of the table made at the given size, which is
@@ -57,4 +58,21 @@ inline ui::Image* BubbleImage(ui::Control* parent, int x, int y, int width, int 
   auto* i = new ui::Image(parent);
   i->SetBounds(x, y, width, height);
   return i;
+}
+
+// Show and Locate of a family with the menu shadow: the shadow as last
+// drawn is shown or moved also when no bubble answers to the key.
+inline void ShowMenuBubble(TBubbleForm* bubble, HostBubbleTimer* timer) {
+  if (!bubble) {
+    ISkinEngine_MenuShadowDoShow();
+    return;
+  }
+  bubble->m_pHostTimer = timer;
+  bubble->ShowWithMenuShadow();
+}
+inline void LocateMenuBubble(TBubbleForm* bubble, int x, int y) {
+  if (bubble)
+    bubble->LocateWithMenuShadow(x, y);
+  else
+    ISkinEngine_MenuShadowLocate(x - 4, y - 4);
 }
