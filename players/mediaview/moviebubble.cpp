@@ -48,7 +48,8 @@ TFrameMsgOfMovieHome::TFrameMsgOfMovieHome(ui::Control* parent) : ui::Frame(pare
   LabelShortComment = BubbleLabel(this, 149, 10);
   ImageCommentRt = Quote(this, 149, zv::pictures::ImageCommentRt());
   Prompt(this, 133, 36, "主演：");
-  LabelCastOfChar = BubbleLabel(this, 169, 36, 163, "", 27);
+  // Two lines of the pinned font (designed 27 high for a smaller one).
+  LabelCastOfChar = BubbleLabel(this, 169, 36, 163, "", 32);
   LabelCastOfChar->SetWordWrap(true);
   Prompt(this, 133, 69, "导演：");
   LabelDirector = BubbleLabel(this, 169, 69);

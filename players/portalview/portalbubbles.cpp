@@ -75,7 +75,8 @@ TFormPortalDocBubble4MicroBlog::TFormPortalDocBubble4MicroBlog() : TFormPortalDo
   Prompt(this, 120, 39, "位置：");
   LabelLocation = BubbleLabel(this, 157, 39, 145);
   Prompt(this, 120, 64, "简介：");
-  LabelIntro = BubbleLabel(this, 156, 64, 146, "", 27);
+  // Two lines of the pinned font (designed 27 high for a smaller one).
+  LabelIntro = BubbleLabel(this, 156, 64, 146, "", 32);
   LabelIntro->SetWordWrap(true);
   Prompt(this, 120, 101, "网址：");
   ImageProvider16x16 = BubbleImage(this, 155, 100, 16, 16);

@@ -30,14 +30,9 @@ inline ui::Label* BubbleLabel(ui::Control* parent, int x, int y, int width = 0, 
                               int height = 0) {
   auto* l = new ui::Label(parent);
   l->SetTransparent(true);
-  if (width > 0) {
-    l->SetAutoSize(false);
-    l->SetBounds(x, y, width, height > 0 ? height : 14);
-  } else {
-    l->SetBounds(x, y, 1, 14);
-  }
+  l->SetAutoSize(width <= 0);
+  l->SetBounds(x, y, width > 0 ? width : 1, height > 0 ? height : 14);
   l->SetCaption(caption);
-  if (width <= 0) l->SetBounds(x, y, l->Width(), l->Height());
   return l;
 }
 
