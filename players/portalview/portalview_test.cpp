@@ -222,7 +222,12 @@ TEST_F(PortalPlayer, AnIndexOutsideTheListReadsNothingAndMovesOnlyTheMenuShadow)
   const int32_t index = Add(p);
   Show(index, 200, 100);
   TFormPortalDocBubbleSmall* rss = Small(kPortalRss);
-  for (int32_t bad : {-1, 1, 7, 100000}) {
+  // A portal of a type no bubble shows is as good as none.
+  Portal odd;
+  odd.type = 9;
+  const int32_t oddIndex = Add(odd);
+  ASSERT_EQ(IPtResEnv_GetPortalType(oddIndex), 9);
+  for (int32_t bad : {-1, oddIndex, 7, 100000}) {
     SCOPED_TRACE(bad);
     IPortalDoc_BubbleInitial(bad, anchor);
     EXPECT_EQ(rss->LabelName->Caption(), "订阅");
