@@ -1,4 +1,5 @@
 #include "common/pictures/pictures.h"
+#include "common/pictures/emoticons.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/paint/picture.h"
 #include "tests/support/testing.h"
 
 namespace pic = zv::pictures;
@@ -482,6 +484,39 @@ TEST(Skins, BuiltFolderHoldsThemAllDarkAndLight) {
   EXPECT_GT(light, 0);
 }
 
+TEST(Emoticons, FramesFitAGifAndEveryCellHasItsOwnFace) {
+  std::set<std::vector<uint32_t>> firsts;
+  int stills = 0;
+  for (int i = 0; i < pic::kEmoteCount; ++i) {
+    SCOPED_TRACE(i);
+    const int n = pic::EmoteFrameCount(i);
+    ASSERT_GE(n, 1);
+    ASSERT_LE(n, 4);
+    stills += n == 1;
+    std::vector<std::vector<uint32_t>> frames;
+    for (int f = 0; f < n; ++f) {
+      plat::Bitmap b = pic::EmoteFrame(i, f);
+      ASSERT_EQ(b.Width(), 24);
+      ASSERT_EQ(b.Height(), 24);
+      std::vector<uint32_t> px;
+      for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) px.push_back(b.Pixel(x, y));
+      EXPECT_LE(std::set<uint32_t>(px.begin(), px.end()).size(), 256u) << "frame " << f;
+      EXPECT_EQ(b.Pixel(0, 0), 0xFFFFFFu);  // on white
+      for (const auto& before : frames) EXPECT_TRUE(before != px) << "frame " << f << " repeats one before it";
+      frames.push_back(px);
+      EXPECT_GT(pic::EmoteFrameDelayMs(i, f), 0);
+    }
+    firsts.insert(frames[0]);
+  }
+  EXPECT_EQ(firsts.size(), size_t(pic::kEmoteCount));
+  EXPECT_EQ(stills, 2);
+  EXPECT_EQ(pic::EmoteFrameCount(5 * 15 + 13), 1);
+  EXPECT_EQ(pic::EmoteFrameCount(5 * 15 + 14), 1);
+  for (auto [i, f] : {std::pair{-1, 0}, {120, 0}, {0, -1}, {0, 2}})
+    EXPECT_TRUE(pic::EmoteFrame(i, f).Empty()) << i << " " << f;
+}
+
 // Every file of a folder, by name.
 std::map<std::string, std::string> FilesOf(const std::string& folder) {
   std::map<std::string, std::string> files;
@@ -523,13 +558,17 @@ TEST_F(PictureProgram, TwoRunsWriteTheSameBytes) {
   EXPECT_EQ(mine.size(), size_t(pic::kSkinCount + 12));
   ASSERT_EQ(mine.size(), theirs.size());
   for (const auto& [name, data] : mine) EXPECT_TRUE(theirs.count(name) && theirs[name] == data) << name;
+  mine = FilesOf(s_out + "GlobalEmote/");
+  theirs = FilesOf(built + "GlobalEmote/");
+  EXPECT_EQ(mine.size(), size_t(pic::kEmoteCount));
+  EXPECT_TRUE(mine == theirs) << "the emoticon folders differ";
   std::string a, b;
   ASSERT_TRUE(plat::ReadFile(s_out + "sheet.png", a));
   ASSERT_TRUE(plat::ReadFile(built + "pictures/builtin-pictures.png", b));
   EXPECT_TRUE(a == b) << "contact sheets differ";
   std::string list;
   ASSERT_TRUE(plat::ReadFile(s_out + "picturefolders.txt", list));
-  EXPECT_EQ(list, "GlobalSkin\nGlobalActFace\n");
+  EXPECT_EQ(list, "GlobalSkin\nGlobalActFace\nGlobalEmote\n");
   // The user's head picture is a 60 x 60 BMP, the same in both runs.
   std::string headA, headB;
   ASSERT_TRUE(plat::ReadFile(s_out + "GlobalActFace/L0-C.bmp", headA));
@@ -559,6 +598,47 @@ TEST_F(PictureProgram, ImageMagickReadsWhatItWrites) {
   };
   for (const auto& [name, want] : pngs) EXPECT_EQ(seen[name], want) << name;
   EXPECT_EQ(seen.size(), size_t(pic::kSkinCount) + pngs.size());
+}
+
+TEST_F(PictureProgram, ImageMagickReadsTheEmoticonsAsTheyAreMade) {
+  int status = -1;
+  // One line a frame.
+  std::string out = zvtest::RunCommand(
+      "cd '" + s_out + "GlobalEmote' && identify -format '%f|%m %w %h %T\\n' *", &status);
+  ASSERT_EQ(status, 0) << out;
+  std::map<std::string, std::vector<std::string>> seen;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    seen[line.substr(0, line.find('|'))].push_back(line.substr(line.find('|') + 1));
+  EXPECT_EQ(seen.size(), size_t(pic::kEmoteCount));
+  int gifs = 0, jpegs = 0;
+  for (int i = 0; i < pic::kEmoteCount; ++i) {
+    const std::string name = pic::kEmoteFileNames[i / 15][i % 15];
+    SCOPED_TRACE(name);
+    const std::vector<std::string>& frames = seen[name];
+    ASSERT_EQ(int(frames.size()), pic::EmoteFrameCount(i));
+    if (name.ends_with(".jpg")) {
+      ++jpegs;
+      EXPECT_EQ(frames[0], "JPEG 24 24 0");
+      continue;
+    }
+    ++gifs;
+    ASSERT_GE(frames.size(), 2u);
+    for (size_t f = 0; f < frames.size(); ++f)
+      EXPECT_EQ(frames[f], "GIF 24 24 " + std::to_string(pic::EmoteFrameDelayMs(i, int(f)) / 10));
+    // Our own decoder gives back the very frames that were made.
+    std::vector<plat::GifFrame> decoded;
+    ASSERT_TRUE(plat::LoadGifFile(s_out + "GlobalEmote/" + name, decoded));
+    ASSERT_EQ(int(decoded.size()), pic::EmoteFrameCount(i));
+    for (size_t f = 0; f < decoded.size(); ++f) {
+      plat::Bitmap want = pic::EmoteFrame(i, int(f));
+      for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+          ASSERT_EQ(decoded[f].picture.Row(y)[x], plat::WordOf(want.Pixel(x, y))) << f << " at " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(gifs, 118);
+  EXPECT_EQ(jpegs, 2);
 }
 
 TEST_F(PictureProgram, RefusesBadArgumentsAndUnwritableFolders) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 // jpeglib.h wants size_t and FILE declared before it.
+#include <gif_lib.h>
 #include <jpeglib.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/pictures/emoticons.h"
 #include "common/pictures/pictures.h"
 #include "common/pictures/shapes.h"
 #include "platform/files.h"
@@ -91,6 +93,62 @@ std::string EncodeBmp(const plat::Bitmap& b) {
     out.append(rowBytes - uint32_t(b.Width()) * 3, '\0');
   }
   return out;
+}
+
+// An animated GIF that loops for ever, each frame whole with its own
+// colour table (the frames hold at most 256 colours, so no colour is lost).
+bool EncodeGif(const std::vector<plat::Bitmap>& frames, const std::vector<int>& delaysMs, std::string& out) {
+  out.clear();
+  if (frames.empty()) return false;
+  auto put = [](GifFileType* g, const GifByteType* data, int n) {
+    static_cast<std::string*>(g->UserData)->append(reinterpret_cast<const char*>(data), size_t(n));
+    return n;
+  };
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, put, &error);
+  if (!gif) return false;
+  EGifSetGifVersion(gif, true);
+  const int w = frames[0].Width(), h = frames[0].Height();
+  bool ok = EGifPutScreenDesc(gif, w, h, 8, 0, nullptr) == GIF_OK;
+  static const GifByteType kLoop[] = {1, 0, 0};
+  ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+       EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK && EGifPutExtensionBlock(gif, 3, kLoop) == GIF_OK &&
+       EGifPutExtensionTrailer(gif) == GIF_OK;
+  for (size_t f = 0; f < frames.size() && ok; ++f) {
+    const plat::Bitmap& b = frames[f];
+    std::vector<uint32_t> colours;
+    std::vector<GifPixelType> pixels(size_t(w) * size_t(h));
+    for (int y = 0; y < h && ok; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint32_t c = b.Pixel(x, y);
+        size_t i = size_t(std::find(colours.begin(), colours.end(), c) - colours.begin());
+        if (i == colours.size()) colours.push_back(c);
+        if (i > 255) {
+          ok = false;
+          break;
+        }
+        pixels[size_t(y) * size_t(w) + size_t(x)] = GifPixelType(i);
+      }
+    if (!ok) break;
+    int size = 2;
+    while (size < int(colours.size())) size *= 2;
+    std::vector<GifColorType> table(size_t(size), GifColorType{0, 0, 0});
+    for (size_t i = 0; i < colours.size(); ++i)
+      table[i] = {plat::RedOf(colours[i]), plat::GreenOf(colours[i]), plat::BlueOf(colours[i])};
+    ColorMapObject* map = GifMakeMapObject(size, table.data());
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.DelayTime = f < delaysMs.size() ? delaysMs[f] / 10 : 10;
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    ok = map && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK &&
+         EGifPutImageDesc(gif, 0, 0, w, h, false, map) == GIF_OK;
+    for (int y = 0; y < h && ok; ++y) ok = EGifPutLine(gif, pixels.data() + size_t(y) * size_t(w), w) == GIF_OK;
+    GifFreeMapObject(map);
+  }
+  ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+  return ok;
 }
 
 // The user's own head picture, 60 x 60: a figure on a soft blue ground.
@@ -236,6 +294,29 @@ int main(int argc, char** argv) {
     ok = Write(face + "L0-C.bmp", EncodeBmp(head));
     sheet.Add(std::move(head));
   }
+
+  // "GlobalEmote": the emoticons, row by row, and a sheet of their first
+  // frames.
+  const std::string emote = root + "GlobalEmote/";
+  ok = ok && plat::CreateFolders(emote);
+  folders.push_back("GlobalEmote");
+  plat::Bitmap faces(pic::kEmoteColumns * (pic::kEmoteSide + 2), pic::kEmoteRows * (pic::kEmoteSide + 2));
+  faces.Fill(0xFFFFFF);
+  for (int i = 0; i < pic::kEmoteCount && ok; ++i) {
+    const std::string name = pic::kEmoteFileNames[i / pic::kEmoteColumns][i % pic::kEmoteColumns];
+    std::vector<plat::Bitmap> frames;
+    std::vector<int> delays;
+    for (int f = 0; f < pic::EmoteFrameCount(i); ++f) {
+      frames.push_back(pic::EmoteFrame(i, f));
+      delays.push_back(pic::EmoteFrameDelayMs(i, f));
+    }
+    std::string data;
+    const bool jpeg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
+    ok = (jpeg ? EncodeJpeg(frames[0], 95, data) : EncodeGif(frames, delays, data)) && Write(emote + name, data);
+    plat::Canvas(faces).Draw(i % pic::kEmoteColumns * (pic::kEmoteSide + 2) + 1,
+                             i / pic::kEmoteColumns * (pic::kEmoteSide + 2) + 1, frames[0]);
+  }
+  sheet.Add(std::move(faces));
 
   std::string list;
   for (const std::string& f : folders) list += f + "\n";
