@@ -261,6 +261,17 @@ TEST_F(ShortcutPlayer, TheGameBubbleShowsTheRecordAndOpensItsAddressAsItStands) 
   EXPECT_EQ(game->Thumbnail.Height(), 56);
   IShortcutDoc_BubbleLocate(kShortcutGame, 300, 200);
   Drain();
+  // The thumbnail stands at (7, 7) of the head photo, also after the bubble
+  // was hidden and shown again.
+  for (int showing = 0; showing < 2; ++showing) {
+    plat::Bitmap shot = display->Screenshot();
+    for (plat::Point p : {plat::Point{10, 10}, plat::Point{40, 30}, plat::Point{74, 55}})
+      EXPECT_EQ(shot.Pixel(300 + 2 + 7 + p.x, 200 + 8 + 7 + p.y) & 0xFFFFFF, game->Thumbnail.Pixel(p.x, p.y) & 0xFFFFFF)
+          << p.x << "," << p.y;
+    IShortcutDoc_BubbleHideAll();
+    IShortcutDoc_BubbleLocate(kShortcutGame, 300, 200);
+    Drain();
+  }
   struct Case {
     std::string url;
     std::vector<std::string> opened;
