@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "common/fixedtext.h"
 #include "corehub/runtime/dateconv.h"
 #include "players/mediaview/moviebubble.h"
@@ -100,6 +102,17 @@ TEST_F(MediaPlayer, TheBubbleShowsTheFilm) {
   EXPECT_EQ(intro->LabelIntro->Caption(), "一个关于江湖的故事。");
   EXPECT_FALSE(home->ImageButtonResource->Visible());
   EXPECT_FALSE(home->ImageButtonSearch->Visible());
+}
+
+TEST_F(MediaPlayer, ARecordWithoutTerminatorsIsReadWithinItsFields) {
+  ShareMsgRecord r;
+  std::memset(&r, 0xB0, sizeof r);
+  r.nBodyKind = kMediaMovie;
+  IMediaPlayer_BubbleInitial(&r);
+  EXPECT_EQ(movie->LabelName->Caption().size(), sizeof r.Body.Film.szName);
+  EXPECT_EQ(movie->FrameMsgOfMovieIntro->LabelIntro->Caption().size(), sizeof r.Body.Film.szSummary);
+  EXPECT_EQ(movie->FrameMsgOfMovieHome->LabelShortComment->Caption().size(), sizeof r.Body.Film.szShortComment);
+  EXPECT_EQ(movie->Height(), kMovieFolded);
 }
 
 TEST_F(MediaPlayer, OtherKindsLeaveTheBubbleAndOnlyMoveOrShowTheMenuShadow) {

@@ -244,6 +244,20 @@ TEST_F(ShortcutPlayer, ARecordOfAnotherKindLeavesBothBubblesAsTheyWere) {
   IShortcutDoc_BubbleInitial(nullptr, nullptr, nullptr);  // nothing to read
 }
 
+TEST_F(ShortcutPlayer, ARecordWithoutTerminatorsIsReadWithinItsFields) {
+  ShortcutDocRecord r;
+  std::memset(&r, 0xB0, sizeof r);  // lead bytes of double-byte characters everywhere
+  for (int32_t kind : {kShortcutVideo, kShortcutGame}) {
+    SCOPED_TRACE(kind);
+    r.DocKind = kind;
+    Initial(r);
+  }
+  EXPECT_EQ(video->FrameShortcutVideoDoc->LabelName->Hint.size(), sizeof r.Name);
+  EXPECT_EQ(video->FrameShortcutVideoDoc->LabelUrl->Hint.size(), sizeof r.Url);
+  EXPECT_EQ(game->LabelType->Caption().size(), sizeof r.SubType);
+  EXPECT_EQ(game->LabelIntro->Caption().size(), sizeof r.Description);
+}
+
 TEST_F(ShortcutPlayer, TheGameBubbleShowsTheRecordAndOpensItsAddressAsItStands) {
   Shortcut s;
   s.kind = kShortcutGame;
