@@ -82,10 +82,10 @@ TEST_F(PlayersHost, AfterASignInTheCardAndAPortalBubbleShowAndTheHostTimerHidesT
   plat::Bitmap portal = Shot(alice, "zvhost-portal.png");
   EXPECT_EQ(portal.Pixel(300 + 5, 150) & 0xFFFFFF, 0x5F5519u);  // the bubble's outer frame
   EXPECT_NE(portal.Pixel(300 - 2, 150 + 50) & 0xFFFFFF, portal.Pixel(1000, 700) & 0xFFFFFF);  // the menu shadow
-  const size_t shown = alice.child.Output().size();
+  const size_t portalShown = alice.child.Output().size();
   Run(alice, "mouse 900 700", "mouse at 900,700");
   ASSERT_FALSE(alice.child.WaitFor("bubbles hidden by the host timer", kWaitMs).empty()) << alice.child.Output();
-  EXPECT_GT(alice.child.Output().rfind("bubbles hidden by the host timer"), shown);
+  EXPECT_GT(alice.child.Output().rfind("bubbles hidden by the host timer"), portalShown);
   Run(alice, "bubble portal 5 0,0,10,10 10 10", "bubble portal 5 has no bubble");
 
   Run(alice, "bubble card 1:99999 0 0,0,0,0 10 10", "99999 is neither \"own\" nor a contact");
