@@ -1,6 +1,7 @@
-// The presence card made by its library's Initial over the started core
-// and the skin library's shadows (the players' bubble fixture), with the
-// user's and contacts' data set through the core's own setters.
+// The presence card made by its library's Initial over the players' test
+// desktop (the started core, the skin library with its shadows, the
+// shell's opened addresses), with the user's and contacts' data set
+// through the core's own setters.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@
 #include "corehub/api/prsn_exports.h"
 #include "players/presenceview/miniportalbubble.h"
 #include "players/presenceview/presenceview.h"
-#include "players/shared/bubble_fixture.h"
+#include "players/shared/player_fixture.h"
 
 namespace cardtest {
 
@@ -63,8 +64,9 @@ inline void AddOwnItem(int32_t tab, int32_t slot, int32_t layout, int32_t mode, 
   Stamp(r, layout, mode);
   ASSERT_TRUE(IActEnv_SetMyMiniPageByIndex(tab, last, &r));
 }
-inline void AddLinkItem(int32_t contact, int32_t tab, int32_t slot, int32_t layout, int32_t mode, const char* text) {
-  ASSERT_TRUE(ILink_AddLinkMiniPage(contact, tab, slot, text, "", "", 1000 + slot));
+inline void AddLinkItem(int32_t contact, int32_t tab, int32_t slot, int32_t layout, int32_t mode, const char* text,
+                        const char* address = "") {
+  ASSERT_TRUE(ILink_AddLinkMiniPage(contact, tab, slot, text, address, "", 1000 + slot));
   ShareMsgRecord r;
   int32_t last = ILink_GetLinkMiniPageCount(contact, tab) - 1, handle = 0;
   ASSERT_TRUE(ILink_GetLinkMiniPageByIndex(contact, tab, last, &r));
@@ -85,17 +87,18 @@ inline void SetPictureUser() {
   for (int i = 0; i < 6; ++i) AddOwnItem(0, i, 1001, 0, ("第" + std::to_string(i + 1) + "条消息").c_str());
 }
 
-class Card : public bubbletest::Bubbles {
+class Card : public playertest::Player {
  protected:
   void SetUp() override {
-    Bubbles::SetUp();
+    Player::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(IPrsnPlayer_Initial());
     card = PresenceCard();
     ASSERT_NE(card, nullptr);
   }
   void TearDown() override {
     IPrsnPlayer_Uninitial();
-    Bubbles::TearDown();
+    Player::TearDown();
   }
 
   const int32_t* Anchor() { return m_anchor.data(); }

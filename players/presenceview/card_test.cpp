@@ -267,8 +267,9 @@ TEST_F(Card, UnderCaptureTheTitleStripAndReleasesOverTheMiniPageGoNowhere) {
 
 TEST_F(Card, PressesOnThePageAndTheTabBarReachTheMiniPageInItsOwnCoordinates) {
   const int32_t bob = AddContact("鲍勃", 10002);
-  SetLinkLayout(bob, 1006, {0, 0, 2, 0, 0, 0});
+  SetLinkLayout(bob, 1006, {0, 0, 2, 3, 0, 0});
   for (int i = 0; i < 6; ++i) AddLinkItem(bob, 0, i, 1006, 0, ("第" + std::to_string(i + 1) + "条").c_str());
+  AddLinkItem(bob, 3, 0, 1006, 3, "一个网址", "http://example.com/");
   ShowCard(300, 100, {0, 0, 0, 0}, bob, 0);
   TFrameLayoutMiniPage* page = card->FrameLayoutMiniPage;
   ASSERT_EQ(page->LayoutNumber, 1006);
@@ -290,10 +291,15 @@ TEST_F(Card, PressesOnThePageAndTheTabBarReachTheMiniPageInItsOwnCoordinates) {
     EXPECT_EQ(page->PressedItem, c.item);
   }
   // The tab bar: 46-pixel cells from the top of the mini page.
-  At(PointerAction::LeftDown, 46 * 2 + 10, 63 + 5);
-  At(PointerAction::LeftUp, 46 * 2 + 10, 63 + 5);
-  EXPECT_EQ(page->CurPage, 2);
+  At(PointerAction::LeftDown, 46 * 3 + 10, 63 + 5);
+  At(PointerAction::LeftUp, 46 * 3 + 10, 63 + 5);
+  EXPECT_EQ(page->CurPage, 3);
   EXPECT_TRUE(card->HoldsCapture());
+  // A press on a line of the address list selects it and opens nothing.
+  At(PointerAction::LeftDown, 100, 83 + 20);
+  At(PointerAction::LeftUp, 100, 83 + 20);
+  EXPECT_EQ(page->PressedItem, 0);
+  EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(Card, TheMiniPageShowsTheAskedTabOfItsOwner) {
@@ -320,12 +326,9 @@ TEST_F(Card, TheMiniPageShowsTheAskedTabOfItsOwner) {
 TEST_F(Card, ThePicture) {
   SetPictureUser();
   ShowCard(60, 60);
-  plat::Bitmap shot = display->Screenshot();
-  // The title and the main panel's colours around the texts.
-  EXPECT_EQ(shot.Pixel(60 + 270, 60 + 3) & 0xFFFFFF, 0xFEF8EFu);
-  plat::Bitmap crop(276 + 60, 223 + 60);
-  plat::CopyRect(crop, 0, 0, shot, 60 - 30, 60 - 30, crop.Width(), crop.Height());
-  ASSERT_TRUE(plat::WritePng(crop, zvtest::PicturePath("card.png")));
+  // The title strip's colour beside its text.
+  EXPECT_EQ(display->Screenshot().Pixel(60 + 270, 60 + 3) & 0xFFFFFF, 0xFEF8EFu);
+  Picture("card.png", plat::GetWindowRect(card->Handle()));
 }
 
 }  // namespace
