@@ -49,8 +49,9 @@ TEST_F(Card, TheCardIs276By223WhateverTheLayout) {
   }
   // The region stays the one cut from the designed size: only the top-left
   // corner of the shown card is cut.
-  std::vector<plat::Rect> region = plat::GetWindowRgn(card->Handle());
-  EXPECT_EQ(region, (std::vector<plat::Rect>{{2, 0, 1033, 761}, {0, 2, 1035, 759}, {1, 1, 1034, 760}}));
+  const std::vector<plat::Rect> cut{{2, 0, 1033, 761}, {0, 2, 1035, 759}, {1, 1, 1034, 760}};
+  EXPECT_EQ(card->hClipRegion, cut);
+  EXPECT_EQ(plat::GetWindowRgn(card->Handle()), cut);
 }
 
 TEST_F(Card, TheNoteIsTrimmedAndCutToTheLabelWithTheWholeNoteAsHint) {

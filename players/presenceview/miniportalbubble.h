@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "players/shared/bubbleform.h"
 #include "players/shared/miniportal.h"
@@ -36,6 +37,7 @@ class TFormMiniPortalBubble : public TBubbleForm {
   TFrameMiniPortal* FrameMiniPortalRSS2;
 
   // The card's names for the state the bubble form keeps.
+  const std::vector<plat::Rect>& hClipRegion = CreationRegion();
   plat::Rect& AnchorRect = m_rcAnchor;
   bool& bMouseEntered = m_bActive;
   HostBubbleTimer*& pHostTimer = m_pHostTimer;
