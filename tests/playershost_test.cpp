@@ -88,6 +88,10 @@ TEST_F(PlayersHost, AfterASignInTheCardAndAPortalBubbleShowAndTheHostTimerHidesT
   EXPECT_GT(alice.child.Output().rfind("bubbles hidden by the host timer"), portalShown);
   Run(alice, "bubble portal 5 0,0,10,10 10 10", "bubble portal 5 has no bubble");
 
+  // A contact's card.
+  Run(alice, "contact 1:10002 40000 0 0", "contact 1:10002");
+  Run(alice, "bubble card 1:10002 2 0,0,0,0 600 300", "bubble card 1:10002 tab 2 filled 1, shown at 600,300");
+  EXPECT_EQ(Shot(alice, "zvhost-contact-card.png").Pixel(600 + 270, 300 + 3) & 0xFFFFFF, 0xFEF8EFu);
   Run(alice, "bubble card 1:99999 0 0,0,0,0 10 10", "99999 is neither \"own\" nor a contact");
   Run(alice, "bubble card own 7 0,0,0,0 10 10", "it takes own|CLASS:NUMBER TAB (0-5)");
   Run(alice, "mouse 1 2 middle", "it takes X Y [left|right] [down|up]");
