@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,6 +65,7 @@ inline bool FoldsTo(std::string_view key, std::string_view folded) {
 // FoldKey(a) == FoldKey(b), without making either folded key.
 inline bool FoldEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;
   bool trailA = false, trailB = false;
   auto fold = [](unsigned char c, bool& trail, bool more) -> unsigned char {
     if (trail) {
@@ -86,20 +86,13 @@ inline bool FoldEquals(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A hash of FoldKey(key), made as it folds.
+// The hash of FoldKey(key); a key without capitals is hashed as it stands,
+// with no folded copy.
 inline size_t FoldHash(std::string_view key) {
-  uint64_t h = 14695981039346656037ull;
-  for (size_t i = 0; i < key.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(key[i]);
-    if (c >= 0x81 && c <= 0xFE && i + 1 < key.size()) {
-      h = (h ^ c) * 1099511628211ull;
-      c = static_cast<unsigned char>(key[++i]);
-    } else if (c >= 'A' && c <= 'Z') {
-      c = static_cast<unsigned char>(c - 'A' + 'a');
-    }
-    h = (h ^ c) * 1099511628211ull;
-  }
-  return static_cast<size_t>(h);
+  bool capitals = false;
+  for (char c : key) capitals |= static_cast<unsigned char>(c - 'A') < 26;
+  if (!capitals) return std::hash<std::string_view>{}(key);
+  return std::hash<std::string>{}(FoldKey(key));
 }
 
 template <typename T>
