@@ -56,4 +56,11 @@ std::string ReplaceAllText(std::string_view text, std::string_view old, std::str
   return out;
 }
 
+std::string TrimText(const std::string& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+  return text.substr(b, e - b);
+}
+
 }  // namespace zv

@@ -2,8 +2,7 @@
 // character may lie in 0x41-0x5A or 0x61-0x7A, so a byte-wise case change
 // or search would corrupt or mismatch Chinese text: these step over
 // double-byte characters. (Trimming blanks and control characters is safe
-// byte by byte, since no GBK byte of a double-byte character is below 0x40:
-// zv::TrimText of the core serves.)
+// byte by byte, since no GBK byte of a double-byte character is below 0x40.)
 #pragma once
 
 #include <cstddef>
@@ -25,5 +24,8 @@ size_t GbkFind(std::string_view text, std::string_view needle, size_t from = 0);
 // previous replacement (on character boundaries), replaced by with; the
 // text as it came when old is empty or absent.
 std::string ReplaceAllText(std::string_view text, std::string_view old, std::string_view with);
+
+// Drops blanks and control characters at both ends (bytes up to ' ').
+std::string TrimText(const std::string& text);
 
 }  // namespace zv

@@ -45,6 +45,13 @@ TEST(GbkText, FixedArraysTakeWholeCharactersOnly) {
   }
 }
 
+// Control bytes go at both ends; inside they stay.
+TEST(GbkText, TrimDropsBlanksAndControlBytesAtBothEnds) {
+  EXPECT_EQ(zv::TrimText(" \t\r\n\x01\xD6\xD0 a\tb \x1F"), "\xD6\xD0 a\tb");
+  EXPECT_EQ(zv::TrimText(" \n "), "");
+  EXPECT_EQ(zv::TrimText("\xA1\xA1"), "\xA1\xA1");  // a double-byte space is text
+}
+
 }  // namespace
 
 namespace {

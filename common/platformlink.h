@@ -109,6 +109,8 @@ class PlatformLinkProgram {
   // reset. Then the handshake timer runs.
   bool CreatePlatformQueue();
   bool OnMessage(const plat::WindowMessage& m);
+  // The message came from the owner of the host's window (else logged).
+  bool FromHost(const plat::WindowMessage& m) { return FromPlatform(m); }
   // Writes the slot and, when it went in, posts data-waiting to the host.
   bool Send(const void* slot);
   // Quit as the link does it: timers off, +0 and +4 cleared, onEnd.

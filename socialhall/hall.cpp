@@ -12,6 +12,7 @@
 #include "platform/msgbox.h"
 #include "platform/richedit/richedit.h"
 #include "skinkit/skinkit.h"
+#include "socialhall/chatregistry.h"
 #include "socialhall/facepicker.h"
 #include "socialhall/hallforms.h"
 #include "socialhall/halltools.h"
@@ -119,7 +120,10 @@ TFormVozUduzerHall::TFormVozUduzerHall(const std::string& commandLine) {
                   &ImageMsgBoxAttentionIcon->Picture, &brand16});
 
   m_link = std::make_unique<zv::PlatformLinkProgram>(zv::kSocialHallLink, Handle());
-  m_link->onSlot = [](const uint8_t*) {};  // no code has a handler yet
+  m_link->onSlot = [this](const uint8_t* slot) { DispatchHallMsg(*this, slot); };
+  TimerCheckMinimizedIMPChat.SetEnabled(false);
+  TimerCheckMinimizedIMPChat.SetInterval(500);
+  TimerCheckMinimizedIMPChat.SetOnTimer([this](ui::Timer&) { CheckMinimizedIMPChat(*this); });
   m_link->onEnd = [] { ui::Application::Current().Terminate(); };
   m_events.OnMessage = [this](plat::WindowMessage& m, bool&) {
     if (m.window == Handle()) m_lastSender = m.senderPid;
@@ -147,7 +151,7 @@ TFormVozUduzerHall::TFormVozUduzerHall(const std::string& commandLine) {
   std::memcpy(m_MyMiniSpace + 28, &v, 4);
   v = 1205;
   std::memcpy(m_MyMiniSpace + 100, &v, 4);
-  m_RichMediaNames = std::make_unique<std::vector<TVekorRichMediaFileName*>>();
+  m_RichMediaNames = std::make_unique<plat::StringList<TVekorRichMediaFileName>>();
   m_strMyHeadPath = plat::ProgramFolder() + "../GlobalActFace/L0-C.bmp";
   if (!g_richEditAbsent && plat::RegisterRichEditClass()) {  // in place of loading the library
     m_nCascadeLeft = m_nNextChatLeft = work.Width() * 5 / 100;
@@ -188,7 +192,7 @@ bool TFormVozUduzerHall::FormCreate() {
   if (g_failSkinStep == 1 || !ISkinEngine_InitialMain(skin.c_str()) || g_failSkinStep == 2 ||
       !ISkinEngine_InitialMenuShadow() || g_failSkinStep == 3 || !ISkinEngine_InitialMiniPortalShadow())
     return fail();
-  for (int i = 0; i < 6; ++i) m_MyMiniPages.push_back(std::make_unique<plat::TextList>());
+  for (int i = 0; i < 6; ++i) m_MyMiniPages.push_back(std::make_unique<TZvShareMsgList>());
 
   m_bmpMyHead60 = Made(60, 60);
   m_bmpMyHead40 = Made(40, 40);
@@ -216,24 +220,31 @@ bool TFormVozUduzerHall::FormCreate() {
   *m_bmpMyHead40Grey = *m_bmpMyHead40;
   hall::GreyInPlace(*m_bmpMyHead40Grey);
 
-  if (plat::FileExists(m_strMyHeadPath)) {
-    plat::Bitmap head(60, 60);
-    if (head.LoadFile(m_strMyHeadPath) && head.Width() > 0) {
-      *m_bmpMyHead60 = head;
-      plat::StretchHalftone(*m_bmpMyHead40, 0, 0, 40, 40, head, 0, 0, 60, 60);
-      *m_bmpMyHead40Grey = *m_bmpMyHead40;
-      hall::GreyInPlace(*m_bmpMyHead40Grey);
-    } else {
-      *m_bmpMyHead40 = ImageBrandMark->Picture;
-    }
-  }
+  if (plat::FileExists(m_strMyHeadPath)) LoadMyHead(m_strMyHeadPath);
+  g_pMsgViewList = new TMsgViewList();
   plat::WriteFile(MarkerPath(), "socialhall Start ...\n");  // a file that cannot be written is borne
   return true;
+}
+
+void TFormVozUduzerHall::LoadMyHead(const std::string& path) {
+  if (!m_bmpMyHead60) return;
+  plat::Bitmap head(60, 60);
+  if (head.LoadFile(path) && head.Width() > 0) {
+    *m_bmpMyHead60 = head;
+    plat::StretchHalftone(*m_bmpMyHead40, 0, 0, 40, 40, head, 0, 0, 60, 60);
+  } else {
+    *m_bmpMyHead40 = ImageBrandMark->Picture;
+  }
+  *m_bmpMyHead40Grey = *m_bmpMyHead40;
+  hall::GreyInPlace(*m_bmpMyHead40Grey);
 }
 
 void TFormVozUduzerHall::FormDestroy() {
   if (m_destroyed) return;
   m_destroyed = true;
+  delete g_pMsgViewList;  // closes the windows still open
+  g_pMsgViewList = nullptr;
+  TimerCheckMinimizedIMPChat.SetEnabled(false);
   if (m_queueMade) {
     ISkinEngine_UninitialMain();
     ISkinEngine_UninitialMenuShadow();
@@ -243,13 +254,7 @@ void TFormVozUduzerHall::FormDestroy() {
   for (auto* b : {&m_bmpMyHead60, &m_bmpMyHead40, &m_bmpMyHead40Grey, &m_bmpFill40, &m_bmpFill60, &m_bmpFill18,
                   &m_bmp58x70, &m_bmp5x70, &m_bmp1x70, &m_bmp3x66, &m_bmp1x66, &m_bmp5x140, &m_bmp1x140})
     b->reset();
-  if (m_RichMediaNames) {
-    while (!m_RichMediaNames->empty()) {
-      delete m_RichMediaNames->back();
-      m_RichMediaNames->pop_back();
-    }
-    m_RichMediaNames.reset();
-  }
+  m_RichMediaNames.reset();
   m_bRichEditReady = 0;
   if (!m_bInvalid) plat::DeleteFile(MarkerPath());
   m_link.reset();  // the queue mapping, then the running mapping
@@ -259,6 +264,10 @@ void TFormVozUduzerHall::WndProc(ui::Message& message) {
   Inherited(message);
   if (!m_link) return;
   plat::WindowMessage m{Handle(), message.Msg, message.WParam, message.LParam, m_lastSender};
+  if (m.message >= WM_VOZUDUZER_ONLINE && m.message <= WM_VOZUDUZER_CLOSE_ALL_CHATS) {
+    if (m_link->FromHost(m)) RegistryMessage(*this, m.message);
+    return;
+  }
   m_link->OnMessage(m);
   m_nKeepAliveTicks = m_link->m_nKeepAliveTicks;
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/platformlink.h"
+#include "common/sharemsg.h"
+#include "socialhall/hallmsgs.h"
 #include "platform/bitmap.h"
 #include "platform/paint/imagelist.h"
 #include "platform/stringlist.h"
@@ -32,10 +34,7 @@ void SetRichEditAbsent(bool absent);
 // shadow) fails; 0 for none.
 void FailSkinStart(int step);
 
-struct TVekorRichMediaFileName {
-  virtual ~TVekorRichMediaFileName() = default;
-  std::string name;
-};
+class IChatWindow;
 
 class TFormVozUduzerHall : public ui::Form {
  public:
@@ -47,6 +46,30 @@ class TFormVozUduzerHall : public ui::Form {
   void FormDestroy();
   void WndProc(ui::Message& message) override;
   zv::PlatformLinkProgram* Link() { return m_link.get(); }
+
+  // The senders (hallmsgs.cpp): each fills the one outgoing slot, writes it
+  // and posts data-waiting on success; true when it went in.
+  bool SendFontSettings();
+  bool SendReplyMsg(const ShareMsgRecord& record);
+  bool SendForwardMsg(const ShareMsgRecord& record);
+  bool SendRecastMsg(const ShareMsgRecord& record);
+  // Only a web address (OpenableUrl) is sent; anything else is logged.
+  bool SendOpenUrl(uint16_t srvCls, const std::string& text, int32_t zvidLow, int32_t zvidHigh);
+  // Any code about a contact with its payload; SendCodeOnly keeps the ids
+  // of the message before.
+  bool SendSnsMsg(int32_t code, uint16_t srvCls, uint64_t zvid, const void* payload, size_t bytes);
+  bool SendCodeOnly(int32_t code);
+  // The same without the post.
+  bool WriteSnsMsg(int32_t code, uint16_t srvCls, uint64_t zvid, const void* payload, size_t bytes);
+  void PostDataWaiting();
+  // The chat window registry (chatregistry.cpp).
+  IChatWindow* NewIMPChat(uint16_t srvCls, int32_t zvidLow, int32_t zvidHigh, const std::string& headPath,
+                          const std::string& nickname, int32_t status, const std::string& digest);
+  ui::Timer TimerCheckMinimizedIMPChat;
+  // My head picture from the file into the 60, 40 and grey 40 pictures;
+  // one that cannot be read leaves the brand marks.
+  void LoadMyHead(const std::string& path);
+  uint8_t m_OutSlot[kSnsSlotSize] = {};
 
   int32_t m_bInvalid = 1;
   int32_t m_bRichEditReady = 0;
@@ -63,9 +86,9 @@ class TFormVozUduzerHall : public ui::Form {
   std::string m_strMyNickname;
   int32_t m_nSkinIndex = 0;
   uint8_t m_MyMiniSpace[804] = {};
-  std::vector<std::unique_ptr<plat::TextList>> m_MyMiniPages;
+  std::vector<std::unique_ptr<TZvShareMsgList>> m_MyMiniPages;
   int32_t m_nMyMiniPageTab = 0;
-  std::unique_ptr<std::vector<TVekorRichMediaFileName*>> m_RichMediaNames;
+  std::unique_ptr<plat::StringList<TVekorRichMediaFileName>> m_RichMediaNames;  // by id or MD5
   int32_t m_nCascadeLeft = 0, m_nCascadeTop = 0, m_nNextChatLeft = 0, m_nNextChatTop = 0;
 
   // The form resource's pictures.

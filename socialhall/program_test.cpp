@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "common/platformlink.h"
 #include "platform/bitmap_fixture.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "socialhall/hall.h"
+#include "socialhall/hallmsgs.h"
 #include "tests/support/child.h"
 #include "tests/support/testing.h"
 
@@ -82,6 +86,57 @@ TEST_F(HallProgram, TheHostSeesTheHandshakeAndTheMarkerAndEndsItWithQuit) {
   ASSERT_TRUE(host->Post(zv::kSocialHallLink.msgQuit));
   EXPECT_EQ(hallProgram.Finish(), 0);
   EXPECT_FALSE(plat::FileExists(Marker()));
+  host.reset();
+  plat::DestroyWindow(form);
+}
+
+TEST_F(HallProgram, AChatOpenedByTheHostAsksForItsDataAndCloseAllLetsItAskAgain) {
+  WriteSkin();
+  bool shook = false;
+  std::vector<std::pair<int32_t, uint64_t>> got;
+  std::unique_ptr<zv::PlatformLinkHost> host;
+  plat::WndHandle form = plat::CreateWindow([&](const plat::WindowMessage& m) {
+    if (host) host->OnMessage(m);
+  });
+  host = std::make_unique<zv::PlatformLinkHost>(zv::kSocialHallLink, form);
+  host->onHandshake = [&](pid_t) { shook = true; };
+  host->onSlot = [&](const uint8_t* slot) {
+    int32_t code;
+    uint64_t zvid;
+    std::memcpy(&code, slot, 4);
+    std::memcpy(&zvid, slot + 8, 8);
+    got.emplace_back(code, zvid);
+  };
+  ASSERT_TRUE(host->Open());
+  zvtest::Child hallProgram;
+  ASSERT_TRUE(hallProgram.Start(install.program() + "socialhall", {"1"}));
+  ASSERT_TRUE(PumpUntil([&] { return shook; }));
+
+  std::vector<std::pair<int32_t, uint64_t>> opened{{hall::SNSMSG_CHAT_WINDOW_STATE, 42}};
+  for (int32_t code : hall::kDataRequests) opened.emplace_back(code, 42);
+  uint8_t slot[hall::kSnsSlotSize] = {};
+  const int32_t code = hall::SNSMSG_OPEN_CHAT;
+  const uint64_t zvid = 42;
+  std::memcpy(slot, &code, 4);
+  std::memcpy(slot + 8, &zvid, 8);
+  std::memcpy(slot + 144, "bob", 3);
+  ASSERT_TRUE(host->Write(slot));
+  EXPECT_TRUE(PumpUntil([&] { return got.size() >= opened.size(); }));
+  EXPECT_EQ(got, opened);
+
+  // Close-all: the window says it closes; the next open asks again.
+  got.clear();
+  ASSERT_TRUE(host->Post(2400));
+  EXPECT_TRUE(PumpUntil([&] { return got.size() >= 1; }));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].first, hall::SNSMSG_CHAT_WINDOW_STATE);
+  got.clear();
+  ASSERT_TRUE(host->Write(slot));
+  EXPECT_TRUE(PumpUntil([&] { return got.size() >= opened.size(); }));
+  EXPECT_EQ(got, opened);
+
+  ASSERT_TRUE(host->Post(zv::kSocialHallLink.msgQuit));
+  EXPECT_EQ(hallProgram.Finish(), 0);
   host.reset();
   plat::DestroyWindow(form);
 }

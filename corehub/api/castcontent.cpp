@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/gbktext.h"
 #include "common/valuetext.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/runtime/dateconv.h"

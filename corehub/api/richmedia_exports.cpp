@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/fixedtext.h"
+#include "common/gbktext.h"
 #include "common/msgnodes.h"
 #include "corehub/api/dbcallbacks.h"
 #include "corehub/runtime/codecs.h"

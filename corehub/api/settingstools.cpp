@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/gbktext.h"
 #include "common/log.h"
 #include "corehub/api/sysenv_exports.h"
 #include "corehub/runtime/coretools.h"

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "common/gbktext.h"
 #include "common/log.h"
 #include "common/valuetext.h"
 #include "corehub/api/castcontent.h"

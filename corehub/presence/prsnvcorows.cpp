@@ -1,6 +1,7 @@
 // The seven presence kinds of the exchange, one row each.
 #include <cstring>
 
+#include "common/gbktext.h"
 #include "common/sharemsg.h"
 #include "corehub/api/link_exports.h"
 #include "corehub/api/msgnode_exports.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/gbktext.h"
 #include "common/log.h"
 #include "common/settings.h"
 #include "corehub/runtime/coreenv.h"

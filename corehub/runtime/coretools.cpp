@@ -203,11 +203,4 @@ void SetSeqCounters(uint32_t msg, uint32_t tempMsg, uint32_t package) {
   g_ui32PackageSeqNo = package;
 }
 
-std::string TrimText(const std::string& text) {
-  size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  return text.substr(b, e - b);
-}
-
 }  // namespace zv

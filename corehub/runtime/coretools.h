@@ -63,7 +63,4 @@ void SetNetLookups(const NetLookups& lookups);
 // Sets the last numbers given, so that the next call continues from them.
 void SetSeqCounters(uint32_t msg, uint32_t tempMsg, uint32_t package);
 
-// Drops blanks and control characters at both ends (bytes up to ' ').
-std::string TrimText(const std::string& text);
-
 }  // namespace zv

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "common/gbktext.h"
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/runtime/dateconv.h"

@@ -1,4 +1,5 @@
 // Items found by their item path, in the bound tree or in the document.
+#include "common/gbktext.h"
 #include "common/log.h"
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/coretools.h"

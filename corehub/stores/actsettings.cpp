@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/fixedtext.h"
+#include "common/gbktext.h"
 #include "common/log.h"
 #include "common/records.h"
 #include "corehub/api/actenv_exports.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/gbktext.h"
 #include "common/log.h"
 #include "common/valuetext.h"
 #include "corehub/runtime/protect.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/calendar.h"
+#include "common/gbktext.h"
 #include "common/log.h"
 #include "common/records.h"
 #include "corehub/api/actenv_exports.h"

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/gbktext.h"
 #include "common/valuetext.h"
 #include "corehub/api/ptres_exports.h"
 #include "corehub/runtime/codecs.h"

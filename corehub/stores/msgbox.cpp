@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "common/gbktext.h"
 #include "common/log.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/runtime/digests.h"

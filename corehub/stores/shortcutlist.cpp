@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/fixedtext.h"
+#include "common/gbktext.h"
 #include "common/log.h"
 #include "common/records.h"
 #include "common/valuetext.h"

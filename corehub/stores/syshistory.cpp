@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "common/gbktext.h"
 #include "common/log.h"
 
 #include "corehub/runtime/codecs.h"

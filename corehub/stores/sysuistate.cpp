@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/gbktext.h"
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/signin/sysenv.h"

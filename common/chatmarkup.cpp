@@ -1,0 +1,132 @@
+#include "common/chatmarkup.h"
+
+#include <string_view>
+
+#include "common/fixedtext.h"
+#include "common/gbktext.h"
+#include "common/valuetext.h"
+
+namespace zv {
+
+const char kChatFontFaces[16][32] = {
+    "仿宋_GB2312", "黑体", "华文细黑", "华文新魏", "华文行楷", "华文中宋", "楷体_GB2312", "隶书",
+    "宋体",        "新宋体", "幼圆",   "Arial",    "Comic Sans MS", "Courier New", "Tahoma", "Times New Roman"};
+
+const char kChatTooLongText[] = "消息内容太长，无法发送";
+const char kChatTooLongTitle[] = "提示";
+
+int32_t ChatFontFaceIndex(int32_t index) { return index >= 0 && index < 16 ? index : 8; }
+
+const char* ChatFontFace(int32_t index) { return kChatFontFaces[ChatFontFaceIndex(index)]; }
+
+namespace {
+
+// Every tag begins with "<", which is never the trail byte of a GBK
+// character, so a byte search finds tags on character boundaries.
+void AppendTagged(std::string& out, const char* name, int64_t value) {
+  out += '<';
+  out += name;
+  out += '>';
+  out += std::to_string(value);
+  out += "</";
+  out += name;
+  out += '>';
+}
+
+}  // namespace
+
+bool BuildChatMarkup(const std::string& inner, const TChatFontSet& font, std::string& envelope) {
+  std::string out;
+  AppendTagged(out, "f", font.nFontIndex);
+  AppendTagged(out, "fsz", font.nFontSize);
+  const int style = (font.bBold ? 256 : 0) + (font.bItalic ? 16 : 0) + (font.bUnderline ? 1 : 0);
+  if (style != 0) AppendTagged(out, "fst", style);
+  AppendTagged(out, "fcl", font.clFont);
+  out += "<body>";
+  out += ReplaceAllText(ReplaceAllText(inner, "&", "&amp;"), "<", "&lt;");
+  out += "</body>";
+  if (out.size() > kChatMarkupMax) return false;
+  envelope = std::move(out);
+  return true;
+}
+
+bool ParseChatAction(std::string& text, int32_t& action) {
+  if (text.compare(0, 3, "<a>") != 0) return false;
+  std::string rest = text.substr(3);
+  action = -1;
+  if (size_t open = rest.find("<shock>"); open != std::string::npos) {
+    rest.erase(0, open + 7);
+    if (size_t close = rest.find("</shock>"); close != std::string::npos) {
+      action = 1;
+      rest.erase(0, close + 8);
+    }
+  }
+  text = std::move(rest);
+  return true;
+}
+
+void ParseChatMarkup(const std::string& text, TZvChatMsgChunk& chunk) {
+  std::string_view rest = text;
+  // Each search starts after the tag found before it.
+  auto field = [&rest](std::string_view name, int32_t& out) {
+    const std::string open = "<" + std::string(name) + ">";
+    size_t at = rest.find(open);
+    if (at == std::string_view::npos) return false;
+    rest.remove_prefix(at + open.size());
+    const std::string close = "</" + std::string(name) + ">";
+    size_t end = rest.find(close);
+    if (end == std::string_view::npos) return false;
+    out = static_cast<int32_t>(LeadingInt(rest.substr(0, end)));
+    rest.remove_prefix(end + close.size());
+    return true;
+  };
+  int32_t style = 0;
+  field("f", chunk.nFontIndex);
+  field("fsz", chunk.nFontSize);
+  field("fst", style);
+  field("fcl", chunk.clFont);
+  const uint16_t bits = static_cast<uint16_t>(style);
+  chunk.bBold = (bits >> 8) & 1;
+  chunk.bItalic = (bits >> 4) & 1;
+  chunk.bUnderline = bits & 1;
+
+  std::string body;
+  if (size_t open = rest.find("<body>"); open != std::string_view::npos) {
+    std::string_view inner = rest.substr(open + 6);
+    if (size_t close = inner.find("</body>"); close != std::string_view::npos)
+      body = ReplaceAllText(ReplaceAllText(inner.substr(0, close), "&lt;", "<"), "&amp;", "&");
+  }
+  PutText(chunk.szText, body);
+}
+
+std::string TakeMarkupElement(std::string& rest, std::string& before) {
+  const size_t lt = rest.find('<');
+  if (lt == std::string::npos) return {};
+  const size_t gt = rest.find('>', lt);
+  if (gt == std::string::npos) return {};
+  std::string close = rest.substr(lt, gt - lt + 1);
+  close.insert(1, "/");
+  const size_t end = rest.find(close, gt + 1);
+  if (end == std::string::npos) return {};
+  const size_t stop = end + close.size();
+  std::string element = rest.substr(lt, stop - lt);
+  before = rest.substr(0, lt);
+  rest.erase(0, stop);
+  return element;
+}
+
+std::string MarkupElementName(const std::string& element) {
+  const size_t lt = element.find('<');
+  if (lt == std::string::npos) return {};
+  const size_t gt = element.find('>', lt);
+  if (gt == std::string::npos) return {};
+  return element.substr(lt + 1, gt - lt - 1);
+}
+
+std::string MarkupElementContent(const std::string& element, const std::string& name) {
+  const size_t tags = 2 * name.size() + 5;
+  if (element.size() < tags) return {};
+  return element.substr(name.size() + 2, element.size() - tags);
+}
+
+}  // namespace zv
