@@ -1,5 +1,8 @@
 #include "common/gbktext.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/gbk.h"
 
 namespace zv {
@@ -38,21 +41,44 @@ size_t GbkFind(std::string_view text, std::string_view needle, size_t from) {
 }
 
 std::string ReplaceAllText(std::string_view text, std::string_view old, std::string_view with) {
-  if (old.empty()) return std::string(text);
-  // One walk over the text: searching again from the start for each
-  // occurrence would be quadratic in long texts full of them.
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    if (text.compare(i, old.size(), old) == 0) {
-      out.append(with);
-      i += old.size();
-      continue;
+  // A text without old's first byte holds no occurrence: one copy.
+  if (old.empty() || std::memchr(text.data(), old[0], text.size()) == nullptr) return std::string(text);
+  // One walk that writes as it goes into a result grown by doubling:
+  // searching again from the start for each occurrence would be quadratic
+  // in long texts full of them, and an append per character is slow.
+  const char* p = text.data();
+  const size_t n = text.size(), m = old.size(), k = with.size();
+  const char first = old[0];
+  std::string out(k > m ? 2 * n + k : n + 2, '\0');
+  char* w = out.data();
+  char* end = w + out.size();
+  for (size_t i = 0; i < n;) {
+    if (static_cast<size_t>(end - w) < k + 2) {
+      const size_t at = w - out.data();
+      out.resize(std::max(out.size() * 2, at + k + 2));
+      w = out.data() + at;
+      end = out.data() + out.size();
     }
-    size_t n = plat::IsGbkLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
-    out.append(text.substr(i, n));
-    i += n;
+    const char c = p[i];
+    if (c == first && n - i >= m) {
+      size_t j = 1;
+      while (j < m && p[i + j] == old[j]) ++j;
+      if (j == m) {
+        for (size_t q = 0; q < k; ++q) w[q] = with[q];
+        w += k;
+        i += m;
+        continue;
+      }
+    }
+    *w++ = c;
+    if (plat::IsGbkLead(static_cast<unsigned char>(c)) && i + 1 < n) {
+      *w++ = p[i + 1];
+      i += 2;
+    } else {
+      ++i;
+    }
   }
+  out.resize(w - out.data());
   return out;
 }
 
