@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/windows.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
 #include "socialhall/chatseam.h"
@@ -83,6 +84,6 @@ class TVekorMsgViewContainer;
 TVekorMsgViewContainer* EntryHolding(const void* form);
 
 // Stay-on-top on and at once off, which raises a form within its band.
-void RaiseByTopmost(ui::Form* form);
+void RaiseByTopmost(plat::WndHandle form);
 
 }  // namespace hall

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/paint/imagelist.h"
+#include "platform/gui/windows.h"
 #include "platform/ui/control.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/form.h"
@@ -142,7 +144,7 @@ class TFormCSkinIMPChat : public ui::Form, public IChatWindow {
   ui::Edit *EditFontName, *EditFontSize;
   ui::Image *ImageTab[6], *Image7x185Separator;
   ui::Timer TimerShock, TimerShowRESelection, TimerShockUnlock;
-  plat::ImageList ImageList16x16Status;
+  plat::ImageList ImageList16x16Status{16, 16};
 
   // State.
   std::vector<plat::Rect> m_shape;
@@ -158,7 +160,16 @@ class TFormCSkinIMPChat : public ui::Form, public IChatWindow {
   int32_t m_nCurrentTab = 5, m_nPreviousTab = -1;
   int32_t m_nShakeStep = 0;
   std::unique_ptr<TVekorRichEditor20> m_pInputView, m_pMessageView, m_pHistoryView;
-  bool m_bFontBarVisible() const { return PanelToolBarMiddleAddition->Visible(); }
+  bool FontBarVisible() const { return PanelToolBarMiddleAddition->Visible(); }
+  bool Maximised() const { return m_bMaximised; }
+
+  // Where the handlers of the input, the font bar, the shake, the tabs and
+  // the views' notifications attach (they are not this form's).
+  std::function<void()> OnFaceButton, OnShakeButton, OnHistoryButton, OnFaceSelected;
+  std::function<void(ui::Image*)> OnFontStyleButton, OnFontBoxOpened;
+  std::function<void(int)> OnTabReleased;
+  std::function<void(int id, ui::Message&)> OnViewNotify;
+  std::function<void(intptr_t list)> OnDropdownSelected;
 
  private:
   void BuildControls();
@@ -186,7 +197,18 @@ class TFormCSkinIMPChat : public ui::Form, public IChatWindow {
   ChatWindowModel m_model;
   int m_nShapeChanges = 0;
   bool m_bMaximised = false;
+  bool m_bBuilt = false;
+  bool m_bHistoryBarShown = true;  // the history view's own scroll bar
+  std::string m_strHistoryPage, m_strHistoryPageCount;
 };
+
+// Seams: 1 the font-name list is not usable, 2 it cannot be made; 3 and 4
+// the same for the font-size list.
+void FailFontMenus(int mode);
+// The splash's wait (the GUI thread waits 800 ms on the platform clock).
+void SetSplashWait(void (*wait)(uint32_t ms));
+// The chat forms alive now (the maker frees what is left at its end).
+void TrackChatForm(ui::Form* form, bool alive);
 
 // The maker of the three forms of a conversation, the one the program
 // hands the hall. It frees at its end whatever forms are still alive.
