@@ -99,6 +99,8 @@ TFormCSkinIMPChat::TFormCSkinIMPChat() {
   Constraints.MinHeight = 460;
   plat::SetMinTrackSize(ui::Form::Handle(), {370, 460});
   SetBounds(500, 300, 690, 560);
+  SetAlphaBlendValue(235);
+  ui::Form::SetAlphaBlend(true);
   ImageList16x16Status = StatusIcons();
   BuildControls();
   Construct();
