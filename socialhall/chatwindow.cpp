@@ -176,7 +176,8 @@ void TFormCSkinIMPChat::BuildControls() {
   const int tabX[6] = {29, 88, 117, 146, 58, 0};
   const char* const tabHint[6] = {"迷你页", "闪速消息历史记录", "他的晒晒消息", "他玩过看过", "聊天历史记录", "我型我秀"};
   for (int i = 0; i < 6; ++i) {
-    ImageTab[i] = ButtonImage(PanelTabBar, tabX[i], 0, 28, 25, tabHint[i]);
+    // 23 x 22, the button size that shows a 20-pixel icon.
+    ImageTab[i] = ButtonImage(PanelTabBar, tabX[i], 3, 23, 22, tabHint[i]);
     if (i >= 1 && i <= 3) ImageTab[i]->Hide();
   }
 
