@@ -115,9 +115,11 @@ TEST_F(ChatOnX, TwoWindowsLookAlikeAndADraggedOneClosesForTheHost) {
     std::atomic<bool> done{false};
     std::thread person([&] {
       const int x = at.left + 250, y = at.top + 100;
+      // The move loop ends when the pointer rests 50 ms: the drag keeps moving.
       RunProgram(xdotool, {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.2", "mousedown", "1",
-                           "sleep", "0.2", "mousemove", std::to_string(x + 30), std::to_string(y + 20), "sleep", "0.2",
-                           "mousemove", std::to_string(x + 60), std::to_string(y + 40), "sleep", "0.2", "mouseup", "1"});
+                           "sleep", "0.02", "mousemove", std::to_string(x + 30), std::to_string(y + 20), "sleep",
+                           "0.02", "mousemove", std::to_string(x + 60), std::to_string(y + 40), "sleep", "0.02",
+                           "mouseup", "1"});
       Pause(1000);
       const int cx = at.left + 60 + 520, cy = at.top + 40 + 41;
       RunProgram(xdotool, {"mousemove", std::to_string(cx), std::to_string(cy), "sleep", "0.3", "click", "1"});
