@@ -13,7 +13,6 @@ TMsgViewList* g_pMsgViewList = nullptr;
 
 namespace {
 
-StandInChatMaker g_standIns;
 IChatFormMaker* g_maker = nullptr;
 bool g_failEntry = false;
 
@@ -37,7 +36,10 @@ TVekorMsgViewContainer::~TVekorMsgViewContainer() {
 }
 
 void SetChatFormMaker(IChatFormMaker* maker) { g_maker = maker; }
-IChatFormMaker& ChatFormMaker() { return g_maker ? *g_maker : g_standIns; }
+IChatFormMaker& ChatFormMaker() {
+  static StandInChatMaker* standIns = new StandInChatMaker;  // never destroyed: windows may close at exit
+  return g_maker ? *g_maker : *standIns;
+}
 void FailMsgViewEntry(bool fail) { g_failEntry = fail; }
 
 IChatWindow* TFormVozUduzerHall::NewIMPChat(uint16_t srvCls, int32_t zvidLow, int32_t zvidHigh,

@@ -80,56 +80,6 @@ int StandInForm::CountOf(const std::string& prefix) const {
   return n;
 }
 
-#define ZV_STANDIN_FORM(Class)                                                       \
-  void Class::Show() {                                                               \
-    visible = true;                                                                  \
-    Note("Show");                                                                    \
-  }                                                                                  \
-  void Class::Hide() {                                                               \
-    visible = false;                                                                 \
-    Note("Hide");                                                                    \
-  }                                                                                  \
-  void Class::MoveTo(int left, int top) {                                            \
-    bounds = bounds.Offset(left - bounds.left, top - bounds.top);                    \
-    Note("MoveTo " + std::to_string(left) + "," + std::to_string(top));              \
-  }                                                                                  \
-  void Class::Restore() {                                                            \
-    minimised = false;                                                               \
-    Note("Restore");                                                                 \
-  }                                                                                  \
-  void Class::AddToolWindowStyle() {                                                 \
-    toolWindow = true;                                                               \
-    Note("AddToolWindowStyle");                                                      \
-  }                                                                                  \
-  void Class::MakeTopLevel() {                                                       \
-    topLevel = true;                                                                 \
-    Note("MakeTopLevel");                                                            \
-  }                                                                                  \
-  void Class::Free() {                                                               \
-    visible = false;                                                                 \
-    freed = true;                                                                    \
-    Note("Free");                                                                    \
-  }
-
-ZV_STANDIN_FORM(StandInShadow)
-ZV_STANDIN_FORM(StandInBackground)
-ZV_STANDIN_FORM(StandInChatWindow)
-#undef ZV_STANDIN_FORM
-
-void StandInShadow::Close() {
-  Note("Close");
-  closed = true;
-  Free();
-}
-
-void StandInBackground::Close() {
-  Note("Close");
-  closed = true;
-  Free();
-}
-
-void StandInBackground::Repaint() { Note("Repaint"); }
-
 void StandInChatWindow::Close() {
   Note("Close");
   visible = false;
@@ -157,6 +107,13 @@ void StandInChatWindow::SetPeer(uint16_t srvCls, const std::string& headPath, co
   m_model.peerZVID = zvid;
   m_model.peerNickname = nickname;
   m_model.peerHeadPath = headPath;
+  const std::string accepted = AcceptedHeadPath(headPath);
+  plat::Bitmap head(60, 60);
+  if (!accepted.empty() && head.LoadFile(accepted) && head.Width() > 0) {  // a failure is borne
+    m_model.peerHead = head;
+    m_model.peerHeadGrey = head;
+    hall::GreyInPlace(m_model.peerHeadGrey);
+  }
   m_model.peerStatus = status;
   m_model.peerDigest = digest;
   nameLabel = nickname;
@@ -285,9 +242,11 @@ void StandInChatWindow::PaintLinkShow(uint16_t srvCls, uint64_t zvid) {
 
 // ---------------------------------------------------------------------------
 
+plat::WndHandle StandInChatMaker::Next() { return plat::WndHandle(plat::OwnWindowSlot() << 20 | m_next--); }
+
 IChatWindow* StandInChatMaker::MakeChatWindow() {
   if (failAt == 1) return nullptr;
-  windows.push_back(std::make_unique<StandInChatWindow>(m_next++, failAt != 2));
+  windows.push_back(std::make_unique<StandInChatWindow>(Next(), failAt != 2));
   StandInChatWindow* w = windows.back().get();
   if (FormVozUduzerHall) {  // the peer heads start as the brand mark
     w->Model().peerHead = FormVozUduzerHall->ImageBrandMarkRaw->Picture;
@@ -299,13 +258,13 @@ IChatWindow* StandInChatMaker::MakeChatWindow() {
 
 IChatShadowForm* StandInChatMaker::MakeShadow() {
   if (failAt == 3) return nullptr;
-  shadows.push_back(std::make_unique<StandInShadow>(m_next++));
+  shadows.push_back(std::make_unique<StandInShadow>(Next()));
   return shadows.back().get();
 }
 
 IChatBackgroundForm* StandInChatMaker::MakeBackground() {
   if (failAt == 4) return nullptr;
-  backgrounds.push_back(std::make_unique<StandInBackground>(m_next++));
+  backgrounds.push_back(std::make_unique<StandInBackground>(Next()));
   return backgrounds.back().get();
 }
 

@@ -197,50 +197,51 @@ class StandInForm {
   void Note(const std::string& call) { calls.push_back(call); }
 };
 
-class StandInShadow : public IChatShadowForm, public StandInForm {
+// The form calls every stand-in answers alike; a companion is freed when it
+// closes.
+template <typename Base>
+class StandInFormOf : public Base, public StandInForm {
  public:
-  explicit StandInShadow(plat::WndHandle handle) : m_handle(handle) {}
+  explicit StandInFormOf(plat::WndHandle handle) : m_handle(handle) {}
   plat::WndHandle Handle() const override { return m_handle; }
   bool Visible() const override { return visible; }
-  void Show() override;
-  void Hide() override;
+  void Show() override { visible = true, Note("Show"); }
+  void Hide() override { visible = false, Note("Hide"); }
   plat::Rect Bounds() const override { return bounds; }
-  void MoveTo(int left, int top) override;
+  void MoveTo(int left, int top) override {
+    bounds = bounds.Offset(left - bounds.left, top - bounds.top);
+    Note("MoveTo " + std::to_string(left) + "," + std::to_string(top));
+  }
   bool Minimised() const override { return minimised; }
-  void Restore() override;
-  void AddToolWindowStyle() override;
-  void MakeTopLevel() override;
-  void Close() override;
-  void Free() override;
+  void Restore() override { minimised = false, Note("Restore"); }
+  void AddToolWindowStyle() override { toolWindow = true, Note("AddToolWindowStyle"); }
+  void MakeTopLevel() override { topLevel = true, Note("MakeTopLevel"); }
+  void Close() override {
+    Note("Close");
+    closed = true;
+    Free();
+  }
+  void Free() override {
+    visible = false;
+    freed = true;
+    Note("Free");
+  }
 
  private:
   plat::WndHandle m_handle;
 };
 
-class StandInBackground : public IChatBackgroundForm, public StandInForm {
- public:
-  explicit StandInBackground(plat::WndHandle handle) : m_handle(handle) {}
-  plat::WndHandle Handle() const override { return m_handle; }
-  bool Visible() const override { return visible; }
-  void Show() override;
-  void Hide() override;
-  plat::Rect Bounds() const override { return bounds; }
-  void MoveTo(int left, int top) override;
-  bool Minimised() const override { return minimised; }
-  void Restore() override;
-  void AddToolWindowStyle() override;
-  void MakeTopLevel() override;
-  void Close() override;
-  void Free() override;
-  void Repaint() override;
+using StandInShadow = StandInFormOf<IChatShadowForm>;
 
- private:
-  plat::WndHandle m_handle;
+class StandInBackground : public StandInFormOf<IChatBackgroundForm> {
+ public:
+  using StandInFormOf::StandInFormOf;
+  void Repaint() override { Note("Repaint"); }
 };
 
-class StandInChatWindow : public IChatWindow, public StandInForm {
+class StandInChatWindow : public StandInFormOf<IChatWindow> {
  public:
-  explicit StandInChatWindow(plat::WndHandle handle, bool valid = true) : m_handle(handle), m_valid(valid) {}
+  explicit StandInChatWindow(plat::WndHandle handle, bool valid = true) : StandInFormOf(handle), m_valid(valid) {}
 
   // The view as lines of text (a row is its header line and its text
   // lines), the tail gap's blank lines last.
@@ -262,20 +263,9 @@ class StandInChatWindow : public IChatWindow, public StandInForm {
 
   ChatWindowModel& Model() override { return m_model; }
   bool Valid() const override { return m_valid; }
-  plat::WndHandle Handle() const override { return m_handle; }
-  bool Visible() const override { return visible; }
-  void Show() override;
-  void Hide() override;
-  plat::Rect Bounds() const override { return bounds; }
-  void MoveTo(int left, int top) override;
-  bool Minimised() const override { return minimised; }
-  void Restore() override;
-  void AddToolWindowStyle() override;
-  void MakeTopLevel() override;
   // The window's closing: 200000 with 0 for the peer; only when that went
   // out are the companions closed and the entry cleared (else hidden).
   void Close() override;
-  void Free() override;
 
   void SetCaption(const std::string& text) override;
   void SetCompanions(IChatShadowForm* shadow, IChatBackgroundForm* background) override;
@@ -320,7 +310,6 @@ class StandInChatWindow : public IChatWindow, public StandInForm {
 
  private:
   std::vector<int> m_messageStarts;  // first line of each message
-  plat::WndHandle m_handle;
   bool m_valid;
   ChatWindowModel m_model;
   IChatShadowForm* m_shadow = nullptr;
@@ -344,7 +333,9 @@ class StandInChatMaker : public IChatFormMaker {
   StandInChatWindow* Of(IChatWindow* window) const;
 
  private:
-  plat::WndHandle m_next = 0x5C000001;
+  // Handles of this process that no real window takes (those count up).
+  plat::WndHandle Next();
+  uint32_t m_next = 0xFFFFF;
 };
 
 }  // namespace hall

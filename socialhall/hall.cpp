@@ -244,8 +244,10 @@ void TFormVozUduzerHall::LoadMyHead(const std::string& path) {
 void TFormVozUduzerHall::FormDestroy() {
   if (m_destroyed) return;
   m_destroyed = true;
-  delete g_pMsgViewList;  // closes the windows still open
-  g_pMsgViewList = nullptr;
+  if (m_queueMade) {  // only the one running instance made the registry
+    delete g_pMsgViewList;  // closes the windows still open
+    g_pMsgViewList = nullptr;
+  }
   TimerCheckMinimizedIMPChat.SetEnabled(false);
   if (m_queueMade) {
     ISkinEngine_UninitialMain();

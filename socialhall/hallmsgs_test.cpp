@@ -469,6 +469,28 @@ TEST_F(HallMsgs, MessagesForAWindowThatIsNotOpenAreDropped) {
   EXPECT_EQ(SentCodes(), OpenedCodes());
 }
 
+TEST_F(HallMsgs, SlotsFullOfOnesAreReadWithinTheirFields) {
+  // Every text unterminated, every number -1: nothing is read past a field,
+  // no page or index outside its range is used.
+  Host(HostSlot(SNSMSG_OPEN_CHAT, 0xFFFF, ~0ULL));
+  StandInChatWindow* w = Window(0xFFFF, ~0ULL);
+  ASSERT_NE(w, nullptr);
+  for (size_t i = 0; i < kSnsCodeCount; ++i) {
+    HostSlot slot(kSnsCodes[i].code, 0xFFFF, ~0ULL);
+    std::memset(slot.bytes + 4, 0xFF, kSnsSlotSize - 4);
+    Host(slot);
+  }
+  EXPECT_EQ(Registered(), 1);
+  EXPECT_EQ(w->Model().peerNickname, std::string(16, '\xFF'));
+  EXPECT_EQ(w->Model().peerDigest.size(), 33u);
+  EXPECT_EQ(hallForm->m_MyFont[0], 8);
+  EXPECT_EQ(hallForm->m_nSkinIndex, 16);
+  EXPECT_EQ(std::strlen(hallForm->m_szMyChatName), 12u);
+  for (const auto& p : hallForm->m_MyMiniPages) EXPECT_EQ(p->Count(), 0);
+  EXPECT_EQ(hallForm->m_RichMediaNames->Count(), 1);
+  EXPECT_EQ(hallForm->m_RichMediaNames->Strings(0).size(), 32u);
+}
+
 TEST_F(HallMsgs, RichMediaNamesAreKeyedByIdOrByTheFirst32OfTheMD5) {
   auto file = [](int32_t id, const std::string& md5, const std::string& path) {
     SnsRichMediaFile f{};
