@@ -394,6 +394,35 @@ TEST_F(ChatWindow, ActivationStacksBackgroundShadowAndChatInThatOrder) {
   }
 }
 
+TEST_F(ChatWindow, ACompanionThatClosesLeavesTheWindowWorking) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(Open(8, "carol"), nullptr);  // now above w
+  // The shadow brought forward takes its window along, the window on top.
+  plat::SetActiveWindow(ShadowOf(w)->Handle());
+  Drain();
+  const std::vector<plat::WndHandle> z = plat::ZOrder();
+  const auto chat = std::find(z.begin(), z.end(), w->Handle());
+  ASSERT_NE(chat, z.end());
+  EXPECT_EQ(*(chat + 1), ShadowOf(w)->Handle());
+  EXPECT_LT(chat - z.begin(), std::find(z.begin(), z.end(), FindIMPChat(1, 8)->Handle()) - z.begin());
+  EXPECT_LT(chat - z.begin(), std::find(z.begin(), z.end(), BackgroundOf(w)->Handle()) - z.begin());
+
+  const plat::WndHandle back = BackgroundOf(w)->Handle();
+  BackgroundOf(w)->Close();
+  Drain();
+  EXPECT_FALSE(plat::IsGuiWindow(back));
+  EXPECT_EQ(w->Background(), nullptr);
+  EXPECT_EQ(g_pMsgViewList->Objects(0)->m_frmIMPChatBkgd, nullptr);
+  Drag(w, {250, 100}, 30, 30);
+  Click(w, InForm(w->ImageButtonMaximized, 10, 9));
+  Click(w, InForm(w->ImageButtonMaximized, 10, 9));
+  EXPECT_EQ(ShadowOf(w)->Left(), w->Left() + 16);
+  Clear();
+  Click(w, InForm(w->ImageButtonClose, 20, 9));
+  EXPECT_EQ(SentOf(SNSMSG_CHAT_WINDOW_STATE).size(), 1u);
+}
+
 TEST_F(ChatWindow, TitleDragMovesAllThreeAndSizingStopsAtTheMinimum) {
   TFormCSkinIMPChat* w = Open(7);
   ASSERT_NE(w, nullptr);
