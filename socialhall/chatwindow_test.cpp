@@ -232,6 +232,7 @@ TEST_F(ChatWindow, AHeadPictureOutsideTheHeadFoldersIsNotOpened) {
 }
 
 TEST_F(ChatWindow, SetPeerNarrowsTheWindowAndPutsTheNumberBesideTheName) {
+  hallForm->m_MyFont[0] = 99;  // a font the table does not hold: 宋体 everywhere
   TFormCSkinIMPChat* w = Open(4294967301ull, "鲍勃");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->Width(), 550);
@@ -246,6 +247,13 @@ TEST_F(ChatWindow, SetPeerNarrowsTheWindowAndPutsTheNumberBesideTheName) {
     EXPECT_FALSE(hidden->Visible());
   EXPECT_EQ(w->Model().peerMiniSpace.apptype, 1001);
   EXPECT_EQ(w->EditFontName->Text(), "宋体");
+  EXPECT_EQ(hallForm->m_MyFont[0], 8);
+  plat::CharRange all{0, -1};
+  plat::SendMessage(w->m_pInputView->m_hWnd, plat::EM_EXSETSEL, 0, reinterpret_cast<intptr_t>(&all));
+  plat::CharFormat2 cf;
+  plat::SendMessage(w->m_pInputView->m_hWnd, plat::EM_GETCHARFORMAT, plat::SCF_SELECTION,
+                    reinterpret_cast<intptr_t>(&cf));
+  EXPECT_STREQ(cf.szFaceName, "宋体");
   EXPECT_TRUE(ShadowOf(w)->m_bPictureShown);
   EXPECT_EQ(ShadowOf(w)->m_nConstantAlpha, 255);
   EXPECT_EQ(w->AlphaBlendValue(), 235);
@@ -741,6 +749,34 @@ TEST_F(ChatWindow, ThePaintTablesPlaceEachControlOnTheWindowsSkin) {
   EXPECT_FALSE(RestsPressed(*w, *mini));
   Click(w, InForm(w->ImageButtonFont, 10, 10));
   EXPECT_FALSE(w->FontBarVisible());
+}
+
+TEST_F(ChatWindow, TheRightPanelsBackgroundsLineUpWithTheWindowsSkin) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  // A frame's top part in the show page: the chat panel's skin, not the
+  // page's own colour; its bottom strip a list frame's rows 20 to 30.
+  auto* top = new ui::PaintBox(w->FrameIMPSnsShow);
+  top->SetBounds(0, 0, 145, 60);
+  top->OnPaint = [&](ui::Control&) { PaintShowBackground(*w, 0, top, w->FrameIMPSnsShow->Left(), 60); };
+  auto* miniBottom = new ui::PaintBox(w->FrameIMPSnsShow);
+  miniBottom->SetBounds(0, 300, 145, 34);
+  miniBottom->OnPaint = [&](ui::Control&) { PaintMiniPageBackground(*w, 2, miniBottom, 7, 0); };
+  auto* strip = new ui::PaintBox(w->FrameIMPSnsShow);
+  strip->SetBounds(0, 360, 145, 22);
+  strip->OnPaint = [&](ui::Control&) { PaintListBottomStrip(*w, strip, *miniBottom, 7, 0); };
+  w->Invalidate();
+  Drain();
+  const plat::Point t = InForm(top, 70, 30), m = InForm(miniBottom, 70, 0), st = InForm(strip, 70, 0);
+  EXPECT_NE(At(w, t.x, t.y), 16116190u);
+  // The strip's rows come from the bottom part's rows 20 on.
+  const uint32_t row20 = At(w, m.x, m.y + 20), stripTop = At(w, st.x, st.y);
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int s = 0; s < 24; s += 8)
+      if (std::abs(int((a >> s) & 255) - int((b >> s) & 255)) > 12) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(row20, stripTop)) << std::hex << row20 << " " << stripTop;
 }
 
 }  // namespace
