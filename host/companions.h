@@ -48,6 +48,8 @@ class Companions {
   bool Write(const std::string& program, const void* slot);
   // A message to a linked program.
   bool Post(const std::string& program, uint32_t message);
+  // The process of a program started or pinned here while it runs, else null.
+  plat::Process* ProcessOf(const std::string& program);
 
  private:
   struct Companion;

@@ -29,6 +29,7 @@
 #include "platform/files.h"
 #include "host/clipdockcmd.h"
 #include "host/companions.h"
+#include "host/deskcmd.h"
 #include "host/driver.h"
 #include "host/httptaskscmd.h"
 #include "host/output.h"
@@ -92,6 +93,7 @@ void Usage() {
                "                          presence open|save|show, note, minispace, userdoc, minipage,\n"
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"
                "                          companions | companion NAME slot CODE HEX | companion NAME quit\n"
+               "                          desk PROGRAM shot | click X Y | type TEXT (UTF-8) | key NAME\n"
                "                          download KEY URL DEST (to httptasks) | httpclear\n"
                "                          request SERVICENO KEY [PARAM] (a service request to httptasks)\n"
                "                          alienstate set A B | alienstate get | alienstate clear (sentinel)\n"
@@ -339,6 +341,7 @@ int main(int argc, char** argv) {
           std::printf("zvhost: %llu passes so far\n", static_cast<unsigned long long>(passes.total));
           std::fflush(stdout);
         } else if (companions && companions->Command(line)) {
+        } else if (companions && zvhost::DeskCommand(*companions, line)) {
         } else if (companions && zvhost::HttpTasksCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
         } else if (companions && zvhost::SentinelCommand(*companions, line)) {
         } else if (zvhost::ClipDockCommand(line)) {
