@@ -45,6 +45,13 @@ bool DeskCommand(Companions& companions, const std::string& line) {
     Say(kUsage);
     return true;
   }
+  // Under X the companions' windows are the X server's: no picture and no
+  // input socket of theirs would answer.
+  const char* display = std::getenv("ZV_DISPLAY");
+  if (display && std::string(display) == "x11") {
+    Say("desk " + program + ": the companions show on the X display (--display=x11); desk drives headless desktops");
+    return true;
+  }
   plat::Process* process = companions.ProcessOf(program);
   if (!process) {
     Say("desk " + program + ": " + program + " does not run here");

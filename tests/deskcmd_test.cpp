@@ -104,5 +104,14 @@ TEST_F(DeskCommands, InputReachesTheCompanionsControlsAndBadCommandsAreTold) {
   EXPECT_NE(h.child.Output().find("zvhost: socialhall ended with 0"), std::string::npos) << h.child.Output();
 }
 
+TEST_F(DeskCommands, UnderX11TheyAreRefused) {
+  Host h(kAlice);
+  h.program = MakeInstall("x11", 0);  // no companion: no X connection is made
+  h.args = {"--display=x11"};
+  Launch(h);
+  Run(h, "desk socialhall shot", "zvhost: desk socialhall: the companions show on the X display (--display=x11)");
+  Quit(h);
+}
+
 }  // namespace
 }  // namespace zvtest
