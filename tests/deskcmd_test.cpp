@@ -104,13 +104,20 @@ TEST_F(DeskCommands, InputReachesTheCompanionsControlsAndBadCommandsAreTold) {
   EXPECT_NE(h.child.Output().find("zvhost: socialhall ended with 0"), std::string::npos) << h.child.Output();
 }
 
-TEST_F(DeskCommands, UnderX11TheyAreRefused) {
+TEST_F(DeskCommands, UnderX11TheCompanionsGoToTheXDisplayAndDeskIsRefused) {
   Host h(kAlice);
-  h.program = MakeInstall("x11", 0);  // no companion: no X connection is made
+  h.program = MakeDeskInstall("x11", "zvdeskpeer");
   h.args = {"--display=x11"};
+  std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  ::unsetenv("DISPLAY");
   Launch(h);
+  if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
   Run(h, "desk socialhall shot", "zvhost: desk socialhall: the companions show on the X display (--display=x11)");
+  // The peer took ZV_DISPLAY=x11 from the host: with no X display to open
+  // it ends at its first window, before it is ready.
   Quit(h);
+  EXPECT_NE(h.child.Output().find("zvhost: socialhall ended with 1"), std::string::npos) << h.child.Output();
+  EXPECT_EQ(h.child.Output().find("peer: ready"), std::string::npos) << h.child.Output();
 }
 
 }  // namespace
