@@ -1,12 +1,8 @@
 #include "platform/gui/inputsocket.h"
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,26 +13,12 @@
 #include "platform/gbk.h"
 #include "platform/gui/headless.h"
 #include "platform/kernel/kobj.h"
+#include "platform/kernel/userdgram.h"
 
 namespace plat::gui {
 namespace {
 
 constexpr uint32_t kVkControl = 0x11;
-
-bool Address(const std::string& path, sockaddr_un& a, socklen_t& len) {
-  if (path.empty() || path.size() >= sizeof(a.sun_path)) return false;
-  std::memset(&a, 0, sizeof a);
-  a.sun_family = AF_UNIX;
-  std::memcpy(a.sun_path, path.c_str(), path.size());
-  len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-  return true;
-}
-
-int64_t SteadyMs() {
-  timespec t;
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 struct Receiver {
   std::once_flag once;
@@ -45,8 +27,7 @@ struct Receiver {
   std::string path;
   std::mutex delivering;  // held around each delivery; the end waits for it
   bool ended = false;
-  std::atomic<uint32_t> dropped{0};
-  std::atomic<int64_t> lastLogMs{-1000000};
+  DropLog dropped{"desktop input"};
 };
 
 // Never destroyed: the receiver runs until the process ends.
@@ -55,15 +36,7 @@ Receiver& R() {
   return *r;
 }
 
-// Refusals are told at most once a second, with the count so far.
-void Refused(const char* why, pid_t pid) {
-  Receiver& r = R();
-  uint32_t n = r.dropped.fetch_add(1) + 1;
-  int64_t now = SteadyMs(), last = r.lastLogMs.load();
-  if (now - last >= 1000 && r.lastLogMs.compare_exchange_strong(last, now))
-    KernelLog("desktop input: dropped a datagram " + std::string(why) + " (pid " + std::to_string(pid) + "), " +
-              std::to_string(n) + " so far");
-}
+void Refused(const char* why, pid_t pid) { R().dropped.Drop(why, pid); }
 
 // A character as the window layer takes it: printable ASCII, or a GBK
 // double-byte character as lead x 256 + trail.
@@ -104,30 +77,14 @@ void Deliver(const DeskEvent& e, pid_t from) {
 void Receive(int fd) {
   for (;;) {
     DeskEvent e{};
-    iovec io{&e, sizeof e};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
-    msghdr m{};
-    m.msg_iov = &io;
-    m.msg_iovlen = 1;
-    m.msg_control = control;
-    m.msg_controllen = sizeof control;
-    ssize_t n = ::recvmsg(fd, &m, MSG_TRUNC);
-    if (n < 0) {
+    ReceivedDatagram got = ReceiveDatagram(fd, &e, sizeof e);
+    if (got.size < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    const ucred* cred = nullptr;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
-      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) cred = reinterpret_cast<ucred*>(CMSG_DATA(c));
-    if (!DeskSenderAllowed(cred)) {
-      Refused("of another user", cred ? cred->pid : 0);
-      continue;
-    }
-    if (n != static_cast<ssize_t>(sizeof e)) {
-      Refused("of a wrong size", cred->pid);
-      continue;
-    }
-    Deliver(e, cred->pid);
+    if (!got.SameUser()) Refused("of another user", got.pid);
+    else if (got.size != static_cast<ssize_t>(sizeof e)) Refused("of a wrong size", got.pid);
+    else Deliver(e, got.pid);
   }
 }
 
@@ -147,7 +104,7 @@ void Open(Receiver& r) {
   r.path = DeskSocketPath(r.owner);
   sockaddr_un a;
   socklen_t len;
-  if (!Address(r.path, a, len)) return;
+  if (!SocketFileAddress(r.path, a, len)) return;
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   int on = 1;
@@ -179,8 +136,6 @@ bool OpenDeskSocket() {
   std::call_once(r.once, [&r] { Open(r); });
   return r.open;
 }
-
-bool DeskSenderAllowed(const ucred* cred) { return cred && cred->uid == ::geteuid(); }
 
 std::vector<DeskEvent> DeskClickEvents(Point screen) {
   std::vector<DeskEvent> out;
@@ -234,7 +189,7 @@ bool DeskKeyEvents(const std::string& name, std::vector<DeskEvent>& out, std::st
 bool SendDeskEvents(const std::string& socketPath, const std::vector<DeskEvent>& events, std::string* why) {
   sockaddr_un a;
   socklen_t len;
-  if (!Address(socketPath, a, len)) {
+  if (!SocketFileAddress(socketPath, a, len)) {
     if (why) *why = "no kernel-object namespace";
     return false;
   }

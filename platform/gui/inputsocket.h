@@ -16,8 +16,6 @@
 #include "platform/geometry.h"
 #include "platform/paint/guiapi.h"
 
-struct ucred;
-
 namespace plat::gui {
 
 // One event as it travels: one datagram each.
@@ -34,9 +32,6 @@ ZVGUI_API std::string DeskSocketPath(pid_t pid);
 // Binds this process's socket and starts its receiver, once; false when
 // there is no namespace or the socket cannot be bound.
 ZVGUI_API bool OpenDeskSocket();
-// Whether a datagram with these kernel credentials (null: none came) may
-// drive the desktop: only this user's.
-ZVGUI_API bool DeskSenderAllowed(const ucred* cred);
 
 // The events of a left click at a screen point: move there, press, release.
 ZVGUI_API std::vector<DeskEvent> DeskClickEvents(Point screen);

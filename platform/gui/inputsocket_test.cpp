@@ -12,6 +12,7 @@
 
 #include "platform/gbk.h"
 #include "platform/kernel/kobj.h"
+#include "platform/kernel/userdgram.h"
 #include "tests/support/child.h"
 #include "tests/support/testing.h"
 
@@ -144,11 +145,17 @@ TEST_F(DeskSocket, WhatCannotBeSentIsRefusedAndBadDatagramsAreDropped) {
 }
 
 TEST_F(DeskSocket, ADatagramOfAnotherUserIsRefused) {
-  ucred mine{::getpid(), ::geteuid(), ::getegid()};
-  ucred other{::getpid(), ::geteuid() + 1, ::getegid()};
-  EXPECT_TRUE(DeskSenderAllowed(&mine));
-  EXPECT_FALSE(DeskSenderAllowed(&other));
-  EXPECT_FALSE(DeskSenderAllowed(nullptr));  // no credentials came
+  struct Case {
+    bool credentials;
+    uid_t uid;
+    bool taken;
+  } senders[] = {{true, ::geteuid(), true}, {true, ::geteuid() + 1, false}, {false, ::geteuid(), false}};
+  for (const Case& c : senders) {
+    plat::ReceivedDatagram got;
+    got.credentials = c.credentials;
+    got.uid = c.uid;
+    EXPECT_EQ(got.SameUser(), c.taken) << c.credentials << " " << c.uid;
+  }
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop a child to nobody";
   std::string folder = plat::KobjFolder();
   // Opened for the test only, so that the datagrams reach the receiver.
