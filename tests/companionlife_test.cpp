@@ -130,11 +130,12 @@ TEST_F(CompanionLifeTest, ACompanionKilledIsStartedAgainAtItsNextKeepAliveWhileT
     ASSERT_FALSE(h.child.WaitFor(found, kWaitMs).empty()) << h.child.Output();
     pid_t again = pid_t(NumberAfter(h.child, found));
     ASSERT_GT(again, 0);
-    // At the next keep-alive: the hall's keep-alives run on timers of the
-    // same period, so at most one of them (and one late) came between.
+    // At its next keep-alive: the hall's run on a timer of the same period,
+    // so one of them came between, with one posted before the end was seen
+    // and one the hall told late.
     size_t foundAt = h.child.Output().find(found, killedAt);
     ASSERT_NE(foundAt, std::string::npos);
-    EXPECT_LE(CountIn(h.child.Output().substr(killedAt, foundAt - killedAt), "socialhall: keep-alive"), 2)
+    EXPECT_LE(CountIn(h.child.Output().substr(killedAt, foundAt - killedAt), "socialhall: keep-alive"), 3)
         << h.child.Output();
     ASSERT_FALSE(h.child.WaitFor("zvhost: " + name + " handshake (pid " + std::to_string(again) + ")", kWaitMs).empty())
         << h.child.Output();
