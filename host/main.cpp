@@ -30,6 +30,7 @@
 #include "host/clipdockcmd.h"
 #include "host/companionlife.h"
 #include "host/companions.h"
+#include "host/hallcmd.h"
 #include "host/driver.h"
 #include "host/httptaskscmd.h"
 #include "host/output.h"
@@ -95,6 +96,10 @@ void Usage() {
                "                          presence open|save|show, note, minispace, userdoc, minipage,\n"
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"
                "                          companions | companion NAME slot CODE HEX | companion NAME quit\n"
+               "                          companion socialhall slot CODE [CLASS:NUMBER [NICKNAME|- [HEX]]]\n"
+               "                            (the contact in the header, HEX the payload at 197;\n"
+               "                            100002 without ids: the account's)\n"
+               "                          companion socialhall online|offline|closeall\n"
                "                          download KEY URL DEST (to httptasks) | httpclear\n"
                "                          request SERVICENO KEY [PARAM] (a service request to httptasks)\n"
                "                          alienstate set A B | alienstate get | alienstate clear (sentinel)\n"
@@ -348,6 +353,7 @@ int main(int argc, char** argv) {
         if (line == "passes") {
           std::printf("zvhost: %llu passes so far\n", static_cast<unsigned long long>(passes.total));
           std::fflush(stdout);
+        } else if (companions && zvhost::SocialHallCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
         } else if (companions && companions->Command(line)) {
         } else if (companions && zvhost::HttpTasksCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
         } else if (companions && zvhost::SentinelCommand(*companions, line)) {
@@ -423,6 +429,7 @@ int main(int argc, char** argv) {
       if (opt.companions) {
         companions = &companionPrograms;
         zvhost::InstallHttpTasksHandler();
+        zvhost::InstallSocialHallHandler();
         companionPrograms.Start();
       }
       zvhost::CompanionLife hostLife(core, commandDriver, companions, opt.restarted);
