@@ -59,6 +59,8 @@ class Companions {
   // A message to a linked program.
   bool Post(const std::string& program, uint32_t message);
   bool Linked(const std::string& program);
+  // The process of a program started or pinned here while it runs, else null.
+  plat::Process* ProcessOf(const std::string& program);
   // Told of each program's handshake, after its process was pinned.
   std::function<void(const std::string& program)> onHandshake;
 
