@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <set>
 
 #include "common/chatmarkup.h"
@@ -242,12 +243,12 @@ void TFormCSkinIMPChat::BuildControls() {
   PaintBoxSeparatorClient = Made<ui::PaintBox>(PanelSeparator, 0, 315, 7, 101, A::Client);
   FrameIMPSnsShow = Made<ui::Panel>(PanelRight, 7, 0, 145, 446);
   FrameIMPSnsMiniPage = Made<ui::Panel>(PanelRight, 293, 0, 285, 446);
-  for (ui::Panel*& p : FrameSimpleMsgList) p = Made<ui::Panel>(PanelRight, 293, 0, 285, 446);
+  for (TFrameSimpleMsgList*& f : FrameSimpleMsgList) f = Made<TFrameSimpleMsgList>(PanelRight, 293, 0, 285, 446);
   PanelChatHistory = Made<ui::Panel>(PanelRight, 293, 0, 285, 446, A::Custom);
   PanelChatHistory->SetColor(0xFFFFFF);
   PanelHistoryPageBar = Made<ui::Panel>(PanelChatHistory, 0, 412, 285, 34, A::Bottom);
-  for (ui::Panel* p : {FrameIMPSnsShow, FrameIMPSnsMiniPage, FrameSimpleMsgList[0], FrameSimpleMsgList[1],
-                       FrameSimpleMsgList[2]})
+  for (ui::Control* p : std::initializer_list<ui::Control*>{FrameIMPSnsShow, FrameIMPSnsMiniPage, FrameSimpleMsgList[0],
+                                                           FrameSimpleMsgList[1], FrameSimpleMsgList[2]})
     p->SetColor(16116190);
 
   // The peer's head stands above the body, in the shape's notch.
@@ -475,7 +476,7 @@ void TFormCSkinIMPChat::Construct() {
   m_nPreviousTab = -1;
   FrameIMPSnsShow->SetBounds(7, 0, 145, PanelRight->Height());
   FrameIMPSnsMiniPage->SetBounds(293, 0, 285, PanelRight->Height());
-  for (ui::Panel* p : FrameSimpleMsgList) p->SetBounds(293, 0, 285, PanelRight->Height());
+  for (TFrameSimpleMsgList* f : FrameSimpleMsgList) f->SetBounds(293, 0, 285, PanelRight->Height());
   for (ui::Label* l : {LabelLinkName, LabelZVID, LabelNotePrsn, LabelRecentShareMsg}) l->SetCaption("");
   ImageShareMsgType->Hide();
   PlaceAtNextChatPosition();
@@ -611,6 +612,7 @@ void TFormCSkinIMPChat::SetPeer(uint16_t srvCls, const std::string& headPath, co
   }
   m_model.peerStatus = status;
   m_model.peerDigest = digest;
+  for (int i = 0; i < 3; ++i) FrameSimpleMsgList[i]->InitialList(&m_model.lists[i]);
   m_nCurrentTab = 5;
   SkinRefresh(false);
   if (TFormVozUduzerHall* hall = FormVozUduzerHall) {
@@ -619,6 +621,16 @@ void TFormCSkinIMPChat::SetPeer(uint16_t srvCls, const std::string& headPath, co
     EditFontSize->SetText(std::to_string(hall->m_MyFont[2]));
   }
   PaintRestingButtons();
+}
+
+void TFormCSkinIMPChat::ListFrameResized(ChatList list) {
+  const int i = static_cast<int>(list);
+  if (i >= 0 && i < 3) FrameSimpleMsgList[i]->FrameResize();
+}
+
+void TFormCSkinIMPChat::RepaintListFrame(ChatList list) {
+  const int i = static_cast<int>(list);
+  if (i >= 0 && i < 3) FrameSimpleMsgList[i]->PaintBoxMsgList->Invalidate();
 }
 
 void TFormCSkinIMPChat::SetNameLabels(const std::string& nickname, const std::string& zvidText) {
@@ -720,8 +732,8 @@ void TFormCSkinIMPChat::FormResize() {
   PaintRestingButtons();
   PanelTabBar->SetLeft(PanelRight->Left() + 7);
   PanelSeparatorTop->SetHeight(PanelSeparator->Height() / 2 + 185 / 2);
-  for (ui::Panel* p : {FrameIMPSnsShow, FrameIMPSnsMiniPage, FrameSimpleMsgList[0], FrameSimpleMsgList[1],
-                       FrameSimpleMsgList[2], PanelChatHistory})
+  for (ui::Control* p : std::initializer_list<ui::Control*>{FrameIMPSnsShow, FrameIMPSnsMiniPage, FrameSimpleMsgList[0],
+                                                           FrameSimpleMsgList[1], FrameSimpleMsgList[2], PanelChatHistory})
     p->SetHeight(PanelRight->Height());
   PlaceViews();
   if (!m_bMaximised) Reshape(false);

@@ -17,6 +17,7 @@
 #include "platform/ui/edit.h"
 #include "platform/ui/form.h"
 #include "platform/ui/timer.h"
+#include "socialhall/sharelist.h"
 #include "socialhall/chatseam.h"
 
 namespace hall {
@@ -89,8 +90,8 @@ class TFormCSkinIMPChat : public ui::Form, public IChatWindow {
   int HistoryScrollPos() const override;
   void ResizeHistory(int scrollPos) override;
   // The frames of the right panel attach here later; until then nothing.
-  void ListFrameResized(ChatList) override {}
-  void RepaintListFrame(ChatList) override {}
+  void ListFrameResized(ChatList list) override;
+  void RepaintListFrame(ChatList list) override;
   void LoadOwnMiniPage(int) override {}
   void LoadLinkMiniPage(uint16_t, int, uint64_t) override {}
   void ReloadOwnItems() override {}
@@ -129,7 +130,8 @@ class TFormCSkinIMPChat : public ui::Form, public IChatWindow {
   ui::Panel* PanelCorner[4];
   ui::Image* ImageCorner[4];
   // Where the right panel's frames stand until they are attached.
-  ui::Panel *FrameIMPSnsShow, *FrameIMPSnsMiniPage, *FrameSimpleMsgList[3];
+  ui::Panel *FrameIMPSnsShow, *FrameIMPSnsMiniPage;
+  TFrameSimpleMsgList* FrameSimpleMsgList[3];
   ui::PaintBox *PaintBoxLinkHead, *PaintBoxBorderTp, *PaintBoxBorderLf, *PaintBoxBorderRt, *PaintBoxBorderBt,
       *PaintBoxTitleTop, *PaintBoxTabBar, *PaintBoxChatLiveBoxScrollBar, *PaintBoxToolBarMiddleAddition,
       *PaintBoxToolBarMiddle, *PaintBoxMyWordsScrollBar, *PaintBoxMyPlayRegion, *PaintBoxMyHead,

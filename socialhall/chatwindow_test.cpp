@@ -672,6 +672,26 @@ TEST_F(ChatWindow, ManyRowsAreTrimmedToAHundredLines) {
   EXPECT_NE(shown.find("   row 149\r"), std::string::npos);
 }
 
+TEST_F(ChatWindow, ListItemsFromTheHostReachTheWindowsListFrames) {
+  TFormCSkinIMPChat* w = Open(9301);
+  ASSERT_NE(w, nullptr);
+  const int32_t codes[] = {SNSMSG_RECENT_URLS, SNSMSG_SHARE_MSGS, SNSMSG_USABLE_PORTALS};
+  for (int list = 0; list < 3; ++list) {
+    SCOPED_TRACE(list);
+    for (int32_t i = 0; i <= list; ++i) {
+      auto item = std::make_unique<SnsListItem>();
+      std::memset(item.get(), 0, sizeof *item);
+      item->nKey = 100 + i;
+      item->nTotal = list + 1;
+      item->nItemNo = i;
+      item->Record.nBodyKind = kShareBodyText;
+      zv::PutText(item->Record.Body.Text.szTitle, "item " + std::to_string(i));
+      Host(HostSlot(codes[list], 1, 9301).Payload(*item));
+    }
+    EXPECT_EQ(w->FrameSimpleMsgList[list]->ItemCount(), list + 1);
+  }
+}
+
 TEST_F(ChatWindow, ASkinChangeRepaintsTheSurfacesAndTheTitleColour) {
   TFormCSkinIMPChat* w = Open(7);
   ASSERT_NE(w, nullptr);
