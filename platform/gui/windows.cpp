@@ -1153,8 +1153,12 @@ void MoveSizeLoop(WndHandle window, uintptr_t hit) {
     M().windows[loopWindow] = tracker;
   }
   SetCapture(loopWindow);
+  // A hand that rests keeps the loop: only a display that gives no more
+  // input (headless without a driver) ends it before the release.
   while (!done && Find(window) && GetCapture() == loopWindow) {
-    if (OneTurn() != Turn::Done) break;
+    Turn t = OneTurn();
+    if (t == Turn::Quit) break;
+    if (t == Turn::Idle && !gui::CurrentDisplay().Interactive()) break;
   }
   if (GetCapture() == loopWindow) ReleaseCapture();
   {
