@@ -33,6 +33,7 @@
 #include "host/httptaskscmd.h"
 #include "host/output.h"
 #include "host/parsecmd.h"
+#include "host/playerscmd.h"
 #include "host/scaledclock.h"
 #include "host/sentinelcmd.h"
 #include "platform/kernel/kobj.h"
@@ -96,6 +97,8 @@ void Usage() {
                "                          request SERVICENO KEY [PARAM] (a service request to httptasks)\n"
                "                          alienstate set A B | alienstate get | alienstate clear (sentinel)\n"
                "                          clipdock (take web clips; one line a callback)\n"
+               "                          bubble card own|CLASS:NUMBER TAB L,T,R,B X Y | bubble portal INDEX L,T,R,B X Y\n"
+               "                          bubble hide | mouse X Y [left|right] [down|up] | screenshot FILE (the players)\n"
                "                          quit\n"
                "  --companions none     start and link none of socialhall, httptasks, sentinel\n"
                "  --display=x11         the companions' windows on the X display DISPLAY names (default: headless)\n"
@@ -328,8 +331,10 @@ int main(int argc, char** argv) {
   zvhost::Driver* driver = nullptr;
   CommandReader* reader = nullptr;
   zvhost::Companions* companions = nullptr;
+  zvhost::Players* players = nullptr;
   mainForm = plat::CreateWindow([&](const plat::WindowMessage& m) {
     if (companions && companions->OnWindowMessage(m)) return;
+    if (players && players->OnWindowMessage(m)) return;
     if (driver && driver->OnWindowMessage(m)) return;
     if (m.message == kMsgCommand && driver && reader) {
       std::string line;
@@ -342,6 +347,7 @@ int main(int argc, char** argv) {
         } else if (companions && zvhost::HttpTasksCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
         } else if (companions && zvhost::SentinelCommand(*companions, line)) {
         } else if (zvhost::ClipDockCommand(line)) {
+        } else if (players && players->Command(line)) {
         } else {
           driver->Run(line);
         }
@@ -402,6 +408,9 @@ int main(int argc, char** argv) {
       plat::SetTimer(mainForm, kReportTimer, 1000);
       // The driver answers the core's chat messages also without commands.
       zvhost::Driver commandDriver(core, mainForm);
+      // The bubble players, loaded at each sign-in.
+      zvhost::Players hostPlayers(coreModule);
+      players = &hostPlayers;
       CommandReader commandReader(mainForm);
       driver = &commandDriver;
       plat::SetTimer(mainForm, kDriverTimer, 100);
@@ -422,6 +431,7 @@ int main(int argc, char** argv) {
       bool quit = plat::RunLoop(opt.runMs);
       companionPrograms.Stop();
       companions = nullptr;
+      players = nullptr;
       plat::KillTimer(mainForm, kDriverTimer);
       driver = nullptr;
       reader = nullptr;
