@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "common/chatmarkup.h"
 #include "socialhall/hallmsgs.h"
@@ -99,6 +100,12 @@ void HistoryPage(const HallAnswerCore& core, const uint8_t* request, const HallS
   core.ChatFree();
 }
 
+struct Installed {
+  HallSlotWriter write;
+  HallAnswerCore core;
+};
+Installed g_installed;
+
 }  // namespace
 
 bool HallAnswerCore::Resolve(plat::ModuleHandle m) {
@@ -163,6 +170,17 @@ bool AnswerHallRequest(const HallAnswerCore& core, const uint8_t* slot, const Ha
     default:
       return false;
   }
+}
+
+bool InstallHallAnswers(plat::ModuleHandle core, HallSlotWriter write) {
+  g_installed = {};
+  if (!g_installed.core.Resolve(core)) return false;
+  g_installed.write = std::move(write);
+  return true;
+}
+
+bool AnswerHallSlot(const uint8_t* slot) {
+  return g_installed.write && AnswerHallRequest(g_installed.core, slot, g_installed.write);
 }
 
 }  // namespace zvhost

@@ -50,4 +50,10 @@ int32_t RequestedHistoryPage(int32_t command, int32_t page, int32_t pages);
 using HallSlotWriter = std::function<bool(const uint8_t* slot)>;
 bool AnswerHallRequest(const HallAnswerCore& core, const uint8_t* slot, const HallSlotWriter& write);
 
+// zvhost's answers: from the core module's exports to `write` (socialhall's
+// ring); false when an export is missing, and then nothing is answered.
+bool InstallHallAnswers(plat::ModuleHandle core, HallSlotWriter write);
+// The hall's slot handler hands each slot here; true when it was answered.
+bool AnswerHallSlot(const uint8_t* slot);
+
 }  // namespace zvhost

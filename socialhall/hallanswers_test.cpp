@@ -20,6 +20,7 @@
 #include "host/hallanswers.h"
 #include "platform/bitmap_fixture.h"
 #include "platform/files.h"
+#include "platform/module.h"
 #include "platform/paint/picture.h"
 #include "socialhall/snsframes_fixture.h"
 
@@ -177,6 +178,25 @@ TEST_F(MiniPageParity, AContactTheCoreDoesNotKnowIsAnsweredWithNothing) {
   }
   EXPECT_FALSE(Ask(core, SNSMSG_GET_PEER_NOTE));
   EXPECT_EQ(written, 0);
+}
+
+// zvhost's hook: the exports found by name in the core's module.
+TEST_F(MiniPageParity, TheHostsHookAnswersFromTheCoreModule) {
+  const MiniSpaceCfgRecord mine = SpaceCfg(1004, {1, 2, 3, 0, 0, 0}, 1201, 1000);
+  IActEnv_SetMyMiniSpaceCfg(&mine);
+  const auto write = [this](const uint8_t* slot) { return host->Write(slot); };
+  EXPECT_FALSE(zvhost::InstallHallAnswers(nullptr, write));
+  EXPECT_FALSE(zvhost::AnswerHallSlot(HostSlot(SNSMSG_GET_MY_MINI_SPACE, 1, kBob).bytes));
+  plat::ModuleHandle module = plat::LoadModule(zvtest::BinDir() + "corehub");
+  ASSERT_NE(module, nullptr) << plat::LastModuleError();
+  ASSERT_TRUE(zvhost::InstallHallAnswers(module, write));
+  EXPECT_TRUE(zvhost::AnswerHallSlot(HostSlot(SNSMSG_GET_MY_MINI_SPACE, 1, kBob).bytes));
+  EXPECT_FALSE(zvhost::AnswerHallSlot(HostSlot(SNSMSG_GET_SHARE_MSGS, 1, kBob).bytes));
+  Drain();
+  EXPECT_EQ(std::memcmp(hallForm->m_MyMiniSpace, &mine, sizeof mine), 0);
+  EXPECT_EQ(Mine().LayoutNumber, 1004);
+  zvhost::InstallHallAnswers(nullptr, write);
+  plat::FreeModule(module);
 }
 
 // --- the chat history
