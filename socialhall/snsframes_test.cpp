@@ -164,7 +164,9 @@ TEST_F(SnsMiniPage, ALayoutOutsideTheTablesWritesTheFallbackModesIntoTheCopyItCa
   }
   // A layout of the tables leaves its modes as they came.
   Host(SpaceSlot(SNSMSG_MY_MINI_SPACE, SpaceCfg(1002, {2, 2, 2, 2, 2, 2}, 0)));
-  EXPECT_EQ(reinterpret_cast<const MiniSpaceCfgRecord*>(hallForm->m_MyMiniSpace)->pgmode[3], 2);
+  MiniSpaceCfgRecord kept;
+  std::memcpy(&kept, hallForm->m_MyMiniSpace, sizeof kept);
+  EXPECT_EQ(kept.pgmode[3], 2);
 }
 
 TEST_F(SnsMiniPage, WithoutThePeersWindowABoxTellsAndThePageStays) {

@@ -1,5 +1,6 @@
 #include "socialhall/snsminipage.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "common/imagelib/imagelib.h"
@@ -15,11 +16,7 @@ uint64_t MyZVID(const TFormVozUduzerHall& h) {
   return uint64_t(uint32_t(h.m_MyZVID[0])) | uint64_t(uint32_t(h.m_MyZVID[1])) << 32;
 }
 
-// The hall's copy of my configuration, as the record it holds.
-MiniSpaceCfgRecord* MyCfg(TFormVozUduzerHall& h) {
-  static_assert(sizeof h.m_MyMiniSpace == sizeof(MiniSpaceCfgRecord));
-  return reinterpret_cast<MiniSpaceCfgRecord*>(h.m_MyMiniSpace);
-}
+static_assert(sizeof TFormVozUduzerHall::m_MyMiniSpace == sizeof(MiniSpaceCfgRecord));
 
 // Sets what a load reads from for its length.
 class Reading {
@@ -86,16 +83,17 @@ bool TFrameLayoutSnsMiniPage::GetMiniSpaceCfg(MiniSpaceCfgRecord& cfg) {
     return true;
   }
   if (!FormVozUduzerHall) return false;
-  cfg = *MyCfg(*FormVozUduzerHall);
+  std::memcpy(&cfg, FormVozUduzerHall->m_MyMiniSpace, sizeof cfg);
   return true;
 }
 
 // The copy read keeps the modes the page is shown with.
 void TFrameLayoutSnsMiniPage::FallbackModes(const int32_t (&modes)[kMiniPageTabs]) {
   if (!m_reading) return;
-  MiniSpaceCfgRecord* cfg = m_window ? &m_window->Model().peerMiniSpace
-                                     : FormVozUduzerHall ? MyCfg(*FormVozUduzerHall) : nullptr;
-  if (cfg) std::memcpy(cfg->pgmode, modes, sizeof cfg->pgmode);
+  if (m_window)
+    std::memcpy(m_window->Model().peerMiniSpace.pgmode, modes, sizeof modes);
+  else if (FormVozUduzerHall)
+    std::memcpy(FormVozUduzerHall->m_MyMiniSpace + offsetof(MiniSpaceCfgRecord, pgmode), modes, sizeof modes);
 }
 
 const TZvShareMsgList* TFrameLayoutSnsMiniPage::Source(int32_t tab) const {
