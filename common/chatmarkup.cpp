@@ -36,17 +36,24 @@ void AppendTagged(std::string& out, const char* name, int64_t value) {
 }  // namespace
 
 bool BuildChatMarkup(const std::string& inner, const TChatFontSet& font, std::string& envelope) {
-  std::string out;
-  AppendTagged(out, "f", font.nFontIndex);
-  AppendTagged(out, "fsz", font.nFontSize);
+  std::string head;
+  AppendTagged(head, "f", font.nFontIndex);
+  AppendTagged(head, "fsz", font.nFontSize);
   const int style = (font.bBold ? 256 : 0) + (font.bItalic ? 16 : 0) + (font.bUnderline ? 1 : 0);
-  if (style != 0) AppendTagged(out, "fst", style);
-  AppendTagged(out, "fcl", font.clFont);
-  out += "<body>";
-  out += ReplaceAllText(ReplaceAllText(inner, "&", "&amp;"), "<", "&lt;");
-  out += "</body>";
-  if (out.size() > kChatMarkupMax) return false;
-  envelope = std::move(out);
+  if (style != 0) AppendTagged(head, "fst", style);
+  AppendTagged(head, "fcl", font.clFont);
+  static constexpr std::string_view kOpen = "<body>", kClose = "</body>";
+  const size_t tags = head.size() + kOpen.size() + kClose.size();
+  // The second replacement only lengthens: a text already too long after
+  // the first is refused without it.
+  std::string body = ReplaceAllText(inner, "&", "&amp;");
+  if (tags + body.size() > kChatMarkupMax) return false;
+  body = ReplaceAllText(body, "<", "&lt;");
+  const size_t size = tags + body.size();
+  if (size > kChatMarkupMax) return false;
+  envelope.clear();
+  envelope.reserve(size);
+  envelope.append(head).append(kOpen).append(body).append(kClose);
   return true;
 }
 

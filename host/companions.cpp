@@ -35,6 +35,17 @@ CompanionHandler HandlerOf(const std::string& program) {
   return it == Handlers().end() ? CompanionHandler(DefaultHandler) : it->second;
 }
 
+std::map<std::string, DataWaitingHandler>& WaitingHandlers() {
+  static std::map<std::string, DataWaitingHandler> handlers;
+  return handlers;
+}
+
+DataWaitingHandler WaitingHandlerOf(const std::string& program) {
+  std::lock_guard<std::mutex> g(g_handlersMutex);
+  auto it = WaitingHandlers().find(program);
+  return it == WaitingHandlers().end() ? DataWaitingHandler() : it->second;
+}
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -53,6 +64,24 @@ void SetCompanionHandler(const std::string& program, CompanionHandler handler) {
   std::lock_guard<std::mutex> g(g_handlersMutex);
   if (handler) Handlers()[program] = std::move(handler);
   else Handlers().erase(program);
+}
+
+void SetDataWaitingHandler(const std::string& program, DataWaitingHandler handler) {
+  std::lock_guard<std::mutex> g(g_handlersMutex);
+  if (handler) WaitingHandlers()[program] = std::move(handler);
+  else WaitingHandlers().erase(program);
+}
+
+bool HexBytes(const std::string& hex, std::string& bytes) {
+  if (hex.size() % 2) return false;
+  std::string out(hex.size() / 2, '\0');
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    int hi = HexValue(hex[i]), lo = HexValue(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out[i / 2] = static_cast<char>(hi << 4 | lo);
+  }
+  bytes = std::move(out);
+  return true;
 }
 
 struct Companions::Companion {
@@ -122,6 +151,8 @@ bool Companions::OnWindowMessage(const plat::WindowMessage& m) {
       c->link.Post(c->v.msgKeepAlive);
       return true;
     }
+    if (m.message == c->v.msgToPlatform && c->link.Linked() && m.senderPid == c->link.LinkedPid())
+      if (DataWaitingHandler told = WaitingHandlerOf(c->v.program)) told(c->v.program);
     if (c->link.OnMessage(m)) return true;
   }
   return false;
@@ -130,6 +161,11 @@ bool Companions::OnWindowMessage(const plat::WindowMessage& m) {
 bool Companions::Write(const std::string& program, const void* slot) {
   Companion* c = Find(program);
   return c && c->link.Write(slot);
+}
+
+bool Companions::Linked(const std::string& program) {
+  Companion* c = Find(program);
+  return c && c->link.Linked();
 }
 
 bool Companions::Post(const std::string& program, uint32_t message) {
@@ -176,14 +212,12 @@ bool Companions::Command(const std::string& line) {
     Say("the payload is an even count of hexadecimal digits, at most the slot's size less 4 bytes");
     return true;
   }
-  for (size_t i = 0; i < len; i += 2) {
-    int hi = HexValue(hex[i]), lo = HexValue(hex[i + 1]);
-    if (hi < 0 || lo < 0) {
-      Say("the payload is hexadecimal digits");
-      return true;
-    }
-    slot[4 + i / 2] = static_cast<char>(hi << 4 | lo);
+  std::string bytes;
+  if (!HexBytes(std::string(hex, len), bytes)) {
+    Say("the payload is hexadecimal digits");
+    return true;
   }
+  slot.replace(4, bytes.size(), bytes);
   // A dead or unlinked program's ring is not touched, so it cannot stall us.
   if (!c->link.Linked()) Say(std::string(name) + " slot " + std::to_string(c32) + " not written: " + name + " is not linked");
   else Say(std::string(name) + " slot " + std::to_string(c32) + (c->link.Write(slot.data()) ? " written" : " not written"));

@@ -25,6 +25,15 @@ using CompanionHandler = std::function<void(const std::string& program, const ui
 // an empty one restores the default.
 void SetCompanionHandler(const std::string& program, CompanionHandler handler);
 
+// Told when a linked program's data-waiting message comes, before its ring
+// is drained.
+using DataWaitingHandler = std::function<void(const std::string& program)>;
+void SetDataWaitingHandler(const std::string& program, DataWaitingHandler handler);
+
+// Pairs of hexadecimal digits as bytes; false for an odd count or another
+// character.
+bool HexBytes(const std::string& hex, std::string& bytes);
+
 class Companions {
  public:
   // Timer ids from firstTimer on, one per program, on the main form.
@@ -48,6 +57,7 @@ class Companions {
   bool Write(const std::string& program, const void* slot);
   // A message to a linked program.
   bool Post(const std::string& program, uint32_t message);
+  bool Linked(const std::string& program);
 
  private:
   struct Companion;

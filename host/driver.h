@@ -20,6 +20,9 @@
 
 namespace zvhost {
 
+// "class:number": a class 0 to 65535, a number 1 to 2^63-1.
+bool ParseAccount(const std::string& text, uint16_t& cls, uint64_t& zvid);
+
 // The core's exports that the host calls.
 struct Core {
   int32_t (*BigBang)() = nullptr;

@@ -29,6 +29,7 @@
 #include "platform/files.h"
 #include "host/clipdockcmd.h"
 #include "host/companions.h"
+#include "host/hallcmd.h"
 #include "host/driver.h"
 #include "host/httptaskscmd.h"
 #include "host/output.h"
@@ -93,6 +94,10 @@ void Usage() {
                "                          presence open|save|show, note, minispace, userdoc, minipage,\n"
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"
                "                          companions | companion NAME slot CODE HEX | companion NAME quit\n"
+               "                          companion socialhall slot CODE [CLASS:NUMBER [NICKNAME|- [HEX]]]\n"
+               "                            (the contact in the header, HEX the payload at 197;\n"
+               "                            100002 without ids: the account's)\n"
+               "                          companion socialhall online|offline|closeall\n"
                "                          download KEY URL DEST (to httptasks) | httpclear\n"
                "                          request SERVICENO KEY [PARAM] (a service request to httptasks)\n"
                "                          alienstate set A B | alienstate get | alienstate clear (sentinel)\n"
@@ -343,6 +348,7 @@ int main(int argc, char** argv) {
         if (line == "passes") {
           std::printf("zvhost: %llu passes so far\n", static_cast<unsigned long long>(passes.total));
           std::fflush(stdout);
+        } else if (companions && zvhost::SocialHallCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
         } else if (companions && companions->Command(line)) {
         } else if (companions && zvhost::HttpTasksCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
         } else if (companions && zvhost::SentinelCommand(*companions, line)) {
@@ -419,6 +425,7 @@ int main(int argc, char** argv) {
         companions = &companionPrograms;
         zvhost::InstallHttpTasksHandler();
         zvhost::InstallSentinelHandler();
+        zvhost::InstallSocialHallHandler();
         companionPrograms.Start();
       }
       if (opt.commands) {
