@@ -30,6 +30,7 @@
 #include "host/clipdockcmd.h"
 #include "host/companions.h"
 #include "host/hallcmd.h"
+#include "host/hallanswers.h"
 #include "host/driver.h"
 #include "host/httptaskscmd.h"
 #include "host/output.h"
@@ -426,6 +427,7 @@ int main(int argc, char** argv) {
         zvhost::InstallHttpTasksHandler();
         zvhost::InstallSentinelHandler();
         zvhost::InstallSocialHallHandler();
+        zvhost::InstallHallAnswers(coreModule, [&](const uint8_t* s) { return companionPrograms.Write("socialhall", s); });
         companionPrograms.Start();
       }
       if (opt.commands) {
