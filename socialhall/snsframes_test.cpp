@@ -48,6 +48,14 @@ TEST_F(SnsShow, EachPictureComesFromItsNumbersFileAndAMissingFileKeepsIt) {
   EXPECT_TRUE(SameRows(show->ImageMyShow->Picture, mine));
   EXPECT_TRUE(SameRows(show->ImageLinkShow->Picture, theirs));
 
+  // Nor does a bitmap that cannot be made.
+  WriteShow(5, plat::Rgb(20, 200, 20));
+  zvtest::FailNthBitmap fail(1);
+  plat::SetBitmapFaults(&fail);
+  Host(SpaceSlot(SNSMSG_MY_MINI_SPACE, SpaceCfg(1001, {}, 0, 5)));
+  plat::SetBitmapFaults(nullptr);
+  EXPECT_TRUE(SameRows(show->ImageMyShow->Picture, mine));
+
   Drain();
   const plat::Bitmap shot = display->Screenshot();
   EXPECT_TRUE(Near(shot.Pixel(form->Left() + 7 + 2 + 70, form->Top() + 2 + 100), blue));
