@@ -42,5 +42,39 @@ TEST_F(HallAnswersHost, TheHallsRequestsAreAnsweredFromTheCore) {
   EXPECT_EQ(answers, 1u) << out;
 }
 
+// The rows this host's chats kept, ten a page, the newest page last.
+TEST_F(HallAnswersHost, HistoryPagesComeFromTheContactsChatHistory) {
+  StartService(false);
+  Host h(kAlice);
+  h.program = MakeInstall("history", m_servicePort);
+  ASSERT_TRUE(plat::CopyFile(BinDir() + "zvlinkpeer", h.program + "socialhall"));
+  ASSERT_EQ(::chmod((h.program + "socialhall").c_str(), 0755), 0);
+  ASSERT_NO_FATAL_FAILURE(Launch(h));
+  ASSERT_FALSE(h.child.WaitFor("zvhost: socialhall handshake (pid ", kWaitMs).empty()) << h.child.Output();
+  SignIn(h);
+  Run(h, "contact 1:10002 40000 0 0", "contact 1:10002 at 127.0.0.1:40000");
+  for (int i = 1; i <= 25; ++i) ASSERT_TRUE(h.child.Send("chat 1:10002 short row " + std::to_string(i)));
+  Run(h, "history 1:10002", "history of 1:10002: 25 rows");
+
+  const struct {
+    const char* payload;  // command, page
+    size_t rows;
+  } cases[] = {{"0100000000000000", 5}, {"0000000002000000", 10}, {"0000000009000000", 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payload);
+    const std::string asked = "companion socialhall slot 200010 1:10002 bob " + std::string(c.payload);
+    Run(h, asked, "zvhost: socialhall slot 200010 1:10002");
+    for (size_t i = 0; i < c.rows; ++i)
+      ASSERT_FALSE(h.child.WaitFor("zvhost: socialhall slot 100010 1:10002", kWaitMs).empty()) << h.child.Output();
+  }
+  Quit(h);
+  size_t rows = 0;
+  const std::string out = h.child.Output();
+  for (size_t at = out.find("socialhall slot 100010 "); at != std::string::npos;
+       at = out.find("socialhall slot 100010 ", at + 1))
+    ++rows;
+  EXPECT_EQ(rows, 20u) << out;
+}
+
 }  // namespace
 }  // namespace zvtest
