@@ -173,6 +173,11 @@ bool Companions::Post(const std::string& program, uint32_t message) {
   return c && c->link.Post(message);
 }
 
+plat::Process* Companions::ProcessOf(const std::string& program) {
+  Companion* c = Find(program);
+  return c && c->process.Valid() && !c->process.Wait(0) ? &c->process : nullptr;
+}
+
 bool Companions::Command(const std::string& line) {
   if (line == "companions") {
     if (m_companions.empty()) Say("no companions");

@@ -58,6 +58,8 @@ class Companions {
   // A message to a linked program.
   bool Post(const std::string& program, uint32_t message);
   bool Linked(const std::string& program);
+  // The process of a program started or pinned here while it runs, else null.
+  plat::Process* ProcessOf(const std::string& program);
 
  private:
   struct Companion;

@@ -29,6 +29,7 @@
 #include "platform/files.h"
 #include "host/clipdockcmd.h"
 #include "host/companions.h"
+#include "host/deskcmd.h"
 #include "host/hallcmd.h"
 #include "host/hallanswers.h"
 #include "host/driver.h"
@@ -99,6 +100,7 @@ void Usage() {
                "                            (the contact in the header, HEX the payload at 197;\n"
                "                            100002 without ids: the account's)\n"
                "                          companion socialhall online|offline|closeall\n"
+               "                          desk PROGRAM shot | click X Y | type TEXT (UTF-8) | key NAME\n"
                "                          download KEY URL DEST (to httptasks) | httpclear\n"
                "                          request SERVICENO KEY [PARAM] (a service request to httptasks)\n"
                "                          alienstate set A B | alienstate get | alienstate clear (sentinel)\n"
@@ -351,6 +353,7 @@ int main(int argc, char** argv) {
           std::fflush(stdout);
         } else if (companions && zvhost::SocialHallCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
         } else if (companions && companions->Command(line)) {
+        } else if (companions && zvhost::DeskCommand(*companions, line)) {
         } else if (companions && zvhost::HttpTasksCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
         } else if (companions && zvhost::SentinelCommand(*companions, line)) {
         } else if (zvhost::ClipDockCommand(line)) {
