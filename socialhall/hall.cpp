@@ -13,7 +13,9 @@
 #include "platform/msgbox.h"
 #include "platform/richedit/richedit.h"
 #include "skinkit/skinkit.h"
+#include "socialhall/chatcompanions.h"
 #include "socialhall/chatregistry.h"
+#include "socialhall/chatwindow.h"
 #include "socialhall/facepicker.h"
 #include "socialhall/hallforms.h"
 #include "socialhall/halltools.h"
@@ -306,6 +308,8 @@ int WinMainEntry(const std::string& commandLine) {
   app.Title = "MVTovrelSNS平台";
   app.OnException = OnEscapedException;
   app.MainFormOnTaskBar = false;
+  TChatFormMaker chatForms;
+  SetChatFormMaker(&chatForms);
   auto* hallForm = new TFormVozUduzerHall(commandLine);
   app.Adopt(hallForm);
   app.CreateForm<TFormToolMsgSplash>();
@@ -314,8 +318,11 @@ int WinMainEntry(const std::string& commandLine) {
   app.CreateForm<TFormExMessageBox>();
   app.CreateForm<TFormImageLibLite>();
   app.CreateForm<TFormSimulateBarDrag>();
+  app.CreateForm<TFormIMPAnimOutOfChat>();
   app.ShowMainForm = false;
   if (hallForm->FormCreate()) app.Run();  // handlers' exceptions go to OnEscapedException
+  hallForm->FormDestroy();  // the chat windows go before their maker
+  SetChatFormMaker(nullptr);
   return 0;
 }
 
