@@ -32,6 +32,7 @@
 #include "host/companions.h"
 #include "host/deskcmd.h"
 #include "host/hallcmd.h"
+#include "host/hallanswers.h"
 #include "host/driver.h"
 #include "host/httptaskscmd.h"
 #include "host/output.h"
@@ -433,6 +434,7 @@ int main(int argc, char** argv) {
         companions = &companionPrograms;
         zvhost::InstallHttpTasksHandler();
         zvhost::InstallSocialHallHandler();
+        zvhost::InstallHallAnswers(coreModule, [&](const uint8_t* s) { return companionPrograms.Write("socialhall", s); });
         companionPrograms.Start();
       }
       zvhost::CompanionLife hostLife(core, commandDriver, companions, opt.restarted);

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "common/imagelib/imagelib.h"
+#include "common/pictures/liteimages.h"
 #include "common/pictures/shapes.h"
 #include "common/valuetext.h"
 #include "platform/files.h"
@@ -114,6 +115,7 @@ TFormVozUduzerHall::TFormVozUduzerHall(const std::string& commandLine) {
   ImageBrandMarkRaw->Picture = BrandMark(60);
   Image1x66ReCastSrc = new ui::Image(this);
   Image1x66ReCastSrc->Picture = plat::Bitmap(1, 66);
+  ImageList46x20TabBar = zv::pictures::ImageList46x20TabBar();  // the mini pages' tab cells
   for (ui::Image* i : {ImageMsgBoxInfoIcon, ImageMsgBoxWarningIcon, ImageMsgBoxAttentionIcon, ImageBrandMark,
                        ImageBrandMarkRaw, Image1x66ReCastSrc})
     i->Hide();
