@@ -241,8 +241,8 @@ void TFormCSkinIMPChat::BuildControls() {
   Image7x185Separator->ShowHint = true;
   PaintBoxSeparatorBottom = Made<ui::PaintBox>(PanelSeparator, 0, 416, 7, 30, A::Bottom);
   PaintBoxSeparatorClient = Made<ui::PaintBox>(PanelSeparator, 0, 315, 7, 101, A::Client);
-  FrameIMPSnsShow = Made<ui::Panel>(PanelRight, 7, 0, 145, 446);
-  FrameIMPSnsMiniPage = Made<ui::Panel>(PanelRight, 293, 0, 285, 446);
+  FrameIMPSnsShow = Made<TFrameIMPSnsShow>(PanelRight, 7, 0, 145, 446);
+  FrameIMPSnsMiniPage = Made<TFrameIMPSnsMiniPage>(PanelRight, 293, 0, 285, 446);
   for (TFrameSimpleMsgList*& f : FrameSimpleMsgList) f = Made<TFrameSimpleMsgList>(PanelRight, 293, 0, 285, 446);
   PanelChatHistory = Made<ui::Panel>(PanelRight, 293, 0, 285, 446, A::Custom);
   PanelChatHistory->SetColor(0xFFFFFF);
@@ -632,6 +632,31 @@ void TFormCSkinIMPChat::RepaintListFrame(ChatList list) {
   const int i = static_cast<int>(list);
   if (i >= 0 && i < 3) FrameSimpleMsgList[i]->PaintBoxMsgList->Invalidate();
 }
+
+// A load does not repaint: the frame is invalidated after it.
+void TFormCSkinIMPChat::LoadOwnMiniPage(int page) {
+  FrameIMPSnsMiniPage->FrameLayoutSnsMiniPageMy->LoadOwnMiniPage(page);
+  FrameIMPSnsMiniPage->FrameLayoutSnsMiniPageMy->Invalidate();
+}
+
+void TFormCSkinIMPChat::LoadLinkMiniPage(uint16_t srvCls, int page, uint64_t zvid) {
+  FrameIMPSnsMiniPage->FrameLayoutSnsMiniPageLnk->LoadLinkMiniPage(srvCls, page, zvid);
+  FrameIMPSnsMiniPage->FrameLayoutSnsMiniPageLnk->Invalidate();
+}
+
+void TFormCSkinIMPChat::ReloadOwnItems() {
+  FrameIMPSnsMiniPage->FrameLayoutSnsMiniPageMy->ReloadOwnItems();
+  FrameIMPSnsMiniPage->FrameLayoutSnsMiniPageMy->Invalidate();
+}
+
+void TFormCSkinIMPChat::ReloadLinkItems(uint16_t srvCls, uint64_t zvid) {
+  FrameIMPSnsMiniPage->FrameLayoutSnsMiniPageLnk->ReloadLinkItems(srvCls, zvid);
+  FrameIMPSnsMiniPage->FrameLayoutSnsMiniPageLnk->Invalidate();
+}
+
+void TFormCSkinIMPChat::PaintMyShow() { FrameIMPSnsShow->PaintMyShow(); }
+
+void TFormCSkinIMPChat::PaintLinkShow(uint16_t srvCls, uint64_t zvid) { FrameIMPSnsShow->PaintLinkShow(srvCls, zvid); }
 
 void TFormCSkinIMPChat::SetNameLabels(const std::string& nickname, const std::string& zvidText) {
   LabelLinkName->SetCaption(nickname);

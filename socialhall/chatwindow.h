@@ -18,6 +18,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/timer.h"
 #include "socialhall/sharelist.h"
+#include "socialhall/snsshow.h"
 #include "socialhall/chatseam.h"
 
 namespace hall {
@@ -92,12 +93,12 @@ class TFormCSkinIMPChat : public ui::Form, public IChatWindow {
   // The frames of the right panel attach here later; until then nothing.
   void ListFrameResized(ChatList list) override;
   void RepaintListFrame(ChatList list) override;
-  void LoadOwnMiniPage(int) override {}
-  void LoadLinkMiniPage(uint16_t, int, uint64_t) override {}
-  void ReloadOwnItems() override {}
-  void ReloadLinkItems(uint16_t, uint64_t) override {}
-  void PaintMyShow() override {}
-  void PaintLinkShow(uint16_t, uint64_t) override {}
+  void LoadOwnMiniPage(int page) override;
+  void LoadLinkMiniPage(uint16_t srvCls, int page, uint64_t zvid) override;
+  void ReloadOwnItems() override;
+  void ReloadLinkItems(uint16_t srvCls, uint64_t zvid) override;
+  void PaintMyShow() override;
+  void PaintLinkShow(uint16_t srvCls, uint64_t zvid) override;
 
   // --- The form.
   void WndProc(ui::Message& message) override;
@@ -130,7 +131,8 @@ class TFormCSkinIMPChat : public ui::Form, public IChatWindow {
   ui::Panel* PanelCorner[4];
   ui::Image* ImageCorner[4];
   // Where the right panel's frames stand until they are attached.
-  ui::Panel *FrameIMPSnsShow, *FrameIMPSnsMiniPage;
+  TFrameIMPSnsShow* FrameIMPSnsShow;
+  TFrameIMPSnsMiniPage* FrameIMPSnsMiniPage;
   TFrameSimpleMsgList* FrameSimpleMsgList[3];
   ui::PaintBox *PaintBoxLinkHead, *PaintBoxBorderTp, *PaintBoxBorderLf, *PaintBoxBorderRt, *PaintBoxBorderBt,
       *PaintBoxTitleTop, *PaintBoxTabBar, *PaintBoxChatLiveBoxScrollBar, *PaintBoxToolBarMiddleAddition,

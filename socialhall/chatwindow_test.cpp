@@ -692,6 +692,20 @@ TEST_F(ChatWindow, ListItemsFromTheHostReachTheWindowsListFrames) {
   }
 }
 
+TEST_F(ChatWindow, ThePeersMiniSpaceReachesTheWindowsMiniPageFrame) {
+  TFormCSkinIMPChat* w = Open(9302);
+  ASSERT_NE(w, nullptr);
+  MiniSpaceCfgRecord cfg;
+  std::memset(&cfg, 0, sizeof cfg);
+  cfg.apptype = 3010;
+  cfg.minipagebidx = 1203;
+  Host(HostSlot(SNSMSG_PEER_MINI_SPACE, 1, 9302).Payload(cfg));
+  const TMiniPageFrame& peer = *w->FrameIMPSnsMiniPage->FrameLayoutSnsMiniPageLnk;
+  EXPECT_EQ(peer.LayoutNumber, 3010);
+  EXPECT_EQ(peer.TabCount, 5);
+  EXPECT_EQ(peer.SkinNumber, 1203);
+}
+
 TEST_F(ChatWindow, ASkinChangeRepaintsTheSurfacesAndTheTitleColour) {
   TFormCSkinIMPChat* w = Open(7);
   ASSERT_NE(w, nullptr);
