@@ -335,6 +335,35 @@ TEST_F(PtCastTest, EveryKindSavesAndLoadsEveryFieldItKeeps) {
   }
 }
 
+// The bytes a save gives, for every kind over a document that holds other
+// elements, against those the store wrote before its writer changed: files
+// already on disk must not change when nothing in them did.
+TEST_F(PtCastTest, EveryKindSavesTheBytesItAlwaysSaved) {
+  const std::string owner = G("新浪 门户");
+  for (const TZvPtCastKind& k : kZvPtCastKinds) {
+    SCOPED_TRACE(k.pClass);
+    IPtResEnv_ClearAllPortalRes();
+    IPtResEnv_ClearPortalCast(k.nCastType);
+    const char* provider = k.nPortalType == 1 ? "movie.douban.com" : k.nPortalType == 3 ? "www.nuomi.com" : "weibo.com";
+    Portal(k.nPortalType, 'A', provider, owner);
+    Portal(k.nPortalType, 'B', provider, "");  // no casts
+    Portal(k.nPortalType, 'C', provider, owner);
+    Rec full = Filled(k.nCastType, 'A', provider, owner);
+    ASSERT_TRUE(IPtResEnv_AddPortalCast(k.nCastType, D('A').b, &full, 0));
+    Rec bare = NewCast('A', "\t<bare> & \"\n");
+    ASSERT_TRUE(IPtResEnv_AddPortalCast(k.nCastType, D('A').b, &bare, 0));
+    Rec other = Filled(k.nCastType, 'C', provider, owner);
+    ASSERT_TRUE(IPtResEnv_AddPortalCast(k.nCastType, D('C').b, &other, 0));
+    const std::string c = k.pContainer;
+    Open(k.nCastType, "<qelo:other a=\"1\"/>" + Container(k.nCastType, Hex(D('Z')), "<qelo:msgrow id=\"x\"/>") +
+                          "<qelo:tail>t</qelo:tail>");
+    ASSERT_TRUE(stores.back()->Update2DiskCache());
+    const std::string saved = File(std::string("Act/") + k.pFile);
+    EXPECT_TRUE(WellFormed(saved));
+    EXPECT_EQ(saved, Read(std::string(ZV_SOURCE_ROOT) + "/corehub/portalcast/testdata/" + k.pFile));
+  }
+}
+
 TEST_F(PtCastTest, MissingAttributesTakeTheirDefaults) {
   struct Case {
     uint32_t type;
