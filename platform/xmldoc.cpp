@@ -824,6 +824,7 @@ bool XmlNode::RemoveFirstChild(std::string_view localName, std::string_view name
 
 struct XmlDocument::Impl {
   pugi::xml_document doc;
+  std::string bytes;  // what a moved load parsed in place
   std::string error;
   size_t loadedSize = 0;
 };
@@ -835,6 +836,7 @@ const std::string& XmlDocument::LastError() const { return m_impl->error; }
 
 void XmlDocument::Clear() {
   m_impl->doc.reset();
+  std::string().swap(m_impl->bytes);
   NodesFreed();
   m_impl->loadedSize = 0;
 }
@@ -845,14 +847,24 @@ XmlNode XmlDocument::DocumentElement() const {
   return XmlNode(m_impl->doc.document_element().internal_object());
 }
 
-bool XmlDocument::LoadFromBytes(std::string_view bytes) {
+bool XmlDocument::LoadFromBytes(std::string_view bytes) { return Load(bytes, nullptr); }
+
+bool XmlDocument::LoadInPlace(std::string&& bytes) {
+  if (bytes.size() > kXmlMaxBytes) return Load(bytes, nullptr);
+  // Cleared first: the parser's tree points into the kept bytes.
+  Clear();
+  m_impl->bytes = std::move(bytes);
+  return Load(m_impl->bytes, &m_impl->bytes);
+}
+
+bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
   std::string& error = m_impl->error;
   error.clear();
   if (bytes.size() > kXmlMaxBytes) {
     error = "document larger than " + std::to_string(kXmlMaxBytes) + " bytes";
     return false;
   }
-  Clear();
+  if (!kept) Clear();
   auto fail = [&](std::string text) {
     error = std::move(text);
     Clear();
@@ -861,23 +873,27 @@ bool XmlDocument::LoadFromBytes(std::string_view bytes) {
   if (bytes.substr(0, 2) == "\xFE\xFF" || bytes.substr(0, 2) == "\xFF\xFE")
     return fail("byte order mark of UTF-16");
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return fail("byte order mark of UTF-8");
+  const bool declarationFirst = bytes.compare(0, 5, "<?xml") == 0;
 
   // What the parser lets through: control bytes anywhere. And with only
   // the five named entities the parser decodes them itself; otherwise every
   // text and attribute value is decoded here.
-  // The parser works in its own copy, made here block by block so that
-  // each block is scanned while it is in the cache.
+  // The parser works in the kept bytes, or in its own copy, made here
+  // block by block so that each block is scanned while it is in the cache.
   const size_t size = bytes.size();
-  std::unique_ptr<char, pugi::deallocation_function> copy(
-      static_cast<char*>(pugi::get_memory_allocation_function()(size ? size : 1)),
-      pugi::get_memory_deallocation_function());
-  if (!copy) return fail("out of memory");
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(copy.get());
+  std::unique_ptr<char, pugi::deallocation_function> copy(nullptr, pugi::get_memory_deallocation_function());
+  char* buffer = kept ? kept->data() : nullptr;
+  if (!kept) {
+    copy.reset(static_cast<char*>(pugi::get_memory_allocation_function()(size ? size : 1)));
+    if (!copy) return fail("out of memory");
+    buffer = copy.get();
+  }
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer);
   bool decodeHere = false;
   constexpr size_t kBlock = 4096;
   for (size_t start = 0; start < size; start += kBlock) {
     size_t end = start + kBlock < size ? start + kBlock : size;
-    std::memcpy(copy.get() + start, bytes.data() + start, end - start);
+    if (!kept) std::memcpy(buffer + start, bytes.data() + start, end - start);
     unsigned char bad = 0, amp = 0;
     for (size_t i = start; i < end; ++i) {
       unsigned char c = p[i];
@@ -893,14 +909,16 @@ bool XmlDocument::LoadFromBytes(std::string_view bytes) {
   }
   const unsigned flags = decodeHere ? kParseFlags : kParseFlags | pugi::parse_escapes;
 
-  pugi::xml_parse_result r = m_impl->doc.load_buffer_inplace_own(copy.release(), size, flags, pugi::encoding_utf8);
+  pugi::xml_parse_result r =
+      kept ? m_impl->doc.load_buffer_inplace(buffer, size, flags, pugi::encoding_utf8)
+           : m_impl->doc.load_buffer_inplace_own(copy.release(), size, flags, pugi::encoding_utf8);
   if (!r) return fail(std::string(r.description()) + " at byte " + std::to_string(r.offset));
 
   pugi::xml_node root;
   for (pugi::xml_node c = m_impl->doc.first_child(); c;) {
     pugi::xml_node next = c.next_sibling();
     if (c.type() == pugi::node_declaration) {
-      if (c != m_impl->doc.first_child() || bytes.compare(0, 5, "<?xml") != 0)
+      if (c != m_impl->doc.first_child() || !declarationFirst)
         return fail("declaration not at the start");
       std::string_view enc = c.attribute("encoding").value();
       if (!enc.empty() && !IEquals(enc, "GB2312") && !IEquals(enc, "GBK"))

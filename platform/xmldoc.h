@@ -140,6 +140,9 @@ class PLAT_API XmlDocument {
 
   // See the top of this file. True when loaded; otherwise LastError().
   bool LoadFromBytes(std::string_view bytes);
+  // LoadFromBytes parsing the bytes themselves, which the document keeps:
+  // no copy of a large document. A refused size leaves bytes as they were.
+  bool LoadInPlace(std::string&& bytes);
   const std::string& LastError() const;
   // The saved form; empty for a document without a root element.
   std::string SaveToBytes() const;
@@ -156,6 +159,7 @@ class PLAT_API XmlDocument {
   }
 
  private:
+  bool Load(std::string_view bytes, std::string* kept);
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };

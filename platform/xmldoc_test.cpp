@@ -179,6 +179,12 @@ TEST(XmlDocument, TableOfDocumentsLoadsAnswersAndSavesStably) {
     ASSERT_TRUE(again.LoadFromBytes(saved)) << again.LastError();
     c.check(again);
     EXPECT_EQ(again.SaveToBytes(), saved);
+    // Parsed in its own bytes, over a document that held something.
+    XmlDocument inPlace;
+    ASSERT_TRUE(inPlace.LoadInPlace(BlankDocument()));
+    ASSERT_TRUE(inPlace.LoadInPlace(std::string(c.input))) << inPlace.LastError();
+    c.check(inPlace);
+    EXPECT_EQ(inPlace.SaveToBytes(), saved);
   }
 }
 
@@ -240,6 +246,10 @@ TEST(XmlDocument, ErrorsLeaveTheDocumentEmpty) {
     EXPECT_FALSE(doc.DocumentElement());
     EXPECT_FALSE(doc.DocumentNode().HasChildNodes());
     EXPECT_EQ(doc.SaveToBytes(), "");
+    ASSERT_TRUE(doc.LoadInPlace(BlankDocument()));
+    EXPECT_FALSE(doc.LoadInPlace(text));
+    EXPECT_NE(doc.LastError(), "");
+    EXPECT_FALSE(doc.DocumentElement());
   }
   // A zero byte, which a C string would hide.
   XmlDocument doc;
@@ -280,6 +290,9 @@ TEST(XmlDocument, SizeLimitAtTheExactByte) {
   EXPECT_NE(doc.LastError(), "");
   // Refused before anything happened: the old content is still there.
   EXPECT_TRUE(SegContent(doc));
+  EXPECT_FALSE(doc.LoadInPlace(std::move(over)));
+  EXPECT_TRUE(SegContent(doc));
+  EXPECT_TRUE(doc.LoadInPlace(std::move(exact))) << doc.LastError();
 }
 
 // Builds a document the way the stores' writers do.

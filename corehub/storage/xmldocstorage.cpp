@@ -1,6 +1,7 @@
 #include "corehub/storage/xmldocstorage.h"
 
 #include <cstring>
+#include <utility>
 
 #include "common/gbktext.h"
 #include "common/log.h"
@@ -154,7 +155,7 @@ bool IZvXMLDocStorage::LoadFile() {
                           : "*" + std::string(g_aZvDocKinds[static_cast<int>(m_eKind) - 1].pSuffix) + kTooLargeTail);
     return false;
   }
-  if (!m_pXMLDoc->LoadFromBytes(bytes)) {
+  if (!m_pXMLDoc->LoadInPlace(std::move(bytes))) {
     zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s: %s", m_strFullPath.c_str(),
                    m_pXMLDoc->LastError().c_str());
     LoadErrorBox(kCorruptText);
