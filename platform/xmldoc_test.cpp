@@ -468,6 +468,59 @@ TEST(XmlDocument, RepeatedSetsReplaceWhateverCameBetween) {
   EXPECT_EQ(saved.find(longName, saved.find(longName) + 1), std::string::npos);
 }
 
+// Rows written straight give the bytes of the same rows built through the
+// nodes, with the parent's other children where they stood.
+TEST(XmlDocument, RowsWrittenStraightSaveAsRowsBuiltAsNodes) {
+  struct Row {
+    std::vector<std::pair<std::string, std::string>> attrs;
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {{{"id", "a\"<&>\t\n\r'"}, {"v", "张" + kTrail5C}, {"empty", ""}}, "中" + kTrail7C + " & <b>\r\n"},
+      {{{"c", std::string("x\x01y\0z", 5)}}, std::string(" \n\t ")},
+      {{}, ""},
+      {{{"only", "1"}}, std::string("\x02", 1)},
+  };
+  const std::string input = kDecl + RootOpen() +
+                            "<qelo:seg_content><qelo:row old=\"1\"/><qelo:keep>k</qelo:keep><qelo:row/>"
+                            "<!-- c --></qelo:seg_content><qelo:after/></rdf:RDF>";
+  for (size_t n : {size_t{0}, rows.size()}) {
+    for (bool keepOthers : {true, false}) {
+      SCOPED_TRACE(std::to_string(n) + (keepOthers ? " keeping" : " alone"));
+      auto keep = [&](XmlNode c) { return keepOthers && c.LocalName() != "row"; };
+      XmlDocument built;
+      ASSERT_TRUE(built.LoadFromBytes(input));
+      XmlNode seg = SegContent(built);
+      for (XmlNode c = seg.FirstChild(); c;) {
+        XmlNode next = c.NextSibling();
+        if (!keep(c)) seg.RemoveChild(c);
+        c = next;
+      }
+      for (size_t i = 0; i < n; ++i) {
+        XmlNode row = seg.AddChild("qelo:row", kQelo);
+        for (const auto& [name, value] : rows[i].attrs) row.SetAttribute(name, value);
+        XmlNode inner = row.AddChild("qelo:in", kQelo);
+        inner.SetText(rows[i].text);
+      }
+      XmlDocument straight;
+      ASSERT_TRUE(straight.LoadFromBytes(input));
+      const std::string before = straight.SaveToBytes();
+      std::string bytes = straight.SaveToBytesReplacing(SegContent(straight), keep, [&](plat::XmlWriter& out) {
+        for (size_t i = 0; i < n; ++i) {
+          out.Start("qelo:row");
+          for (const auto& [name, value] : rows[i].attrs) out.Attribute(name, value);
+          out.Start("qelo:in");
+          out.Text(rows[i].text);
+          out.End();
+          out.End();
+        }
+      });
+      EXPECT_EQ(bytes, built.SaveToBytes());
+      EXPECT_EQ(straight.SaveToBytes(), before) << "the document itself does not change";
+    }
+  }
+}
+
 TEST(XmlDocument, DocumentBuiltFromNothing) {
   EXPECT_EQ(FreshDocument(), kDecl + "<rdf:RDF xmlns:rdf=\"" + kRdf + "\"><qelo:seg_content xmlns:qelo=\"" +
                                  kQelo + "\"/></rdf:RDF>");
