@@ -364,6 +364,34 @@ TEST_F(PtCastTest, EveryKindSavesTheBytesItAlwaysSaved) {
   }
 }
 
+// The saved containers are in the document object too, for a load that
+// reads it again without the file; one under a portal-cast whose "qelo"
+// prefix names another namespace declares its own.
+TEST_F(PtCastTest, TheDocumentObjectHoldsWhatWasSaved) {
+  Portal(1, 'A');
+  Rec r = NewCast('A', "c0");
+  ASSERT_TRUE(IPtResEnv_AddPortalCast(1, D('A').b, &r, 0));
+  for (bool otherPrefix : {false, true}) {
+    SCOPED_TRACE(otherPrefix);
+    const std::string cast = otherPrefix ? "<q2:portal-cast xmlns:q2=\"" + std::string(zv::kQeloNamespace) +
+                                               "\" xmlns:qelo=\"urn:other\"><q2:other/></q2:portal-cast>"
+                                         : "<qelo:portal-cast><qelo:other/></qelo:portal-cast>";
+    ASSERT_TRUE(plat::WriteFile(Path(1), Document(cast)));
+    IZvPtCastStore& s = Store(1);
+    ASSERT_TRUE(s.Update2DiskCache());
+    const std::string saved = File("Act/RankList.ptcast.zv!");
+    EXPECT_TRUE(WellFormed(saved));
+    EXPECT_EQ(saved.find("xmlns:qelo=\"" + std::string(zv::kQeloNamespace) + "\" id=") != std::string::npos,
+              otherPrefix)
+        << saved;
+    EXPECT_EQ(s.m_pXMLDoc->SaveToBytes(), saved);
+    IPtResEnv_ClearPortalCast(1);
+    ASSERT_TRUE(s.LoadXML());
+    ASSERT_EQ(Count(1, 'A'), 1);
+    EXPECT_EQ(Str(Cast(1, 'A', 0), 36), "c0");
+  }
+}
+
 TEST_F(PtCastTest, MissingAttributesTakeTheirDefaults) {
   struct Case {
     uint32_t type;

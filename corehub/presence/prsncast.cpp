@@ -1,6 +1,7 @@
 #include "corehub/presence/prsncast.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
@@ -277,47 +278,61 @@ void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
   }
 }
 
-void WriteRowField(XmlNode node, const TZvRowField& f, const void* rec) {
+// The attribute of one field as put(name, value) takes it: the nodes and
+// the straight writer get the same texts.
+template <class Put>
+static void WriteFieldWith(const TZvRowField& f, const void* rec, Put&& put) {
   switch (f.eForm) {
     case F::Base64: {
       TextBase64Buffer text;
-      node.SetAttribute(f.pName, std::string_view(text, EncodeTextByBase64(FieldText(rec, f), text)));
+      put(f.pName, std::string_view(text, EncodeTextByBase64(FieldText(rec, f), text)));
       return;
     }
     case F::Plain:
-      node.SetAttribute(f.pName, FieldText(rec, f));
+      put(f.pName, FieldText(rec, f));
       return;
     case F::Bool:
-      node.SetAttribute(f.pName, BoolText(GetI32(rec, f.nOffset) != 0));
+      put(f.pName, BoolText(GetI32(rec, f.nOffset) != 0));
       return;
     case F::SetFlag:
-      if (GetI32(rec, f.nOffset) != 0) node.SetAttribute(f.pName, "true");
+      if (GetI32(rec, f.nOffset) != 0) put(f.pName, "true");
       return;
     case F::Date:
-      node.SetAttribute(f.pName, PrsnTimeText(GetI32(rec, f.nOffset)));
+      put(f.pName, PrsnTimeText(GetI32(rec, f.nOffset)));
       return;
     case F::U64: {
       uint64_t id;
       std::memcpy(&id, static_cast<const uint8_t*>(rec) + f.nOffset, 8);
-      node.SetAttribute(f.pName, std::to_string(id));
+      put(f.pName, std::to_string(id));
       return;
     }
     case F::Hex: {
       char digits[33] = {};
       VekorEncdecBin2Hex(static_cast<const uint8_t*>(rec) + f.nOffset, 16, digits);
-      node.SetAttribute(f.pName, digits);
+      put(f.pName, digits);
       return;
     }
     case F::Int:
       break;
   }
+  char digits[16];
+  int n;
   if (f.nWidth == 2) {
     uint16_t low;
     std::memcpy(&low, static_cast<const uint8_t*>(rec) + f.nOffset, 2);
-    node.SetAttribute(f.pName, std::to_string(low));
+    n = std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(low));
   } else {
-    node.SetAttribute(f.pName, std::to_string(GetI32(rec, f.nOffset)));
+    n = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(GetI32(rec, f.nOffset)));
   }
+  put(f.pName, std::string_view(digits, static_cast<size_t>(n)));
+}
+
+void WriteRowField(XmlNode node, const TZvRowField& f, const void* rec) {
+  WriteFieldWith(f, rec, [&](const char* name, std::string_view value) { node.SetAttribute(name, value); });
+}
+
+void WriteRowField(plat::XmlWriter& out, const TZvRowField& f, const void* rec) {
+  WriteFieldWith(f, rec, [&](const char* name, std::string_view value) { out.Attribute(name, value); });
 }
 
 }  // namespace zv

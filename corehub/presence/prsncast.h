@@ -152,6 +152,7 @@ int32_t PrsnReadTime(plat::XmlNode node, const char* name, int32_t fallback);
 // or written from rec to the attribute.
 void ReadRowField(plat::XmlNode node, const TZvRowField& f, void* rec);
 void WriteRowField(plat::XmlNode node, const TZvRowField& f, const void* rec);
+void WriteRowField(plat::XmlWriter& out, const TZvRowField& f, const void* rec);
 
 // The field tables the segment readers read by: per kind and part (the
 // chat lists have three) the row element (null: the fields stand on the
