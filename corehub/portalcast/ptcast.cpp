@@ -258,6 +258,7 @@ bool IZvPtCastStore::LoadXML() {
     for (XmlNode n = first; n; n = n.NextSibling())
       if (n.NodeName() == qualified && NamedPortal(n, md5)) containers.emplace(md5, n);
     PortalDocRecord portal;
+    m_nRowsRead = 0;
     for (int32_t i = 0; i < IPtResEnv_GetAllPortalResCount(); ++i) {
       if (IPtResEnv_GetPortalType(i) != m_kind.nPortalType) continue;
       std::memset(&portal, 0, sizeof portal);
@@ -266,6 +267,9 @@ bool IZvPtCastStore::LoadXML() {
       auto c = containers.find(md5);
       if (c != containers.end() && c->second.HasChildNodes()) ParseContainer(portal.PtID, c->second);
     }
+    // The kind's list is emptied and read again at every load: its nodes
+    // come back from the freed ones of the last.
+    ShareMsgNodesKeepFor(static_cast<size_t>(&m_kind - kZvPtCastKinds), m_nRowsRead);
     return true;
   });
 }
@@ -284,6 +288,7 @@ void IZvPtCastStore::ParseContainer(const uint8_t* urlMD5, XmlNode container) {
     if (row.NodeName() != "qelo:msgrow") continue;
     ReadRow(row, urlMD5, portal);
     IPtResEnv_AddPortalCast(m_kind.nCastType, urlMD5, &m_rec, 0);
+    ++m_nRowsRead;
   }
 }
 

@@ -98,6 +98,7 @@ class IZvPtCastStore : public IZvConfigBaseStorage {
   void WriteRow(plat::XmlWriter& out);
 
   const TZvPtCastKind& m_kind;
+  size_t m_nRowsRead = 0;  // by the last load
   // Fixed areas of the store: a row never waits on an allocation.
   ShareMsgRecord m_rec;
   uint8_t m_abReadScratch[4500];
