@@ -1018,8 +1018,8 @@ void PutEndTag(XmlBytesWriter& out, pugi::xml_node e) {
 
 struct XmlNodeAccess {
   static XmlNode Of(pugi::xml_node_struct* n) { return XmlNode(n); }
-  static XmlWriter WriterOf(XmlBytesWriter* out, void (*onContent)(void*), void* context) {
-    return XmlWriter(out, onContent, context);
+  static XmlWriter WriterOf(XmlBytesWriter* out, void (*onContent)(void*), void* context, pugi::xml_node_struct* scope) {
+    return XmlWriter(out, onContent, context, XmlNode(scope));
   }
 };
 
@@ -1049,7 +1049,8 @@ void PutReplaced(XmlBytesWriter& out, pugi::xml_node e, const Replaced& r) {
     PutTree(out, c, nullptr);
   }
   using Content = decltype(content);
-  XmlWriter writer = XmlNodeAccess::WriterOf(&out, [](void* c) { (*static_cast<Content*>(c))(); }, &content);
+  XmlWriter writer = XmlNodeAccess::WriterOf(&out, [](void* c) { (*static_cast<Content*>(c))(); }, &content,
+                                             e.internal_object());
   (*r.more)(writer);
   writer.Finish();
   if (open) {
@@ -1119,7 +1120,7 @@ void XmlWriter::Start(std::string_view qualifiedName) {
   Content();
   m_out->Put('<');
   m_out->Put(qualifiedName);
-  m_open.push_back({qualifiedName, false});
+  m_open.push_back({std::string(qualifiedName), false, {}, {}, false});
 }
 
 void XmlWriter::Attribute(std::string_view name, std::string_view value) {
@@ -1142,8 +1143,7 @@ void XmlWriter::Text(std::string_view text) {
 
 void XmlWriter::End() {
   if (m_open.empty()) return;
-  Open e = m_open.back();
-  m_open.pop_back();
+  Open& e = m_open.back();
   if (e.content) {
     m_out->Put("</", 2);
     m_out->Put(e.name);
@@ -1151,6 +1151,62 @@ void XmlWriter::End() {
   } else {
     m_out->Put("/>", 2);
   }
+  m_open.pop_back();
+}
+
+void XmlWriter::EndTo(size_t depth) {
+  while (m_open.size() > depth) End();
+}
+
+std::string_view XmlWriter::Resolve(std::string_view prefix) const {
+  for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
+    if (it->declared && it->declPrefix == prefix) return it->declUri;
+  return m_scope.NamespaceOfPrefix(prefix);
+}
+
+XmlOut XmlWriter::Parent() { return XmlOut(this, 0); }
+
+// ---- XmlOut ----
+
+XmlOut XmlOut::AddChild(std::string_view qualifiedName, std::string_view namespaceURI) {
+  if (!m_writer) return XmlOut(m_node.AddChild(qualifiedName, namespaceURI));
+  std::string_view prefix = PrefixOf(qualifiedName);
+  std::string cleanUri;
+  std::string_view uri = namespaceURI;
+  if (HasForbiddenByte(uri)) uri = cleanUri = WithoutForbiddenBytes(uri);
+  if (!IsQualifiedName(qualifiedName) || prefix == "xmlns" || (!prefix.empty() && uri.empty()) ||
+      (prefix == "xml" && uri != kXmlNamespace) || m_writer->m_open.size() < m_depth)
+    return XmlOut();
+  m_writer->EndTo(m_depth);
+  const bool declare = m_writer->Resolve(prefix) != uri;
+  m_writer->Start(qualifiedName);
+  if (declare) {
+    m_writer->Attribute(prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix), uri);
+    XmlWriter::Open& open = m_writer->m_open.back();
+    open.declPrefix = prefix;
+    open.declUri = uri;
+    open.declared = true;
+  }
+  return XmlOut(m_writer, m_depth + 1);
+}
+
+bool XmlOut::SetAttribute(std::string_view name, std::string_view value) {
+  if (!m_writer) return m_node.SetAttribute(name, value);
+  // Only while it is the element written last and holds nothing yet.
+  if (m_depth == 0 || m_writer->m_open.size() != m_depth || m_writer->m_open.back().content ||
+      !IsQualifiedName(name))
+    return false;
+  m_writer->Attribute(name, value);
+  return true;
+}
+
+bool XmlOut::SetText(std::string_view text) {
+  if (!m_writer) return m_node.SetText(text);
+  if (m_depth == 0 || m_writer->m_open.size() < m_depth) return false;
+  m_writer->EndTo(m_depth);
+  if (m_writer->m_open.back().content) return false;
+  m_writer->Text(text);
+  return true;
 }
 
 void XmlWriter::Finish() {

@@ -144,8 +144,10 @@ class PLAT_API XmlNode {
 // SaveToBytes gives the same elements built through XmlNode: for a writer
 // that would otherwise build many rows an attribute at a time only to save
 // them. Names are written as given (the caller's constants, valid XML
-// names) and must stay valid until their End; texts and values lose the
+// names); texts and values lose the
 // control characters SetText and SetAttribute drop.
+class XmlOut;
+
 class PLAT_API XmlWriter {
  public:
   // "<name"; the attributes follow.
@@ -157,21 +159,53 @@ class PLAT_API XmlWriter {
   // Ends the element started last: "/>" when it holds nothing.
   void End();
   void Finish();  // ends every element still open
+  // The parent whose children are written, as an element to write into.
+  XmlOut Parent();
 
  private:
   friend struct XmlNodeAccess;
-  XmlWriter(XmlBytesWriter* out, void (*onContent)(void*), void* context)
-      : m_out(out), m_onContent(onContent), m_context(context) {}
+  friend class XmlOut;
+  XmlWriter(XmlBytesWriter* out, void (*onContent)(void*), void* context, XmlNode scope)
+      : m_out(out), m_onContent(onContent), m_context(context), m_scope(scope) {}
   void Content();
+  void EndTo(size_t depth);
+  std::string_view Resolve(std::string_view prefix) const;
 
   struct Open {
-    std::string_view name;
+    std::string name;
     bool content;
+    std::string declPrefix, declUri;  // a declaration it made
+    bool declared;
   };
   XmlBytesWriter* m_out;
   void (*m_onContent)(void*);
   void* m_context;
+  XmlNode m_scope;
   std::vector<Open> m_open;
+};
+
+// An element being written: a node of a document, edited through XmlNode,
+// or one written straight through an XmlWriter (XmlDocument::
+// SaveToBytesReplacing), so that one writer serves both. Written straight,
+// an element takes its attributes before its children, each name once, and
+// a text only when it has no children: what a call cannot write is refused
+// (false, or the null element).
+class PLAT_API XmlOut {
+ public:
+  XmlOut() = default;
+  XmlOut(XmlNode node) : m_node(node) {}  // NOLINT: a node is an element to write
+  explicit operator bool() const { return m_writer || m_node; }
+
+  XmlOut AddChild(std::string_view qualifiedName, std::string_view namespaceURI);
+  bool SetAttribute(std::string_view name, std::string_view value);
+  bool SetText(std::string_view text);
+
+ private:
+  friend class XmlWriter;
+  XmlOut(XmlWriter* writer, size_t depth) : m_writer(writer), m_depth(depth) {}
+  XmlNode m_node;
+  XmlWriter* m_writer = nullptr;
+  size_t m_depth = 0;  // open elements of the writer while it is the last
 };
 
 class PLAT_API XmlDocument {
