@@ -655,9 +655,23 @@ void EmptyList(int32_t owner, int32_t kind) {
 }  // namespace
 
 void IZvPresenceCast::ReadDocumentKinds(int32_t owner, XmlNode parent) {
-  for (int32_t kind : kDocumentKinds) {
-    EmptyList(owner, kind);
-    ReadPrsnSegment(owner, parent, kind);
+  // The first element of each part's name, found in one walk over the
+  // children instead of one a part.
+  constexpr size_t kKinds = std::size(kDocumentKinds);
+  const TZvPrsnSegment* segs[kKinds];
+  XmlNode found[kKinds][3] = {};
+  for (size_t k = 0; k < kKinds; ++k) segs[k] = ZvFindPrsnSegment(kDocumentKinds[k]);
+  for (XmlNode c = parent.FirstChild(); c; c = c.NextSibling()) {
+    if (c.NodeType() != plat::XmlNodeType::Element) continue;
+    std::string_view local = c.LocalName();
+    for (size_t k = 0; k < kKinds; ++k)
+      for (size_t part = 0; segs[k] && part < 3 && segs[k]->apElements[part]; ++part)
+        if (!found[k][part] && local == segs[k]->apElements[part] && c.NamespaceURI() == kQeloNamespace)
+          found[k][part] = c;
+  }
+  for (size_t k = 0; k < kKinds; ++k) {
+    EmptyList(owner, kDocumentKinds[k]);
+    if (segs[k]) ReadSegmentParts(owner, *segs[k], found[k]);
   }
 }
 
@@ -675,12 +689,19 @@ void IZvPresenceCast::ReadPrsnCastContainer(XmlNode cast) {
 void IZvPresenceCast::ReadPrsnSegment(int32_t index, XmlNode parent, int32_t kind) {
   const TZvPrsnSegment* seg = ZvFindPrsnSegment(kind);
   if (!seg) return;
-  for (size_t part = 0; part < 3 && seg->apElements[part]; ++part) {
-    XmlNode element = parent.FindNode(seg->apElements[part], kQeloNamespace);
+  XmlNode elements[3];
+  for (size_t part = 0; part < 3 && seg->apElements[part]; ++part)
+    elements[part] = parent.FindNode(seg->apElements[part], kQeloNamespace);
+  ReadSegmentParts(index, *seg, elements);
+}
+
+void IZvPresenceCast::ReadSegmentParts(int32_t index, const TZvPrsnSegment& seg, const XmlNode (&elements)[3]) {
+  for (size_t part = 0; part < 3 && seg.apElements[part]; ++part) {
+    XmlNode element = elements[part];
     // A part of a chained kind that is missing or empty holds no rows; the
     // parts after it still do (a chat list of portals only).
-    if (!element || (seg->bReadNeedsChildren && !element.HasChildNodes())) continue;
-    CallReader(seg->aReaders[part], index, element, kind);
+    if (!element || (seg.bReadNeedsChildren && !element.HasChildNodes())) continue;
+    CallReader(seg.aReaders[part], index, element, seg.nKind);
   }
 }
 

@@ -128,6 +128,8 @@ class IZvPresenceCast : public IZvConfigBaseStorage {
   bool ReadDocument();
   plat::XmlNode PresenceCast() const;
   void CallReader(EZvSegHandler h, int32_t index, plat::XmlNode segment, int32_t kind);
+  // The reader of each part of a kind over the part's element (null: none).
+  void ReadSegmentParts(int32_t index, const TZvPrsnSegment& seg, const plat::XmlNode (&elements)[3]);
   void CallWriter(EZvSegHandler h, int32_t index, plat::XmlOut segment, int32_t kind);
 };
 
