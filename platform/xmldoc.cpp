@@ -1120,7 +1120,8 @@ void XmlWriter::Start(std::string_view qualifiedName) {
   Content();
   m_out->Put('<');
   m_out->Put(qualifiedName);
-  m_open.push_back({std::string(qualifiedName), false, {}, {}, false});
+  m_open.push_back({m_names.size(), false, {}, {}, false});
+  m_names.append(qualifiedName);
 }
 
 void XmlWriter::Attribute(std::string_view name, std::string_view value) {
@@ -1146,11 +1147,12 @@ void XmlWriter::End() {
   Open& e = m_open.back();
   if (e.content) {
     m_out->Put("</", 2);
-    m_out->Put(e.name);
+    m_out->Put(std::string_view(m_names).substr(e.nameAt));
     m_out->Put('>');
   } else {
     m_out->Put("/>", 2);
   }
+  m_names.resize(e.nameAt);
   m_open.pop_back();
 }
 
@@ -1158,10 +1160,15 @@ void XmlWriter::EndTo(size_t depth) {
   while (m_open.size() > depth) End();
 }
 
-std::string_view XmlWriter::Resolve(std::string_view prefix) const {
+std::string_view XmlWriter::Resolve(std::string_view prefix) {
   for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
     if (it->declared && it->declPrefix == prefix) return it->declUri;
-  return m_scope.NamespaceOfPrefix(prefix);
+  if (!m_scopeKnown || m_scopePrefix != prefix) {
+    m_scopePrefix = prefix;
+    m_scopeUri = m_scope.NamespaceOfPrefix(prefix);
+    m_scopeKnown = true;
+  }
+  return m_scopeUri;
 }
 
 XmlOut XmlWriter::Parent() { return XmlOut(this, 0); }

@@ -169,10 +169,10 @@ class PLAT_API XmlWriter {
       : m_out(out), m_onContent(onContent), m_context(context), m_scope(scope) {}
   void Content();
   void EndTo(size_t depth);
-  std::string_view Resolve(std::string_view prefix) const;
+  std::string_view Resolve(std::string_view prefix);
 
   struct Open {
-    std::string name;
+    size_t nameAt;  // in m_names, which holds the open names one after another
     bool content;
     std::string declPrefix, declUri;  // a declaration it made
     bool declared;
@@ -182,6 +182,11 @@ class PLAT_API XmlWriter {
   void* m_context;
   XmlNode m_scope;
   std::vector<Open> m_open;
+  std::string m_names;
+  // The last prefix looked up in the scope, which does not change.
+  std::string m_scopePrefix;
+  std::string_view m_scopeUri;
+  bool m_scopeKnown = false;
 };
 
 // An element being written: a node of a document, edited through XmlNode,
