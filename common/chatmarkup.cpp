@@ -1,5 +1,7 @@
 #include "common/chatmarkup.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "common/fixedtext.h"
@@ -33,20 +35,78 @@ void AppendTagged(std::string& out, const char* name, int64_t value) {
   out += '>';
 }
 
+// The envelope's two escapes, "&" first and then "<", in one pass: the
+// first one's output holds no "<", so the second sees only the input's.
+size_t EscapedSize(std::string_view text) {
+  size_t size = text.size();
+  for (char c : text) size += (c == '&') * 4 + (c == '<') * 3;
+  return size;
+}
+
+// Writes the escaped text at `w`, which has room for EscapedSize bytes.
+char* WriteEscaped(char* w, std::string_view text, size_t escapedSize) {
+  if (escapedSize == text.size()) {
+    std::memcpy(w, text.data(), text.size());
+    return w + text.size();
+  }
+  for (char c : text) {
+    if (c == '&') {
+      std::memcpy(w, "&amp;", 5);
+      w += 5;
+    } else if (c == '<') {
+      std::memcpy(w, "&lt;", 4);
+      w += 4;
+    } else {
+      *w++ = c;
+    }
+  }
+  return w;
+}
+
+// Undoes them, "&lt;" first and then "&amp;", in one pass: the first one's
+// output holds no new "&", and the two never overlap. Stops once `limit`
+// bytes are out, as the reader keeps no more.
+std::string Unescaped(std::string_view text, size_t limit) {
+  if (text.find('&') == std::string_view::npos) return std::string(text.substr(0, limit));
+  std::string out(std::min(text.size(), limit), '\0');
+  char* w = out.data();
+  char* const stop = w + out.size();
+  const char *r = text.data(), *end = r + text.size();
+  while (r < end && w < stop) {
+    if (*r == '&' && end - r >= 4 && std::memcmp(r, "&lt;", 4) == 0) {
+      *w++ = '<';
+      r += 4;
+    } else if (*r == '&' && end - r >= 5 && std::memcmp(r, "&amp;", 5) == 0) {
+      *w++ = '&';
+      r += 5;
+    } else {
+      *w++ = *r++;
+    }
+  }
+  out.resize(w - out.data());
+  return out;
+}
+
 }  // namespace
 
 bool BuildChatMarkup(const std::string& inner, const TChatFontSet& font, std::string& envelope) {
-  std::string out;
-  AppendTagged(out, "f", font.nFontIndex);
-  AppendTagged(out, "fsz", font.nFontSize);
+  std::string head;
+  AppendTagged(head, "f", font.nFontIndex);
+  AppendTagged(head, "fsz", font.nFontSize);
   const int style = (font.bBold ? 256 : 0) + (font.bItalic ? 16 : 0) + (font.bUnderline ? 1 : 0);
-  if (style != 0) AppendTagged(out, "fst", style);
-  AppendTagged(out, "fcl", font.clFont);
-  out += "<body>";
-  out += ReplaceAllText(ReplaceAllText(inner, "&", "&amp;"), "<", "&lt;");
-  out += "</body>";
-  if (out.size() > kChatMarkupMax) return false;
-  envelope = std::move(out);
+  if (style != 0) AppendTagged(head, "fst", style);
+  AppendTagged(head, "fcl", font.clFont);
+  static constexpr std::string_view kOpen = "<body>", kClose = "</body>";
+  const size_t tags = head.size() + kOpen.size() + kClose.size();
+  const size_t escaped = EscapedSize(inner), size = tags + escaped;
+  if (size > kChatMarkupMax) return false;
+  envelope.resize(size);
+  char* w = envelope.data();
+  std::memcpy(w, head.data(), head.size());
+  w += head.size();
+  std::memcpy(w, kOpen.data(), kOpen.size());
+  w = WriteEscaped(w + kOpen.size(), inner, escaped);
+  std::memcpy(w, kClose.data(), kClose.size());
   return true;
 }
 
@@ -94,7 +154,7 @@ void ParseChatMarkup(const std::string& text, TZvChatMsgChunk& chunk) {
   if (size_t open = rest.find("<body>"); open != std::string_view::npos) {
     std::string_view inner = rest.substr(open + 6);
     if (size_t close = inner.find("</body>"); close != std::string_view::npos)
-      body = ReplaceAllText(ReplaceAllText(inner.substr(0, close), "&lt;", "<"), "&amp;", "&");
+      body = Unescaped(inner.substr(0, close), sizeof chunk.szText);
   }
   PutText(chunk.szText, body);
 }

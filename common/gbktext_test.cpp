@@ -71,8 +71,18 @@ TEST(GbkText, ReplaceAllTextReplacesEachOccurrenceOnce) {
       {"", "a", "b", ""},
       {"\xB0\x41\x41", "A", "B", "\xB0\x41" "B"},  // a trail byte 0x41 is no "A"
       {"中文中", "中", "", "文"},
+      {"xa", "ab", "Q", "xa"},                     // a start too near the end
+      {"a\xB0", "\xB0", "Z", "aZ"},                // a lone lead byte at the end
+      {"\xB0\x41" "\xB0\x41", "\xB0\x41", "", ""},  // a double-byte needle
+      {"x&", "&", "0123456789abcdefghij", "x0123456789abcdefghij"},  // a long replacement
+      {"__123456789__12345678", "123456789", "-", "__-__12345678"},  // a long needle, cut short at the end
+      {"ab&lt;&lt", "&lt;", "<", "ab<&lt"},       // fewer than eight bytes left
   };
   for (const Case& c : cases) EXPECT_EQ(zv::ReplaceAllText(c.text, c.old, c.with), c.want) << c.text;
+  // A result many times longer than the text.
+  std::string many(3000, '&'), want;
+  for (int i = 0; i < 3000; ++i) want += "&amp;&amp;";
+  EXPECT_EQ(zv::ReplaceAllText(many, "&", "&amp;&amp;"), want);
 }
 
 }  // namespace

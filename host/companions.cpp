@@ -35,6 +35,17 @@ CompanionHandler HandlerOf(const std::string& program) {
   return it == Handlers().end() ? CompanionHandler(DefaultHandler) : it->second;
 }
 
+std::map<std::string, DataWaitingHandler>& WaitingHandlers() {
+  static std::map<std::string, DataWaitingHandler> handlers;
+  return handlers;
+}
+
+DataWaitingHandler WaitingHandlerOf(const std::string& program) {
+  std::lock_guard<std::mutex> g(g_handlersMutex);
+  auto it = WaitingHandlers().find(program);
+  return it == WaitingHandlers().end() ? DataWaitingHandler() : it->second;
+}
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -55,12 +66,31 @@ void SetCompanionHandler(const std::string& program, CompanionHandler handler) {
   else Handlers().erase(program);
 }
 
+void SetDataWaitingHandler(const std::string& program, DataWaitingHandler handler) {
+  std::lock_guard<std::mutex> g(g_handlersMutex);
+  if (handler) WaitingHandlers()[program] = std::move(handler);
+  else WaitingHandlers().erase(program);
+}
+
+bool HexBytes(const std::string& hex, std::string& bytes) {
+  if (hex.size() % 2) return false;
+  std::string out(hex.size() / 2, '\0');
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    int hi = HexValue(hex[i]), lo = HexValue(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out[i / 2] = static_cast<char>(hi << 4 | lo);
+  }
+  bytes = std::move(out);
+  return true;
+}
+
 struct Companions::Companion {
   Companion(const zv::PlatformLinkValues& values, plat::WndHandle form) : v(values), link(values, form) {}
   const zv::PlatformLinkValues& v;
   zv::PlatformLinkHost link;
   plat::Process process;  // started here, or pinned at the handshake
   uint32_t timer = 0;
+  bool quitAsked = false;  // told to quit by a command: not started again
 };
 
 Companions::Companions(plat::WndHandle mainForm, uint32_t firstTimer) : m_form(mainForm), m_firstTimer(firstTimer) {}
@@ -83,7 +113,11 @@ void Companions::Start() {
     auto c = std::make_unique<Companion>(*v, m_form);
     Companion& r = *c;
     r.timer = timer++;
-    r.link.onSlot = [&r](const uint8_t* slot) { HandlerOf(r.v.program)(r.v.program, slot, r.v.slotSize); };
+    r.link.onSlot = [&r](const uint8_t* slot) {
+      // Only the slots of the process pinned at the handshake or start.
+      if (r.process.Valid() && r.process.Pid() == r.link.LinkedPid())
+        HandlerOf(r.v.program)(r.v.program, slot, r.v.slotSize);
+    };
     r.link.onHandshake = [this, &r](pid_t pid) { OnHandshake(r, pid); };
     m_companions.push_back(std::move(c));
     if (!r.link.Open()) {
@@ -95,10 +129,8 @@ void Companions::Start() {
       pid_t pid = plat::MappingCreator(v->runningName, &start);
       r.process = plat::PinProcess(pid, start);
       Say(std::string(v->program) + " runs already (pid " + std::to_string(pid) + "), linked");
-    } else {
-      r.process = plat::StartProgram(path, {"1"});
-      if (r.process.Valid()) Say(std::string("started ") + v->program + " (pid " + std::to_string(r.process.Pid()) + ")");
-      else Say(std::string("cannot start ") + v->program);
+    } else if (Launch(r)) {
+      Say(std::string("started ") + v->program + " (pid " + std::to_string(r.process.Pid()) + ")");
     }
     uint32_t ms = zv::SettingU32((std::string(v->program) + "_keepalive_ms").c_str(), every, 100, 600000);
     plat::SetTimer(m_form, r.timer, ms);
@@ -113,15 +145,34 @@ void Companions::OnHandshake(Companion& c, pid_t pid) {
     if (creator == pid) c.process = plat::PinProcess(pid, start);
   }
   Say(std::string(c.v.program) + " handshake (pid " + std::to_string(pid) + ")");
+  if (onHandshake) onHandshake(c.v.program);
+}
+
+bool Companions::Launch(Companion& c) {
+  c.process = plat::StartProgram(plat::ProgramFolder() + c.v.program, {"1"});
+  if (!c.process.Valid()) Say(std::string("cannot start ") + c.v.program);
+  return c.process.Valid();
+}
+
+bool Companions::Revive(Companion& c) {
+  // A program just started has no running mapping yet: its process lives.
+  if (c.quitAsked || c.link.ProgramPid() != 0 || (c.process.Valid() && !c.process.Wait(0))) return false;
+  pid_t old = c.process.Pid();
+  if (Launch(c))
+    Say(std::string(c.v.program) + " found dead (pid " + std::to_string(old) + "): started again (pid " +
+        std::to_string(c.process.Pid()) + ")");
+  return true;
 }
 
 bool Companions::OnWindowMessage(const plat::WindowMessage& m) {
   if (m.window != m_form) return false;
   for (auto& c : m_companions) {
     if (m.message == plat::kMsgTimer && m.wParam == c->timer) {
-      c->link.Post(c->v.msgKeepAlive);
+      if (!Revive(*c)) c->link.Post(c->v.msgKeepAlive);
       return true;
     }
+    if (m.message == c->v.msgToPlatform && c->link.Linked() && m.senderPid == c->link.LinkedPid())
+      if (DataWaitingHandler told = WaitingHandlerOf(c->v.program)) told(c->v.program);
     if (c->link.OnMessage(m)) return true;
   }
   return false;
@@ -132,9 +183,19 @@ bool Companions::Write(const std::string& program, const void* slot) {
   return c && c->link.Write(slot);
 }
 
+bool Companions::Linked(const std::string& program) {
+  Companion* c = Find(program);
+  return c && c->link.Linked();
+}
+
 bool Companions::Post(const std::string& program, uint32_t message) {
   Companion* c = Find(program);
   return c && c->link.Post(message);
+}
+
+plat::Process* Companions::ProcessOf(const std::string& program) {
+  Companion* c = Find(program);
+  return c && c->process.Valid() && !c->process.Wait(0) ? &c->process : nullptr;
 }
 
 bool Companions::Command(const std::string& line) {
@@ -158,6 +219,7 @@ bool Companions::Command(const std::string& line) {
     return true;
   }
   if (std::strcmp(what, "quit") == 0) {
+    c->quitAsked = true;
     Say(std::string(name) + (c->link.Post(c->v.msgQuit) ? " told to quit" : " not linked"));
     return true;
   }
@@ -176,14 +238,12 @@ bool Companions::Command(const std::string& line) {
     Say("the payload is an even count of hexadecimal digits, at most the slot's size less 4 bytes");
     return true;
   }
-  for (size_t i = 0; i < len; i += 2) {
-    int hi = HexValue(hex[i]), lo = HexValue(hex[i + 1]);
-    if (hi < 0 || lo < 0) {
-      Say("the payload is hexadecimal digits");
-      return true;
-    }
-    slot[4 + i / 2] = static_cast<char>(hi << 4 | lo);
+  std::string bytes;
+  if (!HexBytes(std::string(hex, len), bytes)) {
+    Say("the payload is hexadecimal digits");
+    return true;
   }
+  slot.replace(4, bytes.size(), bytes);
   // A dead or unlinked program's ring is not touched, so it cannot stall us.
   if (!c->link.Linked()) Say(std::string(name) + " slot " + std::to_string(c32) + " not written: " + name + " is not linked");
   else Say(std::string(name) + " slot " + std::to_string(c32) + (c->link.Write(slot.data()) ? " written" : " not written"));

@@ -4,6 +4,7 @@
 // to the host drained into the program's handler after each data-waiting
 // message; keep-alives on a timer of the main form; at the end the quit
 // messages, a wait on the process descriptors, and a kill of what is left.
+// One found dead at a keep-alive is started again.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,15 @@ using CompanionHandler = std::function<void(const std::string& program, const ui
 // Installs the handler of a program ("socialhall", "httptasks", "sentinel");
 // an empty one restores the default.
 void SetCompanionHandler(const std::string& program, CompanionHandler handler);
+
+// Told when a linked program's data-waiting message comes, before its ring
+// is drained.
+using DataWaitingHandler = std::function<void(const std::string& program)>;
+void SetDataWaitingHandler(const std::string& program, DataWaitingHandler handler);
+
+// Pairs of hexadecimal digits as bytes; false for an odd count or another
+// character.
+bool HexBytes(const std::string& hex, std::string& bytes);
 
 class Companions {
  public:
@@ -48,11 +58,21 @@ class Companions {
   bool Write(const std::string& program, const void* slot);
   // A message to a linked program.
   bool Post(const std::string& program, uint32_t message);
+  bool Linked(const std::string& program);
+  // The process of a program started or pinned here while it runs, else null.
+  plat::Process* ProcessOf(const std::string& program);
+  // Told of each program's handshake, after its process was pinned.
+  std::function<void(const std::string& program)> onHandshake;
 
  private:
   struct Companion;
   Companion* Find(const std::string& program);
   void OnHandshake(Companion& c, pid_t pid);
+  // Starts the program with "1"; false (told) when it cannot start.
+  bool Launch(Companion& c);
+  // At its keep-alive: a program whose running mapping lost its creator
+  // and whose process ended is started again; true when it was dead.
+  bool Revive(Companion& c);
   plat::WndHandle m_form;
   uint32_t m_firstTimer;
   std::vector<std::unique_ptr<Companion>> m_companions;

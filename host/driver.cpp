@@ -65,18 +65,6 @@ bool Digits(const std::string& text, uint64_t max, uint64_t& out) {
   return true;
 }
 
-// "class:number": a class 0 to 65535, a number 1 to 2^63-1.
-bool ParseAccount(const std::string& text, uint16_t& cls, uint64_t& zvid) {
-  size_t colon = text.find(':');
-  uint64_t c = 0, z = 0;
-  if (colon == std::string::npos || !Digits(text.substr(0, colon), 0xFFFF, c) ||
-      !Digits(text.substr(colon + 1), 0x7FFFFFFFFFFFFFFFull, z) || z == 0)
-    return false;
-  cls = static_cast<uint16_t>(c);
-  zvid = z;
-  return true;
-}
-
 // A whole number within min..max, an optional minus sign before its digits.
 bool ParseNumber(const std::string& text, long min, long max, long& out) {
   bool minus = !text.empty() && text[0] == '-';
@@ -127,6 +115,17 @@ std::string RegionText(const uint8_t* r) {
 }
 
 }  // namespace
+
+bool ParseAccount(const std::string& text, uint16_t& cls, uint64_t& zvid) {
+  size_t colon = text.find(':');
+  uint64_t c = 0, z = 0;
+  if (colon == std::string::npos || !Digits(text.substr(0, colon), 0xFFFF, c) ||
+      !Digits(text.substr(colon + 1), 0x7FFFFFFFFFFFFFFFull, z) || z == 0)
+    return false;
+  cls = static_cast<uint16_t>(c);
+  zvid = z;
+  return true;
+}
 
 bool Core::Resolve(plat::ModuleHandle m) {
   module = m;
@@ -378,6 +377,20 @@ bool Driver::SignIn(const std::string& args) {
     SendSignIn(kSignIn);
     return true;
   }
+  m_ui32SignInNo = kSignIn;
+  LookUpHelloServer();
+  return true;
+}
+
+bool Driver::SignInSaved(uint16_t cls, uint64_t zvid, const std::string& nickname, const uint8_t server[16],
+                         const uint8_t check[16]) {
+  if (m_lookup == kLookupRunning) return Refuse("signin", "the hello server is being looked up for a sign-in");
+  if (!Account(AccountText(cls, zvid) + " " + nickname)) return false;
+  std::memcpy(m_abServerDigest, server, 16);
+  std::memcpy(m_abCheckDigest, check, 16);
+  m_atServer = true;
+  m_remember = true;
+  m_tmRetry = 0;
   m_ui32SignInNo = kSignIn;
   LookUpHelloServer();
   return true;

@@ -20,6 +20,9 @@
 
 namespace zvhost {
 
+// "class:number": a class 0 to 65535, a number 1 to 2^63-1.
+bool ParseAccount(const std::string& text, uint16_t& cls, uint64_t& zvid);
+
 // The core's exports that the host calls.
 struct Core {
   int32_t (*BigBang)() = nullptr;
@@ -115,6 +118,10 @@ class Driver {
   void OnTick();
   // The "quit" command was given.
   bool QuitAsked() const { return m_quit; }
+  // Sets the account and signs it in at the server with the digests of its
+  // saved sign-in, saved again at the answer; false (told) when refused.
+  bool SignInSaved(uint16_t cls, uint64_t zvid, const std::string& nickname, const uint8_t server[16],
+                   const uint8_t check[16]);
   // The account set by "account", for the requests of the HTTP task program.
   uint16_t ServiceClass() const { return m_ui16SrvCls; }
   uint64_t Zvid() const { return m_ui64ZVID; }

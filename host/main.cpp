@@ -28,11 +28,15 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "host/clipdockcmd.h"
+#include "host/companionlife.h"
 #include "host/companions.h"
+#include "host/deskcmd.h"
+#include "host/hallcmd.h"
 #include "host/driver.h"
 #include "host/httptaskscmd.h"
 #include "host/output.h"
 #include "host/parsecmd.h"
+#include "host/playerscmd.h"
 #include "host/scaledclock.h"
 #include "host/sentinelcmd.h"
 #include "platform/kernel/kobj.h"
@@ -65,6 +69,7 @@ struct Options {
   bool quiet = false;
   uint32_t timeScale = 1;
   bool companions = true;
+  bool restarted = false;  // "zvhost 1", by the watchdog
   std::vector<zvhost::ParseRequest> parses;
 };
 
@@ -92,10 +97,17 @@ void Usage() {
                "                          presence open|save|show, note, minispace, userdoc, minipage,\n"
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"
                "                          companions | companion NAME slot CODE HEX | companion NAME quit\n"
+               "                          companion socialhall slot CODE [CLASS:NUMBER [NICKNAME|- [HEX]]]\n"
+               "                            (the contact in the header, HEX the payload at 197;\n"
+               "                            100002 without ids: the account's)\n"
+               "                          companion socialhall online|offline|closeall\n"
+               "                          desk PROGRAM shot | click X Y | type TEXT (UTF-8) | key NAME\n"
                "                          download KEY URL DEST (to httptasks) | httpclear\n"
                "                          request SERVICENO KEY [PARAM] (a service request to httptasks)\n"
                "                          alienstate set A B | alienstate get | alienstate clear (sentinel)\n"
                "                          clipdock (take web clips; one line a callback)\n"
+               "                          bubble card own|CLASS:NUMBER TAB L,T,R,B X Y | bubble portal INDEX L,T,R,B X Y\n"
+               "                          bubble hide | mouse X Y [left|right] [down|up] | screenshot FILE (the players)\n"
                "                          quit\n"
                "  --companions none     start and link none of socialhall, httptasks, sentinel\n"
                "  --display=x11         the companions' windows on the X display DISPLAY names (default: headless)\n"
@@ -189,6 +201,7 @@ bool Parse(int argc, char** argv, Options& o) {
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return bad("cannot find the folder of zvhost's own file");
     o.programFolder = plat::ParentFolder(std::string(self, static_cast<size_t>(n)));
+    o.restarted = true;
     return true;
   }
   for (int i = 1; i < argc; ++i) {
@@ -328,8 +341,12 @@ int main(int argc, char** argv) {
   zvhost::Driver* driver = nullptr;
   CommandReader* reader = nullptr;
   zvhost::Companions* companions = nullptr;
+  zvhost::CompanionLife* life = nullptr;
+  zvhost::Players* players = nullptr;
   mainForm = plat::CreateWindow([&](const plat::WindowMessage& m) {
+    if (life) life->OnWindowMessage(m);
     if (companions && companions->OnWindowMessage(m)) return;
+    if (players && players->OnWindowMessage(m)) return;
     if (driver && driver->OnWindowMessage(m)) return;
     if (m.message == kMsgCommand && driver && reader) {
       std::string line;
@@ -338,10 +355,13 @@ int main(int argc, char** argv) {
         if (line == "passes") {
           std::printf("zvhost: %llu passes so far\n", static_cast<unsigned long long>(passes.total));
           std::fflush(stdout);
+        } else if (companions && zvhost::SocialHallCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
         } else if (companions && companions->Command(line)) {
+        } else if (companions && zvhost::DeskCommand(*companions, line)) {
         } else if (companions && zvhost::HttpTasksCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
         } else if (companions && zvhost::SentinelCommand(*companions, line)) {
         } else if (zvhost::ClipDockCommand(line)) {
+        } else if (players && players->Command(line)) {
         } else {
           driver->Run(line);
         }
@@ -402,6 +422,9 @@ int main(int argc, char** argv) {
       plat::SetTimer(mainForm, kReportTimer, 1000);
       // The driver answers the core's chat messages also without commands.
       zvhost::Driver commandDriver(core, mainForm);
+      // The bubble players, loaded at each sign-in.
+      zvhost::Players hostPlayers(coreModule);
+      players = &hostPlayers;
       CommandReader commandReader(mainForm);
       driver = &commandDriver;
       plat::SetTimer(mainForm, kDriverTimer, 100);
@@ -409,9 +432,13 @@ int main(int argc, char** argv) {
       if (opt.companions) {
         companions = &companionPrograms;
         zvhost::InstallHttpTasksHandler();
-        zvhost::InstallSentinelHandler();
+        zvhost::InstallSocialHallHandler();
         companionPrograms.Start();
       }
+      zvhost::CompanionLife hostLife(core, commandDriver, companions, opt.restarted);
+      life = &hostLife;
+      hostLife.uninitialPlayers = [&hostPlayers] { hostPlayers.SignedOut(); };
+      hostLife.Start();
       if (opt.commands) {
         reader = &commandReader;
         if (!commandReader.Start()) std::printf("zvhost: cannot read commands\n");
@@ -420,8 +447,10 @@ int main(int argc, char** argv) {
       }
       uint32_t started = plat::TickCount();
       bool quit = plat::RunLoop(opt.runMs);
-      companionPrograms.Stop();
+      life = nullptr;
+      hostLife.End();
       companions = nullptr;
+      players = nullptr;
       plat::KillTimer(mainForm, kDriverTimer);
       driver = nullptr;
       reader = nullptr;

@@ -187,12 +187,29 @@ bool AddMiniPage(plat::ModuleHandle m, const std::vector<std::string>& w) {
   auto add = Entry<bool (*)(int32_t, int32_t, const char*, const char*, const char*, int32_t)>(m, "IActEnv_AddMyMiniPage");
   auto dirty = Entry<void (*)(int32_t, uint8_t)>(m, "IActEnv_SetMyDirtyMiniPage");
   auto upd = Entry<void (*)(int32_t)>(m, "IActEnv_SetMyMiniPageUpdDt");
-  if (w.size() < 3 || !Number(w[0], page) || !Number(w[1], number) || !add || !dirty || !upd) return false;
+  auto count = Entry<int32_t (*)(int32_t)>(m, "IActEnv_GetMyMiniPageCount");
+  auto get = Entry<bool (*)(int32_t, int32_t, ShareMsgRecord*)>(m, "IActEnv_GetMyMiniPageByIndex");
+  auto set = Entry<bool (*)(int32_t, int32_t, const ShareMsgRecord*)>(m, "IActEnv_SetMyMiniPageByIndex");
+  if (w.size() < 3 || !Number(w[0], page) || !Number(w[1], number) || !add || !dirty || !upd || !count || !get || !set)
+    return false;
+  // "layout L mode M" before the title: what the item was written for.
+  long long layout = 0, mode = 0;
+  const bool stamped = w.size() >= 7 && w[2] == "layout" && w[4] == "mode";
+  if (stamped && (!Number(w[3], layout) || !Number(w[5], mode))) return false;
   int32_t t = ItemTime();
-  if (!add(int32_t(page), int32_t(number), Rest(w, 2).c_str(), "", "", t)) return false;
+  if (!add(int32_t(page), int32_t(number), Rest(w, stamped ? 6 : 2).c_str(), "", "", t)) return false;
+  if (stamped) {
+    ShareMsgRecord r;
+    int32_t last = count(int32_t(page)) - 1;
+    if (!get(int32_t(page), last, &r)) return false;
+    r.Body.Text.nAppType = int32_t(layout);
+    r.Body.Text.nPageMode = int32_t(mode);
+    if (!set(int32_t(page), last, &r)) return false;
+  }
   upd(t);
   dirty(int32_t(page), 1);
-  Say("own mini page " + w[0] + " item " + w[1] + " at " + std::to_string(t));
+  Say("own mini page " + w[0] + " item " + w[1] + (stamped ? " layout " + w[3] + " mode " + w[5] : std::string()) +
+      " at " + std::to_string(t));
   return true;
 }
 
@@ -355,6 +372,8 @@ bool MakePresenceDocuments(const std::string& accountFolder, const std::string& 
   }
   return true;
 }
+
+bool PresenceOwner(plat::ModuleHandle m, const std::string& text, int32_t& index) { return Who(m, text, index); }
 
 bool PresenceCommand(plat::ModuleHandle m, const std::string& word, const std::string& args, bool& known,
                      std::string& why) {

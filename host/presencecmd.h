@@ -11,7 +11,7 @@
 // (one second after the last one at least), its kind's update time and its
 // change flag, and what the exchange stored for a contact:
 //
-//   minipage PAGE NUMBER TITLE...
+//   minipage PAGE NUMBER [layout LAYOUT mode MODE] TITLE...
 //   recommurl URL TITLE...
 //   shortcut recomm|recent KIND URL NAME...   (KIND 0 to 3)
 //   announce CLASS:NUMBER       the own update times to the contact (111700)
@@ -31,6 +31,10 @@ namespace zvhost {
 // the keep-alive watch's regular announce tells it.
 bool PresenceCommand(plat::ModuleHandle core, const std::string& word, const std::string& args, bool& known,
                      std::string& why);
+
+// Who "own" (-1) or CLASS:NUMBER (the index in the core's contact list)
+// names; false for one that is not a contact.
+bool PresenceOwner(plat::ModuleHandle core, const std::string& text, int32_t& index);
 
 // Window message 2281 of the core: a contact's presence item of a kind was
 // stored. Prints "2281 presence kind K from CLASS:NUMBER" and the item as

@@ -526,8 +526,10 @@ kill "$http_service" 2>/dev/null || true
 wait "$http_service" 2>/dev/null || true
 
 # The hall program: a host starts socialhall with "1", sees its handshake
-# and its marker file, and ends it with the quit message; then a start in an
-# install without the skin tells the skinned box's text and ends.
+# and its marker file, opens a chat with bob (the hall tells the window
+# opened and asks for its data), closes all chats, and ends it with the quit
+# message; then a start in an install without the skin tells the skinned
+# box's text and ends.
 echo
 echo "demo: the hall program beside a host"
 make_install "$install/hall"
@@ -537,6 +539,10 @@ cp -r "$bin"/fonts "$install/hall/program"/
   sleep 3
   echo companions
   if [ -f "$install/hall/program/sns-out-there.txt" ]; then echo "  (the marker sns-out-there.txt is there)" >&2; fi
+  echo "companion socialhall slot 100000 1:10002 bob"
+  sleep 2
+  echo "companion socialhall closeall"
+  sleep 1
   echo "companion socialhall quit"
   sleep 2
   if [ ! -f "$install/hall/program/sns-out-there.txt" ]; then echo "  (the marker is gone)" >&2; fi

@@ -63,9 +63,10 @@ TEST_F(CompanionsTest, StartedWithOneLinkedEchoedKeptAliveAndEndedAtQuit) {
     EXPECT_EQ(Count(h.child, std::string(c) + ": started with 1\n", 1), 1) << c << h.child.Output();
     EXPECT_EQ(Count(h.child, std::string("zvhost: ") + c + " handshake (pid ", 1), 1) << c << h.child.Output();
   }
-  Run(h, "companion socialhall slot 100002 41424344", "zvhost: socialhall slot 100002 written");
+  Run(h, "companion socialhall slot 100002 1:10002 bob 41424344", "zvhost: socialhall slot 100002 written");
   EXPECT_EQ(Count(h.child, "socialhall: slot 100002\n", 1), 1);
-  EXPECT_EQ(Count(h.child, "zvhost: socialhall slot 100002\n", 1), 1) << h.child.Output();  // the echo
+  // The echo, read in the hall's slot layout.
+  EXPECT_EQ(Count(h.child, "zvhost: socialhall slot 100002 1:10002\n", 1), 1) << h.child.Output();
   // The echo, shown as the watchdog's state (the values at +16 and +20).
   Run(h, "companion sentinel slot 0 0000000000000000000000000000000007000000feffffff",
       "zvhost: sentinel slot 0 written");
@@ -96,6 +97,8 @@ TEST_F(CompanionsTest, StartedWithOneLinkedEchoedKeptAliveAndEndedAtQuit) {
 TEST_F(CompanionsTest, AProgramKilledInsideARingDoesNotStallTheHostAndARestartLinksAgain) {
   Host h(kAlice);
   h.program = MakeCompanionInstall("killed");
+  // Found dead at its keep-alive, the host would start it again itself.
+  ASSERT_TRUE(plat::WriteFile(h.program + "zvsettings.ini", "companion_keepalive_ms=300\nsocialhall_keepalive_ms=600000\n"));
   ASSERT_NO_FATAL_FAILURE(Launch(h));
   ASSERT_EQ(Count(h.child, "zvhost: socialhall handshake (pid ", 1), 1) << h.child.Output();
   int pid = static_cast<int>(NumberAfter(h.child, "started socialhall (pid "));
@@ -118,7 +121,7 @@ TEST_F(CompanionsTest, AProgramKilledInsideARingDoesNotStallTheHostAndARestartLi
   ASSERT_EQ(Count(h.child, "zvhost: socialhall handshake (pid " + std::to_string(again.Pid()) + ")", 1), 1)
       << h.child.Output();
   Run(h, "companion socialhall slot 6", "zvhost: socialhall slot 6 written");
-  EXPECT_EQ(Count(h.child, "zvhost: socialhall slot 6\n", 1), 1) << h.child.Output();
+  EXPECT_EQ(Count(h.child, "zvhost: socialhall slot 6 0:0\n", 1), 1) << h.child.Output();
 
   // Link messages of a third process are dropped.
   unsigned form = NumberAfter(h.child, "main form ");

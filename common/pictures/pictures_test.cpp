@@ -535,6 +535,9 @@ int RunPictures(const std::string& args) {
 
 // One more run of the program into a folder of its own, shared by the
 // suite's cases.
+// The mini page skins 1201-1208 beside the window skins.
+constexpr int kMiniPageSkins = 8;
+
 class PictureProgram : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -555,7 +558,7 @@ TEST_F(PictureProgram, TwoRunsWriteTheSameBytes) {
   // The build ran it once into its own folder; this is the second run.
   std::string built = plat::ParentFolder(zvtest::BinDir());
   auto mine = FilesOf(s_out + "GlobalSkin/"), theirs = FilesOf(built + "GlobalSkin/");
-  EXPECT_EQ(mine.size(), size_t(pic::kSkinCount + 12));
+  EXPECT_EQ(mine.size(), size_t(pic::kSkinCount + 12 + kMiniPageSkins));
   ASSERT_EQ(mine.size(), theirs.size());
   for (const auto& [name, data] : mine) EXPECT_TRUE(theirs.count(name) && theirs[name] == data) << name;
   mine = FilesOf(s_out + "GlobalEmote/");
@@ -568,7 +571,7 @@ TEST_F(PictureProgram, TwoRunsWriteTheSameBytes) {
   EXPECT_TRUE(a == b) << "contact sheets differ";
   std::string list;
   ASSERT_TRUE(plat::ReadFile(s_out + "picturefolders.txt", list));
-  EXPECT_EQ(list, "GlobalSkin\nGlobalActFace\nGlobalEmote\n");
+  EXPECT_EQ(list, "GlobalSkin\nGlobalActFace\nGlobalEmote\nGlobalShow\nGlobalGraffiti\n");
   // The user's head picture is a 60 x 60 BMP, the same in both runs.
   std::string headA, headB;
   ASSERT_TRUE(plat::ReadFile(s_out + "GlobalActFace/L0-C.bmp", headA));
@@ -597,7 +600,8 @@ TEST_F(PictureProgram, ImageMagickReadsWhatItWrites) {
       {"MiniPortalBt.png", "PNG 318 40 srgba"},  {"HeadPhotoHot.png", "PNG 76 76 srgba"},
   };
   for (const auto& [name, want] : pngs) EXPECT_EQ(seen[name], want) << name;
-  EXPECT_EQ(seen.size(), size_t(pic::kSkinCount) + pngs.size());
+  for (int n = 1201; n < 1201 + kMiniPageSkins; ++n) EXPECT_EQ(seen[std::to_string(n) + ".jpg"], "JPEG 276 140 srgb") << n;
+  EXPECT_EQ(seen.size(), size_t(pic::kSkinCount) + pngs.size() + kMiniPageSkins);
 }
 
 TEST_F(PictureProgram, ImageMagickReadsTheEmoticonsAsTheyAreMade) {

@@ -16,6 +16,7 @@
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/gui/headless.h"
+#include "platform/gui/inputsocket.h"
 #include "platform/module.h"
 #include "platform/paint/picture.h"
 
@@ -1320,6 +1321,7 @@ Display& CurrentDisplay() {
       m.display.reset(d);
     } else {
       m.display = std::make_unique<HeadlessDisplay>();
+      OpenDeskSocket();  // another process of the user may drive it
     }
     m.display->SetSink(&g_sink);
   }

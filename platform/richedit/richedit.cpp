@@ -1328,6 +1328,22 @@ std::shared_ptr<RichObject> RichEditObjectAt(WndHandle view, int position) {
   return it == v->objects.end() ? nullptr : it->second.object;
 }
 
+std::vector<RichObjectCell> RichEditObjects(WndHandle view) {
+  std::vector<RichObjectCell> out;
+  View* v = Get(view);
+  if (!v || v->objects.empty()) return out;
+  int pos = 0;
+  for (const auto& p : v->paras) {
+    for (const Cell& c : p->cells) {
+      if (c.obj)
+        if (auto it = v->objects.find(c.obj); it != v->objects.end()) out.push_back({pos, it->second.object});
+      ++pos;
+    }
+    ++pos;  // the break
+  }
+  return out;
+}
+
 Rect RichEditLastPaint(WndHandle view) {
   View* v = Get(view);
   return v ? v->lastPaint : Rect{};

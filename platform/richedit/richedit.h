@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/geometry.h"
 #include "platform/gui/windows.h"
@@ -162,6 +163,12 @@ ZVGUI_API bool RichEditInsertObject(WndHandle view, std::shared_ptr<RichObject> 
                                     uint32_t flags = REO_BELOWBASELINE);
 // The object at a position, else null.
 ZVGUI_API std::shared_ptr<RichObject> RichEditObjectAt(WndHandle view, int position);
+// The view's objects where they stand now, in the order of the text.
+struct RichObjectCell {
+  int position = 0;
+  std::shared_ptr<RichObject> object;
+};
+ZVGUI_API std::vector<RichObjectCell> RichEditObjects(WndHandle view);
 // The rectangle the view last painted (client coordinates), for tests.
 ZVGUI_API Rect RichEditLastPaint(WndHandle view);
 

@@ -104,6 +104,32 @@ TEST_F(RichEditText, SelectionRangesAndReplacing) {
   EXPECT_EQ(Text(v), "helPrld");
 }
 
+TEST_F(RichEditText, ObjectsAreListedWhereTheTextNowHoldsThem) {
+  WndHandle v = NewView({0, 0, 300, 200});
+  EXPECT_TRUE(RichEditObjects(v).empty());
+  auto a = std::make_shared<Block>(Size{8, 8}, 0), b = std::make_shared<Block>(Size{8, 8}, 0xFF);
+  Replace(v, "x\r\n中");
+  RichEditInsertObject(v, a);
+  Replace(v, "y");
+  RichEditInsertObject(v, b);
+  // Typing before both and deleting the first move and drop their cells.
+  Sel(v, 0, 0);
+  Type(v, "ab");
+  auto cells = RichEditObjects(v);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(cells[0].position, 5);
+  EXPECT_EQ(cells[0].object, a);
+  EXPECT_EQ(cells[1].position, 7);
+  EXPECT_EQ(cells[1].object, b);
+  Sel(v, 5, 6);
+  Key(v, VK_DELETE);
+  cells = RichEditObjects(v);
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0].position, 6);
+  EXPECT_EQ(cells[0].object, b);
+  EXPECT_TRUE(RichEditObjects(0).empty());
+}
+
 TEST_F(RichEditText, InsertionFormatFollowsTheCharacterBeforeTheCaret) {
   WndHandle v = NewView({0, 0, 300, 200});
   Format(v, SCF_SELECTION, CFM_BOLD | CFM_SIZE | CFM_COLOR | CFM_FACE, CFE_BOLD, 12, 0x0000FF, "黑体");

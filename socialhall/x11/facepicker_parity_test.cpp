@@ -56,7 +56,11 @@ TEST_F(FacePickerOnX, TheOpenPickerWithAHotCellLooksAlikeThroughTheModuleAndHead
   const std::string mine = zvtest::PicturePath("facepicker-x11-headless.png");
   {
     ui::Application app;
+    // What the X server still sent before the module went (a focus change
+    // among them) reaches no picker: a late deactivation would close it.
+    Settle();
     auto picker = OpenWithHotCell();
+    ASSERT_TRUE(plat::IsWindowVisible(picker->Handle())) << "the headless picker closed";
     ASSERT_TRUE(WritePng(h->Screenshot(), mine));
   }
   const std::string diff = zvtest::PicturePath("facepicker-x11-diff.png");

@@ -40,10 +40,11 @@ class BuiltCore : public ::testing::Test {
     ASSERT_NE(m_core, nullptr) << plat::LastModuleError();
     ASSERT_EQ(Entry<int32_t (*)()>("VekorBigBang")(), 1);
   }
+  // The core stays loaded to the end of the process (one a case): the
+  // nodes its pool keeps for reuse stay reachable, as in a host.
   void TearDown() override {
     if (!m_core) return;
     Entry<void (*)()>("VekorCool")();
-    plat::FreeModule(m_core);
   }
   template <typename F>
   F Entry(const char* name) {

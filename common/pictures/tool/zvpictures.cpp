@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/pictures/emoticons.h"
+#include "common/pictures/minipagepictures.h"
 #include "common/pictures/pictures.h"
 #include "common/pictures/shapes.h"
 #include "platform/files.h"
@@ -317,6 +318,7 @@ int main(int argc, char** argv) {
                              i / pic::kEmoteColumns * (pic::kEmoteSide + 2) + 1, frames[0]);
   }
   sheet.Add(std::move(faces));
+  ok = ok && pic::WriteMiniPageFolders(root, folders, [](const plat::Bitmap& b, std::string& out) { return EncodeJpeg(b, 90, out); }, EncodeBmp);
 
   std::string list;
   for (const std::string& f : folders) list += f + "\n";

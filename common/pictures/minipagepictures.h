@@ -1,0 +1,32 @@
+// The pictures of the mini page and the show frames: the mini page skins
+// "GlobalSkin\<n>.jpg" (276 x 140, 1201-1208), the show pictures
+// "GlobalShow\0.jpg" and "GlobalShow\1000.jpg" (140 x 226), and in
+// "GlobalGraffiti\" the backgrounds 1-4.jpg (276 x 140), the figures
+// 1-4.bmp on the silver key 0xC0C0C0 and the text clouds 5001-5004.bmp on
+// the white key, each cloud around its template's three lines.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+
+namespace zv::pictures {
+
+struct FolderPicture {
+  const char* folder;  // "GlobalSkin", "GlobalShow" or "GlobalGraffiti"
+  std::string name;
+  plat::Bitmap picture;
+  bool jpeg;  // else a 24-bit BMP
+};
+std::vector<FolderPicture> MiniPageFolderPictures();
+
+// Writes them under root (with its slash), each folder made when missing
+// and named once in `folders` unless it is there already; the encoders are
+// the caller's.
+bool WriteMiniPageFolders(const std::string& root, std::vector<std::string>& folders,
+                          const std::function<bool(const plat::Bitmap&, std::string&)>& encodeJpeg,
+                          const std::function<std::string(const plat::Bitmap&)>& encodeBmp);
+
+}  // namespace zv::pictures

@@ -1,0 +1,114 @@
+#include "host/hallcmd.h"
+
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "common/chatmarkup.h"
+#include "common/fixedtext.h"
+#include "common/valuetext.h"
+#include "host/driver.h"
+#include "host/output.h"
+#include "socialhall/chatregistry.h"
+#include "socialhall/hallmsgs.h"
+
+namespace zvhost {
+namespace {
+
+constexpr char kProgram[] = "socialhall";
+constexpr char kUsage[] =
+    "companion socialhall slot CODE [CLASS:ZVID [NICKNAME|- [HEX]]] | companion socialhall online|offline|closeall";
+
+// What a chat message carries: a shake or another action, or the text of
+// its envelope's body.
+std::string ChatText(const uint8_t* payload) {
+  TZvChatMsgChunk chunk;
+  std::memcpy(&chunk, payload, sizeof chunk);
+  std::string text = zv::GetText(chunk.szText);
+  int32_t action = 0;
+  if (zv::ParseChatAction(text, action)) return action == 1 ? " shake" : " action " + std::to_string(action);
+  TZvChatMsgChunk parsed{};
+  zv::ParseChatMarkup(text, parsed);
+  return " text \"" + zv::GetText(parsed.szText) + "\"";
+}
+
+void OnSlot(const std::string&, const uint8_t* slot, size_t size) {
+  if (size < hall::kSnsSlotSize) return;
+  int32_t code;
+  hall::TSnsPlatformMsgHead head;
+  std::memcpy(&code, slot, 4);
+  std::memcpy(&head, slot + 4, sizeof head);
+  const uint8_t* payload = slot + hall::kSnsPayloadAt;
+  std::string line = "socialhall slot " + std::to_string(code) + " " + std::to_string(head.ui16SrvCls) + ":" +
+                     std::to_string(hall::HeadZVID(head));
+  if (code == hall::SNSMSG_CHAT_WINDOW_STATE) line += " state " + std::to_string(payload[0]);
+  if (code == hall::SNSMSG_SEND_CHAT) line += ChatText(payload);
+  Say(line);
+}
+
+bool SlotCommand(Companions& companions, std::istringstream& in, uint16_t ownClass, uint64_t ownZvid) {
+  std::string codeText, who, nickname, hex, more;
+  in >> codeText >> who >> nickname >> hex;
+  int32_t code = 0;
+  uint16_t cls = 0;
+  uint64_t zvid = 0;
+  std::string payload;
+  if (!zv::TryStrictInt32(codeText, code) || (in >> more) || (!who.empty() && !ParseAccount(who, cls, zvid))) {
+    Say(kUsage);
+    return true;
+  }
+  if (who.empty() && code == hall::SNSMSG_MY_PROFILE) {
+    cls = ownClass;
+    zvid = ownZvid;
+  }
+  if (!HexBytes(hex, payload) || payload.size() > hall::kSnsPayloadMax) {
+    Say("the payload is an even count of hexadecimal digits, at most " + std::to_string(hall::kSnsPayloadMax) +
+        " bytes");
+    return true;
+  }
+  hall::TSnsPlatformMsg msg{};
+  msg.i32Code = code;
+  msg.Head.ui16SrvCls = cls;
+  msg.Head.i32ZVIDLow = static_cast<int32_t>(static_cast<uint32_t>(zvid));
+  msg.Head.i32ZVIDHigh = static_cast<int32_t>(static_cast<uint32_t>(zvid >> 32));
+  if (nickname != "-") zv::PutText(msg.Head.szNickname, nickname);
+  std::memcpy(msg.abPayload, payload.data(), payload.size());
+  // A dead or unlinked program's ring is not touched, so it cannot stall us.
+  const std::string what = std::string(kProgram) + " slot " + std::to_string(code);
+  if (!companions.Linked(kProgram)) Say(what + " not written: socialhall is not linked");
+  else Say(what + (companions.Write(kProgram, &msg) ? " written" : " not written"));
+  return true;
+}
+
+}  // namespace
+
+void InstallSocialHallHandler() {
+  SetCompanionHandler(kProgram, OnSlot);
+  SetDataWaitingHandler(kProgram, [](const std::string&) { Say("socialhall data waiting"); });
+}
+
+bool SocialHallCommand(Companions& companions, const std::string& line, uint16_t serviceClass, uint64_t zvid) {
+  std::istringstream in(line);
+  std::string word, program, what;
+  in >> word >> program >> what;
+  if (word != "companion" || program != kProgram) return false;
+  if (what == "slot") return SlotCommand(companions, in, serviceClass, zvid);
+  const struct {
+    const char* word;
+    uint32_t message;
+    const char* told;
+  } posts[] = {{"online", hall::WM_VOZUDUZER_ONLINE, "online"},
+               {"offline", hall::WM_VOZUDUZER_OFFLINE, "offline"},
+               {"closeall", hall::WM_VOZUDUZER_CLOSE_ALL_CHATS, "to close all chats"}};
+  for (const auto& p : posts) {
+    if (what != p.word) continue;
+    std::string more;
+    if (in >> more) Say(kUsage);
+    else Say(companions.Post(kProgram, p.message) ? std::string("socialhall told ") + p.told : "socialhall not linked");
+    return true;
+  }
+  return false;  // quit and the rest: the generic commands
+}
+
+}  // namespace zvhost

@@ -1,0 +1,98 @@
+// A group-buy portal bubble over its menu shadow, shown through the X11
+// module under Xvfb with a compositing manager and on the headless
+// desktop: the two screen pictures must be equal pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "common/pictures/pictures.h"
+#include "corehub/api/ptres_exports.h"
+#include "corehub/wiring/lifecycle.h"
+#include "platform/gui/x11/x11_fixture.h"
+#include "platform/paint/paint_fixture.h"
+#include "platform/paint/picture.h"
+#include "platform/ui/application.h"
+#include "players/portalview/portalbubbles.h"
+#include "players/portalview/portalview.h"
+#include "skinkit/skinkit.h"
+#include "tests/support/testing.h"
+
+namespace {
+
+using namespace x11test;
+
+class PortalOnX : public x11test::X11Parity {
+ protected:
+  void SetUp() override {
+    X11Parity::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    (void)painttest::kPinnedFonts;
+    install = std::make_unique<zvtest::TempInstall>();
+    install->CopyFromBin({"libsqlagent.so"});
+    ASSERT_EQ(VekorBigBang(), 1);
+    started = true;
+  }
+  void TearDown() override {
+    if (started) VekorCool();
+    install.reset();
+    X11Parity::TearDown();
+  }
+
+  // The bubble of a portal the core holds at (x, y) over its menu shadow;
+  // its screen rectangle. Hide undoes all of it.
+  plat::Rect Show(int x, int y) {
+    EXPECT_TRUE(ISkinEngine_InitialMain((install->install() + "GlobalSkin/" + zv::pictures::kSkinNames[3]).c_str()));
+    EXPECT_TRUE(ISkinEngine_InitialMenuShadow());
+    app = std::make_unique<ui::Application>();
+    EXPECT_TRUE(IPortalDoc_Initial());
+    const uint8_t md5[16] = {3};
+    EXPECT_TRUE(IPtResEnv_AddPortalRes(3, md5, "", "www.nuomi.com", "团购频道", "http://www.nuomi.com/", 1));
+    const int32_t anchor[4] = {x - 200, y, x - 10, y + 20};
+    IPortalDoc_BubbleInitial(0, anchor);
+    ISkinEngine_MenuShadowShow(x - 4, y - 4, 300 + 8, 100 + 8);
+    IPortalDoc_BubbleLocate(0, x, y);
+    IPortalDoc_BubbleShow(0, nullptr);
+    for (int i = 0; i < 5; ++i) ProcessMessages();
+    gui::CurrentDisplay().Flush();
+    return plat::GetWindowRect(PortalBubble(kPortalGroupBuy)->Handle());
+  }
+  void Hide() {
+    IPortalDoc_Uninitial();
+    IPtResEnv_ClearAllPortalRes();
+    ISkinEngine_UninitialMenuShadow();
+    ISkinEngine_UninitialMain();
+    app.reset();
+    ProcessMessages();
+  }
+
+  std::unique_ptr<zvtest::TempInstall> install;
+  bool started = false;
+  std::unique_ptr<ui::Application> app;
+};
+
+}  // namespace
+
+TEST_F(PortalOnX, TheBubbleOverItsMenuShadowLooksAlike) {
+  const int x = 500, y = 300;
+  std::string why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
+  const plat::Rect onX = Show(x, y);
+  EXPECT_EQ(onX, plat::Rect(x, y, x + 300, y + 100));
+  const std::string shot = zvtest::PicturePath("portalview-x11-root.png");
+  ASSERT_TRUE(StillScreenshot(shot));
+  Hide();
+
+  auto headless = std::make_unique<gui::HeadlessDisplay>();
+  gui::HeadlessDisplay* h = headless.get();
+  gui::InstallDisplay(std::move(headless));
+  EXPECT_EQ(Show(x, y), onX);
+  const std::string mine = zvtest::PicturePath("portalview-x11-headless.png");
+  ASSERT_TRUE(WritePng(h->Screenshot(), mine));
+  Hide();
+
+  // compare's exit status is 0 only when no pixel differs.
+  const std::string diff = zvtest::PicturePath("portalview-x11-diff.png");
+  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
+      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+}
