@@ -1,5 +1,7 @@
 #include "common/chatmarkup.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "common/fixedtext.h"
@@ -33,6 +35,58 @@ void AppendTagged(std::string& out, const char* name, int64_t value) {
   out += '>';
 }
 
+// The envelope's two escapes, "&" first and then "<", in one pass: the
+// first one's output holds no "<", so the second sees only the input's.
+size_t EscapedSize(std::string_view text) {
+  size_t size = text.size();
+  for (char c : text) size += (c == '&') * 4 + (c == '<') * 3;
+  return size;
+}
+
+// Writes the escaped text at `w`, which has room for EscapedSize bytes.
+char* WriteEscaped(char* w, std::string_view text, size_t escapedSize) {
+  if (escapedSize == text.size()) {
+    std::memcpy(w, text.data(), text.size());
+    return w + text.size();
+  }
+  for (char c : text) {
+    if (c == '&') {
+      std::memcpy(w, "&amp;", 5);
+      w += 5;
+    } else if (c == '<') {
+      std::memcpy(w, "&lt;", 4);
+      w += 4;
+    } else {
+      *w++ = c;
+    }
+  }
+  return w;
+}
+
+// Undoes them, "&lt;" first and then "&amp;", in one pass: the first one's
+// output holds no new "&", and the two never overlap. Stops once `limit`
+// bytes are out, as the reader keeps no more.
+std::string Unescaped(std::string_view text, size_t limit) {
+  if (text.find('&') == std::string_view::npos) return std::string(text.substr(0, limit));
+  std::string out(std::min(text.size(), limit), '\0');
+  char* w = out.data();
+  char* const stop = w + out.size();
+  const char *r = text.data(), *end = r + text.size();
+  while (r < end && w < stop) {
+    if (*r == '&' && end - r >= 4 && std::memcmp(r, "&lt;", 4) == 0) {
+      *w++ = '<';
+      r += 4;
+    } else if (*r == '&' && end - r >= 5 && std::memcmp(r, "&amp;", 5) == 0) {
+      *w++ = '&';
+      r += 5;
+    } else {
+      *w++ = *r++;
+    }
+  }
+  out.resize(w - out.data());
+  return out;
+}
+
 }  // namespace
 
 bool BuildChatMarkup(const std::string& inner, const TChatFontSet& font, std::string& envelope) {
@@ -44,16 +98,15 @@ bool BuildChatMarkup(const std::string& inner, const TChatFontSet& font, std::st
   AppendTagged(head, "fcl", font.clFont);
   static constexpr std::string_view kOpen = "<body>", kClose = "</body>";
   const size_t tags = head.size() + kOpen.size() + kClose.size();
-  // The second replacement only lengthens: a text already too long after
-  // the first is refused without it.
-  std::string body = ReplaceAllText(inner, "&", "&amp;");
-  if (tags + body.size() > kChatMarkupMax) return false;
-  body = ReplaceAllText(body, "<", "&lt;");
-  const size_t size = tags + body.size();
+  const size_t escaped = EscapedSize(inner), size = tags + escaped;
   if (size > kChatMarkupMax) return false;
-  envelope.clear();
-  envelope.reserve(size);
-  envelope.append(head).append(kOpen).append(body).append(kClose);
+  envelope.resize(size);
+  char* w = envelope.data();
+  std::memcpy(w, head.data(), head.size());
+  w += head.size();
+  std::memcpy(w, kOpen.data(), kOpen.size());
+  w = WriteEscaped(w + kOpen.size(), inner, escaped);
+  std::memcpy(w, kClose.data(), kClose.size());
   return true;
 }
 
@@ -101,7 +154,7 @@ void ParseChatMarkup(const std::string& text, TZvChatMsgChunk& chunk) {
   if (size_t open = rest.find("<body>"); open != std::string_view::npos) {
     std::string_view inner = rest.substr(open + 6);
     if (size_t close = inner.find("</body>"); close != std::string_view::npos)
-      body = ReplaceAllText(ReplaceAllText(inner.substr(0, close), "&lt;", "<"), "&amp;", "&");
+      body = Unescaped(inner.substr(0, close), sizeof chunk.szText);
   }
   PutText(chunk.szText, body);
 }

@@ -1,7 +1,8 @@
 // The chat markup: the envelope one chat message travels in between the
 // hall and the host (font settings and body, or an action such as the window
 // shake), and the element rule of the inner text the rich editor writes and
-// reads back. Texts are GBK bytes; every replacement is zv::ReplaceAllText.
+// reads back. Texts are GBK bytes. The envelope's escapes are made and
+// undone in one pass each, with the result of the two replace-alls in turn.
 #pragma once
 
 #include <cstddef>

@@ -133,6 +133,7 @@ TEST(ChatMarkup, ParseTakesTheTagsInTurn) {
       {"body without its closing tag", "<f>1</f><body>lost", 1, 0, 0, 0, 0, 0, ""},
       {"envelope escapes undone, < last", "<body>&amp;lt;&lt;b&amp;amp;</body>", 0, 0, 0, 0, 0, 0, "&lt;<b&amp;"},
       {"escapes in capitals are text", "<body>&LT;&Amp;</body>", 0, 0, 0, 0, 0, 0, "&LT;&Amp;"},
+      {"a bare & and cut escapes stay", "<body>a&b&l&lt&amp&&lt;;</body>", 0, 0, 0, 0, 0, 0, "a&b&l&lt&amp&<;"},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.what);

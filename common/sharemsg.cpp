@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "common/fixedtext.h"
 #include "common/nodehandles.h"
@@ -19,15 +20,18 @@ using zv::PutText;
 
 namespace {
 
-// More than a full recent list of 300; beyond that freed nodes go back to
-// the heap.
+// More than a full recent list of 300; beyond that, and beyond the room
+// the lists of documents asked for, freed nodes go back to the heap.
 constexpr size_t kKeptNodes = 512;
+constexpr size_t kKeepers = 8;
 
 // Never destroyed: nodes are freed until the process ends.
 struct KeptNodes {
   std::mutex lock;
-  void* blocks[kKeptNodes];
+  std::vector<void*> blocks = std::vector<void*>(kKeptNodes);
   size_t count = 0;
+  size_t most = kKeptNodes;
+  size_t asked[kKeepers] = {};
 };
 
 KeptNodes& Kept() {
@@ -49,7 +53,7 @@ bool Keep(void* p, size_t size) {
   if (size != sizeof(TZvShareMsgNode)) return false;
   KeptNodes& k = Kept();
   std::lock_guard<std::mutex> hold(k.lock);
-  if (k.count == kKeptNodes) return false;
+  if (k.count == k.most) return false;
   ZV_POISON(p, size);
   k.blocks[k.count++] = p;
   return true;
@@ -73,6 +77,25 @@ void TZvShareMsgNode::operator delete(void* p, size_t size) noexcept {
 
 void TZvShareMsgNode::operator delete(void* p, const std::nothrow_t&) noexcept {
   operator delete(p, sizeof(TZvShareMsgNode));
+}
+
+void ShareMsgNodesKeepFor(size_t keeper, size_t count) {
+  if (keeper >= kKeepers) return;
+  KeptNodes& k = Kept();
+  std::vector<void*> spare;
+  {
+    std::lock_guard<std::mutex> hold(k.lock);
+    k.asked[keeper] = count;
+    size_t most = kKeptNodes;
+    for (size_t a : k.asked) most += a;
+    k.most = most;
+    if (k.blocks.size() < most) k.blocks.resize(most);
+    while (k.count > most) spare.push_back(k.blocks[--k.count]);
+  }
+  for (void* p : spare) {
+    ZV_UNPOISON(p, sizeof(TZvShareMsgNode));
+    ::operator delete(p);
+  }
 }
 
 TZvShareMsgNode::TZvShareMsgNode() : TZvShareMsgNode(-1, "", "", "", 0) {}

@@ -447,6 +447,11 @@ class TZvShareMsgNode : public plat::TObject {
 
 using TZvShareMsgList = plat::StringList<TZvShareMsgNode>;
 
+// Room among the kept freed nodes for count more, asked by one keeper (0
+// to 7; a later call replaces its earlier count): a list of a document that
+// is emptied and read again whole takes its nodes back from them.
+void ShareMsgNodesKeepFor(size_t keeper, size_t count);
+
 // Fills a caller-owned record from a node: every text array zero-filled and
 // given the text cut to its capacity; padding bytes are not written.
 void ShareMsgNode2Record(const TZvShareMsgNode* node, ShareMsgRecord* record);

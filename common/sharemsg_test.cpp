@@ -222,6 +222,27 @@ TEST(ShareMsgNode, ANodeInTheMemoryOfAFreedOneStartsAnew) {
   for (TZvShareMsgNode* n : nodes) delete n;
 }
 
+// The same with room asked for by a keeper above the usual: nodes made in
+// the many kept ones start anew, and kept ones the room no longer holds go
+// back to the heap whole.
+TEST(ShareMsgNode, NodesKeptInTheRoomAKeeperAskedForStartAnew) {
+  constexpr size_t kMany = 2500;
+  ShareMsgNodesKeepFor(3, 2000);
+  std::vector<TZvShareMsgNode*> nodes;
+  for (size_t i = 0; i < kMany; ++i) nodes.push_back(new TZvShareMsgNode(FilledNode("x")));
+  for (TZvShareMsgNode* n : nodes) delete n;
+  for (int round = 0; round < 2; ++round) {
+    for (TZvShareMsgNode*& n : nodes) {
+      n = new TZvShareMsgNode();
+      ASSERT_EQ(n->nBodyKind, -1);
+      ASSERT_TRUE(AllZero(n->Body.abRaw, sizeof(n->Body.abRaw)));
+    }
+    ExpectHeadDefaults(*nodes.back());
+    for (TZvShareMsgNode* n : nodes) delete n;
+    ShareMsgNodesKeepFor(3, 0);
+  }
+}
+
 TEST(ShareMsgNode, RecordTextsAreCutToTheirCapacity) {
   std::string longText(300, 'a');
   TZvShareMsgNode n = FilledNode(longText);

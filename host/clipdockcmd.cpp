@@ -39,20 +39,44 @@ void ZV_STDCALL OnClip(int32_t kind, const char* url, int32_t urlLength, const c
 
 }  // namespace
 
-bool ClipDockCommand(const std::string& line) {
-  if (line != "clipdock") return false;
-  static plat::ModuleHandle dock = nullptr;  // kept until the host ends
-  if (dock == nullptr) dock = plat::LoadModule(plat::ProgramFolder() + "clipdock.dll");
-  if (dock == nullptr) {
+// Kept from the load until the host ends: the dock registers its receiver
+// once, and every later InitWebDigestDock would only give 0.
+static plat::ModuleHandle g_dock = nullptr;
+static int32_t g_registered = -1;  // InitWebDigestDock's result, -1 before the call
+
+void StartClipDock(bool quietWhenAbsent) {
+  const std::string path = plat::ProgramFolder() + "clipdock.dll";
+  if (g_dock == nullptr) {
+    if (quietWhenAbsent && !plat::FileExists(plat::ProgramFolder() + plat::ModuleFileName("clipdock.dll"))) return;
+    g_dock = plat::LoadModule(path);
+  }
+  if (g_dock == nullptr) {
     std::printf("zvhost: cannot load the clip dock: %s\n", plat::LastModuleError().c_str());
     std::fflush(stdout);
-    return true;
+    return;
   }
-  auto init = reinterpret_cast<int32_t(ZV_STDCALL*)(WebDigestDockCallback)>(plat::FindEntry(dock, "InitWebDigestDock"));
-  const int32_t result = init != nullptr ? init(OnClip) : 0;
-  std::printf("zvhost: clip dock %s (InitWebDigestDock gave %d)\n", result == 1 ? "registered" : "not registered",
-              result);
+  if (g_registered < 0) {
+    auto init =
+        reinterpret_cast<int32_t(ZV_STDCALL*)(WebDigestDockCallback)>(plat::FindEntry(g_dock, "InitWebDigestDock"));
+    g_registered = init != nullptr ? init(OnClip) : 0;
+  }
+  std::printf("zvhost: clip dock %s (InitWebDigestDock gave %d)\n", g_registered == 1 ? "registered" : "not registered",
+              g_registered);
   std::fflush(stdout);
+}
+
+void StopClipDock() {
+  if (g_dock == nullptr) return;
+  plat::FreeModule(g_dock);  // its receiver is unregistered as it goes
+  g_dock = nullptr;
+  g_registered = -1;
+  std::printf("zvhost: clip dock unloaded\n");
+  std::fflush(stdout);
+}
+
+bool ClipDockCommand(const std::string& line) {
+  if (line != "clipdock") return false;
+  StartClipDock(false);
   return true;
 }
 

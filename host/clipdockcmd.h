@@ -9,6 +9,12 @@
 
 namespace zvhost {
 
+// Loads the dock and calls InitWebDigestDock the first time; later calls
+// tell that first result again. quietWhenAbsent: nothing is said when the
+// program folder has no dock.
+void StartClipDock(bool quietWhenAbsent);
+// Unloads the dock (its receiver goes with it), told; nothing when none.
+void StopClipDock();
 // True when the line was the dock's command (done or told why not).
 bool ClipDockCommand(const std::string& line);
 

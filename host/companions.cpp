@@ -90,6 +90,7 @@ struct Companions::Companion {
   zv::PlatformLinkHost link;
   plat::Process process;  // started here, or pinned at the handshake
   uint32_t timer = 0;
+  bool quitAsked = false;  // told to quit by a command: not started again
 };
 
 Companions::Companions(plat::WndHandle mainForm, uint32_t firstTimer) : m_form(mainForm), m_firstTimer(firstTimer) {}
@@ -112,7 +113,11 @@ void Companions::Start() {
     auto c = std::make_unique<Companion>(*v, m_form);
     Companion& r = *c;
     r.timer = timer++;
-    r.link.onSlot = [&r](const uint8_t* slot) { HandlerOf(r.v.program)(r.v.program, slot, r.v.slotSize); };
+    r.link.onSlot = [&r](const uint8_t* slot) {
+      // Only the slots of the process pinned at the handshake or start.
+      if (r.process.Valid() && r.process.Pid() == r.link.LinkedPid())
+        HandlerOf(r.v.program)(r.v.program, slot, r.v.slotSize);
+    };
     r.link.onHandshake = [this, &r](pid_t pid) { OnHandshake(r, pid); };
     m_companions.push_back(std::move(c));
     if (!r.link.Open()) {
@@ -124,10 +129,8 @@ void Companions::Start() {
       pid_t pid = plat::MappingCreator(v->runningName, &start);
       r.process = plat::PinProcess(pid, start);
       Say(std::string(v->program) + " runs already (pid " + std::to_string(pid) + "), linked");
-    } else {
-      r.process = plat::StartProgram(path, {"1"});
-      if (r.process.Valid()) Say(std::string("started ") + v->program + " (pid " + std::to_string(r.process.Pid()) + ")");
-      else Say(std::string("cannot start ") + v->program);
+    } else if (Launch(r)) {
+      Say(std::string("started ") + v->program + " (pid " + std::to_string(r.process.Pid()) + ")");
     }
     uint32_t ms = zv::SettingU32((std::string(v->program) + "_keepalive_ms").c_str(), every, 100, 600000);
     plat::SetTimer(m_form, r.timer, ms);
@@ -142,13 +145,30 @@ void Companions::OnHandshake(Companion& c, pid_t pid) {
     if (creator == pid) c.process = plat::PinProcess(pid, start);
   }
   Say(std::string(c.v.program) + " handshake (pid " + std::to_string(pid) + ")");
+  if (onHandshake) onHandshake(c.v.program);
+}
+
+bool Companions::Launch(Companion& c) {
+  c.process = plat::StartProgram(plat::ProgramFolder() + c.v.program, {"1"});
+  if (!c.process.Valid()) Say(std::string("cannot start ") + c.v.program);
+  return c.process.Valid();
+}
+
+bool Companions::Revive(Companion& c) {
+  // A program just started has no running mapping yet: its process lives.
+  if (c.quitAsked || c.link.ProgramPid() != 0 || (c.process.Valid() && !c.process.Wait(0))) return false;
+  pid_t old = c.process.Pid();
+  if (Launch(c))
+    Say(std::string(c.v.program) + " found dead (pid " + std::to_string(old) + "): started again (pid " +
+        std::to_string(c.process.Pid()) + ")");
+  return true;
 }
 
 bool Companions::OnWindowMessage(const plat::WindowMessage& m) {
   if (m.window != m_form) return false;
   for (auto& c : m_companions) {
     if (m.message == plat::kMsgTimer && m.wParam == c->timer) {
-      c->link.Post(c->v.msgKeepAlive);
+      if (!Revive(*c)) c->link.Post(c->v.msgKeepAlive);
       return true;
     }
     if (m.message == c->v.msgToPlatform && c->link.Linked() && m.senderPid == c->link.LinkedPid())
@@ -173,6 +193,11 @@ bool Companions::Post(const std::string& program, uint32_t message) {
   return c && c->link.Post(message);
 }
 
+plat::Process* Companions::ProcessOf(const std::string& program) {
+  Companion* c = Find(program);
+  return c && c->process.Valid() && !c->process.Wait(0) ? &c->process : nullptr;
+}
+
 bool Companions::Command(const std::string& line) {
   if (line == "companions") {
     if (m_companions.empty()) Say("no companions");
@@ -194,6 +219,7 @@ bool Companions::Command(const std::string& line) {
     return true;
   }
   if (std::strcmp(what, "quit") == 0) {
+    c->quitAsked = true;
     Say(std::string(name) + (c->link.Post(c->v.msgQuit) ? " told to quit" : " not linked"));
     return true;
   }

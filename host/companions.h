@@ -4,6 +4,7 @@
 // to the host drained into the program's handler after each data-waiting
 // message; keep-alives on a timer of the main form; at the end the quit
 // messages, a wait on the process descriptors, and a kill of what is left.
+// One found dead at a keep-alive is started again.
 #pragma once
 
 #include <cstddef>
@@ -58,11 +59,20 @@ class Companions {
   // A message to a linked program.
   bool Post(const std::string& program, uint32_t message);
   bool Linked(const std::string& program);
+  // The process of a program started or pinned here while it runs, else null.
+  plat::Process* ProcessOf(const std::string& program);
+  // Told of each program's handshake, after its process was pinned.
+  std::function<void(const std::string& program)> onHandshake;
 
  private:
   struct Companion;
   Companion* Find(const std::string& program);
   void OnHandshake(Companion& c, pid_t pid);
+  // Starts the program with "1"; false (told) when it cannot start.
+  bool Launch(Companion& c);
+  // At its keep-alive: a program whose running mapping lost its creator
+  // and whose process ended is started again; true when it was dead.
+  bool Revive(Companion& c);
   plat::WndHandle m_form;
   uint32_t m_firstTimer;
   std::vector<std::unique_ptr<Companion>> m_companions;

@@ -382,6 +382,20 @@ bool Driver::SignIn(const std::string& args) {
   return true;
 }
 
+bool Driver::SignInSaved(uint16_t cls, uint64_t zvid, const std::string& nickname, const uint8_t server[16],
+                         const uint8_t check[16]) {
+  if (m_lookup == kLookupRunning) return Refuse("signin", "the hello server is being looked up for a sign-in");
+  if (!Account(AccountText(cls, zvid) + " " + nickname)) return false;
+  std::memcpy(m_abServerDigest, server, 16);
+  std::memcpy(m_abCheckDigest, check, 16);
+  m_atServer = true;
+  m_remember = true;
+  m_tmRetry = 0;
+  m_ui32SignInNo = kSignIn;
+  LookUpHelloServer();
+  return true;
+}
+
 void Driver::LookUpHelloServer() {
   if (m_lookupThread.joinable()) m_lookupThread.join();
   m_lookup = kLookupRunning;

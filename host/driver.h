@@ -118,6 +118,10 @@ class Driver {
   void OnTick();
   // The "quit" command was given.
   bool QuitAsked() const { return m_quit; }
+  // Sets the account and signs it in at the server with the digests of its
+  // saved sign-in, saved again at the answer; false (told) when refused.
+  bool SignInSaved(uint16_t cls, uint64_t zvid, const std::string& nickname, const uint8_t server[16],
+                   const uint8_t check[16]);
   // The account set by "account", for the requests of the HTTP task program.
   uint16_t ServiceClass() const { return m_ui16SrvCls; }
   uint64_t Zvid() const { return m_ui64ZVID; }

@@ -9,6 +9,7 @@
 #include "common/fixedtext.h"
 #include "common/valuetext.h"
 #include "host/driver.h"
+#include "host/hallanswers.h"
 #include "host/output.h"
 #include "socialhall/chatregistry.h"
 #include "socialhall/hallmsgs.h"
@@ -45,6 +46,7 @@ void OnSlot(const std::string&, const uint8_t* slot, size_t size) {
   if (code == hall::SNSMSG_CHAT_WINDOW_STATE) line += " state " + std::to_string(payload[0]);
   if (code == hall::SNSMSG_SEND_CHAT) line += ChatText(payload);
   Say(line);
+  AnswerHallSlot(slot);  // the data requests 200006-200010
 }
 
 bool SlotCommand(Companions& companions, std::istringstream& in, uint16_t ownClass, uint64_t ownZvid) {

@@ -28,8 +28,11 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "host/clipdockcmd.h"
+#include "host/companionlife.h"
 #include "host/companions.h"
+#include "host/deskcmd.h"
 #include "host/hallcmd.h"
+#include "host/hallanswers.h"
 #include "host/driver.h"
 #include "host/httptaskscmd.h"
 #include "host/output.h"
@@ -67,6 +70,7 @@ struct Options {
   bool quiet = false;
   uint32_t timeScale = 1;
   bool companions = true;
+  bool restarted = false;  // "zvhost 1", by the watchdog
   std::vector<zvhost::ParseRequest> parses;
 };
 
@@ -98,6 +102,7 @@ void Usage() {
                "                            (the contact in the header, HEX the payload at 197;\n"
                "                            100002 without ids: the account's)\n"
                "                          companion socialhall online|offline|closeall\n"
+               "                          desk PROGRAM shot | click X Y | type TEXT (UTF-8) | key NAME\n"
                "                          download KEY URL DEST (to httptasks) | httpclear\n"
                "                          request SERVICENO KEY [PARAM] (a service request to httptasks)\n"
                "                          alienstate set A B | alienstate get | alienstate clear (sentinel)\n"
@@ -197,6 +202,7 @@ bool Parse(int argc, char** argv, Options& o) {
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return bad("cannot find the folder of zvhost's own file");
     o.programFolder = plat::ParentFolder(std::string(self, static_cast<size_t>(n)));
+    o.restarted = true;
     return true;
   }
   for (int i = 1; i < argc; ++i) {
@@ -336,8 +342,10 @@ int main(int argc, char** argv) {
   zvhost::Driver* driver = nullptr;
   CommandReader* reader = nullptr;
   zvhost::Companions* companions = nullptr;
+  zvhost::CompanionLife* life = nullptr;
   zvhost::Players* players = nullptr;
   mainForm = plat::CreateWindow([&](const plat::WindowMessage& m) {
+    if (life) life->OnWindowMessage(m);
     if (companions && companions->OnWindowMessage(m)) return;
     if (players && players->OnWindowMessage(m)) return;
     if (driver && driver->OnWindowMessage(m)) return;
@@ -350,6 +358,7 @@ int main(int argc, char** argv) {
           std::fflush(stdout);
         } else if (companions && zvhost::SocialHallCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
         } else if (companions && companions->Command(line)) {
+        } else if (companions && zvhost::DeskCommand(*companions, line)) {
         } else if (companions && zvhost::HttpTasksCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
         } else if (companions && zvhost::SentinelCommand(*companions, line)) {
         } else if (zvhost::ClipDockCommand(line)) {
@@ -424,10 +433,14 @@ int main(int argc, char** argv) {
       if (opt.companions) {
         companions = &companionPrograms;
         zvhost::InstallHttpTasksHandler();
-        zvhost::InstallSentinelHandler();
         zvhost::InstallSocialHallHandler();
+        zvhost::InstallHallAnswers(coreModule, [&](const uint8_t* s) { return companionPrograms.Write("socialhall", s); });
         companionPrograms.Start();
       }
+      zvhost::CompanionLife hostLife(core, commandDriver, companions, opt.restarted);
+      life = &hostLife;
+      hostLife.uninitialPlayers = [&hostPlayers] { hostPlayers.SignedOut(); };
+      hostLife.Start();
       if (opt.commands) {
         reader = &commandReader;
         if (!commandReader.Start()) std::printf("zvhost: cannot read commands\n");
@@ -436,7 +449,8 @@ int main(int argc, char** argv) {
       }
       uint32_t started = plat::TickCount();
       bool quit = plat::RunLoop(opt.runMs);
-      companionPrograms.Stop();
+      life = nullptr;
+      hostLife.End();
       companions = nullptr;
       players = nullptr;
       plat::KillTimer(mainForm, kDriverTimer);

@@ -11,16 +11,28 @@
 namespace zvhost {
 namespace {
 
-void OnSlot(const std::string&, const uint8_t* slot, size_t size) {
+void OnSlot(const std::function<void(const TAlienState&)>& onState, const uint8_t* slot, size_t size) {
   if (size < 4 + sizeof(TAlienState)) return;
   TAlienState s;
   std::memcpy(&s, slot + 4, sizeof s);
   Say("sentinel state " + std::to_string(s.i32Value16) + " " + std::to_string(s.i32Value20));
+  if (onState) onState(s);
 }
 
 }  // namespace
 
-void InstallSentinelHandler() { SetCompanionHandler("sentinel", OnSlot); }
+void InstallSentinelHandler(std::function<void(const TAlienState&)> onState) {
+  SetCompanionHandler("sentinel", [onState](const std::string&, const uint8_t* slot, size_t size) {
+    OnSlot(onState, slot, size);
+  });
+}
+
+bool WriteSentinelState(Companions& companions, const TAlienState& state) {
+  std::vector<uint8_t> slot(zv::kSentinelLink.slotSize, 0);
+  std::memcpy(slot.data(), &ALIENMSG_STATE, 4);
+  std::memcpy(slot.data() + 4, &state, sizeof state);
+  return companions.Write("sentinel", slot.data());
+}
 
 bool SentinelCommand(Companions& companions, const std::string& line) {
   std::istringstream in(line);
@@ -42,10 +54,7 @@ bool SentinelCommand(Companions& companions, const std::string& line) {
   TAlienState s{};
   s.i32Value16 = static_cast<int32_t>(a);
   s.i32Value20 = static_cast<int32_t>(b);
-  std::vector<uint8_t> slot(zv::kSentinelLink.slotSize, 0);
-  std::memcpy(slot.data(), &ALIENMSG_STATE, 4);
-  std::memcpy(slot.data() + 4, &s, sizeof s);
-  Say(companions.Write("sentinel", slot.data()) ? "sentinel state set" : "sentinel not linked");
+  Say(WriteSentinelState(companions, s) ? "sentinel state set" : "sentinel not linked");
   return true;
 }
 

@@ -265,18 +265,27 @@ bool ReadFile(const std::string& path, std::string& out) {
   out.clear();
   int fd = OpenRegular(NativePath(path), O_RDONLY);
   if (fd < 0) return false;
-  char buf[65536];
+  // Straight into the string at the size the file has, one byte more to
+  // see its end: a growing string copies a large document several times.
+  // A file that grows meanwhile is still read whole.
+  struct stat st{};
+  size_t room = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
+  size_t used = 0;
+  out.resize(room);
   for (;;) {
-    ssize_t r = ::read(fd, buf, sizeof(buf));
+    if (used == out.size()) out.resize(out.size() * 2);
+    ssize_t r = ::read(fd, out.data() + used, out.size() - used);
     if (r < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
+      out.clear();
       return false;
     }
     if (r == 0) break;
-    out.append(buf, static_cast<size_t>(r));
+    used += static_cast<size_t>(r);
   }
   ::close(fd);
+  out.resize(used);
   return true;
 }
 

@@ -524,12 +524,14 @@ struct EscapeTables {
 };
 const EscapeTables kEscape;
 
+}  // namespace
+
 // The saved form is built in place in a string grown by hand, a byte at a
 // time: names and values are short, and a call for each bit would cost more
 // than the copying itself.
-class Writer {
+class XmlBytesWriter {
  public:
-  explicit Writer(size_t estimate) {
+  explicit XmlBytesWriter(size_t estimate) {
     m_out.resize(estimate < 4096 ? 4096 : estimate);
     m_w = m_out.data();
     m_end = m_w + m_out.size();
@@ -582,6 +584,43 @@ class Writer {
         }
       }
       m_w = w;
+    }
+  }
+
+  // The same for a text that may not end in a zero byte (and holds none).
+  void PutEscaped(std::string_view s, const unsigned char* table) {
+    const char* p = s.data();
+    const char* end = p + s.size();
+    while (p < end) {
+      const char* q = p;
+      while (q < end && !table[static_cast<unsigned char>(*q)]) ++q;
+      Put(p, static_cast<size_t>(q - p));
+      if (q == end) return;
+      switch (*q) {
+        case '&': Put("&amp;", 5); break;
+        case '<': Put("&lt;", 4); break;
+        case '>': Put("&gt;", 4); break;
+        case '"': Put("&quot;", 6); break;
+        case '\t': Put("&#9;", 4); break;
+        case '\n': Put("&#10;", 5); break;
+        case '\r': Put("&#13;", 5); break;
+        default: break;
+      }
+      p = q + 1;
+    }
+  }
+
+  void PutText(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    if (i < s.size() || s.empty()) {
+      PutEscaped(s, kEscape.text);
+      return;
+    }
+    for (char c : s) {
+      Put("&#", 2);
+      Put(std::to_string(static_cast<int>(c)));
+      Put(';');
     }
   }
 
@@ -640,8 +679,6 @@ class Writer {
   char* m_end;
 };
 
-}  // namespace
-
 // ---- XmlNode ----
 
 XmlNodeType XmlNode::NodeType() const {
@@ -677,6 +714,11 @@ std::string_view XmlNode::LocalName() const {
 std::string_view XmlNode::NamespaceURI() const {
   pugi::xml_node n = Wrap(m_node);
   return n.type() == pugi::node_element ? ElementNamespace(n) : std::string_view();
+}
+
+std::string_view XmlNode::NamespaceOfPrefix(std::string_view prefix) const {
+  pugi::xml_node n = Wrap(m_node);
+  return n.type() == pugi::node_element ? ResolvePrefix(n, prefix) : std::string_view();
 }
 
 bool XmlNode::HasChildNodes() const { return m_node && Wrap(m_node).first_child(); }
@@ -824,6 +866,7 @@ bool XmlNode::RemoveFirstChild(std::string_view localName, std::string_view name
 
 struct XmlDocument::Impl {
   pugi::xml_document doc;
+  std::string bytes;  // what a moved load parsed in place
   std::string error;
   size_t loadedSize = 0;
 };
@@ -835,6 +878,7 @@ const std::string& XmlDocument::LastError() const { return m_impl->error; }
 
 void XmlDocument::Clear() {
   m_impl->doc.reset();
+  std::string().swap(m_impl->bytes);
   NodesFreed();
   m_impl->loadedSize = 0;
 }
@@ -845,14 +889,24 @@ XmlNode XmlDocument::DocumentElement() const {
   return XmlNode(m_impl->doc.document_element().internal_object());
 }
 
-bool XmlDocument::LoadFromBytes(std::string_view bytes) {
+bool XmlDocument::LoadFromBytes(std::string_view bytes) { return Load(bytes, nullptr); }
+
+bool XmlDocument::LoadInPlace(std::string&& bytes) {
+  if (bytes.size() > kXmlMaxBytes) return Load(bytes, nullptr);
+  // Cleared first: the parser's tree points into the kept bytes.
+  Clear();
+  m_impl->bytes = std::move(bytes);
+  return Load(m_impl->bytes, &m_impl->bytes);
+}
+
+bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
   std::string& error = m_impl->error;
   error.clear();
   if (bytes.size() > kXmlMaxBytes) {
     error = "document larger than " + std::to_string(kXmlMaxBytes) + " bytes";
     return false;
   }
-  Clear();
+  if (!kept) Clear();
   auto fail = [&](std::string text) {
     error = std::move(text);
     Clear();
@@ -861,23 +915,27 @@ bool XmlDocument::LoadFromBytes(std::string_view bytes) {
   if (bytes.substr(0, 2) == "\xFE\xFF" || bytes.substr(0, 2) == "\xFF\xFE")
     return fail("byte order mark of UTF-16");
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return fail("byte order mark of UTF-8");
+  const bool declarationFirst = bytes.compare(0, 5, "<?xml") == 0;
 
   // What the parser lets through: control bytes anywhere. And with only
   // the five named entities the parser decodes them itself; otherwise every
   // text and attribute value is decoded here.
-  // The parser works in its own copy, made here block by block so that
-  // each block is scanned while it is in the cache.
+  // The parser works in the kept bytes, or in its own copy, made here
+  // block by block so that each block is scanned while it is in the cache.
   const size_t size = bytes.size();
-  std::unique_ptr<char, pugi::deallocation_function> copy(
-      static_cast<char*>(pugi::get_memory_allocation_function()(size ? size : 1)),
-      pugi::get_memory_deallocation_function());
-  if (!copy) return fail("out of memory");
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(copy.get());
+  std::unique_ptr<char, pugi::deallocation_function> copy(nullptr, pugi::get_memory_deallocation_function());
+  char* buffer = kept ? kept->data() : nullptr;
+  if (!kept) {
+    copy.reset(static_cast<char*>(pugi::get_memory_allocation_function()(size ? size : 1)));
+    if (!copy) return fail("out of memory");
+    buffer = copy.get();
+  }
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer);
   bool decodeHere = false;
   constexpr size_t kBlock = 4096;
   for (size_t start = 0; start < size; start += kBlock) {
     size_t end = start + kBlock < size ? start + kBlock : size;
-    std::memcpy(copy.get() + start, bytes.data() + start, end - start);
+    if (!kept) std::memcpy(buffer + start, bytes.data() + start, end - start);
     unsigned char bad = 0, amp = 0;
     for (size_t i = start; i < end; ++i) {
       unsigned char c = p[i];
@@ -893,14 +951,16 @@ bool XmlDocument::LoadFromBytes(std::string_view bytes) {
   }
   const unsigned flags = decodeHere ? kParseFlags : kParseFlags | pugi::parse_escapes;
 
-  pugi::xml_parse_result r = m_impl->doc.load_buffer_inplace_own(copy.release(), size, flags, pugi::encoding_utf8);
+  pugi::xml_parse_result r =
+      kept ? m_impl->doc.load_buffer_inplace(buffer, size, flags, pugi::encoding_utf8)
+           : m_impl->doc.load_buffer_inplace_own(copy.release(), size, flags, pugi::encoding_utf8);
   if (!r) return fail(std::string(r.description()) + " at byte " + std::to_string(r.offset));
 
   pugi::xml_node root;
   for (pugi::xml_node c = m_impl->doc.first_child(); c;) {
     pugi::xml_node next = c.next_sibling();
     if (c.type() == pugi::node_declaration) {
-      if (c != m_impl->doc.first_child() || bytes.compare(0, 5, "<?xml") != 0)
+      if (c != m_impl->doc.first_child() || !declarationFirst)
         return fail("declaration not at the start");
       std::string_view enc = c.attribute("encoding").value();
       if (!enc.empty() && !IEquals(enc, "GB2312") && !IEquals(enc, "GBK"))
@@ -922,81 +982,251 @@ bool XmlDocument::LoadFromBytes(std::string_view bytes) {
 
 namespace {
 
-// Writes the nodes in the parser's own walk; end tags are written when the
-// walk comes back to the depth of their element.
-class SaveWalker : public pugi::xml_tree_walker {
- public:
-  explicit SaveWalker(Writer& out) : m_out(out) {}
-
-  bool for_each(pugi::xml_node& n) override {
-    CloseTo(depth());
-    switch (n.type()) {
-      case pugi::node_element: {
-        std::string_view name = n.name();  // measured once for both tags
-        m_out.PutStartTag(name, n);
-        if (n.first_child()) {
-          m_out.Put('>');
-          m_open.push_back(name);
-        } else {
-          m_out.Put("/>", 2);
-        }
-        break;
+void PutLeaf(XmlBytesWriter& out, pugi::xml_node n) {
+  switch (n.type()) {
+    case pugi::node_pcdata: out.PutText(n.value()); break;
+    case pugi::node_cdata:
+      out.Put("<![CDATA[", 9);
+      out.PutCString(n.value());
+      out.Put("]]>", 3);
+      break;
+    case pugi::node_comment:
+      out.Put("<!--", 4);
+      out.PutCString(n.value());
+      out.Put("-->", 3);
+      break;
+    case pugi::node_pi:
+      out.Put("<?", 2);
+      out.PutCString(n.name());
+      if (*n.value()) {
+        out.Put(' ');
+        out.PutCString(n.value());
       }
-      case pugi::node_pcdata: m_out.PutText(n.value()); break;
-      case pugi::node_cdata:
-        m_out.Put("<![CDATA[", 9);
-        m_out.PutCString(n.value());
-        m_out.Put("]]>", 3);
-        break;
-      case pugi::node_comment:
-        m_out.Put("<!--", 4);
-        m_out.PutCString(n.value());
-        m_out.Put("-->", 3);
-        break;
-      case pugi::node_pi:
-        m_out.Put("<?", 2);
-        m_out.PutCString(n.name());
-        if (*n.value()) {
-          m_out.Put(' ');
-          m_out.PutCString(n.value());
-        }
-        m_out.Put("?>", 2);
-        break;
-      default: break;
-    }
-    return true;
+      out.Put("?>", 2);
+      break;
+    default: break;
   }
+}
 
-  bool end(pugi::xml_node&) override {
-    CloseTo(0);
-    return true;
-  }
-
- private:
-  // Ends the open elements at depth d and deeper.
-  void CloseTo(int d) {
-    while (static_cast<int>(m_open.size()) > d) {
-      m_out.Put("</", 2);
-      m_out.Put(m_open.back());
-      m_out.Put('>');
-      m_open.pop_back();
-    }
-  }
-
-  Writer& m_out;
-  std::vector<std::string_view> m_open;
-};
+void PutEndTag(XmlBytesWriter& out, pugi::xml_node e) {
+  out.Put("</", 2);
+  out.PutCString(e.name());
+  out.Put('>');
+}
 
 }  // namespace
 
-std::string XmlDocument::SaveToBytes() const {
+struct XmlNodeAccess {
+  static XmlNode Of(pugi::xml_node_struct* n) { return XmlNode(n); }
+  static XmlWriter WriterOf(XmlBytesWriter* out, void (*onContent)(void*), void* context, pugi::xml_node_struct* scope) {
+    return XmlWriter(out, onContent, context, XmlNode(scope));
+  }
+};
+
+namespace {
+
+// The element whose children a save writes otherwise: those keep() keeps,
+// then what more() writes.
+struct Replaced {
+  pugi::xml_node parent;
+  const XmlDocument::KeepChild* keep;
+  const XmlDocument::WriteMore* more;
+};
+
+void PutTree(XmlBytesWriter& out, pugi::xml_node top, const Replaced* replaced);
+
+void PutReplaced(XmlBytesWriter& out, pugi::xml_node e, const Replaced& r) {
+  std::string_view name = e.name();
+  out.PutStartTag(name, e);
+  bool open = false;
+  auto content = [&] {
+    if (!open) out.Put('>');
+    open = true;
+  };
+  for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
+    if (!(*r.keep)(XmlNodeAccess::Of(c.internal_object()))) continue;
+    content();
+    PutTree(out, c, nullptr);
+  }
+  using Content = decltype(content);
+  XmlWriter writer = XmlNodeAccess::WriterOf(&out, [](void* c) { (*static_cast<Content*>(c))(); }, &content,
+                                             e.internal_object());
+  (*r.more)(writer);
+  writer.Finish();
+  if (open) {
+    out.Put("</", 2);
+    out.Put(name);
+    out.Put('>');
+  } else {
+    out.Put("/>", 2);
+  }
+}
+
+// A node and everything below it, walked by hand: end tags are written on
+// the way back up.
+void PutTree(XmlBytesWriter& out, pugi::xml_node top, const Replaced* replaced) {
+  pugi::xml_node n = top;
+  for (;;) {
+    if (n.type() == pugi::node_element) {
+      if (replaced && n == replaced->parent) {
+        PutReplaced(out, n, *replaced);
+      } else {
+        out.PutStartTag(n.name(), n);
+        if (pugi::xml_node first = n.first_child()) {
+          out.Put('>');
+          n = first;
+          continue;
+        }
+        out.Put("/>", 2);
+      }
+    } else {
+      PutLeaf(out, n);
+    }
+    for (;;) {
+      if (n == top) return;
+      if (pugi::xml_node next = n.next_sibling()) {
+        n = next;
+        break;
+      }
+      n = n.parent();
+      PutEndTag(out, n);
+    }
+  }
+}
+
+}  // namespace
+
+std::string XmlDocument::SaveToBytes() const { return Save(nullptr); }
+
+std::string XmlDocument::SaveToBytesReplacing(XmlNode parent, const KeepChild& keep, const WriteMore& more) const {
+  if (Wrap(parent.m_node).type() != pugi::node_element) return Save(nullptr);
+  Replaced r{Wrap(parent.m_node), &keep, &more};
+  return Save(&r);
+}
+
+std::string XmlDocument::Save(const void* replaced) const {
   pugi::xml_document& doc = m_impl->doc;
   if (!doc.document_element()) return {};
-  Writer out(m_impl->loadedSize + m_impl->loadedSize / 8);
+  XmlBytesWriter out(m_impl->loadedSize + m_impl->loadedSize / 8);
   out.Put(kDeclaration);
-  SaveWalker walker(out);
-  doc.traverse(walker);
+  for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling())
+    PutTree(out, c, static_cast<const Replaced*>(replaced));
   return out.Take();
+}
+
+// ---- XmlWriter ----
+
+void XmlWriter::Start(std::string_view qualifiedName) {
+  Content();
+  m_out->Put('<');
+  m_out->Put(qualifiedName);
+  m_open.push_back({m_names.size(), false, {}, {}, false});
+  m_names.append(qualifiedName);
+}
+
+void XmlWriter::Attribute(std::string_view name, std::string_view value) {
+  std::string clean;
+  if (HasForbiddenByte(value)) value = clean = WithoutForbiddenBytes(value);
+  m_out->Put(' ');
+  m_out->Put(name);
+  m_out->Put("=\"", 2);
+  m_out->PutEscaped(value, kEscape.attr);
+  m_out->Put('"');
+}
+
+void XmlWriter::Text(std::string_view text) {
+  std::string clean;
+  if (HasForbiddenByte(text)) text = clean = WithoutForbiddenBytes(text);
+  if (text.empty()) return;
+  Content();
+  m_out->PutText(text);
+}
+
+void XmlWriter::End() {
+  if (m_open.empty()) return;
+  Open& e = m_open.back();
+  if (e.content) {
+    m_out->Put("</", 2);
+    m_out->Put(std::string_view(m_names).substr(e.nameAt));
+    m_out->Put('>');
+  } else {
+    m_out->Put("/>", 2);
+  }
+  m_names.resize(e.nameAt);
+  m_open.pop_back();
+}
+
+void XmlWriter::EndTo(size_t depth) {
+  while (m_open.size() > depth) End();
+}
+
+std::string_view XmlWriter::Resolve(std::string_view prefix) {
+  for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
+    if (it->declared && it->declPrefix == prefix) return it->declUri;
+  if (!m_scopeKnown || m_scopePrefix != prefix) {
+    m_scopePrefix = prefix;
+    m_scopeUri = m_scope.NamespaceOfPrefix(prefix);
+    m_scopeKnown = true;
+  }
+  return m_scopeUri;
+}
+
+XmlOut XmlWriter::Parent() { return XmlOut(this, 0); }
+
+// ---- XmlOut ----
+
+XmlOut XmlOut::AddChild(std::string_view qualifiedName, std::string_view namespaceURI) {
+  if (!m_writer) return XmlOut(m_node.AddChild(qualifiedName, namespaceURI));
+  std::string_view prefix = PrefixOf(qualifiedName);
+  std::string cleanUri;
+  std::string_view uri = namespaceURI;
+  if (HasForbiddenByte(uri)) uri = cleanUri = WithoutForbiddenBytes(uri);
+  if (!IsQualifiedName(qualifiedName) || prefix == "xmlns" || (!prefix.empty() && uri.empty()) ||
+      (prefix == "xml" && uri != kXmlNamespace) || m_writer->m_open.size() < m_depth)
+    return XmlOut();
+  m_writer->EndTo(m_depth);
+  const bool declare = m_writer->Resolve(prefix) != uri;
+  m_writer->Start(qualifiedName);
+  if (declare) {
+    m_writer->Attribute(prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix), uri);
+    XmlWriter::Open& open = m_writer->m_open.back();
+    open.declPrefix = prefix;
+    open.declUri = uri;
+    open.declared = true;
+  }
+  return XmlOut(m_writer, m_depth + 1);
+}
+
+bool XmlOut::SetAttribute(std::string_view name, std::string_view value) {
+  if (!m_writer) return m_node.SetAttribute(name, value);
+  // Only while it is the element written last and holds nothing yet.
+  if (m_depth == 0 || m_writer->m_open.size() != m_depth || m_writer->m_open.back().content ||
+      !IsQualifiedName(name))
+    return false;
+  m_writer->Attribute(name, value);
+  return true;
+}
+
+bool XmlOut::SetText(std::string_view text) {
+  if (!m_writer) return m_node.SetText(text);
+  if (m_depth == 0 || m_writer->m_open.size() < m_depth) return false;
+  m_writer->EndTo(m_depth);
+  if (m_writer->m_open.back().content) return false;
+  m_writer->Text(text);
+  return true;
+}
+
+void XmlWriter::Finish() {
+  while (!m_open.empty()) End();
+}
+
+void XmlWriter::Content() {
+  if (m_open.empty()) {
+    m_onContent(m_context);
+    return;
+  }
+  if (!m_open.back().content) m_out->Put('>');
+  m_open.back().content = true;
 }
 
 }  // namespace plat

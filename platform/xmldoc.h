@@ -43,11 +43,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "platform/api.h"
 
@@ -56,6 +58,9 @@ struct xml_node_struct;
 }
 
 namespace plat {
+
+class XmlBytesWriter;
+struct XmlNodeAccess;
 
 inline constexpr size_t kXmlMaxBytes = 32u * 1024 * 1024;
 
@@ -76,6 +81,9 @@ class PLAT_API XmlNode {
   std::string_view NodeName() const;
   std::string_view LocalName() const;  // of an element: its name after the prefix
   std::string_view NamespaceURI() const;  // of an element; empty when none
+  // Of an element: the namespace its xmlns attributes and its ancestors'
+  // bind prefix to ("" the default one); empty when none.
+  std::string_view NamespaceOfPrefix(std::string_view prefix) const;
 
   // Child nodes of any kind, in document order.
   bool HasChildNodes() const;
@@ -127,8 +135,82 @@ class PLAT_API XmlNode {
 
  private:
   friend class XmlDocument;
+  friend struct XmlNodeAccess;
   explicit XmlNode(pugi::xml_node_struct* node) : m_node(node) {}
   pugi::xml_node_struct* m_node = nullptr;
+};
+
+// Elements written straight into a document's saved form, in the form
+// SaveToBytes gives the same elements built through XmlNode: for a writer
+// that would otherwise build many rows an attribute at a time only to save
+// them. Names are written as given (the caller's constants, valid XML
+// names); texts and values lose the
+// control characters SetText and SetAttribute drop.
+class XmlOut;
+
+class PLAT_API XmlWriter {
+ public:
+  // "<name"; the attributes follow.
+  void Start(std::string_view qualifiedName);
+  void Attribute(std::string_view name, std::string_view value);
+  // The text of the element started last, as SetText gives it; an empty
+  // text writes nothing.
+  void Text(std::string_view text);
+  // Ends the element started last: "/>" when it holds nothing.
+  void End();
+  void Finish();  // ends every element still open
+  // The parent whose children are written, as an element to write into.
+  XmlOut Parent();
+
+ private:
+  friend struct XmlNodeAccess;
+  friend class XmlOut;
+  XmlWriter(XmlBytesWriter* out, void (*onContent)(void*), void* context, XmlNode scope)
+      : m_out(out), m_onContent(onContent), m_context(context), m_scope(scope) {}
+  void Content();
+  void EndTo(size_t depth);
+  std::string_view Resolve(std::string_view prefix);
+
+  struct Open {
+    size_t nameAt;  // in m_names, which holds the open names one after another
+    bool content;
+    std::string declPrefix, declUri;  // a declaration it made
+    bool declared;
+  };
+  XmlBytesWriter* m_out;
+  void (*m_onContent)(void*);
+  void* m_context;
+  XmlNode m_scope;
+  std::vector<Open> m_open;
+  std::string m_names;
+  // The last prefix looked up in the scope, which does not change.
+  std::string m_scopePrefix;
+  std::string_view m_scopeUri;
+  bool m_scopeKnown = false;
+};
+
+// An element being written: a node of a document, edited through XmlNode,
+// or one written straight through an XmlWriter (XmlDocument::
+// SaveToBytesReplacing), so that one writer serves both. Written straight,
+// an element takes its attributes before its children, each name once, and
+// a text only when it has no children: what a call cannot write is refused
+// (false, or the null element).
+class PLAT_API XmlOut {
+ public:
+  XmlOut() = default;
+  XmlOut(XmlNode node) : m_node(node) {}  // NOLINT: a node is an element to write
+  explicit operator bool() const { return m_writer || m_node; }
+
+  XmlOut AddChild(std::string_view qualifiedName, std::string_view namespaceURI);
+  bool SetAttribute(std::string_view name, std::string_view value);
+  bool SetText(std::string_view text);
+
+ private:
+  friend class XmlWriter;
+  XmlOut(XmlWriter* writer, size_t depth) : m_writer(writer), m_depth(depth) {}
+  XmlNode m_node;
+  XmlWriter* m_writer = nullptr;
+  size_t m_depth = 0;  // open elements of the writer while it is the last
 };
 
 class PLAT_API XmlDocument {
@@ -140,9 +222,19 @@ class PLAT_API XmlDocument {
 
   // See the top of this file. True when loaded; otherwise LastError().
   bool LoadFromBytes(std::string_view bytes);
+  // LoadFromBytes parsing the bytes themselves, which the document keeps:
+  // no copy of a large document. A refused size leaves bytes as they were.
+  bool LoadInPlace(std::string&& bytes);
   const std::string& LastError() const;
   // The saved form; empty for a document without a root element.
   std::string SaveToBytes() const;
+  // The saved form with the children of the element parent replaced: those
+  // keep(child) is true for, then the elements more writes, as if they had
+  // been appended with AddChild (a declaration a new element would get is
+  // the writer's to write). The document itself does not change.
+  using KeepChild = std::function<bool(XmlNode child)>;
+  using WriteMore = std::function<void(XmlWriter& out)>;
+  std::string SaveToBytesReplacing(XmlNode parent, const KeepChild& keep, const WriteMore& more) const;
   // Releases the content.
   void Clear();
 
@@ -156,6 +248,8 @@ class PLAT_API XmlDocument {
   }
 
  private:
+  bool Load(std::string_view bytes, std::string* kept);
+  std::string Save(const void* replaced) const;
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };

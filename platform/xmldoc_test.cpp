@@ -179,6 +179,12 @@ TEST(XmlDocument, TableOfDocumentsLoadsAnswersAndSavesStably) {
     ASSERT_TRUE(again.LoadFromBytes(saved)) << again.LastError();
     c.check(again);
     EXPECT_EQ(again.SaveToBytes(), saved);
+    // Parsed in its own bytes, over a document that held something.
+    XmlDocument inPlace;
+    ASSERT_TRUE(inPlace.LoadInPlace(BlankDocument()));
+    ASSERT_TRUE(inPlace.LoadInPlace(std::string(c.input))) << inPlace.LastError();
+    c.check(inPlace);
+    EXPECT_EQ(inPlace.SaveToBytes(), saved);
   }
 }
 
@@ -240,6 +246,10 @@ TEST(XmlDocument, ErrorsLeaveTheDocumentEmpty) {
     EXPECT_FALSE(doc.DocumentElement());
     EXPECT_FALSE(doc.DocumentNode().HasChildNodes());
     EXPECT_EQ(doc.SaveToBytes(), "");
+    ASSERT_TRUE(doc.LoadInPlace(BlankDocument()));
+    EXPECT_FALSE(doc.LoadInPlace(text));
+    EXPECT_NE(doc.LastError(), "");
+    EXPECT_FALSE(doc.DocumentElement());
   }
   // A zero byte, which a C string would hide.
   XmlDocument doc;
@@ -280,6 +290,9 @@ TEST(XmlDocument, SizeLimitAtTheExactByte) {
   EXPECT_NE(doc.LastError(), "");
   // Refused before anything happened: the old content is still there.
   EXPECT_TRUE(SegContent(doc));
+  EXPECT_FALSE(doc.LoadInPlace(std::move(over)));
+  EXPECT_TRUE(SegContent(doc));
+  EXPECT_TRUE(doc.LoadInPlace(std::move(exact))) << doc.LastError();
 }
 
 // Builds a document the way the stores' writers do.
@@ -453,6 +466,59 @@ TEST(XmlDocument, RepeatedSetsReplaceWhateverCameBetween) {
   EXPECT_NE(saved.find("<b x=\"4\" y=\"3\" w=\"9\"/><d z=\"7\"/><e a0=\"1\""), std::string::npos) << saved;
   EXPECT_EQ(saved.find("a0=", saved.find("a0=") + 1), std::string::npos);
   EXPECT_EQ(saved.find(longName, saved.find(longName) + 1), std::string::npos);
+}
+
+// Rows written straight give the bytes of the same rows built through the
+// nodes, with the parent's other children where they stood.
+TEST(XmlDocument, RowsWrittenStraightSaveAsRowsBuiltAsNodes) {
+  struct Row {
+    std::vector<std::pair<std::string, std::string>> attrs;
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {{{"id", "a\"<&>\t\n\r'"}, {"v", "张" + kTrail5C}, {"empty", ""}}, "中" + kTrail7C + " & <b>\r\n"},
+      {{{"c", std::string("x\x01y\0z", 5)}}, std::string(" \n\t ")},
+      {{}, ""},
+      {{{"only", "1"}}, std::string("\x02", 1)},
+  };
+  const std::string input = kDecl + RootOpen() +
+                            "<qelo:seg_content><qelo:row old=\"1\"/><qelo:keep>k</qelo:keep><qelo:row/>"
+                            "<!-- c --></qelo:seg_content><qelo:after/></rdf:RDF>";
+  for (size_t n : {size_t{0}, rows.size()}) {
+    for (bool keepOthers : {true, false}) {
+      SCOPED_TRACE(std::to_string(n) + (keepOthers ? " keeping" : " alone"));
+      auto keep = [&](XmlNode c) { return keepOthers && c.LocalName() != "row"; };
+      XmlDocument built;
+      ASSERT_TRUE(built.LoadFromBytes(input));
+      XmlNode seg = SegContent(built);
+      for (XmlNode c = seg.FirstChild(); c;) {
+        XmlNode next = c.NextSibling();
+        if (!keep(c)) seg.RemoveChild(c);
+        c = next;
+      }
+      for (size_t i = 0; i < n; ++i) {
+        XmlNode row = seg.AddChild("qelo:row", kQelo);
+        for (const auto& [name, value] : rows[i].attrs) row.SetAttribute(name, value);
+        XmlNode inner = row.AddChild("qelo:in", kQelo);
+        inner.SetText(rows[i].text);
+      }
+      XmlDocument straight;
+      ASSERT_TRUE(straight.LoadFromBytes(input));
+      const std::string before = straight.SaveToBytes();
+      std::string bytes = straight.SaveToBytesReplacing(SegContent(straight), keep, [&](plat::XmlWriter& out) {
+        for (size_t i = 0; i < n; ++i) {
+          out.Start("qelo:row");
+          for (const auto& [name, value] : rows[i].attrs) out.Attribute(name, value);
+          out.Start("qelo:in");
+          out.Text(rows[i].text);
+          out.End();
+          out.End();
+        }
+      });
+      EXPECT_EQ(bytes, built.SaveToBytes());
+      EXPECT_EQ(straight.SaveToBytes(), before) << "the document itself does not change";
+    }
+  }
 }
 
 TEST(XmlDocument, DocumentBuiltFromNothing) {

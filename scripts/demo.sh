@@ -553,4 +553,37 @@ rm -rf "$install/hall/GlobalSkin"
 echo "demo: socialhall started without its skin:"
 "$install/hall/program/socialhall" 1 2>&1 | grep -v -E "^-+$|Suppressions|count +bytes|libfontconfig|^$" | sed 's/^/  /'
 
+# A chat window: the host opens a chat with bob and hands the hall a row
+# from him; the hall's desktop picture stays in the install folder as
+# socialhall-1.png.
+echo
+echo "demo: a chat window of the hall"
+make_install "$install/chat"
+cp "$bin"/socialhall "$install/chat/program"/
+cp -r "$bin"/fonts "$install/chat/program"/
+le32() { printf '%02x%02x%02x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+zeros() { if [ "$1" -gt 0 ]; then printf '%*s' $(($1 * 2)) '' | tr ' ' 0; fi; }
+gbkhex() { printf '%s' "$1" | iconv -f UTF-8 -t GBK | od -An -tx1 | tr -d ' \n'; }
+# A chat row of 4172 bytes: the envelope of its text and its time.
+text=$(gbkhex "<f>8</f><fsz>10</fsz><fcl>8404992</fcl><body>你好 alice, 周末一起去爬山吗?</body>")
+chat_row="$(le32 0)$text$(zeros $((4097 - ${#text} / 2)))$(zeros 3)$(zeros 16)$(zeros 16)"
+chat_row="$chat_row$(le32 1765872000)$(le32 8)$(le32 8404992)$(le32 10)$(zeros 20)"
+{
+  sleep 3
+  echo "companion socialhall slot 100000 1:7 bob"
+  sleep 1
+  echo "companion socialhall slot 100001 1:7 bob $chat_row"
+  sleep 2
+  echo "desk socialhall shot"
+  sleep 2
+  echo "companion socialhall quit"
+  sleep 2
+  echo quit
+} | ZV_PICTURES="$install/chat" "$install/chat/program/zvhost" --program-folder "$install/chat/program" \
+  --udp-port 18061 --commands --quiet >"$install/chat/host.out" 2>&1 || true
+grep -E "socialhall slot (100000|100001|200000)" "$install/chat/host.out" | sed 's/^/  /'
+if [ -f "$install/chat/socialhall-1.png" ]; then
+  echo "  the hall's desktop with the chat window: $install/chat/socialhall-1.png"
+fi
+
 echo "demo: done; the folders are left in $install"

@@ -9,6 +9,7 @@
 #include "socialhall/chatregistry.h"
 #include "socialhall/hall.h"
 #include "socialhall/halltools.h"
+#include "socialhall/snsshow.h"
 
 namespace hall {
 
@@ -227,17 +228,29 @@ void StandInChatWindow::ScrollHistoryToBottom() { Note("ScrollHistoryToBottom");
 void StandInChatWindow::ResizeHistory(int scrollPos) { Note("ResizeHistory " + std::to_string(scrollPos)); }
 void StandInChatWindow::ListFrameResized(ChatList list) { Note("ListFrameResized " + std::to_string(list)); }
 void StandInChatWindow::RepaintListFrame(ChatList list) { Note("RepaintListFrame " + std::to_string(list)); }
-void StandInChatWindow::LoadOwnMiniPage(int page) { Note("LoadOwnMiniPage " + std::to_string(page)); }
+void StandInChatWindow::LoadOwnMiniPage(int page) {
+  Note("LoadOwnMiniPage " + std::to_string(page));
+  if (miniPageFrame) miniPageFrame->FrameLayoutSnsMiniPageMy->LoadOwnMiniPage(page);
+}
 void StandInChatWindow::LoadLinkMiniPage(uint16_t srvCls, int page, uint64_t zvid) {
   Note("LoadLinkMiniPage " + std::to_string(srvCls) + " " + std::to_string(page) + " " + std::to_string(zvid));
+  if (miniPageFrame) miniPageFrame->FrameLayoutSnsMiniPageLnk->LoadLinkMiniPage(srvCls, page, zvid);
 }
-void StandInChatWindow::ReloadOwnItems() { Note("ReloadOwnItems"); }
+void StandInChatWindow::ReloadOwnItems() {
+  Note("ReloadOwnItems");
+  if (miniPageFrame) miniPageFrame->FrameLayoutSnsMiniPageMy->ReloadOwnItems();
+}
 void StandInChatWindow::ReloadLinkItems(uint16_t srvCls, uint64_t zvid) {
   Note("ReloadLinkItems " + std::to_string(srvCls) + " " + std::to_string(zvid));
+  if (miniPageFrame) miniPageFrame->FrameLayoutSnsMiniPageLnk->ReloadLinkItems(srvCls, zvid);
 }
-void StandInChatWindow::PaintMyShow() { Note("PaintMyShow"); }
+void StandInChatWindow::PaintMyShow() {
+  Note("PaintMyShow");
+  if (showFrame) showFrame->PaintMyShow();
+}
 void StandInChatWindow::PaintLinkShow(uint16_t srvCls, uint64_t zvid) {
   Note("PaintLinkShow " + std::to_string(srvCls) + " " + std::to_string(zvid));
+  if (showFrame) showFrame->PaintLinkShow(srvCls, zvid);
 }
 
 // ---------------------------------------------------------------------------

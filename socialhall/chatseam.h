@@ -23,6 +23,9 @@
 
 namespace hall {
 
+class TFrameIMPSnsShow;
+class TFrameIMPSnsMiniPage;
+
 // The three simple lists of the right panel, by their frame.
 enum ChatList : int { kListRecentUrls = 0, kListShareMsgs = 1, kListUsablePortals = 2 };
 
@@ -260,6 +263,10 @@ class StandInChatWindow : public StandInFormOf<IChatWindow> {
   int historyScrollPos = 0;
   int noteWidth = 400, latestShareWidth = 250;
   bool failHistoryRow = false;  // AppendHistoryRow fails
+  // The right column's frames, when given: the mini page and show calls
+  // reach them too.
+  TFrameIMPSnsShow* showFrame = nullptr;
+  TFrameIMPSnsMiniPage* miniPageFrame = nullptr;
 
   ChatWindowModel& Model() override { return m_model; }
   bool Valid() const override { return m_valid; }

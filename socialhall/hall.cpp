@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "common/imagelib/imagelib.h"
+#include "common/pictures/liteimages.h"
 #include "common/pictures/shapes.h"
 #include "common/valuetext.h"
 #include "platform/files.h"
@@ -12,7 +13,9 @@
 #include "platform/msgbox.h"
 #include "platform/richedit/richedit.h"
 #include "skinkit/skinkit.h"
+#include "socialhall/chatcompanions.h"
 #include "socialhall/chatregistry.h"
+#include "socialhall/chatwindow.h"
 #include "socialhall/facepicker.h"
 #include "socialhall/hallforms.h"
 #include "socialhall/halltools.h"
@@ -112,6 +115,7 @@ TFormVozUduzerHall::TFormVozUduzerHall(const std::string& commandLine) {
   ImageBrandMarkRaw->Picture = BrandMark(60);
   Image1x66ReCastSrc = new ui::Image(this);
   Image1x66ReCastSrc->Picture = plat::Bitmap(1, 66);
+  ImageList46x20TabBar = zv::pictures::ImageList46x20TabBar();  // the mini pages' tab cells
   for (ui::Image* i : {ImageMsgBoxInfoIcon, ImageMsgBoxWarningIcon, ImageMsgBoxAttentionIcon, ImageBrandMark,
                        ImageBrandMarkRaw, Image1x66ReCastSrc})
     i->Hide();
@@ -304,6 +308,8 @@ int WinMainEntry(const std::string& commandLine) {
   app.Title = "MVTovrelSNS平台";
   app.OnException = OnEscapedException;
   app.MainFormOnTaskBar = false;
+  TChatFormMaker chatForms;
+  SetChatFormMaker(&chatForms);
   auto* hallForm = new TFormVozUduzerHall(commandLine);
   app.Adopt(hallForm);
   app.CreateForm<TFormToolMsgSplash>();
@@ -312,8 +318,11 @@ int WinMainEntry(const std::string& commandLine) {
   app.CreateForm<TFormExMessageBox>();
   app.CreateForm<TFormImageLibLite>();
   app.CreateForm<TFormSimulateBarDrag>();
+  app.CreateForm<TFormIMPAnimOutOfChat>();
   app.ShowMainForm = false;
   if (hallForm->FormCreate()) app.Run();  // handlers' exceptions go to OnEscapedException
+  hallForm->FormDestroy();  // the chat windows go before their maker
+  SetChatFormMaker(nullptr);
   return 0;
 }
 

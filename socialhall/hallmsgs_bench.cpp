@@ -1,5 +1,5 @@
-// The chat markup's envelope, built and read through the replace-all tool,
-// against one pass over the same bytes that escapes or unescapes as it goes:
+// The chat markup's envelope, built and read by the markup's functions,
+// against a plain pass over the same bytes that escapes or unescapes as it goes:
 // 4 KB of GBK text, and 2 KB of "&" and "<" (whose envelope is too long to
 // send, so both sides refuse it after escaping).
 #include <benchmark/benchmark.h>

@@ -97,6 +97,8 @@ TEST_F(CompanionsTest, StartedWithOneLinkedEchoedKeptAliveAndEndedAtQuit) {
 TEST_F(CompanionsTest, AProgramKilledInsideARingDoesNotStallTheHostAndARestartLinksAgain) {
   Host h(kAlice);
   h.program = MakeCompanionInstall("killed");
+  // Found dead at its keep-alive, the host would start it again itself.
+  ASSERT_TRUE(plat::WriteFile(h.program + "zvsettings.ini", "companion_keepalive_ms=300\nsocialhall_keepalive_ms=600000\n"));
   ASSERT_NO_FATAL_FAILURE(Launch(h));
   ASSERT_EQ(Count(h.child, "zvhost: socialhall handshake (pid ", 1), 1) << h.child.Output();
   int pid = static_cast<int>(NumberAfter(h.child, "started socialhall (pid "));

@@ -35,7 +35,6 @@ int32_t TFrameLayoutMiniPage::GetItemCount(int32_t tab) {
 }
 
 bool TFrameLayoutMiniPage::GetItem(int32_t tab, int32_t index, ShareMsgRecord& out) {
-  std::memset(&out, 0, sizeof out);
   return m_own ? IActEnv_GetMyMiniPageByIndex(tab, index, &out)
                          : ILink_GetLinkMiniPageByIndex(LinkIndex, tab, index, &out);
 }

@@ -126,7 +126,8 @@ TMiniPageFrame::TMiniPageFrame(ui::Control* parent, TMiniPageLoader* loader)
     : ui::Frame(parent),
       m_loader(loader),
       m_layout(FindMiniPageLayout(kMiniPageFallbackLayout)),
-      m_items(new ShareMsgRecord[kMiniPageTabs * kMiniPageSlots]) {
+      m_items(new ShareMsgRecord[kMiniPageTabs * kMiniPageSlots]),
+      m_written(~uint64_t(0)) {
   SetBounds(0, 0, 276, 160);
   SetColor(kFrameColour);
   plat::Font font;
@@ -138,7 +139,7 @@ TMiniPageFrame::TMiniPageFrame(ui::Control* parent, TMiniPageLoader* loader)
   PaintBoxTabBar->SetAlign(ui::Align::Top);
   PaintBoxPage = new ui::PaintBox(this);
   PaintBoxPage->SetAlign(ui::Align::Client);
-  ClearSlots();
+  ReloadItems();  // no loader yet: every slot empty
 
   PaintBoxTabBar->OnPaint = [this](ui::Control&) { PaintBoxTabBarPaint(); };
   PaintBoxTabBar->OnMouseMove = [this](ui::Control&, ui::ShiftState, int x, int y) { PaintBoxTabBarMouseMove(x, y); };
@@ -192,51 +193,79 @@ void TMiniPageFrame::LoadMiniPage(int32_t page) {
   ReloadItems();
 }
 
+// Only slots that may have changed are cleared whole; an empty slot that
+// stayed empty gets its stamps again only when its layout or mode changed.
 void TMiniPageFrame::ReloadItems() {
-  ClearSlots();
-  FillSlots();
-}
-
-void TMiniPageFrame::ClearSlots() {
-  std::memset(m_items.get(), 0, sizeof(ShareMsgRecord) * kMiniPageTabs * kMiniPageSlots);
+  std::fill(std::begin(ItemCount), std::end(ItemCount), 0);
+  uint64_t filled = 0;
+  if (m_loader)
+    for (int r = 0; r < TabCount && r < kMiniPageTabs; ++r) FillTab(r, filled);
   for (int r = 0; r < kMiniPageTabs; ++r) {
-    ItemCount[r] = 0;
+    const bool restamp = m_stampedLayout != LayoutNumber || m_stampedModes[r] != PageMode[r];
     for (int i = 0; i < kMiniPageSlots; ++i) {
-      ShareMsgBodyText& t = Item(r, i).Body.Text;
-      t.nItemNo = -(i + 1);
-      t.nPageNo = r;
-      t.nPageMode = PageMode[r];
-      t.nAppType = LayoutNumber;
-      t.clBkgd = static_cast<int32_t>(kSlotBackground);
+      const uint64_t bit = SlotBit(r, i);
+      if (filled & bit) continue;
+      if (m_written & bit) {
+        ClearSlot(r, i);
+      } else if (restamp) {
+        ShareMsgBodyText& t = Slot(r, i).Body.Text;
+        t.nPageMode = PageMode[r];
+        t.nAppType = LayoutNumber;
+      }
     }
+    m_stampedModes[r] = PageMode[r];
   }
+  m_stampedLayout = LayoutNumber;
+  m_written = filled;
 }
 
-// One pass over each tab's source in order: the first item whose layout,
+void TMiniPageFrame::ClearSlot(int r, int i) {
+  ShareMsgRecord& s = Slot(r, i);
+  std::memset(&s, 0, sizeof s);
+  ShareMsgBodyText& t = s.Body.Text;
+  t.nItemNo = -(i + 1);
+  t.nPageNo = r;
+  t.nPageMode = PageMode[r];
+  t.nAppType = LayoutNumber;
+  t.clBkgd = static_cast<int32_t>(kSlotBackground);
+}
+
+// One pass over the tab's source in order: the first item whose layout,
 // mode and slot fit takes the slot, as a search per slot would find it.
-void TMiniPageFrame::FillSlots() {
-  if (!m_loader) return;
-  auto scratch = std::make_unique<ShareMsgRecord>();
-  for (int r = 0; r < TabCount && r < kMiniPageTabs; ++r) {
-    const int mode = PageMode[r];
-    const int slots = mode == kMiniPageNote || mode == kMiniPageGraffiti ? 1 : kMiniPageSlots;
-    const int32_t n = m_loader->GetItemCount(r);
-    bool filled[kMiniPageSlots] = {};
-    int left = slots;
-    for (int32_t idx = 0; idx < n && left > 0; ++idx) {
-      if (!m_loader->GetItem(r, idx, *scratch)) continue;
-      const ShareMsgBodyText& t = scratch->Body.Text;
-      const int32_t slot = t.nItemNo;
-      if (t.nAppType != LayoutNumber || t.nPageMode != mode || slot < 0 || slot >= slots || filled[slot]) continue;
-      ShareMsgRecord& into = Item(r, slot);
-      std::memcpy(&into, scratch.get(), sizeof into);
-      into.ui32Reserved[1] = into.ui32Reserved[2] = 0;  // hover and pressed marks are the frame's
-      into.ui32Reserved[3] = static_cast<uint32_t>(LineTop(slot, mode));
-      into.Body.Text.clBkgd = static_cast<int32_t>(kSlotBackground);
-      filled[slot] = true;
-      --left;
-      ++ItemCount[r];
+// Each item is read straight into the lowest slot still free, the usual
+// place of the next one, and moved only when it names another slot.
+void TMiniPageFrame::FillTab(int r, uint64_t& filled) {
+  const int mode = PageMode[r];
+  const int slots = mode == kMiniPageNote || mode == kMiniPageGraffiti ? 1 : kMiniPageSlots;
+  const int32_t n = m_loader->GetItemCount(r);
+  int free = 0;
+  for (int32_t idx = 0; idx < n && free < slots; ++idx) {
+    ShareMsgRecord& into = Slot(r, free);
+    const uint64_t bit = SlotBit(r, free);
+    if (m_written & bit) {
+      std::memset(&into, 0, sizeof into);
+    } else {
+      // The rest of an empty slot is zeros already.
+      ShareMsgBodyText& t = into.Body.Text;
+      t.nItemNo = t.nPageNo = t.nPageMode = t.nAppType = t.clBkgd = 0;
     }
+    m_written |= bit;  // whatever the loader left there
+    if (!m_loader->GetItem(r, idx, into)) continue;
+    const ShareMsgBodyText& t = into.Body.Text;
+    const int32_t slot = t.nItemNo;
+    if (t.nAppType != LayoutNumber || t.nPageMode != mode || slot < 0 || slot >= slots || (filled & SlotBit(r, slot)))
+      continue;
+    ShareMsgRecord* at = &into;
+    if (slot != free) {
+      at = &Slot(r, slot);
+      std::memcpy(at, &into, sizeof into);
+    }
+    at->ui32Reserved[1] = at->ui32Reserved[2] = 0;  // hover and pressed marks are the frame's
+    at->ui32Reserved[3] = static_cast<uint32_t>(LineTop(slot, mode));
+    at->Body.Text.clBkgd = static_cast<int32_t>(kSlotBackground);
+    filled |= SlotBit(r, slot);
+    ++ItemCount[r];
+    while (free < slots && (filled & SlotBit(r, free))) ++free;
   }
 }
 

@@ -56,7 +56,7 @@ class TMiniPageLoader {
   // with these modes (an owner that keeps a copy may write them back).
   virtual void FallbackModes(const int32_t (&)[kMiniPageTabs]) {}
   // The number of items the owner holds for a tab 0-5 and item i of them;
-  // false leaves the record out.
+  // false leaves the record out. The record arrives zeroed.
   virtual int32_t GetItemCount(int32_t tab) = 0;
   virtual bool GetItem(int32_t tab, int32_t index, ShareMsgRecord& out) = 0;
   // Whether the frame shows the user's own page; a tab pressed there is
@@ -91,8 +91,12 @@ class TMiniPageFrame : public ui::Frame {
   int32_t SkinNumber = kMiniPageDefaultSkin;
   int32_t LayoutFamily = 0, LayoutVariant = 0;
   int32_t ItemCount[kMiniPageTabs] = {};
-  // The frame's own copies, tab by slot.
-  ShareMsgRecord& Item(int tab, int slot) { return m_items[size_t(tab * kMiniPageSlots + slot)]; }
+  // The frame's own copies, tab by slot. A slot handed out for writing is
+  // cleared whole by the next load.
+  ShareMsgRecord& Item(int tab, int slot) {
+    m_written |= SlotBit(tab, slot);
+    return Slot(tab, slot);
+  }
   const ShareMsgRecord& Item(int tab, int slot) const { return m_items[size_t(tab * kMiniPageSlots + slot)]; }
   // The labels in use (layout 1001's until a load finds another).
   const TMiniPageLayout& Layout() const { return *m_layout; }
@@ -141,12 +145,20 @@ class TMiniPageFrame : public ui::Frame {
   bool QuietPage() const;  // note or graffiti: mouse moves repaint nothing
   void RepaintTabCell(int tab);
   void RepaintItem(int item);
-  void ClearSlots();
-  void FillSlots();
+  static uint64_t SlotBit(int tab, int slot) { return uint64_t(1) << (tab * kMiniPageSlots + slot); }
+  ShareMsgRecord& Slot(int tab, int slot) { return m_items[size_t(tab * kMiniPageSlots + slot)]; }
+  void ClearSlot(int tab, int slot);
+  void FillTab(int tab, uint64_t& filled);
 
   TMiniPageLoader* m_loader;
   const TMiniPageLayout* m_layout;
   std::unique_ptr<ShareMsgRecord[]> m_items;
+  // Slots that may differ from an empty slot's zeros and stamps: filled by
+  // the last load or handed out for writing. The others hold the stamps of
+  // the layout and tab modes they were last stamped with.
+  uint64_t m_written = 0;
+  int32_t m_stampedLayout = 0;
+  int32_t m_stampedModes[kMiniPageTabs] = {};
   // The skin as the skin library painted it, while its file and the page
   // size stay the same.
   struct SkinKept {

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "common/minipage/minipage_fixture.h"
 #include "platform/files.h"
@@ -187,6 +190,117 @@ TEST_F(Frame, ASlotShowsTheFirstItemOfItsLayoutModeAndSlot) {
   EXPECT_EQ(frame->ItemCount[0], 1);
   EXPECT_STREQ(frame->Item(0, 0).Body.Text.szTitle, "new");
   EXPECT_EQ(frame->Item(0, 2).Body.Text.szTitle[0], 0);
+}
+
+// A loader that refuses some items after writing over the record.
+struct RefusingLoader : TestLoader {
+  std::set<std::pair<int32_t, int32_t>> refused;  // tab, index
+  bool GetItem(int32_t tab, int32_t index, ShareMsgRecord& out) override {
+    if (!refused.count({tab, index})) return TestLoader::GetItem(tab, index, out);
+    std::memset(&out, 0x5A, sizeof out);
+    return false;
+  }
+};
+
+// What a slot holds after a load, found by a search per slot: the first
+// item that fits, with the frame's marks, line top and colour; else zeros
+// with the empty slot's stamps.
+ShareMsgRecord ExpectedSlot(const RefusingLoader& l, const TMiniPageFrame& f, int r, int i) {
+  ShareMsgRecord e;
+  std::memset(&e, 0, sizeof e);
+  const int mode = f.PageMode[r];
+  if (r < f.TabCount && (i == 0 || (mode != kMiniPageNote && mode != kMiniPageGraffiti))) {
+    for (size_t idx = 0; idx < l.items[r].size(); ++idx) {
+      const ShareMsgBodyText& t = l.items[r][idx].Body.Text;
+      if (l.refused.count({r, int32_t(idx)}) || t.nAppType != f.LayoutNumber || t.nPageMode != mode || t.nItemNo != i)
+        continue;
+      std::memcpy(&e, &l.items[r][idx], sizeof e);
+      e.ui32Reserved[1] = e.ui32Reserved[2] = 0;
+      e.ui32Reserved[3] = uint32_t(20 * i + (mode == kMiniPageTable ? 10 : 13));
+      e.Body.Text.clBkgd = 0xFEF8EF;
+      return e;
+    }
+  }
+  ShareMsgBodyText& t = e.Body.Text;
+  t.nItemNo = -(i + 1);
+  t.nPageNo = r;
+  t.nPageMode = mode;
+  t.nAppType = f.LayoutNumber;
+  t.clBkgd = 0xFEF8EF;
+  return e;
+}
+
+// Loads one after another over the same frame: every byte of every slot
+// is what a fresh frame's load would give, whatever the loads before left
+// in it (filled slots, moved items, refused records, marks of the mouse,
+// writes from outside).
+TEST_F(Frame, EachLoadLeavesEverySlotAsAFreshLoadWould) {
+  RefusingLoader l;
+  l.cfg.minipagebidx = kNoSkin;
+  frame->SetLoader(&l);
+  struct Step {
+    const char* what;
+    int32_t layout;
+    int32_t modes[6];
+    std::function<void()> before;
+  };
+  auto text = [](int i) { return "item " + std::to_string(i); };
+  const Step steps[] = {
+      {"six lines in order, a table out of order, notes and addresses", 1002, {0, 0, 2, 1, 3, 0},
+       [&] {
+         for (int i = 0; i < 6; ++i) l.items[0].push_back(MakeItem(1002, 0, i, text(i)));
+         l.items[2] = {MakeItem(1002, 2, 3, "t3"), MakeItem(1001, 2, 1, "other layout"), MakeItem(1002, 2, 1, "t1"),
+                       MakeItem(1002, 2, 1, "second t1")};
+         l.items[3] = {MakeItem(1002, 1, 1, "note in slot 1"), MakeItem(1002, 1, 0, "note")};
+         l.items[4] = {MakeItem(1002, 3, 4, "address")};
+       }},
+      {"fewer items, refused ones, other modes, a hover mark on an empty slot", 1002, {0, 2, 2, 0, 1, 3},
+       [&] {
+         // Slot 0 of the table is empty below its count of two.
+         frame->CurPage = 2;
+         frame->PaintBoxPageMouseMove(100, 15);
+         l.items[0] = {MakeItem(1002, 0, 1, "only slot 1")};
+         l.items[0][0].ui32Reserved[1] = l.items[0][0].ui32Reserved[2] = 1;
+         l.items[1] = {MakeItem(1002, 0, 0, "other mode")};
+         l.items[2].clear();
+         l.items[3] = {MakeItem(1002, 0, 0, "refused"), MakeItem(1002, 0, 5, "m5"), MakeItem(1002, 0, 0, "m0")};
+         l.refused = {{3, 0}, {4, 1}};
+         l.items[4] = {MakeItem(1002, 1, 0, "refused note"), MakeItem(1002, 1, 0, "note")};
+       }},
+      {"five tabs, a graffiti page, a write from outside on the sixth", 3010, {4, 0, 0, 0, 0, 0},
+       [&] {
+         std::strcpy(frame->Item(5, 5).Body.Text.szTitle, "stale");
+         l.refused.clear();
+         for (auto& list : l.items) list.clear();
+         l.items[0] = {MakeItem(3010, 4, 1, "graffiti in slot 1"), MakeItem(3010, 4, 0, "graffiti")};
+         l.items[5] = {MakeItem(3010, 0, 0, "beyond the tabs")};
+       }},
+      {"a layout outside the tables", 0, {0, 0, 0, 0, 0, 0},
+       [&] {
+         for (auto& list : l.items) list.clear();
+         for (int i = 0; i < 3; ++i) l.items[0].push_back(MakeItem(1001, 0, 2 - i, text(i)));
+       }},
+      {"the same again", 0, {0, 0, 0, 0, 0, 0}, [] {}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    l.cfg.apptype = s.layout;
+    std::copy(std::begin(s.modes), std::end(s.modes), l.cfg.pgmode);
+    s.before();
+    frame->LoadMiniPage(0);
+    // Read through the const side, which marks nothing for the next load.
+    const TMiniPageFrame& f = *frame;
+    for (int r = 0; r < kMiniPageTabs; ++r) {
+      int filled = 0;
+      for (int i = 0; i < kMiniPageSlots; ++i) {
+        const ShareMsgRecord want = ExpectedSlot(l, f, r, i);
+        filled += want.Body.Text.nItemNo >= 0;
+        EXPECT_EQ(std::memcmp(&f.Item(r, i), &want, sizeof want), 0)
+            << "tab " << r << " slot " << i << ": \"" << f.Item(r, i).Body.Text.szTitle << "\"";
+      }
+      EXPECT_EQ(f.ItemCount[r], filled) << "tab " << r;
+    }
+  }
 }
 
 // --- pictures at sampled points

@@ -25,22 +25,6 @@ plat::Bitmap MiniPageSkin(int n) {
   return b;
 }
 
-plat::Bitmap ShowPicture(bool chosen) {
-  plat::Bitmap b(140, 226);
-  const uint32_t a = chosen ? plat::Rgb(255, 228, 235) : plat::Rgb(236, 236, 236);
-  const uint32_t c = chosen ? plat::Rgb(250, 180, 200) : plat::Rgb(200, 200, 200);
-  for (int y = 0; y < 226; ++y)
-    for (int x = 0; x < 140; ++x) b.SetPixel(x, y, sh::Mix(a, c, y / 225.0));
-  const uint32_t skin = chosen ? plat::Rgb(250, 215, 180) : plat::Rgb(170, 170, 170);
-  const uint32_t dress = chosen ? plat::Rgb(200, 60, 110) : plat::Rgb(140, 140, 140);
-  sh::Paint(b, dress, sh::Triangle(70, 70, 28, 200, 112, 200));
-  sh::Paint(b, skin, sh::Disc(70, 58, 22));
-  sh::Paint(b, dress, sh::Box(58, 200, 66, 220));
-  sh::Paint(b, dress, sh::Box(74, 200, 82, 220));
-  if (chosen) sh::Paint(b, plat::Rgb(90, 50, 30), sh::RoundBox(46, 30, 94, 48, 10));
-  return b;
-}
-
 plat::Bitmap GraffitiBackground(int n) {
   plat::Bitmap b(276, 140);
   const double hue = 190 + n * 35;
@@ -83,6 +67,22 @@ plat::Bitmap GraffitiCloud(const Cloud& c) {
 }
 
 }  // namespace
+
+plat::Bitmap ShowPicture(bool chosen) {
+  plat::Bitmap b(140, 226);
+  const uint32_t a = chosen ? plat::Rgb(255, 228, 235) : plat::Rgb(236, 236, 236);
+  const uint32_t c = chosen ? plat::Rgb(250, 180, 200) : plat::Rgb(200, 200, 200);
+  for (int y = 0; y < 226; ++y)
+    for (int x = 0; x < 140; ++x) b.SetPixel(x, y, sh::Mix(a, c, y / 225.0));
+  const uint32_t skin = chosen ? plat::Rgb(250, 215, 180) : plat::Rgb(170, 170, 170);
+  const uint32_t dress = chosen ? plat::Rgb(200, 60, 110) : plat::Rgb(140, 140, 140);
+  sh::Paint(b, dress, sh::Triangle(70, 70, 28, 200, 112, 200));
+  sh::Paint(b, skin, sh::Disc(70, 58, 22));
+  sh::Paint(b, dress, sh::Box(58, 200, 66, 220));
+  sh::Paint(b, dress, sh::Box(74, 200, 82, 220));
+  if (chosen) sh::Paint(b, plat::Rgb(90, 50, 30), sh::RoundBox(46, 30, 94, 48, 10));
+  return b;
+}
 
 std::vector<FolderPicture> MiniPageFolderPictures() {
   std::vector<FolderPicture> out;

@@ -21,6 +21,8 @@ struct FolderPicture {
   bool jpeg;  // else a 24-bit BMP
 };
 std::vector<FolderPicture> MiniPageFolderPictures();
+// A 140 x 226 show picture: 0.jpg's (false) or 1000.jpg's (true).
+plat::Bitmap ShowPicture(bool chosen);
 
 // Writes them under root (with its slash), each folder made when missing
 // and named once in `folders` unless it is there already; the encoders are

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <string_view>
+#include <utility>
 
 #include "common/valuetext.h"
 #include "corehub/api/ptcast_exports.h"
@@ -257,6 +258,7 @@ bool IZvPtCastStore::LoadXML() {
     for (XmlNode n = first; n; n = n.NextSibling())
       if (n.NodeName() == qualified && NamedPortal(n, md5)) containers.emplace(md5, n);
     PortalDocRecord portal;
+    m_nRowsRead = 0;
     for (int32_t i = 0; i < IPtResEnv_GetAllPortalResCount(); ++i) {
       if (IPtResEnv_GetPortalType(i) != m_kind.nPortalType) continue;
       std::memset(&portal, 0, sizeof portal);
@@ -265,6 +267,9 @@ bool IZvPtCastStore::LoadXML() {
       auto c = containers.find(md5);
       if (c != containers.end() && c->second.HasChildNodes()) ParseContainer(portal.PtID, c->second);
     }
+    // The kind's list is emptied and read again at every load: its nodes
+    // come back from the freed ones of the last.
+    ShareMsgNodesKeepFor(static_cast<size_t>(&m_kind - kZvPtCastKinds), m_nRowsRead);
     return true;
   });
 }
@@ -283,6 +288,7 @@ void IZvPtCastStore::ParseContainer(const uint8_t* urlMD5, XmlNode container) {
     if (row.NodeName() != "qelo:msgrow") continue;
     ReadRow(row, urlMD5, portal);
     IPtResEnv_AddPortalCast(m_kind.nCastType, urlMD5, &m_rec, 0);
+    ++m_nRowsRead;
   }
 }
 
@@ -337,20 +343,20 @@ void IZvPtCastStore::ReadRow(XmlNode row, const uint8_t* urlMD5, const PortalDoc
            std::min<size_t>(static_cast<size_t>(n), m_kind.nTextWidth));
 }
 
-void IZvPtCastStore::WriteRow(XmlNode row) {
+void IZvPtCastStore::WriteRow(plat::XmlWriter& out) {
   const void* rec = &m_rec;
-  zv::WriteRowField(row, kIdField.row, rec);
-  zv::WriteRowField(row, kDateField.row, rec);
+  zv::WriteRowField(out, kIdField.row, rec);
+  zv::WriteRowField(out, kDateField.row, rec);
   for (size_t i = 0; i < m_kind.nFields; ++i) {
     const TZvPtCastField& f = m_kind.pFields[i];
     if (f.eUse == U::Row) {
-      zv::WriteRowField(row, f.row, rec);
+      zv::WriteRowField(out, f.row, rec);
     } else if (f.eUse == U::Float) {
       float value;
       std::memcpy(&value, static_cast<const uint8_t*>(rec) + f.row.nOffset, 4);
       char text[32];
       std::snprintf(text, sizeof text, "%.15g", static_cast<double>(value));
-      row.SetAttribute(f.row.pName, text);
+      out.Attribute(f.row.pName, text);
     }
   }
   if (!m_kind.nTextWidth) return;
@@ -358,40 +364,52 @@ void IZvPtCastStore::WriteRow(XmlNode row) {
   size_t length = std::min(strnlen(text, m_kind.nTextWidth), kWriteBytesMax);
   std::memset(m_szWriteScratch, 0, sizeof m_szWriteScratch);
   int32_t n = VekorEncodeByBase64(m_szWriteScratch, reinterpret_cast<const uint8_t*>(text), static_cast<int32_t>(length));
-  if (n >= 1 && static_cast<size_t>(n) <= kWriteTextMax) row.SetText(m_szWriteScratch);
+  if (n >= 1 && static_cast<size_t>(n) <= kWriteTextMax) out.Text(m_szWriteScratch);
 }
 
-void IZvPtCastStore::UpdateContainer(const PortalDocRecord& portal, XmlNode cast) {
-  XmlNode container = cast.AddChild(std::string("qelo:") + m_kind.pContainer, kQeloNamespace);
-  if (!container) return;
+void IZvPtCastStore::UpdateContainer(const PortalDocRecord& portal, plat::XmlWriter& out, bool declare) {
+  const std::string container = std::string("qelo:") + m_kind.pContainer;
+  out.Start(container);
+  if (declare) out.Attribute("xmlns:qelo", kQeloNamespace);
   char hex[33] = {};
   VekorEncdecBin2Hex(portal.PtID, 16, hex);
-  container.SetAttribute("id", hex);
+  out.Attribute("id", hex);
   int32_t count = IPtResEnv_GetPortalCastCount(m_kind.nCastType, portal.PtID);
   for (int32_t i = 0; i < count; ++i) {
     std::memset(&m_rec, 0, sizeof m_rec);
     if (!IPtResEnv_GetPortalCastByIndex(m_kind.nCastType, portal.PtID, i, &m_rec)) continue;
-    XmlNode row = container.AddChild("qelo:msgrow", kQeloNamespace);
-    if (!row) return;
-    WriteRow(row);
+    out.Start("qelo:msgrow");
+    WriteRow(out);
+    out.End();
   }
+  out.End();
 }
 
 bool IZvPtCastStore::Update2DiskCache() {
   XmlNode cast = PortalCast();
   if (!cast) return false;
-  while (cast.RemoveFirstChild(m_kind.pContainer, kQeloNamespace)) {
-  }
-  PortalDocRecord portal;
-  int32_t count = IPtResEnv_GetAllPortalResCount();
-  for (int32_t i = 0; i < count; ++i) {
-    if (IPtResEnv_GetPortalType(i) != m_kind.nPortalType) continue;
-    std::memset(&portal, 0, sizeof portal);
-    IPtResEnv_GetChunk(i, &portal);
-    UpdateContainer(portal, cast);
-  }
+  // The kind's containers are written straight into the saved form in
+  // place of those the document holds, after its other children: building
+  // thousands of rows in the document only to save them costs more than
+  // the whole load. A container gets the declaration AddChild would give it.
+  const bool declare = cast.NamespaceOfPrefix("qelo") != kQeloNamespace;
+  auto keep = [this](XmlNode c) {
+    return !(c.NodeType() == plat::XmlNodeType::Element && c.LocalName() == m_kind.pContainer &&
+             c.NamespaceURI() == kQeloNamespace);
+  };
+  auto write = [&](plat::XmlWriter& out) {
+    PortalDocRecord portal;
+    int32_t count = IPtResEnv_GetAllPortalResCount();
+    for (int32_t i = 0; i < count; ++i) {
+      if (IPtResEnv_GetPortalType(i) != m_kind.nPortalType) continue;
+      std::memset(&portal, 0, sizeof portal);
+      IPtResEnv_GetChunk(i, &portal);
+      UpdateContainer(portal, out, declare);
+    }
+  };
+  std::string bytes = m_pXMLDoc->SaveToBytesReplacing(cast, keep, write);
   bDirty = 1;
-  return SaveToFile();
+  return SaveWrittenBytes(std::move(bytes));
 }
 
 namespace zv {

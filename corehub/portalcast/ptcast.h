@@ -86,16 +86,19 @@ class IZvPtCastStore : public IZvConfigBaseStorage {
   bool Update2DiskCache();
 
   void ParseContainer(const uint8_t* urlMD5, plat::XmlNode container);
-  void UpdateContainer(const PortalDocRecord& portal, plat::XmlNode cast);
+  // Writes the container of the portal with its rows, declaring the qelo
+  // prefix when declare.
+  void UpdateContainer(const PortalDocRecord& portal, plat::XmlWriter& out, bool declare);
 
   const TZvPtCastKind& CastKind() const { return m_kind; }
 
  private:
   plat::XmlNode PortalCast() const;
   void ReadRow(plat::XmlNode row, const uint8_t* urlMD5, const PortalDocRecord& portal);
-  void WriteRow(plat::XmlNode row);
+  void WriteRow(plat::XmlWriter& out);
 
   const TZvPtCastKind& m_kind;
+  size_t m_nRowsRead = 0;  // by the last load
   // Fixed areas of the store: a row never waits on an allocation.
   ShareMsgRecord m_rec;
   uint8_t m_abReadScratch[4500];
@@ -108,7 +111,9 @@ class IZvPtCastStore : public IZvConfigBaseStorage {
     IZvPtCast##Name(const std::string& path, plat::XmlDocument* doc)                                               \
         : IZvPtCastStore(*ZvFindPtCastKind(castType), path, doc) {}                                                \
     void ParsePtCast##Name##Container(const uint8_t* urlMD5, plat::XmlNode c) { ParseContainer(urlMD5, c); }      \
-    void UpdatePtCast##Name##Container(const PortalDocRecord& p, plat::XmlNode cast) { UpdateContainer(p, cast); } \
+    void UpdatePtCast##Name##Container(const PortalDocRecord& p, plat::XmlWriter& out, bool declare) {          \
+      UpdateContainer(p, out, declare);                                                                            \
+    }                                                                                                              \
   };
 ZV_PTCAST_CLASS(RankList, 1)
 ZV_PTCAST_CLASS(MicroBlog, 2)

@@ -335,6 +335,63 @@ TEST_F(PtCastTest, EveryKindSavesAndLoadsEveryFieldItKeeps) {
   }
 }
 
+// The bytes a save gives, for every kind over a document that holds other
+// elements, against those the store wrote before its writer changed: files
+// already on disk must not change when nothing in them did.
+TEST_F(PtCastTest, EveryKindSavesTheBytesItAlwaysSaved) {
+  const std::string owner = G("新浪 门户");
+  for (const TZvPtCastKind& k : kZvPtCastKinds) {
+    SCOPED_TRACE(k.pClass);
+    IPtResEnv_ClearAllPortalRes();
+    IPtResEnv_ClearPortalCast(k.nCastType);
+    const char* provider = k.nPortalType == 1 ? "movie.douban.com" : k.nPortalType == 3 ? "www.nuomi.com" : "weibo.com";
+    Portal(k.nPortalType, 'A', provider, owner);
+    Portal(k.nPortalType, 'B', provider, "");  // no casts
+    Portal(k.nPortalType, 'C', provider, owner);
+    Rec full = Filled(k.nCastType, 'A', provider, owner);
+    ASSERT_TRUE(IPtResEnv_AddPortalCast(k.nCastType, D('A').b, &full, 0));
+    Rec bare = NewCast('A', "\t<bare> & \"\n");
+    ASSERT_TRUE(IPtResEnv_AddPortalCast(k.nCastType, D('A').b, &bare, 0));
+    Rec other = Filled(k.nCastType, 'C', provider, owner);
+    ASSERT_TRUE(IPtResEnv_AddPortalCast(k.nCastType, D('C').b, &other, 0));
+    const std::string c = k.pContainer;
+    Open(k.nCastType, "<qelo:other a=\"1\"/>" + Container(k.nCastType, Hex(D('Z')), "<qelo:msgrow id=\"x\"/>") +
+                          "<qelo:tail>t</qelo:tail>");
+    ASSERT_TRUE(stores.back()->Update2DiskCache());
+    const std::string saved = File(std::string("Act/") + k.pFile);
+    EXPECT_TRUE(WellFormed(saved));
+    EXPECT_EQ(saved, Read(std::string(ZV_SOURCE_ROOT) + "/corehub/portalcast/testdata/" + k.pFile));
+  }
+}
+
+// The saved containers are in the document object too, for a load that
+// reads it again without the file; one under a portal-cast whose "qelo"
+// prefix names another namespace declares its own.
+TEST_F(PtCastTest, TheDocumentObjectHoldsWhatWasSaved) {
+  Portal(1, 'A');
+  Rec r = NewCast('A', "c0");
+  ASSERT_TRUE(IPtResEnv_AddPortalCast(1, D('A').b, &r, 0));
+  for (bool otherPrefix : {false, true}) {
+    SCOPED_TRACE(otherPrefix);
+    const std::string cast = otherPrefix ? "<q2:portal-cast xmlns:q2=\"" + std::string(zv::kQeloNamespace) +
+                                               "\" xmlns:qelo=\"urn:other\"><q2:other/></q2:portal-cast>"
+                                         : "<qelo:portal-cast><qelo:other/></qelo:portal-cast>";
+    ASSERT_TRUE(plat::WriteFile(Path(1), Document(cast)));
+    IZvPtCastStore& s = Store(1);
+    ASSERT_TRUE(s.Update2DiskCache());
+    const std::string saved = File("Act/RankList.ptcast.zv!");
+    EXPECT_TRUE(WellFormed(saved));
+    EXPECT_EQ(saved.find("xmlns:qelo=\"" + std::string(zv::kQeloNamespace) + "\" id=") != std::string::npos,
+              otherPrefix)
+        << saved;
+    EXPECT_EQ(s.m_pXMLDoc->SaveToBytes(), saved);
+    IPtResEnv_ClearPortalCast(1);
+    ASSERT_TRUE(s.LoadXML());
+    ASSERT_EQ(Count(1, 'A'), 1);
+    EXPECT_EQ(Str(Cast(1, 'A', 0), 36), "c0");
+  }
+}
+
 TEST_F(PtCastTest, MissingAttributesTakeTheirDefaults) {
   struct Case {
     uint32_t type;

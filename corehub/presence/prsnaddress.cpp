@@ -17,6 +17,7 @@ namespace zv::rows {
 namespace {
 
 using plat::XmlNode;
+using plat::XmlOut;
 
 constexpr TZvRowField kRecast[] = {
     Text("recast-comment", 355, 256),
@@ -138,7 +139,7 @@ void ReadRecommUrls(int32_t index, XmlNode segment) {
 
 const std::span<const TZvRowField> kRecastFields{kRecast};
 
-void WriteListRows(const TZvList& list, XmlNode segment, const char* row, std::span<const TZvRowField> fields,
+void WriteListRows(const TZvList& list, XmlOut segment, const char* row, std::span<const TZvRowField> fields,
                    const TZvRowField& text, int32_t take) {
   auto rec = ZeroRecord();
   const std::string qualified = std::string("qelo:") + row;
@@ -146,7 +147,7 @@ void WriteListRows(const TZvList& list, XmlNode segment, const char* row, std::s
   for (int32_t item = 0; item < count; ++item) {
     std::memset(rec.get(), 0, sizeof(ShareMsgRecord));
     if (!list.Get(item, rec.get()) || !TakesBody(take, rec->nBodyKind)) continue;
-    XmlNode r = segment.AddChild(qualified, kQeloNamespace);
+    XmlOut r = segment.AddChild(qualified, kQeloNamespace);
     if (!r) return;
     WriteFields(r, fields, rec.get());
     r.SetText(VekorEncodeTextByBase64(GetText(rec.get(), text)));
@@ -213,7 +214,7 @@ std::vector<TZvRowField> ChatRowFields(std::span<const TZvRowField> bodyFields) 
   return f;
 }
 
-void WriteChatRows(int32_t index, XmlNode segment, int32_t kind, int32_t bodyType, const TZvRowField& title,
+void WriteChatRows(int32_t index, XmlOut segment, int32_t kind, int32_t bodyType, const TZvRowField& title,
                    std::span<const TZvRowField> bodyFields, const TZvRowField& text) {
   const TZvListOps* ops = ChatListOps(kind);
   if (!ops) return;
@@ -264,7 +265,7 @@ void ReadOpenLinkSegment(int32_t index, XmlNode segment, int32_t kind) {
   });
 }
 
-void WriteOpenLinkSegment(int32_t index, XmlNode segment, int32_t kind) {
+void WriteOpenLinkSegment(int32_t index, XmlOut segment, int32_t kind) {
   TZvList list{kind == 24 ? kOpenLinks : kOpenLinkCasts, index};
   segment.SetAttribute("date", PrsnTimeText(list.UpdDt()));
   segment.SetAttribute("url_num", std::to_string(list.Count()));
@@ -278,7 +279,7 @@ void ReadAddressSegment(int32_t index, XmlNode segment, int32_t kind) {
     ReadChatRows(index, segment, kind, kShareBodyText);
 }
 
-void WriteAddressSegment(int32_t index, XmlNode segment, int32_t kind) {
+void WriteAddressSegment(int32_t index, XmlOut segment, int32_t kind) {
   if (kind == 9) {
     const std::vector<TZvRowField>& fields = RecommUrlFields();
     TZvList list{kRecommUrls, index};

@@ -1,9 +1,11 @@
 #include "corehub/presence/prsncast.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/records.h"
@@ -77,6 +79,7 @@ const char* const kZvOwnSegmentNames[30] = {
 namespace {
 
 using plat::XmlNode;
+using plat::XmlOut;
 using zv::kQeloNamespace;
 using namespace zv::rows;
 
@@ -277,47 +280,61 @@ void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
   }
 }
 
-void WriteRowField(XmlNode node, const TZvRowField& f, const void* rec) {
+// The attribute of one field as put(name, value) takes it: the nodes and
+// the straight writer get the same texts.
+template <class Put>
+static void WriteFieldWith(const TZvRowField& f, const void* rec, Put&& put) {
   switch (f.eForm) {
     case F::Base64: {
       TextBase64Buffer text;
-      node.SetAttribute(f.pName, std::string_view(text, EncodeTextByBase64(FieldText(rec, f), text)));
+      put(f.pName, std::string_view(text, EncodeTextByBase64(FieldText(rec, f), text)));
       return;
     }
     case F::Plain:
-      node.SetAttribute(f.pName, FieldText(rec, f));
+      put(f.pName, FieldText(rec, f));
       return;
     case F::Bool:
-      node.SetAttribute(f.pName, BoolText(GetI32(rec, f.nOffset) != 0));
+      put(f.pName, BoolText(GetI32(rec, f.nOffset) != 0));
       return;
     case F::SetFlag:
-      if (GetI32(rec, f.nOffset) != 0) node.SetAttribute(f.pName, "true");
+      if (GetI32(rec, f.nOffset) != 0) put(f.pName, "true");
       return;
     case F::Date:
-      node.SetAttribute(f.pName, PrsnTimeText(GetI32(rec, f.nOffset)));
+      put(f.pName, PrsnTimeText(GetI32(rec, f.nOffset)));
       return;
     case F::U64: {
       uint64_t id;
       std::memcpy(&id, static_cast<const uint8_t*>(rec) + f.nOffset, 8);
-      node.SetAttribute(f.pName, std::to_string(id));
+      put(f.pName, std::to_string(id));
       return;
     }
     case F::Hex: {
       char digits[33] = {};
       VekorEncdecBin2Hex(static_cast<const uint8_t*>(rec) + f.nOffset, 16, digits);
-      node.SetAttribute(f.pName, digits);
+      put(f.pName, digits);
       return;
     }
     case F::Int:
       break;
   }
+  char digits[16];
+  int n;
   if (f.nWidth == 2) {
     uint16_t low;
     std::memcpy(&low, static_cast<const uint8_t*>(rec) + f.nOffset, 2);
-    node.SetAttribute(f.pName, std::to_string(low));
+    n = std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(low));
   } else {
-    node.SetAttribute(f.pName, std::to_string(GetI32(rec, f.nOffset)));
+    n = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(GetI32(rec, f.nOffset)));
   }
+  put(f.pName, std::string_view(digits, static_cast<size_t>(n)));
+}
+
+void WriteRowField(XmlOut node, const TZvRowField& f, const void* rec) {
+  WriteFieldWith(f, rec, [&](const char* name, std::string_view value) { node.SetAttribute(name, value); });
+}
+
+void WriteRowField(plat::XmlWriter& out, const TZvRowField& f, const void* rec) {
+  WriteFieldWith(f, rec, [&](const char* name, std::string_view value) { out.Attribute(name, value); });
 }
 
 }  // namespace zv
@@ -372,7 +389,7 @@ int32_t NamedContact(XmlNode node) {
 void ReadFields(XmlNode node, std::span<const TZvRowField> fields, void* rec) {
   for (const TZvRowField& f : fields) ReadRowField(node, f, rec);
 }
-void WriteFields(XmlNode node, std::span<const TZvRowField> fields, const void* rec) {
+void WriteFields(XmlOut node, std::span<const TZvRowField> fields, const void* rec) {
   for (const TZvRowField& f : fields) WriteRowField(node, f, rec);
 }
 void CopyFields(std::span<const TZvRowField> fields, const void* from, void* to) {
@@ -498,7 +515,7 @@ void ReadRows(const Account& a, XmlNode segment, const TZvRowKind& k, bool paged
   }
 }
 
-void WriteRows(const Account& a, XmlNode segment, const TZvRowKind& k, int32_t page) {
+void WriteRows(const Account& a, XmlOut segment, const TZvRowKind& k, int32_t page) {
   auto rec = std::make_unique<ShareMsgRecord>();
   const std::string qualified = std::string("qelo:") + k.pRow;
   int32_t count = a.Count(page);
@@ -506,7 +523,7 @@ void WriteRows(const Account& a, XmlNode segment, const TZvRowKind& k, int32_t p
     std::memset(rec.get(), 0, sizeof(ShareMsgRecord));
     if (!a.Get(page, item, rec.get())) continue;
     if (page >= 0) PutI32(rec.get(), kOffPgNo, page);
-    XmlNode row = segment.AddChild(qualified, kQeloNamespace);
+    XmlOut row = segment.AddChild(qualified, kQeloNamespace);
     if (!row) return;
     for (const char* name : k.writeOrder) zv::WriteRowField(row, FieldOf(k, name), rec.get());
     row.SetText(VekorEncodeTextByBase64(GetText(rec.get(), Text("", kOffText))));
@@ -638,9 +655,23 @@ void EmptyList(int32_t owner, int32_t kind) {
 }  // namespace
 
 void IZvPresenceCast::ReadDocumentKinds(int32_t owner, XmlNode parent) {
-  for (int32_t kind : kDocumentKinds) {
-    EmptyList(owner, kind);
-    ReadPrsnSegment(owner, parent, kind);
+  // The first element of each part's name, found in one walk over the
+  // children instead of one a part.
+  constexpr size_t kKinds = std::size(kDocumentKinds);
+  const TZvPrsnSegment* segs[kKinds];
+  XmlNode found[kKinds][3] = {};
+  for (size_t k = 0; k < kKinds; ++k) segs[k] = ZvFindPrsnSegment(kDocumentKinds[k]);
+  for (XmlNode c = parent.FirstChild(); c; c = c.NextSibling()) {
+    if (c.NodeType() != plat::XmlNodeType::Element) continue;
+    std::string_view local = c.LocalName();
+    for (size_t k = 0; k < kKinds; ++k)
+      for (size_t part = 0; segs[k] && part < 3 && segs[k]->apElements[part]; ++part)
+        if (!found[k][part] && local == segs[k]->apElements[part] && c.NamespaceURI() == kQeloNamespace)
+          found[k][part] = c;
+  }
+  for (size_t k = 0; k < kKinds; ++k) {
+    EmptyList(owner, kDocumentKinds[k]);
+    if (segs[k]) ReadSegmentParts(owner, *segs[k], found[k]);
   }
 }
 
@@ -658,21 +689,28 @@ void IZvPresenceCast::ReadPrsnCastContainer(XmlNode cast) {
 void IZvPresenceCast::ReadPrsnSegment(int32_t index, XmlNode parent, int32_t kind) {
   const TZvPrsnSegment* seg = ZvFindPrsnSegment(kind);
   if (!seg) return;
-  for (size_t part = 0; part < 3 && seg->apElements[part]; ++part) {
-    XmlNode element = parent.FindNode(seg->apElements[part], kQeloNamespace);
+  XmlNode elements[3];
+  for (size_t part = 0; part < 3 && seg->apElements[part]; ++part)
+    elements[part] = parent.FindNode(seg->apElements[part], kQeloNamespace);
+  ReadSegmentParts(index, *seg, elements);
+}
+
+void IZvPresenceCast::ReadSegmentParts(int32_t index, const TZvPrsnSegment& seg, const XmlNode (&elements)[3]) {
+  for (size_t part = 0; part < 3 && seg.apElements[part]; ++part) {
+    XmlNode element = elements[part];
     // A part of a chained kind that is missing or empty holds no rows; the
     // parts after it still do (a chat list of portals only).
-    if (!element || (seg->bReadNeedsChildren && !element.HasChildNodes())) continue;
-    CallReader(seg->aReaders[part], index, element, kind);
+    if (!element || (seg.bReadNeedsChildren && !element.HasChildNodes())) continue;
+    CallReader(seg.aReaders[part], index, element, seg.nKind);
   }
 }
 
-void IZvPresenceCast::WritePrsnSegment(int32_t index, XmlNode parent, int32_t kind) {
+void IZvPresenceCast::WritePrsnSegment(int32_t index, XmlOut parent, int32_t kind) {
   const TZvPrsnSegment* seg = ZvFindPrsnSegment(kind);
   if (!seg) return;
   for (size_t part = 0; part < 3 && seg->apElements[part]; ++part) {
     if (seg->aWriters[part] == EZvSegHandler::None) continue;
-    XmlNode element = parent.AddChild(std::string("qelo:") + seg->apElements[part], kQeloNamespace);
+    XmlOut element = parent.AddChild(std::string("qelo:") + seg->apElements[part], kQeloNamespace);
     if (!element) return;
     CallWriter(seg->aWriters[part], index, element, kind);
   }
@@ -687,7 +725,7 @@ void IZvPresenceCast::CallReader(EZvSegHandler h, int32_t index, XmlNode segment
   }
 }
 
-void IZvPresenceCast::CallWriter(EZvSegHandler h, int32_t index, XmlNode segment, int32_t kind) {
+void IZvPresenceCast::CallWriter(EZvSegHandler h, int32_t index, XmlOut segment, int32_t kind) {
   switch (h) {
     case EZvSegHandler::Row: WriteRowSegment(index, segment, kind); break;
     case EZvSegHandler::Portal: WritePortalSegment(index, segment, kind); break;
@@ -704,40 +742,68 @@ XmlNode IZvPresenceCast::PresenceCast() const {
   return content ? content.FindNode("presence-cast", kQeloNamespace) : XmlNode{};
 }
 
+namespace {
+
+bool QeloElementNamed(XmlNode c, std::string_view local) {
+  return c.NodeType() == plat::XmlNodeType::Element && c.LocalName() == local &&
+         c.NamespaceURI() == kQeloNamespace;
+}
+
+}  // namespace
+
+// Both writers put their segments straight into the saved form in place
+// of the document's, after its other children: the document of 2000
+// contacts built an attribute at a time only to be saved cost more than
+// its load. The document object then holds what was saved.
 bool IZvPresenceCast::UpdateActPrsnContainer() {
   XmlNode cast = PresenceCast();
   if (!cast) return false;
   // Every element of these names goes, so that a duplicate cannot stand
   // before the one written now.
-  for (const char* name : kZvOwnSegmentNames)
-    while (cast.RemoveFirstChild(name, kQeloNamespace)) {
-    }
-  for (int32_t kind : kDocumentKinds) WritePrsnSegment(-1, cast, kind);
+  auto keep = [](XmlNode c) {
+    for (const char* name : kZvOwnSegmentNames)
+      if (QeloElementNamed(c, name)) return false;
+    return true;
+  };
+  auto write = [this](plat::XmlWriter& out) {
+    for (int32_t kind : kDocumentKinds) WritePrsnSegment(-1, out.Parent(), kind);
+  };
+  std::string bytes = m_pXMLDoc->SaveToBytesReplacing(cast, keep, write);
   bDirty = 1;
-  return SaveToFile();
+  return SaveWrittenBytes(std::move(bytes));
 }
 
 bool IZvPresenceCast::UpdatePrsnCastContainer() {
   XmlNode cast = PresenceCast();
   if (!cast) return false;
-  while (cast.RemoveFirstChild("sn_linkman", kQeloNamespace)) {
-  }
   int32_t count = ILink_GetLinkActResCount();
   if (count <= 0) return false;
-  LinkChunkRecord chunk;
-  for (int32_t i = 0; i < count; ++i) {
-    std::memset(&chunk, 0, sizeof chunk);
-    // A contact that cannot be copied would drop it and every later one
-    // from the file: keep the file as it was.
-    if (!m_pfnCopyContact(i, &chunk)) return false;
-    XmlNode man = cast.AddChild("qelo:sn_linkman", kQeloNamespace);
-    if (!man) return false;
-    man.SetAttribute("srvcls", std::to_string(chunk.ServiceClass));
-    man.SetAttribute("zvid", std::to_string(chunk.ZVID));
-    for (int32_t kind : kDocumentKinds) WritePrsnSegment(i, man, kind);
-  }
+  bool whole = true;
+  auto keep = [](XmlNode c) { return !QeloElementNamed(c, "sn_linkman"); };
+  auto write = [&](plat::XmlWriter& out) {
+    LinkChunkRecord chunk;
+    for (int32_t i = 0; i < count && whole; ++i) {
+      std::memset(&chunk, 0, sizeof chunk);
+      // A contact that cannot be copied would drop it and every later one
+      // from the file: keep the file as it was.
+      if (!m_pfnCopyContact(i, &chunk)) {
+        whole = false;
+        return;
+      }
+      XmlOut man = out.Parent().AddChild("qelo:sn_linkman", kQeloNamespace);
+      if (!man) {
+        whole = false;
+        return;
+      }
+      man.SetAttribute("srvcls", std::to_string(chunk.ServiceClass));
+      man.SetAttribute("zvid", std::to_string(chunk.ZVID));
+      for (int32_t kind : kDocumentKinds) WritePrsnSegment(i, man, kind);
+    }
+  };
+  std::string bytes = m_pXMLDoc->SaveToBytesReplacing(cast, keep, write);
+  if (!whole) return false;
   bDirty = 1;
-  return SaveToFile();
+  return SaveWrittenBytes(std::move(bytes));
 }
 
 void IZvPresenceCast::ReadRowSegment(int32_t index, XmlNode segment, int32_t kind) {
@@ -785,7 +851,7 @@ void IZvPresenceCast::ReadRowSegment(int32_t index, XmlNode segment, int32_t kin
   }
 }
 
-void IZvPresenceCast::WriteRowSegment(int32_t index, XmlNode segment, int32_t kind) {
+void IZvPresenceCast::WriteRowSegment(int32_t index, XmlOut segment, int32_t kind) {
   Account a{index};
   switch (kind) {
     case 1: {

@@ -87,36 +87,36 @@ class IZvPresenceCast : public IZvConfigBaseStorage {
   void ReadActPrsnContainer(plat::XmlNode cast);
   void ReadPrsnCastContainer(plat::XmlNode cast);
   void ReadPrsnSegment(int32_t index, plat::XmlNode parent, int32_t kind);
-  void WritePrsnSegment(int32_t index, plat::XmlNode parent, int32_t kind);
+  void WritePrsnSegment(int32_t index, plat::XmlOut parent, int32_t kind);
   bool UpdateActPrsnContainer();
   // False, leaving the file as it was, without contacts or when a
   // contact's record cannot be copied.
   bool UpdatePrsnCastContainer();
 
   void ReadRowSegment(int32_t index, plat::XmlNode segment, int32_t kind);
-  void WriteRowSegment(int32_t index, plat::XmlNode segment, int32_t kind);
+  void WriteRowSegment(int32_t index, plat::XmlOut segment, int32_t kind);
   // Portal rows of kinds 13, 16, 21 and 26, chat portal rows of 27 and 28
   // (prsnportal.cpp).
   void ReadPortalSegment(int32_t index, plat::XmlNode segment, int32_t kind);
-  void WritePortalSegment(int32_t index, plat::XmlNode segment, int32_t kind);
+  void WritePortalSegment(int32_t index, plat::XmlOut segment, int32_t kind);
   // Shortcut lists of kinds 50 and 51, chat shortcut rows of 27 and 28,
   // with the kind bodies and re-share fields of a row (prsnshortcut.cpp).
   void ReadShortcutSegment(int32_t index, plat::XmlNode segment, int32_t kind);
-  void WriteShortcutSegment(int32_t index, plat::XmlNode segment, int32_t kind);
+  void WriteShortcutSegment(int32_t index, plat::XmlOut segment, int32_t kind);
   void ReadRecommShortcutList(int32_t index, plat::XmlNode segment);
   void ReadRecentVisitShortcutList(int32_t index, plat::XmlNode segment);
-  void WriteRecommShortcutList(int32_t index, plat::XmlNode segment);
-  void WriteRecentVisitShortcutList(int32_t index, plat::XmlNode segment);
+  void WriteRecommShortcutList(int32_t index, plat::XmlOut segment);
+  void WriteRecentVisitShortcutList(int32_t index, plat::XmlOut segment);
   void ReadAppBody(plat::XmlNode row, ShareMsgRecord* rec);
-  void WriteAppBody(plat::XmlNode row, const ShareMsgRecord* rec);
+  void WriteAppBody(plat::XmlOut row, const ShareMsgRecord* rec);
   void ReadVideoBody(plat::XmlNode row, ShareMsgRecord* rec);
-  void WriteVideoBody(plat::XmlNode row, const ShareMsgRecord* rec);
+  void WriteVideoBody(plat::XmlOut row, const ShareMsgRecord* rec);
   void ReadGameBody(plat::XmlNode row, ShareMsgRecord* rec);
-  void WriteGameBody(plat::XmlNode row, const ShareMsgRecord* rec);
+  void WriteGameBody(plat::XmlOut row, const ShareMsgRecord* rec);
   void ReadGoodsBody(plat::XmlNode row, ShareMsgRecord* rec);
-  void WriteGoodsBody(plat::XmlNode row, const ShareMsgRecord* rec);
+  void WriteGoodsBody(plat::XmlOut row, const ShareMsgRecord* rec);
   void ReadRecastFields(plat::XmlNode row, ShareMsgRecord* rec);
-  void WriteRecastFields(plat::XmlNode row, const ShareMsgRecord* rec);
+  void WriteRecastFields(plat::XmlOut row, const ShareMsgRecord* rec);
 
   int32_t bInitialised = 0;
 
@@ -128,7 +128,9 @@ class IZvPresenceCast : public IZvConfigBaseStorage {
   bool ReadDocument();
   plat::XmlNode PresenceCast() const;
   void CallReader(EZvSegHandler h, int32_t index, plat::XmlNode segment, int32_t kind);
-  void CallWriter(EZvSegHandler h, int32_t index, plat::XmlNode segment, int32_t kind);
+  // The reader of each part of a kind over the part's element (null: none).
+  void ReadSegmentParts(int32_t index, const TZvPrsnSegment& seg, const plat::XmlNode (&elements)[3]);
+  void CallWriter(EZvSegHandler h, int32_t index, plat::XmlOut segment, int32_t kind);
 };
 
 namespace zv {
@@ -151,7 +153,8 @@ int32_t PrsnReadTime(plat::XmlNode node, const char* name, int32_t fallback);
 // One field read from its attribute into rec (default and clamp applied),
 // or written from rec to the attribute.
 void ReadRowField(plat::XmlNode node, const TZvRowField& f, void* rec);
-void WriteRowField(plat::XmlNode node, const TZvRowField& f, const void* rec);
+void WriteRowField(plat::XmlOut node, const TZvRowField& f, const void* rec);
+void WriteRowField(plat::XmlWriter& out, const TZvRowField& f, const void* rec);
 
 // The field tables the segment readers read by: per kind and part (the
 // chat lists have three) the row element (null: the fields stand on the

@@ -344,6 +344,67 @@ TEST_F(PrsnCastTest, PortalVideoOpenLinkAndChatListsOutliveASaveAndALoad) {
   EXPECT_EQ(r.nListKind, 28);
 }
 
+// The bytes both documents save with every kind they carry filled, own and
+// of two contacts, against those the writers saved before they changed:
+// files already on disk must not change when nothing in them did.
+TEST_F(PrsnCastTest, BothDocumentsSaveTheBytesTheyAlwaysSaved) {
+  AddContacts(2);
+  IActEnv_SetMyNote(kNote.c_str());
+  IActEnv_SetMyNoteUpdDt(1267798029);
+  ILink_SetLinkNote(1, "第二个 <&>\"");
+  ILink_SetLinkNoteUpdDt(1, 1267747200);
+  MiniSpaceCfgRecord cfg{};
+  IActEnv_GetMyMiniSpaceCfg(&cfg);
+  cfg.pgmode[2] = 5;
+  cfg.apptype = -4;
+  cfg.wallcolor = 0x123456;
+  IActEnv_SetMyMiniSpaceCfg(&cfg);
+  ILink_SetLinkMiniSpaceCfg(0, &cfg);
+  UserDocRecord doc{};
+  doc.ui16RankOnline = 65535;
+  doc.ui32ExpertOnline = static_cast<uint32_t>(-3);
+  doc.ui16RankShare = 12;
+  IActEnv_SetMyUserDoc(&doc);
+  ILink_SetLinkUserDoc(1, &doc);
+  for (int32_t c : {-1, 0}) {
+    const bool own = c < 0;
+    const int32_t t = 1267798029 + c;
+    ASSERT_TRUE(own ? IActEnv_AddMyRecommUrl(0, "推荐", "http://own.example/?a=1&b=2", "", t)
+                    : ILink_AddLinkRecommUrl(0, 0, "他的", "http://link.example/", "", t));
+    ASSERT_TRUE(own ? IActEnv_AddMyRecommShortcut(1, "me", t + 1) : ILink_AddLinkRecommShortcut(0, 2, "him", t + 1));
+    ASSERT_TRUE(own ? IActEnv_AddMyRecentVisitShortcut(2, "me", t + 2)
+                    : ILink_AddLinkRecentVisitShortcut(0, 3, "him", t + 2));
+    ASSERT_TRUE(own ? IActEnv_AddMyOwnPortal(1, "门户", t + 3) : ILink_AddLinkOwnPortal(0, 1, "门户", t + 3));
+    ASSERT_TRUE(own ? IActEnv_AddMyRecommPortal(2, "荐", t + 4) : ILink_AddLinkRecommPortal(0, 2, "荐", t + 4));
+    ASSERT_TRUE(own ? IActEnv_AddMyRecentAddPortal(3, "新", t + 5) : ILink_AddLinkRecentAddPortal(0, 3, "新", t + 5));
+    ASSERT_TRUE(own ? IActEnv_AddMyOpenLinkPortal(4, "开", t + 6) : ILink_AddLinkOpenLinkPortal(0, 4, "开", t + 6));
+    ASSERT_TRUE(own ? IActEnv_AddMyRecommScVideo(5, "me", t + 7) : ILink_AddLinkRecommScVideo(0, 5, "him", t + 7));
+    ASSERT_TRUE(own ? IActEnv_AddMyRecentAddOrVisitScVideo(6, "me", t + 8)
+                    : ILink_AddLinkRecentAddOrVisitScVideo(0, 6, "him", t + 8));
+    ASSERT_TRUE(own ? IActEnv_AddMyOpenLink(0, "o", t + 9) : ILink_AddLinkOpenLink(0, 0, "o", t + 9));
+    ASSERT_TRUE(own ? IActEnv_AddMyOpenLinkPrsnCast(0, "o", t + 10) : ILink_AddLinkOpenLinkPrsnCast(0, 0, "o", t + 10));
+    for (int32_t body : {0, 4, 5}) {
+      ASSERT_GE(own ? IActEnv_InsertMyChatRecvUrlByUpdDt(body, 0, "聊", "http://c/", "", t + 11 + body)
+                    : ILink_InsertLinkChatRecvUrlByUpdDt(body, 0, "聊", "http://c/", "", t + 11 + body),
+                0);
+      ASSERT_GE(own ? IActEnv_InsertMyChatSendUrlByUpdDt(body, 0, "发", "http://s/", "", t + 20 + body)
+                    : ILink_InsertLinkChatSendUrlByUpdDt(body, 0, "发", "http://s/", "", t + 20 + body),
+                0);
+    }
+  }
+  for (bool own : {true, false}) {
+    SCOPED_TRACE(own);
+    IZvPresenceCast& s = Open(own, PrsnDoc(Identity(own ? zv::kOwnPrsnDocType : zv::kLinkPrsnDocType),
+                                           "<qelo:other a=\"1\">t</qelo:other>"));
+    ASSERT_TRUE(own ? s.UpdateActPrsnContainer() : s.UpdatePrsnCastContainer());
+    const std::string saved = Read(Path(own));
+    EXPECT_TRUE(WellFormed(saved));
+    const std::string golden = std::string(ZV_SOURCE_ROOT) + "/corehub/presence/testdata/" +
+                               (own ? zv::kOwnPrsnFile : zv::kLinkPrsnFile);
+    EXPECT_EQ(saved, Read(golden));
+  }
+}
+
 TEST_F(PrsnCastTest, OwnWriterRemovesEveryDuplicateSegment) {
   std::string old = "<qelo:prsn_note title=\"" + B64("old") + "\"/>";
   IZvPresenceCast& s = Open(true, PrsnDoc(Identity("my-presence"), old + old + "<qelo:prsn_chatscene/><qelo:other/>"));

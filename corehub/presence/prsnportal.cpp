@@ -15,6 +15,7 @@
 #include "corehub/runtime/codecs.h"
 
 using plat::XmlNode;
+using plat::XmlOut;
 using namespace zv::rows;
 
 namespace {
@@ -123,7 +124,7 @@ void IZvPresenceCast::ReadPortalSegment(int32_t index, XmlNode segment, int32_t 
   if (l) ReadPortalRows(*l, index, segment, kind);
 }
 
-void IZvPresenceCast::WritePortalSegment(int32_t index, XmlNode segment, int32_t kind) {
+void IZvPresenceCast::WritePortalSegment(int32_t index, XmlOut segment, int32_t kind) {
   if (kind == 27 || kind == 28) {
     WriteChatRows(index, segment, kind, kShareBodyPortalDoc, kChatTitle, ChatPortalBody(), kPortalText);
     return;

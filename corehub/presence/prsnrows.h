@@ -60,7 +60,7 @@ inline bool Own(int32_t index) { return index < 0; }
 std::vector<TZvRowField> PickFields(std::initializer_list<std::span<const TZvRowField>> tables,
                                     std::initializer_list<const char*> names);
 void ReadFields(plat::XmlNode node, std::span<const TZvRowField> fields, void* rec);
-void WriteFields(plat::XmlNode node, std::span<const TZvRowField> fields, const void* rec);
+void WriteFields(plat::XmlOut node, std::span<const TZvRowField> fields, const void* rec);
 // The bytes of each field from one record into another.
 void CopyFields(std::span<const TZvRowField> fields, const void* from, void* to);
 
@@ -118,7 +118,7 @@ struct TZvList {
 constexpr int32_t kEveryBody = -1;
 
 // Writes one row of the fields and the Base64 element text per item taken.
-void WriteListRows(const TZvList& list, plat::XmlNode segment, const char* row, std::span<const TZvRowField> fields,
+void WriteListRows(const TZvList& list, plat::XmlOut segment, const char* row, std::span<const TZvRowField> fields,
                    const TZvRowField& text, int32_t take = kEveryBody);
 
 // The contact a node names by "srvcls" (16 bits, 1 when missing) and
@@ -141,7 +141,7 @@ void ReadChatRows(int32_t index, plat::XmlNode segment, int32_t kind, int32_t bo
 // Every field a chat row is read by: the head, the re-share fields and
 // bodyFields.
 std::vector<TZvRowField> ChatRowFields(std::span<const TZvRowField> bodyFields);
-void WriteChatRows(int32_t index, plat::XmlNode segment, int32_t kind, int32_t bodyType, const TZvRowField& title,
+void WriteChatRows(int32_t index, plat::XmlOut segment, int32_t kind, int32_t bodyType, const TZvRowField& title,
                    std::span<const TZvRowField> bodyFields, const TZvRowField& text);
 
 // The fields of the mini page rows (prsncast.cpp), which the address rows
@@ -153,10 +153,10 @@ extern const std::span<const TZvRowField> kRecastFields;
 // The open-link lists (24, 25): url rows of date, title, tag and the
 // address as text.
 void ReadOpenLinkSegment(int32_t index, plat::XmlNode segment, int32_t kind);
-void WriteOpenLinkSegment(int32_t index, plat::XmlNode segment, int32_t kind);
+void WriteOpenLinkSegment(int32_t index, plat::XmlOut segment, int32_t kind);
 
 // Kinds 9, 27 and 28 of the row segment.
 void ReadAddressSegment(int32_t index, plat::XmlNode segment, int32_t kind);
-void WriteAddressSegment(int32_t index, plat::XmlNode segment, int32_t kind);
+void WriteAddressSegment(int32_t index, plat::XmlOut segment, int32_t kind);
 
 }  // namespace zv::rows

@@ -18,6 +18,7 @@
 #include "corehub/runtime/codecs.h"
 
 using plat::XmlNode;
+using plat::XmlOut;
 using namespace zv::rows;
 
 namespace {
@@ -109,7 +110,7 @@ const TZvShortcutList* ShortcutList(int32_t kind) {
 }
 
 using ReadBody = void (IZvPresenceCast::*)(XmlNode, ShareMsgRecord*);
-using WriteBody = void (IZvPresenceCast::*)(XmlNode, const ShareMsgRecord*);
+using WriteBody = void (IZvPresenceCast::*)(XmlOut, const ShareMsgRecord*);
 struct TZvKindBody {
   ReadBody read;
   WriteBody write;
@@ -152,20 +153,20 @@ constexpr TZvRowField kChatTitle = ZV_SC_TEXT("title", szTitle);
 }  // namespace
 
 void IZvPresenceCast::ReadAppBody(XmlNode row, ShareMsgRecord* rec) { ReadFields(row, kAppBody, rec); }
-void IZvPresenceCast::WriteAppBody(XmlNode row, const ShareMsgRecord* rec) { WriteFields(row, kAppBody, rec); }
+void IZvPresenceCast::WriteAppBody(XmlOut row, const ShareMsgRecord* rec) { WriteFields(row, kAppBody, rec); }
 void IZvPresenceCast::ReadVideoBody(XmlNode row, ShareMsgRecord* rec) { ReadFields(row, kVideoBody, rec); }
-void IZvPresenceCast::WriteVideoBody(XmlNode row, const ShareMsgRecord* rec) { WriteFields(row, kVideoBody, rec); }
+void IZvPresenceCast::WriteVideoBody(XmlOut row, const ShareMsgRecord* rec) { WriteFields(row, kVideoBody, rec); }
 void IZvPresenceCast::ReadGameBody(XmlNode row, ShareMsgRecord* rec) { ReadFields(row, kGameBody, rec); }
-void IZvPresenceCast::WriteGameBody(XmlNode row, const ShareMsgRecord* rec) { WriteFields(row, kGameBody, rec); }
+void IZvPresenceCast::WriteGameBody(XmlOut row, const ShareMsgRecord* rec) { WriteFields(row, kGameBody, rec); }
 void IZvPresenceCast::ReadGoodsBody(XmlNode row, ShareMsgRecord* rec) { ReadFields(row, kGoodsBody, rec); }
-void IZvPresenceCast::WriteGoodsBody(XmlNode row, const ShareMsgRecord* rec) { WriteFields(row, kGoodsBody, rec); }
+void IZvPresenceCast::WriteGoodsBody(XmlOut row, const ShareMsgRecord* rec) { WriteFields(row, kGoodsBody, rec); }
 
 void IZvPresenceCast::ReadRecastFields(XmlNode row, ShareMsgRecord* rec) {
   ReadFields(row, RecastListFields(), rec);
   rec->nCommentPageMode = 0;
 }
 
-void IZvPresenceCast::WriteRecastFields(XmlNode row, const ShareMsgRecord* rec) {
+void IZvPresenceCast::WriteRecastFields(XmlOut row, const ShareMsgRecord* rec) {
   WriteFields(row, RecastListFields(), rec);
 }
 
@@ -221,7 +222,7 @@ void ReadShortcutRows(IZvPresenceCast& cast, const TZvShortcutList& l, int32_t i
   });
 }
 
-void WriteShortcutRows(IZvPresenceCast& cast, const TZvShortcutList& l, int32_t index, XmlNode segment) {
+void WriteShortcutRows(IZvPresenceCast& cast, const TZvShortcutList& l, int32_t index, XmlOut segment) {
   static const auto head = PickFields({kShortcut}, {"index", "name", "date", "shortcut-type"});
   static const auto pictures = PickFields({kShortcut}, {"photourl-md5", "photourl", "type", "intro"});
   TZvList list{l.ops, index};
@@ -231,7 +232,7 @@ void WriteShortcutRows(IZvPresenceCast& cast, const TZvShortcutList& l, int32_t 
   for (int32_t item = 0; item < count; ++item) {
     std::memset(rec.get(), 0, sizeof(ShareMsgRecord));
     if (!list.Get(item, rec.get())) continue;
-    XmlNode row = segment.AddChild("qelo:msgrow", zv::kQeloNamespace);
+    XmlOut row = segment.AddChild("qelo:msgrow", zv::kQeloNamespace);
     if (!row) return;
     WriteFields(row, head, rec.get());
     if (const TZvKindBody* body = KindBody(rec->Body.ShortcutDoc.nScKind)) (cast.*body->write)(row, rec.get());
@@ -249,10 +250,10 @@ void IZvPresenceCast::ReadRecommShortcutList(int32_t index, XmlNode segment) {
 void IZvPresenceCast::ReadRecentVisitShortcutList(int32_t index, XmlNode segment) {
   ReadShortcutRows(*this, kRecentShortcuts, index, segment);
 }
-void IZvPresenceCast::WriteRecommShortcutList(int32_t index, XmlNode segment) {
+void IZvPresenceCast::WriteRecommShortcutList(int32_t index, XmlOut segment) {
   WriteShortcutRows(*this, kRecommShortcuts, index, segment);
 }
-void IZvPresenceCast::WriteRecentVisitShortcutList(int32_t index, XmlNode segment) {
+void IZvPresenceCast::WriteRecentVisitShortcutList(int32_t index, XmlOut segment) {
   WriteShortcutRows(*this, kRecentShortcuts, index, segment);
 }
 
@@ -264,7 +265,7 @@ void IZvPresenceCast::ReadShortcutSegment(int32_t index, XmlNode segment, int32_
   }
 }
 
-void IZvPresenceCast::WriteShortcutSegment(int32_t index, XmlNode segment, int32_t kind) {
+void IZvPresenceCast::WriteShortcutSegment(int32_t index, XmlOut segment, int32_t kind) {
   if (kind == 27 || kind == 28) {
     WriteChatRows(index, segment, kind, kShareBodyShortcutDoc, kChatTitle, ChatShortcutBody(), kShortcutText);
   } else if (const TZvShortcutList* l = ShortcutList(kind)) {

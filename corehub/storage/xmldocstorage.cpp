@@ -1,6 +1,7 @@
 #include "corehub/storage/xmldocstorage.h"
 
 #include <cstring>
+#include <utility>
 
 #include "common/gbktext.h"
 #include "common/log.h"
@@ -154,7 +155,7 @@ bool IZvXMLDocStorage::LoadFile() {
                           : "*" + std::string(g_aZvDocKinds[static_cast<int>(m_eKind) - 1].pSuffix) + kTooLargeTail);
     return false;
   }
-  if (!m_pXMLDoc->LoadFromBytes(bytes)) {
+  if (!m_pXMLDoc->LoadInPlace(std::move(bytes))) {
     zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s: %s", m_strFullPath.c_str(),
                    m_pXMLDoc->LastError().c_str());
     LoadErrorBox(kCorruptText);
@@ -193,19 +194,38 @@ bool IZvXMLDocStorage::SaveToFile() {
   return true;
 }
 
-bool IZvXMLDocStorage::TakeSaveBytes(std::string& bytes) {
+bool IZvXMLDocStorage::MaySave() {
   if (!m_pXMLDoc || !UnderBaseFolder(m_strFullPath)) return false;
   if (!ReadWhole()) {
     zv::LogAppendF("IZvXMLDocStorage::SaveToFile() error: %s not saved: not read whole, at %s",
                    m_strFullPath.c_str(), m_strReadStop.c_str());
     return false;
   }
+  return true;
+}
+
+bool IZvXMLDocStorage::TakeSaveBytes(std::string& bytes) {
+  if (!MaySave()) return false;
   bytes = m_pXMLDoc->SaveToBytes();
   if (bytes.empty()) {  // no root element: nothing that could be loaded again
     ErrorBox(kSaveFailedText);
     return false;
   }
   return true;
+}
+
+bool IZvXMLDocStorage::SaveWrittenBytes(std::string&& bytes) {
+  if (!bLoaded || !m_pXMLDoc) return false;
+  bool ok = true;
+  if (bDirty) {
+    if (bytes.empty()) ErrorBox(kSaveFailedText);
+    ok = !bytes.empty() && MaySave() && WriteSaveBytes(bytes);
+    if (ok) bDirty = 0;
+  }
+  // The object holds what the file now does, saved or not, as if the
+  // store had edited it.
+  if (!bytes.empty()) m_pXMLDoc->LoadInPlace(std::move(bytes));
+  return ok;
 }
 
 bool IZvXMLDocStorage::WriteSaveBytes(const std::string& bytes) {

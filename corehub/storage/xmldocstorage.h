@@ -69,6 +69,12 @@ class IZvXMLDocStorage {
   // backups, which touches neither the document nor bDirty.
   bool TakeSaveBytes(std::string& bytes);
   bool WriteSaveBytes(const std::string& bytes);
+  // SaveToFile for a store that wrote the saved form itself
+  // (XmlDocument::SaveToBytesReplacing) instead of editing the document
+  // object: the bytes are saved as SaveToFile saves, then loaded into the
+  // object, which so holds what an edit would have left there (node
+  // handles taken before do not survive).
+  bool SaveWrittenBytes(std::string&& bytes);
 
   // False after the store's read of the document into its data stopped at
   // a value it could not convert: what it holds then is partly defaults,
@@ -132,6 +138,8 @@ class IZvXMLDocStorage {
   bool m_bSecondBackup = false;
 
  private:
+  // A save may be written: a document object, a name, a store read whole.
+  bool MaySave();
   void MakeBackup();
   void LoadErrorBox(const std::string& text);
 

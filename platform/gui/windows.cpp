@@ -16,6 +16,7 @@
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/gui/headless.h"
+#include "platform/gui/inputsocket.h"
 #include "platform/module.h"
 #include "platform/paint/picture.h"
 
@@ -1152,8 +1153,12 @@ void MoveSizeLoop(WndHandle window, uintptr_t hit) {
     M().windows[loopWindow] = tracker;
   }
   SetCapture(loopWindow);
+  // A hand that rests keeps the loop: only a display that gives no more
+  // input (headless without a driver) ends it before the release.
   while (!done && Find(window) && GetCapture() == loopWindow) {
-    if (OneTurn() != Turn::Done) break;
+    Turn t = OneTurn();
+    if (t == Turn::Quit) break;
+    if (t == Turn::Idle && !gui::CurrentDisplay().Interactive()) break;
   }
   if (GetCapture() == loopWindow) ReleaseCapture();
   {
@@ -1320,6 +1325,7 @@ Display& CurrentDisplay() {
       m.display.reset(d);
     } else {
       m.display = std::make_unique<HeadlessDisplay>();
+      OpenDeskSocket();  // another process of the user may drive it
     }
     m.display->SetSink(&g_sink);
   }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/desktop.h"
@@ -285,6 +288,33 @@ TEST_F(Desktop, ACaptionDragMovesAndACornerDragStopsAtTheMinimumSize) {
   display->InjectMouse(PointerAction::LeftUp, {550, 500});
   Drain();
   EXPECT_EQ(GetWindowRect(chat), (Rect{550, 250, 970, 710}));
+}
+
+TEST_F(Desktop, ADragThatRestsGoesOnUntilTheButtonIsReleased) {
+  WndHandle chat = Make({500, 200, 1190, 760}, 0xFF);
+  handlers[WM_LBUTTONDOWN] = [](WndHandle w, uint32_t, uintptr_t, intptr_t) -> intptr_t {
+    ReleaseCapture();
+    SendMessage(w, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+    return 0;
+  };
+  ShowWindow(chat, SW_SHOW);
+  // A person's hand: pauses far longer than one turn of the loop's wait.
+  display->SetInteractive(true);
+  display->InjectMouse(PointerAction::LeftDown, {600, 250});
+  std::thread hand([this] {
+    usleep(200000);
+    display->InjectMouse(PointerAction::Move, {650, 280});
+    usleep(200000);
+    display->InjectMouse(PointerAction::Move, {700, 300});
+    usleep(200000);
+    display->InjectMouse(PointerAction::LeftUp, {700, 300});
+  });
+  Drain();
+  hand.join();
+  display->SetInteractive(false);
+  Drain();
+  EXPECT_EQ(GetWindowRect(chat), (Rect{600, 250, 1290, 810}));
+  EXPECT_EQ(GetCapture(), 0u);
 }
 
 TEST_F(Desktop, MaximiseFillsTheWorkAreaAndRestoreReturns) {

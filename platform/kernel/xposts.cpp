@@ -16,8 +16,8 @@
 #include <thread>
 #include <unordered_map>
 
-#include <time.h>
 #include "platform/kernel/kobj.h"
+#include "platform/kernel/userdgram.h"
 
 namespace plat::xposts {
 namespace {
@@ -41,8 +41,6 @@ struct State {
   int recvFd = -1;
   std::string folder;
   std::atomic<uint32_t> seq{0};
-  std::atomic<uint32_t> dropped{0};
-  std::atomic<int64_t> lastDropLogMs{0};
 };
 
 // Never destroyed: the receiver runs until the process ends.
@@ -52,20 +50,7 @@ State& S() {
 }
 
 bool Address(const std::string& folder, uint32_t slot, sockaddr_un& a, socklen_t& len) {
-  std::string path = folder + "w" + std::to_string(slot) + ".sock";
-  if (folder.empty() || path.size() >= sizeof(a.sun_path)) return false;
-  std::memset(&a, 0, sizeof a);
-  a.sun_family = AF_UNIX;
-  std::memcpy(a.sun_path, path.c_str(), path.size());
-  len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-  return true;
-}
-
-// Real time, whatever clock a test installed: a probe's bound is a bound.
-int64_t SteadyMs() {
-  timespec t;
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  return !folder.empty() && SocketFileAddress(folder + "w" + std::to_string(slot) + ".sock", a, len);
 }
 
 const std::string& Folder() {
@@ -74,47 +59,29 @@ const std::string& Folder() {
 }
 
 // Datagrams of another user are dropped, told at most once a second.
-void Drop(const char* why, pid_t pid) {
-  State& s = S();
-  uint32_t n = s.dropped.fetch_add(1) + 1;
-  int64_t now = SteadyMs();
-  int64_t last = s.lastDropLogMs.load();
-  if (now - last >= 1000 && s.lastDropLogMs.compare_exchange_strong(last, now))
-    KernelLog("window messages: dropped a datagram " + std::string(why) + " (pid " + std::to_string(pid) +
-              "), " + std::to_string(n) + " so far");
+DropLog& Dropped() {
+  static DropLog* log = new DropLog("window messages");
+  return *log;
 }
 
 void Receive(int fd) {
   for (;;) {
     Datagram d{};
-    sockaddr_un from{};
-    iovec io{&d, sizeof d};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
-    msghdr m{};
-    m.msg_name = &from;
-    m.msg_namelen = sizeof from;
-    m.msg_iov = &io;
-    m.msg_iovlen = 1;
-    m.msg_control = control;
-    m.msg_controllen = sizeof control;
-    ssize_t n = ::recvmsg(fd, &m, 0);
-    if (n < 0) {
+    ReceivedDatagram got = ReceiveDatagram(fd, &d, sizeof d);
+    if (got.size < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    const ucred* cred = nullptr;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
-      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) cred = reinterpret_cast<ucred*>(CMSG_DATA(c));
-    if (!cred || cred->uid != ::geteuid()) {
-      Drop("of another user", cred ? cred->pid : 0);
+    if (!got.SameUser()) {
+      Dropped().Drop("of another user", got.pid);
       continue;
     }
-    if (n != static_cast<ssize_t>(sizeof d) || SlotOf(d.window) != S().slot) continue;
+    if (got.size != static_cast<ssize_t>(sizeof d) || SlotOf(d.window) != S().slot) continue;
     if (d.kind == kPost) {
-      DeliverLocal(d.window, d.message, static_cast<uintptr_t>(d.wParam), static_cast<intptr_t>(d.lParam), cred->pid);
-    } else if (d.kind == kProbe && m.msg_namelen > sizeof(sa_family_t)) {
+      DeliverLocal(d.window, d.message, static_cast<uintptr_t>(d.wParam), static_cast<intptr_t>(d.lParam), got.pid);
+    } else if (d.kind == kProbe && got.fromLen > sizeof(sa_family_t)) {
       Datagram r{kReply, d.window, LocalWindowExists(d.window) ? 1u : 0u, d.seq, 0, 0};
-      ::sendto(fd, &r, sizeof r, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), m.msg_namelen);
+      ::sendto(fd, &r, sizeof r, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&got.from), got.fromLen);
     }
   }
 }
@@ -238,20 +205,10 @@ pid_t Probe(uint32_t window) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
         Datagram r{};
-        iovec io{&r, sizeof r};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
-        msghdr m{};
-        m.msg_iov = &io;
-        m.msg_iovlen = 1;
-        m.msg_control = control;
-        m.msg_controllen = sizeof control;
-        ssize_t n = ::recvmsg(fd, &m, MSG_DONTWAIT);
-        if (n != static_cast<ssize_t>(sizeof r)) continue;
-        const ucred* cred = nullptr;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
-          if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) cred = reinterpret_cast<ucred*>(CMSG_DATA(c));
-        if (!cred || cred->uid != ::geteuid() || r.kind != kReply || r.seq != seq || r.window != window) continue;
-        owner = r.message ? cred->pid : 0;
+        ReceivedDatagram got = ReceiveDatagram(fd, &r, sizeof r, MSG_DONTWAIT);
+        if (got.size != static_cast<ssize_t>(sizeof r)) continue;
+        if (!got.SameUser() || r.kind != kReply || r.seq != seq || r.window != window) continue;
+        owner = r.message ? got.pid : 0;
         break;
       }
     }

@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/kernel/kobj.h"
 #include "tests/support/child.h"
 #include "tests/support/testing.h"
 
@@ -50,6 +52,31 @@ inline std::vector<Message> Messages(const std::string& from) {
   return {{"short", "hi from " + from}, {"middle", middle}, {"long", longText}};
 }
 
+// ZV_KOBJ_NS set to the name while it lives, for the processes started
+// then (an empty name leaves it as it was); Remove() deletes the folder of
+// that namespace.
+class KobjNamespace {
+ public:
+  explicit KobjNamespace(const std::string& name) : m_set(!name.empty()) {
+    if (!m_set) return;
+    const char* old = std::getenv("ZV_KOBJ_NS");
+    m_old = old ? old : "";
+    ::setenv("ZV_KOBJ_NS", name.c_str(), 1);
+  }
+  ~KobjNamespace() {
+    if (m_set) ::setenv("ZV_KOBJ_NS", m_old.c_str(), 1);
+  }
+  KobjNamespace(const KobjNamespace&) = delete;
+  KobjNamespace& operator=(const KobjNamespace&) = delete;
+  void Remove() {
+    if (m_set) plat::RemoveKobjFolder();
+  }
+
+ private:
+  bool m_set;
+  std::string m_old;
+};
+
 class HostsTest : public ::testing::Test {
  protected:
   struct Host {
@@ -58,6 +85,7 @@ class HostsTest : public ::testing::Test {
     std::string program;
     int port = 0;
     std::vector<std::string> args;  // more options for zvhost
+    std::string kobjNs;             // its own kernel-object namespace when set
     Child child;
   };
 
@@ -140,7 +168,10 @@ class HostsTest : public ::testing::Test {
     std::vector<std::string> args{"--program-folder", h.program, "--udp-port", std::to_string(wanted), "--commands",
                                   "--quiet"};
     args.insert(args.end(), h.args.begin(), h.args.end());
-    ASSERT_TRUE(h.child.Start(BinDir() + "zvhost", args));
+    {
+      KobjNamespace ns(h.kobjNs);
+      ASSERT_TRUE(h.child.Start(BinDir() + "zvhost", args));
+    }
     // The core moves on when the port was taken meanwhile: it says which.
     std::string line = h.child.WaitFor("core threads running, UDP port ", kWaitMs);
     ASSERT_FALSE(line.empty()) << h.child.Output();

@@ -1,0 +1,817 @@
+// The chat window with its shadow and background forms, made by the hall
+// for the host's messages, on the headless desktop with an injected mouse
+// and keys: heads, set-up, cascade, shape, moving and sizing, activation,
+// minimise and maximise, closing, sending, showing and the tail gaps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/chatmarkup.h"
+#include "common/fixedtext.h"
+#include "common/pictures/pictures.h"
+#include "platform/gbk.h"
+#include "platform/msgbox.h"
+#include "platform/paint/picture.h"
+#include "skinkit/buttons_fixture.h"
+#include "skinkit/skinkit.h"
+#include "socialhall/chatcompanions.h"
+#include "socialhall/chatpaint.h"
+#include "socialhall/chatwindow.h"
+#include "socialhall/hall_fixture.h"
+#include "socialhall/hallforms.h"
+#include "socialhall/halltools.h"
+#include "socialhall/richeditor.h"
+#include "socialhall/richeditor_fixture.h"
+
+namespace hall {
+namespace {
+
+using plat::gui::PointerAction;
+
+plat::ManualClock* g_clock = nullptr;
+std::vector<uint32_t> g_waits;
+
+class ChatWindow : public HallLink {
+ protected:
+  void SetUp() override {
+    HallLink::SetUp();
+    g_clock = &clock;
+    g_waits.clear();
+    SetSplashWait([](uint32_t ms) {
+      g_waits.push_back(ms);
+      g_clock->Advance(ms);
+    });
+    // The built skin, the head glow and a few emoticons of the install.
+    const std::string skin = skintest::BuiltSkinPath();
+    ASSERT_TRUE(plat::FileExists(skin)) << skin;
+    ASSERT_TRUE(ISkinEngine_ReinitialMain(skin.c_str()));
+    ASSERT_TRUE(plat::WritePng(zv::pictures::HeadPhotoHot(), install.install() + "GlobalSkin/HeadPhotoHot.png"));
+    editortest::WriteEmoticons(install.install());
+    splash = app->CreateForm<TFormToolMsgSplash>();
+    forms = std::make_unique<TChatFormMaker>();
+    SetChatFormMaker(forms.get());
+  }
+  void TearDown() override {
+    SetSplashWait(nullptr);
+    FailFontMenus(0);
+    hallForm.reset();
+    Drain();
+    forms.reset();
+    HallLink::TearDown();
+  }
+
+  TFormCSkinIMPChat* Open(uint64_t zvid, const std::string& nickname = "bob", int32_t status = 1,
+                          const std::string& head = "") {
+    Host(HostSlot(SNSMSG_OPEN_CHAT, 1, zvid, nickname).Status(status).HeadPath(head));
+    return dynamic_cast<TFormCSkinIMPChat*>(FindIMPChat(1, zvid));
+  }
+  static TFormCSkinIMPChatShadow* ShadowOf(TFormCSkinIMPChat* w) {
+    return dynamic_cast<TFormCSkinIMPChatShadow*>(w->Shadow());
+  }
+  static TFormBkgdIMPChat* BackgroundOf(TFormCSkinIMPChat* w) {
+    return dynamic_cast<TFormBkgdIMPChat*>(w->Background());
+  }
+  // Screen pixel at a point of the window.
+  uint32_t At(ui::Form* f, int x, int y) { return display->Screenshot().Pixel(f->Left() + x, f->Top() + y); }
+  plat::Point InForm(ui::Control* c, int x = 0, int y = 0) {
+    plat::Point p = c->ClientToForm({0, 0});
+    return {p.x + x, p.y + y};
+  }
+  void Click(ui::Form* f, plat::Point p) {
+    Down(f, p.x, p.y);
+    Up(f, p.x, p.y);
+  }
+  // A whole drag injected before the move loop runs.
+  void Drag(ui::Form* f, plat::Point from, int dx, int dy) {
+    const plat::Point s{f->Left() + from.x, f->Top() + from.y};
+    display->InjectMouse(PointerAction::Move, s);
+    Drain();
+    display->InjectMouse(PointerAction::LeftDown, s);
+    display->InjectMouse(PointerAction::Move, {s.x + dx / 2, s.y + dy / 2});
+    display->InjectMouse(PointerAction::Move, {s.x + dx, s.y + dy});
+    display->InjectMouse(PointerAction::LeftUp, {s.x + dx, s.y + dy});
+    Drain();
+  }
+  static std::string ViewText(TVekorRichEditor20& v) { return v.GetRangeText(0, v.CharCount()); }
+  void SetInput(TFormCSkinIMPChat* w, const std::string& gbk) {
+    plat::SendMessage(w->m_pInputView->m_hWnd, plat::WM_SETTEXT, 0, reinterpret_cast<intptr_t>(gbk.c_str()));
+  }
+  std::vector<SentSlot> SentOf(int32_t code) const {
+    std::vector<SentSlot> out;
+    for (const SentSlot& s : sent)
+      if (s.Code() == code) out.push_back(s);
+    return out;
+  }
+  void FillRing() {
+    holdRing = true;
+    uint8_t filler[kSnsSlotSize] = {};
+    while (zv::WritePlatformMsg(host->Queue(), zv::kSocialHallLink, zv::LinkSide::Program, filler)) {
+    }
+  }
+  // The received row of a chat message as the host writes it.
+  void Receive(uint64_t zvid, const std::string& text, int32_t fontIndex = 8) {
+    zv::TChatFontSet font;
+    font.nFontIndex = fontIndex;
+    std::string envelope;
+    ASSERT_TRUE(zv::BuildChatMarkup(text, font, envelope));
+    TZvChatMsgChunk c;
+    std::memset(&c, 0, sizeof c);
+    zv::PutText(c.szText, envelope);
+    c.tmSend = 1765872000;
+    Host(HostSlot(SNSMSG_CHAT_MSG, 1, zvid).Payload(c));
+  }
+  static int TrailingBreaks(const std::string& text) {
+    int n = 0;
+    for (size_t i = text.size(); i > 0 && text[i - 1] == '\r'; --i) ++n;
+    return n;
+  }
+
+  std::unique_ptr<TChatFormMaker> forms;
+  TFormToolMsgSplash* splash = nullptr;
+};
+
+bool Same(const plat::Bitmap& a, const plat::Bitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+  return true;
+}
+
+uint32_t GreyOf(uint32_t colour) {
+  plat::Bitmap a(1, 1), b(1, 1);
+  a.Fill(colour);
+  hall::GreyCopy(a, b);
+  return b.Pixel(0, 0);
+}
+
+TEST(ChatShape, FourRectanglesCutTheCornersAndKeepTheHeadNotch) {
+  const std::vector<plat::Rect> r = ChatWindowRegion(550, 560);
+  ASSERT_EQ(r.size(), 4u);
+  auto inside = [&](int x, int y) {
+    return std::any_of(r.begin(), r.end(), [&](const plat::Rect& q) { return q.Contains(x, y); });
+  };
+  struct Case {
+    int x, y;
+    bool in;
+  } cases[] = {{0, 30, false}, {1, 30, false}, {2, 30, true},  {0, 31, false}, {1, 31, true},  {0, 32, true},
+               {549, 32, true}, {549, 31, false}, {548, 31, true}, {547, 30, true}, {548, 30, false},
+               {0, 557, true}, {0, 558, false}, {1, 558, true}, {1, 559, false}, {2, 559, true},
+               {24, 8, true},  {23, 8, false}, {83, 29, true}, {84, 29, false}, {50, 7, false}, {100, 29, false}};
+  for (const Case& c : cases) EXPECT_EQ(inside(c.x, c.y), c.in) << c.x << "," << c.y;
+}
+
+TEST_F(ChatWindow, HeadsFollowTheStatusOfPeerAndUser) {
+  const std::string head = WriteHead("GlobalActFace/bob.bmp", 0x2040E0);
+  TFormCSkinIMPChat* w = Open(7, "bob", 1, head);
+  ASSERT_NE(w, nullptr);
+  const uint32_t colour = 0x2040E0, grey = GreyOf(colour);
+  struct Case {
+    int32_t status;
+    bool grey;
+    bool icon;
+  } peer[] = {{0, true, false}, {1, false, false}, {2, false, true}, {3, false, true},
+              {4, false, true}, {5, false, true},  {6, true, false}};
+  const plat::ImageList icons = StatusIcons();
+  auto iconCentre = [&](int i) {
+    plat::Bitmap cell(16, 16);
+    icons.GetBitmap(i, cell);
+    return cell.Pixel(8, 5);
+  };
+  for (const Case& c : peer) {
+    w->Model().peerStatus = c.status;
+    w->RepaintPeerHead();
+    Drain();
+    EXPECT_EQ(At(w, 16 + 8 + 10, 40), c.grey ? grey : colour) << c.status;
+    EXPECT_EQ(At(w, 16 + 63, 60), c.icon ? iconCentre(c.status) : c.grey ? grey : colour) << c.status;
+  }
+  // The user's own head: the hall's 40-pixel pictures.
+  const plat::Bitmap& mine = *hallForm->m_bmpMyHead40;
+  const plat::Bitmap& mineGrey = *hallForm->m_bmpMyHead40Grey;
+  int px = 0, py = 0;
+  for (int y = 0; y < 26 && !px; ++y)
+    for (int x = 0; x < 26; ++x)
+      if (mine.Pixel(x, y) != mineGrey.Pixel(x, y)) {
+        px = x;
+        py = y;
+        break;
+      }
+  ASSERT_NE(px + py, 0);
+  const plat::Point box = InForm(w->PaintBoxMyHead);
+  struct Own {
+    int32_t status;
+    bool icon;
+  } own[] = {{0, false}, {1, false}, {2, true}, {3, true}, {4, true}, {5, true}, {6, true}};
+  for (const Own& c : own) {
+    hallForm->m_nMyStatus = c.status;
+    w->RepaintMyHead();
+    Drain();
+    EXPECT_EQ(At(w, box.x + 8 + px, box.y + 8 + py), (c.status ? mine : mineGrey).Pixel(px, py)) << c.status;
+    const uint32_t iconAt = At(w, box.x + 43, box.y + 40);
+    if (c.icon) {
+      EXPECT_EQ(iconAt, iconCentre(c.status)) << c.status;
+    } else {
+      EXPECT_NE(iconAt, iconCentre(c.status)) << c.status;
+    }
+  }
+}
+
+TEST_F(ChatWindow, AHeadPictureOutsideTheHeadFoldersIsNotOpened) {
+  const std::string outside = WriteHead("Elsewhere/x.bmp", 0x00FF00);
+  TFormCSkinIMPChat* w = Open(7, "bob", 1, outside);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Model().peerHead.Pixel(30, 30), hallForm->ImageBrandMarkRaw->Picture.Pixel(30, 30));
+  const std::string inside = WriteHead("GlobalActFace/../Elsewhere/../GlobalActFace/y.bmp", 0x00FF00);
+  TFormCSkinIMPChat* v = Open(8, "carol", 1, inside);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->Model().peerHead.Pixel(30, 30), 0x00FF00u);
+}
+
+TEST_F(ChatWindow, SetPeerNarrowsTheWindowAndPutsTheNumberBesideTheName) {
+  hallForm->m_MyFont[0] = 99;  // a font the table does not hold: 宋体 everywhere
+  TFormCSkinIMPChat* w = Open(4294967301ull, "鲍勃");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Width(), 550);
+  EXPECT_EQ(w->PanelRight->Width(), 152);
+  EXPECT_EQ(w->LabelLinkName->Caption(), "鲍勃");
+  EXPECT_EQ(w->LabelZVID->Caption(), "(4294967301)");
+  EXPECT_EQ(w->LabelZVID->Left(), w->LabelLinkName->Left() + w->LabelLinkName->Width() + 12);
+  EXPECT_EQ(w->Caption, "鲍勃");
+  EXPECT_FALSE(w->PanelToolBarMiddleAddition->Visible());
+  for (ui::Image* hidden : {w->ImageButtonKidding, w->ImageButtonMagic, w->ImageButtonHotTalk,
+                            w->ImageSmallDropdownSend})
+    EXPECT_FALSE(hidden->Visible());
+  EXPECT_EQ(w->Model().peerMiniSpace.apptype, 1001);
+  EXPECT_EQ(w->EditFontName->Text(), "宋体");
+  EXPECT_EQ(hallForm->m_MyFont[0], 8);
+  plat::CharRange all{0, -1};
+  plat::SendMessage(w->m_pInputView->m_hWnd, plat::EM_EXSETSEL, 0, reinterpret_cast<intptr_t>(&all));
+  plat::CharFormat2 cf;
+  plat::SendMessage(w->m_pInputView->m_hWnd, plat::EM_GETCHARFORMAT, plat::SCF_SELECTION,
+                    reinterpret_cast<intptr_t>(&cf));
+  EXPECT_STREQ(cf.szFaceName, "宋体");
+  EXPECT_TRUE(ShadowOf(w)->m_bPictureShown);
+  EXPECT_EQ(ShadowOf(w)->m_nConstantAlpha, 255);
+  EXPECT_EQ(w->AlphaBlendValue(), 235);
+}
+
+TEST_F(ChatWindow, WindowsCascadeInFortyPixelStepsAndWrap) {
+  // Work area 1280 x 770: the origin at 5 %, (64, 38).
+  std::vector<plat::Point> got;
+  for (uint64_t id = 1; id <= 15; ++id) {
+    TFormCSkinIMPChat* w = Open(100 + id, "p" + std::to_string(id));
+    ASSERT_NE(w, nullptr);
+    got.push_back({w->Left(), w->Top()});
+  }
+  // Downwards until the next would pass 770, then at the origin's top; at
+  // the right edge the origin moves 25 down and right.
+  std::vector<plat::Point> want;
+  int left = 64, top = 38, originLeft = 64, originTop = 38;
+  for (int i = 0; i < 15; ++i) {
+    want.push_back({left, top});
+    if (770 < top + 560 + 40) top = originTop;
+    else top += 40;
+    if (1280 < left + 690 + 40) {
+      originLeft += 25;
+      originTop += 25;
+      left = originLeft;
+      top = originTop;
+    } else {
+      left += 40;
+    }
+  }
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].x, want[i].x) << i;
+    EXPECT_EQ(got[i].y, want[i].y) << i;
+  }
+  EXPECT_EQ(want[4].y, 198);
+  EXPECT_EQ(want[5].y, 38);  // wrapped to the origin's top
+  EXPECT_EQ(want[13].x, 584);
+  EXPECT_EQ(want[14].x, 89);  // the origin moved
+  EXPECT_EQ(want[14].y, 63);
+}
+
+TEST_F(ChatWindow, AnUnusableFontListLeavesNoWindowAndNoEntry) {
+  struct Case {
+    int mode;
+    const char* systemBox;  // or a log line
+    bool logged;
+  } cases[] = {{1, "创建【字体菜单】无效。   ", false},
+               {3, "创建【字号菜单】无效。   ", false},
+               {2, "TFormCSkinIMPChat::LoadFontNameMenu() error: 无法创建菜单", true},
+               {4, "TFormCSkinIMPChat::LoadFontSizeMenu() error: 无法创建菜单", true}};
+  for (const Case& c : cases) {
+    FailFontMenus(c.mode);
+    plat::MessageBoxRecorder boxes;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Open(9), nullptr);
+    const std::string told = testing::internal::GetCapturedStderr();
+    if (c.logged) {
+      std::string log;
+      ASSERT_TRUE(plat::ReadFile(install.program() + "vevevidav.log", log));
+      EXPECT_NE(log.find(c.systemBox), std::string::npos) << c.mode;
+      EXPECT_TRUE(boxes.boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.boxes.size(), 1u) << c.mode;
+      EXPECT_EQ(boxes.boxes[0].text, c.systemBox);
+      EXPECT_EQ(boxes.boxes[0].caption, "重要提示");
+    }
+    EXPECT_NE(told.find(plat::GbkToUtf8("错误: 无法分配足够内存，不能创建聊天窗口。")), std::string::npos) << told;
+    EXPECT_NE(told.find(plat::GbkToUtf8("错误: 未完成内存分配，无法创建聊天窗口。")), std::string::npos) << told;
+    EXPECT_EQ(Registered(), 0);
+    EXPECT_TRUE(sent.empty());
+  }
+}
+
+TEST_F(ChatWindow, TheShapeIsReplacedNormalAndMaximisedAndTheBackgroundFollows) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  TFormBkgdIMPChat* b = BackgroundOf(w);
+  ASSERT_NE(b, nullptr);
+  auto check = [&](ui::Form* f, int W, int H) {
+    EXPECT_EQ(plat::GetWindowRgn(f->Handle()), ChatWindowRegion(W, H));
+  };
+  check(w, 550, 560);
+  check(b, 550, 560);
+  // Edge pixels: the cut corner shows what lies below, the notch the head.
+  const uint32_t desktop = plat::gui::kDesktopColor;
+  EXPECT_EQ(At(w, 0, 30), desktop);
+  EXPECT_NE(At(w, 2, 30), desktop);
+  EXPECT_NE(At(w, 30, 10), desktop);
+  EXPECT_EQ(At(w, 100, 10), desktop);
+  EXPECT_EQ(At(w, 549, 559), desktop);
+
+  const plat::Bitmap restLook = w->ImageButtonMaximized->Picture;
+  Click(w, InForm(w->ImageButtonMaximized, 10, 9));
+  const plat::Rect work = hall::GetWorkAreaRect();
+  EXPECT_TRUE(w->Maximised());
+  EXPECT_EQ(w->Width(), work.Width());
+  check(w, work.Width(), work.Height());
+  check(b, work.Width(), work.Height());
+  EXPECT_EQ(ShadowOf(w)->Left(), 16);
+  EXPECT_EQ(ShadowOf(w)->Top(), 0);
+  EXPECT_FALSE(Same(w->ImageButtonMaximized->Picture, restLook));
+  EXPECT_EQ(At(w, 0, 30), desktop);
+  EXPECT_NE(At(w, 2, 30), desktop);
+  ASSERT_TRUE(plat::WritePng(display->Screenshot(), zvtest::PicturePath("chat-window-maximised.png")));
+
+  Click(w, InForm(w->ImageButtonMaximized, 10, 9));
+  EXPECT_FALSE(w->Maximised());
+  EXPECT_EQ(w->Width(), 550);
+  check(w, 550, 560);
+  check(b, 550, 560);
+  EXPECT_EQ(ShadowOf(w)->Left(), w->Left() + 16);
+  EXPECT_EQ(ShadowOf(w)->Top(), w->Top());
+  // Pressed and released on it, the pointer still over it: the hot look.
+  MoveTo(w, 300, 300);
+  EXPECT_TRUE(Same(w->ImageButtonMaximized->Picture, restLook));
+}
+
+TEST_F(ChatWindow, MinimiseHidesBothCompanions) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(ShadowOf(w)->Showing());
+  BackgroundOf(w)->ShowNoActivate();
+  Click(w, InForm(w->ImageButtonMinimized, 10, 9));
+  EXPECT_TRUE(w->Minimised());
+  EXPECT_FALSE(ShadowOf(w)->Showing());
+  EXPECT_FALSE(BackgroundOf(w)->Showing());
+}
+
+TEST_F(ChatWindow, ActivationStacksBackgroundShadowAndChatInThatOrder) {
+  TFormCSkinIMPChat* a = Open(7);
+  TFormCSkinIMPChat* b = Open(8, "carol");
+  ASSERT_TRUE(a && b);
+  for (TFormCSkinIMPChat* w : {a, b}) BackgroundOf(w)->ShowNoActivate();
+  for (TFormCSkinIMPChat* w : {a, b, a}) {
+    plat::SetActiveWindow(w->Handle());
+    Drain();
+    const std::vector<plat::WndHandle> z = plat::ZOrder();
+    auto pos = [&](plat::WndHandle h) { return std::find(z.begin(), z.end(), h) - z.begin(); };
+    const auto chat = pos(w->Handle()), shadow = pos(ShadowOf(w)->Handle()), back = pos(BackgroundOf(w)->Handle());
+    EXPECT_EQ(shadow, chat + 1);
+    EXPECT_EQ(back, chat + 2);
+    // Above the other conversation's forms.
+    TFormCSkinIMPChat* other = w == a ? b : a;
+    EXPECT_LT(back, pos(other->Handle()));
+  }
+}
+
+TEST_F(ChatWindow, ACompanionThatClosesLeavesTheWindowWorking) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(Open(8, "carol"), nullptr);  // now above w
+  // The shadow brought forward takes its window along, the window on top.
+  plat::SetActiveWindow(ShadowOf(w)->Handle());
+  Drain();
+  const std::vector<plat::WndHandle> z = plat::ZOrder();
+  const auto chat = std::find(z.begin(), z.end(), w->Handle());
+  ASSERT_NE(chat, z.end());
+  EXPECT_EQ(*(chat + 1), ShadowOf(w)->Handle());
+  EXPECT_LT(chat - z.begin(), std::find(z.begin(), z.end(), FindIMPChat(1, 8)->Handle()) - z.begin());
+  EXPECT_LT(chat - z.begin(), std::find(z.begin(), z.end(), BackgroundOf(w)->Handle()) - z.begin());
+
+  const plat::WndHandle back = BackgroundOf(w)->Handle();
+  BackgroundOf(w)->Close();
+  Drain();
+  EXPECT_FALSE(plat::IsGuiWindow(back));
+  EXPECT_EQ(w->Background(), nullptr);
+  EXPECT_EQ(g_pMsgViewList->Objects(0)->m_frmIMPChatBkgd, nullptr);
+  Drag(w, {250, 100}, 30, 30);
+  Click(w, InForm(w->ImageButtonMaximized, 10, 9));
+  Click(w, InForm(w->ImageButtonMaximized, 10, 9));
+  EXPECT_EQ(ShadowOf(w)->Left(), w->Left() + 16);
+  Clear();
+  Click(w, InForm(w->ImageButtonClose, 20, 9));
+  EXPECT_EQ(SentOf(SNSMSG_CHAT_WINDOW_STATE).size(), 1u);
+}
+
+TEST_F(ChatWindow, TitleDragMovesAllThreeAndSizingStopsAtTheMinimum) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  BackgroundOf(w)->ShowNoActivate();
+  const plat::Rect before = w->Bounds();
+  Drag(w, {250, 100}, 120, 70);
+  EXPECT_EQ(w->Left(), before.left + 120);
+  EXPECT_EQ(w->Top(), before.top + 70);
+  EXPECT_EQ(BackgroundOf(w)->Left(), w->Left());
+  EXPECT_EQ(BackgroundOf(w)->Top(), w->Top());
+  EXPECT_EQ(ShadowOf(w)->Left(), w->Left() + 16);
+  EXPECT_EQ(ShadowOf(w)->Top(), w->Top());
+
+  // The top edge does nothing.
+  const plat::Rect moved = w->Bounds();
+  Drag(w, {250, 31}, 40, 40);
+  EXPECT_EQ(w->Bounds(), moved);
+
+  struct Case {
+    const char* grip;
+    plat::Point at;  // in the window
+    int dx, dy;
+  } cases[] = {{"left", {1, 300}, 400, 0},
+               {"right", {w->Width() - 1, 300}, -400, 0},
+               {"bottom", {200, w->Height() - 1}, 0, -400},
+               {"bottom-right", {w->Width() - 3, w->Height() - 3}, -400, -400},
+               {"bottom-left", {3, w->Height() - 3}, 400, -400}};
+  for (const Case& c : cases) {
+    w->SetBounds(200, 100, 550, 560);
+    Drain();
+    Drag(w, c.at, c.dx, c.dy);
+    const bool horizontal = c.dx != 0, vertical = c.dy != 0;
+    EXPECT_EQ(w->Width(), horizontal ? 370 : 550) << c.grip;
+    EXPECT_EQ(w->Height(), vertical ? 460 : 560) << c.grip;
+    EXPECT_EQ(plat::GetWindowRgn(w->Handle()), ChatWindowRegion(w->Width(), w->Height())) << c.grip;
+    EXPECT_EQ(BackgroundOf(w)->Width(), w->Width()) << c.grip;
+  }
+}
+
+TEST_F(ChatWindow, CloseTellsTheHostAndFreesTheCompanionsButAFullRingOnlyHides) {
+  TFormCSkinIMPChat* w = Open(7);
+  TFormCSkinIMPChat* v = Open(8, "carol");
+  ASSERT_TRUE(w && v);
+  const plat::WndHandle chat = w->Handle(), shadow = ShadowOf(w)->Handle(), back = BackgroundOf(w)->Handle();
+  EXPECT_TRUE(display->HasTaskbarTab(chat));
+  Clear();
+  Click(w, InForm(w->ImageButtonClose, 20, 9));
+  Drain();
+  const std::vector<SentSlot> closing = SentOf(SNSMSG_CHAT_WINDOW_STATE);
+  ASSERT_EQ(closing.size(), 1u);
+  EXPECT_EQ(closing[0].ZVID(), 7u);
+  EXPECT_EQ(closing[0].Payload()[0], 0);
+  EXPECT_EQ(posts, 1);
+  EXPECT_FALSE(display->HasTaskbarTab(chat));
+  for (plat::WndHandle h : {chat, shadow, back}) EXPECT_FALSE(plat::IsGuiWindow(h));
+  EXPECT_EQ(FindIMPChat(1, 7), nullptr);
+  EXPECT_EQ(Registered(), 2);
+
+  // The other one through "关 闭", with the ring full: only hidden.
+  FillRing();
+  Clear();
+  Click(v, InForm(v->ImageButtonCancel, 30, 10));
+  Drain();
+  EXPECT_FALSE(v->Visible());
+  EXPECT_EQ(FindIMPChat(1, 8), v);
+  EXPECT_TRUE(plat::IsGuiWindow(ShadowOf(v)->Handle()));
+  EXPECT_TRUE(plat::IsGuiWindow(BackgroundOf(v)->Handle()));
+  EXPECT_EQ(posts, 0);
+}
+
+TEST_F(ChatWindow, APressOnNameNumberOrHeadAsksForThePeer) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  Clear();
+  for (ui::Control* c : {(ui::Control*)w->LabelLinkName, (ui::Control*)w->LabelZVID,
+                         (ui::Control*)w->PaintBoxLinkHead})
+    Click(w, InForm(c, 12, 12));
+  const std::vector<SentSlot> clicks = SentOf(SNSMSG_LINK_NAME_CLICK);
+  ASSERT_EQ(clicks.size(), 3u);
+  for (const SentSlot& s : clicks) EXPECT_EQ(s.ZVID(), 7u);
+  EXPECT_EQ(posts, 3);
+}
+
+TEST_F(ChatWindow, TheNameLabelsLightUpUnderThePointer) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  const plat::Point name = InForm(w->LabelLinkName, 3, 8), id = InForm(w->LabelZVID, 3, 8);
+  MoveTo(w, name.x, name.y);
+  EXPECT_TRUE(w->LabelLinkName->Font().underline);
+  EXPECT_EQ(w->LabelLinkName->Font().color, 0xFF0000u);
+  ASSERT_TRUE(plat::WritePng(display->Screenshot(), zvtest::PicturePath("chat-window-hover.png")));
+  MoveTo(w, id.x, id.y);
+  EXPECT_FALSE(w->LabelLinkName->Font().underline);
+  EXPECT_EQ(w->LabelLinkName->Font().color, 0u);
+  EXPECT_TRUE(w->LabelZVID->Font().bold && w->LabelZVID->Font().underline);
+  EXPECT_EQ(w->LabelZVID->Font().color, 0xFF0000u);
+  MoveTo(w, 300, 300);
+  EXPECT_TRUE(w->LabelZVID->Font().bold);
+  EXPECT_FALSE(w->LabelZVID->Font().underline);
+}
+
+TEST_F(ChatWindow, TypedTextAndSendPushOneChatMessage) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  zv::PutText(hallForm->m_szMyChatName, "alice");
+  hallForm->m_MyFont[0] = 3;
+  hallForm->m_MyFont[2] = 12;
+  Click(w, InForm(w->PanelMyWords, 20, 20));
+  for (char ch : std::string("hi <b> & bye")) Char(uint32_t(uint8_t(ch)));
+  Clear();
+  Click(w, InForm(w->ImageButtonSend, 30, 10));
+  const std::vector<SentSlot> chats = SentOf(SNSMSG_SEND_CHAT);
+  ASSERT_EQ(chats.size(), 1u);
+  EXPECT_EQ(chats[0].SrvCls(), 1);
+  EXPECT_EQ(chats[0].ZVID(), 7u);
+  EXPECT_EQ(posts, 1);
+  TZvChatMsgChunk c;
+  std::memcpy(&c, chats[0].Payload(), sizeof c);
+  EXPECT_EQ(c.bMine, 1);
+  EXPECT_EQ(zv::GetText(c.szSenderName), "alice");
+  EXPECT_EQ(c.nFontIndex, 3);
+  EXPECT_EQ(c.nFontSize, 12);
+  TZvChatMsgChunk back;
+  std::memset(&back, 0, sizeof back);
+  zv::ParseChatMarkup(zv::GetText(c.szText), back);
+  EXPECT_EQ(zv::GetText(back.szText), "hi &lt;b> &amp; bye");
+  EXPECT_EQ(back.nFontIndex, 3);
+  // The input is empty again; the row stands in the message view with the
+  // own gap of seven breaks after it.
+  EXPECT_EQ(w->m_pInputView->CharCount(), 0);
+  const std::string shown = ViewText(*w->m_pMessageView);
+  EXPECT_NE(shown.find("   hi <b> & bye\r"), std::string::npos) << shown;
+  EXPECT_EQ(TrailingBreaks(shown), 8);
+}
+
+TEST_F(ChatWindow, InputLimitsBlanksAndAnEnvelopeTooLong) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  struct Case {
+    const char* name;
+    std::string input;
+    int pushes;
+    const char* box;     // on standard error
+    const char* splash;  // the splash's text
+    bool shown;          // the row stands in the message view
+  } cases[] = {
+      {"4000", std::string(4000, 'a'), 1, nullptr, nullptr, true},
+      // 4080 passes the count but not the envelope's 4096 bytes with its tags.
+      {"4080", std::string(4080, 'a'), 0, "提示: 消息内容太长，无法发送", nullptr, true},
+      {"4081", std::string(4081, 'a'), 0, "提示: 消息内容太长，无法发送", nullptr, false},
+      {"blanks", "   \r\n  \r\n ", 0, nullptr, "您不能发送空白消息。", false},
+      // 2000 "&" escape to 10000 bytes.
+      {"envelope", std::string(2000, '&'), 0, "提示: 消息内容太长，无法发送", nullptr, true},
+      // 1400 double-byte characters are 2800 bytes, escaped nothing: sent.
+      {"gbk", [] {
+         std::string s;
+         for (int i = 0; i < 1400; ++i) s += "汉";
+         return s;
+       }(), 1, nullptr, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    w->m_pMessageView->ClearText();
+    SetInput(w, c.input);
+    splash->LabelMsg->SetCaption("");
+    g_waits.clear();
+    Clear();
+    testing::internal::CaptureStderr();
+    w->SendChatText();
+    Drain();
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(int(SentOf(SNSMSG_SEND_CHAT).size()), c.pushes) << c.name;
+    if (c.box) {
+      EXPECT_NE(told.find(plat::GbkToUtf8(c.box)), std::string::npos) << c.name << told;
+    } else {
+      EXPECT_EQ(told.find(plat::GbkToUtf8("消息内容太长")), std::string::npos) << c.name;
+    }
+    if (c.splash) {
+      EXPECT_EQ(splash->LabelMsg->Caption(), c.splash) << c.name;
+      EXPECT_EQ(g_waits, std::vector<uint32_t>{800}) << c.name;
+      EXPECT_FALSE(splash->Showing());
+    }
+    const bool kept = !c.shown && !c.splash;  // refused before anything
+    if (kept) {
+      EXPECT_EQ(w->m_pInputView->CharCount(), int(c.input.size())) << c.name;
+    }
+    EXPECT_EQ(w->m_pMessageView->CharCount() > 0, c.shown) << c.name;
+  }
+}
+
+TEST_F(ChatWindow, AFullRingIsToldInTheMessageView) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  FillRing();
+  SetInput(w, "hello");
+  w->SendChatText();
+  std::string shown = ViewText(*w->m_pMessageView);
+  EXPECT_NE(shown.find("   hello\r"), std::string::npos);
+  EXPECT_NE(shown.find("消息未能发出，请稍后再试。"), std::string::npos) << shown;
+  // A shake that cannot go is told the same way, once more.
+  w->SendChatAction(1);
+  shown = ViewText(*w->m_pMessageView);
+  size_t first = shown.find("消息未能发出"), second = shown.find("消息未能发出", first + 1);
+  EXPECT_NE(second, std::string::npos);
+  EXPECT_EQ(TrailingBreaks(shown), 7);
+}
+
+TEST_F(ChatWindow, ReceivedRowsKeepOneGapAndAnUnknownFontIsShownInSongti) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  Receive(7, "first");
+  Receive(7, "second", 20);
+  const std::string shown = ViewText(*w->m_pMessageView);
+  EXPECT_EQ(TrailingBreaks(shown), 7);
+  const size_t a = shown.find("   first\r"), b = shown.find("   second\r");
+  ASSERT_NE(a, std::string::npos);
+  ASSERT_NE(b, std::string::npos);
+  // Between the rows only the first row's own break.
+  EXPECT_EQ(shown.substr(a + 9, 3), "bob");
+  // The second row's text is in 宋体, read back from the view.
+  const int at = int(b) + 3;
+  plat::CharRange r{at, at + 6};
+  plat::SendMessage(w->m_pMessageView->m_hWnd, plat::EM_EXSETSEL, 0, reinterpret_cast<intptr_t>(&r));
+  plat::CharFormat2 cf;
+  plat::SendMessage(w->m_pMessageView->m_hWnd, plat::EM_GETCHARFORMAT, plat::SCF_SELECTION,
+                    reinterpret_cast<intptr_t>(&cf));
+  EXPECT_STREQ(cf.szFaceName, "宋体");
+  // A notice row (a received shake) also keeps the one gap.
+  AppendWithTailGap(*w, ChatNotice{false, "bob", "   给您发送了一个窗口抖动。", 1765872000});
+  EXPECT_EQ(TrailingBreaks(ViewText(*w->m_pMessageView)), 7);
+}
+
+TEST_F(ChatWindow, ManyRowsAreTrimmedToAHundredLines) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  for (int i = 0; i < 150; ++i) Receive(7, "row " + std::to_string(i));
+  EXPECT_LE(w->MessageLineCount() - 6, 100);
+  const std::string shown = ViewText(*w->m_pMessageView);
+  EXPECT_EQ(shown.find("   row 0\r"), std::string::npos);
+  EXPECT_NE(shown.find("   row 149\r"), std::string::npos);
+}
+
+TEST_F(ChatWindow, ListItemsFromTheHostReachTheWindowsListFrames) {
+  TFormCSkinIMPChat* w = Open(9301);
+  ASSERT_NE(w, nullptr);
+  const int32_t codes[] = {SNSMSG_RECENT_URLS, SNSMSG_SHARE_MSGS, SNSMSG_USABLE_PORTALS};
+  for (int list = 0; list < 3; ++list) {
+    SCOPED_TRACE(list);
+    for (int32_t i = 0; i <= list; ++i) {
+      auto item = std::make_unique<SnsListItem>();
+      std::memset(item.get(), 0, sizeof *item);
+      item->nKey = 100 + i;
+      item->nTotal = list + 1;
+      item->nItemNo = i;
+      item->Record.nBodyKind = kShareBodyText;
+      zv::PutText(item->Record.Body.Text.szTitle, "item " + std::to_string(i));
+      Host(HostSlot(codes[list], 1, 9301).Payload(*item));
+    }
+    EXPECT_EQ(w->FrameSimpleMsgList[list]->ItemCount(), list + 1);
+  }
+}
+
+TEST_F(ChatWindow, ThePeersMiniSpaceReachesTheWindowsMiniPageFrame) {
+  TFormCSkinIMPChat* w = Open(9302);
+  ASSERT_NE(w, nullptr);
+  MiniSpaceCfgRecord cfg;
+  std::memset(&cfg, 0, sizeof cfg);
+  cfg.apptype = 3010;
+  cfg.minipagebidx = 1203;
+  Host(HostSlot(SNSMSG_PEER_MINI_SPACE, 1, 9302).Payload(cfg));
+  const TMiniPageFrame& peer = *w->FrameIMPSnsMiniPage->FrameLayoutSnsMiniPageLnk;
+  EXPECT_EQ(peer.LayoutNumber, 3010);
+  EXPECT_EQ(peer.TabCount, 5);
+  EXPECT_EQ(peer.SkinNumber, 1203);
+}
+
+TEST_F(ChatWindow, ASkinChangeRepaintsTheSurfacesAndTheTitleColour) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  const plat::Point title = InForm(w->PaintBoxTitleTop, 300, 40), tool = InForm(w->PaintBoxToolBarMiddle, 250, 10);
+  const uint32_t titleBefore = At(w, title.x, title.y), toolBefore = At(w, tool.x, tool.y);
+  // A skin of one bright colour.
+  const std::string other = install.install() + "GlobalSkin/other.jpg";
+  ASSERT_TRUE(plat::WriteFile(other, bmtest::MakeJpeg(1024, 768, plat::Rgb(250, 40, 40))));
+  ASSERT_TRUE(ISkinEngine_ReinitialMain(other.c_str()));
+  w->SkinRefresh();
+  Drain();
+  EXPECT_NE(At(w, title.x, title.y), titleBefore);
+  EXPECT_NE(At(w, tool.x, tool.y), toolBefore);
+  EXPECT_EQ(w->LabelLinkName->Font().color, uint32_t(ISkinEngine_GetTitleTextColor()));
+  EXPECT_EQ(w->LabelNotePrsn->Font().color, uint32_t(ISkinEngine_GetTitleTextColor()));
+}
+
+TEST_F(ChatWindow, TheWholeWindowWithRowsANoticeAndAnEmoticon) {
+  const std::string head = WriteHead("GlobalActFace/bob.bmp", 0x3080D0);
+  TFormCSkinIMPChat* w = Open(7, "bob", 2, head);
+  ASSERT_NE(w, nullptr);
+  BackgroundOf(w)->ShowNoActivate();
+  zv::PutText(hallForm->m_szMyChatName, "alice");
+  Receive(7, "你好, 看看 <pic>..\\GlobalEmote\\weixiao.gif</pic> 这个");
+  SetInput(w, "好的 www.example.com");
+  w->SendChatText();
+  AppendWithTailGap(*w, ChatNotice{false, "bob", "   给您发送了一个窗口抖动。", 1765872060});
+  w->SetNoteLabel("今天天气很好", "", false);
+  Drain();
+  const plat::Bitmap shot = display->Screenshot();
+  ASSERT_TRUE(plat::WritePng(shot, zvtest::PicturePath("chat-window.png")));
+  // The shadow's glow shows above the window beside the notch.
+  const plat::Bitmap glow = zv::pictures::HeadPhotoHot();
+  EXPECT_NE(shot.Pixel(w->Left() + 16 + 4, w->Top() + 20), plat::gui::kDesktopColor);
+  EXPECT_EQ(shot.Pixel(w->Left() + 200, w->Top() + 10), plat::gui::kDesktopColor);
+  (void)glow;
+}
+
+TEST_F(ChatWindow, ThePaintTablesPlaceEachControlOnTheWindowsSkin) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  // Every paint box of the table sits, on the skin, where it sits in the
+  // window, but for the rows the table places by their panel only.
+  for (const ChatPaintBox& row : ChatPaintBoxes()) {
+    ui::PaintBox* box = row.box(*w);
+    const plat::Point at = box->ClientToForm({0, 0});
+    const int x = SumOffsets(*w, box, row.x), y = SumOffsets(*w, box, row.y);
+    if (std::string(row.name) == "PaintBoxToolBarMiddleAddition") {
+      EXPECT_EQ(y, w->PanelBody->Top() + w->PanelChatBox->Top() + w->PanelChatBoxBottom->Top() -
+                       w->PanelToolBarMiddleAddition->Height());
+      continue;
+    }
+    const std::string name = row.name;
+    if (name == "PaintBoxBorderLf" || name == "PaintBoxBorderRt") continue;
+    // The tool rows are placed by the body alone, left of the chat box.
+    const bool byBody = name == "PaintBoxToolBarMiddle" || name == "PaintBoxToolBarBottom";
+    EXPECT_EQ(x, at.x - (byBody ? w->PanelChatBox->Left() : 0)) << row.name;
+    EXPECT_EQ(y, at.y) << row.name;
+  }
+  // Resting looks: the font button pressed while the bar shows, a style
+  // while it is set, the current tab.
+  const ChatSpeedButton* font = FindChatSpeedButton(*w, w->ImageButtonFont);
+  const ChatSpeedButton* bold = FindChatSpeedButton(*w, w->ImageButtonFontBold);
+  const ChatSpeedButton* show = FindChatSpeedButton(*w, w->ImageTab[5]);
+  const ChatSpeedButton* mini = FindChatSpeedButton(*w, w->ImageTab[0]);
+  ASSERT_TRUE(font && bold && show && mini);
+  EXPECT_FALSE(RestsPressed(*w, *font));
+  Click(w, InForm(w->ImageButtonFont, 10, 10));
+  EXPECT_TRUE(w->FontBarVisible());
+  EXPECT_TRUE(RestsPressed(*w, *font));
+  EXPECT_FALSE(RestsPressed(*w, *bold));
+  hallForm->m_MyFont[3] = 1;
+  EXPECT_TRUE(RestsPressed(*w, *bold));
+  EXPECT_TRUE(RestsPressed(*w, *show));
+  EXPECT_FALSE(RestsPressed(*w, *mini));
+  Click(w, InForm(w->ImageButtonFont, 10, 10));
+  EXPECT_FALSE(w->FontBarVisible());
+}
+
+TEST_F(ChatWindow, TheRightPanelsBackgroundsLineUpWithTheWindowsSkin) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  // A frame's top part in the show page: the chat panel's skin, not the
+  // page's own colour; its bottom strip a list frame's rows 20 to 30.
+  auto* top = new ui::PaintBox(w->FrameIMPSnsShow);
+  top->SetBounds(0, 0, 145, 60);
+  top->OnPaint = [&](ui::Control&) { PaintShowBackground(*w, 0, top, w->FrameIMPSnsShow->Left(), 60); };
+  auto* miniBottom = new ui::PaintBox(w->FrameIMPSnsShow);
+  miniBottom->SetBounds(0, 300, 145, 34);
+  miniBottom->OnPaint = [&](ui::Control&) { PaintMiniPageBackground(*w, 2, miniBottom, 7, 0); };
+  auto* strip = new ui::PaintBox(w->FrameIMPSnsShow);
+  strip->SetBounds(0, 360, 145, 22);
+  strip->OnPaint = [&](ui::Control&) { PaintListBottomStrip(*w, strip, *miniBottom, 7, 0); };
+  w->Invalidate();
+  Drain();
+  const plat::Point t = InForm(top, 70, 30), m = InForm(miniBottom, 70, 0), st = InForm(strip, 70, 0);
+  EXPECT_NE(At(w, t.x, t.y), 16116190u);
+  // The strip's rows come from the bottom part's rows 20 on.
+  const uint32_t row20 = At(w, m.x, m.y + 20), stripTop = At(w, st.x, st.y);
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int s = 0; s < 24; s += 8)
+      if (std::abs(int((a >> s) & 255) - int((b >> s) & 255)) > 12) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(row20, stripTop)) << std::hex << row20 << " " << stripTop;
+}
+
+}  // namespace
+}  // namespace hall
