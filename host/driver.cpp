@@ -11,6 +11,7 @@
 
 #include "common/log.h"
 #include "common/wirecodes.h"
+#include "host/chathistoryopen.h"
 #include "host/output.h"
 #include "host/passdigests.h"
 #include "host/presencecmd.h"
@@ -545,12 +546,7 @@ bool Driver::History(const std::string& args) {
   uint64_t zvid;
   if (!ParseAccount(args, cls, zvid)) return false;
   std::string contact = std::to_string(zvid);
-  // A contact never chatted with has an empty history, made as a chat would.
-  bool open = m_core.ChatRebuild(0, contact.c_str()) && m_core.ChatNew(contact.c_str()) && m_core.ChatInitial() &&
-              m_core.ChatLoadFile();
-  int32_t rows = open ? m_core.ChatRowCount() : 0;
-  if (open && rows > 0) open = m_core.ChatLoadXML(1, rows);
-  if (!open) {
+  if (!OpenChatHistory(m_core, contact)) {
     m_core.ChatFree();
     Say("the chat history of " + AccountText(cls, zvid) + " could not be read (the log says why)");
     return true;

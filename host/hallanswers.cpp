@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/chatmarkup.h"
+#include "host/chathistoryopen.h"
 #include "socialhall/hallmsgs.h"
 
 namespace zvhost {
@@ -75,12 +76,7 @@ void HistoryPage(const HallAnswerCore& core, const uint8_t* request, const HallS
   hall::SnsHistoryPageRequest asked;
   std::memcpy(&asked, request + hall::kSnsPayloadAt, sizeof asked);
   const std::string contact = std::to_string(zvid);
-  // A contact never chatted with has an empty history, made as a chat would.
-  bool open = core.ChatRebuild(0, contact.c_str()) && core.ChatNew(contact.c_str()) && core.ChatInitial() &&
-              core.ChatLoadFile();
-  const int32_t stored = open ? core.ChatRowCount() : 0;
-  if (open && stored > 0) open = core.ChatLoadXML(1, stored);
-  const int32_t rows = open ? core.ChatMsgCount() : 0;
+  const int32_t rows = OpenChatHistory(core, contact) ? core.ChatMsgCount() : 0;
   const int32_t pages = HistoryPageCount(rows);
   const int32_t page = RequestedHistoryPage(asked.nCommand, asked.nPage, pages);
   auto chunk = std::make_unique<TZvChatMsgChunk>();
