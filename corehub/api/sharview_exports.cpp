@@ -35,10 +35,8 @@ bool LoadPage(int32_t tabNo, int layer, int32_t page) {
   if (rows < 0 || !tab->m_pView || page < 1) return false;
   int64_t first = (static_cast<int64_t>(page) - 1) * kPageRows;
   if (first >= rows) return false;
-  const TZvTabLayerRows* layerRows = zv::TabLayerRows(tab, layer);
-  const auto at = static_cast<size_t>(first);
   const int n = static_cast<int>(std::min<int64_t>(kPageRows, rows - first));
-  tab->m_pView->LoadPage(layerRows->nodes.data() + at, layerRows->recast.data() + at, n,
+  tab->m_pView->LoadPage(*zv::TabLayerRows(tab, layer), static_cast<size_t>(first), n,
                          layer == zv::kTabLayerBase ? TZvTabView::From::Base : TZvTabView::From::Result);
   return true;
 }

@@ -102,6 +102,7 @@ TZvTabLayerRows* TabLayerRows(TZvTabVessel* tab, int64_t layer) {
       rows->nodes[i] = list->Objects(static_cast<int>(i));
       rows->recast[i] = rows->nodes[i]->nRecastType != 0;
     }
+    ++rows->version;
   }
   return rows;
 }
@@ -141,6 +142,7 @@ bool AddTabRow(TZvTabVessel* tab, int64_t layer, TZvShareMsgNode* node) {
   if (inStep) {
     rows->nodes.push_back(node);
     rows->recast.push_back(node->nRecastType != 0);
+    ++rows->version;
   }
   return true;
 }
@@ -158,6 +160,7 @@ bool DeleteTabRow(TZvTabVessel* tab, int64_t layer, int index) {
   if (InStep(*rows, *list)) {
     rows->nodes.erase(rows->nodes.begin() + index);
     rows->recast.erase(rows->recast.begin() + index);
+    ++rows->version;
   }
   return list->Delete(index);
 }
@@ -173,6 +176,7 @@ void ClearTabRows(TZvTabVessel* tab, int64_t layer) {
   TZvTabLayerRows* rows = MirrorOf(tab, layer);
   rows->nodes.clear();
   rows->recast.clear();
+  ++rows->version;
   list->Clear();
 }
 

@@ -57,6 +57,7 @@ TZvShareMsgNode* TZvTabView::Objects(int index) {
 
 void TZvTabView::AddBorrowed(TZvShareMsgNode* node, From layer) {
   KnowTops();
+  m_pageOf = nullptr;
   const size_t n = m_nodes.size();
   try {
     m_nodes.push_back(node);
@@ -81,19 +82,26 @@ bool TZvTabView::AddOwned(TZvShareMsgNode* node) {
   return true;
 }
 
-void TZvTabView::LoadPage(TZvShareMsgNode* const* nodes, const uint8_t* recast, int n, From layer) {
+void TZvTabView::LoadPage(const TZvTabLayerRows& rows, size_t first, int n, From layer) {
   const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
+  TZvShareMsgNode* const* nodes = rows.nodes.data() + first;
   // A row still owed keeps what its page gave it, unless the new page puts
   // the same node in the same place and so gives it its values anew.
-  const size_t old = m_nodes.size();
-  const bool samePlaces = old == count && std::memcmp(m_nodes.data(), nodes, count * sizeof(*nodes)) == 0;
-  if (m_pending && !samePlaces)
-    for (size_t i = 0; i < old; ++i)
-      if (m_rows[i] & kOwed && (i >= count || m_nodes[i] != nodes[i])) Write(i);
-  DropOwned();
-  if (!samePlaces) m_nodes.assign(nodes, nodes + count);
+  const bool samePlaces = m_pageOf == &rows && m_pageVersion == rows.version && m_pageFirst == first &&
+                          m_nodes.size() == count && !m_owned;
+  if (!samePlaces) {
+    if (m_pending)
+      for (size_t i = 0; i < m_nodes.size(); ++i)
+        if (m_rows[i] & kOwed && (i >= count || m_nodes[i] != nodes[i])) Write(i);
+    DropOwned();
+    m_nodes.assign(nodes, nodes + count);
+    m_pageOf = &rows;
+    m_pageVersion = rows.version;
+    m_pageFirst = first;
+  }
   m_rows.resize(count);
   const auto head = static_cast<uint8_t>(static_cast<uint8_t>(layer) | kOwed);
+  const uint8_t* recast = rows.recast.data() + first;
   uint8_t* __restrict out = m_rows.data();
   for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(head | (recast[i] ? kRecast : 0));
   m_topsKnown = false;
@@ -105,6 +113,7 @@ bool TZvTabView::Delete(int index) {
   const auto i = static_cast<size_t>(index);
   if (m_rows[i] & kOwed) Write(i);
   KnowTops();
+  m_pageOf = nullptr;
   TZvShareMsgNode* node = m_nodes[i];
   const bool owned = (m_rows[i] & kFromMask) == static_cast<uint8_t>(From::View);
   m_nodes.erase(m_nodes.begin() + index);
@@ -128,6 +137,7 @@ void TZvTabView::DropOwned() {
 void TZvTabView::Clear() {
   Flush();
   DropOwned();
+  m_pageOf = nullptr;
   m_nodes.clear();
   m_rows.clear();
   m_top.clear();
@@ -137,6 +147,7 @@ void TZvTabView::Clear() {
 template <typename Gone>
 void TZvTabView::RemoveIf(Gone gone) {
   KnowTops();
+  m_pageOf = nullptr;
   size_t kept = 0;
   for (size_t i = 0; i < m_nodes.size(); ++i) {
     if (gone(i)) {

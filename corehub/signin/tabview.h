@@ -17,6 +17,7 @@ class TZvShareMsgNode;
 struct TZvTabLayerRows {
   std::vector<TZvShareMsgNode*> nodes;
   std::vector<uint8_t> recast;  // 1 when the node's recast type is not 0
+  uint64_t version = 0;         // counts every change to the two
 };
 
 class TZvTabView {
@@ -43,7 +44,7 @@ class TZvTabView {
   // high when recast, else 70. A row's top and height reach its node when
   // the row is handed out, when it leaves the view or at Flush, so a page
   // load touches no node.
-  void LoadPage(TZvShareMsgNode* const* nodes, const uint8_t* recast, int n, From layer);
+  void LoadPage(const TZvTabLayerRows& rows, size_t first, int n, From layer);
   // Writes every top and height still owed to the nodes.
   void Flush() {
     if (m_pending) FlushRows(0, m_nodes.size());
@@ -76,6 +77,10 @@ class TZvTabView {
   std::vector<uint8_t> m_rows;            // one a row
   std::vector<uint32_t> m_top;            // one a row while m_topsKnown
   bool m_topsKnown = true;
+  // The layer rows and their version the rows came from, while unchanged.
+  const TZvTabLayerRows* m_pageOf = nullptr;
+  uint64_t m_pageVersion = 0;
+  size_t m_pageFirst = 0;
   size_t m_pending = 0;  // rows owed
   int m_owned = 0;       // rows of the view's own
 };
