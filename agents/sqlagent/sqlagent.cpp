@@ -28,6 +28,9 @@ namespace {
 // The block's counts and lengths are 32-bit.
 constexpr size_t kMaxBlock = static_cast<size_t>(std::numeric_limits<int32_t>::max());
 
+// A block's memory kept for the thread's next select, up to this.
+constexpr size_t kKeptBlock = size_t{4} << 20;
+
 std::atomic<bool> g_bFileLog{false};
 
 void LogError(const char* entry, const char* what, sqlite3* db) {
@@ -169,7 +172,7 @@ bool Bind(const char* entry, sqlite3* db, sqlite3_stmt* stmt, const ZvSqlParam* 
 // Steps a select to its end into one block; NULL becomes an empty text,
 // a blob a text of its bytes.
 bool ReadRows(const char* entry, sqlite3* db, sqlite3_stmt* stmt, std::string& block) {
-  CTableBufferWriter w;
+  CTableBufferWriter w(std::move(block));
   int nCols = sqlite3_column_count(stmt);
   for (int c = 0; c < nCols; ++c) {
     const char* name = sqlite3_column_name(stmt, c);
@@ -240,7 +243,10 @@ int32_t Execute(const char* entry, int32_t kind, const char* text, uint32_t hand
     return 0;
   }
   sqlite3* db = conn->db;
-  std::string block;
+  // The memory of this thread's last block, so that a result of some
+  // hundred kilobytes is not grown afresh every time.
+  static thread_local std::string t_spare;
+  std::string block = std::move(t_spare);
   int32_t changed = 0;
   {
     std::lock_guard<std::mutex> use(conn->use);
@@ -277,6 +283,7 @@ int32_t Execute(const char* entry, int32_t kind, const char* text, uint32_t hand
   } else if (callback.pfDone) {
     callback.pfDone(changed);
   }
+  if (block.capacity() <= kKeptBlock) t_spare = std::move(block);
   return 1;
 }
 
