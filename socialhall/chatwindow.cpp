@@ -14,7 +14,6 @@
 #include "platform/richedit/richedit.h"
 #include "skinkit/skinkit.h"
 #include "socialhall/chatcompanions.h"
-#include "socialhall/chatpanel.h"
 #include "socialhall/chatpaint.h"
 #include "socialhall/chatregistry.h"
 #include "socialhall/facepicker.h"
@@ -22,6 +21,7 @@
 #include "socialhall/hallforms.h"
 #include "socialhall/halltools.h"
 #include "socialhall/richeditor.h"
+#include "socialhall/chatpanel.h"
 
 namespace hall {
 

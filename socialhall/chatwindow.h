@@ -23,11 +23,11 @@
 
 namespace hall {
 
+class TChatRightPanel;
 class TFormQeloToolDropdownList;
 class TFormBkgdIMPChat;
 class TFormCSkinIMPChatShadow;
 class TVekorRichEditor20;
-class TChatRightPanel;
 
 // Control ids of the three views.
 constexpr int kHistoryViewId = 1, kMessageViewId = 2, kInputViewId = 3;
