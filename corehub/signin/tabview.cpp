@@ -33,8 +33,8 @@ void TZvTabView::KnowTops() {
   m_topsKnown = true;
 }
 
+// The tops are known.
 void TZvTabView::Write(size_t row) {
-  KnowTops();
   TZvShareMsgNode* node = m_nodes[row];
   // The row's top is the record's word at 12, its height the word at 16.
   node->ui32Reserved[3] = m_top[row];
@@ -44,6 +44,7 @@ void TZvTabView::Write(size_t row) {
 }
 
 void TZvTabView::FlushRows(size_t from, size_t to) {
+  KnowTops();
   for (size_t i = from; i < to && m_pending; ++i)
     if (m_rows[i] & kOwed) Write(i);
 }
@@ -51,7 +52,10 @@ void TZvTabView::FlushRows(size_t from, size_t to) {
 TZvShareMsgNode* TZvTabView::Objects(int index) {
   if (index < 0 || index >= Count()) return nullptr;
   const auto i = static_cast<size_t>(index);
-  if (m_rows[i] & kOwed) Write(i);
+  if (m_rows[i] & kOwed) {
+    KnowTops();
+    Write(i);
+  }
   return m_nodes[i];
 }
 
@@ -90,9 +94,11 @@ void TZvTabView::LoadPage(const TZvTabLayerRows& rows, size_t first, int n, From
   const bool samePlaces = m_pageOf == &rows && m_pageVersion == rows.version && m_pageFirst == first &&
                           m_nodes.size() == count && !m_owned;
   if (!samePlaces) {
-    if (m_pending)
+    if (m_pending) {
+      KnowTops();
       for (size_t i = 0; i < m_nodes.size(); ++i)
         if (m_rows[i] & kOwed && (i >= count || m_nodes[i] != nodes[i])) Write(i);
+    }
     DropOwned();
     m_nodes.assign(nodes, nodes + count);
     m_pageOf = &rows;
@@ -111,8 +117,8 @@ void TZvTabView::LoadPage(const TZvTabLayerRows& rows, size_t first, int n, From
 bool TZvTabView::Delete(int index) {
   if (index < 0 || index >= Count()) return false;
   const auto i = static_cast<size_t>(index);
-  if (m_rows[i] & kOwed) Write(i);
   KnowTops();
+  if (m_rows[i] & kOwed) Write(i);
   m_pageOf = nullptr;
   TZvShareMsgNode* node = m_nodes[i];
   const bool owned = (m_rows[i] & kFromMask) == static_cast<uint8_t>(From::View);
