@@ -9,7 +9,7 @@
 #include "common/fixedtext.h"
 #include "common/valuetext.h"
 #include "host/driver.h"
-#include "host/hallanswers.h"
+#include "host/hallhandler.h"
 #include "host/output.h"
 #include "socialhall/chatregistry.h"
 #include "socialhall/hallmsgs.h"
@@ -34,22 +34,8 @@ std::string ChatText(const uint8_t* payload) {
   return " text \"" + zv::GetText(parsed.szText) + "\"";
 }
 
-void OnSlot(const std::string&, const uint8_t* slot, size_t size) {
-  if (size < hall::kSnsSlotSize) return;
-  int32_t code;
-  hall::TSnsPlatformMsgHead head;
-  std::memcpy(&code, slot, 4);
-  std::memcpy(&head, slot + 4, sizeof head);
-  const uint8_t* payload = slot + hall::kSnsPayloadAt;
-  std::string line = "socialhall slot " + std::to_string(code) + " " + std::to_string(head.ui16SrvCls) + ":" +
-                     std::to_string(hall::HeadZVID(head));
-  if (code == hall::SNSMSG_CHAT_WINDOW_STATE) line += " state " + std::to_string(payload[0]);
-  if (code == hall::SNSMSG_SEND_CHAT) line += ChatText(payload);
-  Say(line);
-  AnswerHallSlot(slot);  // the data requests 200006-200010
-}
-
-bool SlotCommand(Companions& companions, std::istringstream& in, uint16_t ownClass, uint64_t ownZvid) {
+bool SlotCommand(Companions& companions, std::istringstream& in, const Core* core, uint16_t ownClass,
+                 uint64_t ownZvid) {
   std::string codeText, who, nickname, hex, more;
   in >> codeText >> who >> nickname >> hex;
   int32_t code = 0;
@@ -71,10 +57,12 @@ bool SlotCommand(Companions& companions, std::istringstream& in, uint16_t ownCla
   }
   hall::TSnsPlatformMsg msg{};
   msg.i32Code = code;
+  // A contact the core knows comes with its face, nickname and status.
+  if (core && !who.empty() && code != hall::SNSMSG_MY_PROFILE) FillContactHead(*core, cls, zvid, msg.Head);
   msg.Head.ui16SrvCls = cls;
   msg.Head.i32ZVIDLow = static_cast<int32_t>(static_cast<uint32_t>(zvid));
   msg.Head.i32ZVIDHigh = static_cast<int32_t>(static_cast<uint32_t>(zvid >> 32));
-  if (nickname != "-") zv::PutText(msg.Head.szNickname, nickname);
+  if (!nickname.empty() && nickname != "-") zv::PutText(msg.Head.szNickname, nickname);
   std::memcpy(msg.abPayload, payload.data(), payload.size());
   // A dead or unlinked program's ring is not touched, so it cannot stall us.
   const std::string what = std::string(kProgram) + " slot " + std::to_string(code);
@@ -85,17 +73,26 @@ bool SlotCommand(Companions& companions, std::istringstream& in, uint16_t ownCla
 
 }  // namespace
 
-void InstallSocialHallHandler() {
-  SetCompanionHandler(kProgram, OnSlot);
-  SetDataWaitingHandler(kProgram, [](const std::string&) { Say("socialhall data waiting"); });
+void SayHallSlot(const uint8_t* slot) {
+  int32_t code;
+  hall::TSnsPlatformMsgHead head;
+  std::memcpy(&code, slot, 4);
+  std::memcpy(&head, slot + 4, sizeof head);
+  const uint8_t* payload = slot + hall::kSnsPayloadAt;
+  std::string line = "socialhall slot " + std::to_string(code) + " " + std::to_string(head.ui16SrvCls) + ":" +
+                     std::to_string(hall::HeadZVID(head));
+  if (code == hall::SNSMSG_CHAT_WINDOW_STATE) line += " state " + std::to_string(payload[0]);
+  if (code == hall::SNSMSG_SEND_CHAT || code == hall::SNSMSG_CHAT_MSG) line += ChatText(payload);
+  Say(line);
 }
 
-bool SocialHallCommand(Companions& companions, const std::string& line, uint16_t serviceClass, uint64_t zvid) {
+bool SocialHallCommand(Companions& companions, const std::string& line, const Core* core, uint16_t serviceClass,
+                       uint64_t zvid) {
   std::istringstream in(line);
   std::string word, program, what;
   in >> word >> program >> what;
   if (word != "companion" || program != kProgram) return false;
-  if (what == "slot") return SlotCommand(companions, in, serviceClass, zvid);
+  if (what == "slot") return SlotCommand(companions, in, core, serviceClass, zvid);
   const struct {
     const char* word;
     uint32_t message;
