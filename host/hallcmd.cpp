@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -32,6 +33,53 @@ std::string ChatText(const uint8_t* payload) {
   TZvChatMsgChunk parsed{};
   zv::ParseChatMarkup(text, parsed);
   return " text \"" + zv::GetText(parsed.szText) + "\"";
+}
+
+// The text a list or share record shows first, by its body.
+std::string RecordText(const ShareMsgRecord& r) {
+  switch (r.nBodyKind) {
+    case kShareBodyText: return zv::GetText(r.Body.Text.szTitle);
+    case kShareBodyPortalDoc: return zv::GetText(r.Body.PortalDoc.szName);
+    case kShareBodyShortcutDoc: return zv::GetText(r.Body.ShortcutDoc.szTitle);
+    default: return {};
+  }
+}
+
+// What the payloads of the font, note, address, URL and list codes hold.
+std::string Details(int32_t code, const uint8_t* payload) {
+  switch (code) {
+    case hall::SNSMSG_FONT_SETTINGS:
+    case hall::SNSMSG_SET_FONT: {
+      hall::TSnsFontSettings f;
+      std::memcpy(&f, payload, sizeof f);
+      return " font " + std::to_string(f.nFontIndex) + " " + std::to_string(f.nFontSize) + " " +
+             std::to_string(f.clFont) + " " + std::to_string(f.bBold) + std::to_string(f.bItalic) +
+             std::to_string(f.bUnderline);
+    }
+    case hall::SNSMSG_PEER_NOTE: {
+      hall::SnsPeerNote n;
+      std::memcpy(&n, payload, sizeof n);
+      return " note \"" + zv::GetText(n.szNote) + "\"";
+    }
+    case hall::SNSMSG_PEER_LATEST_SHARE: {
+      auto item = std::make_unique<hall::SnsPageItem>();
+      std::memcpy(item.get(), payload, sizeof *item);
+      return " kind " + std::to_string(item->Record.nBodyKind) + " \"" + RecordText(item->Record) + "\"";
+    }
+    case hall::SNSMSG_RECENT_URLS:
+    case hall::SNSMSG_SHARE_MSGS:
+    case hall::SNSMSG_USABLE_PORTALS: {
+      auto item = std::make_unique<hall::SnsListItem>();
+      std::memcpy(item.get(), payload, sizeof *item);
+      return " item " + std::to_string(item->nItemNo) + " of " + std::to_string(item->nTotal) + " key " +
+             std::to_string(item->nKey) + " kind " + std::to_string(item->Record.nBodyKind) + " \"" +
+             RecordText(item->Record) + "\"";
+    }
+    case hall::SNSMSG_OPEN_URL:
+      return " url of " + std::to_string(strnlen(reinterpret_cast<const char*>(payload), 512)) + " bytes";
+    default:
+      return {};
+  }
 }
 
 bool SlotCommand(Companions& companions, std::istringstream& in, const Core* core, uint16_t ownClass,
@@ -83,6 +131,12 @@ void SayHallSlot(const uint8_t* slot) {
                      std::to_string(hall::HeadZVID(head));
   if (code == hall::SNSMSG_CHAT_WINDOW_STATE) line += " state " + std::to_string(payload[0]);
   if (code == hall::SNSMSG_SEND_CHAT || code == hall::SNSMSG_CHAT_MSG) line += ChatText(payload);
+  line += Details(code, payload);
+  // The hall sets no more of the header; the host's slots (sent back by a
+  // stand-in) show theirs.
+  if (code < hall::SNSMSG_CHAT_WINDOW_STATE && (head.szNickname[0] || head.szHeadPath[0] || head.i32Status))
+    line += " head \"" + zv::GetText(head.szNickname) + "\" status " + std::to_string(head.i32Status) + " face " +
+            zv::GetText(head.szHeadPath);
   Say(line);
 }
 
