@@ -114,6 +114,7 @@ HallHandler::~HallHandler() {
   SetCompanionHandler(kProgram, nullptr);
   SetDataWaitingHandler(kProgram, nullptr);
   m_driver.onChatReceived = nullptr;
+  InstallHallAnswers(nullptr, nullptr);  // no module: nothing answered
 }
 
 void HallHandler::Install() {
@@ -129,6 +130,14 @@ void HallHandler::Install() {
     if (before) before(program);
     if (program == kProgram) OnHandshake();
   };
+  // The answers carry the header of the contact they are about.
+  if (!InstallHallAnswers(m_core.module, [this](const uint8_t* slot) {
+        auto msg = std::make_unique<hall::TSnsPlatformMsg>();
+        std::memcpy(msg.get(), slot, sizeof *msg);
+        FillContactHead(m_core, msg->Head.ui16SrvCls, hall::HeadZVID(msg->Head), msg->Head);
+        return m_companions.Write(kProgram, msg.get());
+      }))
+    Say("the hall's data requests go unanswered: the core lacks an export they read");
   // The font the hall set last, from the system history opened by now.
   FontStore store(m_core.module);
   if (!store.Usable()) return;

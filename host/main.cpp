@@ -437,7 +437,6 @@ int main(int argc, char** argv) {
       if (opt.companions) {
         companions = &companionPrograms;
         zvhost::InstallHttpTasksHandler();
-        zvhost::InstallHallAnswers(coreModule, [&](const uint8_t* s) { return companionPrograms.Write("socialhall", s); });
         companionPrograms.Start();
       }
       zvhost::CompanionLife hostLife(core, commandDriver, companions, opt.restarted);
