@@ -75,6 +75,13 @@ std::string Details(int32_t code, const uint8_t* payload) {
              std::to_string(item->nKey) + " kind " + std::to_string(item->Record.nBodyKind) + " \"" +
              RecordText(item->Record) + "\"";
     }
+    case hall::SNSMSG_REPLY_MSG:
+    case hall::SNSMSG_FORWARD_MSG:
+    case hall::SNSMSG_RECAST_MSG: {
+      auto r = std::make_unique<ShareMsgRecord>();
+      std::memcpy(r.get(), payload, sizeof *r);
+      return " record kind " + std::to_string(r->nBodyKind) + " \"" + RecordText(*r) + "\"";
+    }
     case hall::SNSMSG_OPEN_URL:
       return " url of " + std::to_string(strnlen(reinterpret_cast<const char*>(payload), 512)) + " bytes";
     default:

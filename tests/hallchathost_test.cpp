@@ -5,10 +5,12 @@
 // in both chat histories; a long markup text goes in whole envelopes, in
 // order, nothing lost.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <cstring>
 #include <string>
@@ -81,6 +83,9 @@ class HallChatHost : public HostsTest {
     h.program = MakeInstall(h.account.nickname, m_servicePort);
     ASSERT_TRUE(plat::CopyFile(BinDir() + "zvlinkpeer", h.program + "socialhall"));
     ASSERT_EQ(::chmod((h.program + "socialhall").c_str(), 0755), 0);
+    std::string settings;
+    plat::ReadFile(h.program + "zvsettings.ini", settings);
+    ASSERT_TRUE(plat::WriteFile(h.program + "zvsettings.ini", settings + "companion_keepalive_ms=300\n"));
     m_namespaces.push_back("t" + std::to_string(::getpid()) + "-" + h.account.nickname);
     h.kobjNs = m_namespaces.back();
     ASSERT_NO_FATAL_FAILURE(Launch(h));
@@ -139,6 +144,16 @@ TEST_F(HallChatHost, AChatCrossesEachWayFromHallToHallAndStaysInBothHistories) {
 
   Run(m_alice, "history 1:10002", "zvhost: history of 1:10002: 3 rows");
   Run(m_bob, "history 1:10001", "zvhost: history of 1:10001: 3 rows");
+
+  // A hall started again while the user is signed in learns who it is at
+  // its handshake; offline is posted to it.
+  const std::string shake = m_alice.child.Output().substr(m_alice.child.Output().find("socialhall handshake (pid "));
+  const pid_t hall = std::atoi(shake.c_str() + std::strlen("socialhall handshake (pid "));
+  ASSERT_GT(hall, 0);
+  ASSERT_EQ(::kill(hall, SIGKILL), 0);
+  Run(m_alice, "", "zvhost: socialhall found dead (pid " + std::to_string(hall) + "): started again");
+  Run(m_alice, "", "zvhost: socialhall told who is signed in: 1:10001");
+  Run(m_alice, "offline", "zvhost: socialhall told offline");
   Quit(m_alice);
   Quit(m_bob);
   EXPECT_EQ(LinesStarting(m_alice.child.Output(), "zvhost: history "),
