@@ -92,19 +92,9 @@ void FillContactHead(const Core& core, uint16_t cls, uint64_t zvid, hall::TSnsPl
 
 std::string HallUrlToOpen(const std::string& text) {
   const std::string t = zv::TrimText(text);
-  auto starts = [&](const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    if (t.size() <= n) return false;
-    for (size_t i = 0; i < n; ++i) {
-      char c = t[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != prefix[i]) return false;
-    }
-    return true;
-  };
-  if (starts("http://") || starts("https://")) return t;
-  if (starts("www.")) return "http://" + t;
-  return {};
+  // The opener takes http and https itself; a bare "www." one is http.
+  if (t.size() > 4 && zv::GbkLower(t.substr(0, 4)) == "www.") return "http://" + t;
+  return t;
 }
 
 HallHandler::HallHandler(const Core& core, Driver& driver, Companions& companions)
@@ -269,7 +259,7 @@ void HallHandler::OpenUrl(const uint8_t* payload) {
   const std::string text = zv::GetText(asked.szUrl);
   const std::string url = HallUrlToOpen(text);
   // Only a web address goes to the opener, and only then is it shown.
-  if (url.empty() || !plat::ShellOpen(url))
+  if (!plat::ShellOpen(url))
     Say("socialhall's address (" + std::to_string(text.size()) + " bytes) not opened: only http, https or www.");
   else
     Say("socialhall's address opened: " + url);

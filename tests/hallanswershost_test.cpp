@@ -16,13 +16,20 @@
 namespace zvtest {
 namespace {
 
-class HallAnswersHost : public HostsTest {};
+class HallAnswersHost : public HostsTest {
+ protected:
+  // An install whose hall is the link tests' program.
+  std::string MakeEchoInstall(const std::string& name, int serverPort = 0) {
+    std::string program = MakeInstall(name, serverPort);
+    EXPECT_TRUE(plat::CopyFile(BinDir() + "zvlinkpeer", program + "socialhall"));
+    EXPECT_EQ(::chmod((program + "socialhall").c_str(), 0755), 0);
+    return program;
+  }
+};
 
 TEST_F(HallAnswersHost, TheHallsRequestsAreAnsweredFromTheCore) {
   Host h(kAlice);
-  h.program = MakeInstall("echo", 0);
-  ASSERT_TRUE(plat::CopyFile(BinDir() + "zvlinkpeer", h.program + "socialhall"));
-  ASSERT_EQ(::chmod((h.program + "socialhall").c_str(), 0755), 0);
+  h.program = MakeEchoInstall("echo");
   ASSERT_NO_FATAL_FAILURE(Launch(h));
   ASSERT_FALSE(h.child.WaitFor("zvhost: socialhall handshake (pid ", kWaitMs).empty()) << h.child.Output();
   Run(h, "minispace own 3010 0 0 1000 0 1 2 3 4 0", "own MiniSpaceCfg set at ");
@@ -50,9 +57,7 @@ TEST_F(HallAnswersHost, TheHallsRequestsAreAnsweredFromTheCore) {
 TEST_F(HallAnswersHost, HistoryPagesComeFromTheContactsChatHistory) {
   StartService(false);
   Host h(kAlice);
-  h.program = MakeInstall("history", m_servicePort);
-  ASSERT_TRUE(plat::CopyFile(BinDir() + "zvlinkpeer", h.program + "socialhall"));
-  ASSERT_EQ(::chmod((h.program + "socialhall").c_str(), 0755), 0);
+  h.program = MakeEchoInstall("history", m_servicePort);
   ASSERT_NO_FATAL_FAILURE(Launch(h));
   ASSERT_FALSE(h.child.WaitFor("zvhost: socialhall handshake (pid ", kWaitMs).empty()) << h.child.Output();
   SignIn(h);
@@ -80,17 +85,6 @@ TEST_F(HallAnswersHost, HistoryPagesComeFromTheContactsChatHistory) {
   EXPECT_EQ(rows, 20u) << out;
 }
 
-std::string HexOf(const void* data, size_t size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < size; ++i) {
-    unsigned char b = static_cast<const unsigned char*>(data)[i];
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
 // DISPLAY set while it lives, so that an address is handed to the opener.
 class DisplaySet {
  public:
@@ -114,9 +108,7 @@ class DisplaySet {
 // refused and never shown.
 TEST_F(HallAnswersHost, OnlyWebAddressesTheHallAsksForAreOpened) {
   Host h(kAlice);
-  h.program = MakeInstall("urls", 0);
-  ASSERT_TRUE(plat::CopyFile(BinDir() + "zvlinkpeer", h.program + "socialhall"));
-  ASSERT_EQ(::chmod((h.program + "socialhall").c_str(), 0755), 0);
+  h.program = MakeEchoInstall("urls");
   const std::string opened = h.program + "opened.txt";
   ASSERT_TRUE(plat::WriteFile(h.program + "opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + opened + "'\n"));
   ASSERT_EQ(::chmod((h.program + "opener.sh").c_str(), 0755), 0);
@@ -168,9 +160,7 @@ TEST_F(HallAnswersHost, OnlyWebAddressesTheHallAsksForAreOpened) {
 // is kept as the hall would send it.
 TEST_F(HallAnswersHost, TheHallsChatFontIsKeptAcrossARestart) {
   Host h(kAlice);
-  h.program = MakeInstall("font", 0);
-  ASSERT_TRUE(plat::CopyFile(BinDir() + "zvlinkpeer", h.program + "socialhall"));
-  ASSERT_EQ(::chmod((h.program + "socialhall").c_str(), 0755), 0);
+  h.program = MakeEchoInstall("font");
   ASSERT_NO_FATAL_FAILURE(Launch(h));
   // The first start: the default font.
   EXPECT_FALSE(h.child.WaitFor("zvhost: socialhall slot 100015 0:0 font 8 9 0 000", kWaitMs).empty()) << h.child.Output();

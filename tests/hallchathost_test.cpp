@@ -27,17 +27,6 @@
 namespace zvtest {
 namespace {
 
-std::string HexOf(const void* data, size_t size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < size; ++i) {
-    unsigned char b = static_cast<const unsigned char*>(data)[i];
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
 // The command that makes the stand-in hall send the text as its chat.
 std::string HallChat(const Account& to, const std::string& text) {
   TZvChatMsgChunk chunk{};

@@ -96,17 +96,6 @@ TEST_F(HallHostTest, ANewChatAsksForItsDataAndCloseAllEmptiesTheRegistry) {
   EXPECT_EQ(LinesBetween(h.child.Output(), closed, "zvhost: socialhall slot 2"), Opened("1:10002"));
 }
 
-std::string Hex(const void* data, size_t size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < size; ++i) {
-    unsigned char b = static_cast<const unsigned char*>(data)[i];
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
 // The link tests' program plays the hall and sends every slot back: the
 // host reads a chat message's envelope as the hall writes it.
 TEST_F(HallHostTest, AChatMessageIsPrintedWithItsContactAndTheTextOfItsEnvelope) {
@@ -131,7 +120,7 @@ TEST_F(HallHostTest, AChatMessageIsPrintedWithItsContactAndTheTextOfItsEnvelope)
   for (const auto& c : cases) {
     TZvChatMsgChunk chunk{};
     std::memcpy(chunk.szText, c.text.data(), std::min(c.text.size(), sizeof chunk.szText));
-    Run(h, "companion socialhall slot 200001 1:10002 bob " + Hex(&chunk, sizeof chunk),
+    Run(h, "companion socialhall slot 200001 1:10002 bob " + HexOf(&chunk, sizeof chunk),
         "zvhost: socialhall slot 200001 written");
     const std::string line = h.child.WaitFor("zvhost: socialhall slot 200001 1:10002", kWaitMs);
     EXPECT_EQ(line, "zvhost: socialhall slot 200001 1:10002" + c.shown) << h.child.Output();
