@@ -142,8 +142,8 @@ void SayHallSlot(const uint8_t* slot) {
   // The hall sets no more of the header; the host's slots (sent back by a
   // stand-in) show theirs.
   if (code < hall::SNSMSG_CHAT_WINDOW_STATE && (head.szNickname[0] || head.szHeadPath[0] || head.i32Status))
-    line += " head \"" + zv::GetText(head.szNickname) + "\" status " + std::to_string(head.i32Status) + " face " +
-            zv::GetText(head.szHeadPath);
+    line += " head \"" + zv::GetText(head.szNickname) + "\" status " + std::to_string(head.i32Status) +
+            (head.szHeadPath[0] ? " face " + zv::GetText(head.szHeadPath) : std::string());
   Say(line);
 }
 
