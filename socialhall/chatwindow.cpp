@@ -15,6 +15,7 @@
 #include "skinkit/skinkit.h"
 #include "socialhall/chatcompanions.h"
 #include "socialhall/chatinput.h"
+#include "socialhall/chatpanel.h"
 #include "socialhall/chatpaint.h"
 #include "socialhall/chatregistry.h"
 #include "socialhall/facepicker.h"
@@ -105,6 +106,7 @@ TFormCSkinIMPChat::TFormCSkinIMPChat() {
   ui::Form::SetAlphaBlend(true);
   ImageList16x16Status = StatusIcons();
   BuildControls();
+  m_pRightPanel = std::make_unique<TChatRightPanel>(*this);
   Construct();
   m_pInteraction = std::make_unique<ChatInteraction>(*this);
   OnClose = [this](ui::Form&, ui::CloseAction& action) {
@@ -763,6 +765,7 @@ void TFormCSkinIMPChat::FormResize() {
   for (ui::Control* p : std::initializer_list<ui::Control*>{FrameIMPSnsShow, FrameIMPSnsMiniPage, FrameSimpleMsgList[0],
                                                            FrameSimpleMsgList[1], FrameSimpleMsgList[2], PanelChatHistory})
     p->SetHeight(PanelRight->Height());
+  if (m_pRightPanel) m_pRightPanel->Relayout();
   PlaceViews();
   if (!m_bMaximised) Reshape(false);
   ScrollHistoryToBottom();
