@@ -163,19 +163,11 @@ if [ "$x11" = 0 ]; then
   wait_for "$install/bob.out" "2236 chat from 1:10001" "${host_pid[bob]}"
   hall_window bob 4 1:10001 alice
   # Into the input view of the first window (at the hall's first place),
-  # then Enter; a hall whose Enter does not send yet takes the Send button.
+  # then Enter.
   echo "desk socialhall click 200 520" >&4
   echo "desk socialhall type 有空, 周六下午老地方见。" >&4
   wait_for "$install/bob.out" "desk socialhall type" "${host_pid[bob]}"
   echo "desk socialhall key Return" >&4
-  for _ in $(seq 1 30); do
-    out_of bob | grep -q "socialhall slot 200001 1:10001" && break
-    sleep 0.1
-  done
-  if ! out_of bob | grep -q "socialhall slot 200001 1:10001"; then
-    echo "demo: (Enter does not send in this hall yet: the Send button does)"
-    echo "desk socialhall click 402 580" >&4
-  fi
   wait_for "$install/bob.out" "socialhall slot 200001 1:10001" "${host_pid[bob]}"
   hall_shot bob 4 bob-chat.png
   for _ in $(seq 1 50); do
