@@ -101,19 +101,10 @@ pause_at() {  # the picture shown
   fi
 }
 
-# The chat window a received chat opens in the hall; a host that does not
-# hand the hall its chats yet gets it opened by the slot.
-hall_window() {  # host fd contact nickname
-  local _
-  for _ in $(seq 1 50); do
-    out_of "$1" | grep -q "socialhall slot 200000 $3 state 1" && break
-    sleep 0.1
-  done
-  if ! out_of "$1" | grep -q "socialhall slot 200000 $3 state 1"; then
-    echo "demo: ($1's host does not open received chats in the hall yet: opened by its slot 100000)"
-    echo "companion socialhall slot 100000 $3 $4" >&"$2"
-  fi
-  wait_for "$install/$1.out" "socialhall slot 200013 $3" "${host_pid[$1]}"
+# The chat window a received chat opens in the hall, with its data asked.
+hall_window() {  # host contact
+  wait_for "$install/$1.out" "socialhall slot 200000 $2 state 1" "${host_pid[$1]}"
+  wait_for "$install/$1.out" "socialhall slot 200013 $2" "${host_pid[$1]}"
 }
 
 presence_of() {  # name
@@ -161,7 +152,7 @@ if [ "$x11" = 0 ]; then
   echo "demo: step 2: alice's chat opens bob's chat window, and bob answers in it"
   echo "chat 1:10002 你好, bob! 周末有空吗?" | say >&3
   wait_for "$install/bob.out" "2236 chat from 1:10001" "${host_pid[bob]}"
-  hall_window bob 4 1:10001 alice
+  hall_window bob 1:10001
   # Into the input view of the first window (at the hall's first place),
   # then Enter.
   echo "desk socialhall click 200 520" >&4
@@ -169,17 +160,9 @@ if [ "$x11" = 0 ]; then
   wait_for "$install/bob.out" "desk socialhall type" "${host_pid[bob]}"
   echo "desk socialhall key Return" >&4
   wait_for "$install/bob.out" "socialhall slot 200001 1:10001" "${host_pid[bob]}"
-  hall_shot bob 4 bob-chat.png
-  for _ in $(seq 1 50); do
-    out_of alice | grep -q "2236 chat from 1:10002" && break
-    sleep 0.1
-  done
-  if ! out_of alice | grep -q "2236 chat from 1:10002"; then
-    echo "demo: (bob's host does not pass the hall's chats to the core yet: the same text by its chat command)"
-    echo "chat 1:10001 有空, 周六下午老地方见。" | say >&4
-  fi
   wait_for "$install/alice.out" "2236 chat from 1:10002" "${host_pid[alice]}"
-  hall_window alice 3 1:10002 bob
+  hall_window alice 1:10002
+  hall_shot bob 4 bob-chat.png
   out_of bob | grep -E "2236|socialhall slot 200001" | sed 's/^/  bob: /'
   out_of alice | grep -E "2236" | sed 's/^/  alice: /'
   hall_shot alice 3 alice-chat.png
