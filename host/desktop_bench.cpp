@@ -6,11 +6,13 @@
 //   host's chat command until that 2236 (goal: p50 at most 2x);
 // - an 8 MiB download through alice's host, httptasks, the HTTP agent and
 //   zvservice's HTTP side until the result (200000) is printed; against
-//   curl of the same address into a file (goal: at most 1.3x).
+//   curl of the same address into a file (goal: at most 1.3x), and curl
+//   with the sync to the disk that the agent makes of every file.
 //
 // Both hosts run with their hall, httptasks and the agent, signed in at a
 // zvservice of their own, each other's contacts through its server relay.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,7 +201,9 @@ void BM_DownloadThroughTheHost(benchmark::State& state) {
 }
 BENCHMARK(BM_DownloadThroughTheHost)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void BM_DownloadByCurl(benchmark::State& state) {
+// The agent syncs each finished file to the disk, curl does not: the
+// second figure adds that sync, to tell the disk from the road.
+void DownloadByCurl(benchmark::State& state, bool synced) {
   Desktop& d = Hosts();
   if (!d.ok()) return state.SkipWithError(d.why().c_str());
   const std::string file = d.Folder() + "curl.bin";
@@ -208,11 +212,19 @@ void BM_DownloadByCurl(benchmark::State& state) {
     const int64_t t0 = NowUs();
     if (!curl.Start("/usr/bin/curl", {"-s", "-o", file, d.FileUrl()}) || curl.Finish(kWaitMs) != 0)
       return state.SkipWithError("curl failed");
+    if (synced) {
+      const int fd = ::open(file.c_str(), O_RDONLY);
+      if (fd < 0 || ::fsync(fd) != 0) return state.SkipWithError("no sync");
+      ::close(fd);
+    }
     state.SetIterationTime((NowUs() - t0) / 1e6);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFileBytes));
 }
+void BM_DownloadByCurl(benchmark::State& state) { DownloadByCurl(state, false); }
+void BM_DownloadByCurlSynced(benchmark::State& state) { DownloadByCurl(state, true); }
 BENCHMARK(BM_DownloadByCurl)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadByCurlSynced)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -222,5 +234,7 @@ int main(int argc, char** argv) {
                                 {{"BM_RowTypedInBobsWindow/iterations:20/manual_time",
                                   "BM_RowByChatCommand/iterations:20/manual_time"},
                                  {"BM_DownloadThroughTheHost/iterations:5/manual_time",
-                                  "BM_DownloadByCurl/iterations:5/manual_time"}});
+                                  "BM_DownloadByCurl/iterations:5/manual_time"},
+                                 {"BM_DownloadThroughTheHost/iterations:5/manual_time",
+                                  "BM_DownloadByCurlSynced/iterations:5/manual_time"}});
 }

@@ -166,6 +166,12 @@ if [ "$x11" = 0 ]; then
   out_of bob | grep -E "2236|socialhall slot 200001" | sed 's/^/  bob: /'
   out_of alice | grep -E "2236" | sed 's/^/  alice: /'
   hall_shot alice 3 alice-chat.png
+  # Each chat history keeps both rows (their texts in base64).
+  for f in "$install/alice/10001/MsgBox/10001-10002.chat.zv!" "$install/bob/10002/MsgBox/10002-10001.chat.zv!"; do
+    for _ in $(seq 1 50); do [ "$(grep -o '<qelo:msgrow' "$f" 2>/dev/null | wc -l)" -ge 2 ] && break; sleep 0.1; done
+    iconv -f GBK -t UTF-8 "$f" | sed 's/GB2312/UTF-8/' | xmllint --noout - &&
+      echo "demo: ${f#"$install"/} passes xmllint, with $(grep -o '<qelo:msgrow' "$f" | wc -l) rows"
+  done
 
   # Step 3: bob's card and a portal's bubble at alice's host.
   echo
