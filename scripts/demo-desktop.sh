@@ -270,15 +270,18 @@ PAGE
   # Step 7: both quit; every companion ends, no marker is left.
   echo
   echo "demo: step 7: both hosts quit (the restarted one on SIGTERM)"
-  companions="$(number_after bob 'started socialhall (pid ') $(number_after bob 'started httptasks (pid ') $(number_after bob 'started sentinel (pid ')"
-  companions="$companions $(out_of alice | sed -n '/started again by the watchdog/,$p' | sed -n 's/.*started \(socialhall\|httptasks\) (pid \([0-9]*\).*/\2/p' | tr '\n' ' ') $sentinel"
+  # Each as its handshake named it last: bob's, and the restarted host's.
+  ended=""
+  for c in socialhall httptasks sentinel; do ended="$ended bob-$c:$(number_after bob "$c handshake (pid ")"; done
+  for c in socialhall httptasks sentinel; do ended="$ended alice-$c:$(number_after alice "$c handshake (pid ")"; done
   echo quit >&4
   exec 4>&-
   wait "${host_pid[bob]}" 2>/dev/null || true
   if [ -n "$restarted" ]; then kill -TERM "$restarted"; fi
-  for p in ${host_pid[bob]} $restarted $companions; do
+  for named in "bob-host:${host_pid[bob]}" "alice-host:$restarted" $ended; do
+    p=${named##*:}
     for _ in $(seq 1 300); do gone "$p" && break; sleep 0.1; done
-    if gone "$p"; then echo "  pid $p ended"; else echo "  pid $p still runs"; fi
+    if gone "$p"; then echo "  ${named%%:*} (pid $p) ended"; else echo "  ${named%%:*} (pid $p) still runs"; fi
   done
   left=$(ls "$install"/alice/program/*-out-there.txt "$install"/bob/program/*-out-there.txt 2>/dev/null || true)
   if [ -z "$left" ]; then echo "demo: no marker file is left"; else echo "demo: markers left: $left"; fi

@@ -190,7 +190,8 @@ TEST_F(DesktopTest, TwoHostsChatThroughTheirWindowsShowPicturesDownloadClipAndEn
     ASSERT_EQ(chat.Width(), 1280);
     EXPECT_GT(Unlike(chat, 70, 155, 450, 300, 0xFFFFFF), 200);
     // Her note in light text under her name on the title's blue (200004),
-    // and her mini space's picture, not the grey stand-in (200008).
+    // and her figure in the right panel's show, which stays the grey
+    // stand-in until the hall has her data.
     int light = 0;
     for (int y = 108; y < 122; ++y)
       for (int x = 156; x < 260; ++x) {
