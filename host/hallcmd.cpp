@@ -75,6 +75,13 @@ std::string Details(int32_t code, const uint8_t* payload) {
              std::to_string(item->nKey) + " kind " + std::to_string(item->Record.nBodyKind) + " \"" +
              RecordText(item->Record) + "\"";
     }
+    case hall::SNSMSG_REPLY_MSG:
+    case hall::SNSMSG_FORWARD_MSG:
+    case hall::SNSMSG_RECAST_MSG: {
+      auto r = std::make_unique<ShareMsgRecord>();
+      std::memcpy(r.get(), payload, sizeof *r);
+      return " record kind " + std::to_string(r->nBodyKind) + " \"" + RecordText(*r) + "\"";
+    }
     case hall::SNSMSG_OPEN_URL:
       return " url of " + std::to_string(strnlen(reinterpret_cast<const char*>(payload), 512)) + " bytes";
     default:
@@ -135,8 +142,8 @@ void SayHallSlot(const uint8_t* slot) {
   // The hall sets no more of the header; the host's slots (sent back by a
   // stand-in) show theirs.
   if (code < hall::SNSMSG_CHAT_WINDOW_STATE && (head.szNickname[0] || head.szHeadPath[0] || head.i32Status))
-    line += " head \"" + zv::GetText(head.szNickname) + "\" status " + std::to_string(head.i32Status) + " face " +
-            zv::GetText(head.szHeadPath);
+    line += " head \"" + zv::GetText(head.szNickname) + "\" status " + std::to_string(head.i32Status) +
+            (head.szHeadPath[0] ? " face " + zv::GetText(head.szHeadPath) : std::string());
   Say(line);
 }
 

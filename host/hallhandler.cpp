@@ -92,19 +92,9 @@ void FillContactHead(const Core& core, uint16_t cls, uint64_t zvid, hall::TSnsPl
 
 std::string HallUrlToOpen(const std::string& text) {
   const std::string t = zv::TrimText(text);
-  auto starts = [&](const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    if (t.size() <= n) return false;
-    for (size_t i = 0; i < n; ++i) {
-      char c = t[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != prefix[i]) return false;
-    }
-    return true;
-  };
-  if (starts("http://") || starts("https://")) return t;
-  if (starts("www.")) return "http://" + t;
-  return {};
+  // The opener takes http and https itself; a bare "www." one is http.
+  if (t.size() > 4 && zv::GbkLower(t.substr(0, 4)) == "www.") return "http://" + t;
+  return t;
 }
 
 HallHandler::HallHandler(const Core& core, Driver& driver, Companions& companions)
@@ -114,6 +104,7 @@ HallHandler::~HallHandler() {
   SetCompanionHandler(kProgram, nullptr);
   SetDataWaitingHandler(kProgram, nullptr);
   m_driver.onChatReceived = nullptr;
+  InstallHallAnswers(nullptr, nullptr);  // no module: nothing answered
 }
 
 void HallHandler::Install() {
@@ -129,6 +120,14 @@ void HallHandler::Install() {
     if (before) before(program);
     if (program == kProgram) OnHandshake();
   };
+  // The answers carry the header of the contact they are about.
+  if (!InstallHallAnswers(m_core.module, [this](const uint8_t* slot) {
+        auto msg = std::make_unique<hall::TSnsPlatformMsg>();
+        std::memcpy(msg.get(), slot, sizeof *msg);
+        FillContactHead(m_core, msg->Head.ui16SrvCls, hall::HeadZVID(msg->Head), msg->Head);
+        return m_companions.Write(kProgram, msg.get());
+      }))
+    Say("the hall's data requests go unanswered: the core lacks an export they read");
   // The font the hall set last, from the system history opened by now.
   FontStore store(m_core.module);
   if (!store.Usable()) return;
@@ -260,7 +259,7 @@ void HallHandler::OpenUrl(const uint8_t* payload) {
   const std::string text = zv::GetText(asked.szUrl);
   const std::string url = HallUrlToOpen(text);
   // Only a web address goes to the opener, and only then is it shown.
-  if (url.empty() || !plat::ShellOpen(url))
+  if (!plat::ShellOpen(url))
     Say("socialhall's address (" + std::to_string(text.size()) + " bytes) not opened: only http, https or www.");
   else
     Say("socialhall's address opened: " + url);

@@ -23,8 +23,9 @@ namespace zvhost {
 // gets its ids and the stock face only.
 void FillContactHead(const Core& core, uint16_t cls, uint64_t zvid, hall::TSnsPlatformMsgHead& head);
 
-// A web address the hall asks to open: http://, https:// or a bare
-// "www." one (given "http://"), blanks trimmed; empty for anything else.
+// The address the hall asks to open as plat::ShellOpen gets it (which
+// opens only http and https ones): blanks trimmed, a bare "www." one given
+// "http://".
 std::string HallUrlToOpen(const std::string& text);
 
 class HallHandler {

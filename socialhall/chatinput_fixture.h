@@ -15,6 +15,7 @@
 #include "skinkit/skinkit.h"
 #include "socialhall/chatinput.h"
 #include "socialhall/chatwindow.h"
+#include "socialhall/facepicker.h"
 #include "socialhall/hall_fixture.h"
 #include "socialhall/hallforms.h"
 #include "socialhall/richeditor.h"
@@ -31,6 +32,8 @@ class ChatUser : public HallLink {
     ASSERT_TRUE(ISkinEngine_ReinitialMain(skin.c_str()));
     editortest::WriteEmoticons(install.install());
     app->CreateForm<TFormToolMsgSplash>();
+    app->CreateForm<TFormToolSelectCustomFace>();
+    app->CreateForm<TFormImageLibLite>();
     forms = std::make_unique<TChatFormMaker>();
     SetChatFormMaker(forms.get());
   }

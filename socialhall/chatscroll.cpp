@@ -89,8 +89,9 @@ void ChatInteraction::ResizeView(int id) {
   s.state.Position = position;
   s.state.ContentOffset = -y;
   s.state.Zone = 0;
-  s.bar->Invalidate();
   m_w.PlaceViews();
+  // Painted after the view has left the bar's place.
+  s.bar->Invalidate();
 }
 
 void ChatInteraction::PaintBar(int id) {

@@ -23,6 +23,7 @@
 #include "socialhall/hallforms.h"
 #include "socialhall/halltools.h"
 #include "socialhall/richeditor.h"
+#include "socialhall/chatpanel.h"
 
 namespace hall {
 

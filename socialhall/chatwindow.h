@@ -23,6 +23,7 @@
 
 namespace hall {
 
+class TChatRightPanel;
 class TFormQeloToolDropdownList;
 class TFormBkgdIMPChat;
 class TFormCSkinIMPChatShadow;

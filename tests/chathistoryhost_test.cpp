@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/files.h"
@@ -21,14 +23,17 @@ namespace {
 constexpr int kWindowLeft = 64, kWindowTop = 38;
 constexpr int kHistoryTabX = 472, kHistoryTabY = 101;
 constexpr int kPrevPageX = 527, kPrevPageY = 536;
-// The history view's text area in the window (its scroll bar left out).
+// The history view's text area in the window (its scroll bar left out),
+// and the page number box's text.
 constexpr int kViewLeft = 411, kViewTop = 113, kViewRight = 660, kViewBottom = 520;
+constexpr int kPageBoxLeft = 558, kPageBoxTop = 532, kPageBoxRight = 586, kPageBoxBottom = 546;
 
 class ChatHistoryHost : public HostsTest {
  protected:
   // Lines of text in the history view and the right end of its ink.
   struct ViewInk {
     int lines = 0, right = 0;
+    std::vector<uint32_t> pageBox;
   };
   static ViewInk InkOf(const plat::Bitmap& shot) {
     ViewInk ink;
@@ -45,6 +50,8 @@ class ChatHistoryHost : public HostsTest {
       if (any && !inLine) ++ink.lines;
       inLine = any;
     }
+    for (int y = kPageBoxTop; y < kPageBoxBottom; ++y)
+      for (int x = kPageBoxLeft; x < kPageBoxRight; ++x) ink.pageBox.push_back(shot.Pixel(kWindowLeft + x, kWindowTop + y));
     return ink;
   }
   // Pictures of the hall's desktop until the view shows that many lines.
@@ -107,6 +114,7 @@ TEST_F(ChatHistoryHost, TheHistoryTabShowsTheLastPageAndPreviousBringsThePageBef
   ASSERT_FALSE(h.child.WaitFor("zvhost: socialhall slot 200010 1:10002", kWaitMs).empty()) << h.child.Output();
   const ViewInk before = ShotUntil(h, pictures, 20);
   EXPECT_GT(before.right, last.right + 30);
+  EXPECT_NE(before.pageBox, last.pageBox);  // "3" became "2"
   Quit(h);
 }
 

@@ -5,10 +5,13 @@
 // in both chat histories; a long markup text goes in whole envelopes, in
 // order, nothing lost.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,17 +26,6 @@
 
 namespace zvtest {
 namespace {
-
-std::string HexOf(const void* data, size_t size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < size; ++i) {
-    unsigned char b = static_cast<const unsigned char*>(data)[i];
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
 
 // The command that makes the stand-in hall send the text as its chat.
 std::string HallChat(const Account& to, const std::string& text) {
@@ -80,6 +72,9 @@ class HallChatHost : public HostsTest {
     h.program = MakeInstall(h.account.nickname, m_servicePort);
     ASSERT_TRUE(plat::CopyFile(BinDir() + "zvlinkpeer", h.program + "socialhall"));
     ASSERT_EQ(::chmod((h.program + "socialhall").c_str(), 0755), 0);
+    std::string settings;
+    plat::ReadFile(h.program + "zvsettings.ini", settings);
+    ASSERT_TRUE(plat::WriteFile(h.program + "zvsettings.ini", settings + "companion_keepalive_ms=300\n"));
     m_namespaces.push_back("t" + std::to_string(::getpid()) + "-" + h.account.nickname);
     h.kobjNs = m_namespaces.back();
     ASSERT_NO_FATAL_FAILURE(Launch(h));
@@ -87,12 +82,15 @@ class HallChatHost : public HostsTest {
     ASSERT_NO_FATAL_FAILURE(SignIn(h));
   }
 
-  void StartFriends() {
-    StartService(false);
+  // With the service's address lists the two become reachable by them.
+  void StartFriends(bool addressLists = false) {
+    StartService(addressLists);
     ASSERT_NO_FATAL_FAILURE(StartWithHall(m_alice));
     ASSERT_NO_FATAL_FAILURE(StartWithHall(m_bob));
-    Befriend(m_alice, m_bob, 0, 0);
-    Befriend(m_bob, m_alice, 0, 0);
+    for (auto [h, other] : {std::pair{&m_alice, &m_bob}, std::pair{&m_bob, &m_alice}}) {
+      if (!addressLists) Befriend(*h, *other, 0, 0);
+      else EXPECT_TRUE(Eventually(h->child, std::string("2226 contact list: ") + other->account.id + " reachable"));
+    }
   }
 
   Host m_alice{kAlice};
@@ -101,7 +99,7 @@ class HallChatHost : public HostsTest {
 };
 
 TEST_F(HallChatHost, AChatCrossesEachWayFromHallToHallAndStaysInBothHistories) {
-  ASSERT_NO_FATAL_FAILURE(StartFriends());
+  ASSERT_NO_FATAL_FAILURE(StartFriends(true));
   // Signed in: the hall is told online and who the user is, with the
   // account in my profile's header.
   for (Host* h : {&m_alice, &m_bob}) {
@@ -121,7 +119,8 @@ TEST_F(HallChatHost, AChatCrossesEachWayFromHallToHallAndStaysInBothHistories) {
   const std::string atBob = m_bob.child.WaitFor("zvhost: socialhall slot 100001 1:10001", kWaitMs);
   EXPECT_EQ(atBob.substr(0, atBob.find(" head ")),
             "zvhost: socialhall slot 100001 1:10001 text \"" + plat::Utf8ToGbk("hello bob, 你好 &amp; &lt;b>") + "\"");
-  EXPECT_NE(atBob.find(" face ../GlobalActFace/L0-C.bmp"), std::string::npos) << atBob;
+  // Learnt from the service and reachable: its nickname and status 2.
+  EXPECT_EQ(atBob.substr(atBob.find(" head ")), " head \"alice\" status 2 face ../GlobalActFace/L0-C.bmp");
 
   // Back: a shake from bob's hall, then a plain chat of bob's own, which
   // his hall's envelope carries with "&" and "<" as they are.
@@ -134,6 +133,16 @@ TEST_F(HallChatHost, AChatCrossesEachWayFromHallToHallAndStaysInBothHistories) {
 
   Run(m_alice, "history 1:10002", "zvhost: history of 1:10002: 3 rows");
   Run(m_bob, "history 1:10001", "zvhost: history of 1:10001: 3 rows");
+
+  // A hall started again while the user is signed in learns who it is at
+  // its handshake; offline is posted to it.
+  const std::string shake = m_alice.child.Output().substr(m_alice.child.Output().find("socialhall handshake (pid "));
+  const pid_t hall = std::atoi(shake.c_str() + std::strlen("socialhall handshake (pid "));
+  ASSERT_GT(hall, 0);
+  ASSERT_EQ(::kill(hall, SIGKILL), 0);
+  Run(m_alice, "", "zvhost: socialhall found dead (pid " + std::to_string(hall) + "): started again");
+  Run(m_alice, "", "zvhost: socialhall told who is signed in: 1:10001");
+  Run(m_alice, "offline", "zvhost: socialhall told offline");
   Quit(m_alice);
   Quit(m_bob);
   EXPECT_EQ(LinesStarting(m_alice.child.Output(), "zvhost: history "),
@@ -193,6 +202,65 @@ TEST_F(HallChatHost, ALongMarkupTextGoesInWholeEnvelopesInOrder) {
   EXPECT_EQ(joined, inner);
   Run(m_alice, "history 1:10002", "zvhost: history of 1:10002: " + std::to_string(parts) + " rows");
   Run(m_bob, "history 1:10001", "zvhost: history of 1:10001: " + std::to_string(parts) + " rows");
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
+// The contact's items come from its announce; my portals from my own
+// list. A request with nothing to answer writes nothing: the next
+// request's answer follows it at once.
+TEST_F(HallChatHost, TheDataRequestsAreAnsweredForTheHeadersContact) {
+  ASSERT_NO_FATAL_FAILURE(StartFriends());
+  const size_t bobMark = m_bob.child.Output().size();
+  Run(m_alice, "presence open", "presence documents loaded");
+  ASSERT_TRUE(m_alice.child.Send("note own " + plat::Utf8ToGbk("爱丽丝的说明")));
+  Run(m_alice, "recommurl http://alice.example/1 first", "own recommended address http://alice.example/1");
+  Run(m_alice, "recommurl http://alice.example/2 newest", "own recommended address http://alice.example/2");
+  Run(m_alice, "shortcut recomm 1 http://video.example/a film", "own RecommShortcut");
+  Run(m_alice, "shortcut recent 2 http://game.example/a game", "own RecentVisitShortcut");
+  Run(m_alice, "announce 1:10002", "presence announced");
+  for (int kind : {1, 9, 50, 51}) {
+    const std::string stored = "2281 presence kind " + std::to_string(kind) + " from 1:10001: ";
+    for (int waited = 0; waited < kWaitMs && m_bob.child.Output().find(stored, bobMark) == std::string::npos;
+         waited += 50)
+      m_bob.child.WaitFor("\x01 nothing", 50);
+  }
+  Run(m_bob, "prsnitems 1:10001", "1:10001 has 4 presence items");
+  Run(m_bob, "ptres 1 1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b1b movie.douban.com films http://b/", "portal 1b1b");
+  Run(m_bob, "ptres 1 2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c movie.douban.com more http://c/", "portal 2c2c");
+
+  const struct {
+    int code;
+    const char* who;
+    std::vector<std::string> answers;  // after "zvhost: socialhall slot ", up to the header
+  } cases[] = {
+      {200004, "1:10001", {"100004 1:10001 note \"" + plat::Utf8ToGbk("爱丽丝的说明") + "\""}},
+      {200005, "1:10001", {"100005 1:10001 kind 0 \"newest\""}},
+      {200011, "1:10001", {"100011 1:10001 item 0 of 2 key 0 kind 0 \"first\"", "100011 1:10001 item 1 of 2 key 1 kind 0 \"newest\""}},
+      {200012, "1:10001", {"100012 1:10001 item 1 of 3 key 0 kind 5 \"film\"", "100012 1:10001 item 2 of 3 key 1 kind 5 \"game\""}},
+      // Both portals have the type the hall would find them by: numbers
+      // from above it keep them apart.
+      {200013, "1:10001", {"100013 1:10001 item 2 of 4 key 0 kind 4 \"films\"", "100013 1:10001 item 3 of 4 key 1 kind 4 \"more\""}},
+      {200011, "1:10003", {}},  // no contact
+      {200004, "1:10001", {"100004 1:10001 note "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    Run(m_bob, "companion socialhall slot " + std::to_string(c.code) + " " + c.who + " -",
+        "zvhost: socialhall slot " + std::to_string(c.code) + " " + c.who);
+    for (const std::string& answer : c.answers) {
+      const std::string line = m_bob.child.WaitFor("zvhost: socialhall slot 1000", kWaitMs);
+      EXPECT_EQ(line.compare(0, 24 + answer.size(), "zvhost: socialhall slot " + answer), 0) << line;
+      // Not reachable by the service's lists here: status 0.
+      EXPECT_NE(line.find(" head \"contact-1000\" status 0 face ../GlobalActFace/L0-C.bmp"), std::string::npos)
+          << line;
+    }
+  }
+  // The empty answer wrote nothing before the note's.
+  const std::string out = m_bob.child.Output();
+  const size_t asked = out.find("zvhost: socialhall slot 200011 1:10003");
+  ASSERT_NE(asked, std::string::npos);
+  EXPECT_EQ(out.find("zvhost: socialhall slot 1000", asked), out.find("zvhost: socialhall slot 100004", asked)) << out;
   Quit(m_alice);
   Quit(m_bob);
 }
