@@ -15,6 +15,7 @@
 #include "skinkit/skinkit.h"
 #include "socialhall/chatcompanions.h"
 #include "socialhall/chatinput.h"
+#include "socialhall/chatpanel.h"
 #include "socialhall/chatpaint.h"
 #include "socialhall/chatregistry.h"
 #include "socialhall/facepicker.h"

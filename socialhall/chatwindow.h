@@ -29,6 +29,7 @@ class TFormBkgdIMPChat;
 class TFormCSkinIMPChatShadow;
 class TVekorRichEditor20;
 class ChatInteraction;
+class TChatRightPanel;
 
 // Control ids of the three views.
 constexpr int kHistoryViewId = 1, kMessageViewId = 2, kInputViewId = 3;
