@@ -72,12 +72,13 @@ start_desk_host() {  # install run [zvhost options]: its input and output are RU
 out_of() { iconv -f GBK -t UTF-8 -c "$install/$1.out"; }
 number_after() { out_of "$1" | sed -n "s/.*$2\([0-9]*\).*/\1/p" | tail -n 1; }
 # A picture the hall writes on SIGUSR1, under the name given, once whole.
+# The hall numbers its pictures 1, 2, ... in its life: counted here.
+declare -A hall_shots
 hall_shot() {  # host fd name
-  local before
-  before=$(ls "$install/$1/desktop" | grep -c '^socialhall-' || true)
+  hall_shots[$1]=$((${hall_shots[$1]:-0} + 1))
   echo "desk socialhall shot" >&"$2"
   for _ in $(seq 1 300); do
-    local n=$((before + 1))
+    local n=${hall_shots[$1]}
     if [ -f "$install/$1/desktop/socialhall-$n.png" ] && identify "$install/$1/desktop/socialhall-$n.png" >/dev/null 2>&1; then
       mv "$install/$1/desktop/socialhall-$n.png" "$install/$1/desktop/$3"
       echo "demo: $install/$1/desktop/$3"
@@ -166,6 +167,11 @@ if [ "$x11" = 0 ]; then
   out_of bob | grep -E "2236|socialhall slot 200001" | sed 's/^/  bob: /'
   out_of alice | grep -E "2236" | sed 's/^/  alice: /'
   hall_shot alice 3 alice-chat.png
+  # The mini page tab of her window (at the hall's first place): bob's page.
+  echo "desk socialhall click 507 139" >&3
+  wait_for "$install/alice.out" "desk socialhall click" "${host_pid[alice]}"
+  sleep 0.5
+  hall_shot alice 3 alice-minipage.png
   # Each chat history keeps both rows (their texts in base64).
   for f in "$install/alice/10001/MsgBox/10001-10002.chat.zv!" "$install/bob/10002/MsgBox/10002-10001.chat.zv!"; do
     for _ in $(seq 1 50); do [ "$(grep -o '<qelo:msgrow' "$f" 2>/dev/null | wc -l)" -ge 2 ] && break; sleep 0.1; done
