@@ -105,21 +105,7 @@ std::string_view LocalOf(std::string_view qname) {
 
 // The namespace bound to prefix ("" for the default one) at node, through
 // the xmlns attributes of node and its ancestors; empty when none.
-std::string_view ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
-  if (prefix == "xml") return kXmlNamespace;
-  for (; node && node.type() == pugi::node_element; node = node.parent()) {
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-      const char* name = a.name();
-      // Most are no declarations: measured only when they are.
-      if (name[0] != 'x' || std::strncmp(name, "xmlns", 5) != 0) continue;
-      std::string_view rest(name + 5);
-      if (prefix.empty() ? rest.empty()
-                         : (rest.size() == 1 + prefix.size() && rest[0] == ':' && rest.substr(1) == prefix))
-        return a.value();
-    }
-  }
-  return {};
-}
+std::string_view ResolvePrefix(pugi::xml_node node, std::string_view prefix);
 
 std::string_view ElementNamespace(pugi::xml_node element) {
   return ResolvePrefix(element, PrefixOf(element.name()));
@@ -515,6 +501,32 @@ decltype(auto) WithTree(F&& f) {
   return f(ApiTree{});
 }
 
+template <typename T>
+std::string_view ResolvePrefixIn(typename T::Node node, std::string_view prefix) {
+  for (; T::Type(node) == pugi::node_element; node = T::Parent(node)) {
+    for (typename T::Attr a = T::FirstAttr(node); a; a = T::Next(a)) {
+      const char* name = T::Name(a);
+      // Most are no declarations: measured only when they are.
+      if (name[0] != 'x' || std::strncmp(name, "xmlns", 5) != 0) continue;
+      std::string_view rest(name + 5);
+      if (prefix.empty() ? rest.empty()
+                         : (rest.size() == 1 + prefix.size() && rest[0] == ':' && rest.substr(1) == prefix))
+        return T::Value(a);
+    }
+  }
+  return {};
+}
+
+// The namespace bound to prefix ("" for the default one) at node, through
+// the xmlns attributes of node and its ancestors; empty when none.
+std::string_view ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
+  if (prefix == "xml") return kXmlNamespace;
+  return WithTree([&](auto tree) {
+    using T = decltype(tree);
+    return ResolvePrefixIn<T>(T::Of(node.internal_object()), prefix);
+  });
+}
+
 // What the parser leaves to check or do: references, prefixes, repeated
 // attributes. It runs over every node of every load, so it keeps the
 // calls into the parser's tree few (the walk is the parser's own).
@@ -583,8 +595,11 @@ class LoadChecker {
       uint64_t& bits = seenBits[slot >> 6];
       const uint64_t bit = uint64_t{1} << (slot & 63);
       if (bits & bit) {
-        for (Attr b = T::FirstAttr(e); b != a; b = T::Next(b))
-          if (std::strcmp(T::Name(b), an) == 0) return Fail("attribute " + std::string(an) + " repeated on " + name);
+        for (Attr b = T::FirstAttr(e); b != a; b = T::Next(b)) {
+          const char* bn = T::Name(b);
+          if (bn[0] == an[0] && std::strcmp(bn, an) == 0)
+            return Fail("attribute " + std::string(an) + " repeated on " + name);
+        }
       }
       bits |= bit;
       if (m_refs && !Decode(T::Api(a))) return false;
@@ -980,6 +995,39 @@ bool XmlNode::RemoveChild(XmlNode child) {
 bool XmlNode::RemoveFirstChild(std::string_view localName, std::string_view namespaceURI) {
   XmlNode c = FindNode(localName, namespaceURI);
   return c && RemoveChild(c);
+}
+
+// ---- XmlAttributeSlots ----
+
+XmlAttributeSlots::XmlAttributeSlots(std::vector<std::string_view> names) : m_names(std::move(names)) {
+  // Open addressing, the table never more than half full; longer lists
+  // are cut (no reader has such).
+  if (m_names.size() > kSlots / 2) m_names.resize(kSlots / 2);
+  for (size_t i = 0; i < m_names.size(); ++i) {
+    size_t s = Hash(m_names[i]);
+    bool listed = false;
+    for (; m_slots[s]; s = (s + 1) % kSlots) listed |= m_names[m_slots[s] - 1u] == m_names[i];
+    if (!listed) m_slots[s] = static_cast<uint16_t>(i + 1);
+  }
+}
+
+size_t XmlAttributeSlots::Hash(std::string_view n) {
+  if (n.empty()) return 0;
+  return (n.size() * 31 + static_cast<unsigned char>(n[0]) * 7 + static_cast<unsigned char>(n[n.size() / 2]) * 3 +
+          static_cast<unsigned char>(n.back()) * 131) % kSlots;
+}
+
+void XmlAttributeSlots::Read(XmlNode element, std::optional<std::string_view>* values) const {
+  for (size_t i = 0; i < m_names.size(); ++i) values[i].reset();
+  element.ForEachAttribute([&](std::string_view name, std::string_view value) {
+    for (size_t s = Hash(name); m_slots[s]; s = (s + 1) % kSlots) {
+      size_t i = m_slots[s] - 1u;
+      if (name == m_names[i]) {
+        if (!values[i]) values[i] = value;  // a repeated name: the first counts
+        return;
+      }
+    }
+  });
 }
 
 // ---- XmlDocument ----

@@ -215,8 +215,7 @@ std::string PrsnTimeText(int32_t t) {
   return s.empty() ? std::string("2009/06/06") : s;
 }
 
-int32_t PrsnReadTime(XmlNode node, const char* name, int32_t fallback) {
-  auto v = node.AttributeView(name);
+int32_t PrsnTimeOf(std::optional<std::string_view> v, int32_t fallback) {
   if (!v) return fallback;
   try {
     return VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(*v));
@@ -225,14 +224,19 @@ int32_t PrsnReadTime(XmlNode node, const char* name, int32_t fallback) {
   }
 }
 
+int32_t PrsnReadTime(XmlNode node, const char* name, int32_t fallback) {
+  return PrsnTimeOf(node.AttributeView(name), fallback);
+}
+
 // Names where the refused number stood ("msgrow zvid") for the log line;
 // the name is made only then, as the reads run over every row.
 [[noreturn]] static void Refused(XmlNode node, const TZvRowField& f, std::string_view text) {
   throw EConvertError(NotANumberText(std::string(node.LocalName()).append(" ").append(f.pName), text));
 }
 
-void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
-  auto v = node.AttributeView(f.pName);
+void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) { ReadRowValue(node, f, node.AttributeView(f.pName), rec); }
+
+void ReadRowValue(XmlNode node, const TZvRowField& f, std::optional<std::string_view> v, void* rec) {
   switch (f.eForm) {
     case F::Base64: {
       TextBase64Buffer text;
@@ -247,7 +251,7 @@ void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
       PutI32(rec, f.nOffset, v && *v == "true" ? 1 : 0);
       return;
     case F::Date:
-      PutI32(rec, f.nOffset, PrsnReadTime(node, f.pName, f.nDefault));
+      PutI32(rec, f.nOffset, PrsnTimeOf(v, f.nDefault));
       return;
     case F::U64: {
       uint64_t id = 0;
@@ -337,6 +341,20 @@ void WriteRowField(plat::XmlWriter& out, const TZvRowField& f, const void* rec) 
   WriteFieldWith(f, rec, [&](const char* name, std::string_view value) { out.Attribute(name, value); });
 }
 
+RowFieldReader::RowFieldReader(std::span<const TZvRowField> fields)
+    : m_fields(fields.subspan(0, std::min(fields.size(), kMost))), m_slots(NamesOf(m_fields)) {}
+
+std::vector<std::string_view> RowFieldReader::NamesOf(std::span<const TZvRowField> fields) {
+  std::vector<std::string_view> names;
+  for (const TZvRowField& f : fields) names.push_back(f.pName);
+  names.push_back("date");
+  return names;
+}
+
+void RowFieldReader::Apply(XmlNode node, const Values& values, void* rec) const {
+  for (size_t i = 0; i < m_fields.size(); ++i) ReadRowValue(node, m_fields[i], values.v[i], rec);
+}
+
 }  // namespace zv
 
 namespace zv::rows {
@@ -382,7 +400,8 @@ int32_t NamedContact(XmlNode node) {
     uint8_t pad[6];
     uint64_t zvid;
   } who{};
-  ReadFields(node, kWho, &who);
+  static const RowFieldReader kWhoReader(kWho);
+  kWhoReader.Read(node, &who);
   return ILink_GetLinkActResIndexBySrvClsZVID(who.srvcls, who.zvid);
 }
 
@@ -817,18 +836,25 @@ void IZvPresenceCast::ReadRowSegment(int32_t index, XmlNode segment, int32_t kin
       return;
     }
     case 3: {
+      // The fields and the date from one walk over the attributes.
+      static const zv::RowFieldReader kReader(kMiniSpaceFields);
+      zv::RowFieldReader::Values values;
+      kReader.Take(segment, values);
       Own(index) ? IActEnv_InitialMyMiniSpaceCfg() : void(ILink_InitialLinkMiniSpaceCfg(index));
-      a.SetUpdDt(3, zv::PrsnReadTime(segment, "date", zv::kPrsnDefaultTime));
+      a.SetUpdDt(3, zv::PrsnTimeOf(kReader.Date(values), zv::kPrsnDefaultTime));
       MiniSpaceCfgRecord cfg{};
       Own(index) ? IActEnv_GetMyMiniSpaceCfg(&cfg) : void(ILink_GetLinkMiniSpaceCfg(index, &cfg));
-      for (const TZvRowField& f : kMiniSpaceFields) zv::ReadRowField(segment, f, &cfg);
+      kReader.Apply(segment, values, &cfg);
       Own(index) ? IActEnv_SetMyMiniSpaceCfg(&cfg) : void(ILink_SetLinkMiniSpaceCfg(index, &cfg));
       return;
     }
     case 4: {
-      a.SetUpdDt(4, zv::PrsnReadTime(segment, "date", zv::kPrsnDefaultTime));
+      static const zv::RowFieldReader kReader(kUserDocFields);
+      zv::RowFieldReader::Values values;
+      kReader.Take(segment, values);
+      a.SetUpdDt(4, zv::PrsnTimeOf(kReader.Date(values), zv::kPrsnDefaultTime));
       UserDocRecord doc{};
-      for (const TZvRowField& f : kUserDocFields) zv::ReadRowField(segment, f, &doc);
+      kReader.Apply(segment, values, &doc);
       Own(index) ? IActEnv_SetMyUserDoc(&doc) : void(ILink_SetLinkUserDoc(index, &doc));
       return;
     }

@@ -112,44 +112,6 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(b, e - b);
 }
 
-// The attributes of one element by the slot of their name, taken in one
-// walk over the element; a name outside the list is passed over and the
-// first of a repeated name counts, as a look-up by name finds it.
-template <size_t N>
-class AttributeSlots {
- public:
-  explicit AttributeSlots(const char* const (&names)[N]) : m_names(names) {
-    for (size_t i = 0; i < N; ++i) {
-      size_t s = Hash(names[i]);
-      while (m_slots[s]) s = (s + 1) & kMask;
-      m_slots[s] = static_cast<uint8_t>(i + 1);
-    }
-  }
-  void Read(plat::XmlNode element, Value (&out)[N]) const {
-    for (Value& v : out) v.reset();
-    element.ForEachAttribute([&](std::string_view name, std::string_view value) {
-      for (size_t s = Hash(name); m_slots[s]; s = (s + 1) & kMask) {
-        size_t i = m_slots[s] - 1u;
-        if (name == m_names[i]) {
-          if (!out[i]) out[i] = value;
-          return;
-        }
-      }
-    });
-  }
-
- private:
-  static constexpr size_t kMask = 127;
-  static_assert(N < kMask / 2);
-  static size_t Hash(std::string_view n) {
-    if (n.empty()) return 0;
-    return (n.size() * 31 + static_cast<unsigned char>(n[0]) * 7 + static_cast<unsigned char>(n[n.size() / 2]) * 3 +
-            static_cast<unsigned char>(n.back())) & kMask;
-  }
-  const char* const (&m_names)[N];
-  uint8_t m_slots[kMask + 1] = {};
-};
-
 double DefaultBirthday() {
   double d = 0;
   zv::EncodeDate(1985, 1, 1, d);
@@ -245,8 +207,8 @@ const ProfileNames kProfileNames;
 constexpr const char* kContactNames[] = {"srvcls", "zvid", "channels", "remark"};
 
 void ReadContact(plat::XmlNode man, uint8_t groupNo) {
-  static const AttributeSlots<std::size(kContactNames)> contactSlots(kContactNames);
-  static const AttributeSlots<zv::kLinkProfileFieldCount + 1> profileSlots(kProfileNames.names);
+  static const plat::XmlAttributeSlots contactSlots({std::begin(kContactNames), std::end(kContactNames)});
+  static const plat::XmlAttributeSlots profileSlots({std::begin(kProfileNames.names), std::end(kProfileNames.names)});
   Value own[std::size(kContactNames)];
   contactSlots.Read(man, own);
   uint16_t srvCls = static_cast<uint16_t>(U32Attr(own[0], "srvcls", 1));
