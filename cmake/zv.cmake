@@ -32,6 +32,16 @@ function(zv_sources dir out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# The tests' own code is built without optimisation: most of a test
+# build's time goes into the sanitizers' code for the expansions of
+# gtest's checks, twice as long optimised, while the code under test keeps
+# its optimisation. (The option reaches the precompiled header too.)
+function(zv_test_code_options name)
+  if(ZV_TEST_CODE_O0)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
+endfunction()
+
 # zv_tests(<name> DIRS <dir>... LIBS <lib>... [SOURCES <file>...]
 #          [PER_CASE] [PER_CASE_SUITES <suite>...] [PROPERTIES <name> <value>...]):
 # one test program from the *_test.cpp files of the given folders. CTest runs
@@ -56,6 +66,7 @@ function(zv_tests name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} zvtestsupport GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  zv_test_code_options(${name})
   list(LENGTH srcs n)
   if(ZV_TEST_PCH AND n GREATER 2)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
@@ -99,6 +110,7 @@ function(zv_x11_tests name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} zvtestsupport GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  zv_test_code_options(${name})
   add_dependencies(${name} zvdisplay-x11 zvrootsetter)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests

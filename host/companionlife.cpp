@@ -21,6 +21,8 @@
 namespace zvhost {
 namespace {
 
+constexpr uint32_t kAskAgainMs = 1000;
+constexpr int kAskAgainTimes = 10;
 constexpr size_t kNicknameAt = 24;            // in the kept state, 12 bytes and a zero
 constexpr size_t kNicknameMax = 12;
 
@@ -53,8 +55,9 @@ bool OpenSavedSignIn(const Core& core, const HistoryActRecord& h, uint8_t server
 
 }  // namespace
 
-CompanionLife::CompanionLife(const Core& core, Driver& driver, Companions* companions, bool restarted)
-    : m_core(core), m_driver(driver), m_companions(companions), m_restarted(restarted) {}
+CompanionLife::CompanionLife(const Core& core, Driver& driver, Companions* companions, bool restarted,
+                             plat::WndHandle form, uint32_t timer)
+    : m_core(core), m_driver(driver), m_companions(companions), m_restarted(restarted), m_form(form), m_timer(timer) {}
 
 void CompanionLife::Start() {
   if (m_companions) {
@@ -68,12 +71,21 @@ void CompanionLife::Start() {
       (display && std::strcmp(display, "x11") == 0 ? "x11" : "headless") + " (ZV_DISPLAY)");
   m_awaitingState = true;
   AskKeptAccount();
+  // The ask or its answer can be lost (the watchdog drops a message whose
+  // sender it cannot confirm in time), and a watchdog that keeps nothing
+  // answers nothing: asked again each second, a few times.
+  plat::SetTimer(m_form, m_timer, kAskAgainMs);
 }
 
 void CompanionLife::AskKeptAccount() {
   // A watchdog started here only now asks at its handshake.
-  if (m_companions && m_companions->Post("sentinel", WM_ALIEN_SEND_STATE))
+  if (m_companions && m_companions->Post("sentinel", WM_ALIEN_SEND_STATE) && m_asks++ == 0)
     Say("sentinel asked for the account it keeps");
+}
+
+void CompanionLife::StopAsking() {
+  m_awaitingState = false;
+  plat::KillTimer(m_form, m_timer);
 }
 
 void CompanionLife::OnHandshake(const std::string& program) {
@@ -84,6 +96,16 @@ void CompanionLife::OnHandshake(const std::string& program) {
 }
 
 void CompanionLife::OnWindowMessage(const plat::WindowMessage& m) {
+  if (m.message == plat::kMsgTimer && m.wParam == m_timer && m.window == m_form) {
+    if (!m_awaitingState) return;
+    if (++m_ticks < kAskAgainTimes) {
+      AskKeptAccount();
+      return;
+    }
+    StopAsking();
+    Say("the watchdog told no account it keeps: waiting for a sign-in");
+    return;
+  }
   if (m.message != kMsgSignedIn && m.message != kMsgSignedOut) return;
   if (m.message == kMsgSignedOut) {
     m_signedIn = false;
@@ -95,7 +117,7 @@ void CompanionLife::OnWindowMessage(const plat::WindowMessage& m) {
   std::memcpy(&m_cls, block + 12, 2);
   std::memcpy(&m_zvid, block + 20, 8);
   m_signedIn = true;
-  m_awaitingState = false;  // signed in meanwhile: the kept one is old
+  StopAsking();  // signed in meanwhile: the kept one is old
   KeepAccount();
 }
 
@@ -122,7 +144,7 @@ void CompanionLife::SignOutCompanions() {
 
 void CompanionLife::OnState(const TAlienState& s) {
   if (!m_awaitingState) return;
-  m_awaitingState = false;
+  StopAsking();
   uint16_t cls;
   std::memcpy(&cls, s.bytes0, 2);
   uint64_t zvid = static_cast<uint64_t>(static_cast<uint32_t>(s.i32Value20)) << 32 |
@@ -160,6 +182,7 @@ void CompanionLife::SignInAgain(uint16_t cls, uint64_t zvid, const std::string& 
 void CompanionLife::End() {
   if (m_ended) return;
   m_ended = true;
+  StopAsking();
   if (m_companions) {
     SignOutCompanions();
     m_companions->Stop();

@@ -23,7 +23,9 @@ namespace zvhost {
 class CompanionLife {
  public:
   // companions: nullptr when the host runs none. restarted: "zvhost 1".
-  CompanionLife(const Core& core, Driver& driver, Companions* companions, bool restarted);
+  // form and timer: the main form's timer that asks the watchdog again.
+  CompanionLife(const Core& core, Driver& driver, Companions* companions, bool restarted, plat::WndHandle form,
+                uint32_t timer);
   CompanionLife(const CompanionLife&) = delete;
   CompanionLife& operator=(const CompanionLife&) = delete;
 
@@ -44,6 +46,7 @@ class CompanionLife {
   void OnHandshake(const std::string& program);
   void OnState(const TAlienState& state);
   void AskKeptAccount();
+  void StopAsking();
   void KeepAccount();
   void SignOutCompanions();
   void SignInAgain(uint16_t cls, uint64_t zvid, const std::string& nickname);
@@ -52,7 +55,11 @@ class CompanionLife {
   Driver& m_driver;
   Companions* m_companions;
   bool m_restarted;
+  plat::WndHandle m_form;
+  uint32_t m_timer;
   bool m_awaitingState = false;  // restarted, the kept account not back yet
+  int m_asks = 0;   // asks posted
+  int m_ticks = 0;  // the ask timer's ticks
   bool m_signedIn = false;
   uint16_t m_cls = 0;
   uint64_t m_zvid = 0;

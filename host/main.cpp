@@ -57,6 +57,7 @@ void OnSignal(int) {
 constexpr uint32_t kStopCheckTimer = 1;
 constexpr uint32_t kReportTimer = 2;
 constexpr uint32_t kDriverTimer = 3;
+constexpr uint32_t kAskStateTimer = 4;
 constexpr uint32_t kFirstCompanionTimer = 10;  // one per companion
 using zvhost::kMsgCommand;
 using zvhost::kMsgVekorDispatch;
@@ -437,7 +438,7 @@ int main(int argc, char** argv) {
         zvhost::InstallHallAnswers(coreModule, [&](const uint8_t* s) { return companionPrograms.Write("socialhall", s); });
         companionPrograms.Start();
       }
-      zvhost::CompanionLife hostLife(core, commandDriver, companions, opt.restarted);
+      zvhost::CompanionLife hostLife(core, commandDriver, companions, opt.restarted, mainForm, kAskStateTimer);
       life = &hostLife;
       hostLife.uninitialPlayers = [&hostPlayers] { hostPlayers.SignedOut(); };
       hostLife.Start();

@@ -10,6 +10,8 @@
 #include "platform/gui/windows.h"
 #include "platform/richedit/richedit.h"
 #include "socialhall/chatwindow.h"
+
+#include "socialhall/chatpanel.h"
 #include "socialhall/hall.h"
 #include "socialhall/hallforms.h"
 #include "socialhall/halltools.h"
@@ -238,8 +240,7 @@ bool TFormCSkinIMPChat::RemoveFirstMessage() {
 }
 
 void TFormCSkinIMPChat::SetHistoryPageLabels(const std::string& pageText, const std::string& countText) {
-  m_strHistoryPage = pageText;
-  m_strHistoryPageCount = countText;
+  m_pRightPanel->SetPageLabels(pageText, countText);
 }
 
 bool TFormCSkinIMPChat::AppendHistoryRow(const TZvChatMsgChunk& row) {

@@ -21,6 +21,7 @@
 #include "socialhall/hallforms.h"
 #include "socialhall/halltools.h"
 #include "socialhall/richeditor.h"
+#include "socialhall/chatpanel.h"
 
 namespace hall {
 
@@ -104,6 +105,7 @@ TFormCSkinIMPChat::TFormCSkinIMPChat() {
   ui::Form::SetAlphaBlend(true);
   ImageList16x16Status = StatusIcons();
   BuildControls();
+  m_pRightPanel = std::make_unique<TChatRightPanel>(*this);
   Construct();
   OnClose = [this](ui::Form&, ui::CloseAction& action) {
     if (!m_bValid || !CloseIMPChatSteps(*this)) return;  // only hidden
@@ -760,6 +762,7 @@ void TFormCSkinIMPChat::FormResize() {
   for (ui::Control* p : std::initializer_list<ui::Control*>{FrameIMPSnsShow, FrameIMPSnsMiniPage, FrameSimpleMsgList[0],
                                                            FrameSimpleMsgList[1], FrameSimpleMsgList[2], PanelChatHistory})
     p->SetHeight(PanelRight->Height());
+  if (m_pRightPanel) m_pRightPanel->Relayout();
   PlaceViews();
   if (!m_bMaximised) Reshape(false);
   ScrollHistoryToBottom();

@@ -23,6 +23,7 @@
 
 namespace hall {
 
+class TChatRightPanel;
 class TFormQeloToolDropdownList;
 class TFormBkgdIMPChat;
 class TFormCSkinIMPChatShadow;
@@ -164,6 +165,8 @@ class TFormCSkinIMPChat : public ui::Form, public IChatWindow {
   int32_t m_nCurrentTab = 5, m_nPreviousTab = -1;
   int32_t m_nShakeStep = 0;
   std::unique_ptr<TVekorRichEditor20> m_pInputView, m_pMessageView, m_pHistoryView;
+  // The tabs, the separator, the history button and the page bar.
+  std::unique_ptr<TChatRightPanel> m_pRightPanel;
   bool FontBarVisible() const { return PanelToolBarMiddleAddition->Visible(); }
   bool Maximised() const { return m_bMaximised; }
 
@@ -203,7 +206,6 @@ class TFormCSkinIMPChat : public ui::Form, public IChatWindow {
   bool m_bMaximised = false;
   bool m_bBuilt = false;
   bool m_bHistoryBarShown = true;  // the history view's own scroll bar
-  std::string m_strHistoryPage, m_strHistoryPageCount;
 };
 
 // Seams: 1 the font-name list is not usable, 2 it cannot be made; 3 and 4
