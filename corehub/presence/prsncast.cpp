@@ -217,8 +217,23 @@ std::string PrsnTimeText(int32_t t) {
 
 int32_t PrsnTimeOf(std::optional<std::string_view> v, int32_t fallback) {
   if (!v) return fallback;
+  // Most segments of a document carry one of a few date texts: the last
+  // one read is kept with its value.
+  struct Last {
+    char text[32];
+    size_t size = SIZE_MAX;
+    int32_t value = 0;
+  };
+  static thread_local Last last;
+  if (v->size() == last.size && std::memcmp(v->data(), last.text, last.size) == 0) return last.value;
   try {
-    return VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(*v));
+    int32_t t = VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(*v));
+    if (v->size() <= sizeof last.text) {
+      std::memcpy(last.text, v->data(), v->size());
+      last.size = v->size();
+      last.value = t;
+    }
+    return t;
   } catch (...) {
     return fallback;
   }
@@ -677,15 +692,27 @@ void IZvPresenceCast::ReadDocumentKinds(int32_t owner, XmlNode parent) {
   // The first element of each part's name, found in one walk over the
   // children instead of one a part.
   constexpr size_t kKinds = std::size(kDocumentKinds);
-  const TZvPrsnSegment* segs[kKinds];
+  // The segments and their element names, measured once.
+  struct Names {
+    const TZvPrsnSegment* segs[kKinds];
+    std::string_view parts[kKinds][3];
+    Names() {
+      for (size_t k = 0; k < kKinds; ++k) {
+        segs[k] = ZvFindPrsnSegment(kDocumentKinds[k]);
+        for (size_t part = 0; segs[k] && part < 3 && segs[k]->apElements[part]; ++part)
+          parts[k][part] = segs[k]->apElements[part];
+      }
+    }
+  };
+  static const Names kNames;
+  const auto& segs = kNames.segs;
   XmlNode found[kKinds][3] = {};
-  for (size_t k = 0; k < kKinds; ++k) segs[k] = ZvFindPrsnSegment(kDocumentKinds[k]);
   for (XmlNode c = parent.FirstChild(); c; c = c.NextSibling()) {
     if (c.NodeType() != plat::XmlNodeType::Element) continue;
     std::string_view local = c.LocalName();
     for (size_t k = 0; k < kKinds; ++k)
-      for (size_t part = 0; segs[k] && part < 3 && segs[k]->apElements[part]; ++part)
-        if (!found[k][part] && local == segs[k]->apElements[part] && c.NamespaceURI() == kQeloNamespace)
+      for (size_t part = 0; part < 3 && !kNames.parts[k][part].empty(); ++part)
+        if (!found[k][part] && local == kNames.parts[k][part] && c.NamespaceURI() == kQeloNamespace)
           found[k][part] = c;
   }
   for (size_t k = 0; k < kKinds; ++k) {
