@@ -1,6 +1,7 @@
 #include "common/tablebufferwriter.h"
 
 #include <cstring>
+#include <utility>
 
 #include "common/tablebuffer.h"
 
@@ -13,6 +14,11 @@ constexpr size_t kColCountAt = kRowCountAt + 4;
 }  // namespace
 
 CTableBufferWriter::CTableBufferWriter() { Finish(); }
+
+CTableBufferWriter::CTableBufferWriter(std::string storage) : m_block(std::move(storage)) {
+  m_block.clear();
+  Finish();
+}
 
 void CTableBufferWriter::PutInt32(int32_t v) {
   char b[4];

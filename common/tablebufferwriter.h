@@ -9,6 +9,9 @@
 class CTableBufferWriter {
  public:
   CTableBufferWriter();
+  // Writes into storage, emptied first: a caller that writes block after
+  // block hands back the last one and so keeps its memory.
+  explicit CTableBufferWriter(std::string storage);
 
   // False once a row was begun.
   bool AddColumn(std::string_view name);

@@ -732,6 +732,21 @@ bool Driver::Chat(const std::string& args) {
   uint16_t cls;
   uint64_t zvid;
   if (!ParseAccount(who, cls, zvid)) return false;
+  std::string text;
+  std::string word = Split(rest, text);
+  if (word != "short" && word != "middle" && word != "long") {
+    text = rest;
+    word.clear();
+  }
+  return PostChat(cls, zvid, text, word);
+}
+
+bool Driver::SendChat(uint16_t cls, uint64_t zvid, const std::string& text) {
+  m_refusalSaid = false;
+  return PostChat(cls, zvid, text, "");
+}
+
+bool Driver::PostChat(uint16_t cls, uint64_t zvid, const std::string& text, const std::string& sizeName) {
   struct Size {
     const char* name;
     uint32_t serviceNo, field;
@@ -740,17 +755,10 @@ bool Driver::Chat(const std::string& args) {
   static constexpr Size kSizes[] = {{"short", zvsrvno::SendC2C_ShortMsg_FromChatDlgVco, 40, 2},
                                     {"middle", zvsrvno::SendC2C_MiddleMsg_FromChatDlgVco, 220, 4},
                                     {"long", zvsrvno::SendC2C_LongMsg_FromChatDlgVco, 1024, 7}};
-  std::string text;
-  std::string word = Split(rest, text);
   const Size* size = nullptr;
   for (const Size& z : kSizes)
-    if (word == z.name) size = &z;
-  if (!size) {
-    text = rest;
-    for (const Size& z : kSizes)
-      if (!size && text.size() <= z.field) size = &z;
-    if (!size) size = &kSizes[2];
-  }
+    if (sizeName == z.name || (sizeName.empty() && !size && text.size() <= z.field)) size = &z;
+  if (!size) size = &kSizes[2];
   if (text.empty()) return Refuse("chat", "the text is empty: chat CLASS:NUMBER [short|middle|long] TEXT");
   ActChunkRecord a{};
   m_core.GetActChunk(&a);
@@ -845,6 +853,7 @@ bool Driver::OnWindowMessage(const plat::WindowMessage& m) {
   if (m.message == kMsgChatReceived) {
     Say("2236 chat from " + AccountText(cls, zvid) + " (" + std::to_string(text.size()) + " bytes): " + text);
     KeepChatRow(cls, zvid, false, text);
+    if (onChatReceived) onChatReceived(cls, zvid, text);
   } else {
     Say("2272 send failure to " + AccountText(cls, zvid) + " (" + std::to_string(text.size()) + " bytes): " + text);
   }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -122,6 +123,12 @@ class Driver {
   // saved sign-in, saved again at the answer; false (told) when refused.
   bool SignInSaved(uint16_t cls, uint64_t zvid, const std::string& nickname, const uint8_t server[16],
                    const uint8_t check[16]);
+  // A chat to the contact in the smallest size that holds the text (at most
+  // the long chat's 1024 bytes), kept in its chat history; false (told)
+  // when it cannot go: no text, no sign-in, no such contact.
+  bool SendChat(uint16_t cls, uint64_t zvid, const std::string& text);
+  // Told of each chat received (2236), after it was kept in the history.
+  std::function<void(uint16_t cls, uint64_t zvid, const std::string& text)> onChatReceived;
   // The account set by "account", for the requests of the HTTP task program.
   uint16_t ServiceClass() const { return m_ui16SrvCls; }
   uint64_t Zvid() const { return m_ui64ZVID; }
@@ -136,6 +143,8 @@ class Driver {
   bool SignIn(const std::string& args);
   bool SignOut(uint32_t serviceNo);
   bool Chat(const std::string& args);
+  // sizeName "short", "middle", "long", or empty: by the text's length.
+  bool PostChat(uint16_t cls, uint64_t zvid, const std::string& text, const std::string& sizeName);
   bool Contacts();
   bool History(const std::string& args);
   bool ContactOf(const std::string& args, uint16_t& cls, uint64_t& zvid, LinkChunkRecord& c);

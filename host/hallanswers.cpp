@@ -1,12 +1,17 @@
 #include "host/hallanswers.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/chatmarkup.h"
+#include "common/fixedtext.h"
+#include "host/hallchat.h"
 #include "host/chathistoryopen.h"
 #include "socialhall/hallmsgs.h"
 
@@ -62,14 +67,6 @@ void MiniPages(int32_t code, const uint8_t* request, const HallSlotWriter& write
   }
 }
 
-// The hall reads a row's text as chat markup; a row kept as plain text
-// (this host's own chats) goes in the default font's envelope.
-std::string Envelope(const std::string& text) {
-  if (text.find("<body>") != std::string::npos) return text;
-  std::string envelope;
-  return zv::BuildChatMarkup(text, zv::TChatFontSet{}, envelope) ? envelope : text;
-}
-
 void HistoryPage(const HallAnswerCore& core, const uint8_t* request, const HallSlotWriter& write) {
   uint64_t zvid;
   std::memcpy(&zvid, request + 8, 8);
@@ -89,11 +86,76 @@ void HistoryPage(const HallAnswerCore& core, const uint8_t* request, const HallS
     row->bMine = chunk->bMine ? 1 : 0;
     std::memcpy(row->szSenderName, chunk->szSenderName, strnlen(chunk->szSenderName, 12));
     row->tmSend = chunk->tmSend;
-    const std::string text = Envelope(std::string(chunk->szText, strnlen(chunk->szText, sizeof chunk->szText)));
-    std::memcpy(row->szText, text.data(), std::min(text.size(), sizeof row->szText - 1));
-    if (!write(Answer(hall::SNSMSG_CHAT_HISTORY, request).With(*row))) break;
+    // A row too long for one envelope goes on in the next rows.
+    bool written = true;
+    for (const std::string& text : HallChatTexts(zv::GetText(chunk->szText))) {
+      zv::PutText(row->szText, text);
+      if (!(written = write(Answer(hall::SNSMSG_CHAT_HISTORY, request).With(*row)))) break;
+    }
+    if (!written) break;
   }
   core.ChatFree();
+}
+
+// Every item of a list, each the next one of the list message.
+bool ListItems(int32_t code, const uint8_t* request, const HallSlotWriter& write,
+               const std::vector<ShareMsgRecord>& records) {
+  if (records.empty()) return true;
+  int32_t total = 0;
+  const std::vector<int32_t> numbers = ListItemNumbers(records, total);
+  auto item = std::make_unique<hall::SnsListItem>();
+  for (size_t i = 0; i < records.size(); ++i) {
+    std::memset(item.get(), 0, sizeof *item);
+    item->nKey = static_cast<int32_t>(i);
+    item->nTotal = total;
+    item->nItemNo = numbers[i];
+    item->Record = records[i];
+    if (!write(Answer(code, request).With(*item))) return false;
+  }
+  return true;
+}
+
+template <typename Count, typename Get>
+void AppendRecords(std::vector<ShareMsgRecord>& out, int32_t contact, Count count, Get get) {
+  ShareMsgRecord r;
+  for (int32_t i = 0, n = count(contact); i < n; ++i)
+    if (get(contact, i, &r)) out.push_back(r);
+}
+
+// The contact's note; nothing for one the core does not know.
+void PeerNote(const HallAnswerCore& core, int32_t contact, const uint8_t* request, const HallSlotWriter& write) {
+  hall::SnsPeerNote note{};
+  if (contact >= 0 && core.GetLinkNote(contact, note.szNote)) {
+    note.szNote[sizeof note.szNote - 1] = 0;
+    write(Answer(hall::SNSMSG_PEER_NOTE, request).With(note));
+  }
+}
+
+// The newest of the contact's recommended addresses.
+void LatestShare(const HallAnswerCore& core, int32_t contact, const uint8_t* request, const HallSlotWriter& write) {
+  std::vector<ShareMsgRecord> urls;
+  if (contact >= 0) AppendRecords(urls, contact, core.GetLinkRecommUrlCount, core.GetLinkRecommUrlByIndex);
+  if (urls.empty()) return;
+  const ShareMsgRecord* newest = &urls[0];
+  for (const ShareMsgRecord& r : urls)
+    if (r.tmMsgDtTm >= newest->tmMsgDtTm) newest = &r;
+  auto item = std::make_unique<hall::SnsPageItem>();
+  std::memset(item.get(), 0, sizeof *item);
+  item->Record = *newest;
+  write(Answer(hall::SNSMSG_PEER_LATEST_SHARE, request).With(*item));
+}
+
+void OwnPortals(const HallAnswerCore& core, const uint8_t* request, const HallSlotWriter& write) {
+  std::vector<ShareMsgRecord> records;
+  ActMasterRecord me{};
+  core.GetActMaster(&me);
+  auto portal = std::make_unique<PortalDocRecord>();
+  for (int32_t i = 0, n = core.PortalCount(); i < n; ++i) {
+    core.GetPortal(i, portal.get());
+    records.emplace_back();
+    PortalShareRecord(*portal, i, me, records.back());
+  }
+  ListItems(hall::SNSMSG_USABLE_PORTALS, request, write, records);
 }
 
 struct Installed {
@@ -116,7 +178,51 @@ bool HallAnswerCore::Resolve(plat::ModuleHandle m) {
          Find(m, "IChatHistory_Initial", ChatInitial) && Find(m, "IChatHistory_LoadFile", ChatLoadFile) &&
          Find(m, "IChatHistory_GetRowCount", ChatRowCount) && Find(m, "IChatHistory_LoadXML", ChatLoadXML) &&
          Find(m, "IChatHistory_GetMsgCount", ChatMsgCount) && Find(m, "IChatHistory_GetMsgByIndex", ChatGetMsg) &&
-         Find(m, "IChatHistory_Free", ChatFree);
+         Find(m, "IChatHistory_Free", ChatFree) && Find(m, "ILink_GetLinkNote", GetLinkNote) &&
+         Find(m, "ILink_GetLinkRecommUrlCount", GetLinkRecommUrlCount) &&
+         Find(m, "ILink_GetLinkRecommUrlByIndex", GetLinkRecommUrlByIndex) &&
+         Find(m, "ILink_GetLinkRecommShortcutCount", GetLinkRecommShortcutCount) &&
+         Find(m, "ILink_GetLinkRecommShortcutByIndex", GetLinkRecommShortcutByIndex) &&
+         Find(m, "ILink_GetLinkRecentVisitShortcutCount", GetLinkRecentShortcutCount) &&
+         Find(m, "ILink_GetLinkRecentVisitShortcutByIndex", GetLinkRecentShortcutByIndex) &&
+         Find(m, "IPtResEnv_GetAllPortalResCount", PortalCount) && Find(m, "IPtResEnv_GetChunk", GetPortal) &&
+         Find(m, "IActEnv_GetActMaster", GetActMaster);
+}
+
+std::vector<int32_t> ListItemNumbers(const std::vector<ShareMsgRecord>& records, int32_t& total) {
+  int64_t first = 0;
+  for (const ShareMsgRecord& r : records) {
+    int32_t held;
+    std::memcpy(&held, reinterpret_cast<const uint8_t*>(&r) + 1300, 4);
+    first = std::max<int64_t>(first, int64_t(held) + 1);
+  }
+  // Far above every such value the numbers would overflow: from 0 then.
+  if (first > INT32_MAX - int64_t(records.size())) first = 0;
+  std::vector<int32_t> numbers;
+  for (size_t i = 0; i < records.size(); ++i) numbers.push_back(static_cast<int32_t>(first + int64_t(i)));
+  total = static_cast<int32_t>(first + int64_t(records.size()));
+  return numbers;
+}
+
+void PortalShareRecord(const PortalDocRecord& p, int32_t index, const ActMasterRecord& me, ShareMsgRecord& r) {
+  std::memset(&r, 0, sizeof r);
+  std::memcpy(r.abPtScID, p.PtID, sizeof r.abPtScID);
+  r.tmMsgDtTm = p.UpdatedDtTm;
+  r.nPrsnSubType = -1;
+  r.ui16SrvCls = me.ServiceClass;
+  r.ui64ZVID = me.ZVID;
+  zv::PutText(r.szName, zv::GetText(me.Nickname));
+  zv::PutText(r.szProvider, zv::GetText(p.Provider));
+  r.nBodyKind = kShareBodyPortalDoc;
+  ShareMsgBodyPortalDoc& d = r.Body.PortalDoc;
+  d.nPortalResIndex = index;
+  d.nPortalType = p.PortalType;
+  zv::PutText(d.szUrl, zv::GetText(p.Url));
+  zv::PutText(d.szName, zv::GetText(p.Title));
+  zv::PutText(d.szDesc, zv::GetText(p.Remark));
+  zv::PutText(d.szPhotoUrlMD5, zv::GetText(p.Photo));
+  zv::PutText(d.szPhotoUrl, zv::GetText(p.HeadPhotoUrl));
+  d.nInterval = p.IntervalMinutes > 0 ? p.IntervalMinutes : 30;
 }
 
 int32_t HistoryPageCount(int32_t rows) { return rows > 0 ? (rows + kHistoryRowsAPage - 1) / kHistoryRowsAPage : 0; }
@@ -162,6 +268,29 @@ bool AnswerHallRequest(const HallAnswerCore& core, const uint8_t* slot, const Ha
     }
     case hall::SNSMSG_GET_CHAT_HISTORY_PAGE:
       HistoryPage(core, slot, write);
+      return true;
+    case hall::SNSMSG_GET_PEER_NOTE:
+      PeerNote(core, core.LinkIndex(srvCls, zvid), slot, write);
+      return true;
+    case hall::SNSMSG_GET_PEER_LATEST_SHARE:
+      LatestShare(core, core.LinkIndex(srvCls, zvid), slot, write);
+      return true;
+    case hall::SNSMSG_GET_RECENT_URLS:
+    case hall::SNSMSG_GET_SHARE_MSGS: {
+      const int32_t contact = core.LinkIndex(srvCls, zvid);
+      std::vector<ShareMsgRecord> records;
+      if (contact >= 0 && code == hall::SNSMSG_GET_RECENT_URLS) {
+        AppendRecords(records, contact, core.GetLinkRecommUrlCount, core.GetLinkRecommUrlByIndex);
+      } else if (contact >= 0) {
+        AppendRecords(records, contact, core.GetLinkRecommShortcutCount, core.GetLinkRecommShortcutByIndex);
+        AppendRecords(records, contact, core.GetLinkRecentShortcutCount, core.GetLinkRecentShortcutByIndex);
+      }
+      ListItems(code == hall::SNSMSG_GET_RECENT_URLS ? hall::SNSMSG_RECENT_URLS : hall::SNSMSG_SHARE_MSGS, slot, write,
+                records);
+      return true;
+    }
+    case hall::SNSMSG_GET_USABLE_PORTALS:
+      OwnPortals(core, slot, write);
       return true;
     default:
       return false;

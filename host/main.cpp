@@ -33,6 +33,7 @@
 #include "host/deskcmd.h"
 #include "host/hallcmd.h"
 #include "host/hallanswers.h"
+#include "host/hallhandler.h"
 #include "host/driver.h"
 #include "host/httptaskscmd.h"
 #include "host/output.h"
@@ -345,8 +346,10 @@ int main(int argc, char** argv) {
   zvhost::Companions* companions = nullptr;
   zvhost::CompanionLife* life = nullptr;
   zvhost::Players* players = nullptr;
+  zvhost::HallHandler* hall = nullptr;
   mainForm = plat::CreateWindow([&](const plat::WindowMessage& m) {
     if (life) life->OnWindowMessage(m);
+    if (hall) hall->OnWindowMessage(m);
     if (companions && companions->OnWindowMessage(m)) return;
     if (players && players->OnWindowMessage(m)) return;
     if (driver && driver->OnWindowMessage(m)) return;
@@ -357,7 +360,8 @@ int main(int argc, char** argv) {
         if (line == "passes") {
           std::printf("zvhost: %llu passes so far\n", static_cast<unsigned long long>(passes.total));
           std::fflush(stdout);
-        } else if (companions && zvhost::SocialHallCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
+        } else if (companions &&
+                   zvhost::SocialHallCommand(*companions, line, &core, driver->ServiceClass(), driver->Zvid())) {
         } else if (companions && companions->Command(line)) {
         } else if (companions && zvhost::DeskCommand(*companions, line)) {
         } else if (companions && zvhost::HttpTasksCommand(*companions, line, driver->ServiceClass(), driver->Zvid())) {
@@ -434,14 +438,17 @@ int main(int argc, char** argv) {
       if (opt.companions) {
         companions = &companionPrograms;
         zvhost::InstallHttpTasksHandler();
-        zvhost::InstallSocialHallHandler();
-        zvhost::InstallHallAnswers(coreModule, [&](const uint8_t* s) { return companionPrograms.Write("socialhall", s); });
         companionPrograms.Start();
       }
       zvhost::CompanionLife hostLife(core, commandDriver, companions, opt.restarted, mainForm, kAskStateTimer);
       life = &hostLife;
       hostLife.uninitialPlayers = [&hostPlayers] { hostPlayers.SignedOut(); };
       hostLife.Start();
+      zvhost::HallHandler hostHall(core, commandDriver, companionPrograms);
+      if (companions) {
+        hostHall.Install();
+        hall = &hostHall;
+      }
       if (opt.commands) {
         reader = &commandReader;
         if (!commandReader.Start()) std::printf("zvhost: cannot read commands\n");
@@ -451,6 +458,7 @@ int main(int argc, char** argv) {
       uint32_t started = plat::TickCount();
       bool quit = plat::RunLoop(opt.runMs);
       life = nullptr;
+      hall = nullptr;
       hostLife.End();
       companions = nullptr;
       players = nullptr;

@@ -89,6 +89,10 @@ void ShowSplashFor800(TFormCSkinIMPChat& w, const char* text) {
 
 void SetSplashWait(void (*wait)(uint32_t ms)) { g_splashWait = wait ? wait : WaitOnClock; }
 
+void ShowSplashOver(TFormCSkinIMPChat& window, const char* text) { ShowSplashFor800(window, text); }
+
+int32_t ChatTimeNow() { return NowLocal(); }
+
 // A push that did not go in is told in the message view, not kept silent.
 static void TellNotSent(TFormCSkinIMPChat& w) {
   TFormVozUduzerHall* hall = FormVozUduzerHall;

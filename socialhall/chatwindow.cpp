@@ -14,6 +14,7 @@
 #include "platform/richedit/richedit.h"
 #include "skinkit/skinkit.h"
 #include "socialhall/chatcompanions.h"
+#include "socialhall/chatinput.h"
 #include "socialhall/chatpaint.h"
 #include "socialhall/chatregistry.h"
 #include "socialhall/facepicker.h"
@@ -107,6 +108,7 @@ TFormCSkinIMPChat::TFormCSkinIMPChat() {
   BuildControls();
   m_pRightPanel = std::make_unique<TChatRightPanel>(*this);
   Construct();
+  m_pInteraction = std::make_unique<ChatInteraction>(*this);
   OnClose = [this](ui::Form&, ui::CloseAction& action) {
     if (!m_bValid || !CloseIMPChatSteps(*this)) return;  // only hidden
     m_pShadow = nullptr;
@@ -128,6 +130,7 @@ TFormCSkinIMPChat::TFormCSkinIMPChat() {
 
 TFormCSkinIMPChat::~TFormCSkinIMPChat() {
   TrackChatForm(this, false);
+  m_pInteraction.reset();
   m_pInputView.reset();
   m_pMessageView.reset();
   m_pHistoryView.reset();

@@ -28,6 +28,7 @@ class TFormQeloToolDropdownList;
 class TFormBkgdIMPChat;
 class TFormCSkinIMPChatShadow;
 class TVekorRichEditor20;
+class ChatInteraction;
 
 // Control ids of the three views.
 constexpr int kHistoryViewId = 1, kMessageViewId = 2, kInputViewId = 3;
@@ -177,8 +178,11 @@ class TFormCSkinIMPChat : public ui::Form, public IChatWindow {
   std::function<void(int)> OnTabReleased;
   std::function<void(int id, ui::Message&)> OnViewNotify;
   std::function<void(intptr_t list)> OnDropdownSelected;
+  // Keys, links, emoticons, shake, font bar and scroll bars (chatinput.h).
+  std::unique_ptr<ChatInteraction> m_pInteraction;
 
  private:
+  friend class ChatInteraction;
   void BuildControls();
   void Construct();
   void PlaceAtNextChatPosition();

@@ -15,6 +15,7 @@
 #include "platform/richedit/richedit.h"
 #include "platform/ui/application.h"
 #include "skinkit/skinkit.h"
+#include "socialhall/chatbench_fixture.h"
 #include "socialhall/chatwindow.h"
 #include "socialhall/hall.h"
 #include "socialhall/richeditor.h"
@@ -22,26 +23,8 @@
 
 namespace {
 
-void Desktop() {
-  static bool made = false;
-  if (made) return;
-  made = true;
-  plat::gui::InstallDisplay(std::make_unique<plat::gui::HeadlessDisplay>());
-  plat::RegisterRichEditClass();
-  const std::string skin = zvbench::BuiltBinDir() + "../GlobalSkin/" + hall::kSkinFileNames[16];
-  ISkinEngine_InitialMain(skin.c_str());
-}
-
-TZvChatMsgChunk Row(int i) {
-  TZvChatMsgChunk c;
-  std::memset(&c, 0, sizeof c);
-  zv::PutText(c.szText, "第 " + std::to_string(i) + " 行: the quick brown fox jumps over the lazy dog");
-  zv::PutText(c.szSenderName, "bob");
-  c.tmSend = 1765872000 + i;
-  c.nFontIndex = 8;
-  c.nFontSize = 9;
-  return c;
-}
+using chatbench::Desktop;
+using chatbench::Row;
 
 // A received row as the hall shows it: the trimming between the row and
 // the gap, or none.

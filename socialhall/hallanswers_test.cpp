@@ -172,12 +172,10 @@ TEST_F(MiniPageParity, TheChatWindowsPagesFromTheRingEqualTheCardsFromTheCore) {
 }
 
 TEST_F(MiniPageParity, AContactTheCoreDoesNotKnowIsAnsweredWithNothing) {
-  for (int32_t code : {SNSMSG_GET_PEER_MINI_SPACE, SNSMSG_GET_PEER_MINI_PAGE}) {
+  for (int32_t code : {SNSMSG_GET_PEER_MINI_SPACE, SNSMSG_GET_PEER_MINI_PAGE, SNSMSG_GET_PEER_NOTE}) {
     EXPECT_TRUE(Ask(core, code, kCarol));
     EXPECT_EQ(written, 0);
   }
-  EXPECT_FALSE(Ask(core, SNSMSG_GET_PEER_NOTE));
-  EXPECT_EQ(written, 0);
 }
 
 // zvhost's hook: the exports found by name in the core's module.
@@ -191,7 +189,7 @@ TEST_F(MiniPageParity, TheHostsHookAnswersFromTheCoreModule) {
   ASSERT_NE(module, nullptr) << plat::LastModuleError();
   ASSERT_TRUE(zvhost::InstallHallAnswers(module, write));
   EXPECT_TRUE(zvhost::AnswerHallSlot(HostSlot(SNSMSG_GET_MY_MINI_SPACE, 1, kBob).bytes));
-  EXPECT_FALSE(zvhost::AnswerHallSlot(HostSlot(SNSMSG_GET_SHARE_MSGS, 1, kBob).bytes));
+  EXPECT_FALSE(zvhost::AnswerHallSlot(HostSlot(SNSMSG_LINK_NAME_CLICK, 1, kBob).bytes));
   Drain();
   EXPECT_EQ(std::memcmp(hallForm->m_MyMiniSpace, &mine, sizeof mine), 0);
   EXPECT_EQ(Mine().LayoutNumber, 1004);

@@ -65,8 +65,8 @@ TEST_F(CompanionsTest, StartedWithOneLinkedEchoedKeptAliveAndEndedAtQuit) {
   }
   Run(h, "companion socialhall slot 100002 1:10002 bob 41424344", "zvhost: socialhall slot 100002 written");
   EXPECT_EQ(Count(h.child, "socialhall: slot 100002\n", 1), 1);
-  // The echo, read in the hall's slot layout.
-  EXPECT_EQ(Count(h.child, "zvhost: socialhall slot 100002 1:10002\n", 1), 1) << h.child.Output();
+  // The echo, read in the hall's slot layout, with the header's nickname.
+  EXPECT_EQ(Count(h.child, "zvhost: socialhall slot 100002 1:10002 head \"bob\" status 0\n", 1), 1) << h.child.Output();
   // The echo, shown as the watchdog's state (the values at +16 and +20).
   Run(h, "companion sentinel slot 0 0000000000000000000000000000000007000000feffffff",
       "zvhost: sentinel slot 0 written");

@@ -22,8 +22,8 @@ class HallHostTest : public HostsTest {
  protected:
   // An install whose program folder holds the hall, with the build's skin
   // pictures and fonts beside it.
-  std::string MakeHallInstall(const std::string& name) {
-    std::string program = MakeInstall(name, 0);
+  std::string MakeHallInstall(const std::string& name, int serverPort = 0) {
+    std::string program = MakeInstall(name, serverPort);
     EXPECT_TRUE(plat::CopyFile(BinDir() + "socialhall", program + "socialhall"));
     EXPECT_EQ(::chmod((program + "socialhall").c_str(), 0755), 0);
     EXPECT_EQ(::symlink((BinDir() + "fonts").c_str(), (program + "fonts").c_str()), 0);
@@ -96,17 +96,6 @@ TEST_F(HallHostTest, ANewChatAsksForItsDataAndCloseAllEmptiesTheRegistry) {
   EXPECT_EQ(LinesBetween(h.child.Output(), closed, "zvhost: socialhall slot 2"), Opened("1:10002"));
 }
 
-std::string Hex(const void* data, size_t size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < size; ++i) {
-    unsigned char b = static_cast<const unsigned char*>(data)[i];
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
 // The link tests' program plays the hall and sends every slot back: the
 // host reads a chat message's envelope as the hall writes it.
 TEST_F(HallHostTest, AChatMessageIsPrintedWithItsContactAndTheTextOfItsEnvelope) {
@@ -131,7 +120,7 @@ TEST_F(HallHostTest, AChatMessageIsPrintedWithItsContactAndTheTextOfItsEnvelope)
   for (const auto& c : cases) {
     TZvChatMsgChunk chunk{};
     std::memcpy(chunk.szText, c.text.data(), std::min(c.text.size(), sizeof chunk.szText));
-    Run(h, "companion socialhall slot 200001 1:10002 bob " + Hex(&chunk, sizeof chunk),
+    Run(h, "companion socialhall slot 200001 1:10002 bob " + HexOf(&chunk, sizeof chunk),
         "zvhost: socialhall slot 200001 written");
     const std::string line = h.child.WaitFor("zvhost: socialhall slot 200001 1:10002", kWaitMs);
     EXPECT_EQ(line, "zvhost: socialhall slot 200001 1:10002" + c.shown) << h.child.Output();
@@ -144,6 +133,29 @@ TEST_F(HallHostTest, AChatMessageIsPrintedWithItsContactAndTheTextOfItsEnvelope)
   EXPECT_EQ(h.child.WaitFor("zvhost: socialhall slot 200000 7:", kWaitMs),
             "zvhost: socialhall slot 200000 7:4294967298 state 1");
   Quit(h);
+}
+
+// A chat from a contact opens the built hall's window, which asks for its
+// data; the signed-in host's own slots before it did not upset it.
+TEST_F(HallHostTest, AReceivedChatOpensTheHallsWindow) {
+  StartService();
+  Host alice(kAlice);
+  alice.program = MakeHallInstall("alice", m_servicePort);
+  ASSERT_NO_FATAL_FAILURE(Launch(alice));
+  ASSERT_FALSE(alice.child.WaitFor("zvhost: socialhall handshake (pid ", kWaitMs).empty()) << alice.child.Output();
+  ASSERT_NO_FATAL_FAILURE(SignIn(alice));
+  Host bob(kBob);
+  bob.args = {"--companions", "none"};
+  ASSERT_NO_FATAL_FAILURE(StartHost(bob));
+  ASSERT_NO_FATAL_FAILURE(SignIn(bob));
+  ASSERT_FALSE(bob.child.WaitFor("2226 contact list: 1:10001 reachable", kWaitMs).empty()) << bob.child.Output();
+  Run(bob, "chat 1:10001 hello alice", "zvhost: chat to 1:10001 (short, 11 bytes) posted");
+  ASSERT_FALSE(alice.child.WaitFor("zvhost: 2236 chat from 1:10002 (11 bytes): hello alice", kWaitMs).empty())
+      << alice.child.Output();
+  ASSERT_FALSE(alice.child.WaitFor("zvhost: socialhall slot 200013 1:10002", kWaitMs).empty()) << alice.child.Output();
+  EXPECT_EQ(LinesBetween(alice.child.Output(), "2236 chat from 1:10002", "zvhost: socialhall slot "), Opened("1:10002"));
+  Quit(bob);
+  Quit(alice);
 }
 
 TEST_F(HallHostTest, BadSlotCommandsAreRefusedAndWriteNothing) {

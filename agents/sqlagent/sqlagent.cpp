@@ -28,6 +28,9 @@ namespace {
 // The block's counts and lengths are 32-bit.
 constexpr size_t kMaxBlock = static_cast<size_t>(std::numeric_limits<int32_t>::max());
 
+// A block's memory kept for the thread's next select, up to this.
+constexpr size_t kKeptBlock = size_t{4} << 20;
+
 std::atomic<bool> g_bFileLog{false};
 
 void LogError(const char* entry, const char* what, sqlite3* db) {
@@ -50,6 +53,9 @@ constexpr size_t kMaxCachedStatements = 128;
 
 struct Connection {
   sqlite3* db = nullptr;
+  // The connection is opened without SQLite's own locks: a statement holds
+  // this from its prepare to its reset, so one thread at a time uses it.
+  std::mutex use;
   // Prepared statements by their text, each out of the cache while it runs
   // (a callback running the same text meanwhile prepares its own).
   std::mutex cacheLock;
@@ -166,13 +172,7 @@ bool Bind(const char* entry, sqlite3* db, sqlite3_stmt* stmt, const ZvSqlParam* 
 // Steps a select to its end into one block; NULL becomes an empty text,
 // a blob a text of its bytes.
 bool ReadRows(const char* entry, sqlite3* db, sqlite3_stmt* stmt, std::string& block) {
-  // Held once for all rows rather than taken again by every call below.
-  sqlite3_mutex_enter(sqlite3_db_mutex(db));
-  struct Leave {
-    sqlite3* db;
-    ~Leave() { sqlite3_mutex_leave(sqlite3_db_mutex(db)); }
-  } leave{db};
-  CTableBufferWriter w;
+  CTableBufferWriter w(std::move(block));
   int nCols = sqlite3_column_count(stmt);
   for (int c = 0; c < nCols; ++c) {
     const char* name = sqlite3_column_name(stmt, c);
@@ -243,9 +243,13 @@ int32_t Execute(const char* entry, int32_t kind, const char* text, uint32_t hand
     return 0;
   }
   sqlite3* db = conn->db;
-  std::string block;
+  // The memory of this thread's last block, so that a result of some
+  // hundred kilobytes is not grown afresh every time.
+  static thread_local std::string t_spare;
+  std::string block = std::move(t_spare);
   int32_t changed = 0;
   {
+    std::lock_guard<std::mutex> use(conn->use);
     Stmt stmt = conn->Take(text);
     if (!stmt) stmt = Prepare(entry, db, text);
     if (!stmt) return 0;
@@ -279,6 +283,7 @@ int32_t Execute(const char* entry, int32_t kind, const char* text, uint32_t hand
   } else if (callback.pfDone) {
     callback.pfDone(changed);
   }
+  if (block.capacity() <= kKeptBlock) t_spare = std::move(block);
   return 1;
 }
 
@@ -297,7 +302,7 @@ ZV_EXPORT uint32_t ZV_STDCALL AddSQLite3DB(const char* path) {
       LogError("AddSQLite3DB", ("no regular file " + native).c_str(), nullptr);
       return 0;
     }
-    int rc = sqlite3_open_v2(native.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    int rc = sqlite3_open_v2(native.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
       sqlite3_extended_result_codes(conn->db, 1);
       // Opening is lazy: read the schema now, so that a file that is no

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agents/sqlagent/sqlagent_api.h"
@@ -360,6 +362,38 @@ TEST_F(SqlAgentTest, TheSameTextRunsAgainFromItsOwnCallbackAndAfterTheSchemaChan
 int32_t OnRemoveOwnDb(const uint8_t*, uint32_t) {
   g_agent.remove(g_handle);
   return 1;
+}
+
+// Two threads on one connection at once: each statement runs whole, its
+// values and its rows its own.
+thread_local int64_t t_seen = -1;
+int32_t OnOwnRow(const uint8_t* block, uint32_t length) {
+  CTableBuffer tb;
+  if (!tb.LoadFromBuffer(block, length) || tb.GetRowCount() != 1) return 0;
+  t_seen = tb.GetCell(0, "Id")->GetInt64();
+  return 1;
+}
+int32_t OnAnyCount(int32_t) { return 1; }
+
+TEST_F(SqlAgentTest, TwoThreadsShareAConnection) {
+  std::atomic<int> wrong{0};
+  auto work = [&](int64_t base) {
+    for (int64_t i = base; i < base + 300; ++i) {
+      std::string name = "n" + std::to_string(i);
+      ZvSqlParam add[] = {{ZV_SQL_PARAM_INT64, &i}, {ZV_SQL_PARAM_TEXT, name.c_str()}};
+      ZvSqlParam sel[] = {{ZV_SQL_PARAM_TEXT, name.c_str()}};
+      t_seen = -1;
+      if (!g_agent.dml2(ZV_SQL_INSERT, "INSERT INTO T(Id, Name) VALUES (?, ?)", g_handle, DoneCb(OnAnyCount), add, 2) ||
+          !g_agent.dml2(ZV_SQL_SELECT, "SELECT Id FROM T WHERE Name = ?", g_handle, ResultCb(OnOwnRow), sel, 1) ||
+          t_seen != i)
+        ++wrong;
+    }
+  };
+  std::thread a(work, 1000), b(work, 5000);
+  a.join();
+  b.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(Sqlite(m_db, "SELECT count(*) FROM T;"), "600\n");
 }
 
 TEST_F(SqlAgentTest, CallbackMayRemoveItsDatabase) {

@@ -79,6 +79,7 @@ bool CopyIn(const Rows& r, int32_t index, const void* in) {
   if (!in) return false;
   if (TZvShareMsgNode* n = r.Share(index)) {
     ShareMsgRecord2Node(static_cast<const ShareMsgRecord*>(in), n);
+    zv::TabRowChanged(r.tab, r.layer, index);
     return true;
   }
   if (TZvChatMsgNode* n = r.Chat(index)) {

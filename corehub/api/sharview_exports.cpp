@@ -1,5 +1,6 @@
 #include "corehub/api/sharview_exports.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -11,8 +12,6 @@
 namespace {
 
 constexpr int kPageRows = 50;
-constexpr uint32_t kRowHeight = 70;
-constexpr uint32_t kRecastRowHeight = 140;
 
 bool AddRow(int32_t tabNo, int layer, const ShareMsgRecord* r) {
   TZvTabVessel* tab = zv::FindTab(tabNo);
@@ -36,19 +35,9 @@ bool LoadPage(int32_t tabNo, int layer, int32_t page) {
   if (rows < 0 || !tab->m_pView || page < 1) return false;
   int64_t first = (static_cast<int64_t>(page) - 1) * kPageRows;
   if (first >= rows) return false;
-  tab->m_pView->Clear();
-  const bool base = layer == zv::kTabLayerBase;
-  const TZvShareMsgList* list = base ? tab->m_pBase : tab->m_pResult;
-  const TZvTabView::From from = base ? TZvTabView::From::Base : TZvTabView::From::Result;
-  uint32_t top = 0;
-  for (int i = static_cast<int>(first); i < rows && i < first + kPageRows; ++i) {
-    TZvShareMsgNode* node = list->Objects(i);
-    // The row's top is the record's word at 12, its height the word at 16.
-    node->ui32Reserved[3] = top;
-    node->ui32HeadVer = node->nRecastType ? kRecastRowHeight : kRowHeight;
-    tab->m_pView->AddBorrowed(node, from);
-    top += node->ui32HeadVer;
-  }
+  const int n = static_cast<int>(std::min<int64_t>(kPageRows, rows - first));
+  tab->m_pView->LoadPage(*zv::TabLayerRows(tab, layer), static_cast<size_t>(first), n,
+                         layer == zv::kTabLayerBase ? TZvTabView::From::Base : TZvTabView::From::Result);
   return true;
 }
 

@@ -1,5 +1,6 @@
 // Loading page p of a 10,000-row base layer into the view, against copying
-// 50 pointers out of a vector, for pages at the start, middle and end; and
+// 50 pointers out of a vector, for pages at the start, middle and end, and
+// two pages in turn; and
 // a node copied out by its handle against a memcpy of its 5440 bytes.
 // Prints the ratios at the end of the run.
 #include <benchmark/benchmark.h>
@@ -41,6 +42,18 @@ void BM_LoadPage(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(IActMsgShareView_LoadMsgPage2LayerRepresentFromBase(kTab, page));
 }
 BENCHMARK(BM_LoadPage)->Arg(1)->Arg(100)->Arg(200);
+
+// Two pages in turn, no row read in between: each load gives the rows of
+// the page before their tops and heights.
+void BM_LoadPagesInTurn(benchmark::State& state) {
+  BaseLayer b;
+  int32_t page = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(IActMsgShareView_LoadMsgPage2LayerRepresentFromBase(kTab, page));
+    page = 3 - page;
+  }
+}
+BENCHMARK(BM_LoadPagesInTurn);
 
 void BM_Copy50Pointers(benchmark::State& state) {
   BaseLayer b;

@@ -1,5 +1,6 @@
 #include "corehub/api/tablayers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <string>
@@ -21,6 +22,17 @@ TZvShareMsgList* OwningLayer(const TZvTabVessel* tab, int64_t layer) {
 
 TZvTabView::From ViewSource(int64_t layer) {
   return layer == kTabLayerBase ? TZvTabView::From::Base : TZvTabView::From::Result;
+}
+
+TZvTabLayerRows* MirrorOf(TZvTabVessel* tab, int64_t layer) {
+  if (!tab) return nullptr;
+  if (layer == kTabLayerBase) return &tab->m_baseRows;
+  if (layer == kTabLayerResult) return &tab->m_resultRows;
+  return nullptr;
+}
+
+bool InStep(const TZvTabLayerRows& rows, const TZvShareMsgList& list) {
+  return rows.nodes.size() == static_cast<size_t>(list.Count());
 }
 
 }  // namespace
@@ -71,7 +83,49 @@ TZvShareMsgNode* TabRow(const TZvTabVessel* tab, int64_t layer, int index) {
   if (!tab) return nullptr;
   if (layer == kTabLayerView) return tab->m_pView ? tab->m_pView->Objects(index) : nullptr;
   TZvShareMsgList* list = OwningLayer(tab, layer);
-  return list ? list->Objects(index) : nullptr;
+  if (!list) return nullptr;
+  // A node read through its layer shows the top and height of its page.
+  if (tab->m_pView) tab->m_pView->Flush();
+  return list->Objects(index);
+}
+
+TZvTabLayerRows* TabLayerRows(TZvTabVessel* tab, int64_t layer) {
+  TZvShareMsgList* list = OwningLayer(tab, layer);
+  TZvTabLayerRows* rows = MirrorOf(tab, layer);
+  if (!list || !rows) return nullptr;
+  if (!InStep(*rows, *list)) {
+    // Filled by hand rather than through AddTabRow: read the nodes once.
+    const auto n = static_cast<size_t>(list->Count());
+    rows->nodes.resize(n);
+    rows->recast.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      rows->nodes[i] = list->Objects(static_cast<int>(i));
+      rows->recast[i] = rows->nodes[i]->nRecastType != 0;
+    }
+    ++rows->version;
+  }
+  return rows;
+}
+
+void TabRowChanged(TZvTabVessel* tab, int64_t layer, int index) {
+  if (!tab) return;
+  TZvShareMsgNode* node = nullptr;
+  if (layer == kTabLayerView) {
+    if (!tab->m_pView || !(node = tab->m_pView->Objects(index))) return;
+    const TZvTabView::From from = tab->m_pView->FromOf(index);
+    if (from == TZvTabView::From::View) return;
+    layer = from == TZvTabView::From::Base ? kTabLayerBase : kTabLayerResult;
+    TZvShareMsgList* list = OwningLayer(tab, layer);
+    TZvTabLayerRows* rows = MirrorOf(tab, layer);
+    if (!list || !InStep(*rows, *list)) return;
+    auto at = std::find(rows->nodes.begin(), rows->nodes.end(), node);
+    if (at != rows->nodes.end()) rows->recast[static_cast<size_t>(at - rows->nodes.begin())] = node->nRecastType != 0;
+    return;
+  }
+  TZvShareMsgList* list = OwningLayer(tab, layer);
+  TZvTabLayerRows* rows = MirrorOf(tab, layer);
+  if (!list || !InStep(*rows, *list) || !(node = list->Objects(index))) return;
+  rows->recast[static_cast<size_t>(index)] = node->nRecastType != 0;
 }
 
 bool AddTabRow(TZvTabVessel* tab, int64_t layer, TZvShareMsgNode* node) {
@@ -82,7 +136,14 @@ bool AddTabRow(TZvTabVessel* tab, int64_t layer, TZvShareMsgNode* node) {
     delete node;
     return false;
   }
+  TZvTabLayerRows* rows = MirrorOf(tab, layer);
+  const bool inStep = InStep(*rows, *list);
   list->AddObject(node->strName, node);
+  if (inStep) {
+    rows->nodes.push_back(node);
+    rows->recast.push_back(node->nRecastType != 0);
+    ++rows->version;
+  }
   return true;
 }
 
@@ -91,7 +152,16 @@ bool DeleteTabRow(TZvTabVessel* tab, int64_t layer, int index) {
   TZvShareMsgList* list = OwningLayer(tab, layer);
   TZvShareMsgNode* node = list ? list->Objects(index) : nullptr;
   if (!node) return false;
-  if (tab->m_pView) tab->m_pView->Forget(node);
+  if (tab->m_pView) {
+    tab->m_pView->Flush();
+    tab->m_pView->Forget(node);
+  }
+  TZvTabLayerRows* rows = MirrorOf(tab, layer);
+  if (InStep(*rows, *list)) {
+    rows->nodes.erase(rows->nodes.begin() + index);
+    rows->recast.erase(rows->recast.begin() + index);
+    ++rows->version;
+  }
   return list->Delete(index);
 }
 
@@ -103,6 +173,10 @@ void ClearTabRows(TZvTabVessel* tab, int64_t layer) {
   TZvShareMsgList* list = OwningLayer(tab, layer);
   if (!list) return;
   if (tab->m_pView) tab->m_pView->ForgetAll(ViewSource(layer));
+  TZvTabLayerRows* rows = MirrorOf(tab, layer);
+  rows->nodes.clear();
+  rows->recast.clear();
+  ++rows->version;
   list->Clear();
 }
 

@@ -8,6 +8,7 @@
 
 class TZvShareMsgNode;
 class TZvTabVessel;
+struct TZvTabLayerRows;
 struct ShareMsgRecord;
 
 namespace zv {
@@ -24,8 +25,15 @@ void TabsChanged();
 TZvTabVessel* FindUsableTab(int32_t tabNo);
 // The number of rows of a layer; -1 for a layer other than 0 to 2.
 int TabRowCount(const TZvTabVessel* tab, int64_t layer);
-// The row at index; null outside the layer.
+// The row at index, with the top and height its page gave it; null
+// outside the layer.
 TZvShareMsgNode* TabRow(const TZvTabVessel* tab, int64_t layer, int index);
+// The nodes and recast flags of the base or result layer, as a page load
+// reads them; null for another layer.
+TZvTabLayerRows* TabLayerRows(TZvTabVessel* tab, int64_t layer);
+// To be called after a row handed out by TabRow was written to: its
+// recast type may have changed.
+void TabRowChanged(TZvTabVessel* tab, int64_t layer, int index);
 // Appends a node to a layer, which owns it from then on (the base and
 // result layers under its sender nickname); false, and the node destroyed,
 // for another layer.

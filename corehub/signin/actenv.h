@@ -84,6 +84,9 @@ class TZvTabVessel : public plat::TObject {
   TZvShareMsgList* m_pBase = nullptr;    // owned with its nodes
   TZvTabView* m_pView = nullptr;         // the page on show
   TZvShareMsgList* m_pResult = nullptr;  // owned with its nodes
+  // The two layers' nodes and recast flags for page loads (tablayers).
+  TZvTabLayerRows m_baseRows;
+  TZvTabLayerRows m_resultRows;
 };
 
 // The results of one serial request of the SNS view.

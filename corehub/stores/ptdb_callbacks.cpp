@@ -12,6 +12,7 @@
 #include "corehub/api/castcontent.h"
 #include "corehub/api/ptdb_exports.h"
 #include "corehub/api/ptres_exports.h"
+#include "corehub/stores/castcache.h"
 #include "corehub/stores/dbresults.h"
 
 namespace {
@@ -92,7 +93,10 @@ void ReadCast(const CTableBlockRows& t, const CastColumns& c, ShareMsgRecord& r)
   r.tmMsgDtTm = static_cast<int32_t>(t.Int(c.time));
   PutCut(r.szProvider, t.Text(c.provider));
   r.nBodyKind = t.Int(c.type) == 4 ? kCastKindRss : kCastKindMicroBlog;
-  zv::ReadCastContent(t.Text(c.content), r);
+  // The recent list is loaded again and again from rows that mostly did not
+  // change: each content is read once.
+  static zv::CastContentCache contents;
+  contents.Read(t.Text(c.content), r);
 }
 
 // Where the copy of a block's last offered row went: every entry before it

@@ -961,7 +961,8 @@ Canvas* BeginPaint(WndHandle window, PaintStruct& ps) {
   ps = PaintStruct{};
   WindowPtr w = Find(window);
   if (!w) return nullptr;
-  ps.rcPaint = w->invalid;
+  // What was invalid before the window shrank is not its to paint now.
+  ps.rcPaint = Intersect(w->invalid, Rect{0, 0, w->rect.Width(), w->rect.Height()});
   ps.erase = w->invalidErase;
   w->invalid = {};
   w->invalidErase = false;

@@ -52,6 +52,19 @@ inline std::vector<Message> Messages(const std::string& from) {
   return {{"short", "hi from " + from}, {"middle", middle}, {"long", longText}};
 }
 
+// Bytes as pairs of hexadecimal digits, as the companion slot commands take
+// a payload.
+inline std::string HexOf(const void* data, size_t size) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < size; ++i) {
+    unsigned char b = static_cast<const unsigned char*>(data)[i];
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
 // ZV_KOBJ_NS set to the name while it lives, for the processes started
 // then (an empty name leaves it as it was); Remove() deletes the folder of
 // that namespace.

@@ -1,0 +1,60 @@
+#include "corehub/stores/castcache.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "corehub/api/castcontent.h"
+
+namespace zv {
+
+CastContentCache::CastContentCache()
+    : m_scratch(std::make_unique<ShareMsgRecord>()), m_scratch2(std::make_unique<ShareMsgRecord>()) {}
+
+// The bytes a read writes are those it leaves the same in a record of zero
+// bytes and in one of 0xFF bytes.
+CastContentCache::Entry CastContentCache::Make(std::string_view content, int32_t kind) {
+  ShareMsgRecord& zeros = *m_scratch;
+  ShareMsgRecord& ones = *m_scratch2;
+  std::memset(&zeros, 0, sizeof(zeros));
+  std::memset(&ones, 0xFF, sizeof(ones));
+  zeros.nBodyKind = ones.nBodyKind = kind;
+  ReadCastContent(content, zeros);
+  ReadCastContent(content, ones);
+  const auto* a = reinterpret_cast<const uint8_t*>(&zeros);
+  const auto* b = reinterpret_cast<const uint8_t*>(&ones);
+  constexpr size_t kKindAt = offsetof(ShareMsgRecord, nBodyKind);
+  auto written = [&](size_t i) { return a[i] == b[i] && (i < kKindAt || i >= kKindAt + sizeof(int32_t)); };
+  Entry e;
+  const size_t n = sizeof(zeros);
+  for (size_t i = 0; i < n;) {
+    if (!written(i)) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < n && written(end)) ++end;
+    e.runs.push_back({static_cast<uint16_t>(i), static_cast<uint16_t>(end - i)});
+    e.bytes.append(reinterpret_cast<const char*>(a + i), end - i);
+    i = end;
+  }
+  return e;
+}
+
+void CastContentCache::Read(std::string_view content, ShareMsgRecord& r) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_key.assign(reinterpret_cast<const char*>(&r.nBodyKind), sizeof(r.nBodyKind));
+  m_key.append(content);
+  auto it = m_entries.find(m_key);
+  if (it == m_entries.end()) {
+    if (m_entries.size() >= kMaxEntries) m_entries.clear();
+    it = m_entries.emplace(m_key, Make(content, r.nBodyKind)).first;
+  }
+  auto* out = reinterpret_cast<uint8_t*>(&r);
+  const char* bytes = it->second.bytes.data();
+  for (const Run& run : it->second.runs) {
+    std::memcpy(out + run.at, bytes, run.length);
+    bytes += run.length;
+  }
+}
+
+}  // namespace zv

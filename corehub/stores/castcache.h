@@ -1,0 +1,45 @@
+// Cast contents read once: what reading a content gives a record of a kind,
+// kept by the content's text, so that a load of rows whose contents came
+// back unchanged reads none of them again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/sharemsg.h"
+
+namespace zv {
+
+class CastContentCache {
+ public:
+  CastContentCache();
+  // The same as zv::ReadCastContent(content, r): the content's items into
+  // their fields of r, the other fields left as they are.
+  void Read(std::string_view content, ShareMsgRecord& r);
+
+  // Contents kept at most; then it starts afresh.
+  static constexpr size_t kMaxEntries = 1024;
+
+ private:
+  // The bytes a read writes, as runs of the record.
+  struct Run {
+    uint16_t at, length;
+  };
+  struct Entry {
+    std::vector<Run> runs;
+    std::string bytes;
+  };
+  Entry Make(std::string_view content, int32_t kind);
+
+  std::mutex m_lock;
+  std::unordered_map<std::string, Entry> m_entries;
+  std::string m_key;
+  std::unique_ptr<ShareMsgRecord> m_scratch, m_scratch2;
+};
+
+}  // namespace zv

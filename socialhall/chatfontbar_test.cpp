@@ -1,0 +1,185 @@
+// The font bar with three windows open: a choice in one window's list goes
+// to every window's input view and to the host once; the size rules, the
+// boxes' arrows, the toggles and the colour.
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "common/chatmarkup.h"
+#include "platform/paint/picture.h"
+#include "platform/ui/colordialog.h"
+#include "socialhall/chatinput_fixture.h"
+#include "socialhall/chatpaint.h"
+
+namespace hall {
+namespace {
+
+class ChatFontBar : public ChatUser {
+ protected:
+  void SetUp() override {
+    ChatUser::SetUp();
+    for (uint64_t id : {7, 8, 9}) {
+      TFormCSkinIMPChat* w = Open(id);
+      ASSERT_NE(w, nullptr);
+      plat::SendMessage(w->m_pInputView->m_hWnd, plat::WM_SETTEXT, 0, reinterpret_cast<intptr_t>("abc"));
+      windows.push_back(w);
+    }
+    first = windows[0];
+    first->SetBounds(200, 100, first->Width(), first->Height());
+    first->Show();
+    Drain();
+    Click(first, InForm(first->ImageButtonFont, 10, 10));
+    ASSERT_TRUE(first->FontBarVisible());
+    Clear();
+  }
+  void TearDown() override {
+    ui::SetColorDialogAnswer({});
+    ChatUser::TearDown();
+  }
+  // The input view's format over its whole text.
+  static plat::CharFormat2 InputFormat(TFormCSkinIMPChat* w) {
+    plat::CharRange all{0, -1};
+    plat::SendMessage(w->m_pInputView->m_hWnd, plat::EM_EXSETSEL, 0, reinterpret_cast<intptr_t>(&all));
+    plat::CharFormat2 f;
+    plat::SendMessage(w->m_pInputView->m_hWnd, plat::EM_GETCHARFORMAT, plat::SCF_SELECTION,
+                      reinterpret_cast<intptr_t>(&f));
+    return f;
+  }
+  std::vector<TSnsFontSettings> Pushes() const {
+    std::vector<TSnsFontSettings> out;
+    for (const SentSlot& s : SentOf(SNSMSG_SET_FONT)) {
+      TSnsFontSettings f;
+      std::memcpy(&f, s.Payload(), sizeof f);
+      out.push_back(f);
+    }
+    return out;
+  }
+  void OpenList(ui::Image* box) { Click(first, InForm(box, box->Width() - 8, 10)); }
+  void PickRow(TFormQeloToolDropdownList* list, int row) {
+    const TVekorMenuItem& item = *list->m_Items[size_t(row)];
+    const plat::Point p = list->PaintBoxMenu->ClientToScreen({item.m_nLeft + 8, item.m_nTop + item.m_nHeight / 2});
+    display->InjectMouse(plat::gui::PointerAction::Move, p);
+    display->InjectMouse(plat::gui::PointerAction::LeftDown, p);
+    display->InjectMouse(plat::gui::PointerAction::LeftUp, p);
+    Drain();
+  }
+  static plat::Bitmap PictureOf(ui::Image* image) { return image->Picture; }
+
+  std::vector<TFormCSkinIMPChat*> windows;
+  TFormCSkinIMPChat* first = nullptr;
+};
+
+int FaceIndex(const std::string& face) {
+  for (int i = 0; i < 16; ++i)
+    if (face == zv::kChatFontFaces[i]) return i;
+  return -1;
+}
+
+TEST_F(ChatFontBar, AFontChosenInOneWindowSetsEveryInputViewAndPushesOnce) {
+  const int arial = FaceIndex("Arial");
+  ASSERT_GE(arial, 0);
+  OpenList(first->ImageComboBoxFontName);
+  TFormQeloToolDropdownList* list = first->m_pFontNameList;
+  ASSERT_TRUE(list->Showing());
+  EXPECT_EQ(list->m_nOwnerTag, kFontNameListId);
+  const plat::Point box = first->ImageComboBoxFontName->ClientToScreen({0, 0});
+  EXPECT_EQ(list->Left(), box.x);
+  EXPECT_EQ(list->Top(), box.y + first->ImageComboBoxFontName->Height() - 2);
+  PickRow(list, arial);
+  ASSERT_EQ(Pushes().size(), 1u);
+  EXPECT_EQ(Pushes()[0].nFontIndex, arial);
+  EXPECT_EQ(hallForm->m_MyFont[0], arial);
+  for (TFormCSkinIMPChat* w : windows) {
+    EXPECT_EQ(w->EditFontName->Text(), "Arial");
+    EXPECT_STREQ(InputFormat(w).szFaceName, "Arial");
+  }
+}
+
+TEST_F(ChatFontBar, SizesOutsideTheTableFallBackToNine) {
+  OpenList(first->ImageComboBoxFontSize);
+  TFormQeloToolDropdownList* list = first->m_pFontSizeList;
+  ASSERT_TRUE(list->Showing());
+  EXPECT_EQ(list->m_nOwnerTag, kFontSizeListId);
+  PickRow(list, 9);  // "22"
+  ASSERT_EQ(Pushes().size(), 1u);
+  EXPECT_EQ(Pushes()[0].nFontSize, 22);
+  for (TFormCSkinIMPChat* w : windows) {
+    EXPECT_EQ(w->EditFontSize->Text(), "22");
+    EXPECT_EQ(InputFormat(w).yHeight, 22 * 20);
+  }
+  // A size the host set outside 8..22 or not a number shows as "9" at the
+  // next change of a box.
+  struct Case {
+    const char* text;
+    const char* shown;
+    int size;
+  } cases[] = {{"30", "9", 9}, {"7", "9", 9}, {"x1", "9", 9}, {" 14 ", " 14 ", 14}, {"8", "8", 8}};
+  for (const Case& c : cases) {
+    windows[1]->EditFontSize->SetText(c.text);
+    EXPECT_EQ(windows[1]->EditFontSize->Text(), c.shown) << c.text;
+    EXPECT_EQ(hallForm->m_MyFont[2], c.size) << c.text;
+  }
+  hallForm->m_MyFont[2] = 30;
+  TFormCSkinIMPChat* later = Open(10);
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(later->EditFontSize->Text(), "9");
+  EXPECT_EQ(hallForm->m_MyFont[2], 9);
+}
+
+TEST_F(ChatFontBar, AReleaseOffTheArrowOrAPressOffItOpensNothing) {
+  ui::Image* box = first->ImageComboBoxFontName;
+  struct Case {
+    const char* name;
+    int downX, upX;
+  } cases[] = {{"both on the body", 20, 20}, {"press on the body", 20, box->Width() - 8},
+               {"release on the body", box->Width() - 8, 20}};
+  for (const Case& c : cases) {
+    Down(first, InForm(box, c.downX, 10).x, InForm(box).y + 10);
+    Up(first, InForm(box, c.upX, 10).x, InForm(box).y + 10);
+    EXPECT_FALSE(first->m_pFontNameList->Showing()) << c.name;
+  }
+}
+
+TEST_F(ChatFontBar, TheTogglesShowPressedInEveryWindow) {
+  const plat::Bitmap before = PictureOf(windows[2]->ImageButtonFontBold);
+  Click(first, InForm(first->ImageButtonFontBold, 8, 8));
+  ASSERT_EQ(Pushes().size(), 1u);
+  EXPECT_EQ(Pushes()[0].bBold, 1);
+  for (TFormCSkinIMPChat* w : windows) {
+    EXPECT_TRUE(RestsPressed(*w, *FindChatSpeedButton(*w, w->ImageButtonFontBold)));
+    EXPECT_TRUE(InputFormat(w).dwEffects & plat::CFE_BOLD);
+    EXPECT_FALSE(InputFormat(w).dwEffects & plat::CFE_ITALIC);
+  }
+  const plat::Bitmap pressed = PictureOf(windows[2]->ImageButtonFontBold);
+  EXPECT_NE(pressed.Pixel(1, 1), before.Pixel(1, 1));
+  // The bar with bold pressed and the name list open.
+  OpenList(first->ImageComboBoxFontName);
+  ASSERT_TRUE(first->m_pFontNameList->Showing());
+  ASSERT_TRUE(plat::WritePng(display->Screenshot(), zvtest::PicturePath("chat-fontbar.png")));
+  first->m_pFontNameList->Hide();
+  Clear();
+  Click(first, InForm(first->ImageButtonFontBold, 8, 8));
+  ASSERT_EQ(Pushes().size(), 1u);
+  EXPECT_EQ(Pushes()[0].bBold, 0);
+  EXPECT_FALSE(InputFormat(windows[1]).dwEffects & plat::CFE_BOLD);
+}
+
+TEST_F(ChatFontBar, AConfirmedColourGoesEverywhereOnceACancelChangesNothing) {
+  struct Case {
+    const char* name;
+    std::optional<uint32_t> answer;
+    uint32_t want;
+    size_t pushes;
+  } cases[] = {{"confirmed", 0x0000FFu, 0x0000FFu, 1}, {"cancelled", std::nullopt, 0x0000FFu, 0}};
+  for (const Case& c : cases) {
+    Clear();
+    ui::SetColorDialogAnswer([&](uint32_t) { return c.answer; });
+    Click(first, InForm(first->ImageButtonFontColor, 8, 8));
+    EXPECT_EQ(Pushes().size(), c.pushes) << c.name;
+    EXPECT_EQ(uint32_t(hallForm->m_MyFont[1]), c.want) << c.name;
+    for (TFormCSkinIMPChat* w : windows) EXPECT_EQ(InputFormat(w).crTextColor, c.want) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace hall
