@@ -12,68 +12,8 @@ accounts="$here/../service/demo-accounts.txt"
 install=$(mktemp -d "${TMPDIR:-/tmp}/zvdemo-XXXXXX")
 program="$install/program"
 
-# Into free_port: a UDP port that nothing has bound (the kernel's table of
-# UDP sockets) and this demo has not taken yet, so that two demos can run
-# at once.
-taken=" "
-free_udp_port() {
-  local hex
-  while :; do
-    free_port=$((20000 + RANDOM % 40000))
-    hex=$(printf '%04X' "$free_port")
-    case "$taken" in *" $free_port "*) continue ;; esac
-    if ! awk -v h=":$hex" '$2 ~ h"$" { found = 1 } END { exit !found }' /proc/net/udp /proc/net/udp6 2>/dev/null; then
-      taken="$taken$free_port "
-      return
-    fi
-  done
-}
-
-# What the core's start needs: its libraries and the SQLite agent in the
-# program folder, and in the install folder's "Template" folder the
-# repository's document templates and the template databases that the build
-# made from their schema text. The settings name the hello server: the
-# service stand-in.
-make_install() {
-  mkdir -p "$1/program" "$1/Template"
-  cp "$bin"/zvhost "$bin"/zvservice "$bin"/*.so "$1/program"/ 2>/dev/null || true
-  cp "$here"/../templates/*.zv! "$1/Template"/
-  cp "$bin"/../Template/*.db "$1/Template"/
-  # The picture folders the build made beside its program folder.
-  if [ -f "$bin/../picturefolders.txt" ]; then
-    while IFS= read -r f; do
-      if [ -n "$f" ]; then cp -r "$bin/../$f" "$1"/; fi
-    done <"$bin/../picturefolders.txt"
-  fi
-  printf 'hello_server_host0=127.0.0.1\nhello_server_port=%s\n' "${port:-8001}" >"$1/program/zvsettings.ini"
-}
-
-show_log() {
-  if [ -f "$1/vevevidav.log" ]; then
-    iconv -f GBK -t UTF-8 "$1/vevevidav.log" | sed 's/^/  /'
-  else
-    echo "  (no log)"
-  fi
-}
-
-# Waits (at most 30 s) until the file has a line with the text; stops
-# early when the program that writes it (pid, when given) has ended. On a
-# failure it shows the file's last lines: the program's own reason.
-wait_for() {
-  for _ in $(seq 1 300); do
-    if grep -qF -- "$2" "$1"; then return 0; fi
-    if [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null; then
-      grep -qF -- "$2" "$1" && return 0
-      echo "demo: the program writing $1 ended before it said \"$2\"; it said:"
-      tail -n 5 "$1" | iconv -f GBK -t UTF-8 -c | sed 's/^/  /'
-      return 1
-    fi
-    sleep 0.1
-  done
-  echo "demo: gave up waiting for \"$2\" in $1; its last lines:"
-  tail -n 5 "$1" | iconv -f GBK -t UTF-8 -c | sed 's/^/  /'
-  return 1
-}
+# free_udp_port, make_install, show_log and wait_for.
+source "$here/demo-common.sh"
 
 pids=()
 cleanup() {
@@ -585,5 +525,9 @@ grep -E "socialhall slot (100000|100001|200000)" "$install/chat/host.out" | sed 
 if [ -f "$install/chat/socialhall-1.png" ]; then
   echo "  the hall's desktop with the chat window: $install/chat/socialhall-1.png"
 fi
+
+# The desktop: both hosts with every companion, in pictures.
+echo
+"$here/demo-desktop.sh" "$bin"
 
 echo "demo: done; the folders are left in $install"

@@ -2,8 +2,8 @@
 // buttons: the keys of the input view (seen before dispatch), the views'
 // notifications (message filter, links, content heights), the emoticon
 // picker and the chosen emoticon, the window shake and its lock, the font
-// bar shared by every window, and the skinned scroll bars of the input and
-// message views.
+// bar shared by every window, and the skinned scroll bars of the three
+// views.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +64,7 @@ class ChatInteraction {
   int VisibleHeight(int id) const;
   void ResizeView(int id);
   void ContentHeightRequested(int id, int height);
+  void HistoryLaidOut();
   // A press and release at (5, 5), up, or at (5, H - 5), down.
   void StepBar(int id, bool down);
   void BarDown(int id, ui::MouseButton b, int y);

@@ -1,4 +1,4 @@
-// The skinned bars of the input and message views: a view's content height
+// The skinned bars of the three views: a view's content height
 // against its visible height shows or hides its bar, and the bar's moves
 // become the view's scroll position.
 #include <algorithm>
@@ -14,7 +14,8 @@ namespace hall {
 void ChatInteraction::AttachScrollBars() {
   Scroll(kInputViewId).bar = m_w.PaintBoxMyWordsScrollBar;
   Scroll(kMessageViewId).bar = m_w.PaintBoxChatLiveBoxScrollBar;
-  for (int id : {kInputViewId, kMessageViewId}) {
+  Scroll(kHistoryViewId).bar = m_w.PaintBoxChatHistoryScrollBar;
+  for (int id : {kInputViewId, kMessageViewId, kHistoryViewId}) {
     ui::PaintBox* bar = Scroll(id).bar;
     bar->OnPaint = [this, id](ui::Control&) { PaintBar(id); };
     bar->OnMouseDown = [this, id](ui::Control&, ui::MouseButton b, ui::ShiftState, int, int y) { BarDown(id, b, y); };
@@ -58,6 +59,15 @@ void ChatInteraction::SetScrollY(int id, int y) {
   plat::SendMessage(v->m_hWnd, plat::EM_GETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&at));
   at.y = y;
   plat::SendMessage(v->m_hWnd, plat::EM_SETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&at));
+}
+
+// The history view tells no content height: it is read after each row and
+// after a resize of the window.
+void ChatInteraction::HistoryLaidOut() {
+  TVekorRichEditor20* v = View(kHistoryViewId);
+  if (!v || !v->m_hWnd) return;
+  Scroll(kHistoryViewId).contentHeight = plat::RichEditContentHeight(v->m_hWnd);
+  ResizeView(kHistoryViewId);
 }
 
 void ChatInteraction::ContentHeightRequested(int id, int height) {

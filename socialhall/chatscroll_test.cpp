@@ -1,4 +1,4 @@
-// The skinned bars of the input and message views: steps by clicks on the
+// The skinned bars of the three views: steps by clicks on the
 // arrows, the thumb dragged, and the bars shown or hidden as the content
 // outgrows the view or fits again.
 #include <string>
@@ -112,6 +112,39 @@ TEST_F(ChatScroll, ANarrowerWindowShowsTheInputBarAndAWiderOneHidesItAtTheTop) {
   Drain();
   EXPECT_FALSE(w->PaintBoxMyWordsScrollBar->Visible());
   EXPECT_EQ(Width(v), w->PanelMyWords->Width());
+  EXPECT_EQ(ScrollY(v), 0);
+}
+
+// The history view tells no content height: the hall lays it out after each
+// row, as here.
+TEST_F(ChatScroll, TheHistoryBarShowsOnceItsRowsOutgrowThePageAndHidesWhenTheyFitAgain) {
+  TFormCSkinIMPChat* w = Shown();
+  ASSERT_NE(w, nullptr);
+  TVekorRichEditor20& v = *w->m_pHistoryView;
+  ui::PaintBox* bar = w->PaintBoxChatHistoryScrollBar;
+  const int wide = Width(v);
+  EXPECT_FALSE(bar->Visible());
+  for (int row = 0; row < 40; ++row) {
+    v.AppendText(Lines(1, "history row " + std::to_string(row)) + "\r\n");
+    w->ScrollHistoryToBottom();
+    w->ResizeHistory(w->HistoryScrollPos());
+  }
+  Drain();
+  ASSERT_TRUE(bar->Visible());
+  EXPECT_EQ(Width(v), wide - 13);
+  const ChatViewScroll& s = w->m_pInteraction->Scroll(kHistoryViewId);
+  EXPECT_GT(s.contentHeight, w->m_pInteraction->VisibleHeight(kHistoryViewId));
+  ScrollTo(v, 100);
+  w->m_pInteraction->StepBar(kHistoryViewId, false);
+  EXPECT_EQ(ScrollY(v), 55);
+
+  // A new page empties the view; its first row fits.
+  v.ClearText();
+  v.AppendText("one row");
+  w->ResizeHistory(w->HistoryScrollPos());
+  Drain();
+  EXPECT_FALSE(bar->Visible());
+  EXPECT_EQ(Width(v), wide);
   EXPECT_EQ(ScrollY(v), 0);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/gui/windows.h"
 #include "platform/richedit/richedit.h"
+#include "socialhall/chatinput.h"
 #include "socialhall/chatwindow.h"
 
 #include "socialhall/chatpanel.h"
@@ -269,6 +270,7 @@ void TFormCSkinIMPChat::ResizeHistory(int scrollPos) {
   if (!m_pHistoryView || !m_pHistoryView->m_hWnd) return;
   plat::Point at{0, scrollPos};
   plat::SendMessage(m_pHistoryView->m_hWnd, plat::EM_SETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&at));
+  if (m_pInteraction) m_pInteraction->HistoryLaidOut();
 }
 
 }  // namespace hall

@@ -15,6 +15,7 @@
 #include "skinkit/skinkit.h"
 #include "socialhall/chatcompanions.h"
 #include "socialhall/chatinput.h"
+#include "socialhall/chatpanel.h"
 #include "socialhall/chatpaint.h"
 #include "socialhall/chatregistry.h"
 #include "socialhall/facepicker.h"
@@ -252,6 +253,8 @@ void TFormCSkinIMPChat::BuildControls() {
   PanelChatHistory = Made<ui::Panel>(PanelRight, 293, 0, 285, 446, A::Custom);
   PanelChatHistory->SetColor(0xFFFFFF);
   PanelHistoryPageBar = Made<ui::Panel>(PanelChatHistory, 0, 412, 285, 34, A::Bottom);
+  PaintBoxChatHistoryScrollBar = Made<ui::PaintBox>(PanelChatHistory, 272, 0, 13, 412, A::Right);
+  PaintBoxChatHistoryScrollBar->Hide();
   for (ui::Control* p : std::initializer_list<ui::Control*>{FrameIMPSnsShow, FrameIMPSnsMiniPage, FrameSimpleMsgList[0],
                                                            FrameSimpleMsgList[1], FrameSimpleMsgList[2]})
     p->SetColor(16116190);
@@ -748,7 +751,7 @@ void TFormCSkinIMPChat::PlaceViews() {
     plat::MoveWindow(m_pInputView->m_hWnd, {words.x, words.y, words.x + width, words.y + PanelMyWords->Height()});
   }
   if (m_pHistoryView && m_pHistoryView->m_hWnd) {
-    int width = PanelChatHistory->Width() - 21 + (m_bHistoryBarShown ? 0 : 13);
+    int width = PanelChatHistory->Width() - 21 + (PaintBoxChatHistoryScrollBar->Visible() ? 0 : 13);
     PanelChatHistory->AddChildWindow(m_pHistoryView->m_hWnd, {8, 1, 8 + width, 1 + PanelChatHistory->Height() - 35});
   }
 }
@@ -769,6 +772,7 @@ void TFormCSkinIMPChat::FormResize() {
   PlaceViews();
   if (!m_bMaximised) Reshape(false);
   ScrollHistoryToBottom();
+  if (m_pInteraction) m_pInteraction->HistoryLaidOut();
 }
 
 void TFormCSkinIMPChat::MinimiseWindow() {

@@ -29,6 +29,7 @@ class TFormBkgdIMPChat;
 class TFormCSkinIMPChatShadow;
 class TVekorRichEditor20;
 class ChatInteraction;
+class TChatRightPanel;
 
 // Control ids of the three views.
 constexpr int kHistoryViewId = 1, kMessageViewId = 2, kInputViewId = 3;
@@ -138,7 +139,7 @@ class TFormCSkinIMPChat : public ui::Form, public IChatWindow {
   TFrameSimpleMsgList* FrameSimpleMsgList[3];
   ui::PaintBox *PaintBoxLinkHead, *PaintBoxBorderTp, *PaintBoxBorderLf, *PaintBoxBorderRt, *PaintBoxBorderBt,
       *PaintBoxTitleTop, *PaintBoxTabBar, *PaintBoxChatLiveBoxScrollBar, *PaintBoxToolBarMiddleAddition,
-      *PaintBoxToolBarMiddle, *PaintBoxMyWordsScrollBar, *PaintBoxMyPlayRegion, *PaintBoxMyHead,
+      *PaintBoxToolBarMiddle, *PaintBoxMyWordsScrollBar, *PaintBoxChatHistoryScrollBar, *PaintBoxMyPlayRegion, *PaintBoxMyHead,
       *PaintBoxToolBarBottom, *PaintBoxSeparatorTop, *PaintBoxSeparatorClient, *PaintBoxSeparatorBottom;
   ui::Label *LabelLinkName, *LabelZVID, *LabelNotePrsn, *LabelRecentShareMsg;
   ui::Image *ImageShareMsgType, *ImageButtonMinimized, *ImageButtonMaximized, *ImageButtonClose;
@@ -209,7 +210,6 @@ class TFormCSkinIMPChat : public ui::Form, public IChatWindow {
   int m_nShapeChanges = 0;
   bool m_bMaximised = false;
   bool m_bBuilt = false;
-  bool m_bHistoryBarShown = true;  // the history view's own scroll bar
 };
 
 // Seams: 1 the font-name list is not usable, 2 it cannot be made; 3 and 4

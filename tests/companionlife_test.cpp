@@ -17,47 +17,12 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/hosts.h"
+#include "tests/support/processwaits.h"
 
 namespace zvtest {
 namespace {
 
 const char* const kMarkers[] = {"sns-out-there.txt", "doruvezoroz-out-there.txt", "alien-out-there.txt"};
-
-bool Gone(pid_t pid) {
-  std::string stat;
-  if (!plat::ReadFile("/proc/" + std::to_string(pid) + "/stat", stat)) return true;
-  size_t close = stat.rfind(')');
-  return close != std::string::npos && stat.compare(close, 3, ") Z") == 0;
-}
-
-// Waits until the process has ended (a zombie counts); whether it did.
-bool WaitGone(pid_t pid) {
-  for (int waited = 0; waited < kWaitMs; waited += 20) {
-    if (Gone(pid)) return true;
-    plat::SleepMs(20);
-  }
-  return false;
-}
-
-unsigned NumberAfter(const Child& c, const std::string& text) {
-  size_t at = c.Output().rfind(text);
-  return at == std::string::npos ? 0 : unsigned(std::strtoul(c.Output().c_str() + at + text.size(), nullptr, 10));
-}
-
-int CountIn(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
-  return n;
-}
-
-// Waits until the text is in the output that often; whether it came.
-bool Times(Child& c, const std::string& text, int times) {
-  for (int waited = 0; waited <= kWaitMs; waited += 50) {
-    if (CountIn(c.Output(), text) >= times) return true;
-    c.WaitFor("\x01 nothing", 50);
-  }
-  return false;
-}
 
 class CompanionLifeTest : public HostsTest {
  protected:

@@ -28,7 +28,7 @@ namespace {
 // The block's counts and lengths are 32-bit.
 constexpr size_t kMaxBlock = static_cast<size_t>(std::numeric_limits<int32_t>::max());
 
-// A block's memory kept for the thread's next select, up to this.
+// A block's memory kept for the connection's next select, up to this.
 constexpr size_t kKeptBlock = size_t{4} << 20;
 
 std::atomic<bool> g_bFileLog{false};
@@ -60,6 +60,19 @@ struct Connection {
   // (a callback running the same text meanwhile prepares its own).
   std::mutex cacheLock;
   std::map<std::string, Stmt, std::less<>> cache;
+  // The memory of the last select's block (under cacheLock), so that a
+  // result of some hundred kilobytes is not grown afresh every time. Kept
+  // here, not per thread: the library is unloaded while threads live on.
+  std::string spareBlock;
+  std::string TakeBlock() {
+    std::lock_guard<std::mutex> lock(cacheLock);
+    return std::move(spareBlock);
+  }
+  void GiveBlock(std::string block) {
+    if (block.capacity() > kKeptBlock) return;
+    std::lock_guard<std::mutex> lock(cacheLock);
+    if (block.capacity() > spareBlock.capacity()) spareBlock = std::move(block);
+  }
   ~Connection() {
     cache.clear();  // finalised before the close
     if (db) sqlite3_close_v2(db);
@@ -243,10 +256,7 @@ int32_t Execute(const char* entry, int32_t kind, const char* text, uint32_t hand
     return 0;
   }
   sqlite3* db = conn->db;
-  // The memory of this thread's last block, so that a result of some
-  // hundred kilobytes is not grown afresh every time.
-  static thread_local std::string t_spare;
-  std::string block = std::move(t_spare);
+  std::string block = conn->TakeBlock();
   int32_t changed = 0;
   {
     std::lock_guard<std::mutex> use(conn->use);
@@ -283,7 +293,7 @@ int32_t Execute(const char* entry, int32_t kind, const char* text, uint32_t hand
   } else if (callback.pfDone) {
     callback.pfDone(changed);
   }
-  if (block.capacity() <= kKeptBlock) t_spare = std::move(block);
+  conn->GiveBlock(std::move(block));
   return 1;
 }
 

@@ -1349,4 +1349,11 @@ Rect RichEditLastPaint(WndHandle view) {
   return v ? v->lastPaint : Rect{};
 }
 
+int RichEditContentHeight(WndHandle view) {
+  View* v = Get(view);
+  if (!v) return 0;
+  Index(*v);
+  return v->contentHeight;
+}
+
 }  // namespace plat

@@ -171,5 +171,8 @@ struct RichObjectCell {
 ZVGUI_API std::vector<RichObjectCell> RichEditObjects(WndHandle view);
 // The rectangle the view last painted (client coordinates), for tests.
 ZVGUI_API Rect RichEditLastPaint(WndHandle view);
+// The height of the laid-out content, as EN_REQUESTRESIZE tells it; 0 for
+// no view.
+ZVGUI_API int RichEditContentHeight(WndHandle view);
 
 }  // namespace plat

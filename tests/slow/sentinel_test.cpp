@@ -1,8 +1,9 @@
-// zvhost with httptasks and sentinel, each a process of its own, on the real
-// clock: a host that hangs is killed by the watchdog with the companions a
-// minute later and started again. About 75 s. The watchdog counts timer
-// ticks, which a loaded machine makes late, so the waits bound only from
-// below what must take its time and give the rest room.
+// zvhost with the hall, httptasks and sentinel, each a process of its own, on
+// the real clock: a host that hangs is killed by the watchdog with the
+// companions a minute later and started again, back with all three. About
+// 75 s. The watchdog counts timer ticks, which a loaded machine makes late,
+// so the waits bound only from below what must take its time and give the
+// rest room.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -84,23 +85,24 @@ TEST_F(SentinelTest, AHungHostIsKilledWithItsCompanionsAndStartedAgain) {
   h.program = MakeInstall("watchdog", 0);
   for (const char* f : {"zvhost", "httptasks", "sentinel", "libhttpagent.so"})
     ASSERT_TRUE(plat::CopyFile(BinDir() + f, h.program + f)) << f;
-  for (const char* f : {"zvhost", "httptasks", "sentinel"}) ASSERT_EQ(::chmod((h.program + f).c_str(), 0755), 0);
-  // socialhall played by the link tests' program: its running mapping, and
-  // the marker it would keep.
-  Child social;
-  ASSERT_TRUE(social.Start(BinDir() + "zvlinkpeer", {"socialhall", "1"}));
-  ASSERT_FALSE(social.WaitFor("socialhall: form ", kWaitMs).empty()) << social.Output();
+  // socialhall played by the link tests' program, which the host starts and
+  // links as the hall: its running mapping, and the marker it would keep.
+  ASSERT_TRUE(plat::CopyFile(BinDir() + "zvlinkpeer", h.program + "socialhall"));
+  for (const char* f : {"zvhost", "httptasks", "sentinel", "socialhall"})
+    ASSERT_EQ(::chmod((h.program + f).c_str(), 0755), 0);
   const std::string httpMarker = h.program + "doruvezoroz-out-there.txt", snsMarker = h.program + "sns-out-there.txt",
                     alienMarker = h.program + "alien-out-there.txt";
-  ASSERT_TRUE(plat::WriteFile(snsMarker, "socialhall Start ...\n"));
 
   // Stopped, it must not be hung up by the end of another process of ours.
   h.child.OwnProcessGroup();
   ASSERT_NO_FATAL_FAILURE(Launch(h));
   ASSERT_TRUE(Times(h.child, "zvhost: sentinel handshake (pid ", 1, kWaitMs)) << h.child.Output();
   ASSERT_TRUE(Times(h.child, "zvhost: httptasks handshake (pid ", 1, kWaitMs)) << h.child.Output();
+  ASSERT_TRUE(Times(h.child, "zvhost: socialhall handshake (pid ", 1, kWaitMs)) << h.child.Output();
+  ASSERT_TRUE(plat::WriteFile(snsMarker, "socialhall Start ...\n"));
   pid_t host = h.child.Pid(), sentinel = pid_t(NumberAfter(h.child, "started sentinel (pid ")),
-        http = pid_t(NumberAfter(h.child, "started httptasks (pid ")), socialPid = social.Pid();
+        http = pid_t(NumberAfter(h.child, "started httptasks (pid ")),
+        socialPid = pid_t(NumberAfter(h.child, "started socialhall (pid "));
   // A failed step must not leave the stopped host holding the test's output.
   struct KillLeftovers {
     std::vector<pid_t> pids;
@@ -108,7 +110,7 @@ TEST_F(SentinelTest, AHungHostIsKilledWithItsCompanionsAndStartedAgain) {
       for (pid_t p : pids)
         if (p > 0) ::kill(p, SIGKILL);
     }
-  } leftovers{{host, http, sentinel}};
+  } leftovers{{host, http, sentinel, socialPid}};
   ASSERT_GT(sentinel, 0);
   ASSERT_GT(http, 0);
   Run(h, "alienstate get", "zvhost: sentinel asked to get the state");  // all zero: nothing comes
@@ -124,7 +126,9 @@ TEST_F(SentinelTest, AHungHostIsKilledWithItsCompanionsAndStartedAgain) {
   ASSERT_EQ(h.child.Finish(kKillWaitMs), 128 + SIGKILL) << h.child.Output();
   EXPECT_GE(plat::TickCount() - stopped, 55000u);  // a minute after the last keep-alive
   EXPECT_TRUE(Reaped(http, stopped + kKillWaitMs));  // an orphan now
-  EXPECT_EQ(social.Finish(int(kKillWaitMs - (plat::TickCount() - stopped))), 128 + SIGKILL);
+  int socialStatus = 0;
+  EXPECT_TRUE(Reaped(socialPid, stopped + kKillWaitMs, &socialStatus));  // an orphan too
+  EXPECT_TRUE(WIFSIGNALED(socialStatus) && WTERMSIG(socialStatus) == SIGKILL) << socialStatus;
   for (pid_t p : {host, http, socialPid}) EXPECT_FALSE(plat::PathExists("/proc/" + std::to_string(p))) << p;
   EXPECT_FALSE(plat::FileExists(httpMarker));
   EXPECT_FALSE(plat::FileExists(snsMarker));
@@ -143,8 +147,13 @@ TEST_F(SentinelTest, AHungHostIsKilledWithItsCompanionsAndStartedAgain) {
   plat::ReadFile("/proc/" + std::to_string(restarted) + "/cmdline", cmdline);
   EXPECT_EQ(cmdline, h.program + "zvhost" + std::string("\0" "1\0", 3));
 
-  // Its quit ends the watchdog (after httptasks, which it started again).
+  // Back with all three companions; its quit ends the watchdog (after the
+  // hall and httptasks, which it started again).
   ASSERT_TRUE(Times(h.child, "zvhost: httptasks handshake (pid ", 2, kWaitMs)) << h.child.Output();
+  ASSERT_TRUE(Times(h.child, "zvhost: socialhall handshake (pid ", 2, kWaitMs)) << h.child.Output();
+  const pid_t socialAgain = pid_t(NumberAfter(h.child, "started socialhall (pid "));
+  EXPECT_NE(socialAgain, socialPid);
+  leftovers.pids.push_back(socialAgain);
   ASSERT_EQ(::kill(restarted, SIGTERM), 0);
   ASSERT_TRUE(Times(h.child, "zvhost: sentinel ended", 1, kWaitMs)) << h.child.Output();
   int status = -1;
@@ -152,9 +161,10 @@ TEST_F(SentinelTest, AHungHostIsKilledWithItsCompanionsAndStartedAgain) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_TRUE(Reaped(restarted, plat::TickCount() + kWaitMs, &status));  // sentinel's orphan
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  for (pid_t p : {sentinel, restarted}) EXPECT_FALSE(plat::PathExists("/proc/" + std::to_string(p))) << p;
+  for (pid_t p : {sentinel, restarted, socialAgain}) EXPECT_FALSE(plat::PathExists("/proc/" + std::to_string(p))) << p;
   EXPECT_FALSE(plat::FileExists(alienMarker));
   EXPECT_FALSE(plat::FileExists(httpMarker));
+  EXPECT_FALSE(plat::FileExists(snsMarker));
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+# What the demo's scripts share; they set bin (the build's program folder)
+# and here (this folder) first, and port (the service's) before
+# make_install.
+
+# Into free_port: a UDP port that nothing has bound (the kernel's table of
+# UDP sockets) and this demo has not taken yet, so that two demos can run
+# at once.
+taken=" "
+free_udp_port() {
+  local hex
+  while :; do
+    free_port=$((20000 + RANDOM % 40000))
+    hex=$(printf '%04X' "$free_port")
+    case "$taken" in *" $free_port "*) continue ;; esac
+    if ! awk -v h=":$hex" '$2 ~ h"$" { found = 1 } END { exit !found }' /proc/net/udp /proc/net/udp6 2>/dev/null; then
+      taken="$taken$free_port "
+      return
+    fi
+  done
+}
+
+# What the core's start needs: its libraries and the SQLite agent in the
+# program folder, and in the install folder's "Template" folder the
+# repository's document templates and the template databases that the build
+# made from their schema text. The settings name the hello server: the
+# service stand-in.
+make_install() {
+  mkdir -p "$1/program" "$1/Template"
+  cp "$bin"/zvhost "$bin"/zvservice "$bin"/*.so "$1/program"/ 2>/dev/null || true
+  cp "$here"/../templates/*.zv! "$1/Template"/
+  cp "$bin"/../Template/*.db "$1/Template"/
+  # The picture folders the build made beside its program folder.
+  if [ -f "$bin/../picturefolders.txt" ]; then
+    while IFS= read -r f; do
+      if [ -n "$f" ]; then cp -r "$bin/../$f" "$1"/; fi
+    done <"$bin/../picturefolders.txt"
+  fi
+  printf 'hello_server_host0=127.0.0.1\nhello_server_port=%s\n' "${port:-8001}" >"$1/program/zvsettings.ini"
+}
+
+show_log() {
+  if [ -f "$1/vevevidav.log" ]; then
+    iconv -f GBK -t UTF-8 "$1/vevevidav.log" | sed 's/^/  /'
+  else
+    echo "  (no log)"
+  fi
+}
+
+# Waits (at most 30 s) until the file has a line with the text; stops
+# early when the program that writes it (pid, when given) has ended. On a
+# failure it shows the file's last lines: the program's own reason.
+wait_for() {
+  for _ in $(seq 1 300); do
+    if grep -qF -- "$2" "$1"; then return 0; fi
+    if [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null; then
+      grep -qF -- "$2" "$1" && return 0
+      echo "demo: the program writing $1 ended before it said \"$2\"; it said:"
+      tail -n 5 "$1" | iconv -f GBK -t UTF-8 -c | sed 's/^/  /'
+      return 1
+    fi
+    sleep 0.1
+  done
+  echo "demo: gave up waiting for \"$2\" in $1; its last lines:"
+  tail -n 5 "$1" | iconv -f GBK -t UTF-8 -c | sed 's/^/  /'
+  return 1
+}
+
+# An X display of our own: Xvfb on a free display number, the desktop
+# colour on its root (as a pixmap, which compositing managers take), picom
+# over it. DISPLAY names it until stop_xdesktop. Fails when Xvfb or picom
+# is missing or does not come up.
+xdesktop_pids=()
+start_xdesktop() {  # bin
+  command -v Xvfb >/dev/null 2>&1 && command -v picom >/dev/null 2>&1 || return 1
+  local n=$((90 + $$ % 400))
+  while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  xdesktop_pids+=("$!")
+  for _ in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.1
+  done
+  [ -e "/tmp/.X11-unix/X$n" ] || return 1
+  export DISPLAY=":$n"
+  "$1/zvrootsetter" A56E3A || return 1
+  picom --backend xrender --config /dev/null >/dev/null 2>&1 &
+  xdesktop_pids+=("$!")
+  # picom needs a moment to take the screen over, shadows and all.
+  sleep 1.5
+  kill -0 "${xdesktop_pids[1]}" 2>/dev/null
+}
+stop_xdesktop() {
+  local p
+  for p in "${xdesktop_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${xdesktop_pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  xdesktop_pids=()
+}
