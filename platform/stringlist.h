@@ -153,6 +153,7 @@ class StringList {
 
   // Removes every item; objects first when the list owns them.
   void Clear() {
+    if (m_items.empty()) return;  // the index holds only listed entries
     std::vector<std::unique_ptr<Entry>> items;
     items.swap(m_items);
     if (m_index) m_index->clear();

@@ -105,21 +105,7 @@ std::string_view LocalOf(std::string_view qname) {
 
 // The namespace bound to prefix ("" for the default one) at node, through
 // the xmlns attributes of node and its ancestors; empty when none.
-std::string_view ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
-  if (prefix == "xml") return kXmlNamespace;
-  for (; node && node.type() == pugi::node_element; node = node.parent()) {
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-      const char* name = a.name();
-      // Most are no declarations: measured only when they are.
-      if (name[0] != 'x' || std::strncmp(name, "xmlns", 5) != 0) continue;
-      std::string_view rest(name + 5);
-      if (prefix.empty() ? rest.empty()
-                         : (rest.size() == 1 + prefix.size() && rest[0] == ':' && rest.substr(1) == prefix))
-        return a.value();
-    }
-  }
-  return {};
-}
+std::string_view ResolvePrefix(pugi::xml_node node, std::string_view prefix);
 
 std::string_view ElementNamespace(pugi::xml_node element) {
   return ResolvePrefix(element, PrefixOf(element.name()));
@@ -378,6 +364,20 @@ bool OnlyNamedEntities(std::string_view block, std::string_view rest) {
   return true;
 }
 
+// True when a block holds a byte XML cannot hold; amp tells whether it
+// holds an '&'. Every byte of every load goes through here, so it is built
+// for the wider vectors too where the processor has them.
+[[gnu::target_clones("avx2", "default")]] bool ScanBlock(const unsigned char* p, size_t n, bool* amp) {
+  unsigned char bad = 0, amps = 0;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = p[i];
+    bad |= static_cast<unsigned char>((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r'));
+    amps |= static_cast<unsigned char>(c == '&');
+  }
+  *amp = amps != 0;
+  return bad != 0;
+}
+
 struct Binding {
   std::string_view prefix;
   int depth;
@@ -399,21 +399,173 @@ bool SplitName(const char* name, size_t* length, size_t* colon) {
   return c != name && c[1] && !*end;
 }
 
+// The parser keeps the layout of its nodes to itself, and each of its
+// accessors is a call into the library. The walks that run over every node
+// (the load's check, the save, a row's attributes) read the nodes of the
+// library's own build (1.13, not compact) directly, once a probe document
+// has shown that the direct reads give what the calls give; otherwise they
+// go through the calls.
+struct RawAttribute {
+  uintptr_t header;
+  char* name;
+  char* value;
+  RawAttribute* prevCyclic;
+  RawAttribute* next;
+};
+struct RawNode {
+  uintptr_t header;
+  char* name;
+  char* value;
+  RawNode* parent;
+  RawNode* firstChild;
+  RawNode* prevCyclic;
+  RawNode* next;
+  RawAttribute* firstAttribute;
+};
+
+// The tree through the library's calls.
+struct ApiTree {
+  using Node = pugi::xml_node;
+  using Attr = pugi::xml_attribute;
+  static Node Of(pugi::xml_node_struct* n) { return Node(n); }
+  static pugi::xml_node_type Type(Node n) { return n.type(); }
+  static const char* Name(Node n) { return n.name(); }
+  static const char* Value(Node n) { return n.value(); }
+  static Node FirstChild(Node n) { return n.first_child(); }
+  static Node Next(Node n) { return n.next_sibling(); }
+  static Node Parent(Node n) { return n.parent(); }
+  static Attr FirstAttr(Node n) { return n.first_attribute(); }
+  static Attr Next(Attr a) { return a.next_attribute(); }
+  static const char* Name(Attr a) { return a.name(); }
+  static const char* Value(Attr a) { return a.value(); }
+  static pugi::xml_node Api(Node n) { return n; }
+  static pugi::xml_attribute Api(Attr a) { return a; }
+};
+
+// The same reads straight from the nodes. A name or value never set is
+// a null pointer there, the empty text through the calls.
+struct RawTree {
+  using Node = RawNode*;
+  using Attr = RawAttribute*;
+  static Node Of(pugi::xml_node_struct* n) { return reinterpret_cast<Node>(n); }
+  static pugi::xml_node_type Type(Node n) {
+    return n ? static_cast<pugi::xml_node_type>(n->header & 15) : pugi::node_null;
+  }
+  static const char* Name(Node n) { return n->name ? n->name : ""; }
+  static const char* Value(Node n) { return n->value ? n->value : ""; }
+  static Node FirstChild(Node n) { return n->firstChild; }
+  static Node Next(Node n) { return n->next; }
+  static Node Parent(Node n) { return n->parent; }
+  static Attr FirstAttr(Node n) { return n->firstAttribute; }
+  static Attr Next(Attr a) { return a->next; }
+  static const char* Name(Attr a) { return a->name ? a->name : ""; }
+  static const char* Value(Attr a) { return a->value ? a->value : ""; }
+  static pugi::xml_node Api(Node n) { return pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(n)); }
+  static pugi::xml_attribute Api(Attr a) {
+    return pugi::xml_attribute(reinterpret_cast<pugi::xml_attribute_struct*>(a));
+  }
+};
+
+// Walks a probe document both ways and compares every read.
+bool RawLayoutMatches() {
+  static const char kProbe[] =
+      "<?xml version=\"1.0\"?><r a=\"1\" b=\"\"><!--c--><e x=\"y\">t</e><![CDATA[d]]><?p q?><f/></r>";
+  pugi::xml_document doc;
+  if (!doc.load_string(kProbe, kParseFlags)) return false;
+  bool same = true;
+  auto walk = [&](auto& self, pugi::xml_node n) -> void {
+    RawNode* r = RawTree::Of(n.internal_object());
+    same = same && RawTree::Type(r) == n.type() && RawTree::Name(r) == n.name() &&
+           RawTree::Value(r) == n.value() && RawTree::Api(RawTree::FirstChild(r)) == n.first_child() &&
+           RawTree::Api(RawTree::Next(r)) == n.next_sibling() && RawTree::Api(RawTree::Parent(r)) == n.parent();
+    if (!same) return;
+    RawAttribute* ra = RawTree::FirstAttr(r);
+    for (pugi::xml_attribute a = n.first_attribute(); same; a = a.next_attribute()) {
+      same = RawTree::Api(ra) == a;
+      if (!a || !same) break;
+      same = RawTree::Name(ra) == a.name() && RawTree::Value(ra) == a.value();
+      ra = RawTree::Next(ra);
+    }
+    for (pugi::xml_node c = n.first_child(); c && same; c = c.next_sibling()) self(self, c);
+  };
+  walk(walk, doc);
+  return same;
+}
+
+const bool kRawLayout = RawLayoutMatches();
+
+// Runs f with the tree reader that fits this build.
+template <typename F>
+decltype(auto) WithTree(F&& f) {
+  if (kRawLayout) return f(RawTree{});
+  return f(ApiTree{});
+}
+
+template <typename T>
+std::string_view ResolvePrefixIn(typename T::Node node, std::string_view prefix) {
+  for (; T::Type(node) == pugi::node_element; node = T::Parent(node)) {
+    for (typename T::Attr a = T::FirstAttr(node); a; a = T::Next(a)) {
+      const char* name = T::Name(a);
+      // Most are no declarations: measured only when they are.
+      if (name[0] != 'x' || std::strncmp(name, "xmlns", 5) != 0) continue;
+      std::string_view rest(name + 5);
+      if (prefix.empty() ? rest.empty()
+                         : (rest.size() == 1 + prefix.size() && rest[0] == ':' && rest.substr(1) == prefix))
+        return T::Value(a);
+    }
+  }
+  return {};
+}
+
+// The namespace bound to prefix ("" for the default one) at node, through
+// the xmlns attributes of node and its ancestors; empty when none.
+std::string_view ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
+  if (prefix == "xml") return kXmlNamespace;
+  return WithTree([&](auto tree) {
+    using T = decltype(tree);
+    return ResolvePrefixIn<T>(T::Of(node.internal_object()), prefix);
+  });
+}
+
 // What the parser leaves to check or do: references, prefixes, repeated
 // attributes. It runs over every node of every load, so it keeps the
 // calls into the parser's tree few (the walk is the parser's own).
-class LoadChecker : public pugi::xml_tree_walker {
+template <typename T>
+class LoadChecker {
  public:
-  LoadChecker(bool decodeReferences, std::string& error) : m_refs(decodeReferences), m_error(error) {
-    m_names.reserve(64);
+  using Node = typename T::Node;
+  using Attr = typename T::Attr;
+  LoadChecker(bool decodeReferences, std::string& error) : m_refs(decodeReferences), m_error(error) {}
+
+  // Every node below the document node, in document order, by hand: the
+  // depth is known on the way.
+  bool Walk(Node document) {
+    Node n = T::FirstChild(document);
+    int depth = 0;
+    while (n) {
+      if (!Visit(n, depth)) return false;
+      if (Node first = T::FirstChild(n)) {
+        n = first;
+        ++depth;
+        continue;
+      }
+      while (!T::Next(n)) {
+        n = T::Parent(n);
+        if (n == document) return true;
+        --depth;
+      }
+      n = T::Next(n);
+    }
+    return true;
   }
 
-  bool for_each(pugi::xml_node& n) override {
-    switch (n.type()) {
-      case pugi::node_element: return Element(n);
-      case pugi::node_pcdata: return !m_refs || Decode(n);
+ private:
+  bool Visit(Node n, int depth) {
+    switch (T::Type(n)) {
+      case pugi::node_element: return Element(n, depth);
+      case pugi::node_pcdata: return !m_refs || Decode(T::Api(n));
       case pugi::node_comment: {
-        std::string_view v = n.value();
+        std::string_view v = T::Value(n);
         if (v.find("--") != std::string_view::npos || (!v.empty() && v.back() == '-'))
           return Fail("'--' in a comment");
         return true;
@@ -422,30 +574,20 @@ class LoadChecker : public pugi::xml_tree_walker {
     }
   }
 
- private:
-  bool Element(pugi::xml_node e) {
-    // The root's declarations (depth 0) stay to the end: the walk's depth
-    // is asked for only when others are in scope or made.
-    int depth = -1;
-    if (!m_scope.empty() && m_scope.back().depth > 0) {
-      depth = this->depth();
-      while (!m_scope.empty() && m_scope.back().depth >= depth) m_scope.pop_back();
-    }
-    const char* name = e.name();
+  bool Element(Node e, int depth) {
+    // The root's declarations (depth 0) stay to the end.
+    while (!m_scope.empty() && m_scope.back().depth > 0 && m_scope.back().depth >= depth) m_scope.pop_back();
+    const char* name = T::Name(e);
     size_t length = 0, colon = 0;
     if (!SplitName(name, &length, &colon)) return Fail("bad element name " + std::string(name));
     bool prefixedAttributes = false;
     uint64_t seenBits[4] = {};
-    m_names.clear();
-    // A parsed attribute always has a name; the empty one ends the list.
-    for (pugi::xml_attribute a = e.first_attribute();; a = a.next_attribute()) {
-      const char* an = a.name();
-      if (!*an) break;
+    for (Attr a = T::FirstAttr(e); a; a = T::Next(a)) {
+      const char* an = T::Name(a);
       size_t aLength = 0, aColon = 0;
       if (!SplitName(an, &aLength, &aColon)) return Fail("bad attribute name " + std::string(an));
-      std::string_view view(an, aLength);
-      // Names are compared only when their first and last bytes and their
-      // lengths meet.
+      // The names before are compared only when one of them met this one's
+      // first and last bytes and length: as a rule none did.
       const uint32_t key = static_cast<uint32_t>(aLength << 16) |
                            static_cast<uint32_t>(static_cast<unsigned char>(an[aLength - 1]) << 8) |
                            static_cast<unsigned char>(an[0]);
@@ -453,16 +595,17 @@ class LoadChecker : public pugi::xml_tree_walker {
       uint64_t& bits = seenBits[slot >> 6];
       const uint64_t bit = uint64_t{1} << (slot & 63);
       if (bits & bit) {
-        for (const SeenName& seen : m_names)
-          if (seen.key == key && seen.name == view) return Fail("attribute " + std::string(an) + " repeated on " + name);
+        for (Attr b = T::FirstAttr(e); b != a; b = T::Next(b)) {
+          const char* bn = T::Name(b);
+          if (bn[0] == an[0] && std::strcmp(bn, an) == 0)
+            return Fail("attribute " + std::string(an) + " repeated on " + name);
+        }
       }
       bits |= bit;
-      m_names.push_back({view, key});
-      if (m_refs && !Decode(a)) return false;
+      if (m_refs && !Decode(T::Api(a))) return false;
       if (aColon == 5 && std::strncmp(an, "xmlns", 5) == 0) {
-        std::string_view p = view.substr(6);
-        if (p == "xmlns" || !*a.value()) return Fail("bad declaration " + std::string(an));
-        if (depth < 0) depth = this->depth();
+        std::string_view p(an + 6, aLength - 6);
+        if (p == "xmlns" || !*T::Value(a)) return Fail("bad declaration " + std::string(an));
         m_scope.push_back({p, depth});
       } else {
         prefixedAttributes |= aColon != 0;
@@ -471,9 +614,10 @@ class LoadChecker : public pugi::xml_tree_walker {
     if (colon && !Declared(std::string_view(name, colon)))
       return Fail("undeclared prefix on " + std::string(name));
     if (prefixedAttributes) {
-      for (const SeenName& seen : m_names) {
-        if (seen.name.substr(0, 6) != "xmlns:" && !Declared(PrefixOf(seen.name)))
-          return Fail("undeclared prefix on attribute " + std::string(seen.name));
+      for (Attr a = T::FirstAttr(e); a; a = T::Next(a)) {
+        std::string_view an = T::Name(a);
+        if (an.substr(0, 6) != "xmlns:" && !Declared(PrefixOf(an)))
+          return Fail("undeclared prefix on attribute " + std::string(an));
       }
     }
     return true;
@@ -486,8 +630,8 @@ class LoadChecker : public pugi::xml_tree_walker {
     return false;
   }
 
-  template <typename T>
-  bool Decode(T item) {
+  template <typename Item>
+  bool Decode(Item item) {
     const char* v = item.value();
     if (!std::strchr(v, '&')) return true;
     if (!DecodeReferences(v, m_buffer, m_error)) return false;
@@ -503,11 +647,6 @@ class LoadChecker : public pugi::xml_tree_walker {
   bool m_refs;
   std::string& m_error;
   std::vector<Binding> m_scope;
-  struct SeenName {
-    std::string_view name;
-    uint32_t key;
-  };
-  std::vector<SeenName> m_names;
   std::string m_buffer;
 };
 
@@ -639,17 +778,15 @@ class XmlBytesWriter {
     }
   }
 
-  void PutStartTag(std::string_view name, pugi::xml_node e) {
+  template <typename T>
+  void PutStartTag(std::string_view name, typename T::Node e) {
     Put('<');
     Put(name);
-    // A parsed or added attribute always has a name; the empty one ends.
-    for (pugi::xml_attribute a = e.first_attribute();; a = a.next_attribute()) {
-      const char* an = a.name();
-      if (!*an) break;
+    for (typename T::Attr a = T::FirstAttr(e); a; a = T::Next(a)) {
       Put(' ');
-      PutCString(an);
+      PutCString(T::Name(a));
       Put("=\"", 2);
-      PutEscaped(a.value(), kEscape.attr);
+      PutEscaped(T::Value(a), kEscape.attr);
       Put('"');
     }
   }
@@ -801,14 +938,12 @@ std::optional<std::string_view> XmlNode::AttributeView(std::string_view name) co
 bool XmlNode::HasAttribute(std::string_view name) const { return bool(FindAttribute(Wrap(m_node), name)); }
 
 void XmlNode::ForEachAttribute(AttributeVisit visit, void* context) const {
-  pugi::xml_node n = Wrap(m_node);
-  if (n.type() != pugi::node_element) return;
-  // A parsed or added attribute always has a name; the empty one ends.
-  for (pugi::xml_attribute a = n.first_attribute();; a = a.next_attribute()) {
-    const char* name = a.name();
-    if (!*name) return;
-    visit(context, name, a.value());
-  }
+  WithTree([&](auto tree) {
+    using T = decltype(tree);
+    typename T::Node n = T::Of(m_node);
+    if (!m_node || T::Type(n) != pugi::node_element) return;
+    for (typename T::Attr a = T::FirstAttr(n); a; a = T::Next(a)) visit(context, T::Name(a), T::Value(a));
+  });
 }
 
 bool XmlNode::SetAttribute(std::string_view name, std::string_view value) {
@@ -860,6 +995,39 @@ bool XmlNode::RemoveChild(XmlNode child) {
 bool XmlNode::RemoveFirstChild(std::string_view localName, std::string_view namespaceURI) {
   XmlNode c = FindNode(localName, namespaceURI);
   return c && RemoveChild(c);
+}
+
+// ---- XmlAttributeSlots ----
+
+XmlAttributeSlots::XmlAttributeSlots(std::vector<std::string_view> names) : m_names(std::move(names)) {
+  // Open addressing, the table never more than half full; longer lists
+  // are cut (no reader has such).
+  if (m_names.size() > kSlots / 2) m_names.resize(kSlots / 2);
+  for (size_t i = 0; i < m_names.size(); ++i) {
+    size_t s = Hash(m_names[i]);
+    bool listed = false;
+    for (; m_slots[s]; s = (s + 1) % kSlots) listed |= m_names[m_slots[s] - 1u] == m_names[i];
+    if (!listed) m_slots[s] = static_cast<uint16_t>(i + 1);
+  }
+}
+
+size_t XmlAttributeSlots::Hash(std::string_view n) {
+  if (n.empty()) return 0;
+  return (n.size() * 31 + static_cast<unsigned char>(n[0]) * 7 + static_cast<unsigned char>(n[n.size() / 2]) * 3 +
+          static_cast<unsigned char>(n.back()) * 131) % kSlots;
+}
+
+void XmlAttributeSlots::Read(XmlNode element, std::optional<std::string_view>* values) const {
+  for (size_t i = 0; i < m_names.size(); ++i) values[i].reset();
+  element.ForEachAttribute([&](std::string_view name, std::string_view value) {
+    for (size_t s = Hash(name); m_slots[s]; s = (s + 1) % kSlots) {
+      size_t i = m_slots[s] - 1u;
+      if (name == m_names[i]) {
+        if (!values[i]) values[i] = value;  // a repeated name: the first counts
+        return;
+      }
+    }
+  });
 }
 
 // ---- XmlDocument ----
@@ -936,13 +1104,8 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
   for (size_t start = 0; start < size; start += kBlock) {
     size_t end = start + kBlock < size ? start + kBlock : size;
     if (!kept) std::memcpy(buffer + start, bytes.data() + start, end - start);
-    unsigned char bad = 0, amp = 0;
-    for (size_t i = start; i < end; ++i) {
-      unsigned char c = p[i];
-      bad |= static_cast<unsigned char>((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r'));
-      amp |= static_cast<unsigned char>(c == '&');
-    }
-    if (bad) {
+    bool amp = false;
+    if (ScanBlock(p + start, end - start, &amp)) {
       size_t i = start;
       while (!IsForbiddenByte(p[i])) ++i;
       return fail("control character at byte " + std::to_string(i));
@@ -974,33 +1137,38 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
     c = next;
   }
   if (!root) return fail("no root element");
-  LoadChecker checker(decodeHere, error);
-  if (!m_impl->doc.traverse(checker)) return fail(error);
+  const bool checked = WithTree([&](auto tree) {
+    using T = decltype(tree);
+    LoadChecker<T> checker(decodeHere, error);
+    return checker.Walk(T::Of(m_impl->doc.internal_object()));
+  });
+  if (!checked) return fail(error);
   m_impl->loadedSize = size;
   return true;
 }
 
 namespace {
 
-void PutLeaf(XmlBytesWriter& out, pugi::xml_node n) {
-  switch (n.type()) {
-    case pugi::node_pcdata: out.PutText(n.value()); break;
+template <typename T>
+void PutLeaf(XmlBytesWriter& out, typename T::Node n) {
+  switch (T::Type(n)) {
+    case pugi::node_pcdata: out.PutText(T::Value(n)); break;
     case pugi::node_cdata:
       out.Put("<![CDATA[", 9);
-      out.PutCString(n.value());
+      out.PutCString(T::Value(n));
       out.Put("]]>", 3);
       break;
     case pugi::node_comment:
       out.Put("<!--", 4);
-      out.PutCString(n.value());
+      out.PutCString(T::Value(n));
       out.Put("-->", 3);
       break;
     case pugi::node_pi:
       out.Put("<?", 2);
-      out.PutCString(n.name());
-      if (*n.value()) {
+      out.PutCString(T::Name(n));
+      if (*T::Value(n)) {
         out.Put(' ');
-        out.PutCString(n.value());
+        out.PutCString(T::Value(n));
       }
       out.Put("?>", 2);
       break;
@@ -1008,9 +1176,10 @@ void PutLeaf(XmlBytesWriter& out, pugi::xml_node n) {
   }
 }
 
-void PutEndTag(XmlBytesWriter& out, pugi::xml_node e) {
+template <typename T>
+void PutEndTag(XmlBytesWriter& out, typename T::Node e) {
   out.Put("</", 2);
-  out.PutCString(e.name());
+  out.PutCString(T::Name(e));
   out.Put('>');
 }
 
@@ -1033,24 +1202,26 @@ struct Replaced {
   const XmlDocument::WriteMore* more;
 };
 
-void PutTree(XmlBytesWriter& out, pugi::xml_node top, const Replaced* replaced);
+template <typename T>
+void PutTree(XmlBytesWriter& out, typename T::Node top, const Replaced* replaced);
 
-void PutReplaced(XmlBytesWriter& out, pugi::xml_node e, const Replaced& r) {
-  std::string_view name = e.name();
-  out.PutStartTag(name, e);
+template <typename T>
+void PutReplaced(XmlBytesWriter& out, typename T::Node e, const Replaced& r) {
+  std::string_view name = T::Name(e);
+  out.PutStartTag<T>(name, e);
   bool open = false;
   auto content = [&] {
     if (!open) out.Put('>');
     open = true;
   };
-  for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
-    if (!(*r.keep)(XmlNodeAccess::Of(c.internal_object()))) continue;
+  for (typename T::Node c = T::FirstChild(e); c; c = T::Next(c)) {
+    if (!(*r.keep)(XmlNodeAccess::Of(T::Api(c).internal_object()))) continue;
     content();
-    PutTree(out, c, nullptr);
+    PutTree<T>(out, c, nullptr);
   }
   using Content = decltype(content);
   XmlWriter writer = XmlNodeAccess::WriterOf(&out, [](void* c) { (*static_cast<Content*>(c))(); }, &content,
-                                             e.internal_object());
+                                             T::Api(e).internal_object());
   (*r.more)(writer);
   writer.Finish();
   if (open) {
@@ -1064,15 +1235,16 @@ void PutReplaced(XmlBytesWriter& out, pugi::xml_node e, const Replaced& r) {
 
 // A node and everything below it, walked by hand: end tags are written on
 // the way back up.
-void PutTree(XmlBytesWriter& out, pugi::xml_node top, const Replaced* replaced) {
-  pugi::xml_node n = top;
+template <typename T>
+void PutTree(XmlBytesWriter& out, typename T::Node top, const Replaced* replaced) {
+  typename T::Node n = top;
   for (;;) {
-    if (n.type() == pugi::node_element) {
-      if (replaced && n == replaced->parent) {
-        PutReplaced(out, n, *replaced);
+    if (T::Type(n) == pugi::node_element) {
+      if (replaced && T::Api(n) == replaced->parent) {
+        PutReplaced<T>(out, n, *replaced);
       } else {
-        out.PutStartTag(n.name(), n);
-        if (pugi::xml_node first = n.first_child()) {
+        out.PutStartTag<T>(T::Name(n), n);
+        if (typename T::Node first = T::FirstChild(n)) {
           out.Put('>');
           n = first;
           continue;
@@ -1080,16 +1252,16 @@ void PutTree(XmlBytesWriter& out, pugi::xml_node top, const Replaced* replaced) 
         out.Put("/>", 2);
       }
     } else {
-      PutLeaf(out, n);
+      PutLeaf<T>(out, n);
     }
     for (;;) {
       if (n == top) return;
-      if (pugi::xml_node next = n.next_sibling()) {
+      if (typename T::Node next = T::Next(n)) {
         n = next;
         break;
       }
-      n = n.parent();
-      PutEndTag(out, n);
+      n = T::Parent(n);
+      PutEndTag<T>(out, n);
     }
   }
 }
@@ -1109,8 +1281,11 @@ std::string XmlDocument::Save(const void* replaced) const {
   if (!doc.document_element()) return {};
   XmlBytesWriter out(m_impl->loadedSize + m_impl->loadedSize / 8);
   out.Put(kDeclaration);
-  for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling())
-    PutTree(out, c, static_cast<const Replaced*>(replaced));
+  WithTree([&](auto tree) {
+    using T = decltype(tree);
+    for (typename T::Node c = T::FirstChild(T::Of(doc.internal_object())); c; c = T::Next(c))
+      PutTree<T>(out, c, static_cast<const Replaced*>(replaced));
+  });
   return out.Take();
 }
 

@@ -43,6 +43,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -138,6 +139,26 @@ class PLAT_API XmlNode {
   friend struct XmlNodeAccess;
   explicit XmlNode(pugi::xml_node_struct* node) : m_node(node) {}
   pugi::xml_node_struct* m_node = nullptr;
+};
+
+// The attributes of an element by the place of their name in a fixed list
+// of names, taken in one walk over the element: for a reader that takes a
+// row's fields into a record. A name outside the list is passed over; of a
+// name listed twice the first place gets the value.
+class PLAT_API XmlAttributeSlots {
+ public:
+  // The names must outlive the slots (the callers' constants).
+  explicit XmlAttributeSlots(std::vector<std::string_view> names);
+  size_t Count() const { return m_names.size(); }
+  // values[i] becomes the value of names[i], nullopt when absent; values
+  // holds Count() entries. The views are valid as AttributeView's are.
+  void Read(XmlNode element, std::optional<std::string_view>* values) const;
+
+ private:
+  static size_t Hash(std::string_view name);
+  static constexpr size_t kSlots = 512;
+  std::vector<std::string_view> m_names;
+  uint16_t m_slots[kSlots] = {};  // place + 1; 0 free
 };
 
 // Elements written straight into a document's saved form, in the form

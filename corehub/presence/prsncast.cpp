@@ -215,14 +215,32 @@ std::string PrsnTimeText(int32_t t) {
   return s.empty() ? std::string("2009/06/06") : s;
 }
 
-int32_t PrsnReadTime(XmlNode node, const char* name, int32_t fallback) {
-  auto v = node.AttributeView(name);
+int32_t PrsnTimeOf(std::optional<std::string_view> v, int32_t fallback) {
   if (!v) return fallback;
+  // Most segments of a document carry one of a few date texts: the last
+  // one read is kept with its value.
+  struct Last {
+    char text[32];
+    size_t size = SIZE_MAX;
+    int32_t value = 0;
+  };
+  static thread_local Last last;
+  if (v->size() == last.size && std::memcmp(v->data(), last.text, last.size) == 0) return last.value;
   try {
-    return VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(*v));
+    int32_t t = VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(*v));
+    if (v->size() <= sizeof last.text) {
+      std::memcpy(last.text, v->data(), v->size());
+      last.size = v->size();
+      last.value = t;
+    }
+    return t;
   } catch (...) {
     return fallback;
   }
+}
+
+int32_t PrsnReadTime(XmlNode node, const char* name, int32_t fallback) {
+  return PrsnTimeOf(node.AttributeView(name), fallback);
 }
 
 // Names where the refused number stood ("msgrow zvid") for the log line;
@@ -231,8 +249,9 @@ int32_t PrsnReadTime(XmlNode node, const char* name, int32_t fallback) {
   throw EConvertError(NotANumberText(std::string(node.LocalName()).append(" ").append(f.pName), text));
 }
 
-void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
-  auto v = node.AttributeView(f.pName);
+void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) { ReadRowValue(node, f, node.AttributeView(f.pName), rec); }
+
+void ReadRowValue(XmlNode node, const TZvRowField& f, std::optional<std::string_view> v, void* rec) {
   switch (f.eForm) {
     case F::Base64: {
       TextBase64Buffer text;
@@ -247,7 +266,7 @@ void ReadRowField(XmlNode node, const TZvRowField& f, void* rec) {
       PutI32(rec, f.nOffset, v && *v == "true" ? 1 : 0);
       return;
     case F::Date:
-      PutI32(rec, f.nOffset, PrsnReadTime(node, f.pName, f.nDefault));
+      PutI32(rec, f.nOffset, PrsnTimeOf(v, f.nDefault));
       return;
     case F::U64: {
       uint64_t id = 0;
@@ -337,6 +356,20 @@ void WriteRowField(plat::XmlWriter& out, const TZvRowField& f, const void* rec) 
   WriteFieldWith(f, rec, [&](const char* name, std::string_view value) { out.Attribute(name, value); });
 }
 
+RowFieldReader::RowFieldReader(std::span<const TZvRowField> fields)
+    : m_fields(fields.subspan(0, std::min(fields.size(), kMost))), m_slots(NamesOf(m_fields)) {}
+
+std::vector<std::string_view> RowFieldReader::NamesOf(std::span<const TZvRowField> fields) {
+  std::vector<std::string_view> names;
+  for (const TZvRowField& f : fields) names.push_back(f.pName);
+  names.push_back("date");
+  return names;
+}
+
+void RowFieldReader::Apply(XmlNode node, const Values& values, void* rec) const {
+  for (size_t i = 0; i < m_fields.size(); ++i) ReadRowValue(node, m_fields[i], values.v[i], rec);
+}
+
 }  // namespace zv
 
 namespace zv::rows {
@@ -382,7 +415,8 @@ int32_t NamedContact(XmlNode node) {
     uint8_t pad[6];
     uint64_t zvid;
   } who{};
-  ReadFields(node, kWho, &who);
+  static const RowFieldReader kWhoReader(kWho);
+  kWhoReader.Read(node, &who);
   return ILink_GetLinkActResIndexBySrvClsZVID(who.srvcls, who.zvid);
 }
 
@@ -658,15 +692,27 @@ void IZvPresenceCast::ReadDocumentKinds(int32_t owner, XmlNode parent) {
   // The first element of each part's name, found in one walk over the
   // children instead of one a part.
   constexpr size_t kKinds = std::size(kDocumentKinds);
-  const TZvPrsnSegment* segs[kKinds];
+  // The segments and their element names, measured once.
+  struct Names {
+    const TZvPrsnSegment* segs[kKinds];
+    std::string_view parts[kKinds][3];
+    Names() {
+      for (size_t k = 0; k < kKinds; ++k) {
+        segs[k] = ZvFindPrsnSegment(kDocumentKinds[k]);
+        for (size_t part = 0; segs[k] && part < 3 && segs[k]->apElements[part]; ++part)
+          parts[k][part] = segs[k]->apElements[part];
+      }
+    }
+  };
+  static const Names kNames;
+  const auto& segs = kNames.segs;
   XmlNode found[kKinds][3] = {};
-  for (size_t k = 0; k < kKinds; ++k) segs[k] = ZvFindPrsnSegment(kDocumentKinds[k]);
   for (XmlNode c = parent.FirstChild(); c; c = c.NextSibling()) {
     if (c.NodeType() != plat::XmlNodeType::Element) continue;
     std::string_view local = c.LocalName();
     for (size_t k = 0; k < kKinds; ++k)
-      for (size_t part = 0; segs[k] && part < 3 && segs[k]->apElements[part]; ++part)
-        if (!found[k][part] && local == segs[k]->apElements[part] && c.NamespaceURI() == kQeloNamespace)
+      for (size_t part = 0; part < 3 && !kNames.parts[k][part].empty(); ++part)
+        if (!found[k][part] && local == kNames.parts[k][part] && c.NamespaceURI() == kQeloNamespace)
           found[k][part] = c;
   }
   for (size_t k = 0; k < kKinds; ++k) {
@@ -817,18 +863,25 @@ void IZvPresenceCast::ReadRowSegment(int32_t index, XmlNode segment, int32_t kin
       return;
     }
     case 3: {
+      // The fields and the date from one walk over the attributes.
+      static const zv::RowFieldReader kReader(kMiniSpaceFields);
+      zv::RowFieldReader::Values values;
+      kReader.Take(segment, values);
       Own(index) ? IActEnv_InitialMyMiniSpaceCfg() : void(ILink_InitialLinkMiniSpaceCfg(index));
-      a.SetUpdDt(3, zv::PrsnReadTime(segment, "date", zv::kPrsnDefaultTime));
+      a.SetUpdDt(3, zv::PrsnTimeOf(kReader.Date(values), zv::kPrsnDefaultTime));
       MiniSpaceCfgRecord cfg{};
       Own(index) ? IActEnv_GetMyMiniSpaceCfg(&cfg) : void(ILink_GetLinkMiniSpaceCfg(index, &cfg));
-      for (const TZvRowField& f : kMiniSpaceFields) zv::ReadRowField(segment, f, &cfg);
+      kReader.Apply(segment, values, &cfg);
       Own(index) ? IActEnv_SetMyMiniSpaceCfg(&cfg) : void(ILink_SetLinkMiniSpaceCfg(index, &cfg));
       return;
     }
     case 4: {
-      a.SetUpdDt(4, zv::PrsnReadTime(segment, "date", zv::kPrsnDefaultTime));
+      static const zv::RowFieldReader kReader(kUserDocFields);
+      zv::RowFieldReader::Values values;
+      kReader.Take(segment, values);
+      a.SetUpdDt(4, zv::PrsnTimeOf(kReader.Date(values), zv::kPrsnDefaultTime));
       UserDocRecord doc{};
-      for (const TZvRowField& f : kUserDocFields) zv::ReadRowField(segment, f, &doc);
+      kReader.Apply(segment, values, &doc);
       Own(index) ? IActEnv_SetMyUserDoc(&doc) : void(ILink_SetLinkUserDoc(index, &doc));
       return;
     }

@@ -14,8 +14,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "corehub/storage/configbase.h"
 #include "platform/xmldoc.h"
@@ -149,10 +152,39 @@ inline constexpr int32_t kPrsnDefaultColor = 16645629;
 std::string PrsnTimeText(int32_t t);
 // The C time value of a date attribute; fallback when missing or unreadable.
 int32_t PrsnReadTime(plat::XmlNode node, const char* name, int32_t fallback);
+int32_t PrsnTimeOf(std::optional<std::string_view> value, int32_t fallback);
 
 // One field read from its attribute into rec (default and clamp applied),
 // or written from rec to the attribute.
 void ReadRowField(plat::XmlNode node, const TZvRowField& f, void* rec);
+// The same from the attribute's value (nullopt: absent).
+void ReadRowValue(plat::XmlNode node, const TZvRowField& f, std::optional<std::string_view> value, void* rec);
+
+// The fields of a table and the "date" beside them from one walk over an
+// element's attributes, in the table's order as ReadRowField reads them.
+class RowFieldReader {
+ public:
+  static constexpr size_t kMost = 63;
+  // The values of an element's fields and its date, taken first, so that
+  // a reader can act on the date before a field refuses its number.
+  struct Values {
+    std::optional<std::string_view> v[kMost + 1];
+  };
+  explicit RowFieldReader(std::span<const TZvRowField> fields);
+  void Take(plat::XmlNode node, Values& out) const { m_slots.Read(node, out.v); }
+  std::optional<std::string_view> Date(const Values& values) const { return values.v[m_fields.size()]; }
+  void Apply(plat::XmlNode node, const Values& values, void* rec) const;
+  void Read(plat::XmlNode node, void* rec) const {
+    Values values;
+    Take(node, values);
+    Apply(node, values, rec);
+  }
+
+ private:
+  static std::vector<std::string_view> NamesOf(std::span<const TZvRowField> fields);
+  std::span<const TZvRowField> m_fields;
+  plat::XmlAttributeSlots m_slots;
+};
 void WriteRowField(plat::XmlOut node, const TZvRowField& f, const void* rec);
 void WriteRowField(plat::XmlWriter& out, const TZvRowField& f, const void* rec);
 

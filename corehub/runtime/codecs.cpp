@@ -326,8 +326,11 @@ size_t EncodeTextByBase64(std::string_view text, TextBase64Buffer& out) {
 
 size_t DecodeTextByBase64(std::string_view text, TextBase64Buffer& out) {
   std::string_view t = Trimmed(text);
-  std::memset(out, 0, sizeof(out));
+  out[0] = 0;
   if (t.empty() || t.size() >= 690) return 0;
+  // Cleared only as far as the decode can write (a group cut short writes
+  // a byte past the count): the rows decode tens of fields each.
+  std::memset(out, 0, t.size() / 4 * 3 + 4);
   // The decoded bytes up to the first zero one; none when nothing counted,
   // though a cut group may have written a byte.
   if (Base64Decode(t.data(), t.size(), reinterpret_cast<uint8_t*>(out), sizeof(out) - 1) <= 0) {

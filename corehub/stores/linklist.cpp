@@ -112,44 +112,6 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(b, e - b);
 }
 
-// The attributes of one element by the slot of their name, taken in one
-// walk over the element; a name outside the list is passed over and the
-// first of a repeated name counts, as a look-up by name finds it.
-template <size_t N>
-class AttributeSlots {
- public:
-  explicit AttributeSlots(const char* const (&names)[N]) : m_names(names) {
-    for (size_t i = 0; i < N; ++i) {
-      size_t s = Hash(names[i]);
-      while (m_slots[s]) s = (s + 1) & kMask;
-      m_slots[s] = static_cast<uint8_t>(i + 1);
-    }
-  }
-  void Read(plat::XmlNode element, Value (&out)[N]) const {
-    for (Value& v : out) v.reset();
-    element.ForEachAttribute([&](std::string_view name, std::string_view value) {
-      for (size_t s = Hash(name); m_slots[s]; s = (s + 1) & kMask) {
-        size_t i = m_slots[s] - 1u;
-        if (name == m_names[i]) {
-          if (!out[i]) out[i] = value;
-          return;
-        }
-      }
-    });
-  }
-
- private:
-  static constexpr size_t kMask = 127;
-  static_assert(N < kMask / 2);
-  static size_t Hash(std::string_view n) {
-    if (n.empty()) return 0;
-    return (n.size() * 31 + static_cast<unsigned char>(n[0]) * 7 + static_cast<unsigned char>(n[n.size() / 2]) * 3 +
-            static_cast<unsigned char>(n.back())) & kMask;
-  }
-  const char* const (&m_names)[N];
-  uint8_t m_slots[kMask + 1] = {};
-};
-
 double DefaultBirthday() {
   double d = 0;
   zv::EncodeDate(1985, 1, 1, d);
@@ -190,7 +152,7 @@ void ReadField(Value v, const zv::TZvLinkProfileField& f, LinkChunkRecord& r) {
   }
 }
 
-void WriteField(plat::XmlNode doc, const zv::TZvLinkProfileField& f, const LinkChunkRecord& r) {
+void WriteField(plat::XmlOut doc, const zv::TZvLinkProfileField& f, const LinkChunkRecord& r) {
   switch (f.eForm) {
     case F::Base64:
       doc.SetAttribute(f.pName, VekorEncodeTextByBase64(FieldText(r, f)));
@@ -245,8 +207,8 @@ const ProfileNames kProfileNames;
 constexpr const char* kContactNames[] = {"srvcls", "zvid", "channels", "remark"};
 
 void ReadContact(plat::XmlNode man, uint8_t groupNo) {
-  static const AttributeSlots<std::size(kContactNames)> contactSlots(kContactNames);
-  static const AttributeSlots<zv::kLinkProfileFieldCount + 1> profileSlots(kProfileNames.names);
+  static const plat::XmlAttributeSlots contactSlots({std::begin(kContactNames), std::end(kContactNames)});
+  static const plat::XmlAttributeSlots profileSlots({std::begin(kProfileNames.names), std::end(kProfileNames.names)});
   Value own[std::size(kContactNames)];
   contactSlots.Read(man, own);
   uint16_t srvCls = static_cast<uint16_t>(U32Attr(own[0], "srvcls", 1));
@@ -305,20 +267,20 @@ void ReadGroup(plat::XmlNode group, int64_t number) {
   ReadContacts(group, static_cast<uint8_t>(no));
 }
 
-void WriteGroup(plat::XmlNode society, uint32_t no, const std::string& name, bool expanded,
+void WriteGroup(plat::XmlOut society, uint32_t no, const std::string& name, bool expanded,
                 const std::vector<LinkChunkRecord>& contacts, const std::vector<size_t>& members) {
-  plat::XmlNode g = zv::AppendQelo(society, "sn_group");
+  plat::XmlOut g = society.AddChild("qelo:sn_group", zv::kQeloNamespace);
   g.SetAttribute("no", std::to_string(no));
   g.SetAttribute("name", VekorEncodeTextByBase64(name));
   g.SetAttribute("expanded", zv::BoolText(expanded));
   for (size_t i : members) {
     const LinkChunkRecord& r = contacts[i];
-    plat::XmlNode man = zv::AppendQelo(g, "sn_linkman");
+    plat::XmlOut man = g.AddChild("qelo:sn_linkman", zv::kQeloNamespace);
     man.SetAttribute("srvcls", std::to_string(r.ServiceClass));
     man.SetAttribute("zvid", std::to_string(r.ZVID));
     man.SetAttribute("channels", std::to_string(static_cast<uint32_t>(r.Channel)));
     man.SetAttribute("remark", VekorEncodeTextByBase64(std::string(r.Remark, strnlen(r.Remark, sizeof r.Remark))));
-    plat::XmlNode doc = zv::AppendQelo(man, "user_doc");
+    plat::XmlOut doc = man.AddChild("qelo:user_doc", zv::kQeloNamespace);
     for (const auto& f : kFields) WriteField(doc, f, r);
   }
 }
@@ -395,29 +357,37 @@ bool IZvLinkList::Update2DiskCache() {
     return false;
   }
   plat::XmlNode content = zv::FindSegContent(m_pXMLDoc);
-  if (!content || !zv::QeloChild(content, "society")) return false;
-  content.RemoveFirstChild("society", zv::kQeloNamespace);
-  plat::XmlNode society = zv::AppendQelo(content, "society");
+  plat::XmlNode old = content ? zv::QeloChild(content, "society") : plat::XmlNode();
+  if (!old) return false;
 
   std::vector<LinkChunkRecord> contacts(static_cast<size_t>(std::max(ILink_GetLinkActResCount(), 0)));
   std::vector<size_t> byGroup[256];
   for (size_t i = 0; i < contacts.size(); ++i)
     if (ILink_GetChunk(static_cast<int32_t>(i), &contacts[i])) byGroup[contacts[i].GroupNo].push_back(i);
 
-  bool written[256] = {};
-  const std::vector<size_t> none;
-  for (int32_t i = 0, n = ILink_GetLinkGroupCount(); i < n; ++i) {
-    uint16_t no = 0;
-    char name[64] = {};
-    if (!ILink_GetLinkGroupByIndex(i, &no, name)) continue;
-    bool own = no <= 255 && !written[no];
-    WriteGroup(society, no, name, ILink_GetLinkGroupExpandByGroupNo(no), contacts, own ? byGroup[no] : none);
-    if (own) written[no] = true;
-  }
-  // Contacts of a group the list lacks keep their group.
-  for (uint32_t no = 0; no < 256; ++no)
-    if (!written[no] && !byGroup[no].empty())
-      WriteGroup(society, no, zv::LinkGroupDefaultName(no), false, contacts, byGroup[no]);
+  // The first society goes and the new one is written straight into the
+  // saved form after the other children, as a removal and an append would
+  // have saved it: 2000 contacts built an attribute at a time only to be
+  // saved cost several times their load.
+  auto keep = [&](plat::XmlNode c) { return c != old; };
+  auto write = [&](plat::XmlWriter& out) {
+    plat::XmlOut society = out.Parent().AddChild("qelo:society", zv::kQeloNamespace);
+    bool written[256] = {};
+    const std::vector<size_t> none;
+    for (int32_t i = 0, n = ILink_GetLinkGroupCount(); i < n; ++i) {
+      uint16_t no = 0;
+      char name[64] = {};
+      if (!ILink_GetLinkGroupByIndex(i, &no, name)) continue;
+      bool own = no <= 255 && !written[no];
+      WriteGroup(society, no, name, ILink_GetLinkGroupExpandByGroupNo(no), contacts, own ? byGroup[no] : none);
+      if (own) written[no] = true;
+    }
+    // Contacts of a group the list lacks keep their group.
+    for (uint32_t no = 0; no < 256; ++no)
+      if (!written[no] && !byGroup[no].empty())
+        WriteGroup(society, no, zv::LinkGroupDefaultName(no), false, contacts, byGroup[no]);
+  };
+  std::string bytes = m_pXMLDoc->SaveToBytesReplacing(content, keep, write);
   bDirty = 1;
-  return SaveToFile();
+  return SaveWrittenBytes(std::move(bytes));
 }

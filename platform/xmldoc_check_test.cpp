@@ -1,0 +1,57 @@
+// The checks a load makes over the parsed tree: repeated attributes,
+// prefixes in and out of scope, control bytes anywhere in a large document.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/xmldoc.h"
+
+namespace {
+
+using plat::XmlDocument;
+
+TEST(XmlDocumentCheck, AttributeNamesAndPrefixes) {
+  struct Case {
+    const char* text;
+    bool loads;
+  } cases[] = {
+      // Same length, first and last byte, yet different names.
+      {"<a axyb=\"1\" ayxb=\"2\" azzb=\"3\"/>", true},
+      {"<a x=\"1\" y=\"2\" z=\"3\" x=\"4\"/>", false},
+      {"<a abcd=\"1\" axyd=\"2\" abcd=\"3\"/>", false},
+      {"<a><b v=\"1\"/><b v=\"2\"/></a>", true},
+      // A declaration ends with its element; an ancestor's holds below.
+      {"<a><b xmlns:p=\"urn:p\"><c><p:d/></c></b><e><p:f/></e></a>", false},
+      {"<a><b xmlns:p=\"urn:p\"><c><p:d p:v=\"1\"/></c></b><e/></a>", true},
+      {"<a xmlns:p=\"urn:p\"><b xmlns:q=\"urn:q\"/><p:c><q:d/></p:c></a>", false},
+      {"<a><b xmlns:p=\"urn:p\" p:v=\"1\"/><c p:v=\"1\"/></a>", false},
+      {"<a xmlns:p=\"urn:p\"><b><c/></b><p:d/></a>", true},
+      {"<a:b:c xmlns:a=\"urn:a\"/>", false},
+      {"<a v:=\"1\"/>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    XmlDocument doc;
+    EXPECT_EQ(doc.LoadFromBytes(c.text), c.loads) << doc.LastError();
+    EXPECT_EQ(doc.LoadInPlace(std::string(c.text)), c.loads) << doc.LastError();
+  }
+}
+
+// The bytes are scanned a block at a time: a control byte is found in any
+// block and at its edges, and named at its place.
+TEST(XmlDocumentCheck, ControlByteAnywhereInALargeDocument) {
+  std::string body;
+  while (body.size() < 20000) body += "<i v=\"abcdefgh\">text &amp; more</i>";
+  const std::string good = "<r>" + body + "</r>";
+  XmlDocument doc;
+  ASSERT_TRUE(doc.LoadFromBytes(good)) << doc.LastError();
+  for (size_t at : {size_t{10}, size_t{4095}, size_t{4096}, size_t{8191}, good.size() - 6}) {
+    SCOPED_TRACE(at);
+    std::string bad = good;
+    bad[at] = '\x1F';
+    EXPECT_FALSE(doc.LoadFromBytes(bad));
+    EXPECT_EQ(doc.LastError(), "control character at byte " + std::to_string(at));
+  }
+}
+
+}  // namespace
