@@ -105,7 +105,21 @@ std::string_view LocalOf(std::string_view qname) {
 
 // The namespace bound to prefix ("" for the default one) at node, through
 // the xmlns attributes of node and its ancestors; empty when none.
-std::string_view ResolvePrefix(pugi::xml_node node, std::string_view prefix);
+std::string_view ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
+  if (prefix == "xml") return kXmlNamespace;
+  for (; node && node.type() == pugi::node_element; node = node.parent()) {
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+      const char* name = a.name();
+      // Most are no declarations: measured only when they are.
+      if (name[0] != 'x' || std::strncmp(name, "xmlns", 5) != 0) continue;
+      std::string_view rest(name + 5);
+      if (prefix.empty() ? rest.empty()
+                         : (rest.size() == 1 + prefix.size() && rest[0] == ':' && rest.substr(1) == prefix))
+        return a.value();
+    }
+  }
+  return {};
+}
 
 std::string_view ElementNamespace(pugi::xml_node element) {
   return ResolvePrefix(element, PrefixOf(element.name()));
@@ -364,20 +378,6 @@ bool OnlyNamedEntities(std::string_view block, std::string_view rest) {
   return true;
 }
 
-// True when a block holds a byte XML cannot hold; amp tells whether it
-// holds an '&'. Every byte of every load goes through here, so it is built
-// for the wider vectors too where the processor has them.
-[[gnu::target_clones("avx2", "default")]] bool ScanBlock(const unsigned char* p, size_t n, bool* amp) {
-  unsigned char bad = 0, amps = 0;
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char c = p[i];
-    bad |= static_cast<unsigned char>((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r'));
-    amps |= static_cast<unsigned char>(c == '&');
-  }
-  *amp = amps != 0;
-  return bad != 0;
-}
-
 struct Binding {
   std::string_view prefix;
   int depth;
@@ -399,173 +399,21 @@ bool SplitName(const char* name, size_t* length, size_t* colon) {
   return c != name && c[1] && !*end;
 }
 
-// The parser keeps the layout of its nodes to itself, and each of its
-// accessors is a call into the library. The walks that run over every node
-// (the load's check, the save, a row's attributes) read the nodes of the
-// library's own build (1.13, not compact) directly, once a probe document
-// has shown that the direct reads give what the calls give; otherwise they
-// go through the calls.
-struct RawAttribute {
-  uintptr_t header;
-  char* name;
-  char* value;
-  RawAttribute* prevCyclic;
-  RawAttribute* next;
-};
-struct RawNode {
-  uintptr_t header;
-  char* name;
-  char* value;
-  RawNode* parent;
-  RawNode* firstChild;
-  RawNode* prevCyclic;
-  RawNode* next;
-  RawAttribute* firstAttribute;
-};
-
-// The tree through the library's calls.
-struct ApiTree {
-  using Node = pugi::xml_node;
-  using Attr = pugi::xml_attribute;
-  static Node Of(pugi::xml_node_struct* n) { return Node(n); }
-  static pugi::xml_node_type Type(Node n) { return n.type(); }
-  static const char* Name(Node n) { return n.name(); }
-  static const char* Value(Node n) { return n.value(); }
-  static Node FirstChild(Node n) { return n.first_child(); }
-  static Node Next(Node n) { return n.next_sibling(); }
-  static Node Parent(Node n) { return n.parent(); }
-  static Attr FirstAttr(Node n) { return n.first_attribute(); }
-  static Attr Next(Attr a) { return a.next_attribute(); }
-  static const char* Name(Attr a) { return a.name(); }
-  static const char* Value(Attr a) { return a.value(); }
-  static pugi::xml_node Api(Node n) { return n; }
-  static pugi::xml_attribute Api(Attr a) { return a; }
-};
-
-// The same reads straight from the nodes. A name or value never set is
-// a null pointer there, the empty text through the calls.
-struct RawTree {
-  using Node = RawNode*;
-  using Attr = RawAttribute*;
-  static Node Of(pugi::xml_node_struct* n) { return reinterpret_cast<Node>(n); }
-  static pugi::xml_node_type Type(Node n) {
-    return n ? static_cast<pugi::xml_node_type>(n->header & 15) : pugi::node_null;
-  }
-  static const char* Name(Node n) { return n->name ? n->name : ""; }
-  static const char* Value(Node n) { return n->value ? n->value : ""; }
-  static Node FirstChild(Node n) { return n->firstChild; }
-  static Node Next(Node n) { return n->next; }
-  static Node Parent(Node n) { return n->parent; }
-  static Attr FirstAttr(Node n) { return n->firstAttribute; }
-  static Attr Next(Attr a) { return a->next; }
-  static const char* Name(Attr a) { return a->name ? a->name : ""; }
-  static const char* Value(Attr a) { return a->value ? a->value : ""; }
-  static pugi::xml_node Api(Node n) { return pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(n)); }
-  static pugi::xml_attribute Api(Attr a) {
-    return pugi::xml_attribute(reinterpret_cast<pugi::xml_attribute_struct*>(a));
-  }
-};
-
-// Walks a probe document both ways and compares every read.
-bool RawLayoutMatches() {
-  static const char kProbe[] =
-      "<?xml version=\"1.0\"?><r a=\"1\" b=\"\"><!--c--><e x=\"y\">t</e><![CDATA[d]]><?p q?><f/></r>";
-  pugi::xml_document doc;
-  if (!doc.load_string(kProbe, kParseFlags)) return false;
-  bool same = true;
-  auto walk = [&](auto& self, pugi::xml_node n) -> void {
-    RawNode* r = RawTree::Of(n.internal_object());
-    same = same && RawTree::Type(r) == n.type() && RawTree::Name(r) == n.name() &&
-           RawTree::Value(r) == n.value() && RawTree::Api(RawTree::FirstChild(r)) == n.first_child() &&
-           RawTree::Api(RawTree::Next(r)) == n.next_sibling() && RawTree::Api(RawTree::Parent(r)) == n.parent();
-    if (!same) return;
-    RawAttribute* ra = RawTree::FirstAttr(r);
-    for (pugi::xml_attribute a = n.first_attribute(); same; a = a.next_attribute()) {
-      same = RawTree::Api(ra) == a;
-      if (!a || !same) break;
-      same = RawTree::Name(ra) == a.name() && RawTree::Value(ra) == a.value();
-      ra = RawTree::Next(ra);
-    }
-    for (pugi::xml_node c = n.first_child(); c && same; c = c.next_sibling()) self(self, c);
-  };
-  walk(walk, doc);
-  return same;
-}
-
-const bool kRawLayout = RawLayoutMatches();
-
-// Runs f with the tree reader that fits this build.
-template <typename F>
-decltype(auto) WithTree(F&& f) {
-  if (kRawLayout) return f(RawTree{});
-  return f(ApiTree{});
-}
-
-template <typename T>
-std::string_view ResolvePrefixIn(typename T::Node node, std::string_view prefix) {
-  for (; T::Type(node) == pugi::node_element; node = T::Parent(node)) {
-    for (typename T::Attr a = T::FirstAttr(node); a; a = T::Next(a)) {
-      const char* name = T::Name(a);
-      // Most are no declarations: measured only when they are.
-      if (name[0] != 'x' || std::strncmp(name, "xmlns", 5) != 0) continue;
-      std::string_view rest(name + 5);
-      if (prefix.empty() ? rest.empty()
-                         : (rest.size() == 1 + prefix.size() && rest[0] == ':' && rest.substr(1) == prefix))
-        return T::Value(a);
-    }
-  }
-  return {};
-}
-
-// The namespace bound to prefix ("" for the default one) at node, through
-// the xmlns attributes of node and its ancestors; empty when none.
-std::string_view ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
-  if (prefix == "xml") return kXmlNamespace;
-  return WithTree([&](auto tree) {
-    using T = decltype(tree);
-    return ResolvePrefixIn<T>(T::Of(node.internal_object()), prefix);
-  });
-}
-
 // What the parser leaves to check or do: references, prefixes, repeated
 // attributes. It runs over every node of every load, so it keeps the
 // calls into the parser's tree few (the walk is the parser's own).
-template <typename T>
-class LoadChecker {
+class LoadChecker : public pugi::xml_tree_walker {
  public:
-  using Node = typename T::Node;
-  using Attr = typename T::Attr;
-  LoadChecker(bool decodeReferences, std::string& error) : m_refs(decodeReferences), m_error(error) {}
-
-  // Every node below the document node, in document order, by hand: the
-  // depth is known on the way.
-  bool Walk(Node document) {
-    Node n = T::FirstChild(document);
-    int depth = 0;
-    while (n) {
-      if (!Visit(n, depth)) return false;
-      if (Node first = T::FirstChild(n)) {
-        n = first;
-        ++depth;
-        continue;
-      }
-      while (!T::Next(n)) {
-        n = T::Parent(n);
-        if (n == document) return true;
-        --depth;
-      }
-      n = T::Next(n);
-    }
-    return true;
+  LoadChecker(bool decodeReferences, std::string& error) : m_refs(decodeReferences), m_error(error) {
+    m_names.reserve(64);
   }
 
- private:
-  bool Visit(Node n, int depth) {
-    switch (T::Type(n)) {
-      case pugi::node_element: return Element(n, depth);
-      case pugi::node_pcdata: return !m_refs || Decode(T::Api(n));
+  bool for_each(pugi::xml_node& n) override {
+    switch (n.type()) {
+      case pugi::node_element: return Element(n);
+      case pugi::node_pcdata: return !m_refs || Decode(n);
       case pugi::node_comment: {
-        std::string_view v = T::Value(n);
+        std::string_view v = n.value();
         if (v.find("--") != std::string_view::npos || (!v.empty() && v.back() == '-'))
           return Fail("'--' in a comment");
         return true;
@@ -574,20 +422,30 @@ class LoadChecker {
     }
   }
 
-  bool Element(Node e, int depth) {
-    // The root's declarations (depth 0) stay to the end.
-    while (!m_scope.empty() && m_scope.back().depth > 0 && m_scope.back().depth >= depth) m_scope.pop_back();
-    const char* name = T::Name(e);
+ private:
+  bool Element(pugi::xml_node e) {
+    // The root's declarations (depth 0) stay to the end: the walk's depth
+    // is asked for only when others are in scope or made.
+    int depth = -1;
+    if (!m_scope.empty() && m_scope.back().depth > 0) {
+      depth = this->depth();
+      while (!m_scope.empty() && m_scope.back().depth >= depth) m_scope.pop_back();
+    }
+    const char* name = e.name();
     size_t length = 0, colon = 0;
     if (!SplitName(name, &length, &colon)) return Fail("bad element name " + std::string(name));
     bool prefixedAttributes = false;
     uint64_t seenBits[4] = {};
-    for (Attr a = T::FirstAttr(e); a; a = T::Next(a)) {
-      const char* an = T::Name(a);
+    m_names.clear();
+    // A parsed attribute always has a name; the empty one ends the list.
+    for (pugi::xml_attribute a = e.first_attribute();; a = a.next_attribute()) {
+      const char* an = a.name();
+      if (!*an) break;
       size_t aLength = 0, aColon = 0;
       if (!SplitName(an, &aLength, &aColon)) return Fail("bad attribute name " + std::string(an));
-      // The names before are compared only when one of them met this one's
-      // first and last bytes and length: as a rule none did.
+      std::string_view view(an, aLength);
+      // Names are compared only when their first and last bytes and their
+      // lengths meet.
       const uint32_t key = static_cast<uint32_t>(aLength << 16) |
                            static_cast<uint32_t>(static_cast<unsigned char>(an[aLength - 1]) << 8) |
                            static_cast<unsigned char>(an[0]);
@@ -595,17 +453,16 @@ class LoadChecker {
       uint64_t& bits = seenBits[slot >> 6];
       const uint64_t bit = uint64_t{1} << (slot & 63);
       if (bits & bit) {
-        for (Attr b = T::FirstAttr(e); b != a; b = T::Next(b)) {
-          const char* bn = T::Name(b);
-          if (bn[0] == an[0] && std::strcmp(bn, an) == 0)
-            return Fail("attribute " + std::string(an) + " repeated on " + name);
-        }
+        for (const SeenName& seen : m_names)
+          if (seen.key == key && seen.name == view) return Fail("attribute " + std::string(an) + " repeated on " + name);
       }
       bits |= bit;
-      if (m_refs && !Decode(T::Api(a))) return false;
+      m_names.push_back({view, key});
+      if (m_refs && !Decode(a)) return false;
       if (aColon == 5 && std::strncmp(an, "xmlns", 5) == 0) {
-        std::string_view p(an + 6, aLength - 6);
-        if (p == "xmlns" || !*T::Value(a)) return Fail("bad declaration " + std::string(an));
+        std::string_view p = view.substr(6);
+        if (p == "xmlns" || !*a.value()) return Fail("bad declaration " + std::string(an));
+        if (depth < 0) depth = this->depth();
         m_scope.push_back({p, depth});
       } else {
         prefixedAttributes |= aColon != 0;
@@ -614,10 +471,9 @@ class LoadChecker {
     if (colon && !Declared(std::string_view(name, colon)))
       return Fail("undeclared prefix on " + std::string(name));
     if (prefixedAttributes) {
-      for (Attr a = T::FirstAttr(e); a; a = T::Next(a)) {
-        std::string_view an = T::Name(a);
-        if (an.substr(0, 6) != "xmlns:" && !Declared(PrefixOf(an)))
-          return Fail("undeclared prefix on attribute " + std::string(an));
+      for (const SeenName& seen : m_names) {
+        if (seen.name.substr(0, 6) != "xmlns:" && !Declared(PrefixOf(seen.name)))
+          return Fail("undeclared prefix on attribute " + std::string(seen.name));
       }
     }
     return true;
@@ -630,8 +486,8 @@ class LoadChecker {
     return false;
   }
 
-  template <typename Item>
-  bool Decode(Item item) {
+  template <typename T>
+  bool Decode(T item) {
     const char* v = item.value();
     if (!std::strchr(v, '&')) return true;
     if (!DecodeReferences(v, m_buffer, m_error)) return false;
@@ -647,6 +503,11 @@ class LoadChecker {
   bool m_refs;
   std::string& m_error;
   std::vector<Binding> m_scope;
+  struct SeenName {
+    std::string_view name;
+    uint32_t key;
+  };
+  std::vector<SeenName> m_names;
   std::string m_buffer;
 };
 
@@ -778,15 +639,17 @@ class XmlBytesWriter {
     }
   }
 
-  template <typename T>
-  void PutStartTag(std::string_view name, typename T::Node e) {
+  void PutStartTag(std::string_view name, pugi::xml_node e) {
     Put('<');
     Put(name);
-    for (typename T::Attr a = T::FirstAttr(e); a; a = T::Next(a)) {
+    // A parsed or added attribute always has a name; the empty one ends.
+    for (pugi::xml_attribute a = e.first_attribute();; a = a.next_attribute()) {
+      const char* an = a.name();
+      if (!*an) break;
       Put(' ');
-      PutCString(T::Name(a));
+      PutCString(an);
       Put("=\"", 2);
-      PutEscaped(T::Value(a), kEscape.attr);
+      PutEscaped(a.value(), kEscape.attr);
       Put('"');
     }
   }
@@ -938,12 +801,14 @@ std::optional<std::string_view> XmlNode::AttributeView(std::string_view name) co
 bool XmlNode::HasAttribute(std::string_view name) const { return bool(FindAttribute(Wrap(m_node), name)); }
 
 void XmlNode::ForEachAttribute(AttributeVisit visit, void* context) const {
-  WithTree([&](auto tree) {
-    using T = decltype(tree);
-    typename T::Node n = T::Of(m_node);
-    if (!m_node || T::Type(n) != pugi::node_element) return;
-    for (typename T::Attr a = T::FirstAttr(n); a; a = T::Next(a)) visit(context, T::Name(a), T::Value(a));
-  });
+  pugi::xml_node n = Wrap(m_node);
+  if (n.type() != pugi::node_element) return;
+  // A parsed or added attribute always has a name; the empty one ends.
+  for (pugi::xml_attribute a = n.first_attribute();; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (!*name) return;
+    visit(context, name, a.value());
+  }
 }
 
 bool XmlNode::SetAttribute(std::string_view name, std::string_view value) {
@@ -1104,8 +969,13 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
   for (size_t start = 0; start < size; start += kBlock) {
     size_t end = start + kBlock < size ? start + kBlock : size;
     if (!kept) std::memcpy(buffer + start, bytes.data() + start, end - start);
-    bool amp = false;
-    if (ScanBlock(p + start, end - start, &amp)) {
+    unsigned char bad = 0, amp = 0;
+    for (size_t i = start; i < end; ++i) {
+      unsigned char c = p[i];
+      bad |= static_cast<unsigned char>((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r'));
+      amp |= static_cast<unsigned char>(c == '&');
+    }
+    if (bad) {
       size_t i = start;
       while (!IsForbiddenByte(p[i])) ++i;
       return fail("control character at byte " + std::to_string(i));
@@ -1137,38 +1007,33 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
     c = next;
   }
   if (!root) return fail("no root element");
-  const bool checked = WithTree([&](auto tree) {
-    using T = decltype(tree);
-    LoadChecker<T> checker(decodeHere, error);
-    return checker.Walk(T::Of(m_impl->doc.internal_object()));
-  });
-  if (!checked) return fail(error);
+  LoadChecker checker(decodeHere, error);
+  if (!m_impl->doc.traverse(checker)) return fail(error);
   m_impl->loadedSize = size;
   return true;
 }
 
 namespace {
 
-template <typename T>
-void PutLeaf(XmlBytesWriter& out, typename T::Node n) {
-  switch (T::Type(n)) {
-    case pugi::node_pcdata: out.PutText(T::Value(n)); break;
+void PutLeaf(XmlBytesWriter& out, pugi::xml_node n) {
+  switch (n.type()) {
+    case pugi::node_pcdata: out.PutText(n.value()); break;
     case pugi::node_cdata:
       out.Put("<![CDATA[", 9);
-      out.PutCString(T::Value(n));
+      out.PutCString(n.value());
       out.Put("]]>", 3);
       break;
     case pugi::node_comment:
       out.Put("<!--", 4);
-      out.PutCString(T::Value(n));
+      out.PutCString(n.value());
       out.Put("-->", 3);
       break;
     case pugi::node_pi:
       out.Put("<?", 2);
-      out.PutCString(T::Name(n));
-      if (*T::Value(n)) {
+      out.PutCString(n.name());
+      if (*n.value()) {
         out.Put(' ');
-        out.PutCString(T::Value(n));
+        out.PutCString(n.value());
       }
       out.Put("?>", 2);
       break;
@@ -1176,10 +1041,9 @@ void PutLeaf(XmlBytesWriter& out, typename T::Node n) {
   }
 }
 
-template <typename T>
-void PutEndTag(XmlBytesWriter& out, typename T::Node e) {
+void PutEndTag(XmlBytesWriter& out, pugi::xml_node e) {
   out.Put("</", 2);
-  out.PutCString(T::Name(e));
+  out.PutCString(e.name());
   out.Put('>');
 }
 
@@ -1202,26 +1066,24 @@ struct Replaced {
   const XmlDocument::WriteMore* more;
 };
 
-template <typename T>
-void PutTree(XmlBytesWriter& out, typename T::Node top, const Replaced* replaced);
+void PutTree(XmlBytesWriter& out, pugi::xml_node top, const Replaced* replaced);
 
-template <typename T>
-void PutReplaced(XmlBytesWriter& out, typename T::Node e, const Replaced& r) {
-  std::string_view name = T::Name(e);
-  out.PutStartTag<T>(name, e);
+void PutReplaced(XmlBytesWriter& out, pugi::xml_node e, const Replaced& r) {
+  std::string_view name = e.name();
+  out.PutStartTag(name, e);
   bool open = false;
   auto content = [&] {
     if (!open) out.Put('>');
     open = true;
   };
-  for (typename T::Node c = T::FirstChild(e); c; c = T::Next(c)) {
-    if (!(*r.keep)(XmlNodeAccess::Of(T::Api(c).internal_object()))) continue;
+  for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
+    if (!(*r.keep)(XmlNodeAccess::Of(c.internal_object()))) continue;
     content();
-    PutTree<T>(out, c, nullptr);
+    PutTree(out, c, nullptr);
   }
   using Content = decltype(content);
   XmlWriter writer = XmlNodeAccess::WriterOf(&out, [](void* c) { (*static_cast<Content*>(c))(); }, &content,
-                                             T::Api(e).internal_object());
+                                             e.internal_object());
   (*r.more)(writer);
   writer.Finish();
   if (open) {
@@ -1235,16 +1097,15 @@ void PutReplaced(XmlBytesWriter& out, typename T::Node e, const Replaced& r) {
 
 // A node and everything below it, walked by hand: end tags are written on
 // the way back up.
-template <typename T>
-void PutTree(XmlBytesWriter& out, typename T::Node top, const Replaced* replaced) {
-  typename T::Node n = top;
+void PutTree(XmlBytesWriter& out, pugi::xml_node top, const Replaced* replaced) {
+  pugi::xml_node n = top;
   for (;;) {
-    if (T::Type(n) == pugi::node_element) {
-      if (replaced && T::Api(n) == replaced->parent) {
-        PutReplaced<T>(out, n, *replaced);
+    if (n.type() == pugi::node_element) {
+      if (replaced && n == replaced->parent) {
+        PutReplaced(out, n, *replaced);
       } else {
-        out.PutStartTag<T>(T::Name(n), n);
-        if (typename T::Node first = T::FirstChild(n)) {
+        out.PutStartTag(n.name(), n);
+        if (pugi::xml_node first = n.first_child()) {
           out.Put('>');
           n = first;
           continue;
@@ -1252,16 +1113,16 @@ void PutTree(XmlBytesWriter& out, typename T::Node top, const Replaced* replaced
         out.Put("/>", 2);
       }
     } else {
-      PutLeaf<T>(out, n);
+      PutLeaf(out, n);
     }
     for (;;) {
       if (n == top) return;
-      if (typename T::Node next = T::Next(n)) {
+      if (pugi::xml_node next = n.next_sibling()) {
         n = next;
         break;
       }
-      n = T::Parent(n);
-      PutEndTag<T>(out, n);
+      n = n.parent();
+      PutEndTag(out, n);
     }
   }
 }
@@ -1281,11 +1142,8 @@ std::string XmlDocument::Save(const void* replaced) const {
   if (!doc.document_element()) return {};
   XmlBytesWriter out(m_impl->loadedSize + m_impl->loadedSize / 8);
   out.Put(kDeclaration);
-  WithTree([&](auto tree) {
-    using T = decltype(tree);
-    for (typename T::Node c = T::FirstChild(T::Of(doc.internal_object())); c; c = T::Next(c))
-      PutTree<T>(out, c, static_cast<const Replaced*>(replaced));
-  });
+  for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling())
+    PutTree(out, c, static_cast<const Replaced*>(replaced));
   return out.Take();
 }
 
