@@ -32,13 +32,18 @@ function(zv_sources dir out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# The tests' own code is built without optimisation: most of a test
+# The tests' own code is built without optimisation and without the
+# undefined-behaviour checks (AddressSanitizer stays): most of a test
 # build's time goes into the sanitizers' code for the expansions of
 # gtest's checks, twice as long optimised, while the code under test keeps
-# its optimisation. (The option reaches the precompiled header too.)
+# its optimisation and both sanitizers. (The options reach the precompiled
+# header too.)
 function(zv_test_code_options name)
   if(ZV_TEST_CODE_O0)
     target_compile_options(${name} PRIVATE -O0)
+    if(ZV_SANITIZE)
+      target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+    endif()
   endif()
 endfunction()
 
