@@ -385,8 +385,8 @@ TEST_F(ChatOnX, TypedLinesAShakeAndWheelNotchesFromXGiveTheHeadlessSlotsPlacesAn
     h.Open(7, "bob");
     ASSERT_NE(h.Window(7), nullptr);
     Settle();
-    Pause(1000);  // the compositor maps the window before the pointer goes to it
-    Settle();
+    // The window on the screen before the pointer goes to it.
+    ASSERT_TRUE(StillScreenshot(shot));
     XPerson p;
     TypeShakeAndWheel(p, h, clock, onX);
     onX.chats = ChatsOf(h);
