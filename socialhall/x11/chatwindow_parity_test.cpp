@@ -365,6 +365,25 @@ void TypeShakeAndWheel(Person& p, Hall& h, plat::ManualClock& clock, Outcome& ou
   }
 }
 
+// One run on the installed display: a fresh hall, its clock at the same
+// start, bob's window shown, the steps, then the screen taken.
+void ShownHallRun(Person& p, Outcome& out, const std::function<bool()>& shown, const std::function<bool()>& take) {
+  plat::ManualClock clock;
+  plat::ScopedClock scope{clock};
+  ui::Application app;
+  app.CreateForm<TFormImageLibLite>();  // the skinned bars' kit
+  Hall h;
+  h.clock = &clock;
+  ASSERT_TRUE(h.Start());
+  h.Open(7, "bob");
+  ASSERT_NE(h.Window(7), nullptr);
+  Settle();
+  ASSERT_TRUE(shown());
+  TypeShakeAndWheel(p, h, clock, out);
+  out.chats = ChatsOf(h);
+  ASSERT_TRUE(take());
+}
+
 }  // namespace
 
 TEST_F(ChatOnX, TypedLinesAShakeAndWheelNotchesFromXGiveTheHeadlessSlotsPlacesAndPicture) {
@@ -374,44 +393,18 @@ TEST_F(ChatOnX, TypedLinesAShakeAndWheelNotchesFromXGiveTheHeadlessSlotsPlacesAn
   ASSERT_FALSE(Which("xdotool").empty());
   const std::string shot = zvtest::PicturePath("chat-x11-input-root.png");
   Outcome onX, headless;
-  {
-    plat::ManualClock clock;
-    plat::ScopedClock scope{clock};
-    ui::Application app;
-    app.CreateForm<TFormImageLibLite>();  // the skinned bars' kit
-    Hall h;
-    h.clock = &clock;
-    ASSERT_TRUE(h.Start());
-    h.Open(7, "bob");
-    ASSERT_NE(h.Window(7), nullptr);
-    Settle();
-    // The window on the screen before the pointer goes to it.
-    ASSERT_TRUE(StillScreenshot(shot));
-    XPerson p;
-    TypeShakeAndWheel(p, h, clock, onX);
-    onX.chats = ChatsOf(h);
-    ASSERT_TRUE(StillScreenshot(shot));
-  }
+  XPerson x;
+  // The window on the screen before the pointer goes to it.
+  ShownHallRun(x, onX, [&] { return StillScreenshot(shot); }, [&] { return StillScreenshot(shot); });
+  ASSERT_FALSE(HasFatalFailure());
 
   auto display = std::make_unique<gui::HeadlessDisplay>();
   gui::HeadlessDisplay* d = display.get();
   gui::InstallDisplay(std::move(display));
   const std::string mine = zvtest::PicturePath("chat-x11-input-headless.png");
-  {
-    plat::ManualClock clock;
-    plat::ScopedClock scope{clock};
-    ui::Application app;
-    app.CreateForm<TFormImageLibLite>();  // the skinned bars' kit
-    Hall h;
-    h.clock = &clock;
-    ASSERT_TRUE(h.Start());
-    h.Open(7, "bob");
-    Settle();
-    HeadlessPerson p(d);
-    TypeShakeAndWheel(p, h, clock, headless);
-    headless.chats = ChatsOf(h);
-    ASSERT_TRUE(WritePng(d->Screenshot(), mine));
-  }
+  HeadlessPerson inject(d);
+  ShownHallRun(inject, headless, [] { return true; }, [&] { return WritePng(d->Screenshot(), mine); });
+  ASSERT_FALSE(HasFatalFailure());
 
   for (const Outcome* o : {&onX, &headless}) {
     EXPECT_EQ(o->sentText, "hello there\rsecond line");
