@@ -109,8 +109,8 @@ hall_window() {  # host contact
 }
 
 presence_of() {  # name
-  printf '%s\n' "presence open" "note own $1 的说明: 周末去爬山" "minispace own 1002 3 255 7 1 2 3 4 5 0" \
-    "minipage 0 1 $1 的小页: 春天的照片" "minipage 0 2 $1 的小页: 山顶的风景" | say
+  printf '%s\n' "presence open" "note own $1 的说明: 周末去爬山" "minispace own 1002 3 255 7 0 2 3 4 5 0" \
+    "minipage 0 0 layout 1002 mode 0 $1 的小页: 春天的照片" "minipage 0 1 layout 1002 mode 0 $1 的小页: 山顶的风景" | say
 }
 
 echo "demo: step 1: alice and bob start, each with its companions, and sign in"
