@@ -64,15 +64,6 @@ class CompanionLifeTest : public HostsTest {
       ASSERT_TRUE(Times(h.child, std::string("zvhost: ") + c + " handshake (pid ", 1)) << c << "\n" << h.child.Output();
   }
 
-  // The passes so far, asked.
-  static unsigned Passes(Host& h) {
-    EXPECT_TRUE(h.child.Send("passes"));
-    std::string line = h.child.WaitFor("passes so far", kWaitMs);
-    unsigned n = 0;
-    EXPECT_EQ(std::sscanf(line.c_str(), "zvhost: %u passes so far", &n), 1) << line;
-    return n;
-  }
-
   std::vector<std::string> m_namespaces;
 };
 
@@ -85,7 +76,7 @@ TEST_F(CompanionLifeTest, ACompanionKilledIsStartedAgainAtItsNextKeepAliveWhileT
     const std::string name = program;
     pid_t old = pid_t(NumberAfter(h.child, "zvhost: " + name + " handshake (pid "));
     ASSERT_GT(old, 0);
-    unsigned passesBefore = Passes(h);
+    unsigned passesBefore = PassesSoFar(h.child);
     ASSERT_EQ(::kill(old, SIGKILL), 0);
     ASSERT_TRUE(WaitGone(old));
     h.child.WaitFor("\x01 nothing", 0);
@@ -104,7 +95,7 @@ TEST_F(CompanionLifeTest, ACompanionKilledIsStartedAgainAtItsNextKeepAliveWhileT
         << h.child.Output();
     ASSERT_FALSE(h.child.WaitFor("zvhost: " + name + " handshake (pid " + std::to_string(again) + ")", kWaitMs).empty())
         << h.child.Output();
-    EXPECT_GT(Passes(h), passesBefore);
+    EXPECT_GT(PassesSoFar(h.child), passesBefore);
   }
   // The new ones are linked: the clear reaches httptasks, the state sentinel.
   Run(h, "httpclear", "zvhost: httptasks told to clear");

@@ -98,13 +98,6 @@ class DesktopTest : public HostsTest {
     return shot;
   }
 
-  static unsigned Passes(Host& h) {
-    EXPECT_TRUE(h.child.Send("passes"));
-    std::string line = h.child.WaitFor("passes so far", kWaitMs);
-    unsigned n = 0;
-    EXPECT_EQ(std::sscanf(line.c_str(), "zvhost: %u passes so far", &n), 1) << line;
-    return n;
-  }
   // The companion's pid, as last started.
   static pid_t Started(Host& h, const std::string& companion) {
     const std::string again = "zvhost: " + companion + " found dead (pid ";
@@ -266,7 +259,7 @@ TEST_F(DesktopTest, TwoHostsChatThroughTheirWindowsShowPicturesDownloadClipAndEn
     SCOPED_TRACE("the hall killed with -9 is started again within a keep-alive");
     const pid_t old = Started(bob, "socialhall");
     ASSERT_GT(old, 0);
-    const unsigned passes = Passes(bob);
+    const unsigned passes = PassesSoFar(bob.child);
     ASSERT_EQ(::kill(old, SIGKILL), 0);
     ASSERT_TRUE(WaitGone(old));
     const std::string found = "zvhost: socialhall found dead (pid " + std::to_string(old) + "): started again (pid ";
@@ -274,7 +267,7 @@ TEST_F(DesktopTest, TwoHostsChatThroughTheirWindowsShowPicturesDownloadClipAndEn
     const pid_t again = Started(bob, "socialhall");
     ASSERT_FALSE(bob.child.WaitFor("zvhost: socialhall handshake (pid " + std::to_string(again) + ")", kWaitMs).empty())
         << bob.child.Output();
-    EXPECT_GT(Passes(bob), passes);
+    EXPECT_GT(PassesSoFar(bob.child), passes);
   }
 
   {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -41,6 +42,14 @@ inline int CountIn(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
   return n;
+}
+
+// A host's dispatch passes so far, asked; 0 when it gave no answer.
+inline unsigned PassesSoFar(Child& host) {
+  if (!host.Send("passes")) return 0;
+  const std::string line = host.WaitFor("passes so far", kWaitMs);
+  unsigned n = 0;
+  return std::sscanf(line.c_str(), "zvhost: %u passes so far", &n) == 1 ? n : 0;
 }
 
 // Waits until the text is in the output that often; whether it came.
