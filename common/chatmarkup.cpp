@@ -37,13 +37,7 @@ void AppendTagged(std::string& out, const char* name, int64_t value) {
 
 // The envelope's two escapes, "&" first and then "<", in one pass: the
 // first one's output holds no "<", so the second sees only the input's.
-size_t EscapedSize(std::string_view text) {
-  size_t size = text.size();
-  for (char c : text) size += (c == '&') * 4 + (c == '<') * 3;
-  return size;
-}
-
-// Writes the escaped text at `w`, which has room for EscapedSize bytes.
+// Writes the escaped text at `w`, which has room for ChatEscapedSize bytes.
 char* WriteEscaped(char* w, std::string_view text, size_t escapedSize) {
   if (escapedSize == text.size()) {
     std::memcpy(w, text.data(), text.size());
@@ -89,6 +83,22 @@ std::string Unescaped(std::string_view text, size_t limit) {
 
 }  // namespace
 
+size_t ChatEscapedSize(std::string_view text) {
+  size_t size = text.size();
+  for (char c : text) size += (c == '&') * 4 + (c == '<') * 3;
+  return size;
+}
+
+void AppendChatEscaped(std::string& out, std::string_view text) {
+  for (size_t at = 0;;) {
+    size_t next = text.find_first_of("&<", at);
+    out.append(text.substr(at, next - at));  // to the end when none
+    if (next == std::string_view::npos) return;
+    out += text[next] == '&' ? "&amp;" : "&lt;";
+    at = next + 1;
+  }
+}
+
 bool BuildChatMarkup(const std::string& inner, const TChatFontSet& font, std::string& envelope) {
   std::string head;
   AppendTagged(head, "f", font.nFontIndex);
@@ -98,7 +108,7 @@ bool BuildChatMarkup(const std::string& inner, const TChatFontSet& font, std::st
   AppendTagged(head, "fcl", font.clFont);
   static constexpr std::string_view kOpen = "<body>", kClose = "</body>";
   const size_t tags = head.size() + kOpen.size() + kClose.size();
-  const size_t escaped = EscapedSize(inner), size = tags + escaped;
+  const size_t escaped = ChatEscapedSize(inner), size = tags + escaped;
   if (size > kChatMarkupMax) return false;
   envelope.resize(size);
   char* w = envelope.data();

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/layout.h"
 #include "common/msgnodes.h"
@@ -41,6 +42,11 @@ constexpr size_t kChatMarkupMax = 4096;
 // What the caller's skinned box shows when BuildChatMarkup refuses.
 extern const char kChatTooLongText[];   // "消息内容太长，无法发送"
 extern const char kChatTooLongTitle[];  // "提示"
+
+// The markup's escape: "&" as "&amp;" and then "<" as "&lt;", appended to
+// `out`; and the length the escaped text takes.
+void AppendChatEscaped(std::string& out, std::string_view text);
+size_t ChatEscapedSize(std::string_view text);
 
 // The envelope of a plain inner text: <f>, <fsz>, <fst> (only when a style
 // bit is set: 256 bold, 16 italic, 1 underline), <fcl>, then <body> with "&"

@@ -11,9 +11,7 @@ namespace {
 
 // What a piece of inner text takes in the envelope's body.
 size_t EscapedSize(const std::string& text, size_t at, size_t n) {
-  size_t size = n;
-  for (size_t i = at; i < at + n; ++i) size += (text[i] == '&') * 4 + (text[i] == '<') * 3;
-  return size;
+  return zv::ChatEscapedSize(std::string_view(text).substr(at, n));
 }
 
 // One character: a double-byte one whole. "&" and "<" are below every
@@ -50,12 +48,7 @@ bool IsChatMarkup(const std::string& text) {
 
 std::string PlainInnerText(const std::string& text) {
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else out += c;
-  }
+  zv::AppendChatEscaped(out, text);
   return out;
 }
 

@@ -60,7 +60,7 @@ T* Made(ui::Control* parent, int left, int top, int width, int height, ui::Align
 
 // ---------------------------------------------------------------------------
 
-TFormBkgdIMPChat::TFormBkgdIMPChat() : ChatCompanion(0) {
+TFormBkgdIMPChat::TFormBkgdIMPChat() : ChatForm(0) {
   TrackChatForm(this, true);
   using A = ui::Align;
   Caption = "背景";
@@ -121,7 +121,7 @@ void TFormBkgdIMPChat::RepaintList() {
 
 // ---------------------------------------------------------------------------
 
-TFormCSkinIMPChatShadow::TFormCSkinIMPChatShadow() : ChatCompanion(plat::WS_EX_LAYERED) {
+TFormCSkinIMPChatShadow::TFormCSkinIMPChatShadow() : ChatForm(plat::WS_EX_LAYERED) {
   TrackChatForm(this, true);
   SetClientSize(76, 76);
   m_bPictureShown = false;

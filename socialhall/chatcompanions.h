@@ -9,6 +9,7 @@
 #include "platform/gui/windows.h"
 #include "platform/ui/control.h"
 #include "platform/ui/form.h"
+#include "socialhall/chatform.h"
 #include "socialhall/chatseam.h"
 
 namespace hall {
@@ -18,28 +19,8 @@ namespace hall {
 // 60 x 22 notch the peer's head stands in.
 std::vector<plat::Rect> ChatWindowRegion(int w, int h);
 
-// The lifetime of both companions follows the usual form's: Close runs
-// OnClose (which detaches the form from its registry entry) and frees it
-// when the loop next takes a message.
-template <typename Base>
-class ChatCompanion : public ui::Form, public Base {
- public:
-  explicit ChatCompanion(uint32_t exStyle) : ui::Form(exStyle) {}
-  plat::WndHandle Handle() const override { return ui::Form::Handle(); }
-  bool Visible() const override { return ui::Form::Showing(); }
-  void Show() override { ui::Form::ShowNoActivate(); }
-  void Hide() override { ui::Form::Hide(); }
-  plat::Rect Bounds() const override { return BoundsRect(); }
-  void MoveTo(int left, int top) override { SetBounds(left, top, Width(), Height()); }
-  bool Minimised() const override { return GetWindowState() == ui::WindowState::Minimized; }
-  void Restore() override { SetWindowState(ui::WindowState::Normal); }
-  void AddToolWindowStyle() override { SetExStyle(ExStyle() | plat::WS_EX_TOOLWINDOW); }
-  void MakeTopLevel() override {}  // a form has no parent window here
-  void Close() override { ui::Form::Close(); }
-  void Free() override { delete this; }
-};
 
-class TFormBkgdIMPChat : public ChatCompanion<IChatBackgroundForm> {
+class TFormBkgdIMPChat : public ChatForm<IChatBackgroundForm> {
  public:
   TFormBkgdIMPChat();
   ~TFormBkgdIMPChat() override;
@@ -60,7 +41,7 @@ class TFormBkgdIMPChat : public ChatCompanion<IChatBackgroundForm> {
   std::vector<plat::Rect> m_shape;
 };
 
-class TFormCSkinIMPChatShadow : public ChatCompanion<IChatShadowForm> {
+class TFormCSkinIMPChatShadow : public ChatForm<IChatShadowForm> {
  public:
   TFormCSkinIMPChatShadow();
   ~TFormCSkinIMPChatShadow() override;

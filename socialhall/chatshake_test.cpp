@@ -75,7 +75,9 @@ TEST_F(ChatShake, ASecondPressWithinFiveSecondsShowsTheSplashAndSendsNothing) {
     EXPECT_EQ(ShakePushes(), c.pushes) << c.name;
     EXPECT_EQ(g_waits, c.splash ? std::vector<uint32_t>{800} : std::vector<uint32_t>{}) << c.name;
     EXPECT_EQ(w->TimerShock.Enabled(), !c.splash) << c.name;
-    if (c.splash) EXPECT_EQ(plat::Point(w->Left(), w->Top()), rest) << c.name;
+    if (c.splash) {
+      EXPECT_EQ(plat::Point(w->Left(), w->Top()), rest) << c.name;
+    }
   }
 }
 

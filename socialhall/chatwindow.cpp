@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 #include <set>
+#include <vector>
 
 #include "common/chatmarkup.h"
 #include "common/log.h"
@@ -550,46 +552,45 @@ void TFormCSkinIMPChat::PlaceAtNextChatPosition() {
   }
 }
 
-bool TFormCSkinIMPChat::LoadFontNameMenu() {
-  auto* list = g_failFontMenu == 2 ? nullptr : new TFormQeloToolDropdownList();
+namespace {
+
+// One of the two font lists, with its rows; null after its box or log line.
+// failMake and failSetup are the fault seam's steps for the two failures.
+TFormQeloToolDropdownList* MakeFontMenu(plat::WndHandle owner, const char* method, int failMake, int failSetup,
+                                        int width, int32_t* choice, const char* refused,
+                                        const std::vector<const char*>& rows) {
+  auto* list = g_failFontMenu == failMake ? nullptr : new TFormQeloToolDropdownList();
   if (!list) {
-    LogMenuFailure("LoadFontNameMenu");
-    return false;
+    LogMenuFailure(method);
+    return nullptr;
   }
   list->SetExStyle(list->ExStyle() | plat::WS_EX_TOOLWINDOW);
-  list->m_hOwner = ui::Form::Handle();
-  list->Setup(0, false, 16, ImageComboBoxFontName->Width(), g_failFontMenu == 1 ? nullptr : &m_nFontNameChoice,
-              nullptr);
+  list->m_hOwner = owner;
+  list->Setup(0, false, 16, width, g_failFontMenu == failSetup ? nullptr : choice, nullptr);
   if (!list->m_bReady) {
     delete list;
-    plat::MessageBox("创建【字体菜单】无效。   ", "重要提示", plat::kMbIconExclamation);
-    return false;
+    plat::MessageBox(refused, "重要提示", plat::kMbIconExclamation);
+    return nullptr;
   }
-  for (int i = 0; i < 16; ++i) list->AddItem(std::to_string(i), zv::kChatFontFaces[i], -1);
+  for (size_t i = 0; i < rows.size(); ++i) list->AddItem(std::to_string(i), rows[i], -1);
   list->Relayout();
-  m_pFontNameList = list;
-  return true;
+  return list;
+}
+
+}  // namespace
+
+bool TFormCSkinIMPChat::LoadFontNameMenu() {
+  std::vector<const char*> faces(std::begin(zv::kChatFontFaces), std::end(zv::kChatFontFaces));
+  m_pFontNameList = MakeFontMenu(ui::Form::Handle(), "LoadFontNameMenu", 2, 1, ImageComboBoxFontName->Width(),
+                                 &m_nFontNameChoice, "创建【字体菜单】无效。   ", faces);
+  return m_pFontNameList != nullptr;
 }
 
 bool TFormCSkinIMPChat::LoadFontSizeMenu() {
-  auto* list = g_failFontMenu == 4 ? nullptr : new TFormQeloToolDropdownList();
-  if (!list) {
-    LogMenuFailure("LoadFontSizeMenu");
-    return false;
-  }
-  list->SetExStyle(list->ExStyle() | plat::WS_EX_TOOLWINDOW);
-  list->m_hOwner = ui::Form::Handle();
-  list->Setup(0, false, 16, ImageComboBoxFontSize->Width(), g_failFontMenu == 3 ? nullptr : &m_nFontSizeChoice,
-              nullptr);
-  if (!list->m_bReady) {
-    delete list;
-    plat::MessageBox("创建【字号菜单】无效。   ", "重要提示", plat::kMbIconExclamation);
-    return false;
-  }
-  for (int i = 0; i < 10; ++i) list->AddItem(std::to_string(i), kFontSizes[i], -1);
-  list->Relayout();
-  m_pFontSizeList = list;
-  return true;
+  m_pFontSizeList = MakeFontMenu(ui::Form::Handle(), "LoadFontSizeMenu", 4, 3, ImageComboBoxFontSize->Width(),
+                                 &m_nFontSizeChoice, "创建【字号菜单】无效。   ",
+                                 std::vector<const char*>(std::begin(kFontSizes), std::end(kFontSizes)));
+  return m_pFontSizeList != nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "platform/ui/timer.h"
 #include "socialhall/sharelist.h"
 #include "socialhall/snsshow.h"
+#include "socialhall/chatform.h"
 #include "socialhall/chatseam.h"
 
 namespace hall {
@@ -29,7 +30,6 @@ class TFormBkgdIMPChat;
 class TFormCSkinIMPChatShadow;
 class TVekorRichEditor20;
 class ChatInteraction;
-class TChatRightPanel;
 
 // Control ids of the three views.
 constexpr int kHistoryViewId = 1, kMessageViewId = 2, kInputViewId = 3;
@@ -39,24 +39,13 @@ constexpr int kMaxInputChars = 4080;
 // The sixteen status icons of 16 x 16 by status number (0..6 drawn).
 plat::ImageList StatusIcons();
 
-class TFormCSkinIMPChat : public ui::Form, public IChatWindow {
+class TFormCSkinIMPChat : public ChatForm<IChatWindow> {
  public:
   TFormCSkinIMPChat();
   ~TFormCSkinIMPChat() override;
 
-  // --- ChatFormBase
-  plat::WndHandle Handle() const override { return ui::Form::Handle(); }
-  bool Visible() const override { return ui::Form::Showing(); }
+  // --- ChatFormBase (the rest as every chat form's)
   void Show() override { ui::Form::Show(); }
-  void Hide() override { ui::Form::Hide(); }
-  plat::Rect Bounds() const override { return BoundsRect(); }
-  void MoveTo(int left, int top) override { SetBounds(left, top, Width(), Height()); }
-  bool Minimised() const override { return GetWindowState() == ui::WindowState::Minimized; }
-  void Restore() override { SetWindowState(ui::WindowState::Normal); }
-  void AddToolWindowStyle() override { SetExStyle(ExStyle() | plat::WS_EX_TOOLWINDOW); }
-  void MakeTopLevel() override {}
-  void Close() override { ui::Form::Close(); }
-  void Free() override { delete this; }
 
   // --- IChatWindow
   ChatWindowModel& Model() override { return m_model; }

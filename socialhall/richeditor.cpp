@@ -42,26 +42,15 @@ std::string ReplaceIgnoringCase(std::string_view text, std::string_view lowerPat
   return out;
 }
 
-// "&" as "&amp;" and then "<" as "&lt;", in one pass.
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (size_t at = 0;;) {
-    size_t next = text.find_first_of("&<", at);
-    out.append(text.substr(at, next - at));  // to the end when none
-    if (next == std::string_view::npos) return;
-    out += text[next] == '&' ? "&amp;" : "&lt;";
-    at = next + 1;
-  }
-}
-
 void AppendWithAddresses(std::string& out, std::string_view text) {
   for (;;) {
     FoundUrl url = FindUrl(text);
     if (!url.found) break;
-    AppendEscaped(out, url.before);
+    zv::AppendChatEscaped(out, url.before);
     out += url.element;
     text = url.rest;
   }
-  AppendEscaped(out, text);
+  zv::AppendChatEscaped(out, text);
 }
 
 // Bytes of the character at the front of what GetRangeText gave: an object
@@ -86,7 +75,7 @@ FoundUrl FindUrl(std::string_view text) {
     if (static_cast<unsigned char>(c) >= 0x80) return r;
   r.found = true;
   r.element = "<url>";
-  AppendEscaped(r.element, address);
+  zv::AppendChatEscaped(r.element, address);
   r.element += "</url>";
   r.before = text.substr(0, begin);
   r.rest = text.substr(end);
