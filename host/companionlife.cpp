@@ -29,7 +29,6 @@ constexpr size_t kNicknameMax = 12;
 using Transformer = bool(ZV_STDCALL*)(const uint8_t*, int32_t, const uint8_t*, int32_t, uint8_t**, int32_t*,
                                       int32_t);
 
-std::string AccountText(uint16_t cls, uint64_t zvid) { return std::to_string(cls) + ":" + std::to_string(zvid); }
 
 // The server digest in the saved sign-in block, under the passphrase the
 // core made it with: SHA-256 of the MD5 of the account number's 8 bytes.

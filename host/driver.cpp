@@ -77,10 +77,6 @@ bool ParseNumber(const std::string& text, long min, long max, long& out) {
   return true;
 }
 
-std::string AccountText(uint16_t cls, uint64_t zvid) {
-  return std::to_string(cls) + ":" + std::to_string(zvid);
-}
-
 std::string AddressText(uint32_t ip, uint16_t port) { return plat::Ipv4Text(ip) + ":" + std::to_string(port); }
 
 // The first word of a line and the rest after one blank.

@@ -22,8 +22,6 @@ namespace {
 
 constexpr char kProgram[] = "socialhall";
 
-std::string AccountText(uint16_t cls, uint64_t zvid) { return std::to_string(cls) + ":" + std::to_string(zvid); }
-
 // A face of "GlobalActFace" beside the program folder, as the hall reads a
 // head picture path; the stock face when the photo's own is not there.
 std::string FacePath(uint16_t photo) {

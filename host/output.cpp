@@ -42,4 +42,6 @@ void Say(const std::string& gbkLine) {
   std::fflush(stdout);
 }
 
+std::string AccountText(uint16_t cls, uint64_t zvid) { return std::to_string(cls) + ":" + std::to_string(zvid); }
+
 }  // namespace zvhost

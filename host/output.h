@@ -4,6 +4,7 @@
 // converted at the print.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -16,5 +17,7 @@ void InitOutput();
 std::string ForOutput(const std::string& gbk);
 // "zvhost: " and the line on standard output, flushed.
 void Say(const std::string& gbkLine);
+// An account as the lines name it: "class:number".
+std::string AccountText(uint16_t cls, uint64_t zvid);
 
 }  // namespace zvhost
