@@ -21,6 +21,12 @@ int32_t ChatFontFaceIndex(int32_t index) { return index >= 0 && index < 16 ? ind
 
 const char* ChatFontFace(int32_t index) { return kChatFontFaces[ChatFontFaceIndex(index)]; }
 
+int32_t ChatFontFaceByName(std::string_view name, int32_t fallback) {
+  for (int32_t i = 0; i < 16; ++i)
+    if (name == kChatFontFaces[i]) return i;
+  return fallback;
+}
+
 namespace {
 
 // Every tag begins with "<", which is never the trail byte of a GBK

@@ -23,6 +23,8 @@ extern const char kChatFontFaces[16][32];
 int32_t ChatFontFaceIndex(int32_t index);
 // The face name of that index.
 const char* ChatFontFace(int32_t index);
+// The index of a face name, `fallback` for a name outside the table.
+int32_t ChatFontFaceByName(std::string_view name, int32_t fallback);
 
 // The shared chat font settings in the order the hall keeps them (its six
 // int32 `m_MyFont`: face index, colour, size, bold, italic, underline), so a

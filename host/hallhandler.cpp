@@ -131,11 +131,12 @@ void HallHandler::Install() {
   if (!store.Usable()) return;
   auto ui = std::make_unique<SysUIChunkRecord>();
   store.GetUI(ui.get());
-  hall::TSnsFontSettings f{8, ui->anUiWords2[kSize], ui->anUiWords2[kColour], ui->anUiWords2[kBold],
-                           ui->anUiWords2[kItalic], ui->anUiWords2[kUnderline]};
-  const std::string face = zv::GetText(ui->szFontName);
-  for (int32_t i = 0; i < 16; ++i)
-    if (face == zv::kChatFontFaces[i]) f.nFontIndex = i;
+  const hall::TSnsFontSettings f{zv::ChatFontFaceByName(zv::GetText(ui->szFontName), 8),
+                                 ui->anUiWords2[kSize],
+                                 ui->anUiWords2[kColour],
+                                 ui->anUiWords2[kBold],
+                                 ui->anUiWords2[kItalic],
+                                 ui->anUiWords2[kUnderline]};
   m_font = SaneFont(f);
 }
 

@@ -86,13 +86,7 @@ void ChatInteraction::FontNameChanged() {
   TFormVozUduzerHall* hall = FormVozUduzerHall;
   if (!hall) return;
   const std::string name = zv::TrimText(m_w.EditFontName->Text());
-  int index = 8;
-  for (int i = 0; i < 16; ++i)
-    if (name == zv::kChatFontFaces[i]) {
-      index = i;
-      break;
-    }
-  hall->m_MyFont[0] = index;
+  hall->m_MyFont[0] = zv::ChatFontFaceByName(name, 8);
   m_w.ApplyInputFont();
 }
 
