@@ -1,6 +1,7 @@
 #include "corehub/presence/prsncast.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -211,8 +212,21 @@ std::span<const TZvPrsnFieldTable> PrsnFieldTables() {
 }
 
 std::string PrsnTimeText(int32_t t) {
+  // Most segments of a save carry one of a few times (never set: 0): the
+  // last text made is kept with its time.
+  struct Last {
+    bool known = false;
+    int32_t t = 0;
+    std::string text;
+  };
+  static thread_local Last last;
+  if (last.known && last.t == t) return last.text;
   std::string s = DateTimeText(VekorEncdecAnsiCppDt2CBDt(t));
-  return s.empty() ? std::string("2009/06/06") : s;
+  if (s.empty()) s = "2009/06/06";
+  last.known = true;
+  last.t = t;
+  last.text = s;
+  return s;
 }
 
 int32_t PrsnTimeOf(std::optional<std::string_view> v, int32_t fallback) {
@@ -707,13 +721,41 @@ void IZvPresenceCast::ReadDocumentKinds(int32_t owner, XmlNode parent) {
   static const Names kNames;
   const auto& segs = kNames.segs;
   XmlNode found[kKinds][3] = {};
+  // The segments stand in the order the writers write them: the search
+  // for a name starts after the last one found.
+  constexpr size_t kNamed = kKinds * 3;
+  size_t next = 0;
+  // A child's namespace is its parent's binding of its prefix unless it
+  // declares namespaces itself: that binding is looked up once.
+  std::string_view boundPrefix, boundUri;
+  bool bound = false;
   for (XmlNode c = parent.FirstChild(); c; c = c.NextSibling()) {
     if (c.NodeType() != plat::XmlNodeType::Element) continue;
     std::string_view local = c.LocalName();
-    for (size_t k = 0; k < kKinds; ++k)
-      for (size_t part = 0; part < 3 && !kNames.parts[k][part].empty(); ++part)
-        if (!found[k][part] && local == kNames.parts[k][part] && c.NamespaceURI() == kQeloNamespace)
-          found[k][part] = c;
+    for (size_t step = 0; step < kNamed; ++step) {
+      size_t at = (next + step) % kNamed;
+      size_t k = at / 3, part = at % 3;
+      if (local != kNames.parts[k][part] || local.empty()) continue;
+      next = at + 1;
+      if (found[k][part]) break;
+      std::string_view qualified = c.NodeName();
+      std::string_view prefix = qualified.substr(0, qualified.size() - local.size() - (qualified.size() > local.size()));
+      bool declares = false;
+      c.ForEachAttribute([&](std::string_view name, std::string_view) { declares |= name.starts_with("xmlns"); });
+      std::string_view uri;
+      if (declares) {
+        uri = c.NamespaceURI();
+      } else {
+        if (!bound || boundPrefix != prefix) {
+          boundPrefix = prefix;
+          boundUri = parent.NamespaceOfPrefix(prefix);
+          bound = true;
+        }
+        uri = boundUri;
+      }
+      if (uri == kQeloNamespace) found[k][part] = c;
+      break;
+    }
   }
   for (size_t k = 0; k < kKinds; ++k) {
     EmptyList(owner, kDocumentKinds[k]);
@@ -754,9 +796,18 @@ void IZvPresenceCast::ReadSegmentParts(int32_t index, const TZvPrsnSegment& seg,
 void IZvPresenceCast::WritePrsnSegment(int32_t index, XmlOut parent, int32_t kind) {
   const TZvPrsnSegment* seg = ZvFindPrsnSegment(kind);
   if (!seg) return;
+  // The qualified element names, made once: every contact writes them all.
+  static const std::vector<std::array<std::string, 3>> kQualified = [] {
+    std::vector<std::array<std::string, 3>> q(kZvPrsnSegmentCount);
+    for (size_t i = 0; i < kZvPrsnSegmentCount; ++i)
+      for (size_t part = 0; part < 3 && kZvPrsnSegments[i].apElements[part]; ++part)
+        q[i][part] = std::string("qelo:") + kZvPrsnSegments[i].apElements[part];
+    return q;
+  }();
+  const std::array<std::string, 3>& names = kQualified[static_cast<size_t>(seg - kZvPrsnSegments)];
   for (size_t part = 0; part < 3 && seg->apElements[part]; ++part) {
     if (seg->aWriters[part] == EZvSegHandler::None) continue;
-    XmlOut element = parent.AddChild(std::string("qelo:") + seg->apElements[part], kQeloNamespace);
+    XmlOut element = parent.AddChild(names[part], kQeloNamespace);
     if (!element) return;
     CallWriter(seg->aWriters[part], index, element, kind);
   }
