@@ -122,6 +122,41 @@ TEST_F(PrsnCastTest, LoadXmlChecksTheStructureAndTheDocType) {
   EXPECT_FALSE(unloaded.LoadXML());
 }
 
+TEST_F(PrsnCastTest, SegmentsAreFoundByNamespaceAndTheFirstOfTheirName) {
+  auto note = [](const std::string& name, const std::string& text, const std::string& decl = "") {
+    return "<" + name + decl + " title=\"" + B64(text) + "\"/>";
+  };
+  const std::string qelo = " xmlns:q=\"urn:zarvowheel:qelo:1.0\"";
+  struct Case {
+    const char* what;
+    std::string cast;
+    std::string note;
+    uint16_t rank;
+  } cases[] = {
+      {"prefixed", note("qelo:prsn_note", "a"), "a", 0},
+      {"another prefix of the namespace", note("q:prsn_note", "a", qelo), "a", 0},
+      {"the default namespace", note("prsn_note", "a", " xmlns=\"urn:zarvowheel:qelo:1.0\""), "a", 0},
+      {"no namespace", note("prsn_note", "a"), "", 0},
+      {"the prefix bound elsewhere", note("qelo:prsn_note", "a", " xmlns:qelo=\"urn:other\""), "", 0},
+      {"elsewhere first, then the namespace's",
+       note("qelo:prsn_note", "x", " xmlns:qelo=\"urn:other\"") + note("qelo:prsn_note", "a"), "a", 0},
+      {"the first of two", note("qelo:prsn_note", "a") + note("qelo:prsn_note", "b"), "a", 0},
+      {"out of the written order", "<qelo:prsn_userdoc rank_online=\"7\"/>" + note("qelo:prsn_note", "a"), "a", 7},
+      {"a declaring sibling before", "<q:prsn_userdoc" + qelo + " rank_online=\"7\"/>" + note("qelo:prsn_note", "a"),
+       "a", 7},
+      {"another bound prefix before", "<rdf:prsn_userdoc rank_online=\"7\"/>" + note("qelo:prsn_note", "a"), "a", 0},
+  };
+  for (const Case& c : cases) {
+    IActEnv_SetMyNote("");
+    IActEnv_SetMyUserDoc(&kZeroDoc);
+    ASSERT_TRUE(Open(true, PrsnDoc(Identity("my-presence"), c.cast)).LoadXML()) << c.what;
+    EXPECT_EQ(OwnNote(), c.note) << c.what;
+    UserDocRecord d{};
+    IActEnv_GetMyUserDoc(&d);
+    EXPECT_EQ(d.ui16RankOnline, c.rank) << c.what;
+  }
+}
+
 TEST_F(PrsnCastTest, TemplatesLoadAndPassXmllint) {
   for (bool own : {true, false}) {
     std::string bytes = Read(Base() + "Template/" + (own ? zv::kOwnPrsnFile : zv::kLinkPrsnFile));
