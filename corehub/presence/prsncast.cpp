@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -351,15 +352,15 @@ static void WriteFieldWith(const TZvRowField& f, const void* rec, Put&& put) {
       break;
   }
   char digits[16];
-  int n;
+  std::to_chars_result r;
   if (f.nWidth == 2) {
     uint16_t low;
     std::memcpy(&low, static_cast<const uint8_t*>(rec) + f.nOffset, 2);
-    n = std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(low));
+    r = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned>(low));
   } else {
-    n = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(GetI32(rec, f.nOffset)));
+    r = std::to_chars(digits, digits + sizeof digits, GetI32(rec, f.nOffset));
   }
-  put(f.pName, std::string_view(digits, static_cast<size_t>(n)));
+  put(f.pName, std::string_view(digits, static_cast<size_t>(r.ptr - digits)));
 }
 
 void WriteRowField(XmlOut node, const TZvRowField& f, const void* rec) {
@@ -726,8 +727,9 @@ void IZvPresenceCast::ReadDocumentKinds(int32_t owner, XmlNode parent) {
   constexpr size_t kNamed = kKinds * 3;
   size_t next = 0;
   // A child's namespace is its parent's binding of its prefix unless it
-  // declares namespaces itself: that binding is looked up once.
+  // binds that prefix itself: the parent's binding is looked up once.
   std::string_view boundPrefix, boundUri;
+  std::string declaration;
   bool bound = false;
   for (XmlNode c = parent.FirstChild(); c; c = c.NextSibling()) {
     if (c.NodeType() != plat::XmlNodeType::Element) continue;
@@ -740,19 +742,13 @@ void IZvPresenceCast::ReadDocumentKinds(int32_t owner, XmlNode parent) {
       if (found[k][part]) break;
       std::string_view qualified = c.NodeName();
       std::string_view prefix = qualified.substr(0, qualified.size() - local.size() - (qualified.size() > local.size()));
-      bool declares = false;
-      c.ForEachAttribute([&](std::string_view name, std::string_view) { declares |= name.starts_with("xmlns"); });
-      std::string_view uri;
-      if (declares) {
-        uri = c.NamespaceURI();
-      } else {
-        if (!bound || boundPrefix != prefix) {
-          boundPrefix = prefix;
-          boundUri = parent.NamespaceOfPrefix(prefix);
-          bound = true;
-        }
-        uri = boundUri;
+      if (!bound || boundPrefix != prefix) {
+        boundPrefix = prefix;
+        boundUri = parent.NamespaceOfPrefix(prefix);
+        declaration.assign(prefix.empty() ? "xmlns" : "xmlns:").append(prefix);
+        bound = true;
       }
+      std::string_view uri = c.HasAttribute(declaration) ? c.NamespaceURI() : boundUri;
       if (uri == kQeloNamespace) found[k][part] = c;
       break;
     }
