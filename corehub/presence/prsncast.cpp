@@ -727,9 +727,8 @@ void IZvPresenceCast::ReadDocumentKinds(int32_t owner, XmlNode parent) {
   constexpr size_t kNamed = kKinds * 3;
   size_t next = 0;
   // A child's namespace is its parent's binding of its prefix unless it
-  // binds that prefix itself: the parent's binding is looked up once.
+  // declares namespaces itself: the parent's binding is looked up once.
   std::string_view boundPrefix, boundUri;
-  std::string declaration;
   bool bound = false;
   for (XmlNode c = parent.FirstChild(); c; c = c.NextSibling()) {
     if (c.NodeType() != plat::XmlNodeType::Element) continue;
@@ -745,10 +744,9 @@ void IZvPresenceCast::ReadDocumentKinds(int32_t owner, XmlNode parent) {
       if (!bound || boundPrefix != prefix) {
         boundPrefix = prefix;
         boundUri = parent.NamespaceOfPrefix(prefix);
-        declaration.assign(prefix.empty() ? "xmlns" : "xmlns:").append(prefix);
         bound = true;
       }
-      std::string_view uri = c.HasAttribute(declaration) ? c.NamespaceURI() : boundUri;
+      std::string_view uri = c.DeclaresNamespaces() ? c.NamespaceURI() : boundUri;
       if (uri == kQeloNamespace) found[k][part] = c;
       break;
     }
