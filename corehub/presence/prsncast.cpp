@@ -628,6 +628,30 @@ void IZvPresenceCast::MarkModified() {
 
 namespace {
 
+// Whether children of one parent are in the qelo namespace: a child's
+// prefix means what it means at the parent unless the child declares
+// namespaces itself, so the parent's binding is looked up once.
+class QeloChildren {
+ public:
+  explicit QeloChildren(XmlNode parent) : m_parent(parent) {}
+  bool InQelo(XmlNode child) {
+    if (child.DeclaresNamespaces()) return child.NamespaceURI() == kQeloNamespace;
+    std::string_view qualified = child.NodeName(), local = child.LocalName();
+    std::string_view prefix = qualified.substr(0, qualified.size() - local.size() - (qualified.size() > local.size()));
+    if (!m_bound || prefix != m_prefix) {
+      m_prefix = prefix;
+      m_uri = m_parent.NamespaceOfPrefix(prefix);
+      m_bound = true;
+    }
+    return m_uri == kQeloNamespace;
+  }
+
+ private:
+  XmlNode m_parent;
+  std::string_view m_prefix, m_uri;
+  bool m_bound = false;
+};
+
 XmlNode ChildWithChildren(XmlNode parent, std::string_view local, std::string_view ns) {
   XmlNode n = parent ? parent.FindNode(local, ns) : XmlNode{};
   return n && n.HasChildNodes() ? n : XmlNode{};
@@ -726,10 +750,7 @@ void IZvPresenceCast::ReadDocumentKinds(int32_t owner, XmlNode parent) {
   // for a name starts after the last one found.
   constexpr size_t kNamed = kKinds * 3;
   size_t next = 0;
-  // A child's namespace is its parent's binding of its prefix unless it
-  // declares namespaces itself: the parent's binding is looked up once.
-  std::string_view boundPrefix, boundUri;
-  bool bound = false;
+  QeloChildren qelo(parent);
   for (XmlNode c = parent.FirstChild(); c; c = c.NextSibling()) {
     if (c.NodeType() != plat::XmlNodeType::Element) continue;
     std::string_view local = c.LocalName();
@@ -738,16 +759,7 @@ void IZvPresenceCast::ReadDocumentKinds(int32_t owner, XmlNode parent) {
       size_t k = at / 3, part = at % 3;
       if (local != kNames.parts[k][part] || local.empty()) continue;
       next = at + 1;
-      if (found[k][part]) break;
-      std::string_view qualified = c.NodeName();
-      std::string_view prefix = qualified.substr(0, qualified.size() - local.size() - (qualified.size() > local.size()));
-      if (!bound || boundPrefix != prefix) {
-        boundPrefix = prefix;
-        boundUri = parent.NamespaceOfPrefix(prefix);
-        bound = true;
-      }
-      std::string_view uri = c.DeclaresNamespaces() ? c.NamespaceURI() : boundUri;
-      if (uri == kQeloNamespace) found[k][part] = c;
+      if (!found[k][part] && qelo.InQelo(c)) found[k][part] = c;
       break;
     }
   }
@@ -870,7 +882,10 @@ bool IZvPresenceCast::UpdatePrsnCastContainer() {
   int32_t count = ILink_GetLinkActResCount();
   if (count <= 0) return false;
   bool whole = true;
-  auto keep = [](XmlNode c) { return !QeloElementNamed(c, "sn_linkman"); };
+  QeloChildren qelo(cast);
+  auto keep = [&qelo](XmlNode c) {
+    return !(c.NodeType() == plat::XmlNodeType::Element && c.LocalName() == "sn_linkman" && qelo.InQelo(c));
+  };
   auto write = [&](plat::XmlWriter& out) {
     LinkChunkRecord chunk;
     for (int32_t i = 0; i < count && whole; ++i) {

@@ -836,12 +836,25 @@ namespace {
 
 TEST_F(PrsnCastTest, ContactsWriterKeepsOtherElementsAndDropsUnlistedContacts) {
   AddContacts(1);  // 1:1000
-  std::string cast = "<qelo:sn_linkman srvcls=\"1\" zvid=\"77\"><qelo:prsn_note/></qelo:sn_linkman><qelo:other a=\"1\"/>";
+  // Contacts go by namespace, whatever the prefix; elements of another
+  // namespace stay.
+  struct Case {
+    std::string element;
+    bool kept;
+  } cases[] = {
+      {"<qelo:sn_linkman srvcls=\"1\" zvid=\"77\"><qelo:prsn_note/></qelo:sn_linkman>", false},
+      {"<q2:sn_linkman xmlns:q2=\"urn:zarvowheel:qelo:1.0\" zvid=\"78\"/>", false},
+      {"<qelo:sn_linkman xmlns:qelo=\"urn:other\" zvid=\"79\"/>", true},
+      {"<rdf:sn_linkman zvid=\"80\"/>", true},
+      {"<qelo:other a=\"1\"/>", true},
+  };
+  std::string cast;
+  for (const Case& c : cases) cast += c.element;
   IZvPresenceCast& s = Open(false, PrsnDoc(Identity("presence"), cast));
   ASSERT_TRUE(s.LoadXML());
   ASSERT_TRUE(s.UpdatePrsnCastContainer());
   std::string saved = Read(Path(false));
-  EXPECT_EQ(saved.find("zvid=\"77\""), std::string::npos);
+  for (const Case& c : cases) EXPECT_EQ(saved.find(c.element) != std::string::npos, c.kept) << c.element;
   EXPECT_NE(saved.find("<qelo:other a=\"1\"/><qelo:sn_linkman srvcls=\"1\" zvid=\"1000\">"), std::string::npos);
 }
 
