@@ -16,9 +16,11 @@
 #include "corehub/api/link_exports.h"
 #include "corehub/api/msgnode_exports.h"
 #include "corehub/api/prsn_exports.h"
+#include "corehub/api/prsnkinds.h"
 #include "corehub/presence/prsnrows.h"
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/dateconv.h"
+#include "corehub/signin/linkres.h"
 #include "corehub/storage/docskeleton.h"
 #include "platform/gbk.h"
 
@@ -581,8 +583,22 @@ void WriteRows(const Account& a, XmlOut segment, const TZvRowKind& k, int32_t pa
 
 }  // namespace
 
+namespace {
+
+// The two numbers of the contact, not a copy of its whole record: the
+// writer names every contact on every save.
+bool ContactId(int32_t index, uint16_t* srvcls, uint64_t* zvid) {
+  const TZvLinkRes* c = zv::prsn::ContactAt(index);
+  if (!c) return false;
+  *srvcls = c->ui16SrvCls;
+  *zvid = c->ui64ZVID;
+  return true;
+}
+
+}  // namespace
+
 IZvPresenceCast::IZvPresenceCast(const std::string& path, plat::XmlDocument* doc)
-    : IZvConfigBaseStorage(path, doc), m_pfnCopyContact(&ILink_GetChunk) {}
+    : IZvConfigBaseStorage(path, doc), m_pfnContactId(&ContactId) {}
 
 IZvPresenceCast::~IZvPresenceCast() {
   using CountFn = int32_t (*)(int32_t);
@@ -887,12 +903,12 @@ bool IZvPresenceCast::UpdatePrsnCastContainer() {
     return !(c.NodeType() == plat::XmlNodeType::Element && c.LocalName() == "sn_linkman" && qelo.InQelo(c));
   };
   auto write = [&](plat::XmlWriter& out) {
-    LinkChunkRecord chunk;
     for (int32_t i = 0; i < count && whole; ++i) {
-      std::memset(&chunk, 0, sizeof chunk);
-      // A contact that cannot be copied would drop it and every later one
+      uint16_t srvcls = 0;
+      uint64_t zvid = 0;
+      // A contact that cannot be named would drop it and every later one
       // from the file: keep the file as it was.
-      if (!m_pfnCopyContact(i, &chunk)) {
+      if (!m_pfnContactId(i, &srvcls, &zvid)) {
         whole = false;
         return;
       }
@@ -901,8 +917,8 @@ bool IZvPresenceCast::UpdatePrsnCastContainer() {
         whole = false;
         return;
       }
-      man.SetAttribute("srvcls", std::to_string(chunk.ServiceClass));
-      man.SetAttribute("zvid", std::to_string(chunk.ZVID));
+      man.SetAttribute("srvcls", std::to_string(srvcls));
+      man.SetAttribute("zvid", std::to_string(zvid));
       for (int32_t kind : kDocumentKinds) WritePrsnSegment(i, man, kind);
     }
   };

@@ -507,10 +507,12 @@ TEST_F(PrsnCastTest, ContactsWriterKeepsTheFileWhenItCannotWriteEveryContact) {
   // No contacts.
   EXPECT_FALSE(Open(false, before).UpdatePrsnCastContainer());
   EXPECT_EQ(Read(Path(false)), before);
-  // A contact record that cannot be copied.
+  // A contact that cannot be named.
   AddContacts(10);
   IZvPresenceCast& s = Open(false, before);
-  s.m_pfnCopyContact = [](int32_t i, LinkChunkRecord* out) { return i != 3 && ILink_GetChunk(i, out); };
+  static IZvPresenceCast::ContactIdFn named;
+  named = s.m_pfnContactId;
+  s.m_pfnContactId = [](int32_t i, uint16_t* srvcls, uint64_t* zvid) { return i != 3 && named(i, srvcls, zvid); };
   EXPECT_FALSE(s.UpdatePrsnCastContainer());
   EXPECT_EQ(Read(Path(false)), before);
 }
