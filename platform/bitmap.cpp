@@ -228,16 +228,6 @@ void Bitmap::SetPixel(int x, int y, uint32_t color) {
 
 void Bitmap::Fill(uint32_t color) { std::fill(m_pixels.begin(), m_pixels.end(), WordOf(color)); }
 
-uint32_t* Bitmap::Row(int y) {
-  if (y < 0 || y >= m_height) return nullptr;
-  return m_pixels.data() + static_cast<size_t>(y) * m_width;
-}
-
-const uint32_t* Bitmap::Row(int y) const {
-  if (y < 0 || y >= m_height) return nullptr;
-  return m_pixels.data() + static_cast<size_t>(y) * m_width;
-}
-
 void Bitmap::Assign(int width, int height, PixelFormat format, PixelWords pixels) {
   m_width = width;
   m_height = height;

@@ -93,9 +93,14 @@ class PLAT_API Bitmap {
   // An opaque pixel; ignored outside the bitmap.
   void SetPixel(int x, int y, uint32_t color);
   void Fill(uint32_t color);
-  // The words of one row; null outside the bitmap.
-  uint32_t* Row(int y);
-  const uint32_t* Row(int y) const;
+  // The words of one row; null outside the bitmap. Inline: painting asks
+  // for a row per line of every piece it draws.
+  uint32_t* Row(int y) {
+    return y < 0 || y >= m_height ? nullptr : m_pixels.data() + static_cast<size_t>(y) * m_width;
+  }
+  const uint32_t* Row(int y) const {
+    return y < 0 || y >= m_height ? nullptr : m_pixels.data() + static_cast<size_t>(y) * m_width;
+  }
 
   // The class library's transparency: when on, pixels of the key colour
   // are left out where the bitmap is drawn. The key is a fixed colour once

@@ -116,14 +116,18 @@ void Canvas::LineTo(int x1, int y1) {
 
 void Canvas::Blit(int x, int y, const Bitmap& src, bool keyed, uint32_t key) {
   Rect r = Intersect(Rect{x, y, x + src.Width(), y + src.Height()}.Offset(m_origin.x, m_origin.y), m_clip);
-  int ox = x + m_origin.x, oy = y + m_origin.y;
+  if (r.Empty()) return;
+  const int ox = x + m_origin.x, oy = y + m_origin.y, n = r.right - r.left;
+  const uint32_t k = WordOf(key) & 0xFFFFFF;
   for (int ty = r.top; ty < r.bottom; ++ty) {
-    const uint32_t* s = src.Row(ty - oy);
-    uint32_t* d = m_bitmap.Row(ty);
-    for (int tx = r.left; tx < r.right; ++tx) {
-      uint32_t p = s[tx - ox];
-      if (keyed && (p & 0xFFFFFF) == (WordOf(key) & 0xFFFFFF)) continue;
-      d[tx] = p | 0xFF000000u;
+    const uint32_t* s = src.Row(ty - oy) + (r.left - ox);
+    uint32_t* d = m_bitmap.Row(ty) + r.left;
+    // Apart, so that the plain copy is vectorised.
+    if (!keyed) {
+      for (int i = 0; i < n; ++i) d[i] = s[i] | 0xFF000000u;
+    } else {
+      for (int i = 0; i < n; ++i)
+        if ((s[i] & 0xFFFFFF) != k) d[i] = s[i] | 0xFF000000u;
     }
   }
 }
