@@ -187,7 +187,7 @@ TZvLinkRes* NewLinkActRes(uint16_t serviceClass, uint64_t zvid, uint16_t photoId
 }
 
 void AppendLinkActRes(std::string&& key, TZvLinkRes* contact) {
-  if (g_pZvLinkActRes) g_pZvLinkActRes->AddObject(std::move(key), contact);
+  if (g_pZvLinkActRes) g_pZvLinkActRes->AppendObject(std::move(key), contact);
   else delete contact;
 }
 
