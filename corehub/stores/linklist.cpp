@@ -1,6 +1,7 @@
 #include "corehub/stores/linklist.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include "corehub/signin/sysenv.h"
 #include "common/valuetext.h"
 #include "corehub/stores/cfgdoc.h"
+#include "platform/gbk.h"
 
 namespace {
 
@@ -69,14 +71,6 @@ static_assert(std::size(kFields) == zv::kLinkProfileFieldCount);
 constexpr const char* kWriter = "IZvLinkList::Update2DiskCache()";
 constexpr uint32_t kStrangerGroup = 255;
 
-const uint8_t* At(const LinkChunkRecord& r, size_t offset) { return reinterpret_cast<const uint8_t*>(&r) + offset; }
-
-// A text field of the record: at most its width, never past its end.
-std::string FieldText(const LinkChunkRecord& r, const zv::TZvLinkProfileField& f) {
-  const char* p = reinterpret_cast<const char*>(At(r, f.uOffset));
-  return std::string(p, strnlen(p, f.nMax));
-}
-
 // A whole unsigned 32-bit decimal as the writer writes it; a negative
 // 32-bit value is taken as its bit pattern. Anything else throws.
 uint32_t StrictU32(std::string_view text) {
@@ -116,38 +110,6 @@ double DefaultBirthday() {
   return d;
 }
 
-void WriteField(plat::XmlOut doc, const zv::TZvLinkProfileField& f, const LinkChunkRecord& r) {
-  switch (f.eForm) {
-    case F::Base64:
-      doc.SetAttribute(f.pName, VekorEncodeTextByBase64(FieldText(r, f)));
-      break;
-    case F::Plain:
-      doc.SetAttribute(f.pName, FieldText(r, f));
-      break;
-    case F::U16: {
-      uint16_t n;
-      std::memcpy(&n, At(r, f.uOffset), sizeof n);
-      doc.SetAttribute(f.pName, std::to_string(n));
-      break;
-    }
-    case F::Flag: {
-      int32_t flag;
-      std::memcpy(&flag, At(r, f.uOffset), sizeof flag);
-      doc.SetAttribute(f.pName, zv::BoolText(flag != 0));
-      break;
-    }
-    case F::Date: {
-      double d;
-      std::memcpy(&d, At(r, f.uOffset), sizeof d);
-      doc.SetAttribute(f.pName, zv::DateText(d));
-      break;
-    }
-    case F::Clamped:
-      doc.SetAttribute(f.pName, std::to_string(*At(r, f.uOffset)));
-      break;
-  }
-}
-
 bool IsElement(plat::XmlNode n, std::string_view qualifiedName) {
   return n.NodeType() == plat::XmlNodeType::Element && n.NodeName() == qualifiedName;
 }
@@ -178,9 +140,8 @@ const ProfileNames kProfileNames;
 constexpr const char* kContactNames[] = {"srvcls", "zvid", "channels", "remark", kQeloDeclaration};
 constexpr size_t kContactDeclaration = 4;
 
-// Where each profile field goes in the contact, in kFields' order. The
-// texts are cut to their record widths, as a copy through the record cuts
-// them.
+// A profile field read straight into its member of the contact. The texts
+// are cut to their record widths, as a copy through the record cuts them.
 void ReadInto(std::string& text, Value v, const zv::TZvLinkProfileField& f) {
   if (f.eForm == F::Base64) {
     zv::TextBase64Buffer decoded;
@@ -206,27 +167,63 @@ void ReadInto(uint8_t& n, Value v, const zv::TZvLinkProfileField& f) {
   n = static_cast<uint8_t>(u > f.nMax ? f.nMax : u);
 }
 
-using Into = void (*)(TZvLinkRes&, Value, const zv::TZvLinkProfileField&);
-template <auto Member>
-void IntoMember(TZvLinkRes& c, Value v, const zv::TZvLinkProfileField& f) {
-  ReadInto(c.*Member, v, f);
+// A contact's text as its record holds it: cut to the width, never in a
+// double-byte character, and up to a zero byte.
+std::string_view RecordText(const std::string& text, size_t width) {
+  std::string_view t(text);
+  if (t.size() > width) t = t.substr(0, plat::GbkCutLength(t, width));
+  return t.substr(0, strnlen(t.data(), t.size()));
 }
-constexpr Into kInto[] = {
-    IntoMember<&TZvLinkRes::strNickname>, IntoMember<&TZvLinkRes::strSignature>,
-    IntoMember<&TZvLinkRes::ui16MyPhotoID>, IntoMember<&TZvLinkRes::strCustomFaceMD5>,
-    IntoMember<&TZvLinkRes::bSex>, IntoMember<&TZvLinkRes::dtBirthday>,
-    IntoMember<&TZvLinkRes::chAnimalSymbol>, IntoMember<&TZvLinkRes::chConstellation>,
-    IntoMember<&TZvLinkRes::chBloodType>, IntoMember<&TZvLinkRes::strAcademy>,
-    IntoMember<&TZvLinkRes::strRegion>, IntoMember<&TZvLinkRes::strProvince>,
-    IntoMember<&TZvLinkRes::strCity>, IntoMember<&TZvLinkRes::chVocation>,
-    IntoMember<&TZvLinkRes::strPersonalPortalURL>, IntoMember<&TZvLinkRes::strPersonalNote>,
-    IntoMember<&TZvLinkRes::bBcPermit>, IntoMember<&TZvLinkRes::strFirm>,
-    IntoMember<&TZvLinkRes::strBcName>, IntoMember<&TZvLinkRes::strDepartment>,
-    IntoMember<&TZvLinkRes::strPosition>, IntoMember<&TZvLinkRes::strAddr>,
-    IntoMember<&TZvLinkRes::strPostcode>, IntoMember<&TZvLinkRes::strTel>,
-    IntoMember<&TZvLinkRes::strMobile>, IntoMember<&TZvLinkRes::strEmail>,
+
+void SetBase64(plat::XmlOut out, const char* name, std::string_view text) {
+  zv::TextBase64Buffer encoded;
+  out.SetAttribute(name, std::string_view(encoded, zv::EncodeTextByBase64(text, encoded)));
+}
+template <typename N>
+void SetNumber(plat::XmlOut out, const char* name, N n) {
+  char digits[24];
+  out.SetAttribute(name, std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits)));
+}
+
+void WriteFrom(plat::XmlOut out, const std::string& text, const zv::TZvLinkProfileField& f) {
+  if (f.eForm == F::Base64) SetBase64(out, f.pName, RecordText(text, f.nMax));
+  else out.SetAttribute(f.pName, RecordText(text, f.nMax));
+}
+void WriteFrom(plat::XmlOut out, uint16_t n, const zv::TZvLinkProfileField& f) { SetNumber(out, f.pName, n); }
+void WriteFrom(plat::XmlOut out, int32_t flag, const zv::TZvLinkProfileField& f) {
+  out.SetAttribute(f.pName, zv::BoolText(flag != 0));
+}
+void WriteFrom(plat::XmlOut out, double d, const zv::TZvLinkProfileField& f) { out.SetAttribute(f.pName, zv::DateText(d)); }
+void WriteFrom(plat::XmlOut out, uint8_t n, const zv::TZvLinkProfileField& f) {
+  SetNumber(out, f.pName, static_cast<unsigned>(n));
+}
+
+// A profile field between user_doc and its member of the contact.
+struct Access {
+  void (*read)(TZvLinkRes&, Value, const zv::TZvLinkProfileField&);
+  void (*write)(plat::XmlOut, const TZvLinkRes&, const zv::TZvLinkProfileField&);
 };
-static_assert(std::size(kInto) == zv::kLinkProfileFieldCount);
+template <auto M>
+constexpr Access Member() {
+  return {[](TZvLinkRes& c, Value v, const zv::TZvLinkProfileField& f) { ReadInto(c.*M, v, f); },
+          [](plat::XmlOut out, const TZvLinkRes& c, const zv::TZvLinkProfileField& f) { WriteFrom(out, c.*M, f); }};
+}
+constexpr Access kAccess[] = {
+    Member<&TZvLinkRes::strNickname>(), Member<&TZvLinkRes::strSignature>(),
+    Member<&TZvLinkRes::ui16MyPhotoID>(), Member<&TZvLinkRes::strCustomFaceMD5>(),
+    Member<&TZvLinkRes::bSex>(), Member<&TZvLinkRes::dtBirthday>(),
+    Member<&TZvLinkRes::chAnimalSymbol>(), Member<&TZvLinkRes::chConstellation>(),
+    Member<&TZvLinkRes::chBloodType>(), Member<&TZvLinkRes::strAcademy>(),
+    Member<&TZvLinkRes::strRegion>(), Member<&TZvLinkRes::strProvince>(),
+    Member<&TZvLinkRes::strCity>(), Member<&TZvLinkRes::chVocation>(),
+    Member<&TZvLinkRes::strPersonalPortalURL>(), Member<&TZvLinkRes::strPersonalNote>(),
+    Member<&TZvLinkRes::bBcPermit>(), Member<&TZvLinkRes::strFirm>(),
+    Member<&TZvLinkRes::strBcName>(), Member<&TZvLinkRes::strDepartment>(),
+    Member<&TZvLinkRes::strPosition>(), Member<&TZvLinkRes::strAddr>(),
+    Member<&TZvLinkRes::strPostcode>(), Member<&TZvLinkRes::strTel>(),
+    Member<&TZvLinkRes::strMobile>(), Member<&TZvLinkRes::strEmail>(),
+};
+static_assert(std::size(kAccess) == zv::kLinkProfileFieldCount);
 
 // The fields given to the contact as it is made; only the photo number
 // can be refused, so their order does not matter.
@@ -279,7 +276,7 @@ void ReadContact(plat::XmlNode man, uint8_t groupNo, std::string_view qeloInGrou
   ReadInto(nickname, profile[kNickname], kFields[kNickname]);
   ReadInto(name, profile[kName], kFields[kName]);
   auto read = [&](TZvLinkRes& c, size_t i) {
-    ReadingAt("user_doc", kFields[i].pName, [&] { kInto[i](c, profile[i], kFields[i]); });
+    ReadingAt("user_doc", kFields[i].pName, [&] { kAccess[i].read(c, profile[i], kFields[i]); });
   };
   // The remark as the record holds it.
   char remark[sizeof LinkChunkRecord::Remark];
@@ -337,20 +334,19 @@ void ReadGroup(plat::XmlNode group, int64_t number) {
 }
 
 void WriteGroup(plat::XmlOut society, uint32_t no, const std::string& name, bool expanded,
-                const std::vector<LinkChunkRecord>& contacts, const std::vector<size_t>& members) {
+                const std::vector<const TZvLinkRes*>& members) {
   plat::XmlOut g = society.AddChild("qelo:sn_group", zv::kQeloNamespace);
-  g.SetAttribute("no", std::to_string(no));
-  g.SetAttribute("name", VekorEncodeTextByBase64(name));
+  SetNumber(g, "no", no);
+  SetBase64(g, "name", name);
   g.SetAttribute("expanded", zv::BoolText(expanded));
-  for (size_t i : members) {
-    const LinkChunkRecord& r = contacts[i];
+  for (const TZvLinkRes* c : members) {
     plat::XmlOut man = g.AddChild("qelo:sn_linkman", zv::kQeloNamespace);
-    man.SetAttribute("srvcls", std::to_string(r.ServiceClass));
-    man.SetAttribute("zvid", std::to_string(r.ZVID));
-    man.SetAttribute("channels", std::to_string(static_cast<uint32_t>(r.Channel)));
-    man.SetAttribute("remark", VekorEncodeTextByBase64(std::string(r.Remark, strnlen(r.Remark, sizeof r.Remark))));
+    SetNumber(man, "srvcls", c->ui16SrvCls);
+    SetNumber(man, "zvid", c->ui64ZVID);
+    SetNumber(man, "channels", static_cast<uint32_t>(c->nChannel));
+    SetBase64(man, "remark", RecordText(c->strRemark, sizeof LinkChunkRecord::Remark - 1));
     plat::XmlOut doc = man.AddChild("qelo:user_doc", zv::kQeloNamespace);
-    for (const auto& f : kFields) WriteField(doc, f, r);
+    for (size_t i = 0; i < zv::kLinkProfileFieldCount; ++i) kAccess[i].write(doc, *c, kFields[i]);
   }
 }
 
@@ -433,10 +429,10 @@ bool IZvLinkList::Update2DiskCache() {
   plat::XmlNode old = content ? zv::QeloChild(content, "society") : plat::XmlNode();
   if (!old) return false;
 
-  std::vector<LinkChunkRecord> contacts(static_cast<size_t>(std::max(ILink_GetLinkActResCount(), 0)));
-  std::vector<size_t> byGroup[256];
-  for (size_t i = 0; i < contacts.size(); ++i)
-    if (ILink_GetChunk(static_cast<int32_t>(i), &contacts[i])) byGroup[contacts[i].GroupNo].push_back(i);
+  // Straight from the contacts: the texts as their records would hold them.
+  std::vector<const TZvLinkRes*> byGroup[256];
+  for (int32_t i = 0, n = ILink_GetLinkActResCount(); i < n; ++i)
+    if (const TZvLinkRes* c = g_pZvLinkActRes->Objects(i)) byGroup[c->chGroupNo].push_back(c);
 
   // The first society goes and the new one is written straight into the
   // saved form after the other children, as a removal and an append would
@@ -446,19 +442,19 @@ bool IZvLinkList::Update2DiskCache() {
   auto write = [&](plat::XmlWriter& out) {
     plat::XmlOut society = out.Parent().AddChild("qelo:society", zv::kQeloNamespace);
     bool written[256] = {};
-    const std::vector<size_t> none;
+    const std::vector<const TZvLinkRes*> none;
     for (int32_t i = 0, n = ILink_GetLinkGroupCount(); i < n; ++i) {
       uint16_t no = 0;
       char name[64] = {};
       if (!ILink_GetLinkGroupByIndex(i, &no, name)) continue;
       bool own = no <= 255 && !written[no];
-      WriteGroup(society, no, name, ILink_GetLinkGroupExpandByGroupNo(no), contacts, own ? byGroup[no] : none);
+      WriteGroup(society, no, name, ILink_GetLinkGroupExpandByGroupNo(no), own ? byGroup[no] : none);
       if (own) written[no] = true;
     }
     // Contacts of a group the list lacks keep their group.
     for (uint32_t no = 0; no < 256; ++no)
       if (!written[no] && !byGroup[no].empty())
-        WriteGroup(society, no, zv::LinkGroupDefaultName(no), false, contacts, byGroup[no]);
+        WriteGroup(society, no, zv::LinkGroupDefaultName(no), false, byGroup[no]);
   };
   std::string bytes = m_pXMLDoc->SaveToBytesReplacing(content, keep, write);
   bDirty = 1;

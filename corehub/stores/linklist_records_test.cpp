@@ -1,5 +1,6 @@
-// The link list read again over the contacts of an earlier read, and the
-// contact and profile elements found by their namespace, not their prefix.
+// The link list between the document and the contacts' own records: read
+// again over the contacts of an earlier read, profiles found by their
+// namespace, texts cut to the widths of the flat record both ways.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,7 +38,7 @@ std::string Society(const std::string& men, const std::string& groupAttrs = "") 
 }
 std::string Nickname(const char* b64) { return "nickname=\"" + std::string(b64) + "\""; }
 
-class LinkListReloadTest : public sttest::StoresTest {
+class LinkListRecordsTest : public sttest::StoresTest {
  protected:
   void SetUp() override {
     StoresTest::SetUp();
@@ -67,7 +68,7 @@ class LinkListReloadTest : public sttest::StoresTest {
 // A contact read again comes back as made anew: nothing of its earlier
 // record (profile, status, link state) stays, with the list's records
 // reused or not.
-TEST_F(LinkListReloadTest, AContactReadAgainKeepsNothingOfItsEarlierRecord) {
+TEST_F(LinkListRecordsTest, AContactReadAgainKeepsNothingOfItsEarlierRecord) {
   const std::string first = Society(Man(1, Nickname(kB64Xiaoming)) +
                                     Man(2, Nickname(kB64Xiaoming) + " signature=\"" + kB64NiceDay +
                                                "\" sex=\"false\" vocation=\"3\" property=\"9\"",
@@ -114,7 +115,7 @@ TEST_F(LinkListReloadTest, AContactReadAgainKeepsNothingOfItsEarlierRecord) {
 
 // A refused number after the contact is made leaves it listed as it was
 // made: the fields read before the refused one are not kept.
-TEST_F(LinkListReloadTest, ARefusedProfileNumberLeavesTheContactAsMade) {
+TEST_F(LinkListRecordsTest, ARefusedProfileNumberLeavesTheContactAsMade) {
   ASSERT_TRUE(plat::WriteFile(
       Base() + kFile,
       Document(Society(Man(1, Nickname(kB64Xiaoming)) +
@@ -135,7 +136,7 @@ TEST_F(LinkListReloadTest, ARefusedProfileNumberLeavesTheContactAsMade) {
 }
 
 // The remark keeps what its 16 bytes hold, never half a character.
-TEST_F(LinkListReloadTest, ALongRemarkIsCutBeforeADoubleByteCharacter) {
+TEST_F(LinkListRecordsTest, ALongRemarkIsCutBeforeADoubleByteCharacter) {
   struct Case {
     const char* b64;
     const char* remark;
@@ -156,7 +157,7 @@ TEST_F(LinkListReloadTest, ALongRemarkIsCutBeforeADoubleByteCharacter) {
 
 // The profile is the first user_doc in the qelo namespace, whatever prefix
 // names it and wherever the prefix is declared.
-TEST_F(LinkListReloadTest, TheProfileIsFoundByItsNamespace) {
+TEST_F(LinkListRecordsTest, TheProfileIsFoundByItsNamespace) {
   const std::string qelo = kQelo;
   const std::string mine = Nickname(kB64Xiaoming), other = Nickname(kB64OldFriend);
   struct Case {
@@ -196,6 +197,42 @@ TEST_F(LinkListReloadTest, TheProfileIsFoundByItsNamespace) {
     for (int32_t i = 0; i < ILink_GetLinkActResCount(); ++i)
       nicknames += (i ? "|" : "") + std::string(Chunk(i).Nickname);
     EXPECT_EQ(nicknames, c.nicknames);
+  }
+}
+
+// A contact's texts set longer than the record holds (the presence and
+// profile updates set them so) are written as the record holds them.
+TEST_F(LinkListRecordsTest, TextsLongerThanTheRecordAreWrittenAsItHoldsThem) {
+  struct Case {
+    std::string text;  // set as the nickname, width 12, and the remark, width 16
+    const char* nickname;
+    const char* remark;
+  };
+  const Case cases[] = {
+      {"我的好友我的好友我", "我的好友我的", "我的好友我的好友"},
+      {"a我的好友我的好友", "a我的好友我", "a我的好友我的好"},
+      {std::string("ab\0cd", 5), "ab", "ab"},
+      {"老朋友", "老朋友", "老朋友"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nickname);
+    Reload(Society(""));
+    ASSERT_TRUE(ILink_AddLinkActRes(1, 7, 1, "", "", 0, 1, ""));
+    TZvLinkRes* contact = g_pZvLinkActRes->Objects(0);
+    contact->strNickname = c.text;
+    contact->strRemark = c.text;
+    contact->strEmail = c.text + c.text + c.text + c.text;  // width 32
+    const std::string email = Chunk(0).email;  // as the record holds it
+    ASSERT_TRUE(store->Update2DiskCache());
+    store.reset();
+    store = std::make_unique<IZvLinkList>(Base() + kFile, Doc(kChunk));
+    store->Initial();
+    ASSERT_TRUE(store->LoadFile());
+    ASSERT_TRUE(store->LoadXML());
+    ASSERT_EQ(ILink_GetLinkActResCount(), 1);
+    EXPECT_STREQ(Chunk(0).Nickname, c.nickname);
+    EXPECT_STREQ(Chunk(0).Remark, c.remark);
+    EXPECT_EQ(std::string(Chunk(0).email), email);
   }
 }
 
