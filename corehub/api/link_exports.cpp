@@ -1,6 +1,7 @@
 #include "corehub/api/link_exports.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <string>
 #include <typeinfo>
@@ -147,14 +148,41 @@ namespace zv {
 
 namespace {
 
-// Storage of the contacts a reload empties only to make as many again:
-// thousands of 4 KB records freed and taken back cost more than their load.
+// The texts a new contact starts without (the others are made with it).
+#define ZV_TEXT_MEMBER(rf, sf) &TZvLinkRes::sf,
+constexpr std::string TZvLinkRes::*kLinkTexts[] = {ZV_LINK_TEXTS(ZV_TEXT_MEMBER)};
+#undef ZV_TEXT_MEMBER
+constexpr size_t kTextCount = std::size(kLinkTexts);
+bool StartsEmpty(std::string TZvLinkRes::*m) {
+  return m != &TZvLinkRes::strRemark && m != &TZvLinkRes::strNickname && m != &TZvLinkRes::strBcName;
+}
+
+// Storage of the contacts a reload empties only to make as many again, and
+// the buffers of their longer texts: thousands of records and texts freed
+// and taken back cost more than their load.
 struct SpareRecords {
   std::vector<void*> blocks;  // the next one to use last
+  std::vector<std::string> texts[kTextCount];
   ~SpareRecords() { Drop(); }
   void Drop() {
     for (void* b : blocks) ::operator delete(b, sizeof(TZvLinkRes));
     blocks.clear();
+    for (auto& t : texts) std::vector<std::string>().swap(t);
+  }
+  void Keep(TZvLinkRes& c) {
+    for (size_t i = 0; i < kTextCount; ++i) {
+      std::string& t = c.*kLinkTexts[i];
+      if (StartsEmpty(kLinkTexts[i]) && t.capacity() > std::string().capacity()) texts[i].push_back(std::move(t));
+    }
+  }
+  void Give(TZvLinkRes& c) {
+    for (size_t i = 0; i < kTextCount; ++i) {
+      if (texts[i].empty()) continue;
+      std::string& t = c.*kLinkTexts[i];
+      t = std::move(texts[i].back());
+      texts[i].pop_back();
+      t.clear();
+    }
   }
 };
 SpareRecords g_spare;
@@ -177,13 +205,16 @@ TZvLinkRes* NewLinkActRes(uint16_t serviceClass, uint64_t zvid, uint16_t photoId
     at = ::operator new(sizeof(TZvLinkRes), std::nothrow);
     if (!at) return nullptr;
   }
+  TZvLinkRes* c = nullptr;
   try {
-    return new (at) TZvLinkRes(serviceClass, zvid, photoId, std::move(nickname), std::move(name), channel, groupNo,
-                               std::move(remark));
+    c = new (at) TZvLinkRes(serviceClass, zvid, photoId, std::move(nickname), std::move(name), channel, groupNo,
+                            std::move(remark));
   } catch (...) {
     ::operator delete(at, sizeof(TZvLinkRes));
     throw;
   }
+  g_spare.Give(*c);
+  return c;
 }
 
 void AppendLinkActRes(std::string&& key, TZvLinkRes* contact) {
@@ -214,6 +245,7 @@ void ReuseLinkActRes() {
       delete c;
       continue;
     }
+    g_spare.Keep(*c);
     c->~TZvLinkRes();
     g_spare.blocks.push_back(c);
   }

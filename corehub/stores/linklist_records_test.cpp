@@ -87,6 +87,7 @@ TEST_F(LinkListRecordsTest, AContactReadAgainKeepsNothingOfItsEarlierRecord) {
   TZvLinkRes* c = g_pZvLinkActRes->Objects(1);
   c->nStatus = 5;
   c->strStatusText = "忙碌";
+  c->strRemark2 = std::string(40, 'x');  // a text the document never holds
   c->nLinkMode = 3;
   c->aRelaySlots[1].ui64RelayZVID = 99;
   c->pChatHistory->AddObject("row", nullptr);
