@@ -74,7 +74,7 @@ TEST(StringList, FoldedComparisonAgreesWithFoldKey) {
     EXPECT_EQ(plat::FoldEquals(p.a, p.b), same) << p.a << " / " << p.b;
     EXPECT_EQ(plat::FoldEquals(p.b, p.a), same) << p.b << " / " << p.a;
     EXPECT_EQ(plat::FoldHash(p.a), plat::FoldHash(plat::FoldKey(p.a))) << p.a;
-    if (same) EXPECT_EQ(plat::FoldHash(p.a), plat::FoldHash(p.b)) << p.a << " / " << p.b;
+    if (same) { EXPECT_EQ(plat::FoldHash(p.a), plat::FoldHash(p.b)) << p.a << " / " << p.b; }
   }
 }
 

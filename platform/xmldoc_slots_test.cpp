@@ -44,7 +44,7 @@ TEST(XmlAttributeSlots, ManyNames) {
   slots.Read(doc.DocumentElement(), values.data());
   for (int i = 0; i < 120; ++i) {
     SCOPED_TRACE(i);
-    if ((119 - i) % 3 == 0) EXPECT_EQ(values[static_cast<size_t>(i)], std::to_string(i));
+    if ((119 - i) % 3 == 0) { EXPECT_EQ(values[static_cast<size_t>(i)], std::to_string(i)); }
     else EXPECT_FALSE(values[static_cast<size_t>(i)]);
   }
 }

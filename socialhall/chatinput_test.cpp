@@ -235,7 +235,7 @@ TEST_F(ChatKeys, AChosenEmoticonIsCheckedByNameAndExtensionAndGoesInOnlyFromTheF
     w->m_pInteraction->InsertChosenFace(c.name);
     Drain();
     const std::string told = testing::internal::GetCapturedStderr();
-    if (c.box) EXPECT_NE(told.find(plat::GbkToUtf8(std::string("注意: ") + c.box)), std::string::npos) << c.name;
+    if (c.box) { EXPECT_NE(told.find(plat::GbkToUtf8(std::string("注意: ") + c.box)), std::string::npos) << c.name; }
     else EXPECT_EQ(told.find(plat::GbkToUtf8("表情文件")), std::string::npos) << c.name << told;
     EXPECT_EQ(w->m_pInputView->m_Emoticons.size(), c.inserted ? 1u : 0u) << c.name;
   }

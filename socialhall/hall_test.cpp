@@ -326,7 +326,7 @@ TEST_F(HallForms, DragsAreClampedAndLeaveNoBandAndAClickWithoutMoveDrawsNone) {
     Drain();
     EXPECT_EQ(box.Left(), c.left);
     EXPECT_EQ(box.Top(), c.top);
-    if (c.dx == 0 && c.dy == 0) EXPECT_EQ(box.BandDrawings(), 0);
+    if (c.dx == 0 && c.dy == 0) { EXPECT_EQ(box.BandDrawings(), 0); }
     // Outside the box the desktop is as it was: every band drawn was erased.
     plat::Bitmap shot = display->Screenshot();
     int stray = 0;
@@ -432,7 +432,7 @@ TEST_F(Menu, OnlyAReleaseAtThePressPointOnAnEnabledItemPicks) {
     Drain();
     EXPECT_EQ(selection, c.selected) << c.x << "," << c.y;
     EXPECT_EQ(posted.size(), c.selected >= 0 ? 1u : 0u);
-    if (!posted.empty()) EXPECT_EQ(posted[0], reinterpret_cast<intptr_t>(menu.get()));
+    if (!posted.empty()) { EXPECT_EQ(posted[0], reinterpret_cast<intptr_t>(menu.get())); }
   }
   // A disabled item and a separator pick nothing.
   menu->m_Items[2]->m_bEnabled = 0;

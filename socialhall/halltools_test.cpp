@@ -45,7 +45,7 @@ TEST(HallTools, FittingIsTheMeasuredPrefix) {
     SCOPED_TRACE(c.what);
     int out = -1;
     EXPECT_EQ(c.call(out), c.want);
-    if (c.wantOut >= 0) EXPECT_EQ(out, c.wantOut);
+    if (c.wantOut >= 0) { EXPECT_EQ(out, c.wantOut); }
   }
 }
 

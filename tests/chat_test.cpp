@@ -238,7 +238,7 @@ class PresenceTest : public ChatTest {
     }
     Announce(m_alice, m_bob, {1, 2, 3, 9, 50, 51}, bobMark);
     Announce(m_bob, m_alice, {1, 2, 3, 9, 50, 51}, aliceMark);
-    if (server) EXPECT_FALSE(m_service.WaitFor("(640403): passed on", kWaitMs).empty()) << m_service.Output();
+    if (server) { EXPECT_FALSE(m_service.WaitFor("(640403): passed on", kWaitMs).empty()) << m_service.Output(); }
     for (Host* h : {&m_alice, &m_bob}) Run(*h, std::string("chat ") + (h == &m_alice ? kBob.id : kAlice.id) +
                                                    " short hello", "posted");
     ExpectValuesOf(m_alice, m_bob);

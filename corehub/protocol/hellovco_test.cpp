@@ -14,6 +14,25 @@ using prtest::kMySrvCls;
 using prtest::kMyZVID;
 using prtest::ProtocolTest;
 
+// A contact's and an own relay slot with what the checks read; the rest zero.
+LinkRelaySlotRecord LinkSlot(int32_t state, uint32_t ip, uint16_t port) {
+  LinkRelaySlotRecord s{};
+  s.bActive = 1;
+  s.nState = state;
+  s.ui32IP = ip;
+  s.ui16Port = port;
+  return s;
+}
+
+SysRelaySlotRecord OwnSlot(int32_t state, uint32_t ip, uint16_t port) {
+  SysRelaySlotRecord s{};
+  s.bValid = 1;
+  s.nState = state;
+  s.ui32RelayIP = ip;
+  s.ui16RelayPort = port;
+  return s;
+}
+
 class HelloTest : public ProtocolTest {
  protected:
   THelRecvEntry RecvEntry(uint32_t tag) {
@@ -193,12 +212,12 @@ TEST_F(SessionCheckTest, ContactsPackagesCountOnlyFromTheContactsRoads) {
   c.ui16LanPort = 7001;
   c.ui32PublicIP = 0x0B000006;
   c.ui16PublicPort = 7002;
-  c.aRelaySlots[0] = LinkRelaySlotRecord{1, 2, 0, 0x0C000007, 7003};
-  c.aRelaySlots[1] = LinkRelaySlotRecord{1, 1, 0, 0x0C000008, 7004};  // not usable yet
+  c.aRelaySlots[0] = LinkSlot(2, 0x0C000007, 7003);
+  c.aRelaySlots[1] = LinkSlot(1, 0x0C000008, 7004);  // not usable yet
   ASSERT_TRUE(ILink_SetChunk(contact, &c));
   SysDeviceRecord d = Device();
-  d.aRelaySlots[0] = SysRelaySlotRecord{1, 2, 0x0F000001, 7201};
-  d.aRelaySlots[1] = SysRelaySlotRecord{1, 0, 0x0F000002, 7202};  // not answered yet
+  d.aRelaySlots[0] = OwnSlot(2, 0x0F000001, 7201);
+  d.aRelaySlots[1] = OwnSlot(0, 0x0F000002, 7202);  // not answered yet
   ISysEnv_SetSysDevice(&d);
   struct Case {
     const char* what;
@@ -288,8 +307,8 @@ TEST_F(SessionCheckTest, AKeepAliveFromElsewhereAsksTheServerWhereTheContactIsAt
 TEST_F(SessionCheckTest, RelayPeersAreTheRelaysOfUsableSlotsActiveEntriesAndAnsweredOwnRelays) {
   int contact = AddContact(1, 500);
   LinkChunkRecord c = Contact(contact);
-  c.aRelaySlots[0] = LinkRelaySlotRecord{1, 2, 0, 0x0C000007, 7003};
-  c.aRelaySlots[1] = LinkRelaySlotRecord{1, 1, 0, 0x0C000008, 7004};
+  c.aRelaySlots[0] = LinkSlot(2, 0x0C000007, 7003);
+  c.aRelaySlots[1] = LinkSlot(1, 0x0C000008, 7004);
   ASSERT_TRUE(ILink_SetChunk(contact, &c));
   ASSERT_TRUE(ILink_AddRelay2ActRes(1, 600));
   Relay2ChunkRecord r{};
@@ -299,8 +318,8 @@ TEST_F(SessionCheckTest, RelayPeersAreTheRelaysOfUsableSlotsActiveEntriesAndAnsw
   r.ui16Port = 7101;
   ASSERT_TRUE(ILink_SetRelay2Chunk(0, &r));
   SysDeviceRecord d = Device();
-  d.aRelaySlots[0] = SysRelaySlotRecord{1, 2, 0x0F000001, 7201};
-  d.aRelaySlots[1] = SysRelaySlotRecord{1, 0, 0x0F000002, 7202};  // not answered yet
+  d.aRelaySlots[0] = OwnSlot(2, 0x0F000001, 7201);
+  d.aRelaySlots[1] = OwnSlot(0, 0x0F000002, 7202);  // not answered yet
   ISysEnv_SetSysDevice(&d);
   struct Case {
     const char* what;

@@ -326,7 +326,7 @@ TEST_F(ShortcutListTest, TheBuiltInDirectoriesComeWithEveryLoad) {
 
   // Loaded twice without emptying: the groups stay, no entry comes twice.
   for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 0) ASSERT_TRUE(Load(Element("shortcut-game", "", Group("no=\"1\""))));
+    if (pass == 0) { ASSERT_TRUE(Load(Element("shortcut-game", "", Group("no=\"1\"")))); }
     else ASSERT_TRUE(store->LoadXML());
     EXPECT_EQ(IScResMem_GetAllShortcutResCount(), 179);
     EXPECT_EQ(IScResMem_GetGroupCount(51), 5);

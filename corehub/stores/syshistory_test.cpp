@@ -389,7 +389,7 @@ TEST_F(SysHistoryTest, AnUnreadableValueKeepsTheFileAtItsSaves) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     auto s = Open<IZvSysHistory>(kFile, kChunk, c.content);
-    if (c.stops) EXPECT_THROW(s->LoadXML(), zv::EConvertError);
+    if (c.stops) { EXPECT_THROW(s->LoadXML(), zv::EConvertError); }
     else EXPECT_TRUE(s->LoadXML());
     EXPECT_FALSE(s->ReadWhole());
     const std::string before = File(kFile);

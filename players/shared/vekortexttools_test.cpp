@@ -53,7 +53,7 @@ TEST(VekorTextTools, FittingIsTheMeasuredPrefix) {
     SCOPED_TRACE(c.what);
     int out = -1;
     EXPECT_EQ(c.call(out), c.want);
-    if (c.wantOut >= 0) EXPECT_EQ(out, c.wantOut);
+    if (c.wantOut >= 0) { EXPECT_EQ(out, c.wantOut); }
   }
   int width = -1, height = -1;
   EXPECT_TRUE(VekorTextExtent(dc, text, 5, width, height));

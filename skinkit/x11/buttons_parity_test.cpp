@@ -85,9 +85,7 @@ TEST_F(ButtonsOnX, TheSkinnedControlsLookAlikeThroughTheModuleAndHeadless) {
     ASSERT_TRUE(StillScreenshot(shot));
   }
 
-  auto headless = std::make_unique<gui::HeadlessDisplay>();
-  gui::HeadlessDisplay* h = headless.get();
-  gui::InstallDisplay(std::move(headless));
+  gui::HeadlessDisplay* h = &InstallHeadless();
   const std::string mine = zvtest::PicturePath("skinkit-x11-buttons-headless.png");
   {
     ui::Application app;
@@ -99,6 +97,5 @@ TEST_F(ButtonsOnX, TheSkinnedControlsLookAlikeThroughTheModuleAndHeadless) {
 
   // compare's exit status is 0 only when no pixel differs.
   const std::string diff = zvtest::PicturePath("skinkit-x11-buttons-diff.png");
-  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
-      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }

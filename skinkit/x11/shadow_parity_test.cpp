@@ -51,9 +51,7 @@ TEST_F(ShadowsOnX, TheShadowsLookAlikeThroughTheModuleAndHeadless) {
   ASSERT_TRUE(StillScreenshot(shot));
   HideShadows();
 
-  auto headless = std::make_unique<gui::HeadlessDisplay>();
-  gui::HeadlessDisplay* h = headless.get();
-  gui::InstallDisplay(std::move(headless));
+  gui::HeadlessDisplay* h = &InstallHeadless();
   ShowShadows();
   std::string mine = zvtest::PicturePath("skinkit-x11-shadows-headless.png");
   ASSERT_TRUE(WritePng(h->Screenshot(), mine));
@@ -61,8 +59,7 @@ TEST_F(ShadowsOnX, TheShadowsLookAlikeThroughTheModuleAndHeadless) {
 
   // compare's exit status is 0 only when no pixel differs.
   std::string diff = zvtest::PicturePath("skinkit-x11-shadows-diff.png");
-  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
-      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }
 
 namespace {

@@ -172,9 +172,7 @@ TEST_F(ChatOnX, TwoWindowsLookAlikeAndADraggedOneClosesForTheHost) {
   EXPECT_NE(chat.left, 0);
   EXPECT_TRUE(closedForHost);
 
-  auto headless = std::make_unique<gui::HeadlessDisplay>();
-  gui::HeadlessDisplay* d = headless.get();
-  gui::InstallDisplay(std::move(headless));
+  gui::HeadlessDisplay* d = &InstallHeadless();
   const std::string mine = zvtest::PicturePath("chat-x11-headless.png");
   {
     ui::Application app;
@@ -186,8 +184,7 @@ TEST_F(ChatOnX, TwoWindowsLookAlikeAndADraggedOneClosesForTheHost) {
     ASSERT_TRUE(WritePng(d->Screenshot(), mine));
   }
   const std::string diff = zvtest::PicturePath("chat-x11-diff.png");
-  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
-      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }
 
 namespace {
@@ -426,6 +423,5 @@ TEST_F(ChatOnX, TypedLinesAShakeAndWheelNotchesFromXGiveTheHeadlessSlotsPlacesAn
   EXPECT_EQ(onX.rest, headless.rest);
   EXPECT_EQ(onX.scroll, headless.scroll);
   const std::string diff = zvtest::PicturePath("chat-x11-input-diff.png");
-  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
-      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }

@@ -50,9 +50,7 @@ TEST_F(FacePickerOnX, TheOpenPickerWithAHotCellLooksAlikeThroughTheModuleAndHead
     ASSERT_TRUE(StillScreenshot(shot));
   }
 
-  auto headless = std::make_unique<gui::HeadlessDisplay>();
-  gui::HeadlessDisplay* h = headless.get();
-  gui::InstallDisplay(std::move(headless));
+  gui::HeadlessDisplay* h = &InstallHeadless();
   const std::string mine = zvtest::PicturePath("facepicker-x11-headless.png");
   {
     ui::Application app;
@@ -64,6 +62,5 @@ TEST_F(FacePickerOnX, TheOpenPickerWithAHotCellLooksAlikeThroughTheModuleAndHead
     ASSERT_TRUE(WritePng(h->Screenshot(), mine));
   }
   const std::string diff = zvtest::PicturePath("facepicker-x11-diff.png");
-  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
-      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }

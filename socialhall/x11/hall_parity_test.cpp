@@ -76,9 +76,7 @@ TEST_F(HallOnX, TheBoxesMenuAndSplashLookAlikeThroughTheModuleAndHeadless) {
     ASSERT_TRUE(StillScreenshot(shot));
   }
 
-  auto headless = std::make_unique<gui::HeadlessDisplay>();
-  gui::HeadlessDisplay* h = headless.get();
-  gui::InstallDisplay(std::move(headless));
+  gui::HeadlessDisplay* h = &InstallHeadless();
   const std::string mine = zvtest::PicturePath("hall-x11-headless.png");
   {
     ui::Application app;
@@ -91,8 +89,7 @@ TEST_F(HallOnX, TheBoxesMenuAndSplashLookAlikeThroughTheModuleAndHeadless) {
   ISkinEngine_UninitialMain();
 
   const std::string diff = zvtest::PicturePath("hall-x11-diff.png");
-  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
-      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }
 
 TEST_F(HallOnX, ADragByXdotoolLandsWhereTheHeadlessOneDoesAndCloseGivesCancel) {
@@ -154,9 +151,7 @@ TEST_F(HallOnX, ADragByXdotoolLandsWhereTheHeadlessOneDoesAndCloseGivesCancel) {
   EXPECT_EQ(landed.top, 240);
 
   // The same drag on the headless desktop: the same place, no band left.
-  auto headless = std::make_unique<gui::HeadlessDisplay>();
-  gui::HeadlessDisplay* h = headless.get();
-  gui::InstallDisplay(std::move(headless));
+  gui::HeadlessDisplay* h = &InstallHeadless();
   const std::string mine = zvtest::PicturePath("hall-x11-drag-headless.png");
   {
     ui::Application app;
@@ -177,6 +172,5 @@ TEST_F(HallOnX, ADragByXdotoolLandsWhereTheHeadlessOneDoesAndCloseGivesCancel) {
   }
   ISkinEngine_UninitialMain();
   const std::string diff = zvtest::PicturePath("hall-x11-drag-diff.png");
-  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
-      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }

@@ -45,9 +45,7 @@ TEST_F(EditorOnX, AMessageViewLooksAsHeadless) {
     ASSERT_TRUE(StillScreenshot(shot));
   }
 
-  auto headless = std::make_unique<gui::HeadlessDisplay>();
-  gui::HeadlessDisplay* h = headless.get();
-  gui::InstallDisplay(std::move(headless));
+  gui::HeadlessDisplay* h = &InstallHeadless();
   const std::string mine = zvtest::PicturePath("x11-richeditor-headless.png");
   {
     editortest::MessageView m;
@@ -56,8 +54,7 @@ TEST_F(EditorOnX, AMessageViewLooksAsHeadless) {
     ASSERT_TRUE(WritePng(h->Screenshot(), mine));
   }
   const std::string diff = zvtest::PicturePath("x11-richeditor-diff.png");
-  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
-      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }
 
 }  // namespace

@@ -14,9 +14,12 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
   return "leak:libfontconfig.so\n";
 }
 
-// LeakSanitizer's scan of dynamic TLS can read a stale range once a library
-// with thread-local storage (libcurl's, through the HTTP agent) was unloaded,
-// and crash after every test passed.
+// LeakSanitizer's record of dynamic TLS blocks guesses a block's range from
+// the 16 bytes before it when the block starts 16 bytes into a page (a glibc
+// layout of long ago); with today's glibc those are the allocator's chunk
+// header, and the scan at exit crashes after every test passed. Which block
+// lands there depends on the heap, so it comes and goes. The test preset
+// sets the same in ASAN_OPTIONS for the programs the tests start.
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
   return "intercept_tls_get_addr=0";
 }

@@ -153,9 +153,7 @@ TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   EXPECT_EQ(onX.clicked, 0u);
   TearDownScene(onX);
 
-  auto headless = std::make_unique<gui::HeadlessDisplay>();
-  gui::HeadlessDisplay* h = headless.get();
-  gui::InstallDisplay(std::move(headless));
+  gui::HeadlessDisplay* h = &InstallHeadless();
   Scene offX;
   Build(offX);
   std::string mine = zvtest::PicturePath("x11-parity-headless.png");
@@ -173,8 +171,7 @@ TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
 
   // compare's exit status is 0 only when no pixel differs.
   std::string diff = zvtest::PicturePath("x11-parity-diff.png");
-  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
-      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }
 
 TEST(X11Module, AnUnopenableDisplayFailsWithTheReason) {

@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/gui/headless.h"
 #include "platform/gui/windows.h"
@@ -94,6 +96,23 @@ inline bool StillScreenshot(const std::string& shot, int maxMs = 15000) {
   }
   std::remove(before.c_str());
   return false;
+}
+
+// The headless desktop as the display in place of the module, for the
+// same scene's picture.
+inline gui::HeadlessDisplay& InstallHeadless() {
+  auto headless = std::make_unique<gui::HeadlessDisplay>();
+  gui::HeadlessDisplay& h = *headless;
+  gui::InstallDisplay(std::move(headless));
+  return h;
+}
+
+// The two pictures equal pixel for pixel; else the difference is written
+// to diff and the failure names all three.
+inline ::testing::AssertionResult SamePictures(const std::string& shot, const std::string& mine,
+                                               const std::string& diff) {
+  if (RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
 }
 
 // The X11 module as the display; null (with the reason) when it fails.

@@ -60,9 +60,7 @@ TEST_F(X11Parity, AToolkitFormLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   EXPECT_EQ(onX.x, 37);
   EXPECT_EQ(onX.y, 41);
 
-  auto headless = std::make_unique<gui::HeadlessDisplay>();
-  gui::HeadlessDisplay* h = headless.get();
-  gui::InstallDisplay(std::move(headless));
+  gui::HeadlessDisplay* h = &InstallHeadless();
   std::string mine = zvtest::PicturePath("ui-x11-headless.png");
   {
     ui::Application app;
@@ -71,6 +69,5 @@ TEST_F(X11Parity, AToolkitFormLooksAndClicksAlikeThroughTheModuleAndHeadless) {
     ASSERT_TRUE(WritePng(h->Screenshot(), mine));
   }
   std::string diff = zvtest::PicturePath("ui-x11-diff.png");
-  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
-      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }

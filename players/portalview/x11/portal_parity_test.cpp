@@ -83,9 +83,7 @@ TEST_F(PortalOnX, TheBubbleOverItsMenuShadowLooksAlike) {
   ASSERT_TRUE(StillScreenshot(shot));
   Hide();
 
-  auto headless = std::make_unique<gui::HeadlessDisplay>();
-  gui::HeadlessDisplay* h = headless.get();
-  gui::InstallDisplay(std::move(headless));
+  gui::HeadlessDisplay* h = &InstallHeadless();
   EXPECT_EQ(Show(x, y), onX);
   const std::string mine = zvtest::PicturePath("portalview-x11-headless.png");
   ASSERT_TRUE(WritePng(h->Screenshot(), mine));
@@ -93,6 +91,5 @@ TEST_F(PortalOnX, TheBubbleOverItsMenuShadowLooksAlike) {
 
   // compare's exit status is 0 only when no pixel differs.
   const std::string diff = zvtest::PicturePath("portalview-x11-diff.png");
-  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
-      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }

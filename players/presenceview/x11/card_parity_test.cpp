@@ -118,9 +118,7 @@ TEST_F(CardOnX, TheCardWithItsShadowLooksAlike) {
   ASSERT_TRUE(StillScreenshot(shot));
   Hide();
 
-  auto headless = std::make_unique<gui::HeadlessDisplay>();
-  gui::HeadlessDisplay* h = headless.get();
-  gui::InstallDisplay(std::move(headless));
+  gui::HeadlessDisplay* h = &InstallHeadless();
   EXPECT_EQ(Show(x, y, {0, 0, 0, 0}), onX);
   const std::string mine = zvtest::PicturePath("presenceview-x11-card-headless.png");
   ASSERT_TRUE(WritePng(h->Screenshot(), mine));
@@ -128,8 +126,7 @@ TEST_F(CardOnX, TheCardWithItsShadowLooksAlike) {
 
   // compare's exit status is 0 only when no pixel differs.
   const std::string diff = zvtest::PicturePath("presenceview-x11-card-diff.png");
-  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
-      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }
 
 TEST_F(CardOnX, RealMovesFromTheAnchorIntoTheCardAndAwaySwitchTheHostTimer) {

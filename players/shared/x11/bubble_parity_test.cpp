@@ -130,9 +130,7 @@ TEST_F(BubbleOnX, TheOpenBubbleLooksAlikeAndIsAnOverrideRedirectWindowWithCutCor
   EXPECT_NE(shape.find(extents.str()), std::string::npos) << shape;
   Hide();
 
-  auto headless = std::make_unique<gui::HeadlessDisplay>();
-  gui::HeadlessDisplay* h = headless.get();
-  gui::InstallDisplay(std::move(headless));
+  gui::HeadlessDisplay* h = &InstallHeadless();
   const plat::Rect there = Show(x, y);
   EXPECT_EQ(there, onX);
   const plat::Bitmap screen = h->Screenshot();
@@ -149,6 +147,5 @@ TEST_F(BubbleOnX, TheOpenBubbleLooksAlikeAndIsAnOverrideRedirectWindowWithCutCor
 
   // compare's exit status is 0 only when no pixel differs.
   const std::string diff = zvtest::PicturePath("playershared-x11-bubble-diff.png");
-  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
-      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }
