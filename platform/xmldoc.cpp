@@ -721,6 +721,16 @@ std::string_view XmlNode::NamespaceOfPrefix(std::string_view prefix) const {
   return n.type() == pugi::node_element ? ResolvePrefix(n, prefix) : std::string_view();
 }
 
+bool XmlNode::DeclaresNamespaces() const {
+  pugi::xml_node n = Wrap(m_node);
+  if (n.type() != pugi::node_element) return false;
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':')) return true;
+  }
+  return false;
+}
+
 bool XmlNode::HasChildNodes() const { return m_node && Wrap(m_node).first_child(); }
 
 XmlNode XmlNode::FirstChild() const { return XmlNode(Wrap(m_node).first_child().internal_object()); }

@@ -85,6 +85,10 @@ class PLAT_API XmlNode {
   // Of an element: the namespace its xmlns attributes and its ancestors'
   // bind prefix to ("" the default one); empty when none.
   std::string_view NamespaceOfPrefix(std::string_view prefix) const;
+  // Of an element: whether an xmlns attribute of its own binds a prefix
+  // (or the default namespace); without one its children's prefixes mean
+  // what they mean at its parent.
+  bool DeclaresNamespaces() const;
 
   // Child nodes of any kind, in document order.
   bool HasChildNodes() const;

@@ -1,5 +1,7 @@
 #include "corehub/api/prsnkinds.h"
 
+#include <array>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -15,7 +17,7 @@ namespace {
 #define ZV_PRSN_ROW(name, share, make, body, ownKey, linkKey, ownWord, linkWord, ownStamp, linkStamp, ...) \
   {share, Make::make, body, {Key::ownKey, Key::linkKey}, {Word::ownWord, Word::linkWord},               \
    {Stamp::ownStamp, Stamp::linkStamp}},
-const Kind kKinds[] = {ZV_PRSN_LIST_KINDS(ZV_PRSN_ROW)};
+constexpr Kind kKinds[] = {ZV_PRSN_LIST_KINDS(ZV_PRSN_ROW)};
 #undef ZV_PRSN_ROW
 
 constexpr int32_t kMiniPageShare = 2;
@@ -29,6 +31,13 @@ constexpr int TripleOf(int32_t share) {
 #define ZV_PRSN_HAS_TRIPLE(name, share, ...) static_assert(share == kMiniPageShare || TripleOf(share) >= 0, #name);
 ZV_PRSN_LIST_KINDS(ZV_PRSN_HAS_TRIPLE)
 #undef ZV_PRSN_HAS_TRIPLE
+
+// Each kind's triple, found once: every accessor call places its kind.
+constexpr auto kTriples = [] {
+  std::array<int8_t, std::size(kKinds)> t{};
+  for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<int8_t>(TripleOf(kKinds[i].share));
+  return t;
+}();
 
 // The environment and the contact record keep the kinds under the same names.
 template <typename H>
@@ -44,7 +53,7 @@ Place PlaceIn(H* h, Id id, int32_t page) {
     }
     return p;
   }
-  TZvPrsnListTriple& t = h->aPrsnLists[TripleOf(k.share)];
+  TZvPrsnListTriple& t = h->aPrsnLists[kTriples[static_cast<size_t>(id)]];
   p.list = t.pList;
   p.dirty = &t.bDirty;
   p.updDt = &t.tmUpdDt;

@@ -141,9 +141,11 @@ const std::span<const TZvRowField> kRecastFields{kRecast};
 
 void WriteListRows(const TZvList& list, XmlOut segment, const char* row, std::span<const TZvRowField> fields,
                    const TZvRowField& text, int32_t take) {
+  int32_t count = list.Count();
+  // Most lists are empty: no record for them.
+  if (count <= 0) return;
   auto rec = ZeroRecord();
   const std::string qualified = std::string("qelo:") + row;
-  int32_t count = list.Count();
   for (int32_t item = 0; item < count; ++item) {
     std::memset(rec.get(), 0, sizeof(ShareMsgRecord));
     if (!list.Get(item, rec.get()) || !TakesBody(take, rec->nBodyKind)) continue;
@@ -157,7 +159,7 @@ void WriteListRows(const TZvList& list, XmlOut segment, const char* row, std::sp
 void ReadChatRows(int32_t index, XmlNode segment, int32_t kind, int32_t bodyType,
                   std::span<const TZvRowField> bodyFields) {
   const TZvListOps* ops = ChatListOps(kind);
-  if (!ops) return;
+  if (!ops || !segment.HasChildNodes()) return;
   using Insert = int32_t (*)(int32_t, int32_t, const char*, const char*, const char*, int32_t);
   Insert insert = kind == 27 ? (Own(index) ? &IActEnv_InsertMyChatRecvUrlByUpdDt : &ILink_InsertLinkChatRecvUrlByUpdDt)
                              : (Own(index) ? &IActEnv_InsertMyChatSendUrlByUpdDt : &ILink_InsertLinkChatSendUrlByUpdDt);
@@ -219,13 +221,15 @@ void WriteChatRows(int32_t index, XmlOut segment, int32_t kind, int32_t bodyType
   const TZvListOps* ops = ChatListOps(kind);
   if (!ops) return;
   TZvList list{*ops, index};
+  int32_t count = list.Count();
+  segment.SetAttribute("url_num", std::to_string(count));
+  if (count <= 0) return;
   static const auto date = PickFields({kPageRowFields}, {"date"});
   std::vector<TZvRowField> fields(date);
   fields.push_back(title);
   fields.insert(fields.end(), std::begin(kChatPeer), std::end(kChatPeer));
   fields.insert(fields.end(), ChatRecast().begin(), ChatRecast().end());
   fields.insert(fields.end(), bodyFields.begin(), bodyFields.end());
-  segment.SetAttribute("url_num", std::to_string(list.Count()));
   WriteListRows(list, segment, "url", fields, text, bodyType);
 }
 
@@ -248,6 +252,7 @@ void ReadOpenLinkSegment(int32_t index, XmlNode segment, int32_t kind) {
   Add ownAdd = kind == 24 ? &IActEnv_AddMyOpenLink : &IActEnv_AddMyOpenLinkPrsnCast;
   LinkAdd linkAdd = kind == 24 ? &ILink_AddLinkOpenLink : &ILink_AddLinkOpenLinkPrsnCast;
   list.SetUpdDt(PrsnReadTime(segment, "date", kPrsnDefaultTime));
+  if (!segment.HasChildNodes()) return;
   auto scratch = ZeroRecord();
   auto rec = ZeroRecord();
   ForEachRow(segment, "url", [&](XmlNode row) {

@@ -1,6 +1,8 @@
 #include "corehub/presence/prsncast.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -14,9 +16,11 @@
 #include "corehub/api/link_exports.h"
 #include "corehub/api/msgnode_exports.h"
 #include "corehub/api/prsn_exports.h"
+#include "corehub/api/prsnkinds.h"
 #include "corehub/presence/prsnrows.h"
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/dateconv.h"
+#include "corehub/signin/linkres.h"
 #include "corehub/storage/docskeleton.h"
 #include "platform/gbk.h"
 
@@ -211,8 +215,21 @@ std::span<const TZvPrsnFieldTable> PrsnFieldTables() {
 }
 
 std::string PrsnTimeText(int32_t t) {
+  // Most segments of a save carry one of a few times (never set: 0): the
+  // last text made is kept with its time.
+  struct Last {
+    bool known = false;
+    int32_t t = 0;
+    std::string text;
+  };
+  static thread_local Last last;
+  if (last.known && last.t == t) return last.text;
   std::string s = DateTimeText(VekorEncdecAnsiCppDt2CBDt(t));
-  return s.empty() ? std::string("2009/06/06") : s;
+  if (s.empty()) s = "2009/06/06";
+  last.known = true;
+  last.t = t;
+  last.text = s;
+  return s;
 }
 
 int32_t PrsnTimeOf(std::optional<std::string_view> v, int32_t fallback) {
@@ -337,15 +354,15 @@ static void WriteFieldWith(const TZvRowField& f, const void* rec, Put&& put) {
       break;
   }
   char digits[16];
-  int n;
+  std::to_chars_result r;
   if (f.nWidth == 2) {
     uint16_t low;
     std::memcpy(&low, static_cast<const uint8_t*>(rec) + f.nOffset, 2);
-    n = std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(low));
+    r = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned>(low));
   } else {
-    n = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(GetI32(rec, f.nOffset)));
+    r = std::to_chars(digits, digits + sizeof digits, GetI32(rec, f.nOffset));
   }
-  put(f.pName, std::string_view(digits, static_cast<size_t>(n)));
+  put(f.pName, std::string_view(digits, static_cast<size_t>(r.ptr - digits)));
 }
 
 void WriteRowField(XmlOut node, const TZvRowField& f, const void* rec) {
@@ -566,8 +583,22 @@ void WriteRows(const Account& a, XmlOut segment, const TZvRowKind& k, int32_t pa
 
 }  // namespace
 
+namespace {
+
+// The two numbers of the contact, not a copy of its whole record: the
+// writer names every contact on every save.
+bool ContactId(int32_t index, uint16_t* srvcls, uint64_t* zvid) {
+  const TZvLinkRes* c = zv::prsn::ContactAt(index);
+  if (!c) return false;
+  *srvcls = c->ui16SrvCls;
+  *zvid = c->ui64ZVID;
+  return true;
+}
+
+}  // namespace
+
 IZvPresenceCast::IZvPresenceCast(const std::string& path, plat::XmlDocument* doc)
-    : IZvConfigBaseStorage(path, doc), m_pfnCopyContact(&ILink_GetChunk) {}
+    : IZvConfigBaseStorage(path, doc), m_pfnContactId(&ContactId) {}
 
 IZvPresenceCast::~IZvPresenceCast() {
   using CountFn = int32_t (*)(int32_t);
@@ -612,6 +643,30 @@ void IZvPresenceCast::MarkModified() {
 }
 
 namespace {
+
+// Whether children of one parent are in the qelo namespace: a child's
+// prefix means what it means at the parent unless the child declares
+// namespaces itself, so the parent's binding is looked up once.
+class QeloChildren {
+ public:
+  explicit QeloChildren(XmlNode parent) : m_parent(parent) {}
+  bool InQelo(XmlNode child) {
+    if (child.DeclaresNamespaces()) return child.NamespaceURI() == kQeloNamespace;
+    std::string_view qualified = child.NodeName(), local = child.LocalName();
+    std::string_view prefix = qualified.substr(0, qualified.size() - local.size() - (qualified.size() > local.size()));
+    if (!m_bound || prefix != m_prefix) {
+      m_prefix = prefix;
+      m_uri = m_parent.NamespaceOfPrefix(prefix);
+      m_bound = true;
+    }
+    return m_uri == kQeloNamespace;
+  }
+
+ private:
+  XmlNode m_parent;
+  std::string_view m_prefix, m_uri;
+  bool m_bound = false;
+};
 
 XmlNode ChildWithChildren(XmlNode parent, std::string_view local, std::string_view ns) {
   XmlNode n = parent ? parent.FindNode(local, ns) : XmlNode{};
@@ -707,13 +762,22 @@ void IZvPresenceCast::ReadDocumentKinds(int32_t owner, XmlNode parent) {
   static const Names kNames;
   const auto& segs = kNames.segs;
   XmlNode found[kKinds][3] = {};
+  // The segments stand in the order the writers write them: the search
+  // for a name starts after the last one found.
+  constexpr size_t kNamed = kKinds * 3;
+  size_t next = 0;
+  QeloChildren qelo(parent);
   for (XmlNode c = parent.FirstChild(); c; c = c.NextSibling()) {
     if (c.NodeType() != plat::XmlNodeType::Element) continue;
     std::string_view local = c.LocalName();
-    for (size_t k = 0; k < kKinds; ++k)
-      for (size_t part = 0; part < 3 && !kNames.parts[k][part].empty(); ++part)
-        if (!found[k][part] && local == kNames.parts[k][part] && c.NamespaceURI() == kQeloNamespace)
-          found[k][part] = c;
+    for (size_t step = 0; step < kNamed; ++step) {
+      size_t at = (next + step) % kNamed;
+      size_t k = at / 3, part = at % 3;
+      if (local != kNames.parts[k][part] || local.empty()) continue;
+      next = at + 1;
+      if (!found[k][part] && qelo.InQelo(c)) found[k][part] = c;
+      break;
+    }
   }
   for (size_t k = 0; k < kKinds; ++k) {
     EmptyList(owner, kDocumentKinds[k]);
@@ -754,9 +818,18 @@ void IZvPresenceCast::ReadSegmentParts(int32_t index, const TZvPrsnSegment& seg,
 void IZvPresenceCast::WritePrsnSegment(int32_t index, XmlOut parent, int32_t kind) {
   const TZvPrsnSegment* seg = ZvFindPrsnSegment(kind);
   if (!seg) return;
+  // The qualified element names, made once: every contact writes them all.
+  static const std::vector<std::array<std::string, 3>> kQualified = [] {
+    std::vector<std::array<std::string, 3>> q(kZvPrsnSegmentCount);
+    for (size_t i = 0; i < kZvPrsnSegmentCount; ++i)
+      for (size_t part = 0; part < 3 && kZvPrsnSegments[i].apElements[part]; ++part)
+        q[i][part] = std::string("qelo:") + kZvPrsnSegments[i].apElements[part];
+    return q;
+  }();
+  const std::array<std::string, 3>& names = kQualified[static_cast<size_t>(seg - kZvPrsnSegments)];
   for (size_t part = 0; part < 3 && seg->apElements[part]; ++part) {
     if (seg->aWriters[part] == EZvSegHandler::None) continue;
-    XmlOut element = parent.AddChild(std::string("qelo:") + seg->apElements[part], kQeloNamespace);
+    XmlOut element = parent.AddChild(names[part], kQeloNamespace);
     if (!element) return;
     CallWriter(seg->aWriters[part], index, element, kind);
   }
@@ -825,14 +898,17 @@ bool IZvPresenceCast::UpdatePrsnCastContainer() {
   int32_t count = ILink_GetLinkActResCount();
   if (count <= 0) return false;
   bool whole = true;
-  auto keep = [](XmlNode c) { return !QeloElementNamed(c, "sn_linkman"); };
+  QeloChildren qelo(cast);
+  auto keep = [&qelo](XmlNode c) {
+    return !(c.NodeType() == plat::XmlNodeType::Element && c.LocalName() == "sn_linkman" && qelo.InQelo(c));
+  };
   auto write = [&](plat::XmlWriter& out) {
-    LinkChunkRecord chunk;
     for (int32_t i = 0; i < count && whole; ++i) {
-      std::memset(&chunk, 0, sizeof chunk);
-      // A contact that cannot be copied would drop it and every later one
+      uint16_t srvcls = 0;
+      uint64_t zvid = 0;
+      // A contact that cannot be named would drop it and every later one
       // from the file: keep the file as it was.
-      if (!m_pfnCopyContact(i, &chunk)) {
+      if (!m_pfnContactId(i, &srvcls, &zvid)) {
         whole = false;
         return;
       }
@@ -841,8 +917,8 @@ bool IZvPresenceCast::UpdatePrsnCastContainer() {
         whole = false;
         return;
       }
-      man.SetAttribute("srvcls", std::to_string(chunk.ServiceClass));
-      man.SetAttribute("zvid", std::to_string(chunk.ZVID));
+      man.SetAttribute("srvcls", std::to_string(srvcls));
+      man.SetAttribute("zvid", std::to_string(zvid));
       for (int32_t kind : kDocumentKinds) WritePrsnSegment(i, man, kind);
     }
   };

@@ -23,7 +23,6 @@
 #include "corehub/storage/configbase.h"
 #include "platform/xmldoc.h"
 
-struct LinkChunkRecord;
 struct ShareMsgRecord;
 
 // Who reads or writes a segment.
@@ -93,7 +92,7 @@ class IZvPresenceCast : public IZvConfigBaseStorage {
   void WritePrsnSegment(int32_t index, plat::XmlOut parent, int32_t kind);
   bool UpdateActPrsnContainer();
   // False, leaving the file as it was, without contacts or when a
-  // contact's record cannot be copied.
+  // contact cannot be named.
   bool UpdatePrsnCastContainer();
 
   void ReadRowSegment(int32_t index, plat::XmlNode segment, int32_t kind);
@@ -123,9 +122,10 @@ class IZvPresenceCast : public IZvConfigBaseStorage {
 
   int32_t bInitialised = 0;
 
-  // How the contacts writer copies a contact's record (a seam for tests).
-  using CopyContactFn = bool (*)(int32_t index, LinkChunkRecord* out);
-  CopyContactFn m_pfnCopyContact;
+  // How the contacts writer names a contact: its service class and number,
+  // false when there is no contact at the index (a seam for tests).
+  using ContactIdFn = bool (*)(int32_t index, uint16_t* srvcls, uint64_t* zvid);
+  ContactIdFn m_pfnContactId;
 
  private:
   bool ReadDocument();

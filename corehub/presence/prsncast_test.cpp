@@ -122,6 +122,41 @@ TEST_F(PrsnCastTest, LoadXmlChecksTheStructureAndTheDocType) {
   EXPECT_FALSE(unloaded.LoadXML());
 }
 
+TEST_F(PrsnCastTest, SegmentsAreFoundByNamespaceAndTheFirstOfTheirName) {
+  auto note = [](const std::string& name, const std::string& text, const std::string& decl = "") {
+    return "<" + name + decl + " title=\"" + B64(text) + "\"/>";
+  };
+  const std::string qelo = " xmlns:q=\"urn:zarvowheel:qelo:1.0\"";
+  struct Case {
+    const char* what;
+    std::string cast;
+    std::string note;
+    uint16_t rank;
+  } cases[] = {
+      {"prefixed", note("qelo:prsn_note", "a"), "a", 0},
+      {"another prefix of the namespace", note("q:prsn_note", "a", qelo), "a", 0},
+      {"the default namespace", note("prsn_note", "a", " xmlns=\"urn:zarvowheel:qelo:1.0\""), "a", 0},
+      {"no namespace", note("prsn_note", "a"), "", 0},
+      {"the prefix bound elsewhere", note("qelo:prsn_note", "a", " xmlns:qelo=\"urn:other\""), "", 0},
+      {"elsewhere first, then the namespace's",
+       note("qelo:prsn_note", "x", " xmlns:qelo=\"urn:other\"") + note("qelo:prsn_note", "a"), "a", 0},
+      {"the first of two", note("qelo:prsn_note", "a") + note("qelo:prsn_note", "b"), "a", 0},
+      {"out of the written order", "<qelo:prsn_userdoc rank_online=\"7\"/>" + note("qelo:prsn_note", "a"), "a", 7},
+      {"a declaring sibling before", "<q:prsn_userdoc" + qelo + " rank_online=\"7\"/>" + note("qelo:prsn_note", "a"),
+       "a", 7},
+      {"another bound prefix before", "<rdf:prsn_userdoc rank_online=\"7\"/>" + note("qelo:prsn_note", "a"), "a", 0},
+  };
+  for (const Case& c : cases) {
+    IActEnv_SetMyNote("");
+    IActEnv_SetMyUserDoc(&kZeroDoc);
+    ASSERT_TRUE(Open(true, PrsnDoc(Identity("my-presence"), c.cast)).LoadXML()) << c.what;
+    EXPECT_EQ(OwnNote(), c.note) << c.what;
+    UserDocRecord d{};
+    IActEnv_GetMyUserDoc(&d);
+    EXPECT_EQ(d.ui16RankOnline, c.rank) << c.what;
+  }
+}
+
 TEST_F(PrsnCastTest, TemplatesLoadAndPassXmllint) {
   for (bool own : {true, false}) {
     std::string bytes = Read(Base() + "Template/" + (own ? zv::kOwnPrsnFile : zv::kLinkPrsnFile));
@@ -472,10 +507,12 @@ TEST_F(PrsnCastTest, ContactsWriterKeepsTheFileWhenItCannotWriteEveryContact) {
   // No contacts.
   EXPECT_FALSE(Open(false, before).UpdatePrsnCastContainer());
   EXPECT_EQ(Read(Path(false)), before);
-  // A contact record that cannot be copied.
+  // A contact that cannot be named.
   AddContacts(10);
   IZvPresenceCast& s = Open(false, before);
-  s.m_pfnCopyContact = [](int32_t i, LinkChunkRecord* out) { return i != 3 && ILink_GetChunk(i, out); };
+  static IZvPresenceCast::ContactIdFn named;
+  named = s.m_pfnContactId;
+  s.m_pfnContactId = [](int32_t i, uint16_t* srvcls, uint64_t* zvid) { return i != 3 && named(i, srvcls, zvid); };
   EXPECT_FALSE(s.UpdatePrsnCastContainer());
   EXPECT_EQ(Read(Path(false)), before);
 }
@@ -801,12 +838,25 @@ namespace {
 
 TEST_F(PrsnCastTest, ContactsWriterKeepsOtherElementsAndDropsUnlistedContacts) {
   AddContacts(1);  // 1:1000
-  std::string cast = "<qelo:sn_linkman srvcls=\"1\" zvid=\"77\"><qelo:prsn_note/></qelo:sn_linkman><qelo:other a=\"1\"/>";
+  // Contacts go by namespace, whatever the prefix; elements of another
+  // namespace stay.
+  struct Case {
+    std::string element;
+    bool kept;
+  } cases[] = {
+      {"<qelo:sn_linkman srvcls=\"1\" zvid=\"77\"><qelo:prsn_note/></qelo:sn_linkman>", false},
+      {"<q2:sn_linkman xmlns:q2=\"urn:zarvowheel:qelo:1.0\" zvid=\"78\"/>", false},
+      {"<qelo:sn_linkman xmlns:qelo=\"urn:other\" zvid=\"79\"/>", true},
+      {"<rdf:sn_linkman zvid=\"80\"/>", true},
+      {"<qelo:other a=\"1\"/>", true},
+  };
+  std::string cast;
+  for (const Case& c : cases) cast += c.element;
   IZvPresenceCast& s = Open(false, PrsnDoc(Identity("presence"), cast));
   ASSERT_TRUE(s.LoadXML());
   ASSERT_TRUE(s.UpdatePrsnCastContainer());
   std::string saved = Read(Path(false));
-  EXPECT_EQ(saved.find("zvid=\"77\""), std::string::npos);
+  for (const Case& c : cases) EXPECT_EQ(saved.find(c.element) != std::string::npos, c.kept) << c.element;
   EXPECT_NE(saved.find("<qelo:other a=\"1\"/><qelo:sn_linkman srvcls=\"1\" zvid=\"1000\">"), std::string::npos);
 }
 

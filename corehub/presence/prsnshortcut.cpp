@@ -189,10 +189,11 @@ const std::vector<TZvRowField>& ListPictures() {
 const std::span<const TZvRowField> kKindBodyFields[] = {kAppBody, kVideoBody, kGameBody, kGoodsBody};
 
 void ReadShortcutRows(IZvPresenceCast& cast, const TZvShortcutList& l, int32_t index, XmlNode segment) {
-  const std::string nick = Nickname(index);
   TZvList list{l.ops, index};
   list.SetUpdDt(zv::PrsnReadTime(segment, "date", zv::kPrsnDefaultTime));
   if (!segment.HasChildNodes()) return;
+  // Only a segment with rows needs the nickname: it copies a whole record.
+  const std::string nick = Nickname(index);
   const std::vector<TZvRowField>& head = ListHead();
   const std::vector<TZvRowField>& type = ListType();
   const std::vector<TZvRowField>& pictures = ListPictures();
@@ -227,8 +228,9 @@ void WriteShortcutRows(IZvPresenceCast& cast, const TZvShortcutList& l, int32_t 
   static const auto pictures = PickFields({kShortcut}, {"photourl-md5", "photourl", "type", "intro"});
   TZvList list{l.ops, index};
   segment.SetAttribute("date", zv::PrsnTimeText(list.UpdDt()));
-  auto rec = std::make_unique<ShareMsgRecord>();
   int32_t count = list.Count();
+  if (count <= 0) return;
+  auto rec = std::make_unique<ShareMsgRecord>();
   for (int32_t item = 0; item < count; ++item) {
     std::memset(rec.get(), 0, sizeof(ShareMsgRecord));
     if (!list.Get(item, rec.get())) continue;
