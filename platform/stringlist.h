@@ -110,9 +110,11 @@ class StringList {
 
   // Appends an item; returns its index.
   int Add(std::string_view key) { return AddObject(key, nullptr); }
-  int AddObject(std::string_view key, T* object) {
+  int AddObject(std::string_view key, T* object) { return AppendObject(std::string(key), object); }
+  // The same with a key the list takes over.
+  int AppendObject(std::string&& key, T* object) {
     auto e = std::make_unique<Entry>();
-    e->key = std::string(key);
+    e->key = std::move(key);
     e->object = object;
     e->pos = m_items.size();
     IndexAdd(e.get());
@@ -184,9 +186,9 @@ class StringList {
   int IndexOf(std::string_view key) const {
     if (m_indexed) {
       auto it = m_index->find(key);
-      if (it == m_index->end() || it->second.empty()) return -1;
-      size_t best = it->second.front()->pos;
-      for (const Entry* e : it->second) best = std::min(best, e->pos);
+      if (it == m_index->end()) return -1;
+      size_t best = it->second->pos;
+      for (const Entry* e = it->second->same; e; e = e->same) best = std::min(best, e->pos);
       return static_cast<int>(best);
     }
     for (size_t i = 0; i < m_items.size(); ++i)
@@ -214,8 +216,10 @@ class StringList {
   void SetIndexed(bool on) {
     m_index.reset(on ? new Index(0, KeyHash{m_caseSensitive}, KeyEqual{m_caseSensitive}) : nullptr);
     m_indexed = on;
-    if (on)
-      for (auto& e : m_items) IndexAdd(e.get());
+    for (auto& e : m_items) {
+      e->same = nullptr;
+      IndexAdd(e.get());
+    }
   }
   bool Indexed() const { return m_indexed; }
 
@@ -224,25 +228,38 @@ class StringList {
     std::string key;
     T* object = nullptr;
     size_t pos = 0;
+    Entry* same = nullptr;  // the next entry of an equal key, in the index
   };
 
   bool InRange(int index) const { return index >= 0 && index < Count(); }
-  std::string Fold(std::string_view key) const {
-    return m_caseSensitive ? std::string(key) : FoldKey(key);
-  }
   void Renumber(size_t from) {
     for (size_t i = from; i < m_items.size(); ++i) m_items[i]->pos = i;
   }
+  // The index maps a key, as the first of its entries holds it, to that
+  // entry; the others of an equal key hang off it. One node per key, and
+  // no copy of a key: thousands of contacts are listed at each sign-in.
   void IndexAdd(Entry* e) {
-    if (m_indexed) (*m_index)[Fold(e->key)].push_back(e);
+    if (!m_indexed) return;
+    auto [it, added] = m_index->try_emplace(std::string_view(e->key), e);
+    if (added) return;
+    e->same = it->second->same;
+    it->second->same = e;
   }
   void IndexRemove(Entry* e) {
     if (!m_indexed) return;
     auto it = m_index->find(std::string_view(e->key));
     if (it == m_index->end()) return;
-    auto& v = it->second;
-    v.erase(std::remove(v.begin(), v.end(), e), v.end());
-    if (v.empty()) m_index->erase(it);
+    Entry* first = it->second;
+    if (first == e) {
+      // The node's key is the leaving entry's: the next one keys it anew.
+      m_index->erase(it);
+      if (e->same) m_index->emplace(std::string_view(e->same->key), e->same);
+    } else {
+      Entry* p = first;
+      while (p->same && p->same != e) p = p->same;
+      if (p->same == e) p->same = e->same;
+    }
+    e->same = nullptr;
   }
   void DeleteObject(T* object) {
     if constexpr (!std::is_void_v<T>) {
@@ -250,8 +267,8 @@ class StringList {
     }
   }
 
-  // The index holds folded keys and is searched with the caller's text as
-  // it stands: no folded copy is made for a look-up.
+  // The index compares its keys folded, without folded copies, and is
+  // searched with the caller's text as it stands.
   struct KeyHash {
     using is_transparent = void;
     bool caseSensitive;
@@ -267,7 +284,7 @@ class StringList {
     }
   };
 
-  using Index = std::unordered_map<std::string, std::vector<Entry*>, KeyHash, KeyEqual>;
+  using Index = std::unordered_map<std::string_view, Entry*, KeyHash, KeyEqual>;
 
   std::vector<std::unique_ptr<Entry>> m_items;
   std::unique_ptr<Index> m_index;  // made only for an indexed list: most lists are small and many

@@ -1,7 +1,12 @@
 #include "corehub/api/link_exports.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 #include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "common/fixedtext.h"
 #include "corehub/api/copyfields.h"
@@ -113,6 +118,7 @@ TZvLinkRes* VekorGetZvActResBySrvClsZVID(int32_t serviceClass, uint64_t zvid) {
 
 void ILink_ClearAllLinkActRes() {
   if (g_pZvLinkActRes) g_pZvLinkActRes->Clear();
+  zv::DropSpareLinkActRes();
 }
 
 // The list keeps a side index of its keys, so this costs the same for ten
@@ -125,19 +131,131 @@ int32_t ILink_GetLinkActResCount() { return g_pZvLinkActRes ? g_pZvLinkActRes->C
 
 bool ILink_AddLinkActRes(uint16_t serviceClass, uint64_t zvid, uint16_t photoId, const char* nickname,
                          const char* name, int32_t channel, uint16_t groupNo, const char* remark) {
-  if (!g_pZvLinkActRes) return false;
-  std::string key = ZvAccountKey(serviceClass, zvid);
-  if (g_pZvLinkActRes->IndexOf(key) >= 0) return false;
-  auto* c = new (std::nothrow) TZvLinkRes(serviceClass, zvid, photoId, Text(nickname), Text(name), channel,
-                                          static_cast<uint8_t>(groupNo), Text(remark));
+  std::string key;
+  if (zv::LinkActResListed(serviceClass, zvid, key)) return false;
+  TZvLinkRes* c = zv::NewLinkActRes(serviceClass, zvid, photoId, Text(nickname), Text(name), channel,
+                                    static_cast<uint8_t>(groupNo), Text(remark));
   if (!c) return false;
   if (!c->bValid) {
     delete c;
     return false;
   }
-  g_pZvLinkActRes->AddObject(key, c);
+  zv::AppendLinkActRes(std::move(key), c);
   return true;
 }
+
+namespace zv {
+
+namespace {
+
+// The texts a new contact starts without (the others are made with it).
+#define ZV_TEXT_MEMBER(rf, sf) &TZvLinkRes::sf,
+constexpr std::string TZvLinkRes::*kLinkTexts[] = {ZV_LINK_TEXTS(ZV_TEXT_MEMBER)};
+#undef ZV_TEXT_MEMBER
+constexpr size_t kTextCount = std::size(kLinkTexts);
+bool StartsEmpty(std::string TZvLinkRes::*m) {
+  return m != &TZvLinkRes::strRemark && m != &TZvLinkRes::strNickname && m != &TZvLinkRes::strBcName;
+}
+
+// Storage of the contacts a reload empties only to make as many again, and
+// the buffers of their longer texts: thousands of records and texts freed
+// and taken back cost more than their load.
+struct SpareRecords {
+  std::vector<void*> blocks;  // the next one to use last
+  std::vector<std::string> texts[kTextCount];
+  ~SpareRecords() { Drop(); }
+  void Drop() {
+    for (void* b : blocks) ::operator delete(b, sizeof(TZvLinkRes));
+    blocks.clear();
+    for (auto& t : texts) std::vector<std::string>().swap(t);
+  }
+  void Keep(TZvLinkRes& c) {
+    for (size_t i = 0; i < kTextCount; ++i) {
+      std::string& t = c.*kLinkTexts[i];
+      if (StartsEmpty(kLinkTexts[i]) && t.capacity() > std::string().capacity()) texts[i].push_back(std::move(t));
+    }
+  }
+  void Give(TZvLinkRes& c) {
+    for (size_t i = 0; i < kTextCount; ++i) {
+      if (texts[i].empty()) continue;
+      std::string& t = c.*kLinkTexts[i];
+      t = std::move(texts[i].back());
+      texts[i].pop_back();
+      t.clear();
+    }
+  }
+};
+SpareRecords g_spare;
+
+}  // namespace
+
+bool LinkActResListed(uint16_t serviceClass, uint64_t zvid, std::string& key) {
+  key = ZvAccountKey(serviceClass, zvid);
+  return g_pZvLinkActRes && g_pZvLinkActRes->IndexOf(key) >= 0;
+}
+
+TZvLinkRes* NewLinkActRes(uint16_t serviceClass, uint64_t zvid, uint16_t photoId, std::string nickname,
+                          std::string name, int32_t channel, uint8_t groupNo, std::string remark) {
+  if (!g_pZvLinkActRes) return nullptr;
+  void* at = nullptr;
+  if (!g_spare.blocks.empty()) {
+    at = g_spare.blocks.back();
+    g_spare.blocks.pop_back();
+  } else {
+    at = ::operator new(sizeof(TZvLinkRes), std::nothrow);
+    if (!at) return nullptr;
+  }
+  TZvLinkRes* c = nullptr;
+  try {
+    c = new (at) TZvLinkRes(serviceClass, zvid, photoId, std::move(nickname), std::move(name), channel, groupNo,
+                            std::move(remark));
+  } catch (...) {
+    ::operator delete(at, sizeof(TZvLinkRes));
+    throw;
+  }
+  g_spare.Give(*c);
+  return c;
+}
+
+void AppendLinkActRes(std::string&& key, TZvLinkRes* contact) {
+  if (g_pZvLinkActRes) g_pZvLinkActRes->AppendObject(std::move(key), contact);
+  else delete contact;
+}
+
+void ReuseLinkActRes() {
+  plat::StringList<TZvLinkRes>* list = g_pZvLinkActRes;
+  if (!list) return;
+  if (!list->OwnsObjects()) {
+    list->Clear();
+    return;
+  }
+  // The records go after the list is empty, in its order, as a clear has
+  // them go; only those made here come back as storage.
+  std::vector<TZvLinkRes*> gone(static_cast<size_t>(list->Count()));
+  for (int i = 0; i < list->Count(); ++i) {
+    gone[static_cast<size_t>(i)] = list->Objects(i);
+    list->SetObject(i, nullptr);
+  }
+  list->Clear();
+  const size_t first = g_spare.blocks.size();
+  g_spare.blocks.reserve(first + gone.size());
+  for (TZvLinkRes* c : gone) {
+    if (!c) continue;
+    if (typeid(*c) != typeid(TZvLinkRes)) {
+      delete c;
+      continue;
+    }
+    g_spare.Keep(*c);
+    c->~TZvLinkRes();
+    g_spare.blocks.push_back(c);
+  }
+  // Taken from the back: the first record made comes first again.
+  std::reverse(g_spare.blocks.begin() + static_cast<std::ptrdiff_t>(first), g_spare.blocks.end());
+}
+
+void DropSpareLinkActRes() { g_spare.Drop(); }
+
+}  // namespace zv
 
 void ILink_DeleteLinkActRes(int32_t index) {
   if (g_pZvLinkActRes) g_pZvLinkActRes->Delete(index);

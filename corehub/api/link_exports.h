@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/export.h"
 #include "common/records.h"
@@ -22,6 +23,28 @@ ZV_EXPORT bool ZV_STDCALL ILink_AddLinkActRes(uint16_t serviceClass, uint64_t zv
 ZV_EXPORT void ZV_STDCALL ILink_DeleteLinkActRes(int32_t index);
 ZV_EXPORT bool ZV_STDCALL ILink_GetChunk(int32_t index, LinkChunkRecord* out);
 ZV_EXPORT bool ZV_STDCALL ILink_SetChunk(int32_t index, const LinkChunkRecord* in);
+
+namespace zv {
+
+// For a load that fills the contact list a contact at a time: the key is
+// made and looked up once, and the contact is made where it stays instead
+// of being copied in and out through LinkChunkRecord.
+// The account's key into key; true when it is listed.
+bool LinkActResListed(uint16_t serviceClass, uint64_t zvid, std::string& key);
+// A contact as ILink_AddLinkActRes makes it, not listed yet; null without a
+// contact list. Its storage may be one the last ReuseLinkActRes kept.
+TZvLinkRes* NewLinkActRes(uint16_t serviceClass, uint64_t zvid, uint16_t photoId, std::string nickname,
+                          std::string name, int32_t channel, uint8_t groupNo, std::string remark);
+// Lists a contact from NewLinkActRes under the key LinkActResListed made
+// for it (found unlisted); the list owns it from then on.
+void AppendLinkActRes(std::string&& key, TZvLinkRes* contact);
+// Empties the contact list as ILink_ClearAllLinkActRes does but keeps the
+// records' storage for the load that refills it; ILink_ClearAllLinkActRes
+// and DropSpareLinkActRes let it go.
+void ReuseLinkActRes();
+void DropSpareLinkActRes();
+
+}  // namespace zv
 
 // Groups, keyed by the group number as unsigned 16-bit decimal.
 ZV_EXPORT void ZV_STDCALL ILink_ClearAllLinkGroups();

@@ -1,12 +1,15 @@
 #include "corehub/stores/linklist.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "common/fixedtext.h"
 #include "common/log.h"
 #include "common/records.h"
 #include "corehub/api/link_exports.h"
@@ -16,9 +19,12 @@
 #include "corehub/runtime/vcosetup.h"
 #include "corehub/signin/actenv.h"
 #include "corehub/signin/coreglobals.h"
+#include "corehub/signin/linkres.h"
 #include "corehub/signin/storage.h"
+#include "corehub/signin/sysenv.h"
 #include "common/valuetext.h"
 #include "corehub/stores/cfgdoc.h"
+#include "platform/gbk.h"
 
 namespace {
 
@@ -65,20 +71,6 @@ static_assert(std::size(kFields) == zv::kLinkProfileFieldCount);
 constexpr const char* kWriter = "IZvLinkList::Update2DiskCache()";
 constexpr uint32_t kStrangerGroup = 255;
 
-uint8_t* At(LinkChunkRecord& r, size_t offset) { return reinterpret_cast<uint8_t*>(&r) + offset; }
-const uint8_t* At(const LinkChunkRecord& r, size_t offset) { return reinterpret_cast<const uint8_t*>(&r) + offset; }
-
-// A text field of the record: at most its width, never past its end.
-std::string FieldText(const LinkChunkRecord& r, const zv::TZvLinkProfileField& f) {
-  const char* p = reinterpret_cast<const char*>(At(r, f.uOffset));
-  return std::string(p, strnlen(p, f.nMax));
-}
-void SetFieldText(LinkChunkRecord& r, const zv::TZvLinkProfileField& f, std::string_view text) {
-  char* p = reinterpret_cast<char*>(At(r, f.uOffset));
-  std::memset(p, 0, f.nMax + 1);
-  if (!text.empty()) std::memcpy(p, text.data(), text.size() < f.nMax ? text.size() : f.nMax);
-}
-
 // A whole unsigned 32-bit decimal as the writer writes it; a negative
 // 32-bit value is taken as its bit pattern. Anything else throws.
 uint32_t StrictU32(std::string_view text) {
@@ -118,72 +110,6 @@ double DefaultBirthday() {
   return d;
 }
 
-// One profile field from user_doc into the record, its default when absent.
-void ReadField(Value v, const zv::TZvLinkProfileField& f, LinkChunkRecord& r) {
-  switch (f.eForm) {
-    case F::Base64: {
-      zv::TextBase64Buffer text;
-      SetFieldText(r, f, std::string_view(text, v ? zv::DecodeTextByBase64(*v, text) : 0));
-      break;
-    }
-    case F::Plain:
-      SetFieldText(r, f, v ? Trimmed(*v) : std::string_view());
-      break;
-    case F::U16: {
-      uint16_t n = v ? static_cast<uint16_t>(StrictU32(*v)) : static_cast<uint16_t>(f.nMax);
-      std::memcpy(At(r, f.uOffset), &n, sizeof n);
-      break;
-    }
-    case F::Flag: {
-      int32_t flag = v ? (*v == "true" ? 1 : 0) : static_cast<int32_t>(f.nMax);
-      std::memcpy(At(r, f.uOffset), &flag, sizeof flag);
-      break;
-    }
-    case F::Date: {
-      double d = v ? VekorEncdecText2CBDt(*v) : DefaultBirthday();
-      std::memcpy(At(r, f.uOffset), &d, sizeof d);
-      break;
-    }
-    case F::Clamped: {
-      uint32_t n = v ? StrictU32(*v) : f.nMax;
-      *At(r, f.uOffset) = static_cast<uint8_t>(n > f.nMax ? f.nMax : n);
-      break;
-    }
-  }
-}
-
-void WriteField(plat::XmlOut doc, const zv::TZvLinkProfileField& f, const LinkChunkRecord& r) {
-  switch (f.eForm) {
-    case F::Base64:
-      doc.SetAttribute(f.pName, VekorEncodeTextByBase64(FieldText(r, f)));
-      break;
-    case F::Plain:
-      doc.SetAttribute(f.pName, FieldText(r, f));
-      break;
-    case F::U16: {
-      uint16_t n;
-      std::memcpy(&n, At(r, f.uOffset), sizeof n);
-      doc.SetAttribute(f.pName, std::to_string(n));
-      break;
-    }
-    case F::Flag: {
-      int32_t flag;
-      std::memcpy(&flag, At(r, f.uOffset), sizeof flag);
-      doc.SetAttribute(f.pName, zv::BoolText(flag != 0));
-      break;
-    }
-    case F::Date: {
-      double d;
-      std::memcpy(&d, At(r, f.uOffset), sizeof d);
-      doc.SetAttribute(f.pName, zv::DateText(d));
-      break;
-    }
-    case F::Clamped:
-      doc.SetAttribute(f.pName, std::to_string(*At(r, f.uOffset)));
-      break;
-  }
-}
-
 bool IsElement(plat::XmlNode n, std::string_view qualifiedName) {
   return n.NodeType() == plat::XmlNodeType::Element && n.NodeName() == qualifiedName;
 }
@@ -194,55 +120,195 @@ int64_t GroupNumber(plat::XmlNode group) {
   return v ? zv::Reading("sn_group no", [&] { return zv::StrictInt64(*v); }) : 0;
 }
 
+// The declaration of the prefix the reader's elements carry: read with the
+// fields, so that the profile is known for qelo's without a walk over the
+// element's ancestors per contact.
+constexpr const char* kQeloDeclaration = "xmlns:qelo";
+
 // The names of user_doc's attributes that are read: the profile fields,
-// then property.
+// property, then the declaration.
+constexpr size_t kProperty = zv::kLinkProfileFieldCount, kProfileDeclaration = kProperty + 1;
 struct ProfileNames {
   ProfileNames() {
     for (size_t i = 0; i < zv::kLinkProfileFieldCount; ++i) names[i] = kFields[i].pName;
-    names[zv::kLinkProfileFieldCount] = "property";
+    names[kProperty] = "property";
+    names[kProfileDeclaration] = kQeloDeclaration;
   }
-  const char* names[zv::kLinkProfileFieldCount + 1];
+  const char* names[kProfileDeclaration + 1];
 };
 const ProfileNames kProfileNames;
-constexpr const char* kContactNames[] = {"srvcls", "zvid", "channels", "remark"};
+constexpr const char* kContactNames[] = {"srvcls", "zvid", "channels", "remark", kQeloDeclaration};
+constexpr size_t kContactDeclaration = 4;
 
-void ReadContact(plat::XmlNode man, uint8_t groupNo) {
-  static const plat::XmlAttributeSlots contactSlots({std::begin(kContactNames), std::end(kContactNames)});
+// A profile field read straight into its member of the contact. The texts
+// are cut to their record widths, as a copy through the record cuts them.
+void ReadInto(std::string& text, Value v, const zv::TZvLinkProfileField& f) {
+  if (f.eForm == F::Base64) {
+    zv::TextBase64Buffer decoded;
+    size_t n = v ? zv::DecodeTextByBase64(*v, decoded) : 0;  // no zero byte within
+    text.assign(decoded, n < f.nMax ? n : f.nMax);
+    return;
+  }
+  std::string_view t = v ? Trimmed(*v) : std::string_view();
+  if (t.empty()) text.clear();
+  else text.assign(t.data(), strnlen(t.data(), t.size() < f.nMax ? t.size() : f.nMax));
+}
+void ReadInto(uint16_t& n, Value v, const zv::TZvLinkProfileField& f) {
+  n = v ? static_cast<uint16_t>(StrictU32(*v)) : static_cast<uint16_t>(f.nMax);
+}
+void ReadInto(int32_t& flag, Value v, const zv::TZvLinkProfileField& f) {
+  flag = v ? (*v == "true" ? 1 : 0) : static_cast<int32_t>(f.nMax);
+}
+void ReadInto(double& d, Value v, const zv::TZvLinkProfileField&) {
+  d = v ? VekorEncdecText2CBDt(*v) : DefaultBirthday();
+}
+void ReadInto(uint8_t& n, Value v, const zv::TZvLinkProfileField& f) {
+  uint32_t u = v ? StrictU32(*v) : f.nMax;
+  n = static_cast<uint8_t>(u > f.nMax ? f.nMax : u);
+}
+
+// A contact's text as its record holds it: cut to the width, never in a
+// double-byte character, and up to a zero byte.
+std::string_view RecordText(const std::string& text, size_t width) {
+  std::string_view t(text);
+  if (t.size() > width) t = t.substr(0, plat::GbkCutLength(t, width));
+  return t.substr(0, strnlen(t.data(), t.size()));
+}
+
+void SetBase64(plat::XmlOut out, const char* name, std::string_view text) {
+  zv::TextBase64Buffer encoded;
+  out.SetAttribute(name, std::string_view(encoded, zv::EncodeTextByBase64(text, encoded)));
+}
+template <typename N>
+void SetNumber(plat::XmlOut out, const char* name, N n) {
+  char digits[24];
+  out.SetAttribute(name, std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits)));
+}
+
+void WriteFrom(plat::XmlOut out, const std::string& text, const zv::TZvLinkProfileField& f) {
+  if (f.eForm == F::Base64) SetBase64(out, f.pName, RecordText(text, f.nMax));
+  else out.SetAttribute(f.pName, RecordText(text, f.nMax));
+}
+void WriteFrom(plat::XmlOut out, uint16_t n, const zv::TZvLinkProfileField& f) { SetNumber(out, f.pName, n); }
+void WriteFrom(plat::XmlOut out, int32_t flag, const zv::TZvLinkProfileField& f) {
+  out.SetAttribute(f.pName, zv::BoolText(flag != 0));
+}
+void WriteFrom(plat::XmlOut out, double d, const zv::TZvLinkProfileField& f) { out.SetAttribute(f.pName, zv::DateText(d)); }
+void WriteFrom(plat::XmlOut out, uint8_t n, const zv::TZvLinkProfileField& f) {
+  SetNumber(out, f.pName, static_cast<unsigned>(n));
+}
+
+// A profile field between user_doc and its member of the contact.
+struct Access {
+  void (*read)(TZvLinkRes&, Value, const zv::TZvLinkProfileField&);
+  void (*write)(plat::XmlOut, const TZvLinkRes&, const zv::TZvLinkProfileField&);
+};
+template <auto M>
+constexpr Access Member() {
+  return {[](TZvLinkRes& c, Value v, const zv::TZvLinkProfileField& f) { ReadInto(c.*M, v, f); },
+          [](plat::XmlOut out, const TZvLinkRes& c, const zv::TZvLinkProfileField& f) { WriteFrom(out, c.*M, f); }};
+}
+constexpr Access kAccess[] = {
+    Member<&TZvLinkRes::strNickname>(), Member<&TZvLinkRes::strSignature>(),
+    Member<&TZvLinkRes::ui16MyPhotoID>(), Member<&TZvLinkRes::strCustomFaceMD5>(),
+    Member<&TZvLinkRes::bSex>(), Member<&TZvLinkRes::dtBirthday>(),
+    Member<&TZvLinkRes::chAnimalSymbol>(), Member<&TZvLinkRes::chConstellation>(),
+    Member<&TZvLinkRes::chBloodType>(), Member<&TZvLinkRes::strAcademy>(),
+    Member<&TZvLinkRes::strRegion>(), Member<&TZvLinkRes::strProvince>(),
+    Member<&TZvLinkRes::strCity>(), Member<&TZvLinkRes::chVocation>(),
+    Member<&TZvLinkRes::strPersonalPortalURL>(), Member<&TZvLinkRes::strPersonalNote>(),
+    Member<&TZvLinkRes::bBcPermit>(), Member<&TZvLinkRes::strFirm>(),
+    Member<&TZvLinkRes::strBcName>(), Member<&TZvLinkRes::strDepartment>(),
+    Member<&TZvLinkRes::strPosition>(), Member<&TZvLinkRes::strAddr>(),
+    Member<&TZvLinkRes::strPostcode>(), Member<&TZvLinkRes::strTel>(),
+    Member<&TZvLinkRes::strMobile>(), Member<&TZvLinkRes::strEmail>(),
+};
+static_assert(std::size(kAccess) == zv::kLinkProfileFieldCount);
+
+// The fields given to the contact as it is made; only the photo number
+// can be refused, so their order does not matter.
+constexpr size_t kNickname = 0, kPhotoId = 2, kName = 18;
+constexpr bool AddArgsAre(size_t a, size_t b, size_t c) {
+  size_t n = 0;
+  for (const auto& f : kFields) n += f.bAddArg;
+  return n == 3 && kFields[a].bAddArg && kFields[b].bAddArg && kFields[c].bAddArg &&
+         std::string_view(kFields[b].pName) == "photoid" && kFields[a].eForm == F::Base64 &&
+         kFields[c].eForm == F::Base64 && std::string_view(kFields[a].pName) == "nickname" &&
+         std::string_view(kFields[c].pName) == "name";
+}
+static_assert(AddArgsAre(kNickname, kPhotoId, kName));
+
+// The contact's first user_doc in the qelo namespace, its attributes read
+// into profile. qeloInGroup is what the prefix qelo stands for in the group.
+plat::XmlNode ReadProfile(plat::XmlNode man, std::string_view qeloInMan, Value* profile) {
   static const plat::XmlAttributeSlots profileSlots({std::begin(kProfileNames.names), std::end(kProfileNames.names)});
+  for (plat::XmlNode c = man.FirstChild(); c; c = c.NextSibling()) {
+    if (c.NodeType() != plat::XmlNodeType::Element) continue;
+    if (c.NodeName() == "qelo:user_doc") {
+      profileSlots.Read(c, profile);
+      const Value& own = profile[kProfileDeclaration];
+      if ((own ? *own : qeloInMan) == zv::kQeloNamespace) return c;
+    } else if (c.LocalName() == "user_doc" && c.NamespaceURI() == zv::kQeloNamespace) {
+      profileSlots.Read(c, profile);
+      return c;
+    }
+  }
+  return plat::XmlNode();
+}
+
+void ReadContact(plat::XmlNode man, uint8_t groupNo, std::string_view qeloInGroup) {
+  static const plat::XmlAttributeSlots contactSlots({std::begin(kContactNames), std::end(kContactNames)});
   Value own[std::size(kContactNames)];
   contactSlots.Read(man, own);
   uint16_t srvCls = static_cast<uint16_t>(U32Attr(own[0], "srvcls", 1));
   uint64_t zvid = own[1] ? ReadingAt("sn_linkman", "zvid", [&] { return zv::StrictUInt64(Trimmed(*own[1])); }) : 0;
   int32_t channels = static_cast<int32_t>(U32Attr(own[2], "channels", 0));
-  zv::TextBase64Buffer remark;
-  remark[own[3] ? zv::DecodeTextByBase64(*own[3], remark) : 0] = 0;
-  if (ILink_GetLinkActResIndexBySrvClsZVID(srvCls, zvid) >= 0) return;  // the first occurrence wins
-  plat::XmlNode doc = zv::QeloChild(man, "user_doc");
-  if (!doc) return;
-  Value profile[zv::kLinkProfileFieldCount + 1];
-  profileSlots.Read(doc, profile);
+  std::string key;
+  if (zv::LinkActResListed(srvCls, zvid, key)) return;  // the first occurrence wins
+  Value profile[kProfileDeclaration + 1];
+  if (!ReadProfile(man, own[kContactDeclaration] ? *own[kContactDeclaration] : qeloInGroup, profile)) return;
 
-  LinkChunkRecord r{};
-  auto read = [&](size_t i) {
-    ReadingAt("user_doc", kFields[i].pName, [&] { ReadField(profile[i], kFields[i], r); });
+  // The fields the contact is made with, in the table's order; then the
+  // rest straight into the contact.
+  std::string nickname, name;
+  uint16_t photoId = 1;
+  ReadingAt("user_doc", kFields[kPhotoId].pName, [&] { ReadInto(photoId, profile[kPhotoId], kFields[kPhotoId]); });
+  ReadInto(nickname, profile[kNickname], kFields[kNickname]);
+  ReadInto(name, profile[kName], kFields[kName]);
+  auto read = [&](TZvLinkRes& c, size_t i) {
+    ReadingAt("user_doc", kFields[i].pName, [&] { kAccess[i].read(c, profile[i], kFields[i]); });
   };
-  for (size_t i = 0; i < zv::kLinkProfileFieldCount; ++i)
-    if (kFields[i].bAddArg) read(i);
-  if (!ILink_AddLinkActRes(srvCls, zvid, r.MyPhotoID, r.Nickname, r.name, channels, groupNo, remark)) return;
-  int32_t index = ILink_GetLinkActResCount() - 1;
-  if (!ILink_GetChunk(index, &r)) return;
-  if (const Value& p = profile[zv::kLinkProfileFieldCount])
-    r.Property = ReadingAt("user_doc", "property", [&] { return zv::StrictInt32(*p); });
-  else r.Property = 0;
-  for (size_t i = 0; i < zv::kLinkProfileFieldCount; ++i)
-    if (!kFields[i].bAddArg) read(i);
-  ILink_SetChunk(index, &r);
+  // The remark as the record holds it.
+  char remark[sizeof LinkChunkRecord::Remark];
+  {
+    zv::TextBase64Buffer decoded;
+    zv::PutText(remark, std::string_view(decoded, own[3] ? zv::DecodeTextByBase64(*own[3], decoded) : 0));
+  }
+  std::unique_ptr<TZvLinkRes> c(zv::NewLinkActRes(srvCls, zvid, photoId, std::move(nickname), std::move(name), channels,
+                                                  groupNo, zv::GetText(remark)));
+  if (!c || !c->bValid) return;
+  try {
+    if (const Value& p = profile[kProperty])
+      c->nProperty = ReadingAt("user_doc", "property", [&] { return zv::StrictInt32(*p); });
+    for (size_t i = 0; i < zv::kLinkProfileFieldCount; ++i)
+      if (!kFields[i].bAddArg) read(*c, i);
+  } catch (...) {
+    // A refused number leaves the contact as it was made, listed.
+    c.reset(zv::NewLinkActRes(srvCls, zvid, photoId, c->strNickname, c->strBcName, channels, groupNo,
+                              c->strRemark));
+    if (c) zv::AppendLinkActRes(std::move(key), c.release());
+    throw;
+  }
+  // The face comes back by its handle, as a set of the record has it.
+  c->pActFace = TZvActFace::FromHandle(c->pActFace ? c->pActFace->hEntry : 0);
+  zv::AppendLinkActRes(std::move(key), c.release());
   VekorAddLinkPrsnVCOs(srvCls, zvid);
 }
 
 void ReadContacts(plat::XmlNode group, uint8_t groupNo) {
+  const std::string_view qelo = group.NamespaceOfPrefix("qelo");
   for (plat::XmlNode n = zv::QeloChild(group, "sn_linkman"); n; n = n.NextSibling())
-    if (IsElement(n, "qelo:sn_linkman") && n.HasChildNodes()) ReadContact(n, groupNo);
+    if (IsElement(n, "qelo:sn_linkman") && n.HasChildNodes()) ReadContact(n, groupNo, qelo);
 }
 
 // A group number outside one byte is not a group of its own (a contact
@@ -268,20 +334,19 @@ void ReadGroup(plat::XmlNode group, int64_t number) {
 }
 
 void WriteGroup(plat::XmlOut society, uint32_t no, const std::string& name, bool expanded,
-                const std::vector<LinkChunkRecord>& contacts, const std::vector<size_t>& members) {
+                const std::vector<const TZvLinkRes*>& members) {
   plat::XmlOut g = society.AddChild("qelo:sn_group", zv::kQeloNamespace);
-  g.SetAttribute("no", std::to_string(no));
-  g.SetAttribute("name", VekorEncodeTextByBase64(name));
+  SetNumber(g, "no", no);
+  SetBase64(g, "name", name);
   g.SetAttribute("expanded", zv::BoolText(expanded));
-  for (size_t i : members) {
-    const LinkChunkRecord& r = contacts[i];
+  for (const TZvLinkRes* c : members) {
     plat::XmlOut man = g.AddChild("qelo:sn_linkman", zv::kQeloNamespace);
-    man.SetAttribute("srvcls", std::to_string(r.ServiceClass));
-    man.SetAttribute("zvid", std::to_string(r.ZVID));
-    man.SetAttribute("channels", std::to_string(static_cast<uint32_t>(r.Channel)));
-    man.SetAttribute("remark", VekorEncodeTextByBase64(std::string(r.Remark, strnlen(r.Remark, sizeof r.Remark))));
+    SetNumber(man, "srvcls", c->ui16SrvCls);
+    SetNumber(man, "zvid", c->ui64ZVID);
+    SetNumber(man, "channels", static_cast<uint32_t>(c->nChannel));
+    SetBase64(man, "remark", RecordText(c->strRemark, sizeof LinkChunkRecord::Remark - 1));
     plat::XmlOut doc = man.AddChild("qelo:user_doc", zv::kQeloNamespace);
-    for (const auto& f : kFields) WriteField(doc, f, r);
+    for (size_t i = 0; i < zv::kLinkProfileFieldCount; ++i) kAccess[i].write(doc, *c, kFields[i]);
   }
 }
 
@@ -312,7 +377,7 @@ IZvLinkList::~IZvLinkList() {
 
 bool IZvLinkList::Initial() {
   ILink_ClearAllLinkGroups();
-  ILink_ClearAllLinkActRes();
+  zv::ReuseLinkActRes();  // a load refills it as a rule
   bDirty = 0;
   bValid = 1;
   return true;
@@ -328,6 +393,10 @@ bool IZvLinkList::LoadXML(plat::TreeView*) {
 }
 
 bool IZvLinkList::ReadDocument() {
+  // What the load leaves of the storage the last Initial kept goes.
+  struct DropSpare {
+    ~DropSpare() { zv::DropSpareLinkActRes(); }
+  } dropSpare;
   if (!bLoaded) return false;
   m_pTreeView = nullptr;
   m_bTreeBound = 0;
@@ -360,10 +429,10 @@ bool IZvLinkList::Update2DiskCache() {
   plat::XmlNode old = content ? zv::QeloChild(content, "society") : plat::XmlNode();
   if (!old) return false;
 
-  std::vector<LinkChunkRecord> contacts(static_cast<size_t>(std::max(ILink_GetLinkActResCount(), 0)));
-  std::vector<size_t> byGroup[256];
-  for (size_t i = 0; i < contacts.size(); ++i)
-    if (ILink_GetChunk(static_cast<int32_t>(i), &contacts[i])) byGroup[contacts[i].GroupNo].push_back(i);
+  // Straight from the contacts: the texts as their records would hold them.
+  std::vector<const TZvLinkRes*> byGroup[256];
+  for (int32_t i = 0, n = ILink_GetLinkActResCount(); i < n; ++i)
+    if (const TZvLinkRes* c = g_pZvLinkActRes->Objects(i)) byGroup[c->chGroupNo].push_back(c);
 
   // The first society goes and the new one is written straight into the
   // saved form after the other children, as a removal and an append would
@@ -373,19 +442,19 @@ bool IZvLinkList::Update2DiskCache() {
   auto write = [&](plat::XmlWriter& out) {
     plat::XmlOut society = out.Parent().AddChild("qelo:society", zv::kQeloNamespace);
     bool written[256] = {};
-    const std::vector<size_t> none;
+    const std::vector<const TZvLinkRes*> none;
     for (int32_t i = 0, n = ILink_GetLinkGroupCount(); i < n; ++i) {
       uint16_t no = 0;
       char name[64] = {};
       if (!ILink_GetLinkGroupByIndex(i, &no, name)) continue;
       bool own = no <= 255 && !written[no];
-      WriteGroup(society, no, name, ILink_GetLinkGroupExpandByGroupNo(no), contacts, own ? byGroup[no] : none);
+      WriteGroup(society, no, name, ILink_GetLinkGroupExpandByGroupNo(no), own ? byGroup[no] : none);
       if (own) written[no] = true;
     }
     // Contacts of a group the list lacks keep their group.
     for (uint32_t no = 0; no < 256; ++no)
       if (!written[no] && !byGroup[no].empty())
-        WriteGroup(society, no, zv::LinkGroupDefaultName(no), false, contacts, byGroup[no]);
+        WriteGroup(society, no, zv::LinkGroupDefaultName(no), false, byGroup[no]);
   };
   std::string bytes = m_pXMLDoc->SaveToBytesReplacing(content, keep, write);
   bDirty = 1;

@@ -24,7 +24,8 @@ class IZvLinkList : public IZvQeloBaseStorage {
   ~IZvLinkList() override;
 
   // Slot 0: empties the group list and then the contact list, clears
-  // bDirty, sets bValid.
+  // bDirty, sets bValid. The contacts' storage is kept for the LoadXML that
+  // refills the list, which lets go of what it does not use.
   bool Initial() override;
   void MarkModified() override;
   void Reserved() override {}
