@@ -47,6 +47,18 @@ function(zv_test_code_options name)
   endif()
 endfunction()
 
+# zv_test_installs(<target>...): programs outside the test programs (some
+# benchmarks) that make their installs with the test helpers: the helpers'
+# source, and where the templates and the built pictures are.
+function(zv_test_installs)
+  foreach(t ${ARGN})
+    target_sources(${t} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/testing.cpp)
+    target_compile_definitions(${t} PRIVATE ZV_TEMPLATES_DIR="${PROJECT_SOURCE_DIR}/templates"
+      ZV_TEMPLATE_DB_DIR="${ZV_TEMPLATE_DB_DIR}" ZV_PICTURE_DIR="${CMAKE_BINARY_DIR}")
+    add_dependencies(${t} templatedbs)
+  endforeach()
+endfunction()
+
 # zv_tests(<name> DIRS <dir>... LIBS <lib>... [SOURCES <file>...]
 #          [PER_CASE] [PER_CASE_SUITES <suite>...] [PROPERTIES <name> <value>...]):
 # one test program from the *_test.cpp files of the given folders. CTest runs

@@ -145,7 +145,8 @@ void ParseChatMarkup(const std::string& text, TZvChatMsgChunk& chunk) {
   std::string_view rest = text;
   // Each search starts after the tag found before it.
   auto field = [&rest](std::string_view name, int32_t& out) {
-    const std::string open = "<" + std::string(name) + ">";
+    std::string open("<");
+    open.append(name).append(">");
     size_t at = rest.find(open);
     if (at == std::string_view::npos) return false;
     rest.remove_prefix(at + open.size());
@@ -180,8 +181,8 @@ std::string TakeMarkupElement(std::string& rest, std::string& before) {
   if (lt == std::string::npos) return {};
   const size_t gt = rest.find('>', lt);
   if (gt == std::string::npos) return {};
-  std::string close = rest.substr(lt, gt - lt + 1);
-  close.insert(1, "/");
+  std::string close("</");
+  close.append(rest, lt + 1, gt - lt);
   const size_t end = rest.find(close, gt + 1);
   if (end == std::string::npos) return {};
   const size_t stop = end + close.size();

@@ -102,7 +102,9 @@ std::string CastItemElement(const TZvCastItem& item, const ShareMsgRecord& r) {
       break;
     }
   }
-  return "<" + std::string(item.pszTag) + ">" + value + "</" + item.pszTag + ">";
+  std::string element("<");
+  element.append(item.pszTag).append(">").append(value).append("</").append(item.pszTag).append(">");
+  return element;
 }
 
 std::string BuildCastContent(const ShareMsgRecord& r) {

@@ -152,7 +152,9 @@ bool IZvXMLDocStorage::LoadFile() {
     // The message boxes' and favourites' own text; the other kinds name their suffix.
     bool boxOrFav = m_eKind == EZvDocKind::Box || m_eKind == EZvDocKind::Fav;
     LoadErrorBox(boxOrFav ? std::string(kTooLargeText)
-                          : "*" + std::string(g_aZvDocKinds[static_cast<int>(m_eKind) - 1].pSuffix) + kTooLargeTail);
+                          : std::string("*")
+                                .append(g_aZvDocKinds[static_cast<int>(m_eKind) - 1].pSuffix)
+                                .append(kTooLargeTail));
     return false;
   }
   if (!m_pXMLDoc->LoadInPlace(std::move(bytes))) {
