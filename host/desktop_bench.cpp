@@ -149,36 +149,32 @@ void Percentiles(benchmark::State& state, std::vector<int64_t> us) {
 // Each row its own mark, so that a late line is never taken for the next.
 int g_row = 0;
 
-void BM_RowTypedInBobsWindow(benchmark::State& state) {
+// Each row, sent by send, timed until it reaches alice.
+template <typename Send>
+void TimeRows(benchmark::State& state, Send send) {
   Desktop& d = Hosts();
   if (!d.ok()) return state.SkipWithError(d.why().c_str());
   std::vector<int64_t> us;
   for (auto _ : state) {
     const std::string mark = "[row-" + std::to_string(++g_row) + "]";
     const int64_t t0 = NowUs();
-    if (!d.bob().Send("desk socialhall type " + mark) || !d.bob().Send("desk socialhall key Return") ||
-        d.alice().WaitFor(mark, kWaitMs).empty())
+    if (!send(d, mark) || d.alice().WaitFor(mark, kWaitMs).empty())
       return state.SkipWithError("the row did not reach alice");
     us.push_back(NowUs() - t0);
     state.SetIterationTime((us.back()) / 1e6);
   }
   Percentiles(state, us);
 }
+
+void BM_RowTypedInBobsWindow(benchmark::State& state) {
+  TimeRows(state, [](Desktop& d, const std::string& mark) {
+    return d.bob().Send("desk socialhall type " + mark) && d.bob().Send("desk socialhall key Return");
+  });
+}
 BENCHMARK(BM_RowTypedInBobsWindow)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_RowByChatCommand(benchmark::State& state) {
-  Desktop& d = Hosts();
-  if (!d.ok()) return state.SkipWithError(d.why().c_str());
-  std::vector<int64_t> us;
-  for (auto _ : state) {
-    const std::string mark = "[row-" + std::to_string(++g_row) + "]";
-    const int64_t t0 = NowUs();
-    if (!d.bob().Send("chat 1:10001 " + mark) || d.alice().WaitFor(mark, kWaitMs).empty())
-      return state.SkipWithError("the row did not reach alice");
-    us.push_back(NowUs() - t0);
-    state.SetIterationTime((us.back()) / 1e6);
-  }
-  Percentiles(state, us);
+  TimeRows(state, [](Desktop& d, const std::string& mark) { return d.bob().Send("chat 1:10001 " + mark); });
 }
 BENCHMARK(BM_RowByChatCommand)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 

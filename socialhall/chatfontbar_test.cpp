@@ -28,7 +28,7 @@ class ChatFontBar : public ChatUser {
     first->SetBounds(200, 100, first->Width(), first->Height());
     first->Show();
     Drain();
-    Click(first, InForm(first->ImageButtonFont, 10, 10));
+    Click(first, first->ImageButtonFont->ClientToForm({10, 10}));
     ASSERT_TRUE(first->FontBarVisible());
     Clear();
   }
@@ -54,7 +54,7 @@ class ChatFontBar : public ChatUser {
     }
     return out;
   }
-  void OpenList(ui::Image* box) { Click(first, InForm(box, box->Width() - 8, 10)); }
+  void OpenList(ui::Image* box) { Click(first, box->ClientToForm({box->Width() - 8, 10})); }
   void PickRow(TFormQeloToolDropdownList* list, int row) {
     const TVekorMenuItem& item = *list->m_Items[size_t(row)];
     const plat::Point p = list->PaintBoxMenu->ClientToScreen({item.m_nLeft + 8, item.m_nTop + item.m_nHeight / 2});
@@ -134,15 +134,15 @@ TEST_F(ChatFontBar, AReleaseOffTheArrowOrAPressOffItOpensNothing) {
   } cases[] = {{"both on the body", 20, 20}, {"press on the body", 20, box->Width() - 8},
                {"release on the body", box->Width() - 8, 20}};
   for (const Case& c : cases) {
-    Down(first, InForm(box, c.downX, 10).x, InForm(box).y + 10);
-    Up(first, InForm(box, c.upX, 10).x, InForm(box).y + 10);
+    Down(first, box->ClientToForm({c.downX, 10}).x, box->ClientToForm({0, 10}).y);
+    Up(first, box->ClientToForm({c.upX, 10}).x, box->ClientToForm({0, 10}).y);
     EXPECT_FALSE(first->m_pFontNameList->Showing()) << c.name;
   }
 }
 
 TEST_F(ChatFontBar, TheTogglesShowPressedInEveryWindow) {
   const plat::Bitmap before = PictureOf(windows[2]->ImageButtonFontBold);
-  Click(first, InForm(first->ImageButtonFontBold, 8, 8));
+  Click(first, first->ImageButtonFontBold->ClientToForm({8, 8}));
   ASSERT_EQ(Pushes().size(), 1u);
   EXPECT_EQ(Pushes()[0].bBold, 1);
   for (TFormCSkinIMPChat* w : windows) {
@@ -158,7 +158,7 @@ TEST_F(ChatFontBar, TheTogglesShowPressedInEveryWindow) {
   ASSERT_TRUE(plat::WritePng(display->Screenshot(), zvtest::PicturePath("chat-fontbar.png")));
   first->m_pFontNameList->Hide();
   Clear();
-  Click(first, InForm(first->ImageButtonFontBold, 8, 8));
+  Click(first, first->ImageButtonFontBold->ClientToForm({8, 8}));
   ASSERT_EQ(Pushes().size(), 1u);
   EXPECT_EQ(Pushes()[0].bBold, 0);
   EXPECT_FALSE(InputFormat(windows[1]).dwEffects & plat::CFE_BOLD);
@@ -174,7 +174,7 @@ TEST_F(ChatFontBar, AConfirmedColourGoesEverywhereOnceACancelChangesNothing) {
   for (const Case& c : cases) {
     Clear();
     ui::SetColorDialogAnswer([&](uint32_t) { return c.answer; });
-    Click(first, InForm(first->ImageButtonFontColor, 8, 8));
+    Click(first, first->ImageButtonFontColor->ClientToForm({8, 8}));
     EXPECT_EQ(Pushes().size(), c.pushes) << c.name;
     EXPECT_EQ(uint32_t(hallForm->m_MyFont[1]), c.want) << c.name;
     for (TFormCSkinIMPChat* w : windows) EXPECT_EQ(InputFormat(w).crTextColor, c.want) << c.name;

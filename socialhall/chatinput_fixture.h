@@ -49,14 +49,6 @@ class ChatUser : public HallLink {
     Host(HostSlot(SNSMSG_OPEN_CHAT, 1, zvid, "bob").Status(1));
     return dynamic_cast<TFormCSkinIMPChat*>(FindIMPChat(1, zvid));
   }
-  plat::Point InForm(ui::Control* c, int x = 0, int y = 0) {
-    plat::Point p = c->ClientToForm({0, 0});
-    return {p.x + x, p.y + y};
-  }
-  void Click(ui::Form* f, plat::Point p) {
-    Down(f, p.x, p.y);
-    Up(f, p.x, p.y);
-  }
   void Type(const std::string& text) {
     for (char ch : text) Char(uint32_t(uint8_t(ch)));
   }

@@ -25,7 +25,7 @@ class ChatKeys : public ChatUser {
     TFormCSkinIMPChat* w = Open(7);
     EXPECT_NE(w, nullptr);
     if (!w) return nullptr;
-    Click(w, InForm(w->PanelMyWords, 20, 20));
+    Click(w, w->PanelMyWords->ClientToForm({20, 20}));
     EXPECT_EQ(plat::GetFocus(), w->m_pInputView->m_hWnd);
     Clear();
     return w;
@@ -250,7 +250,7 @@ TEST_F(ChatKeys, TheFaceButtonProbesTheEmoticonControlAndPlacesThePickerInsideTh
   {
     plat::MessageBoxRecorder boxes;
     plat::SetGifControlRegistered(false);
-    Click(w, InForm(w->ImageButtonFace, 10, 10));
+    Click(w, w->ImageButtonFace->ClientToForm({10, 10}));
     plat::SetGifControlRegistered(true);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "对不起，由于表情模块注册失败，您不能使用聊天表情。");
@@ -271,7 +271,7 @@ TEST_F(ChatKeys, TheFaceButtonProbesTheEmoticonControlAndPlacesThePickerInsideTh
     picker->Hide();
     w->SetBounds(c.windowLeft, 100, w->Width(), w->Height());
     Drain();
-    Click(w, InForm(w->ImageButtonFace, 10, 10));
+    Click(w, w->ImageButtonFace->ClientToForm({10, 10}));
     const plat::Point button = w->ImageButtonFace->ClientToScreen({0, 0});
     EXPECT_TRUE(picker->Showing()) << c.name;
     EXPECT_EQ(picker->Left(), c.wantLeft < 0 ? button.x - picker->Width() / 2 : c.wantLeft) << c.name;

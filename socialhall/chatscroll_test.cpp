@@ -56,7 +56,7 @@ TEST_F(ChatScroll, AClickOnAnArrowStepsFortyFivePixelsAndStopsAtBothEnds) {
   };
   for (const Case& c : cases) {
     ScrollTo(v, c.from);
-    Click(w, InForm(bar, 5, c.down ? bar->Height() - 5 : 5));
+    Click(w, bar->ClientToForm({5, c.down ? bar->Height() - 5 : 5}));
     EXPECT_EQ(ScrollY(v), c.want) << c.name;
     EXPECT_EQ(s.state.Zone, 0) << c.name;
   }
@@ -79,7 +79,7 @@ TEST_F(ChatScroll, ADraggedThumbMovesTheViewAndBothBarsShow) {
   const ChatViewScroll& s = w->m_pInteraction->Scroll(kMessageViewId);
   ScrollTo(*w->m_pMessageView, 0);
   const int grab = s.state.ThumbTop + 3;
-  const plat::Point at = InForm(bar, 6, grab);
+  const plat::Point at = bar->ClientToForm({6, grab});
   Down(w, at.x, at.y);
   MoveTo(w, at.x, at.y + 40);
   EXPECT_EQ(s.state.Zone, 3);

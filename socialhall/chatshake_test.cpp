@@ -32,7 +32,7 @@ class ChatShake : public ChatUser {
     Clear();
     return w;
   }
-  void Shake(TFormCSkinIMPChat* w) { Click(w, InForm(w->ImageButtonShockScreen, 10, 10)); }
+  void Shake(TFormCSkinIMPChat* w) { Click(w, w->ImageButtonShockScreen->ClientToForm({10, 10})); }
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) Advance(25);
   }

@@ -77,14 +77,6 @@ class ChatWindow : public HallLink {
   }
   // Screen pixel at a point of the window.
   uint32_t At(ui::Form* f, int x, int y) { return display->Screenshot().Pixel(f->Left() + x, f->Top() + y); }
-  plat::Point InForm(ui::Control* c, int x = 0, int y = 0) {
-    plat::Point p = c->ClientToForm({0, 0});
-    return {p.x + x, p.y + y};
-  }
-  void Click(ui::Form* f, plat::Point p) {
-    Down(f, p.x, p.y);
-    Up(f, p.x, p.y);
-  }
   // A whole drag injected before the move loop runs.
   void Drag(ui::Form* f, plat::Point from, int dx, int dy) {
     const plat::Point s{f->Left() + from.x, f->Top() + from.y};
@@ -201,7 +193,7 @@ TEST_F(ChatWindow, HeadsFollowTheStatusOfPeerAndUser) {
         break;
       }
   ASSERT_NE(px + py, 0);
-  const plat::Point box = InForm(w->PaintBoxMyHead);
+  const plat::Point box = w->PaintBoxMyHead->ClientToForm({0, 0});
   struct Own {
     int32_t status;
     bool icon;
@@ -347,7 +339,7 @@ TEST_F(ChatWindow, TheShapeIsReplacedNormalAndMaximisedAndTheBackgroundFollows) 
   EXPECT_EQ(At(w, 549, 559), desktop);
 
   const plat::Bitmap restLook = w->ImageButtonMaximized->Picture;
-  Click(w, InForm(w->ImageButtonMaximized, 10, 9));
+  Click(w, w->ImageButtonMaximized->ClientToForm({10, 9}));
   const plat::Rect work = hall::GetWorkAreaRect();
   EXPECT_TRUE(w->Maximised());
   EXPECT_EQ(w->Width(), work.Width());
@@ -360,7 +352,7 @@ TEST_F(ChatWindow, TheShapeIsReplacedNormalAndMaximisedAndTheBackgroundFollows) 
   EXPECT_NE(At(w, 2, 30), desktop);
   ASSERT_TRUE(plat::WritePng(display->Screenshot(), zvtest::PicturePath("chat-window-maximised.png")));
 
-  Click(w, InForm(w->ImageButtonMaximized, 10, 9));
+  Click(w, w->ImageButtonMaximized->ClientToForm({10, 9}));
   EXPECT_FALSE(w->Maximised());
   EXPECT_EQ(w->Width(), 550);
   check(w, 550, 560);
@@ -377,7 +369,7 @@ TEST_F(ChatWindow, MinimiseHidesBothCompanions) {
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(ShadowOf(w)->Showing());
   BackgroundOf(w)->ShowNoActivate();
-  Click(w, InForm(w->ImageButtonMinimized, 10, 9));
+  Click(w, w->ImageButtonMinimized->ClientToForm({10, 9}));
   EXPECT_TRUE(w->Minimised());
   EXPECT_FALSE(ShadowOf(w)->Showing());
   EXPECT_FALSE(BackgroundOf(w)->Showing());
@@ -423,11 +415,11 @@ TEST_F(ChatWindow, ACompanionThatClosesLeavesTheWindowWorking) {
   EXPECT_EQ(w->Background(), nullptr);
   EXPECT_EQ(g_pMsgViewList->Objects(0)->m_frmIMPChatBkgd, nullptr);
   Drag(w, {250, 100}, 30, 30);
-  Click(w, InForm(w->ImageButtonMaximized, 10, 9));
-  Click(w, InForm(w->ImageButtonMaximized, 10, 9));
+  Click(w, w->ImageButtonMaximized->ClientToForm({10, 9}));
+  Click(w, w->ImageButtonMaximized->ClientToForm({10, 9}));
   EXPECT_EQ(ShadowOf(w)->Left(), w->Left() + 16);
   Clear();
-  Click(w, InForm(w->ImageButtonClose, 20, 9));
+  Click(w, w->ImageButtonClose->ClientToForm({20, 9}));
   EXPECT_EQ(SentOf(SNSMSG_CHAT_WINDOW_STATE).size(), 1u);
 }
 
@@ -477,7 +469,7 @@ TEST_F(ChatWindow, CloseTellsTheHostAndFreesTheCompanionsButAFullRingOnlyHides) 
   const plat::WndHandle chat = w->Handle(), shadow = ShadowOf(w)->Handle(), back = BackgroundOf(w)->Handle();
   EXPECT_TRUE(display->HasTaskbarTab(chat));
   Clear();
-  Click(w, InForm(w->ImageButtonClose, 20, 9));
+  Click(w, w->ImageButtonClose->ClientToForm({20, 9}));
   Drain();
   const std::vector<SentSlot> closing = SentOf(SNSMSG_CHAT_WINDOW_STATE);
   ASSERT_EQ(closing.size(), 1u);
@@ -492,7 +484,7 @@ TEST_F(ChatWindow, CloseTellsTheHostAndFreesTheCompanionsButAFullRingOnlyHides) 
   // The other one through "关 闭", with the ring full: only hidden.
   FillRing();
   Clear();
-  Click(v, InForm(v->ImageButtonCancel, 30, 10));
+  Click(v, v->ImageButtonCancel->ClientToForm({30, 10}));
   Drain();
   EXPECT_FALSE(v->Visible());
   EXPECT_EQ(FindIMPChat(1, 8), v);
@@ -507,7 +499,7 @@ TEST_F(ChatWindow, APressOnNameNumberOrHeadAsksForThePeer) {
   Clear();
   for (ui::Control* c : {(ui::Control*)w->LabelLinkName, (ui::Control*)w->LabelZVID,
                          (ui::Control*)w->PaintBoxLinkHead})
-    Click(w, InForm(c, 12, 12));
+    Click(w, c->ClientToForm({12, 12}));
   const std::vector<SentSlot> clicks = SentOf(SNSMSG_LINK_NAME_CLICK);
   ASSERT_EQ(clicks.size(), 3u);
   for (const SentSlot& s : clicks) EXPECT_EQ(s.ZVID(), 7u);
@@ -517,7 +509,7 @@ TEST_F(ChatWindow, APressOnNameNumberOrHeadAsksForThePeer) {
 TEST_F(ChatWindow, TheNameLabelsLightUpUnderThePointer) {
   TFormCSkinIMPChat* w = Open(7);
   ASSERT_NE(w, nullptr);
-  const plat::Point name = InForm(w->LabelLinkName, 3, 8), id = InForm(w->LabelZVID, 3, 8);
+  const plat::Point name = w->LabelLinkName->ClientToForm({3, 8}), id = w->LabelZVID->ClientToForm({3, 8});
   MoveTo(w, name.x, name.y);
   EXPECT_TRUE(w->LabelLinkName->Font().underline);
   EXPECT_EQ(w->LabelLinkName->Font().color, 0xFF0000u);
@@ -538,10 +530,10 @@ TEST_F(ChatWindow, TypedTextAndSendPushOneChatMessage) {
   zv::PutText(hallForm->m_szMyChatName, "alice");
   hallForm->m_MyFont[0] = 3;
   hallForm->m_MyFont[2] = 12;
-  Click(w, InForm(w->PanelMyWords, 20, 20));
+  Click(w, w->PanelMyWords->ClientToForm({20, 20}));
   for (char ch : std::string("hi <b> & bye")) Char(uint32_t(uint8_t(ch)));
   Clear();
-  Click(w, InForm(w->ImageButtonSend, 30, 10));
+  Click(w, w->ImageButtonSend->ClientToForm({30, 10}));
   const std::vector<SentSlot> chats = SentOf(SNSMSG_SEND_CHAT);
   ASSERT_EQ(chats.size(), 1u);
   EXPECT_EQ(chats[0].SrvCls(), 1);
@@ -709,7 +701,8 @@ TEST_F(ChatWindow, ThePeersMiniSpaceReachesTheWindowsMiniPageFrame) {
 TEST_F(ChatWindow, ASkinChangeRepaintsTheSurfacesAndTheTitleColour) {
   TFormCSkinIMPChat* w = Open(7);
   ASSERT_NE(w, nullptr);
-  const plat::Point title = InForm(w->PaintBoxTitleTop, 300, 40), tool = InForm(w->PaintBoxToolBarMiddle, 250, 10);
+  const plat::Point title = w->PaintBoxTitleTop->ClientToForm({300, 40});
+  const plat::Point tool = w->PaintBoxToolBarMiddle->ClientToForm({250, 10});
   const uint32_t titleBefore = At(w, title.x, title.y), toolBefore = At(w, tool.x, tool.y);
   // A skin of one bright colour.
   const std::string other = install.install() + "GlobalSkin/other.jpg";
@@ -773,7 +766,7 @@ TEST_F(ChatWindow, ThePaintTablesPlaceEachControlOnTheWindowsSkin) {
   const ChatSpeedButton* mini = FindChatSpeedButton(*w, w->ImageTab[0]);
   ASSERT_TRUE(font && bold && show && mini);
   EXPECT_FALSE(RestsPressed(*w, *font));
-  Click(w, InForm(w->ImageButtonFont, 10, 10));
+  Click(w, w->ImageButtonFont->ClientToForm({10, 10}));
   EXPECT_TRUE(w->FontBarVisible());
   EXPECT_TRUE(RestsPressed(*w, *font));
   EXPECT_FALSE(RestsPressed(*w, *bold));
@@ -781,7 +774,7 @@ TEST_F(ChatWindow, ThePaintTablesPlaceEachControlOnTheWindowsSkin) {
   EXPECT_TRUE(RestsPressed(*w, *bold));
   EXPECT_TRUE(RestsPressed(*w, *show));
   EXPECT_FALSE(RestsPressed(*w, *mini));
-  Click(w, InForm(w->ImageButtonFont, 10, 10));
+  Click(w, w->ImageButtonFont->ClientToForm({10, 10}));
   EXPECT_FALSE(w->FontBarVisible());
 }
 
@@ -801,7 +794,8 @@ TEST_F(ChatWindow, TheRightPanelsBackgroundsLineUpWithTheWindowsSkin) {
   strip->OnPaint = [&](ui::Control&) { PaintListBottomStrip(*w, strip, *miniBottom, 7, 0); };
   w->Invalidate();
   Drain();
-  const plat::Point t = InForm(top, 70, 30), m = InForm(miniBottom, 70, 0), st = InForm(strip, 70, 0);
+  const plat::Point t = top->ClientToForm({70, 30}), m = miniBottom->ClientToForm({70, 0});
+  const plat::Point st = strip->ClientToForm({70, 0});
   EXPECT_NE(At(w, t.x, t.y), 16116190u);
   // The strip's rows come from the bottom part's rows 20 on.
   const uint32_t row20 = At(w, m.x, m.y + 20), stripTop = At(w, st.x, st.y);

@@ -43,6 +43,13 @@ class Toolkit : public guitest::Desktop {
   void MoveTo(ui::Form* f, int x, int y) { Mouse(plat::gui::PointerAction::Move, f, x, y); }
   void Down(ui::Form* f, int x, int y) { Mouse(plat::gui::PointerAction::LeftDown, f, x, y); }
   void Up(ui::Form* f, int x, int y) { Mouse(plat::gui::PointerAction::LeftUp, f, x, y); }
+  // A press and release at a point of the form (a control's, by ClientToForm);
+  // the desktop's own Click takes a screen point.
+  using guitest::Desktop::Click;
+  void Click(ui::Form* f, plat::Point p) {
+    Down(f, p.x, p.y);
+    Up(f, p.x, p.y);
+  }
   void Key(uint32_t vk, bool down = true) {
     display->InjectKey(vk, down);
     Drain();
