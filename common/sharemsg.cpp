@@ -118,7 +118,7 @@ TZvShareMsgNode::TZvShareMsgNode(int32_t kind, const std::string& name, int32_t 
 
 void TZvShareMsgNode::SetBodyDefaults(const std::string& title, const std::string& address,
                                       const std::string& extra) {
-  std::memset(Body.abRaw, 0, sizeof(Body.abRaw));
+  // The body is zero already: only the kind's defaults are written.
   switch (nBodyKind) {
     case kShareBodyText: {
       ShareMsgBodyText& b = Body.Text;
@@ -261,4 +261,8 @@ void ShareMsgRecord2Node(const ShareMsgRecord* r, TZvShareMsgNode* n) {
   if (!n || !r) return;
   CopyHead(r, n);
   std::memcpy(n->Body.abRaw, r->Body.abRaw, sizeof(n->Body.abRaw));
+}
+
+void ShareMsgHead2Node(const ShareMsgRecord* r, TZvShareMsgNode* n) {
+  if (n && r) CopyHead(r, n);
 }

@@ -457,3 +457,5 @@ void ShareMsgNodesKeepFor(size_t keeper, size_t count);
 void ShareMsgNode2Record(const TZvShareMsgNode* node, ShareMsgRecord* record);
 // Overwrites every field of an existing node from a record.
 void ShareMsgRecord2Node(const ShareMsgRecord* record, TZvShareMsgNode* node);
+// The same for the head only: the node's body stays as it is.
+void ShareMsgHead2Node(const ShareMsgRecord* record, TZvShareMsgNode* node);

@@ -23,6 +23,7 @@ CastContentCache::Entry CastContentCache::Make(std::string_view content, int32_t
   const auto* a = reinterpret_cast<const uint8_t*>(&zeros);
   const auto* b = reinterpret_cast<const uint8_t*>(&ones);
   constexpr size_t kKindAt = offsetof(ShareMsgRecord, nBodyKind);
+  constexpr size_t kBodyAt = offsetof(ShareMsgRecord, Body);
   auto written = [&](size_t i) { return a[i] == b[i] && (i < kKindAt || i >= kKindAt + sizeof(int32_t)); };
   Entry e;
   const size_t n = sizeof(zeros);
@@ -31,16 +32,29 @@ CastContentCache::Entry CastContentCache::Make(std::string_view content, int32_t
       ++i;
       continue;
     }
+    // A run ends where the body starts: the two may go to different places.
     size_t end = i + 1;
-    while (end < n && written(end)) ++end;
-    e.runs.push_back({static_cast<uint16_t>(i), static_cast<uint16_t>(end - i)});
+    while (end < n && end != kBodyAt && written(end)) ++end;
+    const size_t from = e.bytes.size();
+    e.runs.push_back({static_cast<uint16_t>(i), static_cast<uint16_t>(end - i), static_cast<uint16_t>(from)});
     e.bytes.append(reinterpret_cast<const char*>(a + i), end - i);
+    for (size_t j = i; j < end;) {
+      if (!a[j]) {
+        ++j;
+        continue;
+      }
+      size_t stop = j + 1;
+      while (stop < end && a[stop]) ++stop;
+      e.set.push_back({static_cast<uint16_t>(j), static_cast<uint16_t>(stop - j), static_cast<uint16_t>(from + j - i)});
+      j = stop;
+    }
     i = end;
   }
   return e;
 }
 
-void CastContentCache::Read(std::string_view content, ShareMsgRecord& r) {
+void CastContentCache::Copy(std::string_view content, ShareMsgRecord& r, ShareMsgBody& body,
+                            std::vector<Run> Entry::*runs) {
   std::lock_guard<std::mutex> lock(m_lock);
   m_key.assign(reinterpret_cast<const char*>(&r.nBodyKind), sizeof(r.nBodyKind));
   m_key.append(content);
@@ -49,11 +63,12 @@ void CastContentCache::Read(std::string_view content, ShareMsgRecord& r) {
     if (m_entries.size() >= kMaxEntries) m_entries.clear();
     it = m_entries.emplace(m_key, Make(content, r.nBodyKind)).first;
   }
-  auto* out = reinterpret_cast<uint8_t*>(&r);
+  constexpr size_t kBodyAt = offsetof(ShareMsgRecord, Body);
+  auto* head = reinterpret_cast<uint8_t*>(&r);
   const char* bytes = it->second.bytes.data();
-  for (const Run& run : it->second.runs) {
-    std::memcpy(out + run.at, bytes, run.length);
-    bytes += run.length;
+  for (const Run& run : it->second.*runs) {
+    uint8_t* to = run.at < kBodyAt ? head + run.at : body.abRaw + (run.at - kBodyAt);
+    std::memcpy(to, bytes + run.from, run.length);
   }
 }
 

@@ -20,21 +20,31 @@ class CastContentCache {
   CastContentCache();
   // The same as zv::ReadCastContent(content, r): the content's items into
   // their fields of r, the other fields left as they are.
-  void Read(std::string_view content, ShareMsgRecord& r);
+  void Read(std::string_view content, ShareMsgRecord& r) { Read(content, r, r.Body); }
+  // The same with the body's fields read into body instead of r.Body: a
+  // node's own body is filled without a record's in between.
+  void Read(std::string_view content, ShareMsgRecord& r, ShareMsgBody& body) { Copy(content, r, body, &Entry::runs); }
+  // The same when the fields the content's items write are zero already:
+  // only the bytes that are not zero are written.
+  void ReadIntoZero(std::string_view content, ShareMsgRecord& r, ShareMsgBody& body) {
+    Copy(content, r, body, &Entry::set);
+  }
 
   // Contents kept at most; then it starts afresh.
   static constexpr size_t kMaxEntries = 1024;
 
  private:
-  // The bytes a read writes, as runs of the record.
+  // Bytes a read writes, as runs of the record taken from the entry's bytes.
   struct Run {
-    uint16_t at, length;
+    uint16_t at, length, from;
   };
   struct Entry {
-    std::vector<Run> runs;
+    std::vector<Run> runs;  // every byte a read writes
+    std::vector<Run> set;   // those of them that are not zero
     std::string bytes;
   };
   Entry Make(std::string_view content, int32_t kind);
+  void Copy(std::string_view content, ShareMsgRecord& r, ShareMsgBody& body, std::vector<Run> Entry::*runs);
 
   std::mutex m_lock;
   std::unordered_map<std::string, Entry> m_entries;

@@ -14,13 +14,16 @@ namespace {
 
 // A record whose bytes are all fill, then the kind and a column text set
 // before the content, as the loads do.
+// On a zero record the cache may skip the zero bytes it would write.
 std::unique_ptr<ShareMsgRecord> Read(std::string_view content, int32_t kind, zv::CastContentCache* cache,
-                                     uint8_t fill = 0) {
+                                     uint8_t fill = 0, bool intoZero = false) {
   auto r = std::make_unique<ShareMsgRecord>();
   std::memset(r.get(), fill, sizeof(*r));
   r->nBodyKind = kind;
   std::snprintf(r->szName, sizeof(r->szName), "column text");
-  if (cache)
+  if (cache && intoZero)
+    cache->ReadIntoZero(content, *r, r->Body);
+  else if (cache)
     cache->Read(content, *r);
   else
     zv::ReadCastContent(content, *r);
@@ -63,6 +66,9 @@ TEST(CastContentCache, GivesWhatAReadGives) {
       for (const auto& c : cases) {
         auto want = Read(c.content, c.kind, nullptr, fill);
         EXPECT_EQ(Differs(*Read(c.content, c.kind, &cache, fill), *want), -1) << c.what << " round " << round;
+        if (!fill) {
+          EXPECT_EQ(Differs(*Read(c.content, c.kind, &cache, 0, true), *want), -1) << c.what << " round " << round;
+        }
       }
 }
 

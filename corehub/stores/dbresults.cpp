@@ -1,5 +1,7 @@
 #include "corehub/stores/dbresults.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -61,14 +63,22 @@ int32_t DbResult::Seconds(int row, std::string_view column) const {
 void DbResult::Digest(int row, int column, uint8_t* out16) const { FillLeadingHex(View(row, column), out16, 16); }
 
 void FillLeadingHex(std::string_view text, uint8_t* out, size_t size) {
+  // The C locale's hexadecimal digits, read in one pass over the text.
+  static constexpr auto kDigits = [] {
+    std::array<int8_t, 256> t{};
+    t.fill(-1);
+    for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<int8_t>(i);
+    for (int i = 0; i < 6; ++i) t['a' + i] = t['A' + i] = static_cast<int8_t>(10 + i);
+    return t;
+  }();
   std::memset(out, 0, size);
-  std::string_view hex = text.substr(0, size * 2);
-  size_t n = 0;
-  // The C locale's hexadecimal digits, without a library call for each.
-  auto isHex = [](unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); };
-  while (n < hex.size() && isHex(static_cast<unsigned char>(hex[n]))) ++n;
-  n &= ~size_t{1};
-  if (n) VekorEncdecHex2Bin(hex.data(), static_cast<int32_t>(n), out);
+  const size_t pairs = std::min(size, text.size() / 2);
+  for (size_t i = 0; i < pairs; ++i) {
+    const int hi = kDigits[static_cast<unsigned char>(text[2 * i])];
+    const int lo = kDigits[static_cast<unsigned char>(text[2 * i + 1])];
+    if ((hi | lo) < 0) return;
+    out[i] = static_cast<uint8_t>(hi << 4 | lo);
+  }
 }
 
 void DbResult::PutText(char* field, size_t size, std::string_view text, size_t max) {

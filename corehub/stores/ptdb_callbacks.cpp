@@ -2,6 +2,7 @@
 // portals, and the casts offered to the host's list of recent casts.
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -84,19 +85,19 @@ void PutCut(char (&field)[N], std::string_view text, size_t max = N - 1) {
   std::memset(field + n, 0, N - n);
 }
 
-// The record is zero when called; every field is read straight from the
-// row's cells in the block.
-void ReadCast(const CTableBlockRows& t, const CastColumns& c, ShareMsgRecord& r) {
-  zv::FillLeadingHex(t.Text(c.ptId), r.abPtScID, 16);
-  PutCut(r.szName, t.Text(c.title), 32);
-  zv::FillLeadingHex(t.Text(c.msgId), r.abMsgID, 16);
-  r.tmMsgDtTm = static_cast<int32_t>(t.Int(c.time));
-  PutCut(r.szProvider, t.Text(c.provider));
-  r.nBodyKind = t.Int(c.type) == 4 ? kCastKindRss : kCastKindMicroBlog;
+// The head is zero and the body the node's own, zero, when called; every
+// field is read straight from the row's cells in the block.
+void ReadCast(const CTableBlockRows& t, const CastColumns& c, ShareMsgRecord& head, ShareMsgBody& body) {
+  zv::FillLeadingHex(t.Text(c.ptId), head.abPtScID, 16);
+  PutCut(head.szName, t.Text(c.title), 32);
+  zv::FillLeadingHex(t.Text(c.msgId), head.abMsgID, 16);
+  head.tmMsgDtTm = static_cast<int32_t>(t.Int(c.time));
+  PutCut(head.szProvider, t.Text(c.provider));
+  head.nBodyKind = t.Int(c.type) == 4 ? kCastKindRss : kCastKindMicroBlog;
   // The recent list is loaded again and again from rows that mostly did not
   // change: each content is read once.
   static zv::CastContentCache contents;
-  contents.Read(t.Text(c.content), r);
+  contents.ReadIntoZero(t.Text(c.content), head, body);
 }
 
 // Where the copy of a block's last offered row went: every entry before it
@@ -106,46 +107,73 @@ struct LastPlace {
   int32_t time = 0;
 };
 
-// The list gets a node of its own made from the record, so a row's record
-// is offered without a node of the callback's.
-bool OfferRecent(int32_t limit, const ShareMsgRecord& record, LastPlace* last = nullptr) {
-  TZvShareMsgList* list = g_pRecentMsgList;
-  if (!list) return false;
-  const char* text = reinterpret_cast<const char*>(record.Body.abRaw);
-  const char* end = text + strnlen(text, sizeof(record.Body.MicroBlog.szContent));
-  // Blanks and control characters alone are no text.
-  if (std::all_of(text, end, [](char ch) { return static_cast<unsigned char>(ch) <= ' '; })) return false;
-  // Newest first; of equal times the newer arrival goes first.
-  int count = list->Count();
-  int at = last && last->at >= 0 && record.tmMsgDtTm <= last->time ? last->at : 0;
-  while (at < count && list->Objects(at)->tmMsgDtTm > record.tmMsgDtTm) ++at;
-  if (at == count && count >= limit) return false;
-  auto* copy = new (std::nothrow) TZvShareMsgNode(record);
-  if (!copy) return false;
+// Blanks and control characters alone are no text.
+bool BlankText(const ShareMsgBody& body) {
+  const char* text = reinterpret_cast<const char*>(body.abRaw);
+  const char* end = text + strnlen(text, sizeof(body.MicroBlog.szContent));
+  return std::all_of(text, end, [](char ch) { return static_cast<unsigned char>(ch) <= ' '; });
+}
+
+// Where a cast of this time goes in the list, newest first and of equal
+// times the newer arrival first; -1 when a full list keeps it out.
+int PlaceOf(const TZvShareMsgList& list, int32_t limit, int32_t time, const LastPlace* last) {
+  int count = list.Count();
+  int at = last && last->at >= 0 && time <= last->time ? last->at : 0;
+  while (at < count && list.Objects(at)->tmMsgDtTm > time) ++at;
+  return at == count && count >= limit ? -1 : at;
+}
+
+// The list takes the node at its place; an entry beyond the limit goes.
+void Place(TZvShareMsgList& list, int32_t limit, int at, TZvShareMsgNode* node, LastPlace* last) {
+  const int32_t time = node->tmMsgDtTm;  // the node may be the entry that goes
+  int count = list.Count();
   std::string key = std::to_string(count);
   if (at == count)
-    list->AddObject(key, copy);
+    list.AddObject(key, node);
   else
-    list->Insert(at, key, copy);
-  if (list->Count() > limit) {
-    delete list->Extract(limit);
-    if (limit <= at) --at;  // an entry before the copy, or the copy itself, went
+    list.Insert(at, key, node);
+  if (list.Count() > limit) {
+    delete list.Extract(limit);
+    if (limit <= at) --at;  // an entry before the node, or the node itself, went
   }
-  if (last) *last = {at, record.tmMsgDtTm};
+  if (last) *last = {at, time};
+}
+
+// The list gets a node of its own made from the record.
+bool OfferRecent(int32_t limit, const ShareMsgRecord& record) {
+  TZvShareMsgList* list = g_pRecentMsgList;
+  if (!list || BlankText(record.Body)) return false;
+  int at = PlaceOf(*list, limit, record.tmMsgDtTm, nullptr);
+  if (at < 0) return false;
+  auto* copy = new (std::nothrow) TZvShareMsgNode(record);
+  if (!copy) return false;
+  Place(*list, limit, at, copy, nullptr);
   return true;
 }
 
-// One pass over the block's rows, each read in place into one record.
+// One pass over the block's rows, each read in place into the node the
+// list takes: its head through one record, its body straight.
 int32_t LoadCasts(const uint8_t* block, uint32_t length) {
   CTableBlockRows t;
   if (!t.Open(block, length)) return 0;
   const CastColumns columns(t);
-  auto rec = std::make_unique<ShareMsgRecord>();
+  auto head = std::make_unique<ShareMsgRecord>();
+  std::unique_ptr<TZvShareMsgNode> node;
   LastPlace last;
   while (g_pRecentMsgList && t.Next()) {
-    *rec = ShareMsgRecord{};
-    ReadCast(t, columns, *rec);
-    OfferRecent(kRecentLimit, *rec, &last);
+    if (!node) {
+      node.reset(new (std::nothrow) TZvShareMsgNode());
+      if (!node) return 0;
+    } else {
+      node->Body = ShareMsgBody{};  // a row left out wrote into it
+    }
+    std::memset(head.get(), 0, offsetof(ShareMsgRecord, Body));
+    ReadCast(t, columns, *head, node->Body);
+    if (BlankText(node->Body)) continue;
+    int at = PlaceOf(*g_pRecentMsgList, kRecentLimit, head->tmMsgDtTm, &last);
+    if (at < 0) continue;
+    ShareMsgHead2Node(head.get(), node.get());
+    Place(*g_pRecentMsgList, kRecentLimit, at, node.release(), &last);
   }
   return 1;
 }

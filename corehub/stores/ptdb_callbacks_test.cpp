@@ -1,5 +1,7 @@
 // The portal database's results over rows that sqlite3 put into a
 // database made from the template.
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -164,6 +166,90 @@ TEST_F(PtResultsTest, EachRowOfABlockGoesWhereAWholeScanPutsIt) {
     for (int i = 0; i < m_recent.Count(); ++i)
       got.push_back({m_recent.Objects(i)->tmMsgDtTm, m_recent.Objects(i)->Body.MicroBlog.szContent});
     EXPECT_EQ(got, expected) << c.what;
+  }
+}
+
+// Each node of a recent load equals the node made from a record filled from
+// its row: a zero record, the row's columns, then its content read whole.
+// A row left out (blank text) comes before each kept one, so that what it
+// wrote cannot reach the next node.
+TEST_F(PtResultsTest, EachRecentNodeEqualsTheNodeOfItsRowsRecord) {
+  struct Row {
+    const char* ptId;
+    const char* title;
+    int portalType;
+    const char* content;
+  };
+  const Row rows[] = {
+      {"00112233445566778899AABBCCDDEEFF", "短标题", 0,
+       "<rccm>转发 &lt;b&gt;</rccm><pu>http://h/</pu><rnm>名字</rnm><rdt>2012/03/04 05:06:07</rdt>"
+       "<mbtt>微博正文</mbtt><mbu>http://t.cn/abc</mbu><mbdt>2012/03/04</mbdt>"},
+      {"0011zz", "a title of more than thirty-two bytes, cut", 0, "<mbtt>plain</mbtt>"},
+      {"ab", "", 4, "<rstt>feed</rstt><rslk>http://f/</rslk><pbdt>2011/01/02</pbdt>"},
+      {"", "t", 0, "<mbtt>no items of the head, no date</mbtt>"},
+  };
+  std::string sql;
+  int time = 2000;
+  for (const Row& r : rows) {
+    auto add = [&](const std::string& content) {
+      sql += "INSERT INTO PORTAL_CASTMSG VALUES ('" + std::string(r.ptId) + "', '" + r.title + "', printf('%032x', " +
+             std::to_string(time) + "), NULL, " + std::to_string(time) + ", 'prov', " + std::to_string(r.portalType) +
+             ", '" + content + "');";
+      --time;
+    };
+    add(r.content);
+    add(r.portalType == 4 ? "<rstt> </rstt><rslk>http://left-out/</rslk><rsdc>left out</rsdc>"
+                          : "<rccm>left out</rccm><mbtt>	</mbtt><mbu>http://left-out/</mbu><mbu2>x</mbu2>");
+  }
+  Fill(PortalDb(), sql);
+  IPtResEnv_LoadPortalCastMsg_Recent();
+  ASSERT_EQ(m_recent.Count(), static_cast<int>(std::size(rows)));
+  time = 2000;
+  for (size_t i = 0; i < std::size(rows); ++i, time -= 2) {
+    const Row& r = rows[i];
+    auto expected = std::make_unique<ShareMsgRecord>();
+    zv::FillLeadingHex(r.ptId, expected->abPtScID, 16);
+    std::strncpy(expected->szName, r.title, 32);
+    char msgId[33];
+    std::snprintf(msgId, sizeof msgId, "%032x", time);
+    zv::FillLeadingHex(msgId, expected->abMsgID, 16);
+    expected->tmMsgDtTm = time;
+    std::strcpy(expected->szProvider, "prov");
+    expected->nBodyKind = r.portalType == 4 ? kCastKindRss : kCastKindMicroBlog;
+    zv::ReadCastContent(r.content, *expected);
+    const TZvShareMsgNode want(*expected);
+    auto a = std::make_unique<ShareMsgRecord>();
+    auto b = std::make_unique<ShareMsgRecord>();
+    std::memset(a.get(), 0, sizeof *a);
+    std::memset(b.get(), 0, sizeof *b);
+    ShareMsgNode2Record(&want, a.get());
+    ShareMsgNode2Record(m_recent.Objects(static_cast<int>(i)), b.get());
+    EXPECT_EQ(std::memcmp(a.get(), b.get(), sizeof *a), 0) << "row " << i;
+  }
+}
+
+// Leading pairs of hexadecimal digits, the rest of the field zero.
+TEST(FillLeadingHex, LeadingPairsOnly) {
+  struct Case {
+    const char* text;
+    size_t size;
+    std::vector<uint8_t> want;
+  };
+  const Case cases[] = {
+      {"", 4, {0, 0, 0, 0}},
+      {"0", 2, {0, 0}},
+      {"aB", 2, {0xAB, 0}},
+      {"00ff1", 3, {0x00, 0xFF, 0}},
+      {"12g4", 2, {0x12, 0}},
+      {"1g34", 2, {0, 0}},
+      {"0123456789abcdef", 4, {0x01, 0x23, 0x45, 0x67}},
+      {" 12", 2, {0, 0}},
+      {"\xff\xfe", 2, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out(c.size, 0x55);
+    zv::FillLeadingHex(c.text, out.data(), out.size());
+    EXPECT_EQ(out, c.want) << c.text;
   }
 }
 
