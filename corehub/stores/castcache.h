@@ -20,12 +20,11 @@ class CastContentCache {
   CastContentCache();
   // The same as zv::ReadCastContent(content, r): the content's items into
   // their fields of r, the other fields left as they are.
-  void Read(std::string_view content, ShareMsgRecord& r) { Read(content, r, r.Body); }
-  // The same with the body's fields read into body instead of r.Body: a
-  // node's own body is filled without a record's in between.
-  void Read(std::string_view content, ShareMsgRecord& r, ShareMsgBody& body) { Copy(content, r, body, &Entry::runs); }
-  // The same when the fields the content's items write are zero already:
-  // only the bytes that are not zero are written.
+  void Read(std::string_view content, ShareMsgRecord& r) { Copy(content, r, r.Body, &Entry::runs); }
+  // The same with the body's fields read into body instead of r.Body (a
+  // node's own body is filled without a record's in between), when the
+  // fields the content's items write are zero already: only the bytes that
+  // are not zero are written.
   void ReadIntoZero(std::string_view content, ShareMsgRecord& r, ShareMsgBody& body) {
     Copy(content, r, body, &Entry::set);
   }
