@@ -56,16 +56,11 @@ int32_t OwnTime(void (*get)(int32_t*)) {
   return t;
 }
 
-class PrsnCastTest : public sttest::StoresTest {
+class PrsnCastTest : public sttest::AccountStoresTest {
  protected:
-  void SetUp() override {
-    StoresTest::SetUp();
-    ASSERT_TRUE(plat::CreateFolder(Base() + "Act"));
-    g_pZvActEnvConfig->bSignedOut = 0;
-  }
   void TearDown() override {
     store.reset();
-    StoresTest::TearDown();
+    AccountStoresTest::TearDown();
   }
   std::string Path(bool own) const { return Base() + "Act/" + (own ? zv::kOwnPrsnFile : zv::kLinkPrsnFile); }
   // A store over the document, Initial and LoadFile done.

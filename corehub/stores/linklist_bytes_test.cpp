@@ -17,14 +17,7 @@
 
 namespace {
 
-class LinkListBytesTest : public sttest::StoresTest {
- protected:
-  void SetUp() override {
-    StoresTest::SetUp();
-    ASSERT_TRUE(plat::CreateFolder(Base() + "Act"));
-    g_pZvActEnvConfig->bSignedOut = 0;
-  }
-};
+using LinkListBytesTest = sttest::AccountStoresTest;
 
 TEST_F(LinkListBytesTest, SavedBytesStayAsTheWriterSavedThem) {
   const std::string content =

@@ -38,16 +38,11 @@ std::string Society(const std::string& men, const std::string& groupAttrs = "") 
 }
 std::string Nickname(const char* b64) { return "nickname=\"" + std::string(b64) + "\""; }
 
-class LinkListRecordsTest : public sttest::StoresTest {
+class LinkListRecordsTest : public sttest::AccountStoresTest {
  protected:
-  void SetUp() override {
-    StoresTest::SetUp();
-    ASSERT_TRUE(plat::CreateFolder(Base() + "Act"));
-    g_pZvActEnvConfig->bSignedOut = 0;
-  }
   void TearDown() override {
     store.reset();
-    StoresTest::TearDown();
+    AccountStoresTest::TearDown();
   }
   // The document into a store, read after the store's Initial.
   void Reload(const std::string& content) {

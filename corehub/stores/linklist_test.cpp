@@ -40,16 +40,11 @@ std::string Man(uint64_t zvid, const std::string& doc = "nickname=\"" + std::str
 }
 std::string Society(const std::string& groups) { return "<qelo:society>" + groups + "</qelo:society>"; }
 
-class LinkListTest : public sttest::StoresTest {
+class LinkListTest : public sttest::AccountStoresTest {
  protected:
-  void SetUp() override {
-    StoresTest::SetUp();
-    ASSERT_TRUE(plat::CreateFolder(Base() + "Act"));
-    g_pZvActEnvConfig->bSignedOut = 0;  // an account is open
-  }
   void TearDown() override {
     store.reset();
-    StoresTest::TearDown();
+    AccountStoresTest::TearDown();
   }
 
   // A store over the document, loaded; the reader's result.

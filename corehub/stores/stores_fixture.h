@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corehub/signin/actenv.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/sysenv.h"
 #include "corehub/storage/docskeleton.h"
@@ -88,6 +89,16 @@ class StoresTest : public StorageTest {
     for (const std::string& line : install.LogLines())
       if (line.find(text) != std::string::npos) return true;
     return false;
+  }
+};
+
+// The account's stores: its folder made and the account open.
+class AccountStoresTest : public StoresTest {
+ protected:
+  void SetUp() override {
+    StoresTest::SetUp();
+    ASSERT_TRUE(plat::CreateFolder(Base() + "Act"));
+    g_pZvActEnvConfig->bSignedOut = 0;
   }
 };
 
