@@ -12,19 +12,21 @@
 #include "corehub/signin/actenv.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/stores/linklist.h"
-#include "corehub/stores/stores_fixture.h"
+#include "corehub/stores/linklist_fixture.h"
 #include "platform/files.h"
 
 namespace {
 
-using LinkListBytesTest = sttest::AccountStoresTest;
+using lltest::kChunk;
+using lltest::kFile;
+using LinkListBytesTest = lltest::LinkListStoreTest;
 
 TEST_F(LinkListBytesTest, SavedBytesStayAsTheWriterSavedThem) {
   const std::string content =
       "<!--kept--><qelo:other a=\"1\">t &amp; u</qelo:other>"
       "<qelo:society><qelo:sn_group no=\"0\" name=\"ztK1xLrD09E=\" expanded=\"true\"/></qelo:society>"
       "<qelo:society><qelo:sn_group no=\"5\"/></qelo:society><qelo:after/>";
-  auto store = Open<IZvLinkList>("Act/Account.lnk.zv!", "g_pLinkListXML", content);
+  store = Open<IZvLinkList>(kFile, kChunk, content);
   ASSERT_TRUE(store->LoadXML());
   ASSERT_TRUE(ILink_AddLinkGroup(3, "大学同学"));
   ASSERT_TRUE(ILink_AddLinkGroup(255, "陌生人"));
@@ -46,7 +48,7 @@ TEST_F(LinkListBytesTest, SavedBytesStayAsTheWriterSavedThem) {
   }
   ASSERT_TRUE(store->Update2DiskCache());
   const std::string golden = std::string(ZV_SOURCE_ROOT) + "/corehub/stores/testdata/Account.lnk.zv!";
-  EXPECT_EQ(File("Act/Account.lnk.zv!"), Read(golden));
+  EXPECT_EQ(File(kFile), Read(golden));
 }
 
 }  // namespace

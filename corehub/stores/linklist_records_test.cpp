@@ -14,36 +14,30 @@
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/linkres.h"
 #include "corehub/stores/linklist.h"
-#include "corehub/stores/stores_fixture.h"
+#include "corehub/stores/linklist_fixture.h"
 #include "platform/files.h"
 
 namespace {
 
-constexpr const char* kFile = "Act/Account.lnk.zv!";
-constexpr const char* kChunk = "g_pLinkListXML";
+using lltest::kB64OldFriend;
+using lltest::kB64Xiaoming;
+using lltest::kChunk;
+using lltest::kFile;
+using lltest::Man;
+
 constexpr const char* kQelo = "urn:zarvowheel:qelo:1.0";
 // Base64 of GBK texts.
-constexpr const char* kB64Xiaoming = "0KHD9w==";          // 小明
-constexpr const char* kB64OldFriend = "wM/F89PR";         // 老朋友
 constexpr const char* kB64NiceDay = "vfHM7Mzsxvi63LrD";   // 今天天气很好
 constexpr const char* kB64Friends18 = "ztK1xLrD09HO0rXEusPT0c7S";  // 我的好友我的好友我: 18 bytes
 constexpr const char* kB64Friends17 = "Yc7StcS6w9PRztK1xLrD09E=";  // a我的好友我的好友: 17 bytes
 
-std::string Man(uint64_t zvid, const std::string& doc, const std::string& attrs = "") {
-  return "<qelo:sn_linkman zvid=\"" + std::to_string(zvid) + "\" " + attrs + "><qelo:user_doc " + doc +
-         "/></qelo:sn_linkman>";
-}
 std::string Society(const std::string& men, const std::string& groupAttrs = "") {
   return "<qelo:society><qelo:sn_group no=\"1\" " + groupAttrs + ">" + men + "</qelo:sn_group></qelo:society>";
 }
 std::string Nickname(const char* b64) { return "nickname=\"" + std::string(b64) + "\""; }
 
-class LinkListRecordsTest : public sttest::AccountStoresTest {
+class LinkListRecordsTest : public lltest::LinkListStoreTest {
  protected:
-  void TearDown() override {
-    store.reset();
-    AccountStoresTest::TearDown();
-  }
   // The document into a store, read after the store's Initial.
   void Reload(const std::string& content) {
     ASSERT_TRUE(plat::WriteFile(Base() + kFile, Document(content)));
@@ -52,12 +46,6 @@ class LinkListRecordsTest : public sttest::AccountStoresTest {
     ASSERT_TRUE(store->LoadFile());
     ASSERT_TRUE(store->LoadXML());
   }
-  static LinkChunkRecord Chunk(int32_t i) {
-    LinkChunkRecord r{};
-    EXPECT_TRUE(ILink_GetChunk(i, &r));
-    return r;
-  }
-  std::unique_ptr<IZvLinkList> store;
 };
 
 // A contact read again comes back as made anew: nothing of its earlier

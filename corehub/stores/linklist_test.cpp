@@ -15,38 +15,30 @@
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/storage.h"
 #include "common/valuetext.h"
-#include "corehub/stores/stores_fixture.h"
+#include "corehub/stores/linklist_fixture.h"
 #include "corehub/stores/storefamily_exports.h"
 #include "platform/files.h"
 
 namespace {
 
-constexpr const char* kFile = "Act/Account.lnk.zv!";
-constexpr const char* kChunk = "g_pLinkListXML";
+using lltest::kB64OldFriend;
+using lltest::kB64Xiaoming;
+using lltest::kChunk;
+using lltest::kFile;
+using lltest::Man;
+
 // Base64 of the GBK texts, written out by hand.
 constexpr const char* kB64MyFriends = "ztK1xLrD09E=";  // 我的好友
 constexpr const char* kB64Classmates = "zazRpw==";     // 同学
-constexpr const char* kB64Xiaoming = "0KHD9w==";       // 小明
-constexpr const char* kB64OldFriend = "wM/F89PR";      // 老朋友
 constexpr const char* kB64Digits20 = "MTIzNDU2Nzg5MDEyMzQ1Njc4OTA=";  // 12345678901234567890
 
 std::string Group(const std::string& attrs, const std::string& men = "") {
   return "<qelo:sn_group " + attrs + ">" + men + "</qelo:sn_group>";
 }
-std::string Man(uint64_t zvid, const std::string& doc = "nickname=\"" + std::string(kB64Xiaoming) + "\"",
-                const std::string& attrs = "") {
-  return "<qelo:sn_linkman zvid=\"" + std::to_string(zvid) + "\" " + attrs + "><qelo:user_doc " + doc +
-         "/></qelo:sn_linkman>";
-}
 std::string Society(const std::string& groups) { return "<qelo:society>" + groups + "</qelo:society>"; }
 
-class LinkListTest : public sttest::AccountStoresTest {
+class LinkListTest : public lltest::LinkListStoreTest {
  protected:
-  void TearDown() override {
-    store.reset();
-    AccountStoresTest::TearDown();
-  }
-
   // A store over the document, loaded; the reader's result.
   bool Load(const std::string& content) {
     store = Open<IZvLinkList>(kFile, kChunk, content);
@@ -81,13 +73,6 @@ class LinkListTest : public sttest::AccountStoresTest {
     }
     return s;
   }
-  static LinkChunkRecord Chunk(int32_t i) {
-    LinkChunkRecord r{};
-    EXPECT_TRUE(ILink_GetChunk(i, &r));
-    return r;
-  }
-
-  std::unique_ptr<IZvLinkList> store;
 };
 
 TEST_F(LinkListTest, GroupsEnterWithTheStrangersLastAndTheirNamesByTheRules) {
