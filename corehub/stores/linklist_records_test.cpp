@@ -19,11 +19,7 @@
 
 namespace {
 
-using lltest::kB64OldFriend;
-using lltest::kB64Xiaoming;
-using lltest::kChunk;
-using lltest::kFile;
-using lltest::Man;
+using namespace lltest;  // the link list's file, chunk, texts and contact element
 
 constexpr const char* kQelo = "urn:zarvowheel:qelo:1.0";
 // Base64 of GBK texts.

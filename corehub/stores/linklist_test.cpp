@@ -21,11 +21,7 @@
 
 namespace {
 
-using lltest::kB64OldFriend;
-using lltest::kB64Xiaoming;
-using lltest::kChunk;
-using lltest::kFile;
-using lltest::Man;
+using namespace lltest;  // the link list's file, chunk, texts and contact element
 
 // Base64 of the GBK texts, written out by hand.
 constexpr const char* kB64MyFriends = "ztK1xLrD09E=";  // 我的好友
