@@ -150,8 +150,14 @@ TEST(ServiceLoop, AReplayedSignInFromAnotherSocketEndsNoSession) {
   for (int i = 0; i < 3; ++i) thief.SendTo(kLoopback, loop.Port(), req.data(), req.size());
   std::vector<uint8_t> junk(300, 0);
   for (int i = 0; i < 60; ++i) thief.SendTo(kLoopback, loop.Port(), junk.data(), junk.size());
-  // The client's own repeat still gets its session.
-  plat::SleepMs(200);
+  // The client's own repeat, once the thief's is refused, still gets its session.
+  auto refusedSoFar = [&] {
+    std::lock_guard<std::mutex> g(linesMutex);
+    for (const std::string& l : lines)
+      if (l.find("refused, a repeat of a sign-in already accepted") != std::string::npos) return true;
+    return false;
+  };
+  for (uint32_t start = plat::TickCount(); !refusedSoFar() && plat::TickCount() - start < 20000;) plat::SleepMs(2);
   ASSERT_EQ(client.SendTo(kLoopback, loop.Port(), req.data(), req.size()), int(req.size()));
   EXPECT_EQ(Receive(client).size(), 452u);
   stop = true;

@@ -204,13 +204,6 @@ void TakeHostSlot(const uint8_t* slot) {
   }
 }
 
-void DrainHostRing() {
-  HostRing* ring = g_ring.load(std::memory_order_acquire);
-  if (!ring || !ring->HostKnown()) return;
-  uint8_t slot[kHttpLinkSlotBytes];
-  while (ring->ReadPlatformMsg(slot)) TakeHostSlot(slot);
-}
-
 void ClearTasks() {
   if (!g_csDownloadTasks || !g_csRequestTasks) return;
   TakeLock(g_csDownloadTasks, 0, 5);

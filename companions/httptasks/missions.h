@@ -18,17 +18,14 @@
 
 namespace httptasks {
 
-// The link's ring toward the host and back, and the host's window; the
-// program's frame puts its own here, tests a recorder.
+// The link's ring toward the host and the host's window; the program's
+// frame puts its own here, tests a recorder. Slots from the host come in
+// through the link's own drain, which hands each to TakeHostSlot.
 class HostRing {
  public:
   virtual ~HostRing() = default;
   // One slot of kHttpLinkSlotBytes; false when full or not taken.
   virtual bool WritePlatformMsg(const uint8_t* slot) = 0;
-  // The oldest slot from the host; false when there is none.
-  virtual bool ReadPlatformMsg(uint8_t* slot) = 0;
-  // Whether the host has written its window handle.
-  virtual bool HostKnown() = 0;
   virtual void PostToHost(uint32_t message) = 0;
 };
 void SetHostRing(HostRing* ring);  // nullptr: none, results are lost
@@ -89,9 +86,8 @@ bool SendToHost(int32_t code, const void* record, uint32_t size);
 // One request's handling on the request worker (service requests).
 void HttpRequestMorvex(TMorvexTask& task);
 
-// The intake of one slot from the host (2390), and the drain of the ring.
+// The intake of one slot from the host (2390).
 void TakeHostSlot(const uint8_t* slot);
-void DrainHostRing();
 // Empties both queues (2388).
 void ClearTasks();
 

@@ -1,6 +1,7 @@
-// One drain of the ring from the host (500 request slots with 50 distinct
-// keys: 50 queued, 450 duplicates) against the 500 ReadPlatformMsg calls
-// alone, on the link's queue laid out in memory. Prints the ratio.
+// One drain of the ring from the host into the intake (500 request slots
+// with 50 distinct keys: 50 queued, 450 duplicates) against the 500
+// ReadPlatformMsg calls alone, on the link's queue laid out in memory.
+// Prints the ratio.
 #include <cstring>
 #include <string>
 #include <thread>
@@ -36,11 +37,10 @@ class LinkRing : public HostRing {
       zv::WritePlatformMsg(m_queue.data(), zv::kHttpTasksLink, zv::LinkSide::Host, slot.data());
     }
   }
-  bool ReadPlatformMsg(uint8_t* out) override {
+  bool ReadPlatformMsg(uint8_t* out) {
     return zv::ReadPlatformMsg(m_queue.data(), zv::kHttpTasksLink, zv::LinkSide::Program, out);
   }
   bool WritePlatformMsg(const uint8_t*) override { return false; }
-  bool HostKnown() override { return true; }
   void PostToHost(uint32_t) override {}
 
  private:
@@ -60,14 +60,16 @@ LinkRing& Ring() {
   return *ring;
 }
 
+// Each slot read handed to the intake, as the link's drain does.
 void BM_Drain500(benchmark::State& state) {
   LinkRing& ring = Ring();
+  static uint8_t slot[kHttpLinkSlotBytes];
   for (auto _ : state) {
     state.PauseTiming();
     ring.Fill();
     ClearRequestTasks();
     state.ResumeTiming();
-    DrainHostRing();
+    while (ring.ReadPlatformMsg(slot)) TakeHostSlot(slot);
   }
   if (RequestTaskCount() != 50) state.SkipWithError("not 50 queued");
 }

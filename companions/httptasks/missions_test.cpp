@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -38,8 +37,8 @@ TMorvexTask Request(const std::string& key, uint32_t serviceNo) {
   return t;
 }
 
-// The ring as the host sees it: slots the host wrote wait here, slots
-// written toward the host are recorded with their code and key.
+// The ring toward the host as the host sees it: slots written are
+// recorded with their code and key.
 class RecordingRing : public HostRing {
  public:
   struct Written {
@@ -60,27 +59,11 @@ class RecordingRing : public HostRing {
     m_inside.fetch_sub(1);
     return ok;
   }
-  bool ReadPlatformMsg(uint8_t* slot) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_fromHost.empty()) return false;
-    std::memcpy(slot, m_fromHost.front().data(), kHttpLinkSlotBytes);
-    m_fromHost.pop_front();
-    return true;
-  }
-  bool HostKnown() override { return m_hostKnown; }
   void PostToHost(uint32_t message) override {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_posts.push_back(message);
   }
 
-  template <class Task>
-  void FromHost(int32_t code, const Task& task) {
-    std::vector<uint8_t> slot(kHttpLinkSlotBytes, 0);
-    std::memcpy(slot.data(), &code, 4);
-    std::memcpy(slot.data() + 4, &task, sizeof(task));
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_fromHost.push_back(slot);
-  }
   std::vector<Written> written() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_written;
@@ -89,22 +72,27 @@ class RecordingRing : public HostRing {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_posts.size();
   }
-  size_t waiting() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_fromHost.size();
-  }
 
-  std::atomic<bool> m_hostKnown{true};
   size_t m_capacity = 100000;
   std::atomic<bool> m_overlapped{false};
 
  private:
   std::mutex m_mutex;
-  std::deque<std::vector<uint8_t>> m_fromHost;
   std::vector<Written> m_written;
   std::vector<uint32_t> m_posts;
   std::atomic<int> m_inside{0};
 };
+
+// One slot from the host into the intake, as the program's link hands over
+// each slot it drains (the link's loop and the host's handle are the
+// panel's tests').
+template <class Task>
+void FromHost(int32_t code, const Task& task) {
+  std::vector<uint8_t> slot(kHttpLinkSlotBytes, 0);
+  std::memcpy(slot.data(), &code, 4);
+  std::memcpy(slot.data() + 4, &task, sizeof(task));
+  TakeHostSlot(slot.data());
+}
 
 // Makes every lock try's sleep 0 ms; without state, as the workers draw too
 // (and may until the test's end has joined them).
@@ -288,13 +276,11 @@ TEST_F(MissionsTest, LoadsTheAgentFromTheProgramFolderOrSaysWhyNot) {
 
 TEST_F(MissionsTest, TasksEqualToOneInTheAgentAreDroppedAndThe51stGoesBack) {
   StartWithAgent(/*hold=*/true);
-  m_ring.FromHost(HTTPMSG_DOWNLOAD_TASK, Download("first"));
-  DrainHostRing();
+  FromHost(HTTPMSG_DOWNLOAD_TASK, Download("first"));
   ASSERT_TRUE(WaitForAgent(1, true));
 
-  m_ring.FromHost(HTTPMSG_DOWNLOAD_TASK, Download("first"));  // the one in the agent
-  for (int i = 0; i < 50; ++i) m_ring.FromHost(HTTPMSG_DOWNLOAD_TASK, Download("k" + std::to_string(i)));
-  DrainHostRing();
+  FromHost(HTTPMSG_DOWNLOAD_TASK, Download("first"));  // the one in the agent
+  for (int i = 0; i < 50; ++i) FromHost(HTTPMSG_DOWNLOAD_TASK, Download("k" + std::to_string(i)));
   EXPECT_EQ(DownloadTaskCount(), 50u);
   auto back = WrittenWith(HTTPMSG_DOWNLOAD_REJECTED);
   ASSERT_EQ(back.size(), 1u);
@@ -312,26 +298,13 @@ TEST_F(MissionsTest, TasksEqualToOneInTheAgentAreDroppedAndThe51stGoesBack) {
   EXPECT_EQ(m_state->callbackResults, std::vector<int>{1});
 }
 
-TEST_F(MissionsTest, NothingIsReadBeforeTheHostIsKnown) {
-  StartWithAgent();
-  m_ring.m_hostKnown = false;
-  m_ring.FromHost(HTTPMSG_DOWNLOAD_TASK, Download("a"));
-  DrainHostRing();
-  EXPECT_EQ(m_ring.waiting(), 1u);
-  m_ring.m_hostKnown = true;
-  DrainHostRing();
-  EXPECT_EQ(m_ring.waiting(), 0u);
-  ASSERT_TRUE(WaitForResults(1));
-}
-
 TEST_F(MissionsTest, ClearingEmptiesBothQueues) {
   StartWithAgent(/*hold=*/true);
-  for (int i = 0; i < 5; ++i) {
-    m_ring.FromHost(HTTPMSG_DOWNLOAD_TASK, Download("d" + std::to_string(i)));
-    m_ring.FromHost(HTTPMSG_REQUEST_TASK, Request("r" + std::to_string(i), 300100));
-  }
   AskMissionWorkersToEnd();  // the request worker would take its tasks off
-  DrainHostRing();
+  for (int i = 0; i < 5; ++i) {
+    FromHost(HTTPMSG_DOWNLOAD_TASK, Download("d" + std::to_string(i)));
+    FromHost(HTTPMSG_REQUEST_TASK, Request("r" + std::to_string(i), 300100));
+  }
   EXPECT_EQ(DownloadTaskCount(), 5u);
   EXPECT_EQ(RequestTaskCount(), 5u);
   ClearTasks();
@@ -341,8 +314,7 @@ TEST_F(MissionsTest, ClearingEmptiesBothQueues) {
 
 TEST_F(MissionsTest, AWorkerToldToEndInsideTheAgentLeavesItsTaskQueued) {
   StartWithAgent(/*hold=*/true);
-  m_ring.FromHost(HTTPMSG_DOWNLOAD_TASK, Download("a"));
-  DrainHostRing();
+  FromHost(HTTPMSG_DOWNLOAD_TASK, Download("a"));
   ASSERT_TRUE(WaitForAgent(1, true));
   AskMissionWorkersToEnd();
   Release();
@@ -353,8 +325,7 @@ TEST_F(MissionsTest, AWorkerToldToEndInsideTheAgentLeavesItsTaskQueued) {
 
 TEST_F(MissionsTest, ShuttingDownEndsTheTransferUnderWay) {
   StartWithAgent(/*hold=*/true);
-  m_ring.FromHost(HTTPMSG_DOWNLOAD_TASK, Download("a"));
-  DrainHostRing();
+  FromHost(HTTPMSG_DOWNLOAD_TASK, Download("a"));
   ASSERT_TRUE(WaitForAgent(1, true));
   FakeAgentState* state = m_state;
   m_state = nullptr;  // the stop itself must release the call
@@ -366,10 +337,9 @@ TEST_F(MissionsTest, ShuttingDownEndsTheTransferUnderWay) {
 TEST_F(MissionsTest, RequestsAreQueuedOnceAndDroppedWithALogLineWhenFull) {
   ASSERT_TRUE(CreateMissionWorkers());
   AskMissionWorkersToEnd();
-  m_ring.FromHost(HTTPMSG_REQUEST_TASK, Request("r", 300100));
-  m_ring.FromHost(HTTPMSG_REQUEST_TASK, Request("r", 300100));
-  for (int i = 0; i < 50; ++i) m_ring.FromHost(HTTPMSG_REQUEST_TASK, Request("r" + std::to_string(i), 300200 + i));
-  DrainHostRing();
+  FromHost(HTTPMSG_REQUEST_TASK, Request("r", 300100));
+  FromHost(HTTPMSG_REQUEST_TASK, Request("r", 300100));
+  for (int i = 0; i < 50; ++i) FromHost(HTTPMSG_REQUEST_TASK, Request("r" + std::to_string(i), 300200 + i));
   EXPECT_EQ(RequestTaskCount(), 50u);
   EXPECT_TRUE(m_ring.written().empty());
   auto log = m_install.LogLines();
@@ -379,8 +349,7 @@ TEST_F(MissionsTest, RequestsAreQueuedOnceAndDroppedWithALogLineWhenFull) {
 
 TEST_F(MissionsTest, TheRequestWorkerTakesEachTaskOff) {
   ASSERT_TRUE(CreateMissionWorkers());
-  for (int i = 0; i < 3; ++i) m_ring.FromHost(HTTPMSG_REQUEST_TASK, Request("r" + std::to_string(i), 300100));
-  DrainHostRing();
+  for (int i = 0; i < 3; ++i) FromHost(HTTPMSG_REQUEST_TASK, Request("r" + std::to_string(i), 300100));
   auto queued = [] {
     g_csRequestTasks->Enter();
     uint32_t n = RequestTaskCount();
@@ -418,9 +387,8 @@ TEST_F(MissionsTest, LocksNotTakenGiveUpAndTheHostHearsOfTheDownload) {
   {
     LockHolder holdDownloads(g_csDownloadTasks);
     LockHolder holdRequests(g_csRequestTasks);
-    m_ring.FromHost(HTTPMSG_DOWNLOAD_TASK, Download("b"));
-    m_ring.FromHost(HTTPMSG_REQUEST_TASK, Request("r", 300605));
-    DrainHostRing();
+    FromHost(HTTPMSG_DOWNLOAD_TASK, Download("b"));
+    FromHost(HTTPMSG_REQUEST_TASK, Request("r", 300605));
   }
   EXPECT_EQ(DownloadTaskCount(), 0u);
   EXPECT_EQ(RequestTaskCount(), 0u);
@@ -442,8 +410,7 @@ TEST_F(MissionsTest, ResultsFromFourThreadsAndTheIntakeNeverWriteTogether) {
       for (int i = 0; i < kEach; ++i) HttpDownloadDone(&task);
     });
   for (int round = 0; round < 5; ++round) {
-    for (int i = 0; i < 60; ++i) m_ring.FromHost(HTTPMSG_DOWNLOAD_TASK, Download(std::to_string(round * 100 + i)));
-    DrainHostRing();
+    for (int i = 0; i < 60; ++i) FromHost(HTTPMSG_DOWNLOAD_TASK, Download(std::to_string(round * 100 + i)));
   }
   for (auto& c : callers) c.join();
   EXPECT_FALSE(m_ring.m_overlapped);

@@ -31,8 +31,6 @@ class AnswerRing : public HostRing {
     m_records.push_back(t);
     return true;
   }
-  bool ReadPlatformMsg(uint8_t*) override { return false; }
-  bool HostKnown() override { return true; }
   void PostToHost(uint32_t) override {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_posts;

@@ -11,17 +11,13 @@ namespace httptasks {
 
 std::string MarkerPath() { return plat::ProgramFolder() + "doruvezoroz-out-there.txt"; }
 
-// The link's rings as the missions use them, from any thread.
+// The link's ring toward the host as the missions use it, from any thread.
 class TFormDoruVezorozPanel::Ring : public HostRing {
  public:
   explicit Ring(zv::PlatformLinkProgram& link) : m_link(link) {}
   bool WritePlatformMsg(const uint8_t* slot) override {
     return m_link.Queue() && zv::WritePlatformMsg(m_link.Queue(), m_link.Values(), zv::LinkSide::Program, slot);
   }
-  bool ReadPlatformMsg(uint8_t* slot) override {
-    return m_link.Queue() && zv::ReadPlatformMsg(m_link.Queue(), m_link.Values(), zv::LinkSide::Program, slot);
-  }
-  bool HostKnown() override { return m_link.PlatformWindow() != 0; }
   void PostToHost(uint32_t message) override { plat::PostMessage(m_link.PlatformWindow(), message, 0, 0); }
 
  private:

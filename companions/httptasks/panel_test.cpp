@@ -134,8 +134,11 @@ TEST_F(PanelTest, SlotsWaitForTheHostsHandleThenADownloadComesBack) {
   Advance(500);  // the handshake
   ASSERT_TRUE(m_host->Linked());
   plat::PostMessage(m_panel->Handle(), WM_DORUVEZOROZ_MSG_FROM_PLATFORM, 0, 0);
-  for (int i = 0; i < 200 && m_slotsToHost.empty(); ++i) {
-    Advance(200);  // worker rounds
+  // Worker rounds until the download's answer, bounded in real time: the
+  // workers are threads of their own.
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       m_slotsToHost.empty() && std::chrono::steady_clock::now() < until;) {
+    Advance(200);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(m_slotsToHost, std::vector<int32_t>{HTTPMSG_DOWNLOAD_DONE});

@@ -1,5 +1,7 @@
 // Entry of every test program. Each run gets a namespace of kernel objects
-// of its own (its children inherit it), removed at the end.
+// of its own and a temporary folder of its own (TMPDIR and gtest's
+// TEST_TMPDIR; its children inherit both), removed at the end, so that what
+// a test leaves in the temporary folder goes with it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "platform/kernel/kobj.h"
+#include "tests/support/testing.h"
 
 // The only leaks the sanitizer is told to pass: fontconfig keeps caches of
 // its own until the process is gone.
@@ -33,7 +36,15 @@ int main(int argc, char** argv) {
     ::setenv("ASAN_OPTIONS", (options.empty() ? "" : options + ":").append("intercept_tls_get_addr=0").c_str(), 1);
   std::string ns = "t" + std::to_string(::getpid());
   ::setenv("ZV_KOBJ_NS", ns.c_str(), 1);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/zvtests-" + ns + "-XXXXXX";
+  const bool own = ::mkdtemp(folder.data()) != nullptr;
+  if (own) {
+    ::setenv("TMPDIR", folder.c_str(), 1);
+    ::setenv("TEST_TMPDIR", (folder + "/").c_str(), 1);
+  }
   int result = RUN_ALL_TESTS();
   plat::RemoveKobjFolder();
+  if (own && !std::getenv("ZV_KEEP_TEMP")) zvtest::RemoveTree(folder);
   return result;
 }
