@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gui/x11/x11_fixture.h"
+#include "platform/kernel/userdgram.h"
 #include "platform/paint/paint_fixture.h"
 #include "platform/paint/picture.h"
 #include "platform/ui/application.h"
@@ -90,14 +92,18 @@ class CardOnX : public x11test::X11Parity {
     app.reset();
     ProcessMessages();
   }
-  // The pointer to a screen point, and the messages it brings handled.
-  void PointerTo(int x, int y) {
+  // The pointer to a screen point, and the messages it brings handled
+  // until what the move should cause holds (the X server's events come when
+  // the machine lets them: no fixed pause is long enough on a busy one).
+  void PointerTo(int x, int y, const std::function<bool()>& arrived) {
     ASSERT_EQ(RunProgram(Which("xdotool"), {"mousemove", std::to_string(x), std::to_string(y)}), 0);
-    for (int i = 0; i < 10; ++i) {
+    const int64_t deadline = plat::SteadyMs() + 10000;
+    do {
       gui::CurrentDisplay().Flush();
       ProcessMessages();
-      Pause(20);
-    }
+      if (arrived()) return;
+      Pause(10);
+    } while (plat::SteadyMs() < deadline);
   }
 
   std::unique_ptr<zvtest::TempInstall> install;
@@ -143,19 +149,21 @@ TEST_F(CardOnX, RealMovesFromTheAnchorIntoTheCardAndAwaySwitchTheHostTimer) {
   auto* list = new ui::Form;
   list->SetBounds(100, 150, 300, 400);
   list->ShowNoActivate();
-  PointerTo(350, 230);  // on the anchor
   TFormMiniPortalBubble* card = PresenceCard();
+  PointerTo(350, 230, [&] { return card->HoldsCapture(); });  // on the anchor
   EXPECT_TRUE(card->HoldsCapture());
-  PointerTo(500, 300);  // into the card
+  PointerTo(500, 300, [&] { return card->bMouseEntered; });  // into the card
   EXPECT_TRUE(card->bMouseEntered);
   clock.Advance(400);  // past the not-active timer: the card keeps it
   ProcessMessages();
   EXPECT_FALSE(hostTimer.Enabled());
   EXPECT_TRUE(card->HoldsCapture());
-  PointerTo(390, 245);  // beside the anchor, below it: a leave
+  // beside the anchor, below it: a leave
+  PointerTo(390, 245, [&] { return hostTimer.Enabled() && !card->HoldsCapture(); });
   EXPECT_TRUE(hostTimer.Enabled());
   EXPECT_FALSE(card->HoldsCapture());
-  PointerTo(500, 300);  // back onto the card
+  // back onto the card
+  PointerTo(500, 300, [&] { return !hostTimer.Enabled() && card->HoldsCapture(); });
   EXPECT_FALSE(hostTimer.Enabled());
   EXPECT_TRUE(card->HoldsCapture());
   delete list;
