@@ -528,7 +528,9 @@ void TFrameMiniPortal::PaintMsgList(plat::Bitmap& list) {
         text = Text(ir, 1304, 512);
       } else {
         // A portal the core does not know has no icon.
-        icon = Picture(16, [&](plat::BitmapHandle h) { return ISkinEngine_GetRichMediaResBitmap16x16(h, ir.abPtScID) != 0; });
+        icon = Picture(16, [&](plat::BitmapHandle h) {
+          return ISkinEngine_GetRichMediaResBitmap16x16(h, ir.abPtScID) != 0;
+        });
         text = Text(ir, 1296, 512);
       }
       pen.Draw(9, y + 3, icon);

@@ -344,7 +344,8 @@ TEST(NpapiHost, LoadsThePluginGetsItsObjectAndClipsAPage) {
   EXPECT_EQ(plat::ProcessMessages(), 1);
   ASSERT_EQ(dock.clips.size(), 1u);
   EXPECT_EQ(dock.clips[0].kind, 1);
-  EXPECT_EQ(dock.clips[0].texts, (std::vector<std::u16string>{u"http://example.com/page", u"标题", u"<p>正文</p>"}));
+  const std::vector<std::u16string> texts = {u"http://example.com/page", u"标题", u"<p>正文</p>"};
+  EXPECT_EQ(dock.clips[0].texts, texts);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(g_unexpected, 0);
   EXPECT_EQ(g_liveObjects, 0);

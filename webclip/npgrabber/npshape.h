@@ -1,7 +1,7 @@
 // The Netscape plug-in interface as far as npgrabber and the browser that
 // loads it use it: instances, variants, scriptable objects and the two
-// function tables. Written for this library; the tables hold only the
-// entries it fills or calls.
+// function tables. Written for this library, in the published layouts; the
+// browser table ends at the last entry the plug-in calls.
 #pragma once
 
 #include <cstddef>
