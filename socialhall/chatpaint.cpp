@@ -249,13 +249,13 @@ void PaintListBottomStrip(TFormCSkinIMPChat& form, ui::PaintBox* listBox, const 
                           int listFrameX, int miniPageBottomY) {
   const int w = miniPageBottom.Width(), h = miniPageBottom.Height();
   plat::Bitmap strip(w, h);
-  if (strip.Empty() || h < 31) return;
+  if (strip.Empty() || h < 30) return;
   const plat::Point at = RightPanelAt(form);
   TSkinPaintTarget t = Target(nullptr, const_cast<ui::PaintBox*>(&miniPageBottom), at.x + listFrameX,
                               at.y + miniPageBottomY + miniPageBottom.Top());
   t.CacheBitmap = &strip;
   ISkinEngine_PaintSpecialPanel(3, &t, 16116190);
-  plat::Bitmap rows(w, 11);
+  plat::Bitmap rows(w, 10);  // rows 20 up to 30, the last not included
   plat::Canvas(rows).Draw(0, -20, strip);
   listBox->Canvas().StretchDraw({0, 0, listBox->Width(), listBox->Height()}, rows);
 }

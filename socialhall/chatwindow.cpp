@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "common/chatmarkup.h"
@@ -91,6 +92,34 @@ plat::ImageList StatusIcons() {
   return list;
 }
 
+plat::ImageList ShareKindIcons() {
+  namespace sh = zv::pictures::shapes;
+  const uint32_t key = plat::Rgb(255, 0, 255), white = 0xFFFFFF;
+  plat::Bitmap strip(16 * 8, 16);
+  strip.Fill(key);
+  auto at = [](int i, double x) { return 16 * i + x; };
+  // Text, rank list, microblog, film, portal, shortcut, group buy, feed.
+  const uint32_t fill[8] = {plat::Rgb(70, 130, 200), plat::Rgb(220, 150, 30), plat::Rgb(210, 60, 60),
+                            plat::Rgb(90, 90, 110),  plat::Rgb(40, 150, 120), plat::Rgb(130, 80, 190),
+                            plat::Rgb(230, 90, 40),  plat::Rgb(240, 130, 20)};
+  for (int i = 0; i < 8; ++i) sh::Paint(strip, fill[i], sh::RoundBox(at(i, 1), 1, at(i, 15), 15, 3));
+  sh::Paint(strip, white, sh::Box(at(0, 4), 5, at(0, 12), 6));
+  sh::Paint(strip, white, sh::Box(at(0, 4), 9, at(0, 10), 10));
+  for (int b = 0; b < 3; ++b) sh::Paint(strip, white, sh::Box(at(1, 4 + 3 * b), 12 - 3 * b, at(1, 6 + 3 * b), 13));
+  sh::Paint(strip, white, sh::Disc(at(2, 8), 8, 3.5));
+  sh::Paint(strip, white, sh::Box(at(3, 4), 5, at(3, 12), 11));
+  sh::Paint(strip, fill[3], sh::Box(at(3, 5), 6, at(3, 11), 10));
+  sh::Paint(strip, white, sh::Ring(at(4, 8), 8, 4.5, 1.5));
+  sh::Paint(strip, white, sh::Triangle(at(5, 6), 4, at(5, 6), 12, at(5, 12), 8));
+  sh::Paint(strip, white, sh::Disc(at(6, 8), 8, 2));
+  sh::Paint(strip, white, sh::Ring(at(6, 8), 8, 5, 1.2));
+  sh::Paint(strip, white, sh::Disc(at(7, 5), 11, 1.5));
+  sh::Paint(strip, white, sh::Ring(at(7, 4), 12, 5, 1.5));
+  plat::ImageList list(16, 16);
+  list.Add(strip, key);
+  return list;
+}
+
 // ---------------------------------------------------------------------------
 
 TFormCSkinIMPChat::TFormCSkinIMPChat() {
@@ -108,6 +137,7 @@ TFormCSkinIMPChat::TFormCSkinIMPChat() {
   SetAlphaBlendValue(235);
   ui::Form::SetAlphaBlend(true);
   ImageList16x16Status = StatusIcons();
+  ImageList16x16 = ShareKindIcons();
   BuildControls();
   m_pRightPanel = std::make_unique<TChatRightPanel>(*this);
   Construct();
@@ -179,6 +209,7 @@ void TFormCSkinIMPChat::BuildControls() {
   LabelZVID->SetCursor(ui::crHandPoint);
   LabelNotePrsn = TitleLabel(PanelTitleTop, 92, 38);
   ImageShareMsgType = Made<ui::Image>(PanelTitleTop, 92, 60, 16, 16);
+  ImageShareMsgType->Transparent = true;  // the icons stand on fuchsia
   LabelRecentShareMsg = TitleLabel(PanelTitleTop, 110, 60);
   PanelTabBar = Made<ui::Panel>(PanelTitleTop, PanelRight->Left() + 7, 55, 285, 25);
   PaintBoxTabBar = Made<ui::PaintBox>(PanelTabBar, 0, 0, 285, 25, A::Client);
@@ -275,6 +306,26 @@ void TFormCSkinIMPChat::BuildControls() {
   for (const ChatPaintBox& row : ChatPaintBoxes())
     row.box(*this)->OnPaint = [this, &row](ui::Control&) { PaintChatBox(*this, row); };
   PaintBoxLinkHead->OnPaint = [this](ui::Control&) { PaintPeerHead(); };
+  // The right panel's pages on the window's skin, wherever they stand.
+  TFrameIMPSnsShow* show = FrameIMPSnsShow;
+  const std::pair<ui::PaintBox*, int> showParts[] = {
+      {show->PaintBoxBkgdTop, 0}, {show->PaintBoxBkgdClient, 1}, {show->PaintBoxBkgdBottom, 2}};
+  for (const auto& [box, part] : showParts)
+    box->OnPaint = [this, show, box, part](ui::Control&) {
+      PaintShowBackground(*this, part, box, show->Left(), show->PanelTop->Height());
+    };
+  TFrameIMPSnsMiniPage* mini = FrameIMPSnsMiniPage;
+  const std::pair<ui::PaintBox*, int> miniParts[] = {
+      {mini->PaintBoxBkgdClient, 0}, {mini->PaintBoxBkgdMiddle, 1}, {mini->PaintBoxBkgdBottom, 2}};
+  for (const auto& [box, part] : miniParts)
+    box->OnPaint = [this, mini, box, part](ui::Control&) {
+      PaintMiniPageBackground(*this, part, box, mini->Left(), mini->PanelBottom->Top());
+    };
+  for (TFrameSimpleMsgList* list : FrameSimpleMsgList)
+    list->PaintBoxBkgdBottom->OnPaint = [this, mini, list](ui::Control&) {
+      PaintListBottomStrip(*this, list->PaintBoxBkgdBottom, *mini->PaintBoxBkgdBottom, list->Left(),
+                           mini->PanelBottom->Top());
+    };
   PaintBoxMyHead->OnPaint = [this](ui::Control&) { PaintMyHead(); };
 
   for (ui::Control* c : {(ui::Control*)LabelLinkName, (ui::Control*)LabelZVID, (ui::Control*)PaintBoxLinkHead})
@@ -928,6 +979,10 @@ void TFormCSkinIMPChat::SetNoteLabel(const std::string& caption, const std::stri
 
 void TFormCSkinIMPChat::SetLatestShareLabel(bool visible, const std::string& caption, const std::string& hint,
                                             bool showHint) {
+  // The picture of the kind the hall stored; an unknown kind shows none.
+  ImageShareMsgType->Picture = plat::Bitmap(0, 0);
+  if (visible) ImageList16x16.GetBitmap(m_model.latestShareKind, ImageShareMsgType->Picture);
+  ImageShareMsgType->Invalidate();
   ImageShareMsgType->SetVisible(visible);
   LabelRecentShareMsg->SetVisible(visible);
   LabelRecentShareMsg->SetCaption(caption);

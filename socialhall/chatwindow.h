@@ -38,6 +38,8 @@ constexpr int kMaxInputChars = 4080;
 
 // The sixteen status icons of 16 x 16 by status number (0..6 drawn).
 plat::ImageList StatusIcons();
+// One icon a share-message kind 0..7, on the fuchsia key.
+plat::ImageList ShareKindIcons();
 
 class TFormCSkinIMPChat : public ChatForm<IChatWindow> {
  public:
@@ -141,6 +143,7 @@ class TFormCSkinIMPChat : public ChatForm<IChatWindow> {
   ui::Image *ImageTab[6], *Image7x185Separator;
   ui::Timer TimerShock, TimerShowRESelection, TimerShockUnlock;
   plat::ImageList ImageList16x16Status{16, 16};
+  plat::ImageList ImageList16x16{16, 16};  // the share kinds 0..7
 
   // State.
   std::vector<plat::Rect> m_shape;

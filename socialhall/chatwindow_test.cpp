@@ -20,6 +20,7 @@
 #include "skinkit/skinkit.h"
 #include "socialhall/chatcompanions.h"
 #include "socialhall/chatpaint.h"
+#include "socialhall/chatpanel.h"
 #include "socialhall/chatwindow.h"
 #include "socialhall/hall_fixture.h"
 #include "socialhall/hallforms.h"
@@ -778,33 +779,107 @@ TEST_F(ChatWindow, ThePaintTablesPlaceEachControlOnTheWindowsSkin) {
   EXPECT_FALSE(w->FontBarVisible());
 }
 
+TEST_F(ChatWindow, TheNoteAndTheLatestShareFitTheirLabelsByMeasuredText) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  plat::Bitmap scratch(1, 1);
+  plat::Canvas dc(scratch);
+  dc.font = w->PaintBoxTitleTop->Font();
+  EXPECT_EQ(w->NoteLabelWidth(), w->PanelBody->Width() - w->LabelNotePrsn->Left());
+  EXPECT_EQ(w->LatestShareLabelWidth(),
+            w->PanelBody->Width() - w->PanelRight->Width() - w->LabelRecentShareMsg->Left());
+  std::string longText, shareText;
+  for (int i = 0; i < 12; ++i) longText += "今天的心情不错，出去走走。";
+  for (int i = 0; i < 4; ++i) shareText += "今天的心情不错，出去走走。";
+  struct Case {
+    std::string text;
+    bool cut;
+  };
+  for (const Case& c : {Case{"今天天气很好", false}, Case{longText, true}}) {
+    SnsPeerNote note{};
+    zv::PutText(note.szNote, c.text);
+    Host(HostSlot(SNSMSG_PEER_NOTE, 1, 7).Payload(note));
+    const std::string caption = w->LabelNotePrsn->Caption();
+    EXPECT_EQ(w->LabelNotePrsn->Hint, c.text);
+    EXPECT_EQ(w->LabelNotePrsn->ShowHint, c.cut);
+    EXPECT_LE(dc.TextWidth(caption), w->NoteLabelWidth());
+    if (!c.cut) EXPECT_EQ(caption, c.text);
+    if (c.cut) {
+      EXPECT_EQ(caption.substr(caption.size() - 2), "..");
+      EXPECT_GT(dc.TextWidth(caption), w->NoteLabelWidth() - 40);
+    }
+  }
+  // The latest share: its line cut short of the right panel, its kind's icon.
+  const plat::ImageList icons = ShareKindIcons();
+  for (int32_t kind : {2, 7}) {
+    SCOPED_TRACE(kind);
+    auto item = std::make_unique<SnsPageItem>();
+    std::memset(item.get(), 0, sizeof *item);
+    item->Record.nBodyKind = kind;
+    std::memcpy(item->Record.Body.abRaw, shareText.data(), shareText.size());
+    Host(HostSlot(SNSMSG_PEER_LATEST_SHARE, 1, 7).Payload(*item));
+    const std::string caption = w->LabelRecentShareMsg->Caption();
+    EXPECT_TRUE(w->LabelRecentShareMsg->Visible());
+    EXPECT_EQ(w->LabelRecentShareMsg->Hint, shareText);
+    EXPECT_TRUE(w->LabelRecentShareMsg->ShowHint);
+    EXPECT_LE(dc.TextWidth(caption), w->LatestShareLabelWidth());
+    EXPECT_GT(dc.TextWidth(caption), w->LatestShareLabelWidth() - 40);
+    EXPECT_TRUE(w->ImageShareMsgType->Visible());
+    plat::Bitmap want(0, 0);
+    ASSERT_TRUE(icons.GetBitmap(kind, want));
+    ASSERT_EQ(w->ImageShareMsgType->Picture.Width(), 16);
+    int differ = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) differ += w->ImageShareMsgType->Picture.Pixel(x, y) != want.Pixel(x, y);
+    EXPECT_EQ(differ, 0);
+  }
+  // On the screen: the icon beside the line, not the title's skin.
+  Drain();
+  const plat::Point icon = w->ImageShareMsgType->ClientToForm({12, 4});
+  EXPECT_EQ(At(w, icon.x, icon.y) & 0xFFFFFF, plat::Rgb(240, 130, 20) & 0xFFFFFF);
+}
+
 TEST_F(ChatWindow, TheRightPanelsBackgroundsLineUpWithTheWindowsSkin) {
   TFormCSkinIMPChat* w = Open(7);
   ASSERT_NE(w, nullptr);
-  // A frame's top part in the show page: the chat panel's skin, not the
-  // page's own colour; its bottom strip a list frame's rows 20 to 30.
-  auto* top = new ui::PaintBox(w->FrameIMPSnsShow);
-  top->SetBounds(0, 0, 145, 60);
-  top->OnPaint = [&](ui::Control&) { PaintShowBackground(*w, 0, top, w->FrameIMPSnsShow->Left(), 60); };
-  auto* miniBottom = new ui::PaintBox(w->FrameIMPSnsShow);
-  miniBottom->SetBounds(0, 300, 145, 34);
-  miniBottom->OnPaint = [&](ui::Control&) { PaintMiniPageBackground(*w, 2, miniBottom, 7, 0); };
-  auto* strip = new ui::PaintBox(w->FrameIMPSnsShow);
-  strip->SetBounds(0, 360, 145, 22);
-  strip->OnPaint = [&](ui::Control&) { PaintListBottomStrip(*w, strip, *miniBottom, 7, 0); };
-  w->Invalidate();
   Drain();
-  const plat::Point t = top->ClientToForm({70, 30}), m = miniBottom->ClientToForm({70, 0});
-  const plat::Point st = strip->ClientToForm({70, 0});
-  EXPECT_NE(At(w, t.x, t.y), 16116190u);
-  // The strip's rows come from the bottom part's rows 20 on.
-  const uint32_t row20 = At(w, m.x, m.y + 20), stripTop = At(w, st.x, st.y);
+  // Every background part of the pages, where no picture or mini page
+  // covers it: the window's skin, neither the pages' flat colour nor the
+  // frames' design colour.
+  auto skinned = [&](ui::Control* c, int x, int y) {
+    const plat::Point p = c->ClientToForm({x, y});
+    const uint32_t v = At(w, p.x, p.y);
+    return v != 16116190u && v != plat::Rgb(230, 234, 237) && v != plat::Rgb(195, 211, 230);
+  };
+  TFrameIMPSnsShow* show = w->FrameIMPSnsShow;
+  ASSERT_EQ(show->Left(), 7);
+  EXPECT_TRUE(skinned(show, 143, 100));                        // top part
+  EXPECT_TRUE(skinned(show, 70, show->PanelTop->Height() + 5));  // client part
+  EXPECT_TRUE(skinned(show, 143, show->Height() - 10));        // bottom part
+  w->m_pRightPanel->TabReleased(kTabMiniPage);
+  Drain();
+  TFrameIMPSnsMiniPage* mini = w->FrameIMPSnsMiniPage;
+  ASSERT_EQ(mini->Left(), 7);
+  const int bottom = mini->PanelBottom->Top();
+  EXPECT_TRUE(skinned(mini, 281, 5));              // client part
+  EXPECT_TRUE(skinned(mini, 1, bottom + 50));      // middle part
+  EXPECT_TRUE(skinned(mini, 100, bottom + 165));   // bottom part
+  const plat::Point row20 = mini->PaintBoxBkgdBottom->ClientToForm({100, 20});
+  const uint32_t miniRow20 = At(w, row20.x, row20.y);
+  // A list's bottom strip: the mini page's bottom part from its row 20.
+  w->m_pRightPanel->TabReleased(kTabShareMsg);
+  Drain();
+  TFrameSimpleMsgList* list = w->FrameSimpleMsgList[kListShareMsgs];
+  ASSERT_EQ(list->Left(), 7);
+  const plat::Point strip = list->PaintBoxBkgdBottom->ClientToForm({100, 0});
+  const uint32_t stripTop = At(w, strip.x, strip.y);
   auto near = [](uint32_t a, uint32_t b) {
     for (int s = 0; s < 24; s += 8)
       if (std::abs(int((a >> s) & 255) - int((b >> s) & 255)) > 12) return false;
     return true;
   };
-  EXPECT_TRUE(near(row20, stripTop)) << std::hex << row20 << " " << stripTop;
+  EXPECT_TRUE(skinned(list->PaintBoxBkgdBottom, 100, 5));
+  EXPECT_TRUE(near(miniRow20, stripTop)) << std::hex << miniRow20 << " " << stripTop;
 }
 
 }  // namespace

@@ -149,40 +149,6 @@ void TFrameSimpleMsgList::InvalidateItem(int index) {
   if (!r.Empty()) f->InvalidateFormRect(r);
 }
 
-// --- head words
-
-void TFrameSimpleMsgList::KeepHeads() {
-  std::unordered_map<const TZvShareMsgNode*, HeadWords> kept;
-  for (int i = 0; i < ItemCount(); ++i) {
-    const TZvShareMsgNode* n = Item(i);
-    if (!n) continue;
-    auto it = m_heads.find(n);
-    // A node made anew where a freed one was is another message.
-    if (it != m_heads.end() && std::memcmp(it->second.msgId, n->abMsgID, 16) == 0) {
-      kept.emplace(n, it->second);
-      continue;
-    }
-    HeadWords h;
-    std::memcpy(h.msgId, n->abMsgID, 16);
-    h.words[0] = n->ui32Reserved[1];
-    h.words[1] = n->ui32Reserved[2];
-    h.words[2] = n->ui32Reserved[3];
-    h.words[3] = n->ui32HeadVer;
-    kept.emplace(n, h);
-  }
-  m_heads.swap(kept);
-}
-
-void TFrameSimpleMsgList::RecordToSend(const TZvShareMsgNode* n, ShareMsgRecord& r) const {
-  ShareMsgNode2Record(n, &r);
-  auto it = m_heads.find(n);
-  if (it == m_heads.end()) return;
-  r.ui32Reserved[1] = it->second.words[0];
-  r.ui32Reserved[2] = it->second.words[1];
-  r.ui32Reserved[3] = it->second.words[2];
-  r.ui32HeadVer = it->second.words[3];
-}
-
 // --- set-up and layout
 
 void TFrameSimpleMsgList::InitialList(TZvShareMsgList* items) {
@@ -193,8 +159,6 @@ void TFrameSimpleMsgList::InitialList(TZvShareMsgList* items) {
   m_nControlsItem = -1;
   delete m_pInnerControls;
   m_pInnerControls = new (std::nothrow) TZvInnerControlList(plat::ListOwnership::Owns);
-  m_heads.clear();
-  KeepHeads();
   if (m_pInnerControls) {
     m_ScrollState.Zone = 0;
     m_bInitialized = 1;
@@ -203,7 +167,6 @@ void TFrameSimpleMsgList::InitialList(TZvShareMsgList* items) {
 
 void TFrameSimpleMsgList::FrameResize() {
   if (!m_bInitialized) return;
-  KeepHeads();
   const bool barWasVisible = PaintBoxScrollBar->Visible();
   int32_t content = 0;
   for (int i = 0; i < ItemCount(); ++i)
@@ -450,7 +413,7 @@ void TFrameSimpleMsgList::PaintBoxMsgListMouseUp(ui::MouseButton button, int x, 
     if (m_pInnerControls->Objects(k) == m_pPressedControl) name = m_pInnerControls->Strings(k);
   m_pPressedControl = nullptr;
   ShareMsgRecord r;
-  RecordToSend(item, r);
+  ShareMsgNode2Record(item, &r);
   if (name == "SpeedButtonReply") {
     if (r.nBodyKind == kShareBodyText && Requests.Reply) Requests.Reply(r);
   } else if (name == "SpeedButtonForward") {

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/imagelib/imagelib.h"
@@ -129,9 +128,6 @@ class TFrameSimpleMsgList : public ui::Frame {
   void InvalidateItem(int index);
   void FillBelow(plat::Canvas& target, int32_t bottom);
   void ApplyPictureShift(int index);
-  // The record of a node with its head words as the frame was handed them.
-  void RecordToSend(const TZvShareMsgNode* n, ShareMsgRecord& r) const;
-  void KeepHeads();
   // The rich-media picture of a layout; false when the provider's icon
   // stands in.
   bool PictureOf(int32_t layout, const std::string& name, plat::Bitmap& out);
@@ -142,11 +138,6 @@ class TFrameSimpleMsgList : public ui::Frame {
   // The face of a forwarded item's author, 40 x 40 unless a file gives another.
   plat::Bitmap Face(const ShareMsgRecord& r);
 
-  struct HeadWords {
-    uint8_t msgId[16];
-    uint32_t words[4];
-  };
-  std::unordered_map<const TZvShareMsgNode*, HeadWords> m_heads;
   // Every paint shows the same few pictures: what a file gave is kept while
   // the file keeps its size.
   struct KeptPicture {

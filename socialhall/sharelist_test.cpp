@@ -65,8 +65,8 @@ class ShareList : public HallLink {
     form->Show();
     Drain();
   }
-  // An item as the hall stores it: the record's head words kept, its top
-  // and height laid out by the hall.
+  // An item as the hall stores it: the head words as they came (neither 0
+  // nor 1), its top and height laid out by the hall.
   TZvShareMsgNode* Add(int32_t kind, const std::function<void(ShareMsgRecord&)>& fill = {}) {
     auto r = std::make_unique<ShareMsgRecord>();
     std::memset(r.get(), 0, sizeof *r);
@@ -225,7 +225,7 @@ TEST_F(ShareList, AForwardedItemHalfScrolledOutIsPaintedAndAddingItemsReturnsToT
   EXPECT_EQ(TFrameSimpleMsgList::ItemTop(items.Objects(2)), 210);
 }
 
-TEST_F(ShareList, AClickOnAButtonSendsItsRequestWithTheRecordAsItCame) {
+TEST_F(ShareList, AClickOnAButtonSendsItsRequestWithTheNodesRecord) {
   struct Case {
     const char* what;
     int32_t kind;
@@ -263,12 +263,12 @@ TEST_F(ShareList, AClickOnAButtonSendsItsRequestWithTheRecordAsItCame) {
     ShareMsgRecord sent;
     std::memcpy(&sent, p.Payload(), sizeof sent);
     EXPECT_EQ(sent.abMsgID[0], 2) << c.what;
-    // The head words as the frame was handed them, not its hover and selection.
-    EXPECT_EQ(sent.ui32Reserved[1], 0x11u) << c.what;
-    EXPECT_EQ(sent.ui32Reserved[2], 0x22u) << c.what;
+    // The node's record as it stands at the click: its hover word, selected,
+    // its top and height.
+    EXPECT_EQ(sent.ui32Reserved[1], items.Objects(1)->ui32Reserved[1]) << c.what;
+    EXPECT_EQ(sent.ui32Reserved[2], 1u) << c.what;
     EXPECT_EQ(sent.ui32Reserved[3], 70u) << c.what;
     EXPECT_EQ(sent.ui32HeadVer, 70u) << c.what;
-    EXPECT_EQ(items.Objects(1)->ui32Reserved[2], 1u) << c.what;  // the node is selected
   }
 }
 

@@ -191,6 +191,26 @@ TEST_F(PortalPlayer, UnderTheCaptureTheAddressOpensAndHidesAndOutsideIsALeave) {
   EXPECT_FALSE(bubble->HoldsCapture());
 }
 
+TEST_F(PortalPlayer, APointerThatLeftAndCameBackKeepsTheBubbleUnderTheCapture) {
+  Portal p;
+  p.type = kPortalRss;
+  const int32_t index = Add(p);
+  TFormPortalDocBubbleSmall* bubble = Small(kPortalRss);
+  Show(index, 200, 100);
+  hostTimer.SetEnabled(true);
+  On(bubble, PointerAction::Move, 50, 50);
+  EXPECT_FALSE(hostTimer.Enabled());
+  // Away from the bubble and its anchor: the host's timer runs.
+  Screen(PointerAction::Move, 900, 700);
+  EXPECT_TRUE(hostTimer.Enabled());
+  ASSERT_TRUE(bubble->HoldsCapture());
+  // Back over it: it stops again, the capture stays.
+  On(bubble, PointerAction::Move, 60, 40);
+  EXPECT_FALSE(hostTimer.Enabled());
+  EXPECT_TRUE(bubble->HoldsCapture());
+  EXPECT_TRUE(bubble->Visible());
+}
+
 TEST_F(PortalPlayer, TheMicroblogAddressOpensByItsOwnPressAndTheBubbleStays) {
   Portal p;
   const int32_t index = Add(p);

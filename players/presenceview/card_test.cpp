@@ -303,6 +303,39 @@ TEST_F(Card, PressesOnThePageAndTheTabBarReachTheMiniPageInItsOwnCoordinates) {
   EXPECT_TRUE(opened.empty());
 }
 
+TEST_F(Card, ALitTabOrItemGoesOutWhenThePointerMovesOnUnderCapture) {
+  const int32_t bob = AddContact("鲍勃", 10002);
+  SetLinkLayout(bob, 1006, {0, 0, 2, 3, 0, 0});
+  for (int i = 0; i < 3; ++i) AddLinkItem(bob, 0, i, 1006, 0, ("第" + std::to_string(i + 1) + "条").c_str());
+  ShowCard(300, 100, {0, 0, 0, 0}, bob, 0);
+  TFrameLayoutMiniPage* page = card->FrameLayoutMiniPage;
+  ASSERT_TRUE(card->HoldsCapture());
+  // The tab bar is 63 to 83 below the card's top, the page below it.
+  const int tabX = 46 * 2 + 10, tabY = 63 + 5, itemY = 83 + 20;
+  struct Step {
+    const char* where;
+    int x, y;
+    int hotTab, hotItem;
+  };
+  const Step steps[] = {
+      {"on a tab", tabX, tabY, 2, -1},      {"onto the page", 100, itemY, -1, 0},
+      {"back on the tab", tabX, tabY, 2, -1}, {"onto the title strip", 100, 5, -1, -1},
+      {"on the page again", 100, itemY, -1, 0}, {"onto the title strip", 100, 5, -1, -1},
+      {"on the tab again", tabX, tabY, 2, -1}, {"off the card", 600, 500, -1, -1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.where);
+    if (s.x >= card->Width())
+      Screen(PointerAction::Move, card->Left() + s.x, card->Top() + s.y);
+    else
+      At(PointerAction::Move, s.x, s.y);
+    EXPECT_EQ(page->HotTab, s.hotTab);
+    EXPECT_EQ(page->HotItem, s.hotItem);
+    if (s.x < card->Width()) ASSERT_TRUE(card->HoldsCapture());
+  }
+  EXPECT_FALSE(card->HoldsCapture());
+}
+
 TEST_F(Card, TheMiniPageShowsTheAskedTabOfItsOwner) {
   const int32_t bob = AddContact("鲍勃", 10002);
   SetOwnLayout(2001, {0, 1, 0, 0, 0, 0});

@@ -187,17 +187,36 @@ void TFormMiniPortalBubble::ShowCard(int32_t x, int32_t y, HostBubbleTimer* time
 
 void TFormMiniPortalBubble::RepaintContent() { FrameLayoutMiniPage->Invalidate(); }
 
+void TFormMiniPortalBubble::Over(Part part) {
+  if (part == m_over) return;
+  switch (m_over) {
+    case Part::TabBar: FrameLayoutMiniPage->PaintBoxTabBarMouseLeave(); break;
+    case Part::Page: FrameLayoutMiniPage->PaintBoxPageMouseLeave(); break;
+    case Part::Rss1: FrameMiniPortalRSS1->ForwardMove(-1, -1); break;
+    case Part::Rss2: FrameMiniPortalRSS2->ForwardMove(-1, -1); break;
+    default: break;
+  }
+  m_over = part;
+}
+
+void TFormMiniPortalBubble::PassLeave() { Over(Part::None); }
+
 bool TFormMiniPortalBubble::Route(Event e, ui::MouseButton button, int x, int y) {
   if (PanelMain->Left() == 0) {
-    if (Within(y, 0, PaintBoxTitle->Height())) return true;
+    if (Within(y, 0, PaintBoxTitle->Height())) {
+      Over(Part::Title);
+      return true;
+    }
     const int d = PanelMain->Top() + FrameLayoutMiniPage->Top();
     const int bar = FrameLayoutMiniPage->PaintBoxTabBar->Height();
     if (Within(y, d, d + bar)) {
+      Over(Part::TabBar);
       if (e == Event::Move) FrameLayoutMiniPage->PaintBoxTabBarMouseMove(x, y - d);
       if (e == Event::Down) FrameLayoutMiniPage->PaintBoxTabBarMouseDown(button, x, y - d);
       return true;
     }
     if (Within(y, d + bar, PanelMain->Top() + PanelMain->Height())) {
+      Over(Part::Page);
       if (e == Event::Move) FrameLayoutMiniPage->PaintBoxPageMouseMove(x, y - d - bar);
       if (e == Event::Down) FrameLayoutMiniPage->PaintBoxPageMouseDown(button, x, y - d - bar);
       return true;
@@ -205,11 +224,13 @@ bool TFormMiniPortalBubble::Route(Event e, ui::MouseButton button, int x, int y)
   }
   for (TFrameMiniPortal* p : {FrameMiniPortalRSS1, FrameMiniPortalRSS2}) {
     if (!p->Visible() || !Within(y, p->Top(), p->Top() + p->Height())) continue;
+    Over(p == FrameMiniPortalRSS1 ? Part::Rss1 : Part::Rss2);
     if (e == Event::Move) p->ForwardMove(x - p->Left(), y - p->Top());
     if (e == Event::Down) p->ForwardDown(button, x - p->Left(), y - p->Top());
     if (e == Event::Up) p->ForwardUp(button, x - p->Left(), y - p->Top());
     return true;
   }
+  Over(Part::None);
   return false;
 }
 

@@ -57,11 +57,17 @@ class TFormMiniPortalBubble : public TBubbleForm {
  protected:
   bool PassPress(ui::MouseButton button, int x, int y) override;
   void PassMove(int x, int y) override;
+  void PassLeave() override;
 
  private:
   enum class Event { Move, Down, Up };
   // Where a point of the captured mouse goes; true when something took it.
   bool Route(Event e, ui::MouseButton button, int x, int y);
+  // What the routed events reach; the one left gets its leave handler,
+  // since under the capture the controls see no leave of their own.
+  enum class Part { None, Title, TabBar, Page, Rss1, Rss2 };
+  void Over(Part part);
+  Part m_over = Part::None;
   void FillIdentity(int32_t contact);
   void FillNote(int32_t contact);
   void FormShow();

@@ -141,6 +141,7 @@ void TBubbleForm::HoverEnter() {
 }
 
 void TBubbleForm::HoverLeave() {
+  PassLeave();
   if (!m_pHostTimer) return;
   m_pHostTimer->SetEnabled(true);
   if (m_hover == Hover::NotActive) {
@@ -223,7 +224,9 @@ void TBubbleForm::WndProc(ui::Message& m) {
   }
   Inherited(m);
   if (m.Msg == plat::WM_CAPTURECHANGED && static_cast<plat::WndHandle>(m.LParam) != Handle()) m_captured = false;
-  if (m.Msg == plat::WM_MOUSEENTER && !HoldsCapture()) HoverEnter();
+  // The pointer coming back over a bubble that kept the capture is an
+  // enter too: the host's timer must stop again.
+  if (m.Msg == plat::WM_MOUSEENTER) HoverEnter();
   if (m.Msg == plat::WM_MOUSELEAVE && !HoldsCapture()) HoverLeave();
 }
 

@@ -96,6 +96,8 @@ class TBubbleForm : public ui::Form {
   virtual bool PassPress(ui::MouseButton, int, int) { return false; }
   virtual void PassMove(int, int) {}
   virtual void PassRelease(ui::MouseButton, int, int) {}
+  // A leave of the bubble: what the captured handlers lit goes out first.
+  virtual void PassLeave() {}
 
  private:
   void FormCreate();

@@ -44,29 +44,34 @@ std::string FirstChars(const std::string& s, int n) {
   return s.substr(0, i);
 }
 
-// A picture from the skin library into a bitmap of the table and out.
+// A picture from the skin library into a bitmap of the table's side and
+// out; none when the look-up reports that it drew nothing.
 template <typename F>
-plat::Bitmap Picture(F&& lookUp) {
+plat::Bitmap Picture(int side, F&& lookUp) {
   plat::Bitmap out(0, 0);
-  plat::BitmapHandle h = plat::CreateBitmap(16, 16);
+  plat::BitmapHandle h = plat::CreateBitmap(side, side);
   if (!h) return out;
-  lookUp(h);
-  if (auto b = plat::FindBitmap(h)) out = *b;
+  if (lookUp(h))
+    if (auto b = plat::FindBitmap(h)) out = *b;
   plat::DestroyBitmap(h);
   return out;
 }
 
 plat::Bitmap Provider16(const ShareMsgRecord& r) {
   std::string key = Text(r, 290, 65);
-  return Picture([&](plat::BitmapHandle h) { ISkinEngine_GetProviderBitmap16x16(h, key.c_str()); });
+  return Picture(16, [&](plat::BitmapHandle h) { return ISkinEngine_GetProviderBitmap16x16(h, key.c_str()) != 0; });
 }
 plat::Bitmap Provider32(const ShareMsgRecord& r) {
   std::string key = Text(r, 290, 65);
-  return Picture([&](plat::BitmapHandle h) { ISkinEngine_GetProviderBitmap32x32(h, key.c_str()); });
+  return Picture(32, [&](plat::BitmapHandle h) { return ISkinEngine_GetProviderBitmap32x32(h, key.c_str()) != 0; });
 }
 plat::Bitmap RichMedia(const ShareMsgRecord& r, size_t offset, int category) {
   std::string file = Text(r, offset, 33) + ".jpg";
-  return Picture([&](plat::BitmapHandle h) { ISkinEngine_GetRichMediaResBitmap(category, h, file.c_str()); });
+  // A file the look-up cannot supply leaves its placeholder in the bitmap.
+  return Picture(16, [&](plat::BitmapHandle h) {
+    ISkinEngine_GetRichMediaResBitmap(category, h, file.c_str());
+    return true;
+  });
 }
 
 int YearOf(int32_t t) {
@@ -516,10 +521,16 @@ void TFrameMiniPortal::PaintMsgList(plat::Bitmap& list) {
       std::string text;
       if (rk == 0) {
         std::string url = Text(ir, 1816, 512);
-        icon = Picture([&](plat::BitmapHandle h) { ISkinEngine_GetUrlBitmap16x16(h, url.c_str()); });
+        icon = Picture(16, [&](plat::BitmapHandle h) {
+          ISkinEngine_GetUrlBitmap16x16(h, url.c_str());
+          return true;
+        });
         text = Text(ir, 1304, 512);
       } else {
-        icon = Picture([&](plat::BitmapHandle h) { ISkinEngine_GetRichMediaResBitmap16x16(h, ir.abPtScID); });
+        // A portal the core does not know has no icon.
+        icon = Picture(16, [&](plat::BitmapHandle h) {
+          return ISkinEngine_GetRichMediaResBitmap16x16(h, ir.abPtScID) != 0;
+        });
         text = Text(ir, 1296, 512);
       }
       pen.Draw(9, y + 3, icon);

@@ -9,6 +9,7 @@
 #include "platform/paint/canvas.h"
 #include "platform/paint/picture.h"
 #include "players/shared/bubble_fixture.h"
+#include "skinkit/skinkit.h"
 
 namespace bubbletest {
 namespace {
@@ -267,6 +268,37 @@ TEST_F(MiniPortal, ARankListWithoutItsFirstPageShowsEntriesSixToTen) {
   n->rankPage = n;
   Frame(0)->PaintMsgList(list);
   EXPECT_FALSE(RowsBlank(list, 6, 20, 54, 160));
+}
+
+TEST_F(MiniPortal, AProviderIconIsDrawnWholeAndAnUnknownPortalHasNone) {
+  TMiniPortalGroupNode* n = Node(0);
+  for (auto* it : n->items) delete it;
+  n->items.clear();
+  n->firstItem = 0;
+  // A portal tile: the provider's 32 x 32 icon at (7, 7) of the first tile,
+  // which stands at x 138.
+  std::strcpy(AddItem(n, 4, 4)->record.szProvider, "weibo.com");
+  plat::Bitmap list(276, 100);
+  list.Fill(kBack);
+  Frame(0)->PaintMsgList(list);
+  const plat::BitmapHandle h = plat::CreateBitmap(32, 32);
+  ASSERT_NE(ISkinEngine_GetProviderBitmap32x32(h, "weibo.com"), 0);
+  const plat::Bitmap icon = *plat::FindBitmap(h);
+  plat::DestroyBitmap(h);
+  int differ = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) differ += (list.Pixel(138 + 7 + x, 7 + y) & 0xFFFFFF) != (icon.Pixel(x, y) & 0xFFFFFF);
+  EXPECT_EQ(differ, 0);
+  // A microblog row of a portal the core does not know: no icon, no square.
+  for (auto* it : n->items) delete it;
+  n->items.clear();
+  TMiniPortalMsgItem* row = AddItem(n, 0, 2);
+  std::memset(row->record.abPtScID, 0x5A, sizeof row->record.abPtScID);
+  PutText(row->record, 1296, "一条微博");
+  list.Fill(kBack);
+  Frame(0)->PaintMsgList(list);
+  EXPECT_TRUE(RowsBlank(list, 3, 19, 9, 25));
+  EXPECT_FALSE(RowsBlank(list, 4, 20, 31, 276));
 }
 
 TEST_F(MiniPortal, LayoutsPicture) {

@@ -22,6 +22,9 @@ TEST(PageDigest, KeepsTheRunsOfText) {
       {"a block from line 0", A95 + "\na\nb\nc\nd\n\n\n\n", A95 + "\na\nb\nc\nd\n\n"},
       {"a block from line 1", "\n" + A95 + "\na\nb\nc\nd\n\n\n\n", "\n" + A95 + "\na\nb\nc\nd\n\n"},
       {"no block long enough", std::string(80, 'y') + "\na\nb\nc\nd\n\n\n", ""},
+      // Two lines of 90 bytes together are not enough; 91 are.
+      {"a block of 90 bytes", std::string(89, 'y') + "\na\nb\nc\nd\n\n\n", ""},
+      {"a block of 91 bytes", std::string(90, 'y') + "\na\nb\nc\nd\n\n\n", std::string(90, 'y') + "\na\nb\nc\nd\n"},
       {"two empty blocks end it", A95 + "\na\nb\nc\nd\n\n\n\nlate\nmore\n\n", A95 + "\na\nb\nc\nd\n\n"},
       {"the last line without a line feed is never kept", A95 + "\na\nb\nc\nd\nrest", ""},
       {"markup and references removed",

@@ -70,8 +70,15 @@ struct VARIANT {
     BSTR bstrVal;
     void* byref;
     double dblVal;
+    // The widest member, a record and its type: VARIANT is 24 bytes on a
+    // 64-bit system, and arrays of them (DISPPARAMS) have that stride.
+    struct {
+      void* pvRecord;
+      void* pRecInfo;
+    } record;
   };
 };
+static_assert(sizeof(VARIANT) == 8 + 2 * sizeof(void*));
 
 // Arguments in reverse: rgvarg[0] is the last one a script wrote.
 struct DISPPARAMS {

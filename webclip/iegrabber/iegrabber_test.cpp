@@ -299,7 +299,6 @@ TEST_F(Registration, WritesEveryKeyAndTakesOutAllButTheKeptOnes) {
       {cls + "\\Version", {{"", V::Text("1.0")}}, false},
       {cls + "\\Programmable", {}, false},
       {cls + "\\InprocServer32", {{"", V::Text(path)}, {"ThreadingModel", V::Text("Apartment")}}, false},
-      {cls + "\\TypeLib", {{"", V::Text("{E1281F41-2585-4C79-AFBE-AFED46D6BA63}")}}, false},
       {menu + "收藏到MV", {{"", V::Text("res://" + path + "/#202")}, {"Contexts", V::Number(227)}}, false},
       {menu + "收藏选中文字到MV", {{"", V::Text("res://" + path + "/#203")}, {"Contexts", V::Number(16)}}, false},
       {classes + "CLSID", {}, true},
@@ -324,6 +323,7 @@ TEST_F(Registration, WritesEveryKeyAndTakesOutAllButTheKeptOnes) {
     }
   }
   EXPECT_FALSE(after.HasKey(cls + "\\Stale"));
+  EXPECT_FALSE(after.HasKey(cls + "\\TypeLib"));  // no type library to name
 
   ASSERT_EQ(unregisterServer(), S_OK);
   Registry gone = Read();

@@ -88,7 +88,8 @@ void RegisterServer(Registry& r, const std::string& modulePath) {
   r.CreateKey(cls + "\\Programmable");
   r.SetValue(cls + "\\InprocServer32", "", RegValue::Text(modulePath));
   r.SetValue(cls + "\\InprocServer32", "ThreadingModel", RegValue::Text("Apartment"));
-  r.SetValue(cls + "\\TypeLib", "", RegValue::Text(GuidText(LIBID_iegrabberLib)));
+  // No type library is built: the object names its methods itself
+  // (GetIDsOfNames), so the class key names none.
 
   const struct {
     const char* name;

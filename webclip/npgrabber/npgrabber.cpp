@@ -110,7 +110,7 @@ ZV_EXPORT NPError ZV_STDCALL NP_GetEntryPoints(NPPluginFuncs* f) {
 }
 
 ZV_EXPORT NPError ZV_STDCALL NP_Initialize(NPNetscapeFuncs* browserFuncs) {
-  if (browserFuncs == nullptr) return NPERR_INVALID_FUNCTABLE_ERROR;
+  if (browserFuncs == nullptr || browserFuncs->size < kNPNetscapeFuncsNeeded) return NPERR_INVALID_FUNCTABLE_ERROR;
   if ((browserFuncs->version >> 8) != 0) return NPERR_INCOMPATIBLE_VERSION_ERROR;
   npgrabber::SetBrowser(browserFuncs);
   return NPERR_NO_ERROR;

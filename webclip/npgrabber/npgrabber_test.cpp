@@ -74,15 +74,18 @@ TEST(NpGrabberLibrary, FillsTheEntryPointsAndChecksTheBrowserTable) {
     const char* what;
     bool table;
     uint16_t version;
+    size_t size;
     NPError expected;
   } cases[] = {
-      {"no table", false, 0, 3},
-      {"major version 1", true, 0x0100 | 27, 8},
-      {"major version 0", true, 27, 0},
+      {"no table", false, 0, sizeof(NPNetscapeFuncs), 3},
+      {"a table that ends before the object functions", true, 27, kNPNetscapeFuncsNeeded - 1, 3},
+      {"major version 1", true, 0x0100 | 27, sizeof(NPNetscapeFuncs), 8},
+      {"major version 0", true, 27, sizeof(NPNetscapeFuncs), 0},
   };
   for (const Case& c : cases) {
     NPNetscapeFuncs table = browser.functions;
     table.version = c.version;
+    table.size = static_cast<uint16_t>(c.size);
     EXPECT_EQ(browser.initialize(c.table ? &table : nullptr), c.expected) << c.what;
   }
   EXPECT_EQ(browser.initialize(&browser.functions), 0);

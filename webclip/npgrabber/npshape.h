@@ -1,9 +1,10 @@
 // The Netscape plug-in interface as far as npgrabber and the browser that
 // loads it use it: instances, variants, scriptable objects and the two
-// function tables. Written for this library; the tables hold only the
-// entries it fills or calls.
+// function tables. Written for this library, in the published layouts; the
+// browser table ends at the last entry the plug-in calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/export.h"
@@ -159,17 +160,47 @@ struct NPPluginFuncs {
   NPP_SetValueProcPtr setvalue;
 };
 
-// The browser's functions the plug-in calls. The high byte of version is
-// the major version, which must be 0.
+// The browser's function table in its published order; the plug-in calls
+// only memfree, utf8fromidentifier and the three object functions, and the
+// others are typed no further. The high byte of version is the major
+// version, which must be 0.
+typedef void (*NPN_AnyProcPtr)();
 struct NPNetscapeFuncs {
   uint16_t size;
   uint16_t version;
+  NPN_AnyProcPtr geturl;
+  NPN_AnyProcPtr posturl;
+  NPN_AnyProcPtr requestread;
+  NPN_AnyProcPtr newstream;
+  NPN_AnyProcPtr write;
+  NPN_AnyProcPtr destroystream;
+  NPN_AnyProcPtr status;
+  NPN_AnyProcPtr uagent;
+  NPN_AnyProcPtr memalloc;
   void (*memfree)(void* ptr);
+  NPN_AnyProcPtr memflush;
+  NPN_AnyProcPtr reloadplugins;
+  NPN_AnyProcPtr getJavaEnv;
+  NPN_AnyProcPtr getJavaPeer;
+  NPN_AnyProcPtr geturlnotify;
+  NPN_AnyProcPtr posturlnotify;
+  NPN_AnyProcPtr getvalue;
+  NPN_AnyProcPtr setvalue;
+  NPN_AnyProcPtr invalidaterect;
+  NPN_AnyProcPtr invalidateregion;
+  NPN_AnyProcPtr forceredraw;
+  NPN_AnyProcPtr getstringidentifier;
+  NPN_AnyProcPtr getstringidentifiers;
+  NPN_AnyProcPtr getintidentifier;
+  NPN_AnyProcPtr identifierisstring;
   NPUTF8* (*utf8fromidentifier)(NPIdentifier identifier);
+  NPN_AnyProcPtr intfromidentifier;
   NPObject* (*createobject)(NPP npp, NPClass* aClass);
   NPObject* (*retainobject)(NPObject* npobj);
   void (*releaseobject)(NPObject* npobj);
 };
+// A browser table must reach the last entry the plug-in calls.
+constexpr size_t kNPNetscapeFuncsNeeded = offsetof(NPNetscapeFuncs, releaseobject) + sizeof(void*);
 
 // Exports, in the Windows form: the two tables are handed over apart.
 ZV_EXPORT NPError ZV_STDCALL NP_GetEntryPoints(NPPluginFuncs* pluginFuncs);
