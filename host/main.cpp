@@ -96,7 +96,7 @@ void Usage() {
                "                          relays (own relay peers, accounts relayed for) | relaypeers\n"
                "                          relaykeepalive RELAYCLASS:NUMBER | relaycheck CLASS:NUMBER\n"
                "                          signin local|server PASSWORD (never shown) [remember] | signout | offline\n"
-               "                          chat CLASS:NUMBER short|middle|long TEXT | history CLASS:NUMBER\n"
+               "                          chat CLASS:NUMBER [short|middle|long] TEXT | history CLASS:NUMBER\n"
                "                          passes (how many dispatch passes ran so far)\n"
                "                          presence open|save|show, note, minispace, userdoc, minipage,\n"
                "                          recommurl, shortcut, announce, prsnitems, ptres, ptcast\n"

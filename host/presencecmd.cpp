@@ -119,8 +119,10 @@ bool SaveStores(plat::ModuleHandle m, std::string& why) {
   bool a = own && own(), b = links && links();
   Say(std::string("presence saved: own ") + (a ? "yes" : "no") + ", contacts " + (b ? "yes" : "no"));
   if (!a || !b)
-    why = std::string(!a && !b ? "neither presence document" : !a ? "the own presence document" : "the contacts' presence document") +
-          (!a && !b ? " was" : " was not") + " saved (the box and the log say why); their items stay in memory";
+    why = std::string(!a && !b ? "neither presence document was saved"
+                      : !a   ? "the own presence document was not saved"
+                             : "the contacts' presence document was not saved") +
+          " (the box and the log say why); their items stay in memory";
   return a && b;
 }
 
@@ -211,8 +213,10 @@ bool AddMiniPage(plat::ModuleHandle m, const std::vector<std::string>& w, std::s
   if (stamped) {
     ShareMsgRecord r;
     int32_t last = count(int32_t(page)) - 1;
-    if (!get(int32_t(page), last, &r) || (r.Body.Text.nAppType = int32_t(layout), r.Body.Text.nPageMode = int32_t(mode),
-                                          !set(int32_t(page), last, &r)))
+    bool kept = get(int32_t(page), last, &r);
+    r.Body.Text.nAppType = int32_t(layout);
+    r.Body.Text.nPageMode = int32_t(mode);
+    if (!kept || !set(int32_t(page), last, &r))
       return why = "the item was added but its layout and mode were not kept", false;
   }
   upd(t);
