@@ -440,7 +440,8 @@ void Driver::RetryLater(const std::string& why) {
 }
 
 Driver::~Driver() {
-  m_core.ChatCloseKept(nullptr);
+  // The last chance for rows whose saves failed: their loss is told.
+  if (!m_core.ChatCloseKept(nullptr)) Say("a chat history was not saved: its rows not saved yet are lost");
   if (m_lookupThread.joinable()) m_lookupThread.join();
   plat::DestroyWindow(m_splash);
   plat::DestroyWindow(m_register);

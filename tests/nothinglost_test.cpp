@@ -270,10 +270,12 @@ TEST_F(NothingLostTest, RowsThatCannotBeSavedStayAndAreTold) {
 
     ASSERT_TRUE(InMountsOf(alice.child.Pid(), [&] { return f.off(account); }));
     Run(alice, "chat 1:10002 short saved 4", "posted");
-    EXPECT_FALSE(alice.child.WaitFor("the chat history of 1:10002 is saved again: its rows 2 to 4", kWaitMs).empty())
+    // Row 3's save may come before row 4 is kept.
+    EXPECT_FALSE(alice.child.WaitFor("the chat history of 1:10002 is saved again: its rows 2 to ", kWaitMs).empty())
         << alice.child.Output();
     Run(alice, "presence save", "presence saved: own yes, contacts yes");
-    // The file holds all four rows.
+    // Read back, the history is saved at once: the file holds all four rows.
+    Run(alice, "history 1:10002", "history of 1:10002: 4 rows");
     std::string file;
     EXPECT_TRUE(plat::ReadFile("/proc/" + std::to_string(alice.child.Pid()) + "/root" + account +
                                    "MsgBox/10001-10002.chat.zv!",
