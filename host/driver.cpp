@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -147,6 +148,7 @@ bool Core::Resolve(plat::ModuleHandle m) {
          Find(m, "IChatHistory_New", ChatNew) && Find(m, "IChatHistory_Initial", ChatInitial) &&
          Find(m, "IChatHistory_LoadFile", ChatLoadFile) && Find(m, "IChatHistory_LoadXML", ChatLoadXML) &&
          Find(m, "IChatHistory_KeepRow", ChatKeepRow) && Find(m, "IChatHistory_CloseKept", ChatCloseKept) &&
+         Find(m, "IChatHistory_TakeSaveNews", ChatTakeSaveNews) &&
          Find(m, "IChatHistory_Rebuild", ChatRebuild) &&
          Find(m, "IChatHistory_GetRowCount", ChatRowCount) && Find(m, "IChatHistory_GetMsgCount", ChatMsgCount) &&
          Find(m, "IChatHistory_GetMsgByIndex", ChatGetMsg) && Find(m, "IChatHistory_Free", ChatFree) &&
@@ -197,7 +199,7 @@ bool Driver::Run(const std::string& line) {
     bool known = false;
     std::string why;
     ok = PresenceCommand(m_core.module, word, args, known, why);
-    if (!known) ok = PortalCastCommand(m_core.module, word, args, known);
+    if (!known) ok = PortalCastCommand(m_core.module, word, args, known, why);
     if (!known) ok = false;
     if (!ok && !why.empty()) Refuse(word, why);
   }
@@ -253,13 +255,21 @@ bool Driver::Contact(const std::string& args) {
   uint16_t cls;
   uint64_t zvid;
   long port, mode, relay;
-  if (w.size() != 4 || !ParseAccount(w[0], cls, zvid) || !ParseNumber(w[1], 1, 65535, port) ||
-      !ParseNumber(w[2], -1, 4, mode) || !ParseNumber(w[3], 0, 1, relay))
-    return false;
+  static constexpr char kTakes[] =
+      "contact CLASS:NUMBER PORT (1 to 65535) LINKMODE (-1 to 4) SERVERRELAY (0 or 1)";
+  if (w.size() != 4) return Refuse("contact", std::string("it takes ") + kTakes);
+  if (!ParseAccount(w[0], cls, zvid)) return Refuse("contact", w[0] + " is no account: " + kTakes);
+  if (!ParseNumber(w[1], 1, 65535, port)) return Refuse("contact", w[1] + " is no port: " + kTakes);
+  if (!ParseNumber(w[2], -1, 4, mode)) return Refuse("contact", w[2] + " is no link mode: " + kTakes);
+  if (!ParseNumber(w[3], 0, 1, relay)) return Refuse("contact", w[3] + " is no server-relay flag: " + kTakes);
   int32_t index = m_core.LinkIndex(cls, zvid);
   if (index < 0) {
-    std::string nick = "contact-" + std::to_string(zvid);
-    if (!m_core.AddLink(cls, zvid, 1, nick.c_str(), "", 0, 255, "")) return false;
+    // A made-up nickname that fits the 12 bytes of its field: the number,
+    // or none for a longer one (shown as the account then).
+    std::string number = std::to_string(zvid);
+    std::string nick = number.size() <= 12 ? number : "";
+    if (!m_core.AddLink(cls, zvid, 1, nick.c_str(), "", 0, 255, ""))
+      return Refuse("contact", "the core did not add " + AccountText(cls, zvid) + " (is the account signed in?)");
     index = m_core.LinkIndex(cls, zvid);
     m_core.LinkListSetDirty(1);
   }
@@ -267,12 +277,13 @@ bool Driver::Contact(const std::string& args) {
   // be made once the account's are there (after the sign-in).
   m_core.AddLinkPrsnVcos(cls, zvid);
   LinkChunkRecord c;
-  if (index < 0 || !m_core.GetLink(index, &c)) return false;
+  if (index < 0 || !m_core.GetLink(index, &c))
+    return Refuse("contact", "the core does not hold " + AccountText(cls, zvid) + " (the log says why)");
   c.ui32LanIP = c.ui32PublicIP = kLoopback;
   c.ui16LanPort = c.ui16PublicPort = static_cast<uint16_t>(port);
   c.nHandshakeType = static_cast<int32_t>(mode);
   c.bViaServerRelay = static_cast<int32_t>(relay);
-  if (!m_core.SetLink(index, &c)) return false;
+  if (!m_core.SetLink(index, &c)) return Refuse("contact", "the core did not take the contact's road");
   Say("contact " + AccountText(cls, zvid) + " at 127.0.0.1:" + std::to_string(port) + ", link mode " +
       std::to_string(mode) + ", server relay " + std::to_string(relay));
   return true;
@@ -286,13 +297,17 @@ bool Driver::RelaySlot(const std::string& args) {
   uint16_t cls, relayCls;
   uint64_t zvid, relay;
   long slot, port, session;
-  if (w.size() != 5 || !ParseAccount(w[0], cls, zvid) || !ParseNumber(w[1], 0, 2, slot) ||
-      !ParseAccount(w[2], relayCls, relay) || !ParseNumber(w[3], 1, 65535, port) ||
-      !ParseNumber(w[4], 0, 0x7FFFFFFF, session))
-    return false;
+  static constexpr char kTakes[] =
+      "relayslot CLASS:NUMBER SLOT (0 to 2) RELAYCLASS:NUMBER PORT (1 to 65535) SESSION (0 to 2147483647)";
+  if (w.size() != 5) return Refuse("relayslot", std::string("it takes ") + kTakes);
+  if (!ParseAccount(w[0], cls, zvid)) return Refuse("relayslot", w[0] + " is no account: " + kTakes);
+  if (!ParseNumber(w[1], 0, 2, slot)) return Refuse("relayslot", w[1] + " is no relay slot: " + kTakes);
+  if (!ParseAccount(w[2], relayCls, relay)) return Refuse("relayslot", w[2] + " is no account: " + kTakes);
+  if (!ParseNumber(w[3], 1, 65535, port)) return Refuse("relayslot", w[3] + " is no port: " + kTakes);
+  if (!ParseNumber(w[4], 0, 0x7FFFFFFF, session)) return Refuse("relayslot", w[4] + " is no session number: " + kTakes);
   int32_t index = m_core.LinkIndex(cls, zvid);
   LinkChunkRecord c;
-  if (index < 0 || !m_core.GetLink(index, &c)) return false;
+  if (index < 0 || !m_core.GetLink(index, &c)) return Refuse("relayslot", AccountText(cls, zvid) + " is no contact");
   LinkRelaySlotRecord& s = c.aRelaySlots[slot];
   s.bActive = 1;
   s.nState = 2;
@@ -301,7 +316,7 @@ bool Driver::RelaySlot(const std::string& args) {
   s.ui16SlotWord = relayCls;
   s.ui64RelayZVID = relay;
   s.nSlotValue = static_cast<int32_t>(session);
-  if (!m_core.SetLink(index, &c)) return false;
+  if (!m_core.SetLink(index, &c)) return Refuse("relayslot", "the core did not take the relay slot");
   Say("relay slot " + std::to_string(slot) + " of " + AccountText(cls, zvid) + ": " + AccountText(relayCls, relay) +
       " at 127.0.0.1:" + std::to_string(port));
   return true;
@@ -315,23 +330,27 @@ bool Driver::RelayFor(const std::string& args) {
   uint16_t cls;
   uint64_t zvid;
   long port, session;
-  if (w.size() != 3 || !ParseAccount(w[0], cls, zvid) || !ParseNumber(w[1], 1, 65535, port) ||
-      !ParseNumber(w[2], 0, 0x7FFFFFFF, session))
-    return false;
+  static constexpr char kTakes[] = "relayfor CLASS:NUMBER PORT (1 to 65535) SESSION (0 to 2147483647)";
+  if (w.size() != 3) return Refuse("relayfor", std::string("it takes ") + kTakes);
+  if (!ParseAccount(w[0], cls, zvid)) return Refuse("relayfor", w[0] + " is no account: " + kTakes);
+  if (!ParseNumber(w[1], 1, 65535, port)) return Refuse("relayfor", w[1] + " is no port: " + kTakes);
+  if (!ParseNumber(w[2], 0, 0x7FFFFFFF, session)) return Refuse("relayfor", w[2] + " is no session number: " + kTakes);
   int32_t index = m_core.Relay2Index(cls, zvid);
   if (index < 0) {
-    if (!m_core.AddRelay2(cls, zvid)) return false;
+    if (!m_core.AddRelay2(cls, zvid))
+      return Refuse("relayfor", "the core did not add " + AccountText(cls, zvid) + " (is the account signed in?)");
     index = m_core.Relay2Index(cls, zvid);
   }
   Relay2ChunkRecord r{};
-  if (index < 0 || !m_core.GetRelay2(index, &r)) return false;
+  if (index < 0 || !m_core.GetRelay2(index, &r))
+    return Refuse("relayfor", "the core does not hold " + AccountText(cls, zvid));
   r.bActive = 1;
   r.ui32IP = kLoopback;
   r.ui16Port = static_cast<uint16_t>(port);
   r.nRelayValue = 1;                                // the entry's direct flag
   r.ui32PeerTag = static_cast<uint32_t>(session);  // its session number
   r.tmLastKeepAlive = static_cast<uint32_t>(plat::TimeNow());  // heard just now
-  if (!m_core.SetRelay2(index, &r)) return false;
+  if (!m_core.SetRelay2(index, &r)) return Refuse("relayfor", "the core did not take the relay");
   Say("relaying for " + AccountText(cls, zvid) + " at 127.0.0.1:" + std::to_string(port));
   return true;
 }
@@ -360,7 +379,8 @@ bool Driver::SignIn(const std::string& args) {
   if (m_ui64ZVID == 0) return Refuse("signin", "no account yet: account CLASS:NUMBER NICKNAME first");
   if ((w.size() != 2 && !remember) || (w[0] != "server" && w[0] != "local"))
     return Refuse("signin", "it takes signin server PASSWORD [remember] or signin local PASSWORD");
-  if (m_lookup == kLookupRunning) return Refuse("signin", "the hello server is being looked up for a sign-in");
+  if (m_lookup == kLookupRunning && m_bSignInWanted)
+    return Refuse("signin", "the hello server is being looked up for a sign-in");
   if (m_bAtServerNow && m_bResignKept && !m_bLiveKept && w[0] == "server") {
     std::memcpy(m_abLiveServerDigest, m_abServerDigest, 16);
     std::memcpy(m_abLiveCheckDigest, m_abCheckDigest, 16);
@@ -381,7 +401,8 @@ bool Driver::SignIn(const std::string& args) {
 
 bool Driver::SignInSaved(uint16_t cls, uint64_t zvid, const std::string& nickname, const uint8_t server[16],
                          const uint8_t check[16]) {
-  if (m_lookup == kLookupRunning) return Refuse("signin", "the hello server is being looked up for a sign-in");
+  if (m_lookup == kLookupRunning && m_bSignInWanted)
+    return Refuse("signin", "the hello server is being looked up for a sign-in");
   if (!Account(AccountText(cls, zvid) + " " + nickname)) return false;
   std::memcpy(m_abServerDigest, server, 16);
   std::memcpy(m_abCheckDigest, check, 16);
@@ -394,6 +415,13 @@ bool Driver::SignInSaved(uint16_t cls, uint64_t zvid, const std::string& nicknam
 }
 
 void Driver::LookUpHelloServer() {
+  m_bSignInWanted = true;
+  m_bElsewhere = false;
+  // A look-up that a sign-out left running serves the new sign-in.
+  if (m_lookup == kLookupRunning) {
+    Say("the sign-in waits for the look-up of the hello server under way");
+    return;
+  }
   if (m_lookupThread.joinable()) m_lookupThread.join();
   m_lookup = kLookupRunning;
   m_lookupThread = std::thread([this] { m_lookup = m_core.GetHelloServerIP() ? kLookupFound : kLookupFailed; });
@@ -412,13 +440,19 @@ void Driver::RetryLater(const std::string& why) {
 }
 
 Driver::~Driver() {
-  m_core.ChatCloseKept(nullptr);
+  // The last chance for rows whose saves failed: their loss is told.
+  if (!m_core.ChatCloseKept(nullptr)) Say("a chat history was not saved: its rows not saved yet are lost");
   if (m_lookupThread.joinable()) m_lookupThread.join();
   plat::DestroyWindow(m_splash);
   plat::DestroyWindow(m_register);
 }
 
 void Driver::SendSignIn(uint32_t serviceNo) {
+  // Wiped digests are no password: such a sign-in would only be refused.
+  if (std::all_of(std::begin(m_abServerDigest), std::end(m_abServerDigest), [](uint8_t b) { return b == 0; })) {
+    Say("the sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + " was not sent: no password is kept for it");
+    return;
+  }
   int32_t link = m_atServer ? 1 : 0;
   m_core.SetShareChunk("g_ui16DoingLoginServiceClass", 4, 2, &m_ui16SrvCls);
   m_core.SetShareChunk("g_ui64DoingLoginZVID", 6, 8, &m_ui64ZVID);
@@ -455,6 +489,7 @@ void Driver::ForgetLiveSignIn() {
 
 void Driver::ForgetSignIn() {
   ForgetLiveSignIn();
+  m_bSignInWanted = false;
   m_bResignKept = false;
   m_tmRetry = 0;
   m_tmSignInSent = 0;
@@ -463,18 +498,28 @@ void Driver::ForgetSignIn() {
   std::memset(m_abCheckDigest, 0, sizeof(m_abCheckDigest));
 }
 
+std::string Driver::OfflineWhy() const {
+  if (m_lookup == kLookupRunning || m_tmSignInSent) return "its sign-in at the server is under way";
+  if (m_tmRetry && m_bResignKept) return "it signs in again at the server by itself";
+  if (m_bElsewhere) return "it signed in elsewhere; signin server PASSWORD takes it back";
+  return "signin server PASSWORD first";
+}
+
 // signout | offline: the link list saved when it changed, then 130004 or
 // 130005 to the local linker.
 bool Driver::SignOut(uint32_t serviceNo) {
   if (m_ui64ZVID == 0) return Refuse(serviceNo == kSignOut ? "signout" : "offline", "no account yet");
   m_keptRelays.clear();
+  // Looked up or not, a sign-in not sent yet goes no more.
+  if (m_lookup != kLookupNone && m_bSignInWanted)
+    Say("the sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + " that had not gone out is cancelled");
   // Asked for: the host does not sign in again by itself.
   ForgetSignIn();
   m_bAtServerNow = false;
   if (m_core.LinkListGetDirty() && !m_core.LinkListSave()) Say("the link list was not saved");
   if (!m_core.ChatCloseKept(nullptr)) Say("a chat history was not saved");
   auto* block = static_cast<uint8_t*>(m_core.AllocMem(1));
-  if (!block) return false;
+  if (!block) return Refuse(serviceNo == kSignOut ? "signout" : "offline", "no memory block");
   std::memset(block + 12, 0, 16);
   std::memcpy(block + 12, &m_ui16SrvCls, 2);
   std::memcpy(block + 20, &m_ui64ZVID, 8);
@@ -488,6 +533,7 @@ void Driver::OnTick() {
     m_tmRelayKeepAlive = plat::TickCount();
     for (const auto& [cls, zvid] : m_keptRelays) SendRelayKeepAlives(cls, zvid);
   }
+  TellChatSaves();
   uint32_t now = plat::TickCount();
   if (m_tmSignInSent && now - m_tmSignInSent >= kSignInAnswerMs) {
     m_tmSignInSent = 0;
@@ -504,6 +550,8 @@ void Driver::OnTick() {
   if (lookup != kLookupFound && lookup != kLookupFailed) return;
   m_lookupThread.join();
   m_lookup = kLookupNone;
+  // Signed out meanwhile: nothing goes.
+  if (!m_bSignInWanted) return;
   if (lookup == kLookupFound) SendSignIn(m_ui32SignInNo);
   else if (m_bResignKept) RetryLater("the hello server's address is unknown");
   else Say("the hello server's address is unknown");
@@ -515,15 +563,35 @@ bool Driver::Contacts() {
   std::string line = "contacts (" + std::to_string(n) + "):";
   LinkChunkRecord c;
   for (int32_t i = 0; i < n; ++i)
-    if (m_core.GetLink(i, &c))
-      line += " " + AccountText(c.ServiceClass, c.ZVID) + " " + std::string(c.Nickname, strnlen(c.Nickname, 13));
+    if (m_core.GetLink(i, &c)) {
+      std::string nick(c.Nickname, strnlen(c.Nickname, sizeof(c.Nickname)));
+      line += " " + AccountText(c.ServiceClass, c.ZVID) + " " + (nick.empty() ? "(no nickname)" : nick);
+    }
   Say(line);
   return true;
+}
+
+// What the core's saves of the kept histories did: a failure once, and
+// once the save that worked again, each with its rows.
+void Driver::TellChatSaves() {
+  char contact[24] = {};
+  int32_t saved = 0, first = 0, last = 0;
+  while (m_core.ChatTakeSaveNews(contact, &saved, &first, &last)) {
+    std::string number(contact, strnlen(contact, sizeof(contact)));
+    auto it = m_chatContacts.find(number);
+    std::string who = it != m_chatContacts.end() ? AccountText(it->second.first, it->second.second) : number;
+    std::string rows = first == last ? "row " + std::to_string(first) : "rows " + std::to_string(first) + " to " + std::to_string(last);
+    if (saved)
+      Say("the chat history of " + who + " is saved again: its " + rows + " with it");
+    else
+      Say("the chat " + rows + " of " + who + " could not be saved (the log says why): kept in memory until a save works");
+  }
 }
 
 // The core keeps the contact's history open and saves it off this thread.
 void Driver::KeepChatRow(uint16_t cls, uint64_t zvid, bool mine, const std::string& text) {
   std::string contact = std::to_string(zvid);
+  m_chatContacts[contact] = {cls, zvid};
   auto row = std::make_unique<TZvChatMsgChunk>();
   std::memset(row.get(), 0, sizeof(TZvChatMsgChunk));
   std::memcpy(row->szText, text.data(), std::min(text.size(), sizeof(row->szText) - 1));
@@ -540,7 +608,9 @@ void Driver::KeepChatRow(uint16_t cls, uint64_t zvid, bool mine, const std::stri
 bool Driver::History(const std::string& args) {
   uint16_t cls;
   uint64_t zvid;
-  if (!ParseAccount(args, cls, zvid)) return false;
+  if (!ParseAccount(args, cls, zvid))
+    return Refuse("history", (args.empty() ? std::string("no account given") : args + " is no account") +
+                                 ": it takes history CLASS:NUMBER");
   std::string contact = std::to_string(zvid);
   if (!OpenChatHistory(m_core, contact)) {
     m_core.ChatFree();
@@ -558,13 +628,14 @@ bool Driver::History(const std::string& args) {
   return true;
 }
 
-// The contact the words name, its record copied; a line when it is none.
-bool Driver::ContactOf(const std::string& args, uint16_t& cls, uint64_t& zvid, LinkChunkRecord& c) {
-  if (!ParseAccount(args, cls, zvid)) return false;
+bool Driver::ContactOf(const std::string& command, const std::string& args, uint16_t& cls, uint64_t& zvid,
+                       LinkChunkRecord& c) {
+  if (!ParseAccount(args, cls, zvid))
+    return Refuse(command, (args.empty() ? std::string("no account given") : args + " is no account") + ": it takes " +
+                               command + " CLASS:NUMBER");
   int32_t index = m_core.LinkIndex(cls, zvid);
   if (index >= 0 && m_core.GetLink(index, &c)) return true;
-  Say(AccountText(cls, zvid) + " is no contact");
-  return false;
+  return Refuse(command, AccountText(cls, zvid) + " is no contact");
 }
 
 // link CLASS:NUMBER: how the contact is reached: its link mode, its
@@ -574,7 +645,7 @@ bool Driver::Link(const std::string& args) {
   uint16_t cls;
   uint64_t zvid;
   LinkChunkRecord c;
-  if (!ContactOf(args, cls, zvid, c)) return false;
+  if (!ContactOf("link", args, cls, zvid, c)) return false;
   std::string line = "link " + AccountText(cls, zvid) + ": mode " + std::to_string(c.nHandshakeType) +
                      ", server relay " + std::to_string(c.bViaServerRelay) + ", reached " +
                      std::to_string(c.bLinkAlive) + ", relay slots:";
@@ -632,7 +703,7 @@ bool Driver::PostToHello(uint32_t serviceNo, uint16_t type, const uint8_t* data,
 
 // relaypeers: asks the server for relay peers, offering the own ones.
 bool Driver::RelayPeers() {
-  if (m_ui64ZVID == 0) return false;
+  if (m_ui64ZVID == 0) return Refuse("relaypeers", "no account yet: account CLASS:NUMBER NICKNAME first");
   SysDeviceRecord d{};
   m_core.GetSysDevice(&d);
   uint8_t data[36] = {};
@@ -642,7 +713,8 @@ bool Driver::RelayPeers() {
     std::memcpy(data + 12 * i + 4, &r.ui16RelayPort, 2);
     std::memcpy(data + 12 * i + 8, &r.nServerValue, 4);
   }
-  if (!PostToHello(zvsrvno::ZVC2S_SRVNO_RequestRelayPeers, 1, data, sizeof(data))) return false;
+  if (!PostToHello(zvsrvno::ZVC2S_SRVNO_RequestRelayPeers, 1, data, sizeof(data)))
+    return Refuse("relaypeers", "no memory block");
   Say("relay peers asked for");
   return true;
 }
@@ -675,12 +747,13 @@ int Driver::SendRelayKeepAlives(uint16_t cls, uint64_t zvid) {
 bool Driver::RelayKeepAlive(const std::string& args) {
   uint16_t cls;
   uint64_t zvid;
-  if (m_ui64ZVID == 0 || !ParseAccount(args, cls, zvid)) return false;
+  if (m_ui64ZVID == 0) return Refuse("relaykeepalive", "no account yet: account CLASS:NUMBER NICKNAME first");
+  if (!ParseAccount(args, cls, zvid))
+    return Refuse("relaykeepalive", args + " is no account: it takes relaykeepalive RELAYCLASS:NUMBER");
   int sent = SendRelayKeepAlives(cls, zvid);
-  if (sent == 0) {
-    Say("no relay peer to keep " + AccountText(cls, zvid) + " alive through: relaypeers asks the server");
-    return false;
-  }
+  if (sent == 0)
+    return Refuse("relaykeepalive",
+                  "no relay peer to keep " + AccountText(cls, zvid) + " alive through: relaypeers asks the server");
   std::pair<uint16_t, uint64_t> relay{cls, zvid};
   if (std::find(m_keptRelays.begin(), m_keptRelays.end(), relay) == m_keptRelays.end()) m_keptRelays.push_back(relay);
   m_tmRelayKeepAlive = plat::TickCount();
@@ -695,7 +768,7 @@ bool Driver::RelayCheck(const std::string& args) {
   uint16_t cls;
   uint64_t zvid;
   LinkChunkRecord c;
-  if (!ContactOf(args, cls, zvid, c)) return false;
+  if (!ContactOf("relaycheck", args, cls, zvid, c)) return false;
   SysDeviceRecord d{};
   m_core.GetSysDevice(&d);
   int sent = 0;
@@ -711,10 +784,7 @@ bool Driver::RelayCheck(const std::string& args) {
     std::memcpy(data + 40, &zvid, 8);
     if (PostToHello(zvsrvno::SendC2C_IMPCheck4Relay_FromLocVco, 1, data, sizeof(data))) ++sent;
   }
-  if (sent == 0) {
-    Say(AccountText(cls, zvid) + " has no relay peer to check through");
-    return false;
-  }
+  if (sent == 0) return Refuse("relaycheck", AccountText(cls, zvid) + " has no relay peer to check through");
   Say("relay check of " + AccountText(cls, zvid) + " through " + std::to_string(sent) + " relay peer(s)");
   return true;
 }
@@ -723,13 +793,21 @@ bool Driver::RelayCheck(const std::string& args) {
 // of the size (40, 220 or 1024 bytes); without a size, the smallest that
 // holds it. A longer text is cut on a whole character, and said so.
 bool Driver::Chat(const std::string& args) {
+  static constexpr char kTakes[] =
+      "chat CLASS:NUMBER [short|middle|long] TEXT (40, 220 or 1024 bytes; without a size, the smallest that holds it)";
   std::string rest;
   std::string who = Split(args, rest);
   uint16_t cls;
   uint64_t zvid;
-  if (!ParseAccount(who, cls, zvid)) return false;
+  if (!ParseAccount(who, cls, zvid))
+    return Refuse("chat", (who.empty() ? std::string("no account given") : who + " is no account") + ": " + kTakes);
   std::string text;
   std::string word = Split(rest, text);
+  // A size asked for by another name is refused, not sent as text: a text
+  // that begins with such a word takes its size word before it.
+  static constexpr const char* kOtherSizes[] = {"tiny", "small", "medium", "mid", "big", "large", "huge"};
+  if (!text.empty() && std::find(std::begin(kOtherSizes), std::end(kOtherSizes), word) != std::end(kOtherSizes))
+    return Refuse("chat", word + " is no chat size: " + kTakes);
   if (word != "short" && word != "middle" && word != "long") {
     text = rest;
     word.clear();
@@ -759,6 +837,10 @@ bool Driver::PostChat(uint16_t cls, uint64_t zvid, const std::string& text, cons
   ActChunkRecord a{};
   m_core.GetActChunk(&a);
   if (m_ui64ZVID == 0 || a.bSignedOut) return Refuse("chat", "no account is signed in");
+  // Offline no road leads anywhere: refused at once, not sent to fail later.
+  SysDeviceRecord d{};
+  m_core.GetSysDevice(&d);
+  if (!d.bOnline) return Refuse("chat", AccountText(m_ui16SrvCls, m_ui64ZVID) + " is offline: " + OfflineWhy());
   if (m_core.LinkIndex(cls, zvid) < 0) return Refuse("chat", AccountText(cls, zvid) + " is no contact");
   auto* block = static_cast<uint8_t*>(m_core.AllocMem(size->type));
   if (!block) return Refuse("chat", "no memory block");
@@ -768,11 +850,11 @@ bool Driver::PostChat(uint16_t cls, uint64_t zvid, const std::string& text, cons
   std::memcpy(data + 8, &zvid, 8);
   size_t n = plat::GbkCutLength(text, size->field);
   std::memcpy(data + 23, text.data(), n);
+  if (n < text.size())
+    Say("the text was cut to " + std::to_string(n) + " of its " + std::to_string(text.size()) + " bytes");
   m_core.PostMessage2(kServiceEnvironment, kClassHello, 0, 0, size->serviceNo, block, 23 + size->field, size->type);
   KeepChatRow(cls, zvid, true, text.substr(0, n));
   Say("chat to " + AccountText(cls, zvid) + " (" + size->name + ", " + std::to_string(n) + " bytes) posted");
-  if (n < text.size())
-    Say("the text was cut to " + std::to_string(n) + " of its " + std::to_string(text.size()) + " bytes");
   return true;
 }
 
@@ -898,6 +980,7 @@ void Driver::OnSplash(const plat::WindowMessage& m) {
     if (m_tmRetry) Say("not signing in again by itself");
     ForgetSignIn();
     m_bAtServerNow = false;
+    m_bElsewhere = result == 2;
   } else if (result == 98) {
     Say("signed in as " + AccountText(cls, zvid) + " without the server");
     m_bAtServerNow = false;

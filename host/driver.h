@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -66,6 +67,7 @@ struct Core {
   bool (*ChatRebuild)(int32_t, const char*) = nullptr;
   bool (*ChatKeepRow)(const char*, const TZvChatMsgChunk*) = nullptr;
   bool (*ChatCloseKept)(const char*) = nullptr;
+  bool (*ChatTakeSaveNews)(char*, int32_t*, int32_t*, int32_t*) = nullptr;
   int32_t (*ChatRowCount)() = nullptr;
   int32_t (*ChatMsgCount)() = nullptr;
   bool (*ChatGetMsg)(int32_t, TZvChatMsgChunk*) = nullptr;
@@ -147,7 +149,10 @@ class Driver {
   bool PostChat(uint16_t cls, uint64_t zvid, const std::string& text, const std::string& sizeName);
   bool Contacts();
   bool History(const std::string& args);
-  bool ContactOf(const std::string& args, uint16_t& cls, uint64_t& zvid, LinkChunkRecord& c);
+  // The contact the words name, its record copied; refused (for the
+  // command) when they name none.
+  bool ContactOf(const std::string& command, const std::string& args, uint16_t& cls, uint64_t& zvid,
+                 LinkChunkRecord& c);
   bool Link(const std::string& args);
   bool Relays();
   bool RelayPeers();
@@ -169,12 +174,17 @@ class Driver {
   // No sign-in is sent again by itself (signed out, refused).
   void ForgetSignIn();
   void ForgetLiveSignIn();
+  // Why the account is offline, and what brings it back.
+  std::string OfflineWhy() const;
   void OnSplash(const plat::WindowMessage& m);
   void OnRegister(const plat::WindowMessage& m);
   // The chat row, sent or received, into the contact's chat history.
   void KeepChatRow(uint16_t cls, uint64_t zvid, bool mine, const std::string& text);
+  void TellChatSaves();
 
   const Core& m_core;
+  // The contacts by the text their chat histories are kept under.
+  std::map<std::string, std::pair<uint16_t, uint64_t>> m_chatContacts;
   plat::WndHandle m_mainForm;
   uint16_t m_ui16SrvCls = 0;
   uint64_t m_ui64ZVID = 0;
@@ -197,6 +207,8 @@ class Driver {
   uint8_t m_abServerDigest[16] = {};
   uint8_t m_abCheckDigest[16] = {};
   bool m_bResignKept = false;
+  bool m_bSignInWanted = false;  // a sign-in waits for the look-up; a sign-out cancels it
+  bool m_bElsewhere = false;     // the last session ended for a sign-in elsewhere
   // The digests of the session at the server while another sign-in is
   // asked: the core keeps that session when the server refuses, and so
   // does the host with them.

@@ -20,4 +20,14 @@ void Say(const std::string& gbkLine);
 // An account as the lines name it: "class:number".
 std::string AccountText(uint16_t cls, uint64_t zvid);
 
+// While it lives, a box the same as one shown since it began is not shown
+// again: one command that saves several documents tells one failure once.
+class OneBoxOfEach {
+ public:
+  OneBoxOfEach();
+  ~OneBoxOfEach();
+  OneBoxOfEach(const OneBoxOfEach&) = delete;
+  OneBoxOfEach& operator=(const OneBoxOfEach&) = delete;
+};
+
 }  // namespace zvhost

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "common/records.h"
 #include "common/sharemsg.h"
@@ -57,14 +59,28 @@ class MappedFile {
   explicit MappedFile(const std::string& path) {
     m_fd = ::open(path.c_str(), O_RDONLY);
     struct stat st {};
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || st.st_size > INT32_MAX) return;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
+      m_why = std::strerror(errno);
+      return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      m_why = "it is a folder";
+      return;
+    }
+    if (st.st_size > INT32_MAX) {
+      m_why = "it is larger than 2 GB";
+      return;
+    }
     m_size = static_cast<size_t>(st.st_size);
     if (m_size == 0) {
       m_ok = true;
       return;
     }
     void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, m_fd, 0);
-    if (p == MAP_FAILED) return;
+    if (p == MAP_FAILED) {
+      m_why = std::strerror(errno);
+      return;
+    }
     m_data = static_cast<const char*>(p);
     m_ok = true;
   }
@@ -73,6 +89,8 @@ class MappedFile {
     if (m_fd >= 0) ::close(m_fd);
   }
   bool ok() const { return m_ok; }
+  // Why it could not be mapped.
+  const std::string& why() const { return m_why; }
   const char* data() const { return m_data ? m_data : ""; }
   int32_t size() const { return static_cast<int32_t>(m_size); }
 
@@ -81,6 +99,7 @@ class MappedFile {
   const char* m_data = nullptr;
   size_t m_size = 0;
   bool m_ok = false;
+  std::string m_why;
 };
 
 template <size_t N>
@@ -199,7 +218,7 @@ void PrintShortcuts(const Parser& p) {
 bool Run(const Parser& p, const ParseRequest& q) {
   MappedFile file(q.file);
   if (!file.ok()) {
-    std::fprintf(stderr, "zvhost: cannot map %s\n", q.file.c_str());
+    std::fprintf(stderr, "zvhost: cannot map %s: %s\n", q.file.c_str(), file.why().c_str());
     return false;
   }
   const char* key = q.key.c_str();

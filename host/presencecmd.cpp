@@ -94,7 +94,7 @@ bool SetUpdDt(plat::ModuleHandle m, int32_t who, const std::string& kind, const 
   return true;
 }
 
-bool OpenStores(plat::ModuleHandle m) {
+bool OpenStores(plat::ModuleHandle m, std::string& why) {
   // The own store first, then the contacts' one; the first false ends it.
   for (const char* family : {"IActPrsn_", "IPrsnCast_"}) {
     std::string f = family;
@@ -104,7 +104,7 @@ bool OpenStores(plat::ModuleHandle m) {
     };
     auto valid = Entry<bool (*)()>(m, (f + "GetValid").c_str());
     if (!step("New") || !step("Initial") || !valid || !valid() || !step("LoadFile") || !step("LoadXML")) {
-      Say("the presence documents did not load (" + f + ")");
+      why = "the presence documents did not load (" + f + "): the log says why";
       return false;
     }
   }
@@ -112,12 +112,18 @@ bool OpenStores(plat::ModuleHandle m) {
   return true;
 }
 
-bool SaveStores(plat::ModuleHandle m) {
+bool SaveStores(plat::ModuleHandle m, std::string& why) {
   auto own = Entry<bool (*)()>(m, "IActPrsn_Update2DiskCache");
   auto links = Entry<bool (*)()>(m, "IPrsnCast_Update2DiskCache");
+  OneBoxOfEach once;  // both failing on a full disk: one box
   bool a = own && own(), b = links && links();
   Say(std::string("presence saved: own ") + (a ? "yes" : "no") + ", contacts " + (b ? "yes" : "no"));
-  return a;
+  if (!a || !b)
+    why = std::string(!a && !b ? "neither presence document was saved"
+                      : !a   ? "the own presence document was not saved"
+                             : "the contacts' presence document was not saved") +
+          " (the box and the log say why); their items stay in memory";
+  return a && b;
 }
 
 void ShowOne(plat::ModuleHandle m, int32_t who, const std::string& label) {
@@ -182,7 +188,9 @@ std::string Rest(const std::vector<std::string>& w, size_t from) {
   return out;
 }
 
-bool AddMiniPage(plat::ModuleHandle m, const std::vector<std::string>& w) {
+constexpr char kMiniPageTakes[] = "minipage PAGE (0 to 5) NUMBER [layout LAYOUT mode MODE] TITLE";
+
+bool AddMiniPage(plat::ModuleHandle m, const std::vector<std::string>& w, std::string& why) {
   long long page, number;
   auto add = Entry<bool (*)(int32_t, int32_t, const char*, const char*, const char*, int32_t)>(m, "IActEnv_AddMyMiniPage");
   auto dirty = Entry<void (*)(int32_t, uint8_t)>(m, "IActEnv_SetMyDirtyMiniPage");
@@ -190,21 +198,26 @@ bool AddMiniPage(plat::ModuleHandle m, const std::vector<std::string>& w) {
   auto count = Entry<int32_t (*)(int32_t)>(m, "IActEnv_GetMyMiniPageCount");
   auto get = Entry<bool (*)(int32_t, int32_t, ShareMsgRecord*)>(m, "IActEnv_GetMyMiniPageByIndex");
   auto set = Entry<bool (*)(int32_t, int32_t, const ShareMsgRecord*)>(m, "IActEnv_SetMyMiniPageByIndex");
-  if (w.size() < 3 || !Number(w[0], page) || !Number(w[1], number) || !add || !dirty || !upd || !count || !get || !set)
-    return false;
+  if (!add || !dirty || !upd || !count || !get || !set) return why = "the core has no own mini pages", false;
+  if (w.size() < 3) return why = std::string("it takes ") + kMiniPageTakes, false;
+  if (!Number(w[0], page, 0, 5)) return why = w[0] + " is no page: " + kMiniPageTakes, false;
+  if (!Number(w[1], number)) return why = w[1] + " is no 32-bit number: " + kMiniPageTakes, false;
   // "layout L mode M" before the title: what the item was written for.
   long long layout = 0, mode = 0;
   const bool stamped = w.size() >= 7 && w[2] == "layout" && w[4] == "mode";
-  if (stamped && (!Number(w[3], layout) || !Number(w[5], mode))) return false;
+  if (stamped && !Number(w[3], layout)) return why = w[3] + " is no 32-bit number: " + kMiniPageTakes, false;
+  if (stamped && !Number(w[5], mode)) return why = w[5] + " is no 32-bit number: " + kMiniPageTakes, false;
   int32_t t = ItemTime();
-  if (!add(int32_t(page), int32_t(number), Rest(w, stamped ? 6 : 2).c_str(), "", "", t)) return false;
+  if (!add(int32_t(page), int32_t(number), Rest(w, stamped ? 6 : 2).c_str(), "", "", t))
+    return why = "the core did not take the item (is the account signed in?)", false;
   if (stamped) {
     ShareMsgRecord r;
     int32_t last = count(int32_t(page)) - 1;
-    if (!get(int32_t(page), last, &r)) return false;
+    bool kept = get(int32_t(page), last, &r);
     r.Body.Text.nAppType = int32_t(layout);
     r.Body.Text.nPageMode = int32_t(mode);
-    if (!set(int32_t(page), last, &r)) return false;
+    if (!kept || !set(int32_t(page), last, &r))
+      return why = "the item was added but its layout and mode were not kept", false;
   }
   upd(t);
   dirty(int32_t(page), 1);
@@ -213,11 +226,12 @@ bool AddMiniPage(plat::ModuleHandle m, const std::vector<std::string>& w) {
   return true;
 }
 
-bool AddRecommUrl(plat::ModuleHandle m, const std::vector<std::string>& w) {
+bool AddRecommUrl(plat::ModuleHandle m, const std::vector<std::string>& w, std::string& why) {
   auto add = Entry<bool (*)(uint8_t, const char*, const char*, const char*, int32_t)>(m, "IActEnv_AddMyRecommUrl");
-  if (w.size() < 2 || !add) return false;
+  if (w.size() < 2 || !add) return why = "it takes recommurl URL TITLE", false;
   int32_t t = ItemTime();
-  if (!add(0, Rest(w, 1).c_str(), w[0].c_str(), "", t)) return false;
+  if (!add(0, Rest(w, 1).c_str(), w[0].c_str(), "", t))
+    return why = "the core did not take the address (is the account signed in?)", false;
   Changed(m, "RecommUrl", t);
   Say("own recommended address " + w[0] + " at " + std::to_string(t));
   return true;
@@ -229,19 +243,22 @@ void PutText(char* field, size_t size, const std::string& text) {
 }
 
 // An own shortcut: added, then its shortcut document filled in.
-bool AddShortcut(plat::ModuleHandle m, const std::vector<std::string>& w) {
+bool AddShortcut(plat::ModuleHandle m, const std::vector<std::string>& w, std::string& why) {
+  static constexpr char kTakes[] = "shortcut recomm|recent KIND (0 to 3) URL TITLE";
   long long kind;
-  if (w.size() < 4 || (w[0] != "recomm" && w[0] != "recent") || !Number(w[1], kind) || kind < 0 || kind > 3)
-    return false;
+  if (w.size() < 4) return why = std::string("it takes ") + kTakes, false;
+  if (w[0] != "recomm" && w[0] != "recent") return why = w[0] + " is no shortcut list: " + kTakes, false;
+  if (!Number(w[1], kind, 0, 3)) return why = w[1] + " is no shortcut kind: " + kTakes, false;
   std::string list = w[0] == "recomm" ? "RecommShortcut" : "RecentVisitShortcut";
   auto add = Entry<bool (*)(int32_t, const char*, int32_t)>(m, ("IActEnv_AddMy" + list).c_str());
   auto count = Entry<int32_t (*)()>(m, ("IActEnv_GetMy" + list + "Count").c_str());
   auto get = Entry<bool (*)(int32_t, ShareMsgRecord*)>(m, ("IActEnv_GetMy" + list + "ByIndex").c_str());
   auto set = Entry<bool (*)(int32_t, const ShareMsgRecord*)>(m, ("IActEnv_SetMy" + list + "ByIndex").c_str());
-  if (!add || !count || !get || !set) return false;
+  if (!add || !count || !get || !set) return why = "the core has no own shortcuts", false;
   int32_t t = ItemTime();
   ShareMsgRecord r{};
-  if (!add(0, "", t) || !get(count() - 1, &r)) return false;
+  if (!add(0, "", t) || !get(count() - 1, &r))
+    return why = "the core did not take the shortcut (is the account signed in?)", false;
   ShareMsgBodyShortcutDoc& d = r.Body.ShortcutDoc;
   d.nScKind = int32_t(kind);
   PutText(d.szUrl, sizeof(d.szUrl), w[2]);
@@ -251,7 +268,7 @@ bool AddShortcut(plat::ModuleHandle m, const std::vector<std::string>& w) {
     d.Kind.Video.nScore = 86;
     d.Kind.Video.nReleaseYear = 2010;
   }
-  if (!set(count() - 1, &r)) return false;
+  if (!set(count() - 1, &r)) return why = "the shortcut was added but its document was not kept", false;
   Changed(m, list, t);
   Say("own " + list + " " + w[2] + " at " + std::to_string(t));
   return true;
@@ -271,13 +288,13 @@ bool Announce(plat::ModuleHandle m, const std::string& who, std::string& why) {
   auto alloc = Entry<void* (*)(int32_t)>(m, "VekorAllocMem");
   auto post = Entry<void (*)(uint16_t, uint16_t, uint16_t, uint64_t, uint32_t, void*, uint32_t, uint16_t)>(
       m, "VekorPostMessage2");
-  if (!master || !alloc || !post) return false;
+  if (!master || !alloc || !post) return why = "the core cannot post", false;
   ActMasterRecord me{};
   master(&me);
   // The seven own-presence VCOs; each sends its kind's update time.
   for (uint16_t vco : {20, 24, 22, 26, 34, 42, 48}) {
     auto* block = static_cast<uint8_t*>(alloc(1));
-    if (!block) return false;
+    if (!block) return why = "no memory block", false;
     uint16_t c = uint16_t(cls);
     uint64_t z = uint64_t(zvid);
     std::memcpy(block + 12, &c, 2);
@@ -327,9 +344,11 @@ std::string ContactText(plat::ModuleHandle m, int32_t contact) {
   return std::to_string(c.ServiceClass) + ":" + std::to_string(c.ZVID);
 }
 
-bool ShowItems(plat::ModuleHandle m, const std::string& who) {
+bool ShowItems(plat::ModuleHandle m, const std::string& who, std::string& why) {
   int32_t contact = -1;
-  if (!Who(m, who, contact) || contact < 0) return false;
+  // The own items are shown by "presence show" and what the contacts were told.
+  if (who == "own") return why = "it shows a contact's stored items: prsnitems CLASS:NUMBER (own items: presence show)", false;
+  if (!Who(m, who, contact) || contact < 0) return why = who + " is no contact: prsnitems CLASS:NUMBER", false;
   auto items = LinkItems(m, contact);
   for (const auto& [kind, r] : items) Say(who + " " + ItemLine(kind, r));
   Say(who + " has " + std::to_string(items.size()) + " presence items");
@@ -379,13 +398,14 @@ bool PresenceCommand(plat::ModuleHandle m, const std::string& word, const std::s
                      std::string& why) {
   known = true;
   std::vector<std::string> w = Words(args);
-  if (word == "presence" && w.size() == 1) {
-    if (w[0] == "open") return OpenStores(m);
-    if (w[0] == "save") return SaveStores(m);
-    if (w[0] == "show") {
+  if (word == "presence") {
+    if (w.size() == 1 && w[0] == "open") return OpenStores(m, why);
+    if (w.size() == 1 && w[0] == "save") return SaveStores(m, why);
+    if (w.size() == 1 && w[0] == "show") {
       Show(m);
       return true;
     }
+    why = "it takes presence open|save|show";
     return false;
   }
   int32_t who = -1;
@@ -458,11 +478,12 @@ bool PresenceCommand(plat::ModuleHandle m, const std::string& word, const std::s
                m, who, "IActEnv_SetMyUserDoc", "ILink_SetLinkUserDoc", &d) &&
            SetUpdDt(m, who, "UserDoc", w[0]);
   }
-  if (word == "minipage") return AddMiniPage(m, w);
-  if (word == "recommurl") return AddRecommUrl(m, w);
-  if (word == "shortcut") return AddShortcut(m, w);
-  if (word == "announce" && w.size() == 1) return Announce(m, w[0], why);
-  if (word == "prsnitems" && w.size() == 1) return ShowItems(m, w[0]);
+  if (word == "minipage") return AddMiniPage(m, w, why);
+  if (word == "recommurl") return AddRecommUrl(m, w, why);
+  if (word == "shortcut") return AddShortcut(m, w, why);
+  if (word == "announce") return w.size() == 1 ? Announce(m, w[0], why) : (why = "it takes announce CLASS:NUMBER", false);
+  if (word == "prsnitems")
+    return w.size() == 1 ? ShowItems(m, w[0], why) : (why = "it takes prsnitems CLASS:NUMBER", false);
   known = false;
   return false;
 }

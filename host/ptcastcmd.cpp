@@ -123,12 +123,34 @@ std::string Value(const ShareMsgRecord& r, const Field& f) {
   }
 }
 
-bool AddPortal(plat::ModuleHandle m, const std::vector<std::string>& w) {
+// Whether the account follows the portal of the digest.
+bool Followed(plat::ModuleHandle m, const uint8_t md5[16]) {
+  auto portals = Entry<int32_t (*)()>(m, "IPtResEnv_GetAllPortalResCount");
+  auto chunk = Entry<void (*)(int32_t, PortalDocRecord*)>(m, "IPtResEnv_GetChunk");
+  if (!portals || !chunk) return false;
+  auto portal = std::make_unique<PortalDocRecord>();
+  for (int32_t p = 0, n = portals(); p < n; ++p) {
+    std::memset(portal.get(), 0, sizeof(PortalDocRecord));
+    chunk(p, portal.get());
+    if (std::memcmp(portal->PtID, md5, 16) == 0) return true;
+  }
+  return false;
+}
+
+constexpr char kPtresTakes[] = "ptres TYPE (0 to 4) DIGEST (32 hex digits) PROVIDER OWNER URL";
+constexpr char kPtcastTakes[] =
+    "ptcast open|save|show, or ptcast add CASTTYPE (1, 2, 3, 5, 6 or 7) DIGEST (32 hex digits) ID TEXT";
+
+bool AddPortal(plat::ModuleHandle m, const std::vector<std::string>& w, std::string& why) {
   uint8_t md5[16];
-  if (w.size() != 5 || w[0].size() != 1 || w[0][0] < '0' || w[0][0] > '4' || !Digest(w[1], md5)) return false;
+  if (w.size() != 5) return why = std::string("it takes ") + kPtresTakes, false;
+  if (w[0].size() != 1 || w[0][0] < '0' || w[0][0] > '4')
+    return why = w[0] + " is no portal type: " + kPtresTakes, false;
+  if (!Digest(w[1], md5)) return why = w[1] + " is no digest: " + kPtresTakes, false;
   auto add = Entry<bool (*)(int32_t, const uint8_t*, const char*, const char*, const char*, const char*, int32_t)>(
       m, "IPtResEnv_AddPortalRes");
-  if (!add || !add(w[0][0] - '0', md5, "", w[2].c_str(), w[3].c_str(), w[4].c_str(), 0)) return false;
+  if (!add || !add(w[0][0] - '0', md5, "", w[2].c_str(), w[3].c_str(), w[4].c_str(), 0))
+    return why = "the core did not take the portal " + w[1] + " (the log says why)", false;
   Say("portal " + w[1] + " of type " + w[0] + " (" + w[2] + ", " + w[3] + ")");
   return true;
 }
@@ -136,11 +158,14 @@ bool AddPortal(plat::ModuleHandle m, const std::vector<std::string>& w) {
 // Every kept field set from the id and the text: texts as "label:text",
 // digests with the characters XML must escape, numbers counted up, the
 // kind's first date at midnight.
-bool AddCast(plat::ModuleHandle m, const std::vector<std::string>& w, const std::string& text) {
+bool AddCast(plat::ModuleHandle m, const std::vector<std::string>& w, const std::string& text, std::string& why) {
   uint8_t md5[16];
   uint32_t type = w.size() == 3 && w[0].size() == 1 ? static_cast<uint32_t>(w[0][0] - '0') : 0;
   std::vector<Field> fields = FieldsOf(type);
-  if (fields.empty() || !Digest(w[1], md5)) return false;
+  if (fields.empty()) return why = w[0] + " is no cast type: " + kPtcastTakes, false;
+  if (!Digest(w[1], md5)) return why = w[1] + " is no digest: " + kPtcastTakes, false;
+  // A cast of a portal not followed would be kept where nothing shows it.
+  if (!Followed(m, md5)) return why = "the portal " + w[1] + " is not followed: ptres adds it", false;
   auto rec = std::make_unique<ShareMsgRecord>();
   ShareMsgRecord& r = *rec;
   std::memset(&r, 0, sizeof r);
@@ -174,7 +199,8 @@ bool AddCast(plat::ModuleHandle m, const std::vector<std::string>& w, const std:
   }
   if (type == kShareBodyFilm) PutText(r, 3065, "1280x576", 70);
   auto add = Entry<bool (*)(uint32_t, const uint8_t*, ShareMsgRecord*, int32_t)>(m, "IPtResEnv_AddPortalCast");
-  if (!add || !add(type, md5, &r, 0)) return false;
+  if (!add || !add(type, md5, &r, 0))
+    return why = "the core did not take the cast " + w[2] + " (the log says why)", false;
   Say("added cast " + w[2] + " of type " + w[0] + " to " + w[1]);
   return true;
 }
@@ -217,6 +243,11 @@ void Show(plat::ModuleHandle m) {
   if (!portals || !chunk || !count || !get) return;
   auto portal = std::make_unique<PortalDocRecord>();
   auto rec = std::make_unique<ShareMsgRecord>();
+  int32_t shown = 0;
+  if (portals() <= 0) {
+    Say("no portals: ptres adds one");
+    return;
+  }
   for (int32_t p = 0; p < portals(); ++p) {
     std::memset(portal.get(), 0, sizeof(PortalDocRecord));
     chunk(p, portal.get());
@@ -233,40 +264,46 @@ void Show(plat::ModuleHandle m) {
         for (const Field& f : fields) line += " " + f.label + "=" + Value(r, f);
         if (t == kShareBodyShortcutDoc) line += " kind=" + Value(r, {"", 1304, Form::Int});
         Say(line);
+        ++shown;
         Say("head " + where + ": id-digest=" + Hex(r.abMsgID, 16) + " provider=" + Value(r, {"", 290, Form::Text}) +
             " owner=" + Value(r, {"", 208, Form::Text}) + " presence=" + Value(r, {"", 188, Form::Int}) + "/" +
             Value(r, {"", 192, Form::Int}) + (t == kShareBodyFilm ? " picture-size=" + Value(r, {"", 3065, Form::Text}) : ""));
       }
     }
   }
+  if (shown == 0) Say("no casts in the " + std::to_string(portals()) + " portal(s): ptcast open loads them, ptcast add adds one");
 }
 
 }  // namespace
 
-bool PortalCastCommand(plat::ModuleHandle m, const std::string& word, const std::string& args, bool& known) {
+bool PortalCastCommand(plat::ModuleHandle m, const std::string& word, const std::string& args, bool& known,
+                       std::string& why) {
   known = word == "ptres" || word == "ptcast";
   std::istringstream in(args);
   std::vector<std::string> w;
   if (word == "ptres") {
     for (std::string s; in >> s;) w.push_back(s);
-    return AddPortal(m, w);
+    return AddPortal(m, w, why);
   }
   std::string sub;
-  if (!known || !(in >> sub)) return false;
+  if (!known) return false;
+  if (!(in >> sub)) return why = std::string("it takes ") + kPtcastTakes, false;
   if (sub == "add") {
     // CASTTYPE DIGEST ID, then the text: the rest of the line.
     w.resize(3);
     std::string text;
-    if (!(in >> w[0] >> w[1] >> w[2]) || !std::getline(in >> std::ws, text) || text.empty()) return false;
-    return AddCast(m, w, text);
+    if (!(in >> w[0] >> w[1] >> w[2]) || !std::getline(in >> std::ws, text) || text.empty())
+      return why = std::string("it takes ") + kPtcastTakes, false;
+    return AddCast(m, w, text, why);
   }
-  if (in >> std::ws, !in.eof()) return false;
+  if (in >> std::ws, !in.eof()) return why = std::string("it takes ") + kPtcastTakes, false;
   if (sub == "open") return Stores(m, true);
   if (sub == "save") return Stores(m, false);
   if (sub == "show") {
     Show(m);
     return true;
   }
+  why = sub + " is no ptcast command: " + kPtcastTakes;
   return false;
 }
 

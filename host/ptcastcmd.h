@@ -19,7 +19,9 @@
 
 namespace zvhost {
 
-// known is false for a word that is not one of these commands.
-bool PortalCastCommand(plat::ModuleHandle core, const std::string& word, const std::string& args, bool& known);
+// known is false for a word that is not one of these commands; why says
+// what was wrong and what the command takes when it refuses.
+bool PortalCastCommand(plat::ModuleHandle core, const std::string& word, const std::string& args, bool& known,
+                       std::string& why);
 
 }  // namespace zvhost

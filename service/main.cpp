@@ -59,28 +59,29 @@ int main(int argc, char** argv) {
   bool addressLists = true;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    bool ok = i + 1 < argc;
+    const bool takesValue = a == "--port" || a == "--run-ms" || a == "--http-port" || a == "--http-files" ||
+                            a == "--accounts";
+    // The bad option is named with what it takes, then the usage.
+    auto bad = [&](const std::string& why) {
+      std::fprintf(stderr, "zvservice: %s\n%s", why.c_str(), kUsage);
+      return 2;
+    };
     if (a == "--no-address-lists") {
       addressLists = false;
-      ok = true;
-    } else if (ok && a == "--port") {
-      ok = Number(argv[++i], 65535, port);
-    } else if (ok && a == "--run-ms") {
-      ok = Number(argv[++i], 0xFFFFFFFFul, runMs);
-    } else if (ok && a == "--http-port") {
-      ok = Number(argv[++i], 65535, httpPort);
+      continue;
+    }
+    if (!takesValue) return bad(a + ": no such option");
+    if (i + 1 >= argc) return bad(a + " takes a value");
+    std::string v = argv[++i];
+    if (a == "--port" && !Number(v.c_str(), 65535, port)) return bad("--port " + v + ": a port from 0 to 65535");
+    if (a == "--run-ms" && !Number(v.c_str(), 0xFFFFFFFFul, runMs))
+      return bad("--run-ms " + v + ": milliseconds from 0 to 4294967295");
+    if (a == "--http-port") {
+      if (!Number(v.c_str(), 65535, httpPort)) return bad("--http-port " + v + ": a port from 0 to 65535");
       http = true;
-    } else if (ok && a == "--http-files") {
-      httpFiles = argv[++i];
-    } else if (ok && a == "--accounts") {
-      accountsPath = argv[++i];
-    } else {
-      ok = false;
     }
-    if (!ok) {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
+    if (a == "--http-files") httpFiles = v;
+    if (a == "--accounts") accountsPath = v;
   }
 
   zv::svc::AccountTable accounts;

@@ -252,7 +252,7 @@ TEST_F(HallChatHost, TheDataRequestsAreAnsweredForTheHeadersContact) {
       const std::string line = m_bob.child.WaitFor("zvhost: socialhall slot 1000", kWaitMs);
       EXPECT_EQ(line.compare(0, 24 + answer.size(), "zvhost: socialhall slot " + answer), 0) << line;
       // Not reachable by the service's lists here: status 0.
-      EXPECT_NE(line.find(" head \"contact-1000\" status 0 face ../GlobalActFace/L0-C.bmp"), std::string::npos)
+      EXPECT_NE(line.find(" head \"10001\" status 0 face ../GlobalActFace/L0-C.bmp"), std::string::npos)
           << line;
     }
   }

@@ -165,8 +165,9 @@ static void LanChecked(const uint8_t* pData, const char* handler, bool answer) {
   c.bLanCheckDone = 1;
   c.nLanCheckState = 2;
   bool became = Heard(c);
-  c.ui32PublicIP = Get<uint32_t>(pData, 16);
-  c.ui16PublicPort = Get<uint16_t>(pData, 20);
+  // The check came by the LAN: where it came from is no public address of
+  // the contact's. Its public address stays what the server or its own
+  // keep-alives said; the packages it sends that way are still its own.
   c.bSameAddr = 0;
   c.ui32LanIP = Get<uint32_t>(pData, 24);
   c.ui16LanPort = Get<uint16_t>(pData, 28);

@@ -149,9 +149,15 @@ TEST_F(ReachTest, AKeepAliveInModeOneReachesTheTunnel) {
   EXPECT_EQ(Contact(kFriend).nTunnelState, 2);
 }
 
+// The check came by the LAN: the contact's public address stays.
 TEST_F(ReachTest, LanChecksAreAnsweredAndReachTheContact) {
-  ToLinker(100015, Check(kFriend), 1);
+  const LinkChunkRecord before = Contact(kFriend);
+  Data fromLan = Check(kFriend);
+  fromLan.Put<uint32_t>(16, 0x0B000001).Put<uint16_t>(20, 8001);
+  ToLinker(100015, fromLan, 1);
   LinkChunkRecord c = Contact(kFriend);
+  EXPECT_EQ(c.ui32PublicIP, before.ui32PublicIP);
+  EXPECT_EQ(c.ui16PublicPort, before.ui16PublicPort);
   EXPECT_EQ(c.nLanCheckState, 2);
   EXPECT_EQ(c.bLanCheckDone, 1);
   EXPECT_EQ(c.bLinkAlive, 1);

@@ -225,6 +225,16 @@ uint16_t ZvSendCountLimit(uint32_t code) {
   return 22;
 }
 
+uint16_t ZvSendCountLimit(uint32_t code, const uint8_t* plain) {
+  // A server-relay wrapper of a chat: its last send too waits for its
+  // timeout, where the resend watch tells the chat was not delivered.
+  if (plain && code >= zvwire::C2S_RelayPackage252 && code <= zvwire::C2S_RelayPackage1432) {
+    uint32_t inner = PkgU32(plain, c_ui32PlainBodyAt + 44);
+    if (inner >= zvwire::C2C_ShortMsg && inner <= zvwire::C2C_LongMsg) return 23;
+  }
+  return ZvSendCountLimit(code);
+}
+
 bool ZvNeverResent(uint32_t code) {
   switch (code) {
     case zvwire::C2C_PeerLogout:
@@ -436,7 +446,7 @@ void CVcoHello::UdpSendThread() {
     return;
   }
   uint32_t code = e.ui32WireCode;
-  if (ZvNeverResent(code) || !g_phtRedoUdpPkg || PkgU16(plain, 84) >= ZvSendCountLimit(code)) {
+  if (ZvNeverResent(code) || !g_phtRedoUdpPkg || PkgU16(plain, 84) >= ZvSendCountLimit(code, plain)) {
     FreeSendPlainPackage(e, cls);
     return;
   }

@@ -30,6 +30,9 @@ int ZvRecvSizeClass(uint32_t ui32WireCode, bool& bSignedInOnly);
 // Send-count limit of a wire code: once a package's send count reaches it,
 // no resend entry follows its send.
 uint16_t ZvSendCountLimit(uint32_t ui32WireCode);
+// The same for a package about to go (its plain package): a server-relay
+// wrapper that carries a chat has the chat's limit.
+uint16_t ZvSendCountLimit(uint32_t ui32WireCode, const uint8_t* pPlain);
 // Codes that never get a resend entry.
 bool ZvNeverResent(uint32_t ui32WireCode);
 

@@ -172,15 +172,19 @@ TEST_F(SendStepTest, SendCountLimitsAndNeverResentCodes) {
     uint32_t code;
     uint16_t sendCount;
     bool resend;
+    uint32_t inner = 0;  // the package a server-relay wrapper carries
   } cases[] = {
       {600101, 22, false}, {600101, 21, true}, {640101, 22, true}, {640101, 24, false},
       {640301, 22, true},  {640301, 23, false}, {640105, 23, false}, {600401, 23, true},
       {640201, 0, false},  {630403, 0, false}, {600502, 0, false}, {630401, 0, false},
+      // A wrapped chat's last send waits for the timeout that tells it.
+      {630702, 22, true, 640302}, {630702, 23, false, 640302}, {630702, 22, false, 640401},
   };
   uint16_t port = 20000;
   for (const Case& c : cases) {
     ++port;  // one destination per case: each has its own key
-    Queue(c.code, 1, c.sendCount, port);
+    THelSendEntry e = Queue(c.code, 1, c.sendCount, port);
+    if (c.inner) PkgPutU32(e.pPackagePlain, 212 + 44, c.inner);
     m_hello->UdpSendThread();
     EXPECT_EQ(Resend(port) != nullptr, c.resend) << c.code << " count " << c.sendCount;
   }

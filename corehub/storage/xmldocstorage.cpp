@@ -230,10 +230,10 @@ bool IZvXMLDocStorage::SaveWrittenBytes(std::string&& bytes) {
   return ok;
 }
 
-bool IZvXMLDocStorage::WriteSaveBytes(const std::string& bytes) {
+bool IZvXMLDocStorage::WriteSaveBytes(const std::string& bytes, bool box) {
   MakeBackup();
   if (!zv::ReplaceFileContents(m_strFullPath, bytes)) {
-    ErrorBox(kSaveFailedText);
+    if (box) ErrorBox(kSaveFailedText);
     return false;
   }
   return true;

@@ -68,7 +68,8 @@ class IZvXMLDocStorage {
   // told, when they may not be written), and their safe write with the
   // backups, which touches neither the document nor bDirty.
   bool TakeSaveBytes(std::string& bytes);
-  bool WriteSaveBytes(const std::string& bytes);
+  // box false: a failure is not shown (a caller that told it already).
+  bool WriteSaveBytes(const std::string& bytes, bool box = true);
   // SaveToFile for a store that wrote the saved form itself
   // (XmlDocument::SaveToBytesReplacing) instead of editing the document
   // object: the bytes are saved as SaveToFile saves, then loaded into the

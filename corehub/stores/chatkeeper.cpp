@@ -1,6 +1,9 @@
 #include "corehub/stores/chatkeeper.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,12 +24,24 @@ namespace {
 // Kept by the file's path: the account signed in names it too.
 struct TZvKeptChat {
   std::string path;
+  std::string contact;
   plat::XmlDocument doc;
   std::unique_ptr<IZvChatHistory> store;
   std::mutex docLock;        // the document and the store's flags
-  bool bSaveFailed = false;  // under docLock
+  // Under g_saveLock: the rows the file holds, and whether its saves fail
+  // (from the first failed save to the next good one).
+  int32_t nSavedRows = 0;
+  bool bFailing = false;
   bool bWaiting = false;     // under g_lock: rows wait for a save due at tmDue
   uint32_t tmDue = 0;        // tick count
+};
+
+// A history whose saves began to fail, or work again, with its rows that
+// were not saved then or are saved now.
+struct TZvSaveNews {
+  std::string contact;
+  bool saved;
+  int32_t first, last;
 };
 
 std::mutex g_lock;  // the list, the due times and the thread
@@ -47,26 +62,42 @@ struct TZvWriterStop {
 } g_writerStop;
 // One save at a time: the bytes taken last are the bytes written last.
 std::mutex g_saveLock;
+std::mutex g_newsLock;
+std::deque<TZvSaveNews> g_news;
 
-// True when the file then holds every row appended before the call.
+void Tell(const TZvKeptChat& k, bool saved, int32_t first, int32_t last) {
+  std::lock_guard<std::mutex> l(g_newsLock);
+  g_news.push_back({k.contact, saved, first, last});
+}
+
+// True when the file then holds every row appended before the call. A
+// failed save keeps the rows in the document for the next one; the first
+// failure and the next good save are told (IChatHistory_TakeSaveNews).
 bool Save(TZvKeptChat& k) {
   std::lock_guard<std::mutex> one(g_saveLock);
   std::string bytes;
+  int32_t rows = 0;
+  bool taken = false;
   {
     std::lock_guard<std::mutex> d(k.docLock);
     if (!k.store->bDirty) return true;
-    if (!k.store->TakeSaveBytes(bytes)) {
-      k.bSaveFailed = true;
-      return false;
-    }
-    k.store->bDirty = 0;
+    rows = k.store->GetRowCount();
+    taken = k.store->TakeSaveBytes(bytes);
+    if (taken) k.store->bDirty = 0;
   }
-  if (k.store->WriteSaveBytes(bytes)) return true;
-  zv::LogAppendF("IChatHistory_KeepRow() error: %s not saved; its rows are kept for the next save",
-                 k.store->m_strFullPath.c_str());
+  // One box a failure: the saves that fail after it are not shown again.
+  if (taken && k.store->WriteSaveBytes(bytes, !k.bFailing)) {
+    if (k.bFailing) Tell(k, true, k.nSavedRows + 1, rows);
+    k.bFailing = false;
+    k.nSavedRows = rows;
+    return true;
+  }
+  zv::LogAppendF("IChatHistory_KeepRow() error: %s not saved; rows %d to %d are kept in memory for the next save",
+                 k.store->m_strFullPath.c_str(), static_cast<int>(k.nSavedRows + 1), static_cast<int>(rows));
+  if (!k.bFailing) Tell(k, false, k.nSavedRows + 1, rows);
+  k.bFailing = true;
   std::lock_guard<std::mutex> d(k.docLock);
   k.store->bDirty = 1;
-  k.bSaveFailed = true;
   return false;
 }
 
@@ -96,12 +127,14 @@ std::shared_ptr<TZvKeptChat> Open(const char* contact, const std::string& path) 
   if (!IChatHistory_Rebuild(0, contact)) return nullptr;
   auto k = std::make_shared<TZvKeptChat>();
   k->path = path;
+  k->contact = contact;
   k->store = std::make_unique<IZvChatHistory>(path, &k->doc);
   if (!k->store->Initial() || !k->store->LoadFile()) {
     // A row that is not kept is never silent.
     zv::LogAppendF("IChatHistory: cannot open %s: it cannot be read", path.c_str());
     return nullptr;
   }
+  k->nSavedRows = k->store->GetRowCount();
   return k;
 }
 
@@ -119,11 +152,10 @@ bool KeepRow(const char* contact, const TZvChatMsgChunk* row) {
     std::lock_guard<std::mutex> l(g_lock);
     g_kept.push_back(k);
   }
-  bool appended = false, saveFailed = false;
+  bool appended = false;
   {
     std::lock_guard<std::mutex> d(k->docLock);
     appended = k->store->AppendRow(*row);
-    std::swap(saveFailed, k->bSaveFailed);
   }
   if (!appended) return false;
   std::lock_guard<std::mutex> l(g_lock);
@@ -140,7 +172,7 @@ bool KeepRow(const char* contact, const TZvChatMsgChunk* row) {
     }
     g_wake.notify_one();
   }
-  return !saveFailed;
+  return true;
 }
 
 bool CloseKept(const char* contact) {
@@ -150,14 +182,8 @@ bool CloseKept(const char* contact) {
   std::thread writer;
   {
     std::lock_guard<std::mutex> l(g_lock);
-    for (auto it = g_kept.begin(); it != g_kept.end();) {
-      if (!contact || (*it)->path == path) {
-        closing.push_back(*it);
-        it = g_kept.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    for (const auto& k : g_kept)
+      if (!contact || k->path == path) closing.push_back(k);
     if (!contact) {
       g_stop = true;
       writer = std::move(g_writer);
@@ -165,12 +191,56 @@ bool CloseKept(const char* contact) {
     }
   }
   if (writer.joinable()) writer.join();
+  // A history whose save fails stays kept, its rows with it, for the next
+  // save (a later row's, or the next close).
   bool ok = true;
-  for (const auto& k : closing) ok = Save(*k) && ok;
+  for (const auto& k : closing) {
+    bool saved = Save(*k);
+    ok = saved && ok;
+    if (!saved) continue;
+    std::lock_guard<std::mutex> l(g_lock);
+    for (auto it = g_kept.begin(); it != g_kept.end(); ++it)
+      if (*it == k) {
+        g_kept.erase(it);
+        break;
+      }
+  }
   return ok;
 }
 
 }  // namespace
+
+namespace zv {
+
+bool KeptChatBytes(const std::string& path, std::string& bytes) {
+  std::shared_ptr<TZvKeptChat> k;
+  {
+    std::lock_guard<std::mutex> l(g_lock);
+    for (const auto& kept : g_kept)
+      if (kept->store->m_strFullPath == path) k = kept;
+  }
+  if (!k) return false;
+  std::lock_guard<std::mutex> d(k->docLock);
+  if (!k->store->bDirty) return false;
+  bytes = k->doc.SaveToBytes();
+  return !bytes.empty();
+}
+
+}  // namespace zv
+
+bool IChatHistory_TakeSaveNews(char* contact, int32_t* saved, int32_t* first, int32_t* last) {
+  if (!contact || !saved || !first || !last) return false;
+  std::lock_guard<std::mutex> l(g_newsLock);
+  if (g_news.empty()) return false;
+  const TZvSaveNews& n = g_news.front();
+  std::memset(contact, 0, kChatContactTextSize);
+  std::memcpy(contact, n.contact.data(), std::min<size_t>(n.contact.size(), kChatContactTextSize - 1));
+  *saved = n.saved ? 1 : 0;
+  *first = n.first;
+  *last = n.last;
+  g_news.pop_front();
+  return true;
+}
 
 bool IChatHistory_KeepRow(const char* contact, const TZvChatMsgChunk* row) {
   try {

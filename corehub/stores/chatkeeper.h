@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/export.h"
 
@@ -21,16 +22,30 @@ namespace zv {
 
 inline constexpr int kChatSaveDelayMs = 150;
 
+// The document of the kept history whose store has the full path (its
+// m_strFullPath) when it holds rows its file
+// does not (its save failed or waits): what a reader of the history takes
+// in place of the file. False when there is none.
+bool KeptChatBytes(const std::string& path, std::string& bytes);
+
 }  // namespace zv
+
+// The contact text's room in IChatHistory_TakeSaveNews, its end included.
+inline constexpr int32_t kChatContactTextSize = 24;
 
 // Appends the row to the contact's kept history, opened first when it is
 // not kept yet (the file made from the template when missing, then
-// loaded). False when the history cannot be opened or has no chat element,
-// and once after a save of it failed (the rows stay in memory and are
-// saved again with the next row or at close).
+// loaded). False when the history cannot be opened or has no chat element.
+// A save that fails keeps the rows in memory, saved again with the next row
+// or at close; it is told by IChatHistory_TakeSaveNews.
 ZV_EXPORT bool ZV_STDCALL IChatHistory_KeepRow(const char* contact, const TZvChatMsgChunk* row);
 // Saves and closes the contact's kept history, or every kept one (and
 // stops the keeper's thread) for a null contact: at sign-out, when the
 // history is to be read from its file, and at the core's stop. False when
-// a save failed.
+// a save failed: that history stays kept with its rows.
 ZV_EXPORT bool ZV_STDCALL IChatHistory_CloseKept(const char* contact);
+// The oldest news of the kept histories' saves, taken: the contact text
+// (kChatContactTextSize bytes), saved 0 when its saves began to fail (once
+// until one works again), 1 when one worked again, and the rows (numbered
+// from 1 in the file) not saved then, or saved now. False when there is none.
+ZV_EXPORT bool ZV_STDCALL IChatHistory_TakeSaveNews(char* contact, int32_t* saved, int32_t* first, int32_t* last);

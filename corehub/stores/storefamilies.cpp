@@ -344,6 +344,13 @@ void LogChatHistoryFailure(const char* what) {
 }  // namespace
 
 bool IChatHistory_LoadFile() {
+  // Rows whose save failed are still kept in memory: read with the others.
+  IZvXMLDocStorage* s = Store(F::ChatHistory);
+  std::string unsaved;
+  if (s && s->m_pXMLDoc && zv::KeptChatBytes(s->m_strFullPath, unsaved) && s->m_pXMLDoc->LoadInPlace(std::move(unsaved))) {
+    s->bLoaded = 1;
+    return true;
+  }
   bool ok = LoadFile(F::ChatHistory);
   if (!ok) LogChatHistoryFailure("cannot open");
   return ok;

@@ -55,17 +55,47 @@ bool Child::Start(const std::string& program, const std::vector<std::string>& ar
     close(in[1]);
     return false;
   }
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (m_beforeExec || m_withStderr) {
+    m_pid = fork();
+    if (m_pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      if (m_withStderr) dup2(out[1], 2);
+      close(in[1]);
+      close(out[0]);
+      if (m_ownGroup) setpgid(0, 0);
+      if (m_beforeExec && !m_beforeExec()) {
+        static const char kFailed[] = "zvtest: the step before the program failed\n";
+        (void)!write(1, kFailed, sizeof(kFailed) - 1);
+        _exit(127);
+      }
+      execve(program.c_str(), argv.data(), environ);
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    if (m_pid < 0) {
+      close(in[1]);
+      close(out[0]);
+      m_pid = -1;
+      return false;
+    }
+    m_in = in[1];
+    m_outFd = out[0];
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, in[1]);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<std::string> all = {program};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   if (m_ownGroup) {

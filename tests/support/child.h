@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ class Child {
   // stopped program there gets no hang-up when a process of the test's
   // group ends.
   void OwnProcessGroup() { m_ownGroup = true; }
+  // The next Starts run the step in the child before the program takes its
+  // place (its result false: the child ends with 127 and a line saying so),
+  // e.g. to give it mounts of its own. Called in a forked copy of the test:
+  // only system calls and plain work, no locks of other threads.
+  void BeforeExec(std::function<bool()> step) { m_beforeExec = std::move(step); }
+  // Its standard error is read with its output.
+  void WithStderr() { m_withStderr = true; }
   // Starts the program with the arguments; false when it cannot start or
   // still runs. After Finish it starts afresh, its earlier output dropped.
   bool Start(const std::string& program, const std::vector<std::string>& args);
@@ -48,6 +56,8 @@ class Child {
   size_t m_scanned = 0;  // bytes of m_out whose lines WaitFor has looked at
   bool m_eof = false;
   bool m_ownGroup = false;
+  bool m_withStderr = false;
+  std::function<bool()> m_beforeExec;
 };
 
 // A UDP port on 127.0.0.1 that was free a moment ago.
