@@ -19,6 +19,8 @@ const char kChatTooLongTitle[] = "提示";
 
 int32_t ChatFontFaceIndex(int32_t index) { return index >= 0 && index < 16 ? index : 8; }
 
+int32_t ChatFontSize(int64_t points) { return points >= 8 && points <= 22 ? static_cast<int32_t>(points) : 9; }
+
 const char* ChatFontFace(int32_t index) { return kChatFontFaces[ChatFontFaceIndex(index)]; }
 
 int32_t ChatFontFaceByName(std::string_view name, int32_t fallback) {
@@ -144,7 +146,7 @@ bool ParseChatAction(std::string& text, int32_t& action) {
 void ParseChatMarkup(const std::string& text, TZvChatMsgChunk& chunk) {
   std::string_view rest = text;
   // Each search starts after the tag found before it.
-  auto field = [&rest](std::string_view name, int32_t& out) {
+  auto field = [&rest](std::string_view name, auto put) {
     std::string open("<");
     open.append(name).append(">");
     size_t at = rest.find(open);
@@ -153,15 +155,16 @@ void ParseChatMarkup(const std::string& text, TZvChatMsgChunk& chunk) {
     const std::string close = "</" + std::string(name) + ">";
     size_t end = rest.find(close);
     if (end == std::string_view::npos) return false;
-    out = static_cast<int32_t>(LeadingInt(rest.substr(0, end)));
+    put(LeadingInt(rest.substr(0, end)));
     rest.remove_prefix(end + close.size());
     return true;
   };
   int32_t style = 0;
-  field("f", chunk.nFontIndex);
-  field("fsz", chunk.nFontSize);
-  field("fst", style);
-  field("fcl", chunk.clFont);
+  auto into = [](int32_t& out) { return [&out](int64_t v) { out = static_cast<int32_t>(v); }; };
+  field("f", into(chunk.nFontIndex));
+  field("fsz", [&chunk](int64_t v) { chunk.nFontSize = ChatFontSize(v); });
+  field("fst", into(style));
+  field("fcl", into(chunk.clFont));
   const uint16_t bits = static_cast<uint16_t>(style);
   chunk.bBold = (bits >> 8) & 1;
   chunk.bItalic = (bits >> 4) & 1;
