@@ -20,28 +20,45 @@ struct GifFrameSpec {
   int disposal = 0, delayCs = 0, transparent = -1;
 };
 
+// The screen's head with a global table of two colours: black, red.
+inline std::string GifScreen(int w, int h) {
+  std::string s = "GIF89a";
+  Put16(s, w);
+  Put16(s, h);
+  s += std::string("\x80\x00\x00", 3);
+  s += std::string("\x00\x00\x00\xFF\x00\x00", 6);
+  return s;
+}
+
+// A frame's image descriptor and its image data (code size 2: codes of
+// 3 bits and up, clear 4, end 5) in blocks of 255.
+inline void AppendImage(std::string& s, const GifFrameSpec& f, const std::string& data) {
+  s.push_back('\x2C');
+  Put16(s, f.left);
+  Put16(s, f.top);
+  Put16(s, f.width);
+  Put16(s, f.height);
+  s.push_back('\0');
+  s.push_back('\x02');
+  for (size_t at = 0; at < data.size(); at += 255) {
+    std::string block = data.substr(at, 255);
+    s.push_back(static_cast<char>(block.size()));
+    s += block;
+  }
+  s.push_back('\0');
+}
+
 // Every frame all of colour index 1 (red; index 0 is black). Image data
 // for a frame of n pixels: clear, then the index and its repeats as single
 // 3-bit codes (a clear before the table would grow), then end.
 inline std::string MakeGif(int w, int h, const std::vector<GifFrameSpec>& frames) {
-  std::string s = "GIF89a";
-  Put16(s, w);
-  Put16(s, h);
-  s += std::string("\x80\x00\x00", 3);  // global table of 2 colours
-  s += std::string("\x00\x00\x00\xFF\x00\x00", 6);
+  std::string s = GifScreen(w, h);
   for (const GifFrameSpec& f : frames) {
     s += "\x21\xF9\x04";
     s.push_back(static_cast<char>((f.disposal << 2) | (f.transparent >= 0 ? 1 : 0)));
     Put16(s, f.delayCs);
     s.push_back(static_cast<char>(f.transparent >= 0 ? f.transparent : 0));
     s.push_back('\0');
-    s.push_back('\x2C');
-    Put16(s, f.left);
-    Put16(s, f.top);
-    Put16(s, f.width);
-    Put16(s, f.height);
-    s.push_back('\0');
-    s.push_back('\x02');  // code size 2: codes of 3 bits, clear 4, end 5
     std::vector<int> codes;
     for (int i = 0; i < f.width * f.height; ++i) {
       codes.push_back(4);
@@ -61,12 +78,7 @@ inline std::string MakeGif(int w, int h, const std::vector<GifFrameSpec>& frames
       }
     }
     if (bits) data.push_back(static_cast<char>(acc & 0xFF));
-    for (size_t at = 0; at < data.size(); at += 255) {
-      std::string block = data.substr(at, 255);
-      s.push_back(static_cast<char>(block.size()));
-      s += block;
-    }
-    s.push_back('\0');
+    AppendImage(s, f, data);
   }
   s.push_back('\x3B');
   return s;
@@ -108,26 +120,8 @@ inline std::string MakeRunGif(int w, int h, int frameW, int frameH, int frames) 
   put(5);
   if (bits) data.push_back(static_cast<char>(acc & 0xFF));
 
-  std::string s = "GIF89a";
-  Put16(s, w);
-  Put16(s, h);
-  s += std::string("\x80\x00\x00", 3);
-  s += std::string("\x00\x00\x00\xFF\x00\x00", 6);
-  for (int f = 0; f < frames; ++f) {
-    s.push_back('\x2C');
-    Put16(s, 0);
-    Put16(s, 0);
-    Put16(s, frameW);
-    Put16(s, frameH);
-    s.push_back('\0');
-    s.push_back('\x02');
-    for (size_t at = 0; at < data.size(); at += 255) {
-      std::string block = data.substr(at, 255);
-      s.push_back(static_cast<char>(block.size()));
-      s += block;
-    }
-    s.push_back('\0');
-  }
+  std::string s = GifScreen(w, h);
+  for (int f = 0; f < frames; ++f) AppendImage(s, {0, 0, frameW, frameH}, data);
   s.push_back('\x3B');
   return s;
 }
