@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "common/fixedtext.h"
@@ -18,6 +19,8 @@ const char kChatTooLongText[] = "消息内容太长，无法发送";
 const char kChatTooLongTitle[] = "提示";
 
 int32_t ChatFontFaceIndex(int32_t index) { return index >= 0 && index < 16 ? index : 8; }
+
+int32_t ChatFontSize(int64_t points) { return points >= 8 && points <= 22 ? static_cast<int32_t>(points) : 9; }
 
 const char* ChatFontFace(int32_t index) { return kChatFontFaces[ChatFontFaceIndex(index)]; }
 
@@ -144,24 +147,24 @@ bool ParseChatAction(std::string& text, int32_t& action) {
 void ParseChatMarkup(const std::string& text, TZvChatMsgChunk& chunk) {
   std::string_view rest = text;
   // Each search starts after the tag found before it.
-  auto field = [&rest](std::string_view name, int32_t& out) {
+  auto field = [&rest](std::string_view name) -> std::optional<int64_t> {
     std::string open("<");
     open.append(name).append(">");
     size_t at = rest.find(open);
-    if (at == std::string_view::npos) return false;
+    if (at == std::string_view::npos) return std::nullopt;
     rest.remove_prefix(at + open.size());
     const std::string close = "</" + std::string(name) + ">";
     size_t end = rest.find(close);
-    if (end == std::string_view::npos) return false;
-    out = static_cast<int32_t>(LeadingInt(rest.substr(0, end)));
+    if (end == std::string_view::npos) return std::nullopt;
+    const int64_t v = LeadingInt(rest.substr(0, end));
     rest.remove_prefix(end + close.size());
-    return true;
+    return v;
   };
   int32_t style = 0;
-  field("f", chunk.nFontIndex);
-  field("fsz", chunk.nFontSize);
-  field("fst", style);
-  field("fcl", chunk.clFont);
+  if (auto v = field("f")) chunk.nFontIndex = static_cast<int32_t>(*v);
+  if (auto v = field("fsz")) chunk.nFontSize = ChatFontSize(*v);
+  if (auto v = field("fst")) style = static_cast<int32_t>(*v);
+  if (auto v = field("fcl")) chunk.clFont = static_cast<int32_t>(*v);
   const uint16_t bits = static_cast<uint16_t>(style);
   chunk.bBold = (bits >> 8) & 1;
   chunk.bItalic = (bits >> 4) & 1;

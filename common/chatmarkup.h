@@ -23,6 +23,9 @@ extern const char kChatFontFaces[16][32];
 int32_t ChatFontFaceIndex(int32_t index);
 // The face name of that index.
 const char* ChatFontFace(int32_t index);
+// The size every read of a peer's or the host's size goes through, before
+// any arithmetic on it: one outside the font bar's 8..22 points is 9.
+int32_t ChatFontSize(int64_t points);
 // The index of a face name, `fallback` for a name outside the table.
 int32_t ChatFontFaceByName(std::string_view name, int32_t fallback);
 
@@ -63,8 +66,8 @@ bool BuildChatMarkup(const std::string& inner, const TChatFontSet& font, std::st
 // "<shock>"). The text is untouched when false.
 bool ParseChatAction(std::string& text, int32_t& action);
 
-// Fills the chunk's face index, size, colour, the three style flags (all
-// written, 0 without <fst>) and its text (the unescaped body, at most 4096
+// Fills the chunk's face index, size (through ChatFontSize), colour, the
+// three style flags (all written, 0 without <fst>) and its text (the unescaped body, at most 4096
 // bytes) from an envelope. The tags are searched in turn, each after the
 // previous one found; a field whose tag or closing tag is missing is not
 // written, so the caller zeroes the chunk first.

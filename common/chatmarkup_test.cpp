@@ -66,7 +66,7 @@ TEST(ChatMarkup, BuildWritesTheEnvelopeAndParseReadsItBack) {
     TZvChatMsgChunk chunk{};
     zv::ParseChatMarkup(envelope, chunk);
     EXPECT_EQ(chunk.nFontIndex, c.font.nFontIndex);
-    EXPECT_EQ(chunk.nFontSize, c.font.nFontSize);
+    EXPECT_EQ(chunk.nFontSize, zv::ChatFontSize(c.font.nFontSize));  // a size outside 8..22 reads as 9
     EXPECT_EQ(chunk.clFont, c.font.clFont);
     EXPECT_EQ(chunk.bBold, c.font.bBold ? 1 : 0);
     EXPECT_EQ(chunk.bItalic, c.font.bItalic ? 1 : 0);
@@ -118,6 +118,22 @@ struct ParseCase {
   std::string body;
 };
 
+// A peer's size is brought into the font bar's 8..22 before anything
+// multiplies it: beyond the edges, past int32 either way, unreadable.
+TEST(ChatMarkup, ParsedSizesOutsideEightToTwentyTwoAreNine) {
+  const struct {
+    const char* fsz;
+    int32_t size;
+  } cases[] = {{"8", 8},           {"22", 22},          {"14", 14},         {"7", 9},
+               {"23", 9},          {"0", 9},            {"-12", 9},         {"2147483647", 9},
+               {"-2147483648", 9}, {"4294967308", 9},   {"99999999999999999999999", 9}, {"x", 9}};
+  for (const auto& c : cases) {
+    TZvChatMsgChunk chunk{};
+    zv::ParseChatMarkup(std::string("<f>1</f><fsz>") + c.fsz + "</fsz><fcl>0</fcl><body>a</body>", chunk);
+    EXPECT_EQ(chunk.nFontSize, c.size) << c.fsz;
+  }
+}
+
 TEST(ChatMarkup, ParseTakesTheTagsInTurn) {
   const ParseCase cases[] = {
       {"text before <f> ignored", "junk<fsz>1</fsz><f>3</f><fsz>12</fsz><fcl>255</fcl><body>hi</body>", 3, 12, 255,
@@ -129,7 +145,7 @@ TEST(ChatMarkup, ParseTakesTheTagsInTurn) {
       {"no element at all", "plain words", 0, 0, 0, 0, 0, 0, ""},
       {"style as 16 bits", "<fst>65808</fst><body>z</body>", 0, 0, 0, 1, 1, 0, "z"},
       {"style -1 sets all three", "<fst>-1</fst>", 0, 0, 0, 1, 1, 1, ""},
-      {"numbers read as far as they go", "<f> +12x</f><fsz>abc</fsz><fcl>-3</fcl>", 12, 0, -3, 0, 0, 0, ""},
+      {"numbers read as far as they go", "<f> +12x</f><fsz>abc</fsz><fcl>-3</fcl>", 12, 9, -3, 0, 0, 0, ""},
       {"body without its closing tag", "<f>1</f><body>lost", 1, 0, 0, 0, 0, 0, ""},
       {"envelope escapes undone, < last", "<body>&amp;lt;&lt;b&amp;amp;</body>", 0, 0, 0, 0, 0, 0, "&lt;<b&amp;"},
       {"escapes in capitals are text", "<body>&LT;&Amp;</body>", 0, 0, 0, 0, 0, 0, "&LT;&Amp;"},

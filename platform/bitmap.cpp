@@ -142,6 +142,18 @@ void JpegQuiet(j_common_ptr cinfo, int level) {
   if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) JpegFail(cinfo);
 }
 
+// A progressive picture of a sane encoder has about ten scans; each scan
+// goes over the whole picture again, so a file of a small scan repeated
+// thousands of times costs minutes without being large.
+constexpr int kMaxJpegScans = 100;
+
+void JpegScanLimit(j_common_ptr cinfo) {
+  const int scans = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
+  if (scans <= kMaxJpegScans) return;
+  std::fprintf(stderr, "picture: a JPEG of more than %d scans refused\n", kMaxJpegScans);
+  JpegFail(cinfo);
+}
+
 // Runs libjpeg between setjmp and its error exit; nothing with a destructor
 // lives in this frame, so the jump skips no clean-up. The output buffer is
 // the caller's, sized here once the header has passed the size check;
@@ -158,6 +170,9 @@ bool DecodeJpegInto(const unsigned char* data, unsigned long size, int64_t maxPi
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = JpegScanLimit;
+  cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, data, size);
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(&cinfo);

@@ -73,7 +73,7 @@ std::string MakeBmp(int w, int h, int bpp, bool topDown, F pixel) {
 
 // A JPEG file written with libjpeg; pixel(x, y) gives the colour.
 template <typename F>
-std::string MakeJpegOf(int w, int h, F pixel, int quality = 95) {
+std::string MakeJpegOf(int w, int h, F pixel, int quality = 95, bool progressive = false) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -87,6 +87,7 @@ std::string MakeJpegOf(int w, int h, F pixel, int quality = 95) {
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   std::vector<unsigned char> row(w * 3);
   while (c.next_scanline < c.image_height) {
@@ -104,6 +105,43 @@ std::string MakeJpegOf(int w, int h, F pixel, int quality = 95) {
   jpeg_destroy_compress(&c);
   std::free(buf);
   return out;
+}
+
+// The scans of a JPEG file: each from the first marker after the scan
+// before it (its tables) to the end of its entropy-coded data.
+struct JpegScan {
+  size_t begin, end;
+};
+inline std::vector<JpegScan> JpegScans(const std::string& jpeg) {
+  std::vector<JpegScan> scans;
+  size_t at = 2, begin = 2;
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(jpeg[i]); };
+  while (at + 4 <= jpeg.size() && byte(at) == 0xFF) {
+    const unsigned char marker = byte(at + 1);
+    if (marker == 0xD9) break;
+    at += 2 + ((size_t{byte(at + 2)} << 8) | byte(at + 3));
+    if (marker != 0xDA) continue;
+    // Entropy-coded data runs to a marker that is neither a stuffed 0 nor a restart.
+    while (at + 1 < jpeg.size() && !(byte(at) == 0xFF && byte(at + 1) != 0 && (byte(at + 1) & 0xF8) != 0xD0)) ++at;
+    scans.push_back({begin, at});
+    begin = at;
+  }
+  return scans;
+}
+
+// The progressive JPEG with its smallest scan, with its tables, repeated
+// `times` more times before its end: as large as the scan times the
+// repeats, as dear to decode as that many passes over the picture.
+inline std::string RepeatSmallestScan(const std::string& jpeg, int times) {
+  const std::vector<JpegScan> scans = JpegScans(jpeg);
+  if (scans.empty()) return jpeg;
+  JpegScan small = scans[0];
+  for (const JpegScan& s : scans)
+    if (s.end - s.begin < small.end - small.begin) small = s;
+  const std::string unit = jpeg.substr(small.begin, small.end - small.begin);
+  std::string out = jpeg.substr(0, scans.back().end);
+  for (int i = 0; i < times; ++i) out += unit;
+  return out + jpeg.substr(scans.back().end);
 }
 
 // A JPEG file of one colour.

@@ -15,6 +15,7 @@ namespace {
 
 using bmtest::MakeBmp;
 using bmtest::MakeJpeg;
+using bmtest::MakeJpegOf;
 
 TEST(Bitmap, HandlesNameBitmapsUntilDestroyed) {
   size_t before = plat::BitmapCount();
@@ -117,6 +118,30 @@ TEST(Bitmap, LoadsJpegFilesOfTheirSize) {
   EXPECT_NEAR(plat::RedOf(c), 200, 4);
   EXPECT_NEAR(plat::GreenOf(c), 120, 4);
   EXPECT_NEAR(plat::BlueOf(c), 40, 4);
+}
+
+// A progressive JPEG is read up to a hundred scans; one with its smallest
+// scan repeated past that is refused with a line, whatever its size.
+TEST(Bitmap, ProgressiveJpegsOfMoreThanAHundredScansAreRefused) {
+  const std::string plain = MakeJpegOf(
+      48, 40, [](int x, int y) { return plat::Rgb(x * 5, y * 6, 90); }, 90, true);
+  ASSERT_EQ(bmtest::JpegScans(plain).size(), 10u);
+  const struct {
+    int repeats;
+    bool loads;
+  } cases[] = {{0, true}, {90, true}, {91, false}, {5000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.repeats);
+    const std::string jpeg = bmtest::RepeatSmallestScan(plain, c.repeats);
+    ASSERT_EQ(bmtest::JpegScans(jpeg).size(), 10u + c.repeats);
+    plat::Bitmap b(3, 3);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(b.LoadBytes(jpeg), c.loads);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(b.Width(), c.loads ? 48 : 3);
+    EXPECT_EQ(said.find("a JPEG of more than 100 scans refused") != std::string::npos, !c.loads) << said;
+    if (c.repeats == 0) EXPECT_NEAR(plat::RedOf(b.Pixel(20, 10)), 100, 8);
+  }
 }
 
 // A few hundred bytes claiming a huge picture are refused before the

@@ -81,9 +81,9 @@ void Server::Drop(uint32_t ip, uint16_t port, size_t size, uint32_t code, const 
   ++m_dropCounts[reason];
 }
 
-void Server::RefuseRepeatedSignIn(const Request& r, const std::string& datagram) {
+void Server::RefuseRepeatedSignIn(const Request& r, const std::string& sealed) {
   static const std::string kReason = "a repeat of a sign-in already accepted";
-  bool& told = m_signInsAccepted[datagram];
+  bool& told = m_signInsAccepted[sealed];
   if (told) {
     ++m_dropCounts[kReason];
     return;
@@ -112,11 +112,25 @@ namespace {
 constexpr size_t kSignInsKept = 4096;
 }  // namespace
 
-bool Server::SignInSeen(const std::string& datagram) const { return m_signInsAccepted.count(datagram) != 0; }
+// The two ciphertexts of a package opened under its form: the sub-header
+// (its length in the clear head) and, when encrypted, the body (its length
+// in the plain sub-header). Neither can be changed without the passphrase;
+// the clear head and the bytes around them can.
+std::string Server::SealedPart(const Request& r) {
+  const size_t subLen = ByteView(r.wire, r.size).U16(86);
+  std::string sealed(reinterpret_cast<const char*>(r.wire) + kClientHead, subLen);
+  if (r.form->form.bodyEncrypted && r.form->form.body > 0) {
+    const size_t bodyAt = kClientHead + r.form->form.sub + 64;
+    sealed.append(reinterpret_cast<const char*>(r.wire) + bodyAt, r.view().U16(kClientHead));
+  }
+  return sealed;
+}
 
-void Server::RememberSignIn(const std::string& datagram) {
-  if (!m_signInsAccepted.emplace(datagram, false).second) return;
-  m_signInsInOrder.push_back(datagram);
+bool Server::SignInSeen(const std::string& sealed) const { return m_signInsAccepted.count(sealed) != 0; }
+
+void Server::RememberSignIn(const std::string& sealed) {
+  if (!m_signInsAccepted.emplace(sealed, false).second) return;
+  m_signInsInOrder.push_back(sealed);
   if (m_signInsInOrder.size() > kSignInsKept) {
     m_signInsAccepted.erase(m_signInsInOrder.front());
     m_signInsInOrder.pop_front();
@@ -278,11 +292,12 @@ void Server::SignIn(const Request& r, std::vector<Outgoing>& out) {
   Session* s = nullptr;
   const Session* old = SessionOf(h.account);
   bool again = old && old->freshNumber == h.session && old->ip == r.ip && old->port == r.port;
-  std::string datagram(reinterpret_cast<const char*>(r.wire), r.size);
   // Its request sent again by the client itself is answered with the same
-  // session; the same bytes from anywhere else are a copy.
-  if (!again && SignInSeen(datagram)) {
-    RefuseRepeatedSignIn(r, datagram);
+  // session; the same sealed bytes from anywhere else, whatever the clear
+  // head beside them, are a copy.
+  const std::string sealed = SealedPart(r);
+  if (!again && SignInSeen(sealed)) {
+    RefuseRepeatedSignIn(r, sealed);
     return;
   }
   if (old) {
@@ -351,7 +366,7 @@ void Server::SignIn(const Request& r, std::vector<Outgoing>& out) {
   reply.deviceWord2 = s->deviceWord2;
   reply.publicIp = r.ip;
   reply.publicPort = r.port;
-  RememberSignIn(datagram);
+  RememberSignIn(sealed);
   Send(out, r.ip, r.port, PackSignInReply(Head(s->number, h.session), h.account, reply), FixedPassphrase());
   Say(who + "accepted (" + (a->nickname.empty() ? std::string() : a->nickname + ", ") + "session " +
       std::to_string(s->number) + ")");

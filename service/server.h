@@ -125,10 +125,11 @@ class Server {
   uint32_t NewSessionNumber();
   uint32_t Random32();
   void Say(const std::string& line);
-  bool SignInSeen(const std::string& datagram) const;
-  void RememberSignIn(const std::string& datagram);
-  // Told once per datagram, then counted with the drops.
-  void RefuseRepeatedSignIn(const Request& r, const std::string& datagram);
+  static std::string SealedPart(const Request& r);
+  bool SignInSeen(const std::string& sealed) const;
+  void RememberSignIn(const std::string& sealed);
+  // Told once per sealed part, then counted with the drops.
+  void RefuseRepeatedSignIn(const Request& r, const std::string& sealed);
 
   AccountTable m_accounts;
   Report m_report;
@@ -142,8 +143,9 @@ class Server {
   std::map<std::string, uint64_t> m_dropCounts;  // by reason, since the last report
   std::map<std::string, uint32_t> m_dropReasonsTold;  // since the last report
   time_t m_lastDropReport = 0;
-  // The sign-in datagrams accepted lately, oldest first: a captured one sent
-  // again must not end the session it made.
+  // The sealed parts of the sign-ins accepted lately, oldest first: a
+  // captured one sent again, its clear head changed or not, must not end the
+  // session it made.
   std::deque<std::string> m_signInsInOrder;
   std::map<std::string, bool> m_signInsAccepted;  // whether a repeat was told
 };

@@ -440,6 +440,50 @@ TEST_F(ServiceTest, ACapturedSignInSentAgainFromElsewhereEndsNoSession) {
   EXPECT_TRUE(Said("ends its earlier session from 127.0.0.1:41001"));
 }
 
+// A captured sign-in with one byte of its clear head (or of the unsealed
+// bytes behind its sealed parts) changed is the same sign-in: refused from
+// elsewhere, and the session it made goes on untold.
+TEST_F(ServiceTest, ACapturedSignInWithItsClearHeadChangedEndsNoSession) {
+  Client a = Make(10001, 41001);
+  uint8_t digest[16];
+  DigestOf(0x0A, digest);
+  a.st.session = uint32_t(-100000 + 7);
+  const std::vector<uint8_t> captured = SignInWire(a.st, ++a.seq, 1, 10001, digest, kFixed);
+  ASSERT_EQ(Send(a, captured).size(), 1u);
+  const uint32_t session = server.SessionOf(a.id)->number;
+  const struct {
+    const char* what;
+    size_t at;
+  } cases[] = {{"a package id", 0}, {"the temporary number", 36}, {"head 52", 52}, {"the send count", 84},
+               {"a byte behind the sealed parts", captured.size() - 1}};
+  uint16_t port = 41010;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> forged = captured;
+    forged[c.at] ^= 0x01;
+    Client thief = Make(10001, port++);
+    EXPECT_TRUE(Send(thief, forged).empty());
+    ASSERT_NE(server.SessionOf(a.id), nullptr);
+    EXPECT_EQ(server.SessionOf(a.id)->number, session);
+    EXPECT_EQ(server.SessionOf(a.id)->port, 41001);
+  }
+  // Told once for the sealed part, the later copies counted with the drops.
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l == "600101 sign-in 1:10001 from 127.0.0.1:41010: refused, a repeat of a sign-in "
+                                        "already accepted";
+                          }),
+            1);
+  EXPECT_FALSE(Said("ends its earlier session"));
+  // The client's own request, sent again with its send count moved on,
+  // still gets its session.
+  std::vector<uint8_t> resent = captured;
+  resent[84] = uint8_t(resent[84] + 1);
+  std::vector<Outgoing> again = Send(a, resent);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(Get32(again[0].bytes, 36), session);
+}
+
 TEST_F(ServiceTest, DropsOfOneReasonAreToldAFewTimesThenCounted) {
   plat::ManualClock clock((int64_t(std::time(nullptr)) + 1) * 1000);
   plat::ScopedClock use(clock);

@@ -261,6 +261,14 @@ TEST_F(LookUpsWithCore, PictureByFileNameFolderOrderAndPlaceholders) {
   Know("cut.jpg", 5);
   std::string whole = Pattern(64, 64);
   Write(m_images + "cut.jpg", whole.substr(0, whole.size() / 2));
+  // A page's progressive picture is shown; one of a scan repeated thousands
+  // of times is refused before its passes over the picture add up.
+  const std::string progressive =
+      bmtest::MakeJpegOf(30, 40, [](int, int) { return plat::Rgb(0, 200, 200); }, 90, true);
+  Know("progressive.jpg", 6);
+  Write(m_images + "progressive.jpg", progressive);
+  Know("scans.jpg", 7);
+  Write(m_images + "scans.jpg", bmtest::RepeatSmallestScan(progressive, 5000));
 
   struct Case {
     const char* name;
@@ -273,11 +281,16 @@ TEST_F(LookUpsWithCore, PictureByFileNameFolderOrderAndPlaceholders) {
       {"bad.jpg", 0, 0},
       {"cut.jpg", 0, 0},
       {"unknown.jpg", 0, 0},
+      {"progressive.jpg", 1, plat::Rgb(0, 200, 200)},
+      {"scans.jpg", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OwnBitmap bmp(5, 5);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(ISkinEngine_GetRichMediaResBitmap(4, bmp.handle(), c.name), c.result);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("scans refused") != std::string::npos, std::string(c.name) == "scans.jpg") << said;
     if (c.result == 0) {
       EXPECT_TRUE(SamePixels(bmp.Get(), placeholder));
       continue;

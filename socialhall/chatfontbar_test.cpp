@@ -1,6 +1,7 @@
 // The font bar with three windows open: a choice in one window's list goes
 // to every window's input view and to the host once; the size rules, the
 // boxes' arrows, the toggles and the colour.
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -124,6 +125,36 @@ TEST_F(ChatFontBar, SizesOutsideTheTableFallBackToNine) {
   ASSERT_NE(later, nullptr);
   EXPECT_EQ(later->EditFontSize->Text(), "9");
   EXPECT_EQ(hallForm->m_MyFont[2], 9);
+}
+
+// A size from a peer's markup or the host's settings is read into 8..22
+// (else 9) before the views multiply it into twips: huge ones overflowed.
+TEST_F(ChatFontBar, APeersOrTheHostsSizeOutsideTheBarIsShownAtNine) {
+  const struct {
+    int32_t size, points;
+  } cases[] = {{INT32_MAX, 9}, {INT32_MIN, 9}, {-1, 9}, {0, 9}, {7, 9}, {8, 8}, {22, 22}, {23, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    TSnsFontSettings f{3, c.size, 0x0000FF, 0, 0, 0};
+    Host(HostSlot(SNSMSG_FONT_SETTINGS, 0, 0).Payload(f));
+    EXPECT_EQ(hallForm->m_MyFont[2], c.points);
+    // A toggle applies the settings to every input view.
+    Click(first, first->ImageButtonFontItalic->ClientToForm({8, 8}));
+    EXPECT_EQ(InputFormat(windows[1]).yHeight, c.points * 20);
+
+    TZvChatMsgChunk chunk{};
+    zv::PutText(chunk.szText, "<f>3</f><fsz>" + std::to_string(c.size) + "</fsz><fcl>0</fcl><body>QQ</body>");
+    Host(HostSlot(SNSMSG_CHAT_MSG, 1, 8).Payload(chunk));
+    TVekorRichEditor20& view = *windows[1]->m_pMessageView;
+    const std::string text = view.GetRangeText(0, view.CharCount());
+    const size_t at = text.rfind("QQ");
+    ASSERT_NE(at, std::string::npos);
+    plat::CharRange row{int(at), int(at) + 2};
+    plat::SendMessage(view.m_hWnd, plat::EM_EXSETSEL, 0, reinterpret_cast<intptr_t>(&row));
+    plat::CharFormat2 shown;
+    plat::SendMessage(view.m_hWnd, plat::EM_GETCHARFORMAT, plat::SCF_SELECTION, reinterpret_cast<intptr_t>(&shown));
+    EXPECT_EQ(shown.yHeight, c.points * 20);
+  }
 }
 
 TEST_F(ChatFontBar, AReleaseOffTheArrowOrAPressOffItOpensNothing) {

@@ -460,7 +460,7 @@ void FontSettings(TFormVozUduzerHall& hall, const Slot& s) {
   s.Read(f);
   hall.m_MyFont[0] = zv::ChatFontFaceIndex(f.nFontIndex);
   hall.m_MyFont[1] = f.clFont;
-  hall.m_MyFont[2] = f.nFontSize;
+  hall.m_MyFont[2] = zv::ChatFontSize(f.nFontSize);
   hall.m_MyFont[3] = f.bBold;
   hall.m_MyFont[4] = f.bItalic;
   hall.m_MyFont[5] = f.bUnderline;

@@ -515,12 +515,12 @@ TEST_F(HallMsgs, RichMediaNamesAreKeyedByIdOrByTheFirst32OfTheMD5) {
 // ---------------------------------------------------------------------------
 // Font settings and the senders.
 
-TEST_F(HallMsgs, FontSettingsStoreABadIndexAsEightAndAreSentWithinTheirRanges) {
+TEST_F(HallMsgs, FontSettingsStoreABadIndexAsEightABadSizeAsNineAndAreSentWithinTheirRanges) {
   TSnsFontSettings f{20, 30, 0x123456, 1, 0, 1};
   Host(HostSlot(SNSMSG_FONT_SETTINGS, 0, 0).Payload(f));
   EXPECT_EQ(hallForm->m_MyFont[0], 8);
   EXPECT_EQ(hallForm->m_MyFont[1], 0x123456);
-  EXPECT_EQ(hallForm->m_MyFont[2], 30);
+  EXPECT_EQ(hallForm->m_MyFont[2], 9);
   EXPECT_EQ(hallForm->m_MyFont[5], 1);
 
   ASSERT_TRUE(hallForm->SendOpenUrl(6, "http://a.example/", 11, 12));

@@ -3,9 +3,18 @@
 // its contact is told, texts are cut on whole characters, a history that
 // cannot be kept says so. Real zvhost and zvservice processes on loopback.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -16,6 +25,86 @@ namespace {
 using zvtest::kAlice;
 using zvtest::kBob;
 using zvtest::kWaitMs;
+
+int LoopbackSocket() {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+uint16_t PortOf(int fd) {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  return ntohs(a.sin_port);
+}
+
+// The road between a host and the service, as someone on it sees it: every
+// datagram passed on both ways, the host's first sign-in (wire code 600101
+// at head 44) kept.
+class SignInTap {
+ public:
+  explicit SignInTap(int servicePort) : m_front(LoopbackSocket()), m_back(LoopbackSocket()) {
+    m_service.sin_family = AF_INET;
+    m_service.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    m_service.sin_port = htons(uint16_t(servicePort));
+    m_thread = std::thread([this] { Pass(); });
+  }
+  ~SignInTap() {
+    m_stop = true;
+    m_thread.join();
+    ::close(m_front);
+    ::close(m_back);
+  }
+  bool Open() const { return m_front >= 0 && m_back >= 0; }
+  int Port() const { return PortOf(m_front); }
+  std::vector<uint8_t> SignIn() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_signIn;
+  }
+
+ private:
+  void Pass() {
+    sockaddr_in host{};
+    bool known = false;
+    uint8_t buf[2048];
+    while (!m_stop) {
+      pollfd p[2] = {{m_front, POLLIN, 0}, {m_back, POLLIN, 0}};
+      if (::poll(p, 2, 20) <= 0) continue;  // the stop flag is looked at in between
+      if (p[0].revents & POLLIN) {
+        socklen_t n = sizeof host;
+        ssize_t got = ::recvfrom(m_front, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&host), &n);
+        if (got <= 0) continue;
+        known = true;
+        uint32_t code = 0;
+        if (got >= 48) std::memcpy(&code, buf + 44, 4);
+        {
+          std::lock_guard<std::mutex> g(m_mutex);
+          if (code == 600101 && m_signIn.empty()) m_signIn.assign(buf, buf + got);
+        }
+        ::sendto(m_back, buf, size_t(got), 0, reinterpret_cast<const sockaddr*>(&m_service), sizeof m_service);
+      }
+      if (p[1].revents & POLLIN) {
+        ssize_t got = ::recv(m_back, buf, sizeof buf, 0);
+        if (got > 0 && known)
+          ::sendto(m_front, buf, size_t(got), 0, reinterpret_cast<const sockaddr*>(&host), sizeof host);
+      }
+    }
+  }
+
+  int m_front, m_back;
+  sockaddr_in m_service{};
+  std::atomic<bool> m_stop{false};
+  std::mutex m_mutex;
+  std::vector<uint8_t> m_signIn;
+  std::thread m_thread;
+};
 
 class UserToldTest : public zvtest::HostsTest {
  protected:
@@ -84,6 +173,51 @@ TEST_F(UserToldTest, ARefusedServerSignInKeepsTheSessionItCameInto) {
   EXPECT_EQ(m_alice.child.Output().find("signed in elsewhere"), std::string::npos) << m_alice.child.Output();
   Befriend(m_alice, m_bob, 4, 1);
   ChatArrives(m_alice, m_bob, "again");
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
+// A sign-in captured on its way to the server, one byte of its clear head
+// changed and sent again from elsewhere, is refused: the session it copies
+// goes on, chats both ways, and its user is not told "signed in elsewhere".
+TEST_F(UserToldTest, ACapturedSignInWithAChangedHeadEndsNoSession) {
+  StartService(false);
+  SignInTap tap(m_servicePort);
+  ASSERT_TRUE(tap.Open());
+  m_alice.program = MakeInstall(m_alice.account.nickname, tap.Port());
+  StartHost(m_alice);
+  StartHost(m_bob);
+  SignIn(m_alice);
+  SignIn(m_bob);
+  Befriend(m_alice, m_bob, 4, 1);
+  Befriend(m_bob, m_alice, 4, 1);
+  std::vector<uint8_t> forged = tap.SignIn();
+  ASSERT_GT(forged.size(), 88u);
+  forged[0] ^= 0x01;  // a package id
+  const int thief = LoopbackSocket();
+  ASSERT_GE(thief, 0);
+  sockaddr_in service{};
+  service.sin_family = AF_INET;
+  service.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  service.sin_port = htons(uint16_t(m_servicePort));
+  ASSERT_EQ(::sendto(thief, forged.data(), forged.size(), 0, reinterpret_cast<const sockaddr*>(&service),
+                     sizeof service),
+            ssize_t(forged.size()));
+  EXPECT_FALSE(m_service.WaitFor("127.0.0.1:" + std::to_string(PortOf(thief)) +
+                                     ": refused, a repeat of a sign-in already accepted",
+                                 kWaitMs)
+                   .empty())
+      << m_service.Output();
+  // The server has read the copy before these: a notice to Alice's session
+  // would have come before them too.
+  ChatArrives(m_alice, m_bob, "still mine");
+  ChatArrives(m_bob, m_alice, "yes");
+  uint8_t buf[1500];
+  EXPECT_LT(::recv(thief, buf, sizeof buf, MSG_DONTWAIT), 0);
+  ::close(thief);
+  EXPECT_EQ(m_service.Output().find("ends its earlier session"), std::string::npos) << m_service.Output();
+  EXPECT_EQ(m_alice.child.Output().find("signed in elsewhere"), std::string::npos) << m_alice.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("2277"), std::string::npos) << m_alice.child.Output();
   Quit(m_alice);
   Quit(m_bob);
 }

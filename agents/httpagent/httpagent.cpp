@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "agents/httpagent/httpagent_api.h"
 #include "common/export.h"
@@ -114,13 +115,24 @@ class DestFolder {
   std::string m_name, m_part, m_etag;
 };
 
+// Only a strong tag of printable bytes in its quotes goes back in If-Range:
+// a CR or LF in it would end the header early and start another.
+bool ResumableEtag(std::string_view e) {
+  if (e.size() < 2 || e.size() >= kMaxEtag || e.front() != '"' || e.back() != '"') return false;
+  for (char c : e.substr(1, e.size() - 2))
+    if (c < 0x21 || c > 0x7E || c == '"') return false;
+  return true;
+}
+
 std::string ReadEtag(const DestFolder& folder) {
   int fd = ::openat(folder.fd(), folder.etagFile().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return {};
   char buf[kMaxEtag];
   ssize_t n = ::read(fd, buf, sizeof(buf));
   ::close(fd);
-  return n > 0 && static_cast<size_t>(n) < sizeof(buf) ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  if (n <= 0) return {};
+  std::string etag(buf, static_cast<size_t>(n));
+  return ResumableEtag(etag) ? etag : std::string();
 }
 
 void WriteEtag(const DestFolder& folder, const std::string& etag) {
@@ -182,7 +194,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   } else if (strncasecmp(line.c_str(), "etag:", 5) == 0) {
     size_t b = line.find_first_not_of(" \t", 5);
     t->etag = b == std::string::npos ? std::string() : line.substr(b);
-    if (t->etag.rfind("W/", 0) == 0 || t->etag.size() >= kMaxEtag) t->etag.clear();  // only a strong one may resume
+    if (!ResumableEtag(t->etag)) t->etag.clear();
   } else if (strncasecmp(line.c_str(), "content-range:", 14) == 0) {
     size_t b = line.find_first_not_of(" \t", 14);
     t->contentRange = b == std::string::npos ? std::string() : line.substr(b);

@@ -267,6 +267,57 @@ TEST_F(HttpAgentTest, AStalledTryKeepsItsPartForALaterCall) {
   EXPECT_EQ(m_server.Requests().back().Header("range"), "bytes=3000-");
 }
 
+// A cut answer is resumed only with a strong ETag of printable bytes; one
+// holding a CR, LF or another control byte, from the server or from the kept
+// file, is never sent back in If-Range: the download starts whole.
+TEST_F(HttpAgentTest, OnlyAPrintableEtagIsSentBackToResume) {
+  const std::string body = Content(10000, 'e');
+  struct Case {
+    const char* name;
+    std::string served;  // the server's ETag
+    std::string kept;    // a part's kept ETag file before the call, when set
+    bool resumed;
+  } cases[] = {
+      {"fine", "\"ab-1\"", "", true},
+      {"bare CR", "\"a\rX-Injected: 1\"", "", false},
+      {"bare LF", "\"a\nX-Injected: 1\"", "", false},
+      {"another control byte", "\"a\x01\"", "", false},
+      {"fine kept", "\"ab-1\"", "\"ab-1\"", true},
+      {"kept with a bare CR", "\"ab-1\"", "\"ab-1\"\rX-Injected: 1", false},
+      {"kept with a bare LF", "\"ab-1\"", "\"ab-1\"\nX-Injected: 1", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "/e" + std::to_string(n++);  // each with its own count of cut answers
+    HttpRoute route;
+    route.body = body;
+    route.etag = c.served;
+    if (c.kept.empty()) {
+      route.faultyAnswers = 1;  // cut after 4000 bytes, then tried again
+      route.faultAfter = 4000;
+    } else {
+      plat::WriteFile(m_install.install() + "12345/f.bin.part", body.substr(0, 4000));
+      plat::WriteFile(m_install.install() + "12345/f.bin.part.etag", c.kept);
+    }
+    m_server.Route(path, route);
+    m_server.ForgetRequests();
+    ASSERT_EQ(m_agent.init(3, 30, m_log.c_str()), 1);
+    TZvDownloadTask task = Task(m_server.Url(path), "12345/f.bin");
+    EXPECT_EQ(m_agent.download(&task, OnDone), 1);
+    EXPECT_EQ(task.i32Result, ZV_HTTP_OK);
+    EXPECT_EQ(task.i32HttpStatus, c.resumed ? 206 : 200);
+    EXPECT_EQ(File("12345/f.bin"), body);
+    const auto seen = m_server.Requests();
+    ASSERT_EQ(seen.size(), c.kept.empty() ? 2u : 1u);
+    EXPECT_EQ(seen.back().Header("range"), c.resumed ? "bytes=4000-" : "");
+    EXPECT_EQ(seen.back().Header("if-range"), c.resumed ? "\"ab-1\"" : "");
+    for (const auto& r : seen) EXPECT_EQ(r.headers.count("x-injected"), 0u);
+    m_agent.uninit();
+    plat::DeleteFile(m_install.install() + "12345/f.bin");
+  }
+}
+
 TEST_F(HttpAgentTest, UnterminatedFieldsAreRefused) {
   ASSERT_EQ(m_agent.init(3, 30, m_log.c_str()), 1);
   m_server.Route("/f", [] { HttpRoute r; r.body = "x"; return r; }());

@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/files.h"
@@ -45,13 +46,40 @@ int ReadGif(GifFileType* gif, GifByteType* out, int length) {
 
 }  // namespace
 
-bool LoadPngBytes(const std::string& data, Bitmap& out, int64_t maxPixels) {
-  // The header's size first: cairo allocates the whole picture at once.
+// The chunks that make the pixels, copied; the others are left out unread,
+// so no compressed text or profile is ever inflated (a few kilobytes of
+// such a chunk open into megabytes). Empty for a cut chunk list or one of
+// more chunks than a picture of any size needs.
+std::string PixelChunks(const std::string& data) {
+  constexpr size_t kMaxChunks = 65536;
+  static const char* const kKept[] = {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"};
   const auto* d = reinterpret_cast<const unsigned char*>(data.data());
+  std::string kept = data.substr(0, 8);
+  size_t chunks = 0;
+  for (size_t at = 8; at < data.size();) {
+    if (data.size() - at < 12 || Be32(d + at) > data.size() - at - 12) return {};
+    const size_t whole = 12 + size_t{Be32(d + at)};
+    if (++chunks > kMaxChunks) {
+      std::fprintf(stderr, "picture: a PNG of more than %zu chunks refused\n", kMaxChunks);
+      return {};
+    }
+    for (const char* name : kKept)
+      if (std::memcmp(d + at + 4, name, 4) == 0) kept.append(data, at, whole);
+    if (std::memcmp(d + at + 4, "IEND", 4) == 0) break;
+    at += whole;
+  }
+  return kept;
+}
+
+bool LoadPngBytes(const std::string& bytes, Bitmap& out, int64_t maxPixels) {
+  // The header's size first: cairo allocates the whole picture at once.
+  const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (data.size() < 33 || std::memcmp(d, kSignature, 8) != 0 || std::memcmp(d + 12, "IHDR", 4) != 0) return false;
+  if (bytes.size() < 33 || std::memcmp(d, kSignature, 8) != 0 || std::memcmp(d + 12, "IHDR", 4) != 0) return false;
   uint32_t w = Be32(d + 16), h = Be32(d + 20);
   if (w < 1 || h < 1 || w > kMaxBitmapSide || h > kMaxBitmapSide || int64_t{w} * h > maxPixels) return false;
+  const std::string data = PixelChunks(bytes);
+  if (data.empty()) return false;
   Reader reader{&data};
   cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadPng, &reader);
   bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(s) == int(w) &&
@@ -166,8 +194,16 @@ bool DecodeGif(const std::string& data, std::vector<GifFrame>& frames) {
           break;
         }
         const GifImageDesc& desc = gif->Image;
-        if (desc.Width < 1 || desc.Height < 1 || desc.Width > kMaxGifSide || desc.Height > kMaxGifSide ||
-            int(frames.size()) >= kMaxGifFrames || pixels + int64_t{w} * h > kMaxGifPixels) {
+        if (desc.Width < 1 || desc.Height < 1 || desc.Width > kMaxGifSide || desc.Height > kMaxGifSide) {
+          done = true;
+          break;
+        }
+        // A frame costs its screen and its own pixels' LZW, whichever is
+        // more: many large frames on a small screen are as dear as a big one.
+        const int64_t cost = std::max(int64_t{w} * h, int64_t{desc.Width} * desc.Height);
+        if (int(frames.size()) >= kMaxGifFrames || pixels + cost > kMaxGifPixels) {
+          std::fprintf(stderr, "picture: a GIF cut after %zu frames (at most %d frames, %lld pixels)\n", frames.size(),
+                       kMaxGifFrames, static_cast<long long>(kMaxGifPixels));
           done = true;
           break;
         }
@@ -183,7 +219,7 @@ bool DecodeGif(const std::string& data, std::vector<GifFrame>& frames) {
         int ms = delay * 10;
         frame.delayMs = ms == 0 || ms == 10 ? 100 : ms;
         frames.push_back(std::move(frame));
-        pixels += int64_t{w} * h;
+        pixels += cost;
         // What the next frame starts from.
         if (disposal == 2) {
           for (int y = std::max(0, f.top); y < std::min(h, f.top + f.height); ++y)

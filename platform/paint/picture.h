@@ -25,7 +25,8 @@ ZVGUI_API bool WritePng(const Bitmap& bitmap, const std::string& path);
 
 constexpr int kMaxGifSide = 1024;
 constexpr int kMaxGifFrames = 200;
-// All frames together: the rest of an animation beyond it is left out.
+// All frames together, each counted by its screen or its own area,
+// whichever is larger: the rest of an animation beyond it is left out.
 constexpr int64_t kMaxGifPixels = 16LL * 1024 * 1024;
 
 struct GifFrame {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paint/picture.h"
@@ -135,6 +137,50 @@ TEST_F(GifControlView, RegistrationMissingFilesAndContent) {
     EXPECT_EQ(g->FrameCount(), c.frames) << c.path;
   }
   ::unlink(fifo.c_str());
+}
+
+// An emoticon whose decoding would grow without its file: large frames on
+// a one-pixel screen stop at the pixel budget, a PNG of too many chunks is
+// refused, each with a line; the compressed text of a PNG is never opened,
+// so the 800 MB it holds change nothing.
+TEST_F(GifControlView, PicturesWhoseWorkOutgrowsTheirFileAreCutOrRefused) {
+  const std::string smiley = Smiley();
+  std::string manyChunks, bombs;
+  for (int i = 0; i < 70000; ++i) manyChunks += picturetest::PngChunk("tEXt", "k");
+  const std::string zeros = picturetest::ZlibOfZeros(4u << 20);
+  for (int i = 0; i < 200; ++i) bombs += picturetest::PngChunk("zTXt", std::string("k\0\0", 3) + zeros);
+  struct Case {
+    const char* name;
+    std::string data;
+    bool ok;
+    int frames;
+    const char* said;  // the line on stderr, or nothing
+  } cases[] = {
+      {"small frames", picturetest::MakeRunGif(64, 64, 64, 64, 150), true, 150, nullptr},
+      {"large frames on a small screen", picturetest::MakeRunGif(1, 1, kMaxGifSide, kMaxGifSide, kMaxGifFrames), true,
+       int(kMaxGifPixels / (kMaxGifSide * kMaxGifSide)), "a GIF cut after 16 frames"},
+      {"a PNG of too many chunks", picturetest::WithChunksBeforePixels(smiley, manyChunks), false, 0,
+       "a PNG of more than 65536 chunks refused"},
+      {"a PNG of compressed text", picturetest::WithChunksBeforePixels(smiley, bombs), true, 1, nullptr},
+  };
+  Bitmap face(1, 1);
+  ASSERT_TRUE(LoadPngBytes(smiley, face));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto g = CreateGifControl();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(g->LoadFromFile(Put("bomb", c.data)), c.ok);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g->FrameCount(), c.frames);
+    if (c.said) EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    else EXPECT_EQ(said, "");
+    if (c.frames == 1) EXPECT_EQ(g->Extent().width, face.Width());
+  }
+  Bitmap withText(1, 1);
+  ASSERT_TRUE(LoadPngBytes(cases[3].data, withText));
+  ASSERT_EQ(withText.Height(), face.Height());
+  for (int y = 0; y < face.Height(); ++y)
+    EXPECT_EQ(std::memcmp(withText.Row(y), face.Row(y), size_t(face.Width()) * 4), 0) << y;
 }
 
 TEST_F(GifControlView, ACaptionStandsRightOfThePicture) {

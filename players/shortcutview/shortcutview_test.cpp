@@ -180,6 +180,17 @@ TEST_F(ShortcutPlayer, TheThumbnailIsTheCoresPictureElseTheDefault) {
   const uint32_t mid = f->ImageThumb->Picture.Pixel(27, 35);
   EXPECT_GT(plat::RedOf(mid), 150);
   EXPECT_LT(plat::GreenOf(mid), 80);
+  // A page's thumbnail of one scan repeated thousands of times is refused
+  // with a line, not decoded for minutes: the default shows.
+  const std::string scans = bmtest::RepeatSmallestScan(
+      bmtest::MakeJpegOf(54, 70, [](int, int) { return plat::Rgb(200, 30, 30); }, 90, true), 5000);
+  ASSERT_TRUE(plat::WriteFile(install->install() + "DefaultImage/ffeeddccbbaa99887766554433221100.jpg", scans));
+  s.photo = "ffeeddccbbaa99887766554433221100.jpg";
+  testing::internal::CaptureStderr();
+  Initial(Stored(s));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(SamePixels(f->ImageThumb->Picture, f->ImageThumb54x70->Picture));
+  EXPECT_NE(said.find("a JPEG of more than 100 scans refused"), std::string::npos) << said;
 }
 
 TEST_F(ShortcutPlayer, OnlyKindOneShowsAndLocateMovesTheShadowForAnyKind) {
