@@ -66,9 +66,13 @@ TEST(WakeSignal, AWaitEndsWhenTheFlagIsSetOrAtItsTime) {
   EXPECT_TRUE(s.Wait(1000)) << "the flag stays set";
 
   s.Clear();
+  result = -1;
   std::thread timeout([&] { result = s.Wait(50) ? 1 : 0; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  clock.Advance(50);
+  // Time moves until the wait ran out, however late the waiter began it.
+  while (result.load() == -1) {
+    clock.Advance(50);
+    std::this_thread::yield();
+  }
   timeout.join();
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(s.IsSet());
