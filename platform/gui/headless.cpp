@@ -82,8 +82,13 @@ void Blend(uint32_t* dst, const uint32_t* src, int n, uint32_t a, bool argb) {
     __m128i t = _mm_add_epi16(_mm_mullo_epi16(p, q), r128);
     return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
   };
+  // MUL(x, 255) is x: at full alpha the source needs no product, and plain
+  // pixels keep 255 - a of what lies under them.
+  const __m128i keepPlain = _mm_sub_epi16(lanes255, alpha);
   auto half = [&](__m128i s, __m128i d) {
-    __m128i sa = argb ? _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF) : lanes255;
+    if (!argb) return _mm_add_epi16(mul(s, alpha), mul(d, keepPlain));
+    __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    if (a == 255) return _mm_add_epi16(s, mul(d, _mm_sub_epi16(lanes255, sa)));
     __m128i keep = _mm_sub_epi16(lanes255, mul(sa, alpha));
     return _mm_add_epi16(mul(s, alpha), mul(d, keep));
   };
