@@ -307,6 +307,9 @@ int ProcessMessages() {
   int n = 0;
   WindowMessage m;
   DispatchTarget& target = t_dispatchTarget;
+  // Released after the queue's lock: a last reference may end a procedure
+  // whose captures post.
+  std::shared_ptr<Window> w;
   Queue& q = *ThreadQueue();
   std::unique_lock<std::mutex> g(q.mutex);
   // What is queued now, plus one paint and one due timer.
@@ -322,8 +325,7 @@ int ProcessMessages() {
       g.lock();
       continue;
     }
-    std::shared_ptr<Window> w;
-    if (target.window == m.window) w = target.w.lock();
+    if (!w || target.window != m.window) w = target.window == m.window ? target.w.lock() : nullptr;
     if (!w || w->destroyed->load(std::memory_order_acquire)) {
       w = Windows().Find(m.window);
       target.window = w ? m.window : 0;
