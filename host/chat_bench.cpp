@@ -318,7 +318,9 @@ void BM_ChatUnderSteadyLoad(benchmark::State& state) {
 BENCHMARK(BM_ChatUnderSteadyLoad)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
 // A burst of short chats written at once; the rate until the last one
-// arrived, against the cap of the passes both hosts ran meanwhile.
+// arrived, against the cap of the passes both hosts ran meanwhile. With
+// busy set, as many busy threads as the machine has CPUs (stress-ng) run
+// beside the hosts meanwhile.
 void BM_ChatRate(benchmark::State& state) {
   const bool relay = state.range(0) != 0;
   const int burst = static_cast<int>(state.range(1));
@@ -326,6 +328,17 @@ void BM_ChatRate(benchmark::State& state) {
   if (!p.ok()) {
     state.SkipWithError("the hosts did not start");
     return;
+  }
+  zvtest::Child stress;
+  if (state.range(2) != 0) {
+    const std::string cpus = std::to_string(std::thread::hardware_concurrency());
+    // Its own time-out ends it should this run be killed.
+    if (!stress.Start("/usr/bin/stress-ng", {"--cpu", cpus, "--timeout", "300s", "--quiet"})) {
+      state.SkipWithError("no stress-ng");
+      return;
+    }
+    plat::SleepMs(500);  // its workers running
+    state.counters["busy_threads"] = std::stod(cpus);
   }
   static int round = 0;
   double rate = 0, cap = 0, senderPps = 0, receiverPps = 0;
@@ -382,9 +395,11 @@ void BM_ChatRate(benchmark::State& state) {
   state.counters["send_failures"] = failures;
 }
 BENCHMARK(BM_ChatRate)
-    ->ArgNames({"server_relay", "chats"})
-    ->Args({0, 1000})
-    ->Args({1, 1000})
+    ->ArgNames({"server_relay", "chats", "busy"})
+    ->Args({0, 1000, 0})
+    ->Args({0, 1000, 1})
+    ->Args({1, 1000, 0})
+    ->Args({1, 1000, 1})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
@@ -407,4 +422,19 @@ BENCHMARK(BM_LoopbackDatagram)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The rates on a busy machine against the quiet ones: the time of a busy
+// burst over the time of a quiet one is the quiet rate over the busy rate.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  zvbench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const char* relay : {"0", "1"}) {
+    std::string name = std::string("BM_ChatRate/server_relay:") + relay + "/chats:1000/busy:";
+    pairs.emplace_back(name + "1/iterations:3/manual_time", name + "0/iterations:3/manual_time");
+  }
+  std::printf("\nquiet chat rate over busy chat rate (at most 1.25 for 0.8 of the quiet rate):");
+  reporter.PrintRatios(pairs);
+  benchmark::Shutdown();
+  return 0;
+}

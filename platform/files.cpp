@@ -209,6 +209,15 @@ bool CopyFile(const std::string& from, const std::string& to) {
 
 void RequestStop(bool stop) { g_stopRequested.store(stop); }
 
+bool LinkFile(const std::string& from, const std::string& to) {
+  CountChange counted;
+  std::string src = NativePath(from), dst = NativePath(to);
+  if (Faulted(FileOp::Copy, dst)) return false;
+  struct stat st{};
+  if (::lstat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return ::link(src.c_str(), dst.c_str()) == 0;
+}
+
 bool RenameFile(const std::string& from, const std::string& to) {
   CountChange counted;
   std::string src = NativePath(from), dst = NativePath(to);

@@ -48,6 +48,11 @@ PLAT_API bool CopyFile(const std::string& from, const std::string& to);
 // The program's stop signal: a copy under way gives up at its next block,
 // and later copies fail until it is cleared (a signal handler may call it).
 PLAT_API void RequestStop(bool stop = true);
+// A second name for a regular file (a hard link): the bytes are shared, so
+// it stands for a copy only of a file that is replaced whole, never written
+// in place. Refuses when the target exists or the file system has no links;
+// the fault seam takes it as a copy.
+PLAT_API bool LinkFile(const std::string& from, const std::string& to);
 PLAT_API bool RenameFile(const std::string& from, const std::string& to);  // replaces
 PLAT_API int64_t FileSize(const std::string& path);  // -1 when absent
 // Bytes the caller may still write on the file system that holds the path

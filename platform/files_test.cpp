@@ -62,6 +62,26 @@ TEST(Files, CopyRefusesToOverwriteAndLeavesNoPartialFile) {
   EXPECT_FALSE(plat::FileExists(install.program() + "c.txt"));
 }
 
+TEST(Files, ALinkKeepsTheOldBytesWhenTheNameIsReplacedWhole) {
+  zvtest::TempInstall install;
+  std::string a = install.program() + "a.zv!", b = install.program() + "a.zv!.bak";
+  ASSERT_TRUE(plat::WriteFile(a, "first"));
+  uint64_t changes = plat::FileChangeCount();
+  ASSERT_TRUE(plat::LinkFile(a, b));
+  EXPECT_GT(plat::FileChangeCount(), changes);
+  ASSERT_TRUE(plat::WriteFile(a + ".new", "second"));
+  ASSERT_TRUE(plat::RenameFile(a + ".new", a));
+  std::string got;
+  ASSERT_TRUE(plat::ReadFile(b, got));
+  EXPECT_EQ(got, "first");
+  // Neither over an existing name nor of a folder or a missing file.
+  EXPECT_FALSE(plat::LinkFile(a, b));
+  ASSERT_TRUE(plat::CreateFolder(install.program() + "sub"));
+  EXPECT_FALSE(plat::LinkFile(install.program() + "sub", install.program() + "c"));
+  EXPECT_FALSE(plat::LinkFile(install.program() + "missing", install.program() + "c"));
+  EXPECT_FALSE(plat::PathExists(install.program() + "c"));
+}
+
 // A FIFO, a device or a folder under a file's name is refused at once by
 // every opener, never waited on.
 TEST(Files, OnlyRegularFilesAreOpened) {

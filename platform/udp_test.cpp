@@ -85,6 +85,15 @@ TEST(NetInfo, OwnAddressIsNotLoopbackWhenTheMachineHasAnInterface) {
   EXPECT_EQ(plat::Ipv4Text(0xC0A80001u), "192.168.0.1");
 }
 
+TEST(NetInfo, AdapterAddressIsReadOnceAndKeepsItsValue) {
+  std::optional<std::array<uint8_t, 6>> first = plat::AdapterAddress();
+  uint64_t reads = plat::AdapterAddressReads();
+  EXPECT_GE(reads, 1u);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(plat::AdapterAddress(), first);
+  // Only a change of the machine's links or addresses reads it again.
+  EXPECT_LE(plat::AdapterAddressReads(), reads + 1);
+}
+
 }  // namespace
 
 namespace {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/xposts.h"
 
 namespace plat {
@@ -45,6 +46,14 @@ struct PostTarget {
   std::shared_ptr<const std::atomic<bool>> destroyed;
 };
 thread_local PostTarget t_postTarget;
+
+// The window this thread dispatched to last: loops take messages in runs
+// for one window and find it again without the table while it lives.
+struct DispatchTarget {
+  WndHandle window = 0;
+  std::weak_ptr<Window> w;
+};
+thread_local DispatchTarget t_dispatchTarget;
 
 // Local ids start high so that a handle is never mistaken for a small
 // number such as a count or an index, and at a place of the process's own
@@ -145,7 +154,7 @@ bool IsWindow(WndHandle window) {
 pid_t WindowOwner(WndHandle window) {
   if (window == 0) return 0;
   if (Foreign(window)) return xposts::Probe(window);
-  return Windows().Find(window) ? ::getpid() : 0;
+  return Windows().Find(window) ? OwnPid() : 0;
 }
 
 uint32_t OwnWindowSlot() { return xposts::OwnSlot(); }
@@ -201,7 +210,7 @@ bool Enqueue(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lPar
 bool PostToQueue(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (window == 0) return false;
   if (Foreign(window)) return xposts::Send(window, message, wParam, lParam);
-  return Enqueue(window, message, wParam, lParam, static_cast<int32_t>(::getpid()));
+  return Enqueue(window, message, wParam, lParam, static_cast<int32_t>(OwnPid()));
 }
 
 namespace xposts {
@@ -297,10 +306,10 @@ void DispatchMessage(const WindowMessage& message) {
 int ProcessMessages() {
   int n = 0;
   WindowMessage m;
-  // Messages come in runs for one window: the window found for one serves
-  // the next while it is not destroyed.
+  DispatchTarget& target = t_dispatchTarget;
+  // Released after the queue's lock: a last reference may end a procedure
+  // whose captures post.
   std::shared_ptr<Window> w;
-  WndHandle found = 0;
   Queue& q = *ThreadQueue();
   std::unique_lock<std::mutex> g(q.mutex);
   // What is queued now, plus one paint and one due timer.
@@ -316,9 +325,11 @@ int ProcessMessages() {
       g.lock();
       continue;
     }
-    if (!w || found != m.window) {
+    if (!w || target.window != m.window) w = target.window == m.window ? target.w.lock() : nullptr;
+    if (!w || w->destroyed->load(std::memory_order_acquire)) {
       w = Windows().Find(m.window);
-      found = m.window;
+      target.window = w ? m.window : 0;
+      target.w = w;
     }
     if (w && !w->destroyed->load(std::memory_order_acquire) && w->proc) w->proc(m);
     ++n;

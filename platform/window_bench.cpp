@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/window.h"
+#include "tests/support/benchratio.h"
 
 namespace {
 
@@ -51,4 +52,7 @@ BENCHMARK(BM_LockedDequeBaseline)->Arg(1)->Arg(100);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return zvbench::RunWithRatios(argc, argv, {{"BM_PostAndDispatch/1", "BM_LockedDequeBaseline/1"},
+                                             {"BM_PostAndDispatch/100", "BM_LockedDequeBaseline/100"}});
+}

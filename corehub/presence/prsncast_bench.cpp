@@ -1,7 +1,8 @@
 // The contacts' presence document that every received presence item
 // saves: LoadFile + LoadXML + UpdatePrsnCastContainer with 50, 500 and
 // 2000 contacts against pugixml's load_file + save_file of the same
-// document, also with the disk flush that the safe save makes. Items per
+// document, also with the disk flush that the safe save makes, and with the
+// safe save itself (written beside, flushed, renamed over). Items per
 // second are contacts per second. Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 
@@ -132,6 +133,25 @@ void PugiCycle(benchmark::State& state, bool flush) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+// pugixml's load and the same safe save the store makes: the bytes written
+// beside the file, flushed and renamed over it.
+void BM_PugixmlLoadSafeSave(benchmark::State& state) {
+  Fixture& f = Shared();
+  f.Contacts(static_cast<int>(state.range(0)));
+  const std::string temp = f.copy + ".saving~";
+  for (auto _ : state) {
+    pugi::xml_document doc;
+    bool ok = doc.load_file(f.copy.c_str()) && doc.save_file(temp.c_str(), "", pugi::format_raw);
+    int fd = ::open(temp.c_str(), O_RDONLY);
+    ok = ok && fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    ok = ok && ::rename(temp.c_str(), f.copy.c_str()) == 0;
+    benchmark::DoNotOptimize(ok);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PugixmlLoadSafeSave)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 void BM_PugixmlLoadSave(benchmark::State& state) { PugiCycle(state, false); }
 void BM_PugixmlLoadSaveFlushed(benchmark::State& state) { PugiCycle(state, true); }
 BENCHMARK(BM_PugixmlLoadSave)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
@@ -144,6 +164,7 @@ int main(int argc, char** argv) {
   for (const char* n : {"50", "500", "2000"}) {
     pairs.push_back({std::string("BM_PrsnCastLoadSave/") + n, std::string("BM_PugixmlLoadSave/") + n});
     pairs.push_back({std::string("BM_PrsnCastLoadSave/") + n, std::string("BM_PugixmlLoadSaveFlushed/") + n});
+    pairs.push_back({std::string("BM_PrsnCastLoadSave/") + n, std::string("BM_PugixmlLoadSafeSave/") + n});
   }
   return zvbench::RunWithRatios(argc, argv, pairs);
 }

@@ -1,9 +1,11 @@
 // Base64 and hexadecimal text against Crypto++'s encoders; a gzip round trip
 // of a 4 KB message package (through the account's temporary files) against
-// zlib's compress2/uncompress in memory.
+// zlib's compress2/uncompress in memory; a package id against the two
+// digests and random draws it is made of.
 #include <crypto++/base64.h>
 #include <crypto++/filters.h>
 #include <crypto++/hex.h>
+#include <sys/random.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -13,8 +15,11 @@
 
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/coreenv.h"
+#include "corehub/runtime/cryptowrap.h"
+#include "corehub/runtime/digests.h"
 #include "corehub/signin/coreglobals.h"
 #include "platform/files.h"
+#include "platform/netinfo.h"
 #include "tests/support/benchratio.h"
 
 namespace {
@@ -148,6 +153,35 @@ void BM_ZipRoundTrip_ZlibInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ZipRoundTrip_ZlibInMemory);
 
+// A package id with the machine's real adapter address; the counter shows
+// how often that address was read from the system per id.
+void BM_PackageId_Ours(benchmark::State& state) {
+  uint8_t id[32];
+  VekorEncdecGUID32(id);
+  const uint64_t reads = plat::AdapterAddressReads();
+  for (auto _ : state) {
+    VekorEncdecGUID32(id);
+    benchmark::DoNotOptimize(id);
+  }
+  state.counters["adapter_reads_per_id"] =
+      static_cast<double>(plat::AdapterAddressReads() - reads) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PackageId_Ours);
+
+// What an id cannot do without: two 32-byte digests, each over ten fresh
+// random bytes.
+void BM_PackageId_TwoDigests(benchmark::State& state) {
+  uint8_t input[32] = {1, 2, 3, 4, 5, 6}, id[32];
+  for (auto _ : state) {
+    for (int half = 0; half < 2; ++half) {
+      if (getrandom(input + 14, 10, GRND_NONBLOCK) != 10) state.SkipWithError("no random bytes");
+      zv::crypto::Md5(input, sizeof input, id + 16 * half);
+    }
+    benchmark::DoNotOptimize(id);
+  }
+}
+BENCHMARK(BM_PackageId_TwoDigests);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,5 +190,6 @@ int main(int argc, char** argv) {
     for (const char* size : {"1024", "1048576"})
       pairs.emplace_back(std::string("BM_") + what + "_Ours/" + size, std::string("BM_") + what + "_CryptoPP/" + size);
   pairs.emplace_back("BM_ZipRoundTrip_Ours", "BM_ZipRoundTrip_ZlibInMemory");
+  pairs.emplace_back("BM_PackageId_Ours", "BM_PackageId_TwoDigests");
   return zvbench::RunWithRatios(argc, argv, pairs);
 }

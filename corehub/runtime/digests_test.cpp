@@ -14,6 +14,7 @@
 #include "corehub/runtime/coreenv.h"
 #include "corehub/runtime/coretools.h"
 #include "platform/files.h"
+#include "platform/netinfo.h"
 #include "platform/random.h"
 #include "corehub/signin/testrecords.h"
 #include "tests/support/testing.h"
@@ -84,6 +85,9 @@ TEST(Identifiers, FreshWithinOneSecondAndTheProcessGeneratorLeftAlone) {
   for (int& r : expected) r = plat::CrtRand();
   plat::CrtSrand(42);
   std::set<std::string> seen;
+  uint8_t warm[32];
+  VekorEncdecGUID32(warm);
+  const uint64_t adapterReads = plat::AdapterAddressReads();
   for (int i = 0; i < 2000; ++i) {
     uint8_t pair[32];
     ASSERT_EQ(VekorEncdecGUID32(pair), 1);
@@ -92,6 +96,9 @@ TEST(Identifiers, FreshWithinOneSecondAndTheProcessGeneratorLeftAlone) {
     seen.insert(zv::HexText(pair + 16, 16));
   }
   EXPECT_EQ(seen.size(), 4000u);
+  // The adapter address comes from memory, not from the system's files,
+  // unless the machine's addresses changed meanwhile.
+  EXPECT_LE(plat::AdapterAddressReads(), adapterReads + 1);
   for (int r : expected) EXPECT_EQ(plat::CrtRand(), r);
 }
 

@@ -178,7 +178,10 @@ void IZvXMLDocStorage::MakeBackup() {
   std::string backup = m_strFullPath + ".bak";
   std::string temp = backup + ".saving~";
   plat::DeleteFile(temp);
-  if (!VekorCopyFile(m_strFullPath, temp)) return;  // the copy shows its own box; the save goes on
+  // A document is only ever replaced whole, so the old file itself can be
+  // the backup under a second name; a copy where there are no links (the
+  // copy shows its own box; the save goes on).
+  if (!plat::LinkFile(m_strFullPath, temp) && !VekorCopyFile(m_strFullPath, temp)) return;
   if (m_bSecondBackup && plat::FileExists(backup) && !plat::RenameFile(backup, backup + "2"))
     zv::LogAppendF("IZvXMLDocStorage::SaveToFile() error: %s.bak2 not replaced", m_strFullPath.c_str());
   if (!plat::RenameFile(temp, backup)) {

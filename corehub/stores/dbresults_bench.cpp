@@ -3,7 +3,8 @@
 // prepare-and-step loop filling the same records into a vector; and the
 // recent portal load of 300 casts (agent, callback, short-tag reader, the
 // recent list) against inserting the same 300 records into a vector by
-// time. Runs from the build's program folder (./bench.sh).
+// time, and against SQLite's own prepared loop over the same 300 rows, each
+// read into a record. Runs from the build's program folder (./bench.sh).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -170,10 +171,51 @@ void BM_VectorInsertByTime300(benchmark::State& state) {
 }
 BENCHMARK(BM_VectorInsertByTime300)->Unit(benchmark::kMicrosecond);
 
+// SQLite's own loop over the statement of the recent load, kept prepared
+// on an open connection: each row's columns into a cast record of the list.
+void BM_SqliteStepPortal300(benchmark::State& state) {
+  Setup& s = TheSetup();
+  sqlite3* db = nullptr;
+  sqlite3_open(s.portalDb.c_str(), &db);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT PtID, PtTitle, MsgID, MsgDtTm, Provider, PortalType, Content FROM PORTAL_CASTMSG "
+                     "ORDER BY MsgDtTm DESC LIMIT 300",
+                     -1, &st, nullptr);
+  std::vector<ShareMsgRecord> out;
+  out.reserve(300);
+  auto text = [&](int column, char* to, size_t size) {
+    const unsigned char* t = sqlite3_column_text(st, column);
+    size_t n = t ? std::min<size_t>(static_cast<size_t>(sqlite3_column_bytes(st, column)), size - 1) : 0;
+    if (n) std::memcpy(to, t, n);
+    to[n] = 0;
+  };
+  for (auto _ : state) {
+    out.clear();
+    sqlite3_reset(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      ShareMsgRecord& r = out.emplace_back();
+      HexInto(sqlite3_column_text(st, 0), r.abPtScID);
+      text(1, r.szName, sizeof r.szName);
+      text(2, r.szMsgID, sizeof r.szMsgID);
+      r.tmMsgDtTm = sqlite3_column_int(st, 3);
+      text(4, r.szProvider, sizeof r.szProvider);
+      r.nPrsnType = sqlite3_column_int(st, 5);
+      text(6, r.Body.Text.szTitle, sizeof r.Body.Text.szTitle);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (out.size() != 300) state.SkipWithError("rows missing");
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_SqliteStepPortal300)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return zvbench::RunWithRatios(argc, argv,
                                 {{"BM_RecentRichMedia1000", "BM_SqliteStepRichMedia1000"},
-                                 {"BM_RecentPortal300", "BM_VectorInsertByTime300"}});
+                                 {"BM_RecentPortal300", "BM_VectorInsertByTime300"},
+                                 {"BM_RecentPortal300", "BM_SqliteStepPortal300"}});
 }

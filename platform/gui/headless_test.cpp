@@ -55,6 +55,43 @@ TEST_F(Desktop, ComposesConstantAlphaAndPremultipliedPixelsAsTheServerDoes) {
   EXPECT_EQ(ColorOf(shot.Row(10)[10]), Rgb(188, 36, 2));
 }
 
+TEST_F(Desktop, AnOpaqueShapeHidesOnlyWhatItsRegionCovers) {
+  // Bottom to top: pixels at alpha 128 of an odd width, partly off the
+  // screen; a plain form shaped to its left half; red at a constant 200.
+  WndHandle argb = Make({0, 0, 1, 1}, 0, WS_EX_LAYERED);
+  ShowWindow(argb, SW_SHOWNA);
+  Point at{-3, 0};
+  UpdateLayeredWindow(argb, &at, Argb(37, 41, 0x80402000u), 255);
+  WndHandle shaped = Make({10, 0, 30, 40}, Rgb(0, 0, 255));
+  SetWindowRgn(shaped, {{0, 0, 10, 40}});
+  ShowWindow(shaped, SW_SHOWNA);
+  WndHandle faded = Make({25, 10, 45, 20}, Rgb(255, 0, 0), WS_EX_LAYERED);
+  SetLayeredWindowAttributes(faded, 200);
+  ShowWindow(faded, SW_SHOWNA);
+  Drain();
+  Bitmap shot = display->Screenshot();
+  struct Case {
+    int x, y;
+    uint32_t color;
+  } cases[] = {
+      {0, 5, Rgb(146, 87, 29)},    // alpha 128 over the desktop
+      {15, 5, Rgb(0, 0, 255)},     // the shape hides it
+      {19, 39, Rgb(0, 0, 255)},
+      {20, 5, Rgb(146, 87, 29)},   // outside the shape it shows
+      {33, 40, Rgb(146, 87, 29)},  // its last column and row
+      {34, 5, Rgb(165, 110, 58)},
+      {5, 41, Rgb(165, 110, 58)},
+      {27, 15, Rgb(231, 19, 6)},   // red at 200 over the blended pixels
+      {40, 15, Rgb(236, 24, 13)},  // red at 200 over the desktop
+      {15, 15, Rgb(0, 0, 255)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ColorOf(shot.Row(c.y)[c.x]), c.color) << c.x << "," << c.y;
+  // Raised above the shape, the blended pixels show over it.
+  SetWindowPos(argb, HWND_TOP, {}, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  shot = display->Screenshot();
+  EXPECT_EQ(ColorOf(shot.Row(5)[15]), Rgb(64, 32, 127));  // 64 + 0, 32 + 0, 0 + MUL(255, 127)
+}
+
 TEST_F(Desktop, TheNotXorFrameDrawnTwiceLeavesTheScreen) {
   WndHandle form = Make({50, 50, 250, 250}, Rgb(10, 200, 30));
   ShowWindow(form, SW_SHOW);

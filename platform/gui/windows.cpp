@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/gui/headless.h"
 #include "platform/gui/inputsocket.h"
+#include "platform/kernel/process.h"
 #include "platform/module.h"
 #include "platform/paint/picture.h"
 
@@ -197,7 +198,7 @@ void Deliver(WindowPtr w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     PostMessage(w->handle, message, wParam, lParam);
     return;
   }
-  WindowMessage m{w->handle, message, wParam, lParam, static_cast<int32_t>(::getpid())};
+  WindowMessage m{w->handle, message, wParam, lParam, static_cast<int32_t>(OwnPid())};
   if (RunMessageHooks(m)) return;
   Call(Find(m.window), m.message, m.wParam, m.lParam);
 }
@@ -509,7 +510,7 @@ class Layer : public WindowLayer {
       }
     }
     if (!best) return false;
-    out = WindowMessage{best->handle, WM_PAINT, 0, 0, static_cast<int32_t>(::getpid())};
+    out = WindowMessage{best->handle, WM_PAINT, 0, 0, static_cast<int32_t>(OwnPid())};
     return true;
   }
 
@@ -661,7 +662,7 @@ intptr_t SendMessage(WndHandle window, uint32_t message, uintptr_t wParam, intpt
   WindowPtr w = Find(window);
   if (!w) {
     // A message-only window (of this process) takes it as dispatched.
-    DispatchMessage(WindowMessage{window, message, wParam, lParam, static_cast<int32_t>(::getpid())});
+    DispatchMessage(WindowMessage{window, message, wParam, lParam, static_cast<int32_t>(OwnPid())});
     return 0;
   }
   if (w->thread != std::this_thread::get_id()) return 0;

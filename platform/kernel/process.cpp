@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -19,6 +21,8 @@ extern char** environ;
 
 namespace plat {
 namespace {
+
+std::atomic<pid_t> g_ownPid{0};
 
 int PidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
@@ -172,6 +176,20 @@ bool ShellOpen(const std::string& address) {
   // Reaped aside: the opener may take its time and must not hold the caller.
   std::thread([p = std::move(p)]() mutable { p.Wait(kWaitForever); }).detach();
   return true;
+}
+
+pid_t OwnPid() {
+  static const bool forgetInChild = [] {
+    pthread_atfork(nullptr, nullptr, [] { g_ownPid.store(0, std::memory_order_relaxed); });
+    return true;
+  }();
+  (void)forgetInChild;
+  pid_t pid = g_ownPid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    pid = ::getpid();
+    g_ownPid.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
 }
 
 }  // namespace plat

@@ -54,6 +54,10 @@ PLAT_API Process StartProgram(const std::string& path, const std::vector<std::st
 // time (ProcessStartTime); invalid otherwise, as for a reused id.
 PLAT_API Process PinProcess(pid_t pid, uint64_t startTime);
 
+// This process's id without a system call: kept after the first ask and
+// asked again in the child of a fork.
+PLAT_API pid_t OwnPid();
+
 // Opens a web address: only http and https. With a display, the program of
 // SetUrlOpener (xdg-open unless set) gets the address as its one argument;
 // without one it is told in a kernel log line. False when refused.

@@ -16,6 +16,17 @@
 
 namespace {
 
+TEST(OwnPid, IsThisProcessesAndTheChildsOwnAfterAFork) {
+  ASSERT_EQ(plat::OwnPid(), ::getpid());
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(plat::OwnPid() == ::getpid() && plat::OwnPid() != ::getppid() ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(plat::OwnPid(), ::getpid());
+}
+
 TEST(StartProgram, ArgumentsArriveAsGivenAndNoDescriptorIsInherited) {
   zvtest::TempInstall dir;
   std::string out = dir.install() + "args.txt";

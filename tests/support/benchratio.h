@@ -33,6 +33,18 @@ inline void UseBuiltBinDir() {
   setenv("ZV_BIN_DIR", dir.substr(0, dir.size() - 1).c_str(), 1);
 }
 
+// The machine's load averages (1, 5 and 15 minutes) as /proc/loadavg gives
+// them, to print beside a figure: a busy machine changes what it means.
+inline std::string LoadText() {
+  char buf[64] = {};
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%15s %15s %15s", buf, buf + 16, buf + 32) != 3) buf[0] = 0;
+    std::fclose(f);
+  }
+  if (!buf[0]) return "load ?";
+  return std::string("load ") + buf + " " + (buf + 16) + " " + (buf + 32);
+}
+
 // This run's folder under the temporary folder ($TMPDIR, else /tmp), with
 // its slash: made at the first call, removed with all in it when the run
 // ends, so that two runs at once never meet.
@@ -90,10 +102,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void PrintRatios(const std::vector<std::pair<std::string, std::string>>& pairs) const {
     const std::map<std::string, double> t = Times();
     std::printf("\nratios (median time of the first over median time of the second):\n");
+    const std::string load = LoadText();
     for (const auto& [ours, base] : pairs) {
       auto a = t.find(ours), b = t.find(base);
       if (a == t.end() || b == t.end() || b->second <= 0) continue;
-      std::printf("  %-40s / %-40s = %.3g\n", ours.c_str(), base.c_str(), a->second / b->second);
+      std::printf("  %-40s / %-40s = %.3g  (%s)\n", ours.c_str(), base.c_str(), a->second / b->second, load.c_str());
     }
   }
 
