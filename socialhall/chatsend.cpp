@@ -250,7 +250,14 @@ void TFormCSkinIMPChat::SetHistoryPageLabels(const std::string& pageText, const 
 
 bool TFormCSkinIMPChat::AppendHistoryRow(const TZvChatMsgChunk& row) {
   if (!m_pHistoryView || !m_pHistoryView->m_hWnd) return false;
-  ShowChatRow(*m_pHistoryView, row);
+  // A kept shake shows its notice, as the message view showed it.
+  std::string action = zv::GetText(row.szText);
+  int32_t kind = 0;
+  if (zv::ParseChatAction(action, kind) && kind == 1)
+    ShowNoticeRow(row.bMine != 0, zv::GetText(row.szSenderName),
+                  row.bMine ? kShakeSentNotice : kShakeReceivedNotice, *m_pHistoryView, row.tmSend);
+  else
+    ShowChatRow(*m_pHistoryView, row);
   return true;
 }
 
