@@ -460,11 +460,20 @@ class X11Display : public Display {
 
   bool Interactive() override { return true; }
 
+  // A capture holds the pointer only while a button is down, as it does on
+  // the desktop the programs were made for: a window that takes it to
+  // follow a hover (a card, a bubble) must not take the other programs'
+  // clicks, and with them the person's typing.
   void Grab(bool on) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     if (on) {
       Window w = m_lastPressed ? m_lastPressed : None;
       if (w == None) return;
+      Window root, child;
+      int rx, ry, wx, wy;
+      unsigned mask = 0;
+      XQueryPointer(m_dpy, m_root, &root, &child, &rx, &ry, &wx, &wy, &mask);
+      if (!(mask & (Button1Mask | Button2Mask | Button3Mask))) return;
       XGrabPointer(m_dpy, w, False, PointerMotionMask | ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
                    GrabModeAsync, None, None, CurrentTime);
     } else {
