@@ -911,11 +911,6 @@ bool SetWindowText(WndHandle window, const std::string& gbk) {
   return true;
 }
 
-std::string GetWindowText(WndHandle window) {
-  WindowPtr w = Find(window);
-  return w ? w->title : std::string();
-}
-
 void SetWindowKind(WndHandle window, gui::WindowKind kind, WndHandle owner) {
   WindowPtr w = Find(window);
   if (!w || !Top(*w)) return;

@@ -114,7 +114,6 @@ ZVGUI_API bool IsWindowVisible(WndHandle window);  // and every ancestor
 ZVGUI_API bool IsIconic(WndHandle window);
 // The caption (GBK) a window manager shows in its title and task bar.
 ZVGUI_API bool SetWindowText(WndHandle window, const std::string& gbk);
-ZVGUI_API std::string GetWindowText(WndHandle window);
 // What the window is to a window manager (owner: the window a dialog
 // belongs to). Given before the window is first shown.
 ZVGUI_API void SetWindowKind(WndHandle window, gui::WindowKind kind, WndHandle owner = 0);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ class ChatUnderWm : public ::testing::Test {
     ASSERT_NE(InstallX11(&why), nullptr) << why;
   }
   void TearDown() override {
+    theHall.reset();
+    app.reset();
+    install.reset();
     gui::InstallDisplay(std::make_unique<gui::HeadlessDisplay>());
     for (Process* p : {&wm, &server})
       if (p->Valid()) {
@@ -121,8 +125,30 @@ class ChatUnderWm : public ::testing::Test {
   }
   static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+  // The hall with a chat window opened by the host and shown; its X
+  // window in chat. nickname: GBK, as the host sends it; utf8: as xprop
+  // prints it.
+  hall::TFormCSkinIMPChat* OpenChat(const char* nickname, const std::string& utf8) {
+    install.emplace();
+    app.emplace();
+    theHall.emplace();
+    if (!theHall->Start()) return nullptr;
+    theHall->Open(7, nickname);
+    hall::TFormCSkinIMPChat* w = theHall->Window(7);
+    if (!w || !Until([&] {
+          chat = WindowNamed(utf8);
+          return !chat.empty() && Viewable(chat);
+        }))
+      return nullptr;
+    return w;
+  }
+
   std::string display;
   Process server, wm;
+  std::optional<zvtest::TempInstall> install;
+  std::optional<ui::Application> app;
+  std::optional<Hall> theHall;
+  std::string chat;
 };
 
 void Settle() {
@@ -133,16 +159,8 @@ void Settle() {
 }  // namespace
 
 TEST_F(ChatUnderWm, EachKindOfWindowTellsTheWindowManagerWhatItIs) {
-  zvtest::TempInstall install;
-  ui::Application app;
-  Hall h;
-  ASSERT_TRUE(h.Start());
-  h.Open(7, "鲍勃");
-  hall::TFormCSkinIMPChat* w = h.Window(7);
+  hall::TFormCSkinIMPChat* w = OpenChat("鲍勃", U8(u8"鲍勃"));
   ASSERT_NE(w, nullptr);
-  Settle();
-  ASSERT_TRUE(Until([&] { return !WindowNamed(U8(u8"鲍勃")).empty(); }));
-  const std::string chat = WindowNamed(U8(u8"鲍勃"));
   // A box of the chat window and a splash, as the window shows them.
   auto* box = new hall::TFormExMessageBox();
   box->SetCaptionText("提示");
@@ -216,15 +234,8 @@ TEST_F(ChatUnderWm, EachKindOfWindowTellsTheWindowManagerWhatItIs) {
 }
 
 TEST_F(ChatUnderWm, MinimisedByTheWindowManagerTheHallsRaiseBringsItBack) {
-  zvtest::TempInstall install;
-  ui::Application app;
-  Hall h;
-  ASSERT_TRUE(h.Start());
-  h.Open(7, "bob");
-  hall::TFormCSkinIMPChat* w = h.Window(7);
+  hall::TFormCSkinIMPChat* w = OpenChat("bob", "bob");
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(Until([&] { return !WindowNamed("bob").empty() && Viewable(WindowNamed("bob")); }));
-  const std::string chat = WindowNamed("bob");
   Picture("wm-shown.png");
 
   // The window manager's minimise (what a task bar's button does).
@@ -237,7 +248,7 @@ TEST_F(ChatUnderWm, MinimisedByTheWindowManagerTheHallsRaiseBringsItBack) {
   Picture("wm-minimised.png");
 
   // The host opens the chat again: the hall's raise restores it.
-  h.Open(7, "bob");
+  theHall->Open(7, "bob");
   ASSERT_TRUE(Until([&] { return !w->Minimised() && Viewable(chat); }));
   EXPECT_TRUE(Until([&] { return Has(Props(chat), "window state: Normal"); })) << Props(chat);
   EXPECT_TRUE(w->Shadow()->Visible());
@@ -254,14 +265,8 @@ TEST_F(ChatUnderWm, MinimisedByTheWindowManagerTheHallsRaiseBringsItBack) {
 }
 
 TEST_F(ChatUnderWm, TheWindowManagersCloseTakesTheWindowsClosePath) {
-  zvtest::TempInstall install;
-  ui::Application app;
-  Hall h;
-  ASSERT_TRUE(h.Start());
-  h.Open(7, "bob");
-  ASSERT_NE(h.Window(7), nullptr);
-  ASSERT_TRUE(Until([&] { return !WindowNamed("bob").empty() && Viewable(WindowNamed("bob")); }));
-  const std::string chat = WindowNamed("bob");
+  ASSERT_NE(OpenChat("bob", "bob"), nullptr);
+  Hall& h = *theHall;
   h.sent.clear();
   // openbox's close key sends WM_DELETE_WINDOW to the focused window.
   ASSERT_EQ(RunProgram(Which("xdotool"), {"windowactivate", "--sync", chat, "key", "--clearmodifiers", "alt+F4"}),
@@ -278,16 +283,10 @@ TEST_F(ChatUnderWm, TheWindowManagersCloseTakesTheWindowsClosePath) {
 }
 
 TEST_F(ChatUnderWm, TheFontListOpensAboveItsBoxAtTheScreensBottom) {
-  zvtest::TempInstall install;
-  ui::Application app;
-  Hall h;
-  ASSERT_TRUE(h.Start());
-  h.Open(7, "bob");
-  hall::TFormCSkinIMPChat* w = h.Window(7);
+  hall::TFormCSkinIMPChat* w = OpenChat("bob", "bob");
   ASSERT_NE(w, nullptr);
   const plat::Rect work = plat::GetWorkArea();
   w->SetBounds(80, work.bottom - w->Height(), w->Width(), w->Height());
-  ASSERT_TRUE(Until([&] { return !WindowNamed("bob").empty() && Viewable(WindowNamed("bob")); }));
   Settle();
   const std::string xdotool = Which("xdotool");
   auto click = [&](plat::Point p) {

@@ -633,29 +633,23 @@ class X11Display : public Display {
                     reinterpret_cast<unsigned char*>(state.data()), static_cast<int>(state.size()));
   }
 
+  // A request to the window manager about a window (EWMH: a client
+  // message to the root), as an application's.
+  void AskWindowManager(Entry& e, Atom type, long l0, long l1) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = e.win;
+    ev.xclient.message_type = type;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = l0;
+    ev.xclient.data.l[1] = l1;
+    if (type == m_state) ev.xclient.data.l[3] = 1;  // the source: an application
+    XSendEvent(m_dpy, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  }
   // A mapped window's state changes go to the window manager as requests.
-  void StateMessage(Entry& e, bool add, Atom what) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = e.win;
-    ev.xclient.message_type = m_state;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = add ? 1 : 0;
-    ev.xclient.data.l[1] = static_cast<long>(what);
-    ev.xclient.data.l[3] = 1;  // from an application
-    XSendEvent(m_dpy, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-  }
-
-  void ActiveWindowMessage(Entry& e) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = e.win;
-    ev.xclient.message_type = A(kActiveWindow);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = 1;  // from an application
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(m_dpy, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-  }
+  void StateMessage(Entry& e, bool add, Atom what) { AskWindowManager(e, m_state, add ? 1 : 0, static_cast<long>(what)); }
+  // The source 1 (an application), the time unknown.
+  void ActiveWindowMessage(Entry& e) { AskWindowManager(e, A(kActiveWindow), 1, CurrentTime); }
 
   // Mapping an iconic window restores it (ICCCM 4.1.4); the window
   // manager is asked to activate it too.
