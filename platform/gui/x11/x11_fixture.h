@@ -58,9 +58,11 @@ inline int RunProgram(const std::string& program, const std::vector<std::string>
   return WIFEXITED(p.Status()) ? WEXITSTATUS(p.Status()) : -1;
 }
 
-// The program's standard output, through a file.
+// The program's standard output, through a file of this process and thread
+// (tests run side by side).
 inline std::string Output(const std::string& program, const std::vector<std::string>& args) {
-  std::string file = ::testing::TempDir() + "zvx11-out.txt";
+  std::string file = ::testing::TempDir() + "zvx11-out-" + std::to_string(::getpid()) + "-" +
+                     std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + ".txt";
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -73,7 +75,9 @@ inline std::string Output(const std::string& program, const std::vector<std::str
   int status;
   ::waitpid(pid, &status, 0);
   std::ifstream f(file);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  std::string out(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>{});
+  std::remove(file.c_str());
+  return out;
 }
 
 // Real time on purpose: the X server and the compositor are other processes.
