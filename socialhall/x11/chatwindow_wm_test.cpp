@@ -279,6 +279,7 @@ TEST_F(ChatUnderWm, TheWindowManagersCloseTakesTheWindowsClosePath) {
     if (code == hall::SNSMSG_CHAT_WINDOW_STATE && s[hall::kSnsPayloadAt] == 0) told = true;
   }
   EXPECT_TRUE(told) << "the host was not told the window closed";
+  EXPECT_TRUE(Until([&] { return !Viewable(chat); })) << "the window stays on the screen";
   Picture("wm-closed.png");
 }
 
