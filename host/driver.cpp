@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "common/fixedtext.h"
 #include "common/log.h"
 #include "common/wirecodes.h"
 #include "host/chathistoryopen.h"
@@ -600,6 +601,15 @@ void Driver::KeepChatRow(uint16_t cls, uint64_t zvid, bool mine, const std::stri
   row->ui64ZVID = mine ? m_ui64ZVID : zvid;
   row->tmSend = static_cast<int32_t>(plat::TimeNow());
   row->nFontIndex = 8;
+  // The sender's name as the chat window shows it: mine, or the contact's.
+  if (mine) {
+    auto me = std::make_unique<ActMasterRecord>();
+    m_core.GetActMaster(me.get());
+    zv::PutText(row->szSenderName, zv::GetText(me->Nickname));
+  } else if (const int32_t index = m_core.LinkIndex(cls, zvid); index >= 0) {
+    auto link = std::make_unique<LinkChunkRecord>();
+    if (m_core.GetLink(index, link.get())) zv::PutText(row->szSenderName, zv::GetText(link->Nickname));
+  }
   if (!m_core.ChatKeepRow(contact.c_str(), row.get()))
     Say("the chat row of " + AccountText(cls, zvid) + " was not kept in its history (the log says why)");
 }

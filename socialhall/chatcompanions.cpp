@@ -64,6 +64,7 @@ TFormBkgdIMPChat::TFormBkgdIMPChat() : ChatForm(0) {
   TrackChatForm(this, true);
   using A = ui::Align;
   Caption = "背景";
+  SetWindowKind(plat::gui::WindowKind::Backdrop);
   SetColor(0xEDEAE6);
   SetClientSize(690, 560);
   SetEnabled(false);
@@ -123,6 +124,7 @@ void TFormBkgdIMPChat::RepaintList() {
 
 TFormCSkinIMPChatShadow::TFormCSkinIMPChatShadow() : ChatForm(plat::WS_EX_LAYERED) {
   TrackChatForm(this, true);
+  SetWindowKind(plat::gui::WindowKind::Backdrop);
   SetClientSize(76, 76);
   m_bPictureShown = false;
   const std::string path = plat::ProgramFolder() + "..\\GlobalSkin\\HeadPhotoHot.png";

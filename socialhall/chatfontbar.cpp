@@ -4,6 +4,7 @@
 #include "common/chatmarkup.h"
 #include "common/gbktext.h"
 #include "common/valuetext.h"
+#include "platform/desktop.h"
 #include "platform/ui/colordialog.h"
 #include "socialhall/chatinput.h"
 #include "socialhall/chatpaint.h"
@@ -51,8 +52,11 @@ void ChatInteraction::FontBoxOpened(ui::Image* box) {
   TFormQeloToolDropdownList* list = names ? m_w.m_pFontNameList : m_w.m_pFontSizeList;
   if (!list) return;
   const plat::Point at = box->ClientToScreen({0, 0});
-  list->SetBounds(at.x, at.y + box->Height() - 2, list->Width(), list->Height());
   list->Relayout();
+  // Below the box, or above it where the work area ends.
+  const plat::Point p = plat::PlacePopup({list->Width(), list->Height()}, {at.x, at.y + box->Height() - 2},
+                                         {at.x + box->Width() - list->Width(), at.y + 2 - list->Height()});
+  list->SetBounds(p.x, p.y, list->Width(), list->Height());
   list->m_nOwnerTag = names ? kFontNameListId : kFontSizeListId;
   list->Show();
   list->CaptureMouse();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/gui/windows.h"
 #include "platform/msgbox.h"
@@ -189,7 +190,10 @@ void ChatInteraction::FaceButton() {
   int left = at.x - picker->Width() / 2;
   if (left < 0) left = 0;
   else if (left + picker->Width() > work.right) left = work.right - picker->Width();
-  picker->SetBounds(left, at.y - picker->Height(), picker->Width(), picker->Height());
+  // Above the button, or below it where the work area ends.
+  const plat::Point p = plat::PlacePopup({picker->Width(), picker->Height()}, {left, at.y - picker->Height()},
+                                         {left, at.y + m_w.ImageButtonFace->Height()});
+  picker->SetBounds(p.x, p.y, picker->Width(), picker->Height());
   picker->FrameCustomFaceGrid->Show();
   if (picker->PanelTextFace) picker->PanelTextFace->Hide();
   if (picker->PanelHotFace) picker->PanelHotFace->Hide();

@@ -224,6 +224,41 @@ TEST_F(ChatPanel, TheFirstRowOfAPageSetsTheBoxAndTheCount) {
   EXPECT_EQ(PagesAsked().back(), (PageAsked{0, 2}));
 }
 
+TEST_F(ChatPanel, HistoryRowsShowTheirSendersAndAShakeItsNotice) {
+  zv::PutText(hallForm->m_szMyChatName, "alice");
+  w->Model().peerNickname = "鲍勃";
+  Tab(kTabChatHistory);
+  std::string chat;
+  ASSERT_TRUE(zv::BuildChatMarkup("你好", zv::TChatFontSet{}, chat));
+  const struct {
+    bool mine;
+    const char* name;  // as kept
+    std::string text;
+    const char* header;  // the name the view shows
+    const char* line;    // the row's text in the view
+  } cases[] = {
+      {false, "bob", chat, "bob ", "   你好"},
+      {false, "", chat, "鲍勃 ", "   你好"},  // kept without a name
+      {true, "", chat, "alice ", "   你好"},
+      {true, "alice", "<a><shock>1</shock>", "alice ", kShakeSentNotice},
+      {false, "", "<a><shock>1</shock>", "鲍勃 ", kShakeReceivedNotice},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header + std::string("| ") + c.line);
+    w->m_pHistoryView->ClearText();
+    auto row = std::make_unique<SnsHistoryRow>();
+    row->nPage = row->nPageCount = 1;
+    row->bMine = c.mine;
+    zv::PutText(row->szSenderName, c.name);
+    row->tmSend = 1765872000;
+    zv::PutText(row->szText, c.text);
+    Host(HostSlot(SNSMSG_CHAT_HISTORY, 1, kBob).Payload(*row));
+    const std::string shown = HistoryText();
+    EXPECT_EQ(shown.rfind(c.header, 0), 0u) << shown;
+    EXPECT_NE(shown.find(std::string("\r") + c.line + "\r"), std::string::npos) << shown;
+  }
+}
+
 TEST_F(ChatPanel, ThePageBoxKeepsTheNumberWithinThePages) {
   Tab(kTabChatHistory);
   HistoryRow(3, 5, "行");

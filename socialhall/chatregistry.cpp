@@ -100,7 +100,8 @@ IChatWindow* FindIMPChat(uint16_t srvCls, uint64_t zvid) {
 
 void RaiseIMPChat(IChatWindow* window) {
   if (!window) return;
-  if (!window->Visible()) {
+  // A minimised window is off the screen as a hidden one is: it comes back.
+  if (!window->Visible() || window->Minimised()) {
     const plat::Rect r = window->Bounds();
     IChatBackgroundForm* background = window->Background();
     IChatShadowForm* shadow = window->Shadow();

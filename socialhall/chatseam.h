@@ -84,6 +84,10 @@ class IChatBackgroundForm : public ChatFormBase {
 };
 
 // A received notice row (a shake): whose side, the name, text and time.
+// The notices of a sent and a received window shake.
+constexpr char kShakeSentNotice[] = "   您发送了一个窗口抖动。";
+constexpr char kShakeReceivedNotice[] = "   给您发送了一个窗口抖动。";
+
 struct ChatNotice {
   bool mine = false;
   std::string name;

@@ -114,9 +114,17 @@ void TFormCSkinIMPChat::SendChatText() {
   if (!m_pInputView || !m_pInputView->m_hWnd || !m_pMessageView || !m_pMessageView->m_hWnd) return;
   std::string text;
   try {
+    // Counting selects the whole input: a refused input comes back as it
+    // was, its selection and caret kept and the focus in it again.
+    plat::CharRange was{};
+    plat::SendMessage(m_pInputView->m_hWnd, plat::EM_EXGETSEL, 0, reinterpret_cast<intptr_t>(&was));
+    const bool focused = plat::GetFocus() == m_pInputView->m_hWnd;
     const int count = m_pInputView->CharCount();
+    Select(*m_pInputView, was.cpMin, was.cpMax);
     if (count > kMaxInputChars) {
       ShowSkinnedMessageBox(0, "提示", "消息内容太长，无法发送");
+      Select(*m_pInputView, was.cpMin, was.cpMax);
+      if (focused && plat::IsWindowVisible(m_pInputView->m_hWnd)) FocusInput();
       return;
     }
     text = TrimBlanks(m_pInputView->BuildMarkupText(0, count, m_pInputView->m_Emoticons));
@@ -250,7 +258,14 @@ void TFormCSkinIMPChat::SetHistoryPageLabels(const std::string& pageText, const 
 
 bool TFormCSkinIMPChat::AppendHistoryRow(const TZvChatMsgChunk& row) {
   if (!m_pHistoryView || !m_pHistoryView->m_hWnd) return false;
-  ShowChatRow(*m_pHistoryView, row);
+  // A kept shake shows its notice, as the message view showed it.
+  std::string action = zv::GetText(row.szText);
+  int32_t kind = 0;
+  if (zv::ParseChatAction(action, kind) && kind == 1)
+    ShowNoticeRow(row.bMine != 0, zv::GetText(row.szSenderName),
+                  row.bMine ? kShakeSentNotice : kShakeReceivedNotice, *m_pHistoryView, row.tmSend);
+  else
+    ShowChatRow(*m_pHistoryView, row);
   return true;
 }
 

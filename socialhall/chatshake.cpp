@@ -21,7 +21,7 @@ void ChatInteraction::ShakeButton() {
   }
   m_w.TimerShockUnlock.SetEnabled(true);
   TFormVozUduzerHall* hall = FormVozUduzerHall;
-  AppendWithTailGap(m_w, ChatNotice{true, hall ? zv::GetText(hall->m_szMyChatName) : "", "   您发送了一个窗口抖动。",
+  AppendWithTailGap(m_w, ChatNotice{true, hall ? zv::GetText(hall->m_szMyChatName) : "", kShakeSentNotice,
                                     ChatTimeNow()});
   m_w.StartShake();
   m_w.SendChatAction(1);

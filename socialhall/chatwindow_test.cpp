@@ -882,5 +882,30 @@ TEST_F(ChatWindow, TheRightPanelsBackgroundsLineUpWithTheWindowsSkin) {
   EXPECT_TRUE(near(miniRow20, stripTop)) << std::hex << miniRow20 << " " << stripTop;
 }
 
+TEST_F(ChatWindow, ATooLongInputComesBackAsItWasAfterTheBox) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  const plat::WndHandle input = w->m_pInputView->m_hWnd;
+  SetInput(w, std::string(kMaxInputChars + 5, 'a'));
+  plat::SetFocus(input);
+  for (const plat::CharRange before : {plat::CharRange{100, 100}, plat::CharRange{10, 20}}) {
+    SCOPED_TRACE(before.cpMin);
+    plat::SendMessage(input, plat::EM_EXSETSEL, 0, reinterpret_cast<intptr_t>(&before));
+    testing::internal::CaptureStderr();
+    // Enter as the loop brings it: the application hook sends.
+    display->InjectKey(0x0D, true);
+    display->InjectKey(0x0D, false);
+    Drain();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(plat::GbkToUtf8("消息内容太长")), std::string::npos);
+    plat::CharRange after{};
+    plat::SendMessage(input, plat::EM_EXGETSEL, 0, reinterpret_cast<intptr_t>(&after));
+    EXPECT_EQ(after.cpMin, before.cpMin);
+    EXPECT_EQ(after.cpMax, before.cpMax);
+    EXPECT_EQ(w->m_pInputView->CharCount(), kMaxInputChars + 5);  // no break put in
+    EXPECT_EQ(plat::GetFocus(), input);
+    EXPECT_TRUE(SentOf(SNSMSG_SEND_CHAT).empty());
+  }
+}
+
 }  // namespace
 }  // namespace hall

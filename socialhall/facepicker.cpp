@@ -195,6 +195,7 @@ void TFrameCustomFaceGrid::PaintBoxFaceGridMouseDown() {
 
 TFormToolSelectCustomFace::TFormToolSelectCustomFace() : ui::Form(plat::WS_EX_TOOLWINDOW) {
   Caption = "选择表情";
+  SetWindowKind(plat::gui::WindowKind::PopupMenu);
   SetColor(0xEDEAE6);
   SetFormStyle(ui::FormStyle::StayOnTop);
   SetClientSize(446, 286);

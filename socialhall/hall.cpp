@@ -102,6 +102,11 @@ TFormVozUduzerHall::TFormVozUduzerHall(const std::string& commandLine) {
   SetBounds(work.left + work.Width() + 1, Top(), Width(), Height());
   FormVozUduzerHall = this;
   SetHallWindow(Handle());
+  // The program's icon, for the task bar and window lists: this window's
+  // and every one made later.
+  const plat::Bitmap icon = BrandMark(32);
+  plat::SetWindowIcon(Handle(), icon);
+  plat::SetWindowIcon(0, icon);
 
   ImageMsgBoxInfoIcon = new ui::Image(this);
   ImageMsgBoxInfoIcon->Picture = MsgBoxIcon(0);

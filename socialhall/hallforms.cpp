@@ -91,6 +91,8 @@ void SetHallWindow(plat::WndHandle hall) { g_hallWindow = hall; }
 
 TFormExMessageBox::TFormExMessageBox() : ui::Form(plat::WS_EX_TOOLWINDOW) {
   Caption = "提示";
+  // A dialog of the window that was active when it was made.
+  SetWindowKind(plat::gui::WindowKind::Dialog, plat::GetActiveWindow());
   SetColor(16380650);
   SetClientSize(350, 150);
   Borders(this, PaintBoxBorderTp, PaintBoxBorderBt, PaintBoxBorderLf, PaintBoxBorderRt);
@@ -260,7 +262,7 @@ int TFormExMessageBox::ShowBox() {
   // as the system box's stand-in does and take the closing button's answer.
   Show();
   ui::Application::Current().ProcessMessages();
-  std::fprintf(stderr, "%s: %s\n", plat::GbkToUtf8(Caption).c_str(), plat::GbkToUtf8(LabelRemark1->Caption()).c_str());
+  std::fprintf(stderr, "%s: %s\n", plat::GbkToUtf8(Caption.str()).c_str(), plat::GbkToUtf8(LabelRemark1->Caption()).c_str());
   Hide();
   return m_kind == 5 ? ui::mrOk : ui::mrCancel;
 }
@@ -330,6 +332,7 @@ void ShowSkinnedMessageBox(uint32_t kind, const std::string& caption, const std:
 
 TFormToolMsgSplash::TFormToolMsgSplash() : ui::Form(plat::WS_EX_TOOLWINDOW) {
   Caption = "MV提示";
+  SetWindowKind(plat::gui::WindowKind::Notification);
   SetColor(16644854);
   SetFormStyle(ui::FormStyle::StayOnTop);
   SetClientSize(300, 75);
@@ -459,6 +462,7 @@ TVekorMenuItem::TVekorMenuItem(const std::string& key, const std::string& captio
 
 TFormQeloToolDropdownList::TFormQeloToolDropdownList() : ui::Form(plat::WS_EX_TOOLWINDOW) {
   Caption = "下拉列表";
+  SetWindowKind(plat::gui::WindowKind::DropdownMenu);
   SetColor(15203070);
   SetFormStyle(ui::FormStyle::StayOnTop);
   SetClientSize(204, 257);

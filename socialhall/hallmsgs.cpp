@@ -259,7 +259,7 @@ void ChatMsg(TFormVozUduzerHall& hall, const Slot& s) {
   int32_t kind = 0;
   if (zv::ParseChatAction(action, kind)) {
     if (kind == 1) {
-      AppendWithTailGap(*w, ChatNotice{false, s.nickname(), "   给您发送了一个窗口抖动。", in.tmSend});
+      AppendWithTailGap(*w, ChatNotice{false, s.nickname(), kShakeReceivedNotice, in.tmSend});
       w->StartShake();
     }
   } else {
@@ -406,7 +406,12 @@ void PeerMiniPageItem(IChatWindow& w, const Slot& s) {
 void ChatHistory(TFormVozUduzerHall& hall, IChatWindow& w, const Slot& s) {
   auto r = std::make_unique<SnsHistoryRow>();
   s.Read(*r);
-  TZvChatMsgChunk row = FreshChunk(zv::GetText(r->szText));
+  const std::string text = zv::GetText(r->szText);
+  TZvChatMsgChunk row = FreshChunk(text);
+  // A kept shake has no body: the history view shows its notice.
+  std::string action = text;
+  int32_t kind = 0;
+  if (zv::ParseChatAction(action, kind) && kind == 1) zv::PutText(row.szText, text);
   row.bMine = r->bMine;
   if (r->bMine) {
     row.ui16SrvCls = hall.m_wMySrvCls;
@@ -416,6 +421,10 @@ void ChatHistory(TFormVozUduzerHall& hall, IChatWindow& w, const Slot& s) {
     row.ui64ZVID = s.zvid();
   }
   zv::PutText(row.szSenderName, zv::GetText(r->szSenderName));
+  // A row kept without a name (older histories) takes the name the chat
+  // view shows for its side.
+  if (!row.szSenderName[0])
+    zv::PutText(row.szSenderName, r->bMine ? zv::GetText(hall.m_szMyChatName) : w.Model().peerNickname);
   row.tmSend = r->tmSend;
   ChatWindowModel& m = w.Model();
   m.historyPage = r->nPage;

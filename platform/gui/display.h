@@ -21,6 +21,18 @@ enum class Cursor { Arrow, Hand, SizeWE, SizeNS, SizeNWSE, SizeNESW, SizeAll };
 
 enum class PointerAction { Move, LeftDown, LeftUp, RightDown, RightUp, Wheel };
 
+// What a top-level window is to a window manager: its type, and whether
+// it takes input or has a task-bar entry.
+enum class WindowKind {
+  Normal,        // a main window (the chat window)
+  Dialog,        // a message box, transient for its owner
+  DropdownMenu,  // a list dropped from a box
+  PopupMenu,     // a menu or a picker opened by a button
+  Tooltip,       // a hint, a card shown while the pointer rests
+  Notification,  // a bubble, a splash
+  Backdrop,      // a shadow or background form: no input, no task-bar entry
+};
+
 struct WindowTraits {
   bool layered = false;  // may carry premultiplied ARGB pixels or a constant alpha
   bool tool = false;     // no task-bar entry, no frame from a window manager
@@ -37,6 +49,13 @@ class DisplaySink {
   virtual void Char(uint32_t code) = 0;  // a GBK double-byte one as lead x 256 + trail
   virtual void Expose(WndHandle window) = 0;
   virtual void FocusLost() = 0;
+  // The window manager minimised (true) or restored (false) the window.
+  virtual void Iconic(WndHandle window, bool iconic) {
+    (void)window;
+    (void)iconic;
+  }
+  // The window manager asks the window to close (its close button).
+  virtual void CloseAsked(WndHandle window) { (void)window; }
 };
 
 class ZVGUI_API Display {
@@ -76,6 +95,29 @@ class ZVGUI_API Display {
   virtual void SetTaskbarTab(WndHandle window, bool shown) = 0;
   // Fades a window in or out in steps, returning when done.
   virtual void Animate(WndHandle window, uint32_t timeMs, bool show) = 0;
+  // The window's caption, UTF-8.
+  virtual void SetTitle(WndHandle window, const std::string& utf8) {
+    (void)window;
+    (void)utf8;
+  }
+  // The kind, and the window it belongs to (a dialog's owner; 0: none).
+  virtual void SetKind(WndHandle window, WindowKind kind, WndHandle owner) {
+    (void)window;
+    (void)kind;
+    (void)owner;
+  }
+  // The window's icon, premultiplied ARGB (an empty bitmap: none).
+  virtual void SetIcon(WndHandle window, const Bitmap& argb) {
+    (void)window;
+    (void)argb;
+  }
+  // The topmost style changed after creation.
+  virtual void SetTopmost(WndHandle window, bool on) {
+    (void)window;
+    (void)on;
+  }
+  // A shown window is minimised; Show(window, true) brings it back.
+  virtual void Minimize(WndHandle window) { Show(window, false); }
   // The tool trait changed after creation (a style added later).
   virtual void SetTool(WndHandle window, bool on) {
     (void)window;

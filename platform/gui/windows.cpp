@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/desktop.h"
+#include "platform/gbk.h"
 #include "platform/files.h"
 #include "platform/gui/headless.h"
 #include "platform/gui/inputsocket.h"
@@ -52,6 +53,7 @@ struct GuiWindow {
   bool modalDisabled = false;
   std::vector<WndHandle> children;  // the top one last
   bool destroying = false;
+  std::string title;  // GBK
 };
 
 using WindowPtr = std::shared_ptr<GuiWindow>;
@@ -69,6 +71,7 @@ struct Model {
   std::thread::id displayThread;  // the thread that opened the display
   PictureWriter pictureWriter;
   int pictures = 0;
+  Bitmap defaultIcon{0, 0};  // every top-level window's icon from its creation on
 };
 
 Model& M() {
@@ -403,7 +406,7 @@ WindowPtr KeyTarget() {
 
 // Raw input from the back-end, as posted to the input window.
 constexpr uint32_t kRawPointer = 0x03F1, kRawKey = 0x03F2, kRawChar = 0x03F3, kRawExpose = 0x03F4,
-                   kRawFocusLost = 0x03F5;
+                   kRawFocusLost = 0x03F5, kRawIconic = 0x03F6, kRawClose = 0x03F7;
 
 void OnRawInput(const WindowMessage& m) {
   switch (m.message) {
@@ -426,6 +429,15 @@ void OnRawInput(const WindowMessage& m) {
     case kRawFocusLost:
       Activate(0, WA_INACTIVE);
       break;
+    // The window manager's minimise, restore and close take the window's
+    // own paths, as its buttons do.
+    case kRawIconic:
+      if (WindowPtr w = Find(static_cast<WndHandle>(m.wParam)); w && w->minimized != (m.lParam != 0))
+        Deliver(w, WM_SYSCOMMAND, m.lParam ? SC_MINIMIZE : SC_RESTORE, 0);
+      break;
+    case kRawClose:
+      if (WindowPtr w = Find(static_cast<WndHandle>(m.wParam))) Deliver(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
   }
 }
 
@@ -439,6 +451,8 @@ class Sink : public gui::DisplaySink {
   void Char(uint32_t code) override { Post(kRawChar, code, 0); }
   void Expose(WndHandle w) override { Post(kRawExpose, w, 0); }
   void FocusLost() override { Post(kRawFocusLost, 0, 0); }
+  void Iconic(WndHandle w, bool iconic) override { Post(kRawIconic, w, iconic ? 1 : 0); }
+  void CloseAsked(WndHandle w) override { Post(kRawClose, w, 0); }
 
  private:
   static void Post(uint32_t msg, uintptr_t wp, intptr_t lp) {
@@ -650,6 +664,12 @@ WndHandle CreateWindowEx(uint32_t exStyle, const std::string& className, uint32_
     ResizeSurface(*w);
     gui::CurrentDisplay().Create(h, rect, TraitsOf(*w));
     if (PassThrough(*w)) gui::CurrentDisplay().SetPassThrough(h, true);
+    Bitmap icon{0, 0};
+    {
+      std::lock_guard<std::recursive_mutex> g(M().mutex);
+      icon = M().defaultIcon;
+    }
+    if (!icon.Empty()) gui::CurrentDisplay().SetIcon(h, icon);
     Raise(*w);
     Restack();
   }
@@ -697,6 +717,7 @@ intptr_t SetWindowLong(WndHandle window, int index, intptr_t value) {
       if (Top(*w) && wasTool != ((w->exStyle & WS_EX_TOOLWINDOW) != 0))
         gui::CurrentDisplay().SetTool(window, !wasTool);
       if (Top(*w) && wasTopmost != Topmost(*w)) {
+        gui::CurrentDisplay().SetTopmost(window, Topmost(*w));
         Raise(*w);
         Restack();
       }
@@ -750,7 +771,7 @@ bool ShowWindow(WndHandle window, int command) {
       if (w->minimized) return was;
       w->visible = true;
       w->minimized = true;
-      ShowTop(*w, false);
+      if (Top(*w)) gui::CurrentDisplay().Minimize(window);
       if (GetActiveWindow() == window) Activate(0, WA_INACTIVE);
       Call(w, WM_SIZE, SIZE_MINIMIZED, 0);
       return was;
@@ -820,6 +841,7 @@ bool SetWindowPos(WndHandle window, WndHandle after, const Rect& rect, uint32_t 
     r.bottom = r.top + rect.Height();
   }
   if (Top(*w) && !(flags & SWP_NOZORDER)) {
+    const bool wasTopmost = Topmost(*w);
     if (after == HWND_TOPMOST) {
       w->exStyle |= WS_EX_TOPMOST;
       Raise(*w);
@@ -833,6 +855,7 @@ bool SetWindowPos(WndHandle window, WndHandle after, const Rect& rect, uint32_t 
     } else if (WindowPtr a = Find(after); a && Topmost(*a) == Topmost(*w)) {
       PlaceBelow(*w, after);
     }
+    if (wasTopmost != Topmost(*w)) gui::CurrentDisplay().SetTopmost(window, Topmost(*w));
     Restack();
   }
   Place(*w, r, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED);
@@ -878,6 +901,31 @@ bool IsWindowVisible(WndHandle window) {
   for (WindowPtr p = w; p; p = Top(*p) ? nullptr : Find(p->parent))
     if (!p->visible) return false;
   return true;
+}
+
+bool SetWindowText(WndHandle window, const std::string& gbk) {
+  WindowPtr w = Find(window);
+  if (!w) return false;
+  if (w->title == gbk) return true;
+  w->title = gbk;
+  if (Top(*w)) gui::CurrentDisplay().SetTitle(window, GbkToUtf8(gbk));
+  return true;
+}
+
+void SetWindowKind(WndHandle window, gui::WindowKind kind, WndHandle owner) {
+  WindowPtr w = Find(window);
+  if (!w || !Top(*w)) return;
+  WindowPtr o = TopOf(Find(owner));
+  gui::CurrentDisplay().SetKind(window, kind, o && o != w ? o->handle : 0);
+}
+
+void SetWindowIcon(WndHandle window, const Bitmap& argb) {
+  if (window == 0) {
+    std::lock_guard<std::recursive_mutex> g(M().mutex);
+    M().defaultIcon = argb;
+    return;
+  }
+  if (WindowPtr w = Find(window); w && Top(*w)) gui::CurrentDisplay().SetIcon(window, argb);
 }
 
 bool IsIconic(WndHandle window) {

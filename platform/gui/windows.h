@@ -112,6 +112,14 @@ ZVGUI_API Point ClientToScreen(WndHandle window, Point p);
 ZVGUI_API Point ScreenToClient(WndHandle window, Point p);
 ZVGUI_API bool IsWindowVisible(WndHandle window);  // and every ancestor
 ZVGUI_API bool IsIconic(WndHandle window);
+// The caption (GBK) a window manager shows in its title and task bar.
+ZVGUI_API bool SetWindowText(WndHandle window, const std::string& gbk);
+// What the window is to a window manager (owner: the window a dialog
+// belongs to). Given before the window is first shown.
+ZVGUI_API void SetWindowKind(WndHandle window, gui::WindowKind kind, WndHandle owner = 0);
+// A top-level window's icon, premultiplied ARGB; window 0 sets the icon
+// of every top-level window made from then on.
+ZVGUI_API void SetWindowIcon(WndHandle window, const Bitmap& argb);
 ZVGUI_API bool IsZoomed(WndHandle window);
 ZVGUI_API bool EnableWindow(WndHandle window, bool enable);
 ZVGUI_API bool IsWindowEnabled(WndHandle window);

@@ -23,6 +23,31 @@ std::vector<Rect> ChatShape(int w, int h) {
 
 }  // namespace
 
+// A pop-up opens where it was asked unless it would leave the work area:
+// then on its other side (above a box, left of a point), and within it.
+TEST(PlacePopup, FlipsWhereThePopupWouldLeaveTheWorkArea) {
+  const Size screen = GetScreenSize();
+  const Rect work = GetWorkArea();
+  SetDesktopMetrics({1280, 800}, {0, 0, 1280, 770});
+  const struct {
+    const char* name;
+    Size size;
+    Point preferred, flipped, placed;
+  } cases[] = {
+      {"fits below", {100, 258}, {50, 400}, {50, 120}, {50, 400}},
+      {"flipped above", {100, 258}, {50, 600}, {50, 320}, {50, 320}},
+      {"flipped left", {200, 20}, {1200, 100}, {1000, 60}, {1000, 100}},
+      {"above the top: below", {446, 286}, {300, -100}, {300, 190}, {300, 190}},
+      {"no side fits: kept within", {100, 900}, {50, 600}, {50, -500}, {50, 0}},
+  };
+  for (const auto& c : cases) {
+    const Point p = PlacePopup(c.size, c.preferred, c.flipped);
+    EXPECT_EQ(p.x, c.placed.x) << c.name;
+    EXPECT_EQ(p.y, c.placed.y) << c.name;
+  }
+  SetDesktopMetrics(screen, work);
+}
+
 TEST_F(Desktop, ZOrderKeepsTheTopmostBandAboveAndShowRaises) {
   WndHandle a = Make({0, 0, 100, 100}, 0xFF);
   WndHandle b = Make({0, 0, 100, 100}, 0xFF00);

@@ -23,6 +23,9 @@ constexpr uint32_t kCaretTimer = 1, kAnimationTimer = 2;
 constexpr uint32_t kCaretBlinkMs = 530;
 constexpr int kScrollBarWidth = 16;
 constexpr int kLineStep = 16;        // a scroll bar arrow or a key step
+// The formatting rectangle's inset from the left and right edges, as a rich
+// edit keeps it: text and caret stand off the border.
+constexpr int kMargin = 2;
 constexpr int kWheelStep = 3 * 16;   // one notch
 constexpr uint32_t kLinkColor = 0xFF0000;       // blue, 0x00BBGGRR
 constexpr uint32_t kHighlight = 0xD77800;       // the system's selection blue
@@ -208,7 +211,7 @@ int DescentOf(View& v, uint16_t fmt, PangoContext* context) {
 
 int ViewWidth(const View& v) {
   Rect r = GetClientRect(v.hwnd);
-  int w = r.Width() - ((v.style & WS_VSCROLL) ? kScrollBarWidth : 0);
+  int w = r.Width() - ((v.style & WS_VSCROLL) ? kScrollBarWidth : 0) - 2 * kMargin;
   return std::max(w, 1);
 }
 
@@ -404,9 +407,23 @@ void RequestResize(View& v) {
   Notify(v, EN_REQUESTRESIZE, r.nmhdr);
 }
 
+// The top of the first line at or below y (content coordinates); the
+// content's height when no line starts there.
+int LineTopFrom(View& v, int y) {
+  auto it = std::upper_bound(v.tops.begin(), v.tops.end(), y);
+  for (size_t pi = it == v.tops.begin() ? 0 : static_cast<size_t>(it - v.tops.begin()) - 1; pi < v.paras.size();
+       ++pi)
+    for (const Line& l : v.paras[pi]->lines)
+      if (v.tops[pi] + l.top >= y) return v.tops[pi] + l.top;
+  return v.contentHeight;
+}
+
+// The view scrolled to its end shows its top line whole: the end is the
+// top of a line, with room below the last one if need be.
 int MaxScroll(View& v) {
   Index(v);
-  return std::max(0, v.contentHeight - GetClientRect(v.hwnd).Height());
+  const int end = v.contentHeight - GetClientRect(v.hwnd).Height();
+  return end <= 0 ? 0 : LineTopFrom(v, end);
 }
 
 void ScheduleAnimation(View& v);
@@ -428,7 +445,7 @@ Rect CaretRect(View& v) {
   if (!p.layout) return {0, top, 1, top + 16};
   PangoRectangle strong;
   pango_layout_get_cursor_pos(p.layout, p.utf8At[static_cast<size_t>(ci)], &strong, nullptr);
-  int x = PANGO_PIXELS(strong.x);
+  int x = kMargin + PANGO_PIXELS(strong.x);
   int y = PANGO_PIXELS(strong.y);
   int h = std::max(PANGO_PIXELS(strong.height), 1);
   return {x, top + y, x + 1, top + y + h};
@@ -438,7 +455,7 @@ void ScrollToCaret(View& v) {
   Rect c = CaretRect(v);
   int h = GetClientRect(v.hwnd).Height();
   if (c.top < 0) SetScroll(v, v.scrollY + c.top);
-  else if (c.bottom > h) SetScroll(v, v.scrollY + c.bottom - h);
+  else if (c.bottom > h) SetScroll(v, LineTopFrom(v, v.scrollY + c.bottom - h));  // a whole top line
 }
 
 void ResetCaretBlink(View& v) {
@@ -677,7 +694,7 @@ int PositionAt(View& v, Point pt) {
   if (!p.layout) return v.starts[pi];
   int index = 0, trailing = 0;
   int ly = std::clamp(y - v.tops[pi], 0, std::max(p.height - 1, 0));
-  pango_layout_xy_to_index(p.layout, pt.x * PANGO_SCALE, ly * PANGO_SCALE, &index, &trailing);
+  pango_layout_xy_to_index(p.layout, (pt.x - kMargin) * PANGO_SCALE, ly * PANGO_SCALE, &index, &trailing);
   auto at = std::upper_bound(p.utf8At.begin(), p.utf8At.end(), index);
   int ci = static_cast<int>(at - p.utf8At.begin()) - 1;
   ci = std::clamp(ci + (trailing > 0 ? 1 : 0), 0, static_cast<int>(p.cells.size()));
@@ -695,7 +712,8 @@ bool LinkAt(View& v, Point pt, CharRange& range) {
   Paragraph& p = *v.paras[pi];
   if (p.links.empty() || !p.layout) return false;
   int index = 0, trailing = 0;
-  if (!pango_layout_xy_to_index(p.layout, pt.x * PANGO_SCALE, (y - v.tops[pi]) * PANGO_SCALE, &index, &trailing))
+  if (!pango_layout_xy_to_index(p.layout, (pt.x - kMargin) * PANGO_SCALE, (y - v.tops[pi]) * PANGO_SCALE, &index,
+                                &trailing))
     return false;  // outside the text of the line
   auto at = std::upper_bound(p.utf8At.begin(), p.utf8At.end(), index);
   int ci = static_cast<int>(at - p.utf8At.begin()) - 1;
@@ -727,7 +745,7 @@ void ForObjectsInView(View& v, const Rect& clip, F&& f) {
       pango_layout_index_to_pos(p.layout, p.utf8At[ci], &pos);
       Size e = o->second.extent;
       int below = std::min(DescentOf(v, p.cells[ci].fmt, pango_layout_get_context(p.layout)), e.height);
-      int x = PANGO_PIXELS(pos.x);
+      int x = kMargin + PANGO_PIXELS(pos.x);
       int y = v.tops[pi] - v.scrollY + p.lines[line].baseline + below - e.height;
       Rect r{x, y, x + e.width, y + e.height};
       if (r.bottom > clip.top && r.top < clip.bottom) f(o->second, r);
@@ -809,7 +827,7 @@ void Paint(View& v) {
     for (; pi < v.paras.size() && v.tops[pi] < y1; ++pi) {
       Paragraph& p = *v.paras[pi];
       if (!p.layout) continue;
-      double ox = ps.origin.x, oy = ps.origin.y + v.tops[pi] - v.scrollY;
+      double ox = ps.origin.x + kMargin, oy = ps.origin.y + v.tops[pi] - v.scrollY;
       int pStart = v.starts[pi], pEnd = pStart + static_cast<int>(p.cells.size()) + 1;
       bool sel = showSel && selFrom < pEnd && selTo > pStart;
       int a = std::clamp(selFrom - pStart, 0, static_cast<int>(p.cells.size()));
@@ -1226,7 +1244,7 @@ intptr_t Procedure(WndHandle h, uint32_t msg, uintptr_t wParam, intptr_t lParam)
       Paragraph& p = *v.paras[pi];
       PangoRectangle r{0, 0, 0, 0};
       if (p.layout) pango_layout_index_to_pos(p.layout, p.utf8At[static_cast<size_t>(ci)], &r);
-      *out = {PANGO_PIXELS(r.x), v.tops[pi] - v.scrollY + PANGO_PIXELS(r.y)};
+      *out = {kMargin + PANGO_PIXELS(r.x), v.tops[pi] - v.scrollY + PANGO_PIXELS(r.y)};
       return 0;
     }
     case EM_CHARFROMPOS:

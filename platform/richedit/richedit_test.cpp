@@ -12,6 +12,8 @@ using namespace plat;
 
 namespace {
 
+constexpr int kMargin = 2;  // the formatting rectangle's inset from the left border
+
 // A plain object of a given size that paints itself in one colour.
 class Block : public RichObject {
  public:
@@ -235,6 +237,44 @@ TEST_F(RichEditText, TheBoundCutsAtACharacterBoundary) {
   EXPECT_STREQ(small, "ab");
 }
 
+// The caret and the text stand off the left border; typed lines that
+// outgrow the view, and the view scrolled to its end, show the top line
+// whole.
+TEST_F(RichEditText, TextStandsOffTheBorderAndTheTopLineIsWhole) {
+  WndHandle v = NewView({0, 0, 120, 50});
+  ShowForm();
+  plat::SetFocus(v);
+  EXPECT_EQ(PosOf(v, 0).x, kMargin);
+  Replace(v, "ab");
+  Send(v, WM_LBUTTONDOWN, 0, PointParam(kMargin, 5));
+  Send(v, WM_LBUTTONUP, 0, PointParam(kMargin, 5));
+  CharRange r{};
+  Send(v, EM_EXGETSEL, 0, reinterpret_cast<intptr_t>(&r));
+  EXPECT_EQ(r.cpMin, 0);
+  auto topLineWhole = [&] {
+    const int lines = static_cast<int>(Send(v, EM_GETLINECOUNT));
+    for (int line = 0; line + 1 < lines; ++line) {
+      const int y = PosOf(v, static_cast<int>(Send(v, EM_LINEINDEX, line))).y;
+      const int next = PosOf(v, static_cast<int>(Send(v, EM_LINEINDEX, line + 1))).y;
+      if (y < 0 && next > 0) return ::testing::AssertionFailure() << "line " << line << " cut at " << y;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  Sel(v, -1, -1);
+  for (int i = 0; i < 12; ++i) {
+    Type(v, "row");
+    Key(v, VK_RETURN);
+    EXPECT_TRUE(topLineWhole()) << "after line " << i;
+  }
+  Send(v, WM_VSCROLL, SB_BOTTOM);
+  EXPECT_TRUE(topLineWhole());
+  // The last line is still in view.
+  const int last = static_cast<int>(Send(v, EM_GETLINECOUNT)) - 1;
+  const int lastY = PosOf(v, static_cast<int>(Send(v, EM_LINEINDEX, last))).y;
+  EXPECT_GE(lastY, 0);
+  EXPECT_LT(lastY, 50);
+}
+
 TEST_F(RichEditText, LinesAreTheWrappedDisplayLines) {
   WndHandle v = NewView({0, 0, 100, 300});
   Format(v, SCF_ALL, CFM_SIZE | CFM_FACE, 0, 9);
@@ -245,14 +285,14 @@ TEST_F(RichEditText, LinesAreTheWrappedDisplayLines) {
   ASSERT_GE(lines, 4);  // 25 characters of 12 px do not fit 100 px twice
   int para = 25;
   // Each character is on one line: its line starts at or before it, the
-  // next one after it, and every line starts at its left.
+  // next one after it, and every line starts at its left margin.
   for (int pos = 0; pos < para; ++pos) {
     int line = static_cast<int>(Send(v, EM_LINEFROMCHAR, pos));
     int start = static_cast<int>(Send(v, EM_LINEINDEX, line));
     int next = static_cast<int>(Send(v, EM_LINEINDEX, line + 1));
     EXPECT_LE(start, pos);
     EXPECT_GT(next, pos);
-    EXPECT_EQ(PosOf(v, start).x, 0);
+    EXPECT_EQ(PosOf(v, start).x, kMargin);
     EXPECT_EQ(PosOf(v, pos).y, PosOf(v, start).y);
     EXPECT_LE(PosOf(v, pos).x + 12, 100);
   }
@@ -293,7 +333,9 @@ TEST_F(RichEditText, ContentHeightAndScrollPositions) {
   Send(v, WM_VSCROLL, SB_BOTTOM);
   Point p;
   Send(v, EM_GETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&p));
-  EXPECT_EQ(p.y, content - 100);
+  // The end shows the top line whole: the first line top from content - 100 on.
+  const int end = (content - 100 + h - 1) / h * h;
+  EXPECT_EQ(p.y, end);
   // A narrower view wraps anew and says so.
   size_t before = NotesOf(EN_REQUESTRESIZE).size();
   MoveWindow(v, {0, 0, 8, 100});
@@ -304,7 +346,7 @@ TEST_F(RichEditText, ContentHeightAndScrollPositions) {
   Point up{p.x, p.y - 80};
   Send(v, EM_SETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&up));
   Send(v, EM_GETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&p));
-  EXPECT_EQ(p.y, content - 180);
+  EXPECT_EQ(p.y, end - 80);
   // A wheel notch down moves three steps of 16 px.
   Point top{0, 0};
   Send(v, EM_SETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&top));
@@ -313,7 +355,7 @@ TEST_F(RichEditText, ContentHeightAndScrollPositions) {
   EXPECT_EQ(p.y, 48);
   struct Case {
     int asked, got;
-  } cases[] = {{-5, 0}, {content, content - 100}, {17, 17}};
+  } cases[] = {{-5, 0}, {content, end}, {17, 17}};
   for (const Case& c : cases) {
     Point q{0, c.asked};
     Send(v, EM_SETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&q));

@@ -120,6 +120,7 @@ void Application::HintTimer() {
     // The pointer passes through it to the control below.
     m_hint = std::make_unique<Form>(plat::WS_EX_TOPMOST | plat::WS_EX_TOOLWINDOW | plat::WS_EX_TRANSPARENT);
     m_hint->SetColor(clInfoBk);
+    m_hint->SetWindowKind(plat::gui::WindowKind::Tooltip);
     m_hint->OnPaint = [](Control& f) {
       plat::Canvas& c = f.Canvas();
       c.brush.color = clBlack;
@@ -132,7 +133,10 @@ void Application::HintTimer() {
   m_hintText = m_hintControl->Hint;
   m_hintLabel->SetCaption(m_hintText);
   plat::Point at = plat::GetCursorPos();
-  m_hint->SetBounds(at.x, at.y + 20, m_hintLabel->Width() + 8, m_hintLabel->Height() + 4);
+  const plat::Size size{m_hintLabel->Width() + 8, m_hintLabel->Height() + 4};
+  // Under the pointer, or above and left of it where the work area ends.
+  const plat::Point p = plat::PlacePopup(size, {at.x, at.y + 20}, {at.x - size.width, at.y - size.height});
+  m_hint->SetBounds(p.x, p.y, size.width, size.height);
   m_hint->ShowNoActivate();
 }
 

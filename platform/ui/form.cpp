@@ -49,6 +49,16 @@ Form::~Form() {
   if (h) plat::DestroyWindow(h);
 }
 
+FormCaption& FormCaption::operator=(const std::string& gbk) {
+  m_text = gbk;
+  if (m_form.Handle()) plat::SetWindowText(m_form.Handle(), gbk);
+  return *this;
+}
+
+void Form::SetWindowKind(plat::gui::WindowKind kind, plat::WndHandle owner) {
+  if (m_handle) plat::SetWindowKind(m_handle, kind, owner);
+}
+
 bool Form::Showing() const { return m_handle && plat::IsWindowVisible(m_handle); }
 
 void Form::SetBounds(int left, int top, int width, int height) {

@@ -11,8 +11,10 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/gui/display.h"
 #include "platform/ui/control.h"
 
 namespace ui {
@@ -37,6 +39,25 @@ struct SizeConstraints {
 };
 
 class Form;
+
+// A form's caption (GBK); assigning it gives the window its title, so a
+// window manager's title and task bar follow it.
+class ZVGUI_API FormCaption {
+ public:
+  explicit FormCaption(Form& form) : m_form(form) {}
+  FormCaption(const FormCaption&) = delete;
+  FormCaption& operator=(const std::string& gbk);
+  FormCaption& operator=(const char* gbk) { return *this = std::string(gbk); }
+  operator const std::string&() const { return m_text; }
+  const std::string& str() const { return m_text; }
+  bool empty() const { return m_text.empty(); }
+  friend bool operator==(const FormCaption& a, std::string_view b) { return a.m_text == b; }
+
+ private:
+  Form& m_form;
+  std::string m_text;
+};
+
 using CloseEvent = std::function<void(Form& sender, CloseAction& action)>;
 
 class ZVGUI_API Form : public Control {
@@ -51,7 +72,9 @@ class ZVGUI_API Form : public Control {
   bool Windowed() const override { return true; }
   bool Showing() const override;
 
-  std::string Caption;  // GBK
+  FormCaption Caption{*this};
+  // What the window is to a window manager (plat::SetWindowKind).
+  void SetWindowKind(plat::gui::WindowKind kind, plat::WndHandle owner = 0);
   int ClientWidth() const { return Width(); }
   int ClientHeight() const { return Height(); }
   void SetClientSize(int width, int height) { SetBounds(Left(), Top(), width, height); }

@@ -1,6 +1,7 @@
 #include "players/portalview/portalbubbles.h"
 
 #include "common/fixedtext.h"
+#include "common/gbktext.h"
 #include "common/pictures/playerpictures.h"
 #include "pageparse/pageparse_api.h"
 #include "players/shared/bubblekit.h"
@@ -72,9 +73,9 @@ TFormPortalDocBubble4MicroBlog::TFormPortalDocBubble4MicroBlog() : TFormPortalDo
   ImageHeadBackup->SetVisible(false);
   LabelName = BubbleLabel(this, 120, 14);
   ChangeFont(LabelName, [](plat::Font& f) { f.bold = true; });
-  Prompt(this, 120, 39, "位置：");
+  PromptLocation = Prompt(this, 120, 39, "位置：");
   LabelLocation = BubbleLabel(this, 157, 39, 145);
-  Prompt(this, 120, 64, "简介：");
+  PromptIntro = Prompt(this, 120, 64, "简介：");
   // Two lines of the pinned font (designed 27 high for a smaller one).
   LabelIntro = BubbleLabel(this, 156, 64, 146, "", 32);
   LabelIntro->SetWordWrap(true);
@@ -121,6 +122,12 @@ void TFormPortalDocBubble4MicroBlog::Fill(const PortalDocRecord& r, const plat::
   LabelName->SetCaption(zv::GetText(r.Title));
   LabelLocation->SetCaption(zv::GetText(r.MicroBlog.Location));
   LabelIntro->SetCaption(zv::GetText(r.MicroBlog.Descript));
+  // A field the blog does not give is left out, not shown as a bare prompt.
+  for (auto [prompt, value] : {std::pair{PromptLocation, LabelLocation}, std::pair{PromptIntro, LabelIntro}}) {
+    const bool given = !zv::TrimText(value->Caption()).empty();
+    prompt->SetVisible(given);
+    value->SetVisible(given);
+  }
   LabelIssueCount->SetCaption(std::to_string(r.MicroBlog.IssueCount));
   LabelReCastCount->SetCaption(std::to_string(r.MicroBlog.ReissueCount));
   LabelFollowCount->SetCaption(std::to_string(r.MicroBlog.FollowCount));

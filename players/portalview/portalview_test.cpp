@@ -139,6 +139,26 @@ TEST_F(PortalPlayer, TheSmallBubblesNameTheProviderByItsCode) {
   }
 }
 
+TEST_F(PortalPlayer, AMicroblogFieldNotGivenIsLeftOutWithItsPrompt) {
+  struct Case {
+    const char *location, *intro;
+  } cases[] = {{"", "博主简介"}, {"北京", "  "}, {"", ""}, {"北京", "博主简介"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.location) + "|" + c.intro);
+    Portal p;
+    p.location = c.location;
+    p.intro = c.intro;
+    Show(Add(p), 200, 100);
+    auto* blog = static_cast<TFormPortalDocBubble4MicroBlog*>(PortalBubble(kPortalMicroBlog));
+    const bool location = *c.location != 0, intro = std::string(c.intro).find_first_not_of(' ') != std::string::npos;
+    EXPECT_EQ(blog->PromptLocation->Visible(), location);
+    EXPECT_EQ(blog->LabelLocation->Visible(), location);
+    EXPECT_EQ(blog->PromptIntro->Visible(), intro);
+    EXPECT_EQ(blog->LabelIntro->Visible(), intro);
+    EXPECT_EQ(blog->PromptLocation->Caption(), "位置：");
+  }
+}
+
 TEST_F(PortalPlayer, TheMicroblogBubbleShowsItsOwnerAndKeepsTheCountersHidden) {
   Portal p;
   p.name = "博主";

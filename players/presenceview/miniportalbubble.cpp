@@ -35,6 +35,7 @@ bool Within(int v, int from, int to) { return v >= from && v < to; }
 }  // namespace
 
 TFormMiniPortalBubble::TFormMiniPortalBubble() : TBubbleForm(kDesignWidth, kDesignHeight, Hover::NotActive) {
+  SetWindowKind(plat::gui::WindowKind::Tooltip);  // shown while the pointer rests on a contact
   // The card paints no skinned background of its own: its panels cover it.
   PaintsBackground = false;
   PaintBoxBkgd->SetVisible(false);

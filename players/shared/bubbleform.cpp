@@ -22,6 +22,7 @@ bool IsMouse(uint32_t msg) {
 
 TBubbleForm::TBubbleForm(int width, int height, Hover hover, int bkgdY)
     : ui::Form(0), m_hover(hover), m_bkgdY(bkgdY) {
+  SetWindowKind(plat::gui::WindowKind::Notification);
   SetClientSize(width, height);
   PaintBoxBkgd = new ui::PaintBox(this);
   PaintBoxBkgd->SetAlign(ui::Align::Client);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -187,4 +188,55 @@ TEST(X11Module, AnUnopenableDisplayFailsWithTheReason) {
   EXPECT_NE(why.find(":4093"), std::string::npos) << why;
   if (was) ::setenv("DISPLAY", keep.c_str(), 1);
   else ::unsetenv("DISPLAY");
+}
+
+// A window that takes the capture to follow a hover, with no button down,
+// leaves the pointer to the other programs: another client can take it and
+// gets the next click (xprop, asked to pick a window, grabs the pointer and
+// fails at once when someone holds it).
+TEST_F(X11Parity, ACaptureWithNoButtonDownLeavesThePointerToOtherPrograms) {
+  std::string why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
+  if (!IsWindowClassRegistered("ParityForm")) {
+    WindowClass cls;
+    cls.name = "ParityForm";
+    RegisterWindowClass(cls);
+  }
+  int ups = 0;
+  WndHandle form = CreateWindowEx(0, "ParityForm", 0, {100, 100, 300, 300}, 0, 0,
+                                  [&ups](WndHandle w, uint32_t m, uintptr_t wp, intptr_t lp) -> intptr_t {
+                                    if (m == WM_LBUTTONUP) ++ups;
+                                    return DefWindowProc(w, m, wp, lp);
+                                  });
+  ShowWindow(form, SW_SHOW);
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  gui::CurrentDisplay().Flush();
+  Pause(500);
+  const std::string xdotool = Which("xdotool");
+  ASSERT_EQ(RunProgram(xdotool, {"mousemove", "200", "200", "click", "1"}), 0);
+  for (int i = 0; i < 250 && ups == 0; ++i) {
+    ProcessMessages();
+    Pause(20);
+  }
+  ASSERT_EQ(ups, 1) << "the click on our window did not come";
+  SetCapture(form);  // as a card does when it opens under the pointer
+  gui::CurrentDisplay().Flush();
+  std::string picked;
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    picked = Output(Which("xprop"), {});
+    done = true;
+  });
+  ASSERT_EQ(RunProgram(xdotool, {"mousemove", "900", "600"}), 0);
+  for (int i = 0; i < 50 && !done; ++i) {
+    ProcessMessages();
+    RunProgram(xdotool, {"click", "1"});
+    Pause(200);
+  }
+  other.join();
+  EXPECT_NE(picked.find("_XROOTPMAP_ID"), std::string::npos)
+      << "another program could not take the pointer while our window held the capture: " << picked;
+  ReleaseCapture();
+  DestroyWindow(form);
+  ProcessMessages();
 }

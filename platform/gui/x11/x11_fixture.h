@@ -58,9 +58,11 @@ inline int RunProgram(const std::string& program, const std::vector<std::string>
   return WIFEXITED(p.Status()) ? WEXITSTATUS(p.Status()) : -1;
 }
 
-// The program's standard output, through a file.
+// The program's standard output, through a file of this process and thread
+// (tests run side by side).
 inline std::string Output(const std::string& program, const std::vector<std::string>& args) {
-  std::string file = ::testing::TempDir() + "zvx11-out.txt";
+  std::string file = ::testing::TempDir() + "zvx11-out-" + std::to_string(::getpid()) + "-" +
+                     std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + ".txt";
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -73,11 +75,49 @@ inline std::string Output(const std::string& program, const std::vector<std::str
   int status;
   ::waitpid(pid, &status, 0);
   std::ifstream f(file);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  std::string out(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>{});
+  std::remove(file.c_str());
+  return out;
 }
 
 // Real time on purpose: the X server and the compositor are other processes.
 inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The process id a display's lock file names, 0 when it names none.
+inline pid_t LockHolder(const std::string& lock) {
+  std::ifstream f(lock);
+  long pid = 0;
+  return f >> pid ? static_cast<pid_t>(pid) : 0;
+}
+
+// Xvfb on a display number free when it starts: the numbers without a lock
+// file are tried in turn until the lock names our server (another run may
+// take the same number at the same moment: that server ends at once) and
+// the server answers. False when none could be had.
+inline bool StartXvfb(Process& server, std::string& display) {
+  const std::string xvfb = Which("Xvfb"), xprop = Which("xprop");
+  for (int n = 100; n < 1000; ++n) {
+    const std::string number = std::to_string(n), lock = "/tmp/.X" + number + "-lock";
+    const std::string socket = "/tmp/.X11-unix/X" + number;
+    if (Exists(lock) || Exists(socket)) continue;
+    Process p = StartProgram(xvfb, {":" + number, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
+    if (!p.Valid()) return false;
+    bool ours = false;
+    for (int i = 0; i < 200 && !ours && !p.Wait(50); ++i)
+      ours = LockHolder(lock) == p.Pid() && Exists(socket) &&
+             !Output(xprop, {"-display", ":" + number, "-root", "-len", "0"}).empty();
+    if (ours) {
+      server = std::move(p);
+      display = ":" + number;
+      return true;
+    }
+    if (!p.Ended()) {
+      p.Signal(SIGTERM);
+      p.Wait(5000);
+    }
+  }
+  return false;
+}
 
 // The root window's picture once the screen has stopped changing (two
 // pictures in a row alike), so that a loaded machine's late paints and
@@ -139,14 +179,7 @@ class X11Parity : public ::testing::Test {
     if (xvfb.empty()) GTEST_SKIP() << "no Xvfb binary on PATH: the X11 parity test cannot run here";
     std::string picom = Which("picom");
     ASSERT_FALSE(picom.empty()) << "picom is needed for the parity test (deps/debian-packages.txt)";
-    int n = 90 + static_cast<int>(::getpid() % 400);
-    while (Exists("/tmp/.X" + std::to_string(n) + "-lock")) ++n;
-    display = ":" + std::to_string(n);
-    server = StartProgram(xvfb, {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
-    ASSERT_TRUE(server.Valid());
-    for (int i = 0; i < 100 && !Exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i) Pause(100);
-    ASSERT_TRUE(Exists("/tmp/.X11-unix/X" + std::to_string(n))) << "Xvfb did not start";
-    Pause(200);
+    ASSERT_TRUE(StartXvfb(server, display)) << "Xvfb did not start";
     ::setenv("DISPLAY", display.c_str(), 1);
     char colour[16];
     uint32_t c = gui::kDesktopColor;

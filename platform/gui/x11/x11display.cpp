@@ -3,9 +3,12 @@
 // 32-bit visual for layered windows, an event thread reporting to the
 // layer's sink.
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -43,6 +46,10 @@ struct XWin {
   bool passThrough = false;
   bool shown = false;
   bool mapped = false;
+  bool iconic = false;        // minimised through the window manager
+  bool askedIconic = false;   // our own minimise or restore is on its way
+  bool iconicAsked = false;   // which of the two
+  WindowKind kind = WindowKind::Normal;
   Rect rect;
   WindowTraits traits;
   Bitmap kept{0, 0};
@@ -76,10 +83,29 @@ uint32_t VirtualKey(KeySym k) {
   return 0;
 }
 
+// The server's errors are reported, not fatal: a window the window
+// manager has not mapped yet refuses the focus (BadMatch), and one it
+// destroyed is gone (BadWindow). Xlib's own handler would end the program.
+int ReportXError(::Display*, XErrorEvent* e) {
+  static std::atomic<int> reported{0};
+  if (e->error_code != BadMatch && e->error_code != BadWindow && reported++ < 20)
+    std::fprintf(stderr, "X error %d on request %d\n", e->error_code, e->request_code);
+  return 0;
+}
+
+std::string ProgramName() {
+  char exe[4096];
+  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "zv";
+  std::string e(exe, static_cast<size_t>(n));
+  return e.substr(e.find_last_of('/') + 1);
+}
+
 class X11Display : public Display {
  public:
   bool Open(std::string* why) {
     XInitThreads();
+    XSetErrorHandler(ReportXError);
     const char* name = std::getenv("DISPLAY");
     m_dpy = XOpenDisplay(nullptr);  // only the display DISPLAY names
     if (!m_dpy) {
@@ -105,6 +131,18 @@ class X11Display : public Display {
     m_state = XInternAtom(m_dpy, "_NET_WM_STATE", False);
     m_skipTaskbar = XInternAtom(m_dpy, "_NET_WM_STATE_SKIP_TASKBAR", False);
     m_wakeAtom = XInternAtom(m_dpy, "_ZV_WAKE", False);
+    const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "UTF8_STRING", "_NET_WM_NAME",
+                           "_NET_WM_ICON_NAME", "_NET_WM_PID", "_NET_WM_ICON", "_NET_WM_WINDOW_TYPE",
+                           "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_PAGER", "_NET_ACTIVE_WINDOW",
+                           "_NET_SUPPORTING_WM_CHECK", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+                           "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                           "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+                           "_NET_WM_WINDOW_TYPE_UTILITY"};
+    static_assert(sizeof names / sizeof names[0] == kAtomCount);
+    XInternAtoms(m_dpy, const_cast<char**>(names), kAtomCount, False, m_atoms);
+    m_program = ProgramName();
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0) m_host = host;
     Atom cm = XInternAtom(m_dpy, "_NET_WM_CM_S0", False);
     m_composited = XGetSelectionOwner(m_dpy, cm) != None;
     int sw = DisplayWidth(m_dpy, m_screen), sh = DisplayHeight(m_dpy, m_screen);
@@ -165,7 +203,7 @@ class X11Display : public Display {
     XSetWindowAttributes a{};
     unsigned long mask = CWEventMask | CWOverrideRedirect | CWBorderPixel | CWBackPixmap;
     a.event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
-                   KeyReleaseMask | FocusChangeMask;
+                   KeyReleaseMask | FocusChangeMask | PropertyChangeMask;
     a.override_redirect = traits.tool ? True : False;
     a.background_pixmap = None;
     int w = std::max(1, r.Width()), h = std::max(1, r.Height());
@@ -181,12 +219,13 @@ class X11Display : public Display {
     e.gc = XCreateGC(m_dpy, e.win, 0, nullptr);
     long hints[5] = {2, 0, 0, 0, 0};  // decorations: none
     XChangeProperty(m_dpy, e.win, m_motif, m_motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
-    if (traits.tool) SkipTaskbar(e.win, true);
+    Describe(e, r);
     if (m_im)
       e.xic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, e.win,
                         XNFocusWindow, e.win, nullptr);
     m_byX[e.win] = window;
-    m_windows[window] = std::move(e);
+    Entry& kept = m_windows[window] = std::move(e);
+    WriteState(kept);
     return true;
   }
 
@@ -214,8 +253,97 @@ class X11Display : public Display {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     if (Entry* e = Get(window)) {
       e->shown = shown;
-      UpdateMapping(*e);
+      if (shown && e->iconic) Deiconify(*e);
+      else UpdateMapping(*e);
     }
+  }
+
+  // The window manager's iconic state, so that a task bar or window list
+  // keeps the window; without one (or for an override-redirect window) the
+  // window is unmapped.
+  void Minimize(WndHandle window) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    Entry* e = Get(window);
+    if (!e || e->iconic) return;
+    if (!e->mapped || e->traits.tool || !WindowManager()) {
+      Show(window, false);
+      return;
+    }
+    e->iconic = true;
+    e->askedIconic = true;
+    e->iconicAsked = true;
+    XIconifyWindow(m_dpy, e->win, m_screen);
+    XFlush(m_dpy);
+  }
+
+  void SetTitle(WndHandle window, const std::string& utf8) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    Entry* e = Get(window);
+    if (!e) return;
+    auto text = reinterpret_cast<const unsigned char*>(utf8.data());
+    const int n = static_cast<int>(utf8.size());
+    XChangeProperty(m_dpy, e->win, A(kNetWmName), A(kUtf8), 8, PropModeReplace, text, n);
+    XChangeProperty(m_dpy, e->win, A(kNetWmIconName), A(kUtf8), 8, PropModeReplace, text, n);
+    // WM_NAME in the ICCCM's encodings: STRING when Latin-1 holds it, else
+    // COMPOUND_TEXT.
+    char* list[] = {const_cast<char*>(utf8.c_str())};
+    XTextProperty tp{};
+    if (Xutf8TextListToTextProperty(m_dpy, list, 1, XStdICCTextStyle, &tp) == Success) {
+      XSetWMName(m_dpy, e->win, &tp);
+      XSetWMIconName(m_dpy, e->win, &tp);
+      XFree(tp.value);
+    } else {
+      XChangeProperty(m_dpy, e->win, XA_WM_NAME, A(kUtf8), 8, PropModeReplace, text, n);
+    }
+    XFlush(m_dpy);
+  }
+
+  void SetKind(WndHandle window, WindowKind kind, WndHandle owner) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    Entry* e = Get(window);
+    if (!e) return;
+    e->kind = kind;
+    Entry* o = Get(owner);
+    if (o) XSetTransientForHint(m_dpy, e->win, o->win);
+    else XDeleteProperty(m_dpy, e->win, XA_WM_TRANSIENT_FOR);
+    Describe(*e, e->rect);
+    WriteState(*e);
+    XFlush(m_dpy);
+  }
+
+  void SetIcon(WndHandle window, const Bitmap& argb) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    Entry* e = Get(window);
+    if (!e) return;
+    if (argb.Empty()) {
+      XDeleteProperty(m_dpy, e->win, A(kNetWmIcon));
+    } else {
+      // Width, height, then straight (not premultiplied) ARGB rows; a
+      // format-32 property is an array of longs.
+      std::vector<long> data{argb.Width(), argb.Height()};
+      for (int y = 0; y < argb.Height(); ++y)
+        for (int x = 0; x < argb.Width(); ++x) {
+          uint32_t p = argb.Row(y)[x];
+          if (argb.Format() == PixelFormat::Bgrx) p |= 0xFF000000u;
+          uint32_t a = p >> 24;
+          auto un = [a](uint32_t c) { return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0; };
+          data.push_back(static_cast<long>(a << 24 | un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 |
+                                           un(p & 0xFF)));
+        }
+      XChangeProperty(m_dpy, e->win, A(kNetWmIcon), XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+    }
+    XFlush(m_dpy);
+  }
+
+  void SetTopmost(WndHandle window, bool on) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    Entry* e = Get(window);
+    if (!e || e->traits.topmost == on) return;
+    e->traits.topmost = on;
+    WriteState(*e);
+    if (e->mapped && !e->traits.tool && WindowManager()) StateMessage(*e, on, A(kAbove));
+    XFlush(m_dpy);
   }
 
   void SetRegion(WndHandle window, const std::vector<Rect>& rects) override {
@@ -306,7 +434,7 @@ class X11Display : public Display {
     XSetWindowAttributes a{};
     a.override_redirect = on ? True : False;
     XChangeWindowAttributes(m_dpy, e->win, CWOverrideRedirect, &a);
-    SkipTaskbar(e->win, on);
+    WriteState(*e);
     if (wasMapped) XMapRaised(m_dpy, e->win);
     XFlush(m_dpy);
   }
@@ -332,11 +460,20 @@ class X11Display : public Display {
 
   bool Interactive() override { return true; }
 
+  // A capture holds the pointer only while a button is down, as it does on
+  // the desktop the programs were made for: a window that takes it to
+  // follow a hover (a card, a bubble) must not take the other programs'
+  // clicks, and with them the person's typing.
   void Grab(bool on) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     if (on) {
       Window w = m_lastPressed ? m_lastPressed : None;
       if (w == None) return;
+      Window root, child;
+      int rx, ry, wx, wy;
+      unsigned mask = 0;
+      XQueryPointer(m_dpy, m_root, &root, &child, &rx, &ry, &wx, &wy, &mask);
+      if (!(mask & (Button1Mask | Button2Mask | Button3Mask))) return;
       XGrabPointer(m_dpy, w, False, PointerMotionMask | ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
                    GrabModeAsync, None, None, CurrentTime);
     } else {
@@ -348,7 +485,14 @@ class X11Display : public Display {
   void Activate(WndHandle window) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     Entry* e = Get(window);
-    if (!e || !e->mapped) return;
+    if (!e || !e->mapped || e->iconic) return;
+    XWindowAttributes wa{};
+    if (!XGetWindowAttributes(m_dpy, e->win, &wa) || wa.map_state != IsViewable) {
+      // Not on the screen yet: a window manager maps it and gives it the focus.
+      if (!e->traits.tool && WindowManager()) ActiveWindowMessage(*e);
+      XFlush(m_dpy);
+      return;
+    }
     XSetInputFocus(m_dpy, e->win, RevertToParent, CurrentTime);
     if (e->xic) XSetICFocus(e->xic);
     XFlush(m_dpy);
@@ -382,7 +526,10 @@ class X11Display : public Display {
 
   void SetTaskbarTab(WndHandle window, bool shown) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
-    if (Entry* e = Get(window)) SkipTaskbar(e->win, !shown);
+    if (Entry* e = Get(window)) {
+      e->noTab = !shown;
+      WriteState(*e);
+    }
     XFlush(m_dpy);
   }
 
@@ -406,7 +553,153 @@ class X11Display : public Display {
  private:
   struct Entry : XWin {
     XIC xic = nullptr;
+    bool noTab = false;  // the task-bar tab taken away
   };
+
+  enum AtomName {
+    kProtocols, kDeleteWindow, kWmState, kUtf8, kNetWmName, kNetWmIconName, kNetWmPid, kNetWmIcon, kWindowType,
+    kAbove, kSkipPager, kActiveWindow, kWmCheck, kTypeNormal, kTypeDialog, kTypeDropdown, kTypePopup, kTypeTooltip,
+    kTypeNotification, kTypeUtility, kAtomCount
+  };
+  Atom A(AtomName n) const { return m_atoms[n]; }
+
+  // An EWMH window manager runs (its check window names itself).
+  bool WindowManager() {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    bool yes = XGetWindowProperty(m_dpy, m_root, A(kWmCheck), 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                                  &data) == Success &&
+               data && n == 1;
+    if (data) XFree(data);
+    return yes;
+  }
+
+  // What the window manager reads before mapping: class, machine, pid,
+  // protocols, input and state hints, the place asked for, the type.
+  void Describe(Entry& e, const Rect& r) {
+    std::string cls = m_program;
+    if (!cls.empty()) cls[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cls[0])));
+    XClassHint ch{const_cast<char*>(m_program.c_str()), const_cast<char*>(cls.c_str())};
+    XSetClassHint(m_dpy, e.win, &ch);
+    if (!m_host.empty()) {
+      char* list[] = {const_cast<char*>(m_host.c_str())};
+      XTextProperty tp{};
+      if (XStringListToTextProperty(list, 1, &tp)) {
+        XSetWMClientMachine(m_dpy, e.win, &tp);
+        XFree(tp.value);
+      }
+    }
+    long pid = static_cast<long>(::getpid());
+    XChangeProperty(m_dpy, e.win, A(kNetWmPid), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    Atom protocols[] = {A(kDeleteWindow)};
+    XSetWMProtocols(m_dpy, e.win, protocols, 1);
+    XWMHints wm{};
+    wm.flags = InputHint | StateHint;
+    wm.input = e.kind == WindowKind::Backdrop ? False : True;
+    wm.initial_state = NormalState;
+    XSetWMHints(m_dpy, e.win, &wm);
+    XSizeHints size{};
+    size.flags = USPosition | PPosition | USSize | PSize;
+    size.x = r.left;
+    size.y = r.top;
+    size.width = std::max(1, r.Width());
+    size.height = std::max(1, r.Height());
+    XSetWMNormalHints(m_dpy, e.win, &size);
+    Atom type = A(e.traits.tool ? kTypeUtility : kTypeNormal);
+    switch (e.kind) {
+      case WindowKind::Normal: break;
+      case WindowKind::Dialog: type = A(kTypeDialog); break;
+      case WindowKind::DropdownMenu: type = A(kTypeDropdown); break;
+      case WindowKind::PopupMenu: type = A(kTypePopup); break;
+      case WindowKind::Tooltip: type = A(kTypeTooltip); break;
+      case WindowKind::Notification: type = A(kTypeNotification); break;
+      case WindowKind::Backdrop: type = A(kTypeUtility); break;
+    }
+    XChangeProperty(m_dpy, e.win, A(kWindowType), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
+  }
+
+  // _NET_WM_STATE as the window asks it: out of the task bar (tool
+  // windows, backdrops, a tab taken away), above the others (topmost).
+  void WriteState(Entry& e) {
+    std::vector<Atom> state;
+    if (e.traits.tool || e.noTab || e.kind == WindowKind::Backdrop) state.push_back(m_skipTaskbar);
+    if (e.kind == WindowKind::Backdrop) state.push_back(A(kSkipPager));
+    if (e.traits.topmost) state.push_back(A(kAbove));
+    XChangeProperty(m_dpy, e.win, m_state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(state.data()), static_cast<int>(state.size()));
+  }
+
+  // A request to the window manager about a window (EWMH: a client
+  // message to the root), as an application's.
+  void AskWindowManager(Entry& e, Atom type, long l0, long l1) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = e.win;
+    ev.xclient.message_type = type;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = l0;
+    ev.xclient.data.l[1] = l1;
+    if (type == m_state) ev.xclient.data.l[3] = 1;  // the source: an application
+    XSendEvent(m_dpy, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  }
+  // A mapped window's state changes go to the window manager as requests.
+  void StateMessage(Entry& e, bool add, Atom what) { AskWindowManager(e, m_state, add ? 1 : 0, static_cast<long>(what)); }
+  // The source 1 (an application), the time unknown.
+  void ActiveWindowMessage(Entry& e) { AskWindowManager(e, A(kActiveWindow), 1, CurrentTime); }
+
+  // Mapping an iconic window restores it (ICCCM 4.1.4); the window
+  // manager is asked to activate it too.
+  void Deiconify(Entry& e) {
+    e.iconic = false;
+    e.askedIconic = true;
+    e.iconicAsked = false;
+    XMapWindow(m_dpy, e.win);
+    if (WindowManager()) ActiveWindowMessage(e);
+    XFlush(m_dpy);
+  }
+
+  // WM_STATE: 1 normal, 3 iconic; -1 when the window has none.
+  long WmState(Window w) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    long state = -1;
+    if (XGetWindowProperty(m_dpy, w, A(kWmState), 0, 2, False, A(kWmState), &type, &format, &n, &after, &data) ==
+            Success &&
+        data && n >= 1 && format == 32)
+      state = reinterpret_cast<long*>(data)[0];
+    if (data) XFree(data);
+    return state;
+  }
+
+  // The window manager minimised or restored a window: the layer is told
+  // unless it is the answer to our own request.
+  void WmStateChanged(Window w, DisplaySink& sink) {
+    WndHandle h = 0;
+    bool report = false, iconic = false;
+    {
+      std::lock_guard<std::recursive_mutex> g(m_mutex);
+      h = Owner(w);
+      Entry* e = Get(h);
+      if (!e) return;
+      long state = WmState(w);
+      if (state != NormalState && state != IconicState) return;
+      iconic = state == IconicState;
+      if (e->askedIconic) {
+        if (iconic == e->iconicAsked) e->askedIconic = false;
+        return;
+      }
+      if (iconic == e->iconic || !e->shown) return;
+      e->iconic = iconic;
+      report = true;
+    }
+    if (report) sink.Iconic(h, iconic);
+  }
 
   Entry* Get(WndHandle h) {
     auto it = m_windows.find(h);
@@ -438,6 +731,11 @@ class X11Display : public Display {
       for (WndHandle h : m_order)
         if (Entry* o = Get(h)) ws.push_back(Frame(o->win));
       if (!ws.empty()) XRestackWindows(m_dpy, ws.data(), static_cast<int>(ws.size()));
+    } else if (e.iconic) {
+      // Hiding a minimised window withdraws it (ICCCM 4.1.4).
+      e.iconic = false;
+      e.askedIconic = false;
+      XWithdrawWindow(m_dpy, e.win, m_screen);
     } else {
       XUnmapWindow(m_dpy, e.win);
     }
@@ -469,15 +767,6 @@ class X11Display : public Display {
     }
   }
 
-  void SkipTaskbar(Window w, bool skip) {
-    if (skip) {
-      XChangeProperty(m_dpy, w, m_state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&m_skipTaskbar),
-                      1);
-    } else {
-      XDeleteProperty(m_dpy, w, m_state);
-    }
-  }
-
   WndHandle Owner(Window w) {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     auto it = m_byX.find(w);
@@ -499,6 +788,13 @@ class X11Display : public Display {
       if (e.type == ClientMessage && e.xclient.window == m_wake && e.xclient.message_type == m_wakeAtom &&
           e.xclient.data.l[0] == kWakeMagic)
         continue;  // the loop looks at m_stop
+      // The window manager's close button: the window's own close path.
+      if (e.type == ClientMessage && e.xclient.message_type == A(kProtocols) && e.xclient.format == 32 &&
+          static_cast<Atom>(e.xclient.data.l[0]) == A(kDeleteWindow)) {
+        DisplaySink* sink = m_sink;
+        if (WndHandle h = Owner(e.xclient.window); h && sink) sink->CloseAsked(h);
+        continue;
+      }
       // Another client's synthesised input is not ours to act on.
       if (e.xany.send_event) continue;
       DisplaySink* sink = m_sink;
@@ -532,6 +828,9 @@ class X11Display : public Display {
           if (e.type == KeyPress) Characters(e, *sink);
           break;
         }
+        case PropertyNotify:
+          if (e.xproperty.atom == A(kWmState)) WmStateChanged(e.xproperty.window, *sink);
+          break;
         case kExposeEvent:
           if (e.xexpose.count == 0)
             if (WndHandle h = Owner(e.xexpose.window)) sink->Expose(h);
@@ -580,6 +879,8 @@ class X11Display : public Display {
   Visual* m_argbVisual = nullptr;
   Colormap m_argbMap = 0;
   Atom m_motif = 0, m_opacity = 0, m_state = 0, m_skipTaskbar = 0, m_wakeAtom = 0;
+  Atom m_atoms[kAtomCount] = {};
+  std::string m_program, m_host;
   bool m_composited = false;
   Rect m_workArea;
   XIM m_im = nullptr;
