@@ -47,11 +47,6 @@ inline std::string BinDir() {
   return d ? d : "../bin";
 }
 
-inline bool Exists(const std::string& f) {
-  struct stat st;
-  return ::stat(f.c_str(), &st) == 0;
-}
-
 inline int RunProgram(const std::string& program, const std::vector<std::string>& args) {
   Process p = StartProgram(program, args);
   if (!p.Valid() || !p.Wait(30000)) return -1;
@@ -139,14 +134,25 @@ class X11Parity : public ::testing::Test {
     if (xvfb.empty()) GTEST_SKIP() << "no Xvfb binary on PATH: the X11 parity test cannot run here";
     std::string picom = Which("picom");
     ASSERT_FALSE(picom.empty()) << "picom is needed for the parity test (deps/debian-packages.txt)";
-    int n = 90 + static_cast<int>(::getpid() % 400);
-    while (Exists("/tmp/.X" + std::to_string(n) + "-lock")) ++n;
-    display = ":" + std::to_string(n);
-    server = StartProgram(xvfb, {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
+    // Xvfb takes a free display number itself and writes it to its
+    // standard output, here a file, once it accepts clients.
+    const std::string numberFile = ::testing::TempDir() + "zvx11-display-" + std::to_string(::getpid());
+    std::remove(numberFile.c_str());
+    server = StartProgram("/bin/sh", {"-c",
+                                      "exec \"$0\" -displayfd 1 -screen 0 1280x800x24 -nolisten tcp -noreset >\"$1\"",
+                                      xvfb, numberFile});
     ASSERT_TRUE(server.Valid());
-    for (int i = 0; i < 100 && !Exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i) Pause(100);
-    ASSERT_TRUE(Exists("/tmp/.X11-unix/X" + std::to_string(n))) << "Xvfb did not start";
-    Pause(200);
+    std::string number;
+    for (int waited = 0; waited < 30000 && number.empty(); waited += 20) {
+      std::ifstream f(numberFile);
+      std::string line;
+      if (std::getline(f, line) && !f.eof()) number = line;
+      else if (server.Wait(0)) break;
+      else Pause(20);
+    }
+    std::remove(numberFile.c_str());
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display = ":" + number;
     ::setenv("DISPLAY", display.c_str(), 1);
     char colour[16];
     uint32_t c = gui::kDesktopColor;
@@ -154,7 +160,7 @@ class X11Parity : public ::testing::Test {
     ASSERT_EQ(RunProgram(BinDir() + "/zvrootsetter", {colour}), 0);
     compositor = StartProgram(picom, {"--backend", "xrender", "--config", "/dev/null"});
     ASSERT_TRUE(compositor.Valid());
-    Pause(1500);
+    ASSERT_EQ(RunProgram(BinDir() + "/zvrootsetter", {"--compositor", "20000"}), 0) << "picom did not take the screen";
     ASSERT_FALSE(compositor.Wait(0)) << "picom ended at once";
   }
   void TearDown() override {
