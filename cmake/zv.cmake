@@ -66,7 +66,8 @@ endfunction()
 # "<program>:<suite>"); a program whose cases leave process-wide state behind
 # takes PER_CASE, or names the suites that do in PER_CASE_SUITES, and those
 # run one process a case (tests named "<suite>.<case>"). Each test gets the
-# given CTest properties.
+# given CTest properties, and its time-out from tests/timeouts.txt (else the
+# preset's).
 function(zv_tests name)
   if(NOT ZV_TESTS)
     return()
@@ -99,13 +100,15 @@ function(zv_tests name)
 "if(EXISTS [==[$<TARGET_FILE:${name}>]==])
   if(NOT EXISTS [==[${base}_suites.cmake]==] OR
      NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${name}>]==] OR
-     NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE})
+     NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE} OR
+     NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN [==[${PROJECT_SOURCE_DIR}/tests/timeouts.txt]==])
     set(ZV_EXE [==[$<TARGET_FILE:${name}>]==])
     set(ZV_WORKDIR [==[${CMAKE_BINARY_DIR}/tests]==])
     set(ZV_ENV [==[ZV_BIN_DIR=${CMAKE_BINARY_DIR}/bin]==])
     set(ZV_PER_CASE [==[${per_case}]==])
     set(ZV_PROPS [==[${T_PROPERTIES}]==])
     set(ZV_OUT [==[${base}_suites.cmake]==])
+    set(ZV_TIMEOUTS [==[${PROJECT_SOURCE_DIR}/tests/timeouts.txt]==])
     include([==[${PROJECT_SOURCE_DIR}/cmake/zvsuites.cmake]==])
   endif()
   include([==[${base}_suites.cmake]==])
@@ -117,7 +120,8 @@ endif()
 endfunction()
 
 # zv_x11_tests(<name> SOURCES <files> LIBS <libs>): a test program run against
-# a real X server with a compositing manager (CTest label x11), case by case.
+# a real X server with a compositing manager (CTest label x11), case by case;
+# each case has 120 s (about three times the longest in a loaded run).
 # It needs the X11 display module and the root setter of platform/gui.
 function(zv_x11_tests name)
   if(NOT ZV_TESTS OR NOT TARGET zvdisplay-x11)
@@ -131,7 +135,7 @@ function(zv_x11_tests name)
   add_dependencies(${name} zvdisplay-x11 zvrootsetter)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                       PROPERTIES ENVIRONMENT "ZV_BIN_DIR=${CMAKE_BINARY_DIR}/bin" LABELS x11)
+                       PROPERTIES ENVIRONMENT "ZV_BIN_DIR=${CMAKE_BINARY_DIR}/bin" LABELS x11 TIMEOUT 120)
 endfunction()
 
 # zv_benches(DIRS <dir>... LIBS <lib>...): one benchmark program per

@@ -3,7 +3,9 @@
 # "<program>:<suite>", each running its suite's cases in one process.
 # Suites in ZV_PER_CASE (or every suite when it is "*") get one test per
 # case instead, named "<suite>.<case>", for cases that leave process-wide
-# state behind. ZV_PROPS holds further properties of every test.
+# state behind. ZV_PROPS holds further properties of every test; a test
+# named in ZV_TIMEOUTS (lines "<test> <seconds>", # for remarks) gets that
+# time-out.
 
 cmake_policy(PUSH)
 cmake_policy(SET CMP0057 NEW)  # IN_LIST
@@ -15,16 +17,32 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${ZV_EXE} --gtest_list_tests failed: ${rc}")
 endif()
 
+if(EXISTS "${ZV_TIMEOUTS}")
+  file(STRINGS "${ZV_TIMEOUTS}" rows REGEX "^[^#]")
+  foreach(row IN LISTS rows)
+    if(row MATCHES "^([^ ]+) +([0-9]+)")
+      set(seconds "${CMAKE_MATCH_2}")
+      string(MAKE_C_IDENTIFIER "timeout_${CMAKE_MATCH_1}" key)
+      set("${key}" "${seconds}")
+    endif()
+  endforeach()
+endif()
+
 get_filename_component(program "${ZV_EXE}" NAME)
 set(body "")
 set(suite "")
 set(suite_added FALSE)
 
 macro(zv_add name filter)
+  set(timeout "")
+  string(MAKE_C_IDENTIFIER "timeout_${name}" key)
+  if(DEFINED "${key}")
+    set(timeout " TIMEOUT ${${key}}")
+  endif()
   string(APPEND body
     "add_test([==[${name}]==] [==[${ZV_EXE}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${ZV_WORKDIR}]==]"
-    " ENVIRONMENT [==[${ZV_ENV}]==] ${ZV_PROPS})\n")
+    " ENVIRONMENT [==[${ZV_ENV}]==] ${ZV_PROPS}${timeout})\n")
 endmacro()
 
 string(REPLACE "\n" ";" lines "${listing}")

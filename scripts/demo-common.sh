@@ -38,12 +38,38 @@ make_install() {
   printf 'hello_server_host0=127.0.0.1\nhello_server_port=%s\n' "${port:-8001}" >"$1/program/zvsettings.ini"
 }
 
+# Names the system's log of a program folder and shows its last lines,
+# where a start or a refusal says why.
 show_log() {
   if [ -f "$1/vevevidav.log" ]; then
-    iconv -f GBK -t UTF-8 "$1/vevevidav.log" | sed 's/^/  /'
+    echo "demo: the system's log: $1/vevevidav.log ($(wc -l <"$1/vevevidav.log") lines), its last ones:"
+    tail -n 3 "$1/vevevidav.log" | iconv -f GBK -t UTF-8 -c | sed 's/^/  /'
   else
-    echo "  (no log)"
+    echo "demo: the system wrote no log in $1"
   fi
+}
+
+# The folders of a demo stay for a look until the user's next run of it
+# removes them: only this user's own folders of that name, not a link, and
+# none that a running demo holds (its lock) or, without a lock, where
+# something changed in the last two minutes (a demo about to take its lock,
+# or one of before the lock still at work).
+remove_old_runs() {  # zvdemo | zvdesk
+  local d
+  for d in "${TMPDIR:-/tmp}/$1"-*; do
+    [ -d "$d" ] && [ ! -L "$d" ] && [ -O "$d" ] || continue
+    if [ -e "$d/.running" ]; then
+      flock -n "$d/.running" true 2>/dev/null || continue
+    elif [ -n "$(find "$d" -newermt '-2 minutes' -print -quit 2>/dev/null)" ]; then
+      continue
+    fi
+    rm -rf -- "$d"
+  done
+}
+# Holds the folder's lock (descriptor 9) while this demo and its programs run.
+hold_folder() {
+  exec 9>"$1/.running"
+  flock -n 9
 }
 
 # Waits (at most 30 s) until the file has a line with the text; stops
@@ -65,29 +91,31 @@ wait_for() {
   return 1
 }
 
-# An X display of our own: Xvfb on a free display number, the desktop
-# colour on its root (as a pixmap, which compositing managers take), picom
-# over it. DISPLAY names it until stop_xdesktop. Fails when Xvfb or picom
-# is missing or does not come up.
+# An X display of our own: Xvfb on a display number it finds free itself
+# (-displayfd), the desktop colour on its root (as a pixmap, which
+# compositing managers take), picom over it. DISPLAY names it until
+# stop_xdesktop. Fails when Xvfb or picom is missing or does not come up.
 xdesktop_pids=()
 start_xdesktop() {  # bin
   command -v Xvfb >/dev/null 2>&1 && command -v picom >/dev/null 2>&1 || return 1
-  local n=$((90 + $$ % 400))
-  while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  local number n=""
+  number=$(mktemp "${TMPDIR:-/tmp}/zvxdisplay.XXXXXX")
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$number" >/dev/null 2>&1 &
   xdesktop_pids+=("$!")
-  for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
+  # It writes the number once it takes clients.
+  for _ in $(seq 1 300); do
+    if [ "$(wc -l <"$number")" -ge 1 ]; then n=$(head -n 1 "$number"); break; fi
+    kill -0 "${xdesktop_pids[0]}" 2>/dev/null || break
     sleep 0.1
   done
-  [ -e "/tmp/.X11-unix/X$n" ] || return 1
+  rm -f "$number"
+  [ -n "$n" ] || return 1
   export DISPLAY=":$n"
   "$1/zvrootsetter" A56E3A || return 1
   picom --backend xrender --config /dev/null >/dev/null 2>&1 &
   xdesktop_pids+=("$!")
-  # picom needs a moment to take the screen over, shadows and all.
-  sleep 1.5
-  kill -0 "${xdesktop_pids[1]}" 2>/dev/null
+  # Until picom owns the screen's compositing selection.
+  "$1/zvrootsetter" --compositor 20000 && kill -0 "${xdesktop_pids[1]}" 2>/dev/null
 }
 stop_xdesktop() {
   local p

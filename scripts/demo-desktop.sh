@@ -20,14 +20,25 @@ if [ "${2:-}" = --x11 ]; then
   fi
 fi
 accounts="$here/../service/demo-accounts.txt"
-install=$(mktemp -d "${TMPDIR:-/tmp}/zvdesk-XXXXXX")
 source "$here/demo-common.sh"
+# A test's run (ZV_DEMO_REMOVE=1) leaves a person's folders alone.
+if [ "${ZV_DEMO_REMOVE:-0}" != 1 ]; then remove_old_runs zvdesk; fi
+install=$(mktemp -d "${TMPDIR:-/tmp}/zvdesk-XXXXXX")
+hold_folder "$install"
 say() { iconv -f UTF-8 -t GBK; }
 
+# ZV_DEMO_REMOVE=1 (the test that runs this part) removes the folders after
+# a run that went through.
 pids=()
 cleanup() {
+  local status=$?
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   stop_xdesktop
+  if [ "${ZV_DEMO_REMOVE:-0}" = 1 ] && [ "$status" = 0 ]; then
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    exec 9>&-
+    rm -rf -- "$install"
+  fi
 }
 trap cleanup EXIT
 
@@ -213,8 +224,7 @@ if [ "$x11" = 0 ]; then
   curl -s "http://127.0.0.1:$http_port/files/film.bin" | cmp - "$install/alice/10001/film.bin" &&
     echo "demo: curl of the same address gives the same bytes"
   echo "request 300200 demo-albums count=3" >&3
-  wait_for "$install/alice.out" "httptasks 200002" "${host_pid[alice]}"
-  sleep 0.5
+  wait_for "$install/alice.out" "DownloadGeneralClassAlbum_AlbumSerial ui16AlbumID=3 " "${host_pid[alice]}"
   out_of alice | grep -E "zvhost: request|200002" | sed 's/^/  /'
 
   # Step 5: a web clip into her dock.
@@ -340,4 +350,5 @@ else
     echo "demo: (no Xvfb or picom here: step 8 is left out)"
   fi
 fi
-echo "demo: the desktop's pictures are in $install/alice/desktop and $install/bob/desktop"
+echo "demo: the desktop's pictures are in $install/alice/desktop and $install/bob/desktop; each program's"
+echo "demo: output is in $install/NAME.out, the service's in $install/zvservice.out (the next run removes them)"

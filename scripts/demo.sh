@@ -9,11 +9,12 @@ set -euo pipefail
 bin=$(cd "${1:?usage: demo.sh BIN_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 accounts="$here/../service/demo-accounts.txt"
-install=$(mktemp -d "${TMPDIR:-/tmp}/zvdemo-XXXXXX")
-program="$install/program"
-
-# free_udp_port, make_install, show_log and wait_for.
+# free_udp_port, make_install, show_log, wait_for and the folders' keeping.
 source "$here/demo-common.sh"
+remove_old_runs zvdemo
+install=$(mktemp -d "${TMPDIR:-/tmp}/zvdemo-XXXXXX")
+hold_folder "$install"
+program="$install/program"
 
 pids=()
 cleanup() {
@@ -34,8 +35,8 @@ echo "demo: the service stand-in listens on 127.0.0.1:$port"
 make_install "$install"
 
 echo "demo: starting the host stand-in for 3 seconds: it starts the core, runs its passes and stops it"
-"$program/zvhost" --program-folder "$program" --run-ms 3000 | sed 's/^/  /' || true
-echo "demo: the log of the system:"
+free_udp_port
+"$program/zvhost" --program-folder "$program" --run-ms 3000 --udp-port "$free_port" | sed 's/^/  /' || true
 show_log "$program"
 if [ -f "$install/SysEnv.db" ]; then
   echo "demo: the core made the system database $install/SysEnv.db from its template"
@@ -274,8 +275,8 @@ fi
 
 kill "$service" 2>/dev/null || true
 wait "$service" 2>/dev/null || true
-echo "demo: the service stand-in said:"
-sed 's/^/  /' "$install/zvservice.out"
+echo "demo: the service stand-in's log: $install/zvservice.out ($(wc -l <"$install/zvservice.out") lines," \
+  "$(grep -c ' sign-in ' "$install/zvservice.out" || true) of them about sign-ins)"
 
 # The presence-cast documents: one host sets the own and two contacts'
 # notes, mini-space configurations and user documents and saves them; a
@@ -284,13 +285,20 @@ sed 's/^/  /' "$install/zvservice.out"
 echo
 echo "demo: presence documents set by one host and read back by the next"
 make_install "$install/carol"
+free_udp_port
+carol_port=$free_port
+# The two contacts' addresses: ports nothing has bound.
+free_udp_port
+bob_addr=$free_port
+free_udp_port
+alice_addr=$free_port
 presence_host() {  # commands on standard input
   iconv -f UTF-8 -t GBK | "$install/carol/program/zvhost" --program-folder "$install/carol/program" \
-    --udp-port 18021 --commands --quiet 2>&1 | iconv -f GBK -t UTF-8 | grep -E "note|mini space|user document|presence" | sed 's/^/  /'
+    --udp-port "$carol_port" --commands --quiet 2>&1 | iconv -f GBK -t UTF-8 | grep -E "note|mini space|user document|presence" | sed 's/^/  /'
 }
 contacts="account 1:10021 carol
-contact 1:10002 18012 4 1
-contact 1:10001 18011 4 1
+contact 1:10002 $bob_addr 4 1
+contact 1:10001 $alice_addr 4 1
 presence open"
 printf '%s\n' "$contacts" "note own 今天天气很好, 欢迎来访 & <留言>" "note 1:10002 周末去爬山" "note 1:10001 \"引号\" 测试" \
   "minispace own 1002 3 1193046 7 1 2 3 4 5 0" "minispace 1:10002 1001 -1 16645629 1000 0 0 5 0 0 0" \
@@ -311,9 +319,11 @@ cmp -s "$install/carol/first-save" "$install/carol/10021/LinkList.prsn.zv!" && e
 echo
 echo "demo: portal casts saved by one host and read back by the next"
 make_install "$install/dave"
+free_udp_port
+dave_port=$free_port
 ptcast_host() {  # commands on standard input, into the file
   iconv -f UTF-8 -t GBK | "$install/dave/program/zvhost" --program-folder "$install/dave/program" \
-    --udp-port 18031 --commands --quiet 2>&1 | iconv -f GBK -t UTF-8 >"$1"
+    --udp-port "$dave_port" --commands --quiet 2>&1 | iconv -f GBK -t UTF-8 >"$1"
 }
 portals="account 1:10031 dave
 ptres 0 0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a weibo.com 新浪微博 http://weibo.com/zvdemo
@@ -352,8 +362,8 @@ broken="$install/without-agent"
 make_install "$broken"
 rm -f "$broken/program/libsqlagent.so"
 echo "demo: the host stand-in again, in a program folder without the SQLite agent"
-"$broken/program/zvhost" --program-folder "$broken/program" --run-ms 1000 | sed 's/^/  /' || true
-echo "demo: its log:"
+free_udp_port
+"$broken/program/zvhost" --program-folder "$broken/program" --run-ms 1000 --udp-port "$free_port" | sed 's/^/  /' || true
 show_log "$broken/program"
 
 # The page parser on two saved pages, each mapped read-only: a blog feed of
@@ -454,14 +464,22 @@ http_service=$!
 wait_for "$install/zvservice-http.out" "http on" "$http_service"
 http_port=$(sed -n 's/.*http on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$install/zvservice-http.out" | head -n 1)
 printf 'sns_web_base_url=http://127.0.0.1:%s/compress_sns/\n' "$http_port" >"$install/erin/program/zvsettings.ini"
-{
-  echo "account 1:10041 erin"
-  sleep 2
-  echo "request 300200 demo-albums count=3"
-  sleep 3
-  echo quit
-} | "$install/erin/program/zvhost" --program-folder "$install/erin/program" --udp-port 18041 --commands --quiet 2>&1 |
-  grep -E "zvhost: request|200002" | sed 's/^/  /'
+free_udp_port
+mkfifo "$install/erin-request.in"
+"$install/erin/program/zvhost" --program-folder "$install/erin/program" --udp-port "$free_port" --commands --quiet \
+  <"$install/erin-request.in" >"$install/erin-request.out" 2>&1 &
+erin=$!
+pids+=("$erin")
+exec 5>"$install/erin-request.in"
+echo "account 1:10041 erin" >&5
+if wait_for "$install/erin-request.out" "zvhost: httptasks handshake (pid " "$erin"; then
+  echo "request 300200 demo-albums count=3" >&5
+  wait_for "$install/erin-request.out" "DownloadGeneralClassAlbum_AlbumSerial ui16AlbumID=3 " "$erin" || true
+fi
+echo quit >&5
+exec 5>&-
+wait "$erin" 2>/dev/null || true
+grep -E "zvhost: request|200002" "$install/erin-request.out" | sed 's/^/  /'
 kill "$http_service" 2>/dev/null || true
 wait "$http_service" 2>/dev/null || true
 
@@ -475,20 +493,30 @@ echo "demo: the hall program beside a host"
 make_install "$install/hall"
 cp "$bin"/socialhall "$install/hall/program"/
 cp -r "$bin"/fonts "$install/hall/program"/
-{
-  sleep 3
-  echo companions
-  if [ -f "$install/hall/program/sns-out-there.txt" ]; then echo "  (the marker sns-out-there.txt is there)" >&2; fi
-  echo "companion socialhall slot 100000 1:10002 bob"
-  sleep 2
-  echo "companion socialhall closeall"
-  sleep 1
-  echo "companion socialhall quit"
-  sleep 2
-  if [ ! -f "$install/hall/program/sns-out-there.txt" ]; then echo "  (the marker is gone)" >&2; fi
-  echo quit
-} | "$install/hall/program/zvhost" --program-folder "$install/hall/program" --udp-port 18051 --commands --quiet 2>&1 |
-  grep -E "socialhall|marker" | sed 's/^/  /'
+free_udp_port
+mkfifo "$install/hall.in"
+"$install/hall/program/zvhost" --program-folder "$install/hall/program" --udp-port "$free_port" --commands --quiet \
+  <"$install/hall.in" >"$install/hall.out" 2>&1 &
+hall_host=$!
+pids+=("$hall_host")
+exec 5>"$install/hall.in"
+marker="$install/hall/program/sns-out-there.txt"
+if wait_for "$install/hall.out" "zvhost: socialhall handshake (pid " "$hall_host"; then
+  echo companions >&5
+  if [ -f "$marker" ]; then echo "  (the marker sns-out-there.txt is there)"; fi
+  echo "companion socialhall slot 100000 1:10002 bob" >&5
+  wait_for "$install/hall.out" "socialhall slot 200013 1:10002" "$hall_host" || true
+  echo "companion socialhall closeall" >&5
+  wait_for "$install/hall.out" "socialhall slot 200000 1:10002 state 0" "$hall_host" || true
+  echo "companion socialhall quit" >&5
+  # The hall removes its marker as it ends.
+  for _ in $(seq 1 300); do [ -f "$marker" ] || break; sleep 0.1; done
+  if [ ! -f "$marker" ]; then echo "  (the marker is gone)"; fi
+fi
+echo quit >&5
+exec 5>&-
+wait "$hall_host" 2>/dev/null || true
+grep -E "socialhall|marker" "$install/hall.out" | sed 's/^/  /'
 rm -rf "$install/hall/GlobalSkin"
 echo "demo: socialhall started without its skin:"
 "$install/hall/program/socialhall" 1 2>&1 | grep -v -E "^-+$|Suppressions|count +bytes|libfontconfig|^$" | sed 's/^/  /'
@@ -508,19 +536,29 @@ gbkhex() { printf '%s' "$1" | iconv -f UTF-8 -t GBK | od -An -tx1 | tr -d ' \n';
 text=$(gbkhex "<f>8</f><fsz>10</fsz><fcl>8404992</fcl><body>你好 alice, 周末一起去爬山吗?</body>")
 chat_row="$(le32 0)$text$(zeros $((4097 - ${#text} / 2)))$(zeros 3)$(zeros 16)$(zeros 16)"
 chat_row="$chat_row$(le32 1765872000)$(le32 8)$(le32 8404992)$(le32 10)$(zeros 20)"
-{
-  sleep 3
-  echo "companion socialhall slot 100000 1:7 bob"
-  sleep 1
-  echo "companion socialhall slot 100001 1:7 bob $chat_row"
-  sleep 2
-  echo "desk socialhall shot"
-  sleep 2
-  echo "companion socialhall quit"
-  sleep 2
-  echo quit
-} | ZV_PICTURES="$install/chat" "$install/chat/program/zvhost" --program-folder "$install/chat/program" \
-  --udp-port 18061 --commands --quiet >"$install/chat/host.out" 2>&1 || true
+free_udp_port
+mkfifo "$install/chat.in"
+ZV_PICTURES="$install/chat" "$install/chat/program/zvhost" --program-folder "$install/chat/program" \
+  --udp-port "$free_port" --commands --quiet <"$install/chat.in" >"$install/chat/host.out" 2>&1 &
+chat_host=$!
+pids+=("$chat_host")
+exec 5>"$install/chat.in"
+if wait_for "$install/chat/host.out" "zvhost: socialhall handshake (pid " "$chat_host"; then
+  echo "companion socialhall slot 100000 1:7 bob" >&5
+  wait_for "$install/chat/host.out" "socialhall slot 200013 1:7" "$chat_host" || true
+  echo "companion socialhall slot 100001 1:7 bob $chat_row" >&5
+  wait_for "$install/chat/host.out" "socialhall slot 100001 written" "$chat_host" || true
+  echo "desk socialhall shot" >&5
+  for _ in $(seq 1 300); do
+    if [ -f "$install/chat/socialhall-1.png" ] && identify "$install/chat/socialhall-1.png" >/dev/null 2>&1; then break; fi
+    sleep 0.1
+  done
+  echo "companion socialhall quit" >&5
+  for _ in $(seq 1 300); do [ -f "$install/chat/program/sns-out-there.txt" ] || break; sleep 0.1; done
+fi
+echo quit >&5
+exec 5>&-
+wait "$chat_host" 2>/dev/null || true
 grep -E "socialhall slot (100000|100001|200000)" "$install/chat/host.out" | sed 's/^/  /'
 if [ -f "$install/chat/socialhall-1.png" ]; then
   echo "  the hall's desktop with the chat window: $install/chat/socialhall-1.png"
@@ -530,4 +568,4 @@ fi
 echo
 "$here/demo-desktop.sh" "$bin"
 
-echo "demo: done; the folders are left in $install"
+echo "demo: done; the folders stay in $install (the next run removes them)"

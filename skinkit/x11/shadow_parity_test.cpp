@@ -73,9 +73,8 @@ TEST_F(BandOnX, TheRubberBandDrawnTwiceLeavesTheScreenAsBefore) {
   ASSERT_NE(InstallX11(&why), nullptr) << why;
   auto shoot = [](const std::string& name) {
     gui::CurrentDisplay().Flush();
-    Pause(500);
     std::string path = zvtest::PicturePath(name);
-    EXPECT_EQ(RunProgram(Which("import"), {"-window", "root", path}), 0);
+    EXPECT_TRUE(StillScreenshot(path));
     return path;
   };
   auto same = [](const std::string& a, const std::string& b) {

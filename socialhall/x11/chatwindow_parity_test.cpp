@@ -75,28 +75,32 @@ TEST_F(ChatOnX, TwoWindowsLookAlikeAndADraggedOneClosesForTheHost) {
 
     // The top window by its title, then its Close button where it landed.
     const plat::Rect at = w->Bounds();
-    std::atomic<bool> done{false};
+    std::atomic<bool> landed{false}, closed{false}, done{false};
     std::thread person([&] {
       const int x = at.left + 250, y = at.top + 100;
-      // The move loop ends when the pointer rests 50 ms: the drag keeps moving.
       RunProgram(xdotool, {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.2", "mousedown", "1",
                            "sleep", "0.02", "mousemove", std::to_string(x + 30), std::to_string(y + 20), "sleep",
                            "0.02", "mousemove", std::to_string(x + 60), std::to_string(y + 40), "sleep", "0.02",
                            "mouseup", "1"});
-      Pause(1000);
+      // Another process's input arrives when it arrives: each step waits
+      // for the window to show what the last one did, bounded in real time.
+      for (int i = 0; i < 300 && !landed; ++i) Pause(100);
       const int cx = at.left + 60 + 520, cy = at.top + 40 + 41;
       RunProgram(xdotool, {"mousemove", std::to_string(cx), std::to_string(cy), "sleep", "0.3", "click", "1"});
-      Pause(1500);
+      for (int i = 0; i < 300 && !closed; ++i) Pause(100);
       done = true;
     });
     bool measured = false;
     while (!done) {
       ProcessMessages();
-      if (!measured && w->Left() == at.left + 60 && w->Top() == at.top + 40) {
+      if (!h.Window(8)) {
+        closed = true;
+      } else if (!measured && w->Left() == at.left + 60 && w->Top() == at.top + 40) {
         measured = true;
         chat = w->Bounds();
         shadow = w->Shadow()->Bounds();
         back = w->Background()->Bounds();
+        landed = true;
       }
       Pause(10);
     }

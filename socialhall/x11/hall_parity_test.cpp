@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/gui/x11/x11_fixture.h"
 #include "platform/paint/picture.h"
 #include "platform/ui/application.h"
@@ -101,7 +102,8 @@ TEST_F(HallOnX, ADragByXdotoolLandsWhereTheHeadlessOneDoesAndCloseGivesCancel) {
   const std::string shot = zvtest::PicturePath("hall-x11-drag-root.png");
   int result = -1;
   plat::Rect landed{};
-  std::atomic<bool> personDone{false}, moved{false};
+  std::atomic<bool> moved{false};
+  std::atomic<int64_t> clickedAt{0};
   {
     ui::Application app;
     hall::TFormExMessageBox box;
@@ -110,19 +112,23 @@ TEST_F(HallOnX, ADragByXdotoolLandsWhereTheHeadlessOneDoesAndCloseGivesCancel) {
     std::thread person;
     box.OnShow = [&](ui::Control&) {
       person = std::thread([&] {
-        Pause(800);
+        auto pixel = [&](int x, int y) {
+          const std::string at = std::to_string(x) + "," + std::to_string(y);
+          return Output(Which("convert"), {shot, "-format", "%[pixel:p{" + at + "}]", "info:"});
+        };
+        // The box on the screen before the hand takes its title.
+        for (int i = 0; i < 100; ++i) {
+          StillScreenshot(shot);
+          if (pixel(205, 215) != pixel(5, 5)) break;
+          Pause(100);
+        }
         RunProgram(xdotool, {"mousemove", "300", "210", "sleep", "0.2", "mousedown", "1", "sleep", "0.2", "mousemove",
                              "360", "230", "sleep", "0.2", "mousemove", "420", "250", "sleep", "0.2", "mouseup", "1"});
-        Pause(800);
         // A loaded machine may take its time over the drag: the picture
         // waits for the box's loop to have moved it.
         for (int i = 0; i < 300 && !moved; ++i) Pause(100);
         // and for the compositor to have shown it there: where the box was
         // the desktop shows again.
-        auto pixel = [&](int x, int y) {
-          const std::string at = std::to_string(x) + "," + std::to_string(y);
-          return Output(Which("convert"), {shot, "-format", "%[pixel:p{" + at + "}]", "info:"});
-        };
         for (int i = 0; i < 50; ++i) {
           StillScreenshot(shot);
           if (pixel(205, 215) == pixel(5, 5)) break;
@@ -131,8 +137,7 @@ TEST_F(HallOnX, ADragByXdotoolLandsWhereTheHeadlessOneDoesAndCloseGivesCancel) {
         // The closing button "关 闭" of the moved box.
         RunProgram(xdotool, {"mousemove", std::to_string(320 + 2 + 265 + 10), std::to_string(240 + 2 + 113 + 6 + 10),
                              "sleep", "0.2", "click", "1"});
-        Pause(2000);
-        personDone = true;
+        clickedAt = plat::NowMs();
       });
     };
     // A box the clicks missed ends the loop instead of waiting for ever.
@@ -140,7 +145,7 @@ TEST_F(HallOnX, ADragByXdotoolLandsWhereTheHeadlessOneDoesAndCloseGivesCancel) {
     failsafe.SetInterval(200);
     failsafe.SetOnTimer([&](ui::Timer&) {
       if (box.Left() == 320 && box.Top() == 240) moved = true;
-      if (personDone) box.ModalResult = ui::mrAbort;
+      if (clickedAt && plat::NowMs() - clickedAt > 30000) box.ModalResult = ui::mrAbort;
     });
     result = box.ShowBox();
     landed = box.BoundsRect();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/kernel/kobj.h"
@@ -36,9 +37,12 @@ int main(int argc, char** argv) {
     ::setenv("ASAN_OPTIONS", (options.empty() ? "" : options + ":").append("intercept_tls_get_addr=0").c_str(), 1);
   std::string ns = "t" + std::to_string(::getpid());
   ::setenv("ZV_KOBJ_NS", ns.c_str(), 1);
+  // A test program started by another (a death test's child) stays in the
+  // folder of the one that started it, which removes it.
   const char* tmp = std::getenv("TMPDIR");
+  const bool inherited = tmp && std::strstr(tmp, "/zvtests-");
   std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/zvtests-" + ns + "-XXXXXX";
-  const bool own = ::mkdtemp(folder.data()) != nullptr;
+  const bool own = !inherited && ::mkdtemp(folder.data()) != nullptr;
   if (own) {
     ::setenv("TMPDIR", folder.c_str(), 1);
     ::setenv("TEST_TMPDIR", (folder + "/").c_str(), 1);

@@ -47,11 +47,6 @@ inline std::string BinDir() {
   return d ? d : "../bin";
 }
 
-inline bool Exists(const std::string& f) {
-  struct stat st;
-  return ::stat(f.c_str(), &st) == 0;
-}
-
 inline int RunProgram(const std::string& program, const std::vector<std::string>& args) {
   Process p = StartProgram(program, args);
   if (!p.Valid() || !p.Wait(30000)) return -1;
@@ -83,40 +78,27 @@ inline std::string Output(const std::string& program, const std::vector<std::str
 // Real time on purpose: the X server and the compositor are other processes.
 inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// The process id a display's lock file names, 0 when it names none.
-inline pid_t LockHolder(const std::string& lock) {
-  std::ifstream f(lock);
-  long pid = 0;
-  return f >> pid ? static_cast<pid_t>(pid) : 0;
-}
-
-// Xvfb on a display number free when it starts: the numbers without a lock
-// file are tried in turn until the lock names our server (another run may
-// take the same number at the same moment: that server ends at once) and
-// the server answers. False when none could be had.
+// Xvfb on a free display number: the server picks it itself (-displayfd)
+// and writes it to its standard output, here a file, once it accepts
+// clients. False when it did not start.
 inline bool StartXvfb(Process& server, std::string& display) {
-  const std::string xvfb = Which("Xvfb"), xprop = Which("xprop");
-  for (int n = 100; n < 1000; ++n) {
-    const std::string number = std::to_string(n), lock = "/tmp/.X" + number + "-lock";
-    const std::string socket = "/tmp/.X11-unix/X" + number;
-    if (Exists(lock) || Exists(socket)) continue;
-    Process p = StartProgram(xvfb, {":" + number, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
-    if (!p.Valid()) return false;
-    bool ours = false;
-    for (int i = 0; i < 200 && !ours && !p.Wait(50); ++i)
-      ours = LockHolder(lock) == p.Pid() && Exists(socket) &&
-             !Output(xprop, {"-display", ":" + number, "-root", "-len", "0"}).empty();
-    if (ours) {
-      server = std::move(p);
-      display = ":" + number;
-      return true;
-    }
-    if (!p.Ended()) {
-      p.Signal(SIGTERM);
-      p.Wait(5000);
-    }
+  const std::string numberFile = ::testing::TempDir() + "zvx11-display-" + std::to_string(::getpid());
+  std::remove(numberFile.c_str());
+  server = StartProgram("/bin/sh", {"-c", "exec \"$0\" -displayfd 1 -screen 0 1280x800x24 -nolisten tcp -noreset >\"$1\"",
+                                    Which("Xvfb"), numberFile});
+  if (!server.Valid()) return false;
+  std::string number;
+  for (int waited = 0; waited < 30000 && number.empty(); waited += 20) {
+    std::ifstream f(numberFile);
+    std::string line;
+    if (std::getline(f, line) && !f.eof()) number = line;
+    else if (server.Wait(0)) break;
+    else Pause(20);
   }
-  return false;
+  std::remove(numberFile.c_str());
+  if (number.empty()) return false;
+  display = ":" + number;
+  return true;
 }
 
 // The root window's picture once the screen has stopped changing (two
@@ -187,7 +169,7 @@ class X11Parity : public ::testing::Test {
     ASSERT_EQ(RunProgram(BinDir() + "/zvrootsetter", {colour}), 0);
     compositor = StartProgram(picom, {"--backend", "xrender", "--config", "/dev/null"});
     ASSERT_TRUE(compositor.Valid());
-    Pause(1500);
+    ASSERT_EQ(RunProgram(BinDir() + "/zvrootsetter", {"--compositor", "20000"}), 0) << "picom did not take the screen";
     ASSERT_FALSE(compositor.Wait(0)) << "picom ended at once";
   }
   void TearDown() override {

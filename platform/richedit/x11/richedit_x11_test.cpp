@@ -108,7 +108,9 @@ TEST_F(RichEditX11, TypingAndALinkClickAsHeadless) {
 
   Chat onX;
   Build(onX);
-  Pause(800);
+  // Typed once the form is on the screen (its picture settled).
+  const std::string shot = zvtest::PicturePath("x11-richedit-root.png");
+  ASSERT_TRUE(StillScreenshot(shot));
   // The caret at the end, then the characters through the server.
   SendMessage(onX.view, EM_SETSEL, static_cast<uintptr_t>(-1), -1);
   // xdotool reads its argument in the locale's encoding.
@@ -129,8 +131,6 @@ TEST_F(RichEditX11, TypingAndALinkClickAsHeadless) {
   }
   ASSERT_EQ(onX.links.size(), 1u);
   Unfocus(onX);
-  Pause(800);
-  std::string shot = zvtest::PicturePath("x11-richedit-root.png");
   ASSERT_TRUE(StillScreenshot(shot));
   DestroyWindow(onX.form);
   ProcessMessages();
