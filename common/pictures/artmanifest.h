@@ -19,8 +19,6 @@ constexpr Icon kIcons[] = {
     {"MsgBoxError", 38, 38, "U+26D4"},
     {"WebPage", 16, 16, "actions/16/globe"},
     {"DownRes", 16, 16, "actions/16/download"},
-    {"Picture32", 32, 32, "mimetypes/32/image-x-generic"},
-    {"Video32", 32, 32, "mimetypes/32/video-x-generic"},
     {"Head60", 50, 50, "U+1F9D1"},
     {"Head100", 84, 84, "U+1F9D1"},
     {"Film", 38, 38, "U+1F3AC"},
