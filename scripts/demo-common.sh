@@ -27,6 +27,9 @@ free_udp_port() {
 make_install() {
   mkdir -p "$1/program" "$1/Template"
   cp "$bin"/zvhost "$bin"/zvservice "$bin"/*.so "$1/program"/ 2>/dev/null || true
+  # The text engine's pinned fonts: hard links where the file system allows.
+  mkdir -p "$1/program/fonts"
+  cp -l "$bin"/fonts/* "$1/program/fonts"/ 2>/dev/null || cp "$bin"/fonts/* "$1/program/fonts"/
   cp "$here"/../templates/*.zv! "$1/Template"/
   cp "$bin"/../Template/*.db "$1/Template"/
   # The picture folders the build made beside its program folder.

@@ -57,13 +57,13 @@ http_port=$(sed -n 's/.*http on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$install/zvserv
 echo "demo: zvservice on 127.0.0.1:$port, its HTTP side on 127.0.0.1:$http_port serving film.bin (3 MiB)"
 
 # An install with every program beside the core: the companions, the
-# players, the clip dock and its browser bridge, the pinned fonts.
+# players, the clip dock and its browser bridge (the pinned fonts come with
+# make_install).
 desk_install() {  # name
   make_install "$install/$1"
   local p="$install/$1/program"
   cp "$bin"/socialhall "$bin"/httptasks "$bin"/sentinel "$p"/
   if [ -x "$bin/clipbridge" ]; then cp "$bin"/clipbridge "$p"/; fi
-  cp -r "$bin"/fonts "$p"/
   printf 'sns_web_base_url=http://127.0.0.1:%s/compress_sns/\n' "$http_port" >>"$p/zvsettings.ini"
   mkdir -p "$install/$1/desktop"
 }

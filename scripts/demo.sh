@@ -492,7 +492,6 @@ echo
 echo "demo: the hall program beside a host"
 make_install "$install/hall"
 cp "$bin"/socialhall "$install/hall/program"/
-cp -r "$bin"/fonts "$install/hall/program"/
 free_udp_port
 mkfifo "$install/hall.in"
 "$install/hall/program/zvhost" --program-folder "$install/hall/program" --udp-port "$free_port" --commands --quiet \
@@ -528,7 +527,6 @@ echo
 echo "demo: a chat window of the hall"
 make_install "$install/chat"
 cp "$bin"/socialhall "$install/chat/program"/
-cp -r "$bin"/fonts "$install/chat/program"/
 le32() { printf '%02x%02x%02x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
 zeros() { if [ "$1" -gt 0 ]; then printf '%*s' $(($1 * 2)) '' | tr ' ' 0; fi; }
 gbkhex() { printf '%s' "$1" | iconv -f UTF-8 -t GBK | od -An -tx1 | tr -d ' \n'; }

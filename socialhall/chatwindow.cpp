@@ -10,7 +10,7 @@
 
 #include "common/chatmarkup.h"
 #include "common/log.h"
-#include "common/pictures/shapes.h"
+#include "common/pictures/pictures.h"
 #include "platform/files.h"
 #include "platform/gui/windows.h"
 #include "platform/msgbox.h"
@@ -74,23 +74,7 @@ void TrackChatForm(ui::Form* form, bool alive) {
   else g_liveForms.erase(form);
 }
 
-plat::ImageList StatusIcons() {
-  namespace sh = zv::pictures::shapes;
-  // Offline, online, away, busy, do not disturb, back soon, invisible.
-  const uint32_t fill[7] = {plat::Rgb(150, 150, 150), plat::Rgb(60, 180, 60),  plat::Rgb(240, 170, 40),
-                            plat::Rgb(220, 60, 50),   plat::Rgb(170, 70, 200), plat::Rgb(60, 130, 220),
-                            plat::Rgb(200, 200, 200)};
-  plat::Bitmap strip(16 * 7, 16);
-  strip.Fill(0xFFFFFF);
-  for (int i = 0; i < 7; ++i) {
-    sh::Paint(strip, plat::Rgb(90, 90, 90), sh::Disc(16 * i + 8, 8, 6));
-    sh::Paint(strip, fill[i], sh::Disc(16 * i + 8, 8, 5));
-    if (i == 3 || i == 4) sh::Paint(strip, 0xFFFFFF, sh::Box(16 * i + 5, 7, 16 * i + 11, 9));
-  }
-  plat::ImageList list(16, 16);
-  list.Add(strip);
-  return list;
-}
+plat::ImageList StatusIcons() { return zv::pictures::ImageList16x16Status(); }
 
 plat::ImageList ShareKindIcons() {
   namespace sh = zv::pictures::shapes;

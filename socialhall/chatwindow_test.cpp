@@ -169,18 +169,31 @@ TEST_F(ChatWindow, HeadsFollowTheStatusOfPeerAndUser) {
     bool icon;
   } peer[] = {{0, true, false}, {1, false, false}, {2, false, true}, {3, false, true},
               {4, false, true}, {5, false, true},  {6, true, false}};
+  // A point of each status icon that the icon draws (not its key), and the
+  // colour there.
   const plat::ImageList icons = StatusIcons();
-  auto iconCentre = [&](int i) {
+  auto iconPoint = [&](int i) {
     plat::Bitmap cell(16, 16);
     icons.GetBitmap(i, cell);
-    return cell.Pixel(8, 5);
+    for (int y = 4; y < 12; ++y)
+      for (int x = 4; x < 12; ++x)
+        if (cell.Pixel(x, y) != cell.TransparentColor()) return plat::Point{x, y};
+    return plat::Point{8, 5};
+  };
+  auto iconAt = [&](int i) {
+    plat::Bitmap cell(16, 16);
+    icons.GetBitmap(i, cell);
+    return cell.Pixel(iconPoint(i).x, iconPoint(i).y);
   };
   for (const Case& c : peer) {
     w->Model().peerStatus = c.status;
     w->RepaintPeerHead();
     Drain();
     EXPECT_EQ(At(w, 16 + 8 + 10, 40), c.grey ? grey : colour) << c.status;
-    EXPECT_EQ(At(w, 16 + 63, 60), c.icon ? iconCentre(c.status) : c.grey ? grey : colour) << c.status;
+    if (c.icon)
+      EXPECT_EQ(At(w, 16 + 55 + iconPoint(c.status).x, 55 + iconPoint(c.status).y), iconAt(c.status)) << c.status;
+    else
+      EXPECT_EQ(At(w, 16 + 63, 60), c.grey ? grey : colour) << c.status;
   }
   // The user's own head: the hall's 40-pixel pictures.
   const plat::Bitmap& mine = *hallForm->m_bmpMyHead40;
@@ -204,11 +217,12 @@ TEST_F(ChatWindow, HeadsFollowTheStatusOfPeerAndUser) {
     w->RepaintMyHead();
     Drain();
     EXPECT_EQ(At(w, box.x + 8 + px, box.y + 8 + py), (c.status ? mine : mineGrey).Pixel(px, py)) << c.status;
-    const uint32_t iconAt = At(w, box.x + 43, box.y + 40);
+    const plat::Point at = iconPoint(c.status);
+    const uint32_t shown = At(w, box.x + 35 + at.x, box.y + 35 + at.y);
     if (c.icon) {
-      EXPECT_EQ(iconAt, iconCentre(c.status)) << c.status;
+      EXPECT_EQ(shown, iconAt(c.status)) << c.status;
     } else {
-      EXPECT_NE(iconAt, iconCentre(c.status)) << c.status;
+      EXPECT_NE(shown, iconAt(c.status)) << c.status;
     }
   }
 }

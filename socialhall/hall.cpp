@@ -6,6 +6,7 @@
 
 #include "common/imagelib/imagelib.h"
 #include "common/pictures/liteimages.h"
+#include "common/pictures/pictures.h"
 #include "common/pictures/shapes.h"
 #include "common/valuetext.h"
 #include "platform/files.h"
@@ -36,23 +37,6 @@ bool g_richEditAbsent = false;
 int g_failSkinStep = 0;
 int g_escaped = 0;
 
-plat::Bitmap BoxIcon(uint32_t colour, bool bang) {
-  namespace sh = zv::pictures::shapes;
-  plat::Bitmap b(38, 38);
-  b.Fill(0xFFFFFF);
-  sh::Paint(b, colour, sh::Disc(19, 19, 16));
-  if (bang) {
-    sh::Paint(b, 0xFFFFFF, sh::Box(17, 9, 21, 23));
-    sh::Paint(b, 0xFFFFFF, sh::Box(17, 26, 21, 30));
-  } else {
-    sh::Paint(b, 0xFFFFFF, sh::Disc(19, 11, 2.5));
-    sh::Paint(b, 0xFFFFFF, sh::Box(17, 16, 21, 29));
-  }
-  b.SetTransparent(true);
-  b.SetTransparentColor(0xFFFFFF);
-  return b;
-}
-
 plat::Bitmap BrandMark(int size) {
   namespace sh = zv::pictures::shapes;
   plat::Bitmap b(size, size);
@@ -68,13 +52,7 @@ std::unique_ptr<plat::Bitmap> Made(int w, int h) { return std::make_unique<plat:
 
 }  // namespace
 
-plat::Bitmap MsgBoxIcon(int which) {
-  switch (which) {
-    case 0: return BoxIcon(plat::Rgb(40, 120, 220), false);
-    case 1: return BoxIcon(plat::Rgb(230, 150, 20), true);
-    default: return BoxIcon(plat::Rgb(210, 50, 40), true);
-  }
-}
+plat::Bitmap MsgBoxIcon(int which) { return zv::pictures::MsgBoxIcon(which); }
 
 plat::Bitmap BrandMarkPicture(int size) { return BrandMark(size); }
 

@@ -28,7 +28,6 @@ class HallProgram : public ::testing::Test {
     zvtest::RemoveTree(install.install() + "GlobalSkin");
     zvtest::RemoveTree(install.install() + "GlobalActFace");
     ASSERT_EQ(::chmod((install.program() + "socialhall").c_str(), 0755), 0);
-    ASSERT_EQ(::symlink((zvtest::BinDir() + "/fonts").c_str(), (install.program() + "fonts").c_str()), 0);
   }
   void WriteSkin() {
     ASSERT_TRUE(plat::CreateFolders(install.install() + "GlobalSkin/"));

@@ -41,7 +41,7 @@ TFrameIMPSnsShow::TFrameIMPSnsShow(ui::Control* parent) : ui::Frame(parent) {
   ImageMyShow->Hint = "点击设置 [我型我秀]";
   ImageMyShow->ShowHint = true;
   ImageMyShow->OnClick = [this](ui::Control&) { ImageMyShowClick(); };
-  ImageLinkShow->Picture = ImageMyShow->Picture = zv::pictures::ShowPicture(false);
+  ImageLinkShow->Picture = ImageMyShow->Picture = zv::pictures::ShowPicture(0);
   m_lastHeight = Height();
 }
 

@@ -81,7 +81,6 @@ TEST_F(ChatHistoryHost, TheHistoryTabShowsTheLastPageAndPreviousBringsThePageBef
   h.program = MakeInstall("hall", m_servicePort);
   ASSERT_TRUE(plat::CopyFile(BinDir() + "socialhall", h.program + "socialhall"));
   ASSERT_EQ(::chmod((h.program + "socialhall").c_str(), 0755), 0);
-  ASSERT_EQ(::symlink((BinDir() + "fonts").c_str(), (h.program + "fonts").c_str()), 0);
   CopyPictureFoldersTo(m_install.install() + "hall/");
   const std::string pictures = m_install.install() + "hall/desktop";
   ASSERT_TRUE(plat::CreateFolder(pictures));

@@ -47,7 +47,6 @@ class CompanionLifeTest : public HostsTest {
     for (const char* f : {"zvhost", "httptasks", "sentinel", "socialhall"})
       EXPECT_EQ(::chmod((program + f).c_str(), 0755), 0) << f;
     if (builtHall) {
-      EXPECT_EQ(::symlink((BinDir() + "fonts").c_str(), (program + "fonts").c_str()), 0);
       CopyPictureFoldersTo(m_install.install() + name + "/");
     }
     std::string settings;

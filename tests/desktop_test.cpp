@@ -56,7 +56,6 @@ class DesktopTest : public HostsTest {
       EXPECT_TRUE(plat::CopyFile(BinDir() + f, program + f)) << f;
     for (const char* f : {"zvhost", "httptasks", "sentinel", "socialhall"})
       EXPECT_EQ(::chmod((program + f).c_str(), 0755), 0) << f;
-    EXPECT_EQ(::symlink((BinDir() + "fonts").c_str(), (program + "fonts").c_str()), 0);
     CopyPictureFoldersTo(m_install.install() + name + "/");
     EXPECT_TRUE(plat::CreateFolder(m_install.install() + name + "/desktop"));
     std::string settings;
@@ -183,8 +182,7 @@ TEST_F(DesktopTest, TwoHostsChatThroughTheirWindowsShowPicturesDownloadClipAndEn
     ASSERT_EQ(chat.Width(), 1280);
     EXPECT_GT(Unlike(chat, 70, 155, 450, 300, 0xFFFFFF), 200);
     // Her note in light text under her name on the title's blue (200004),
-    // and her figure in the right panel's show, which stays the grey
-    // stand-in until the hall has her data.
+    // and a figure in colour in the right panel's show.
     int light = 0;
     for (int y = 108; y < 122; ++y)
       for (int x = 156; x < 260; ++x) {
@@ -192,9 +190,14 @@ TEST_F(DesktopTest, TwoHostsChatThroughTheirWindowsShowPicturesDownloadClipAndEn
         light += (p >> 16 & 0xFF) > 0xC0 && (p >> 8 & 0xFF) > 0xC0 && (p & 0xFF) > 0xC0;
       }
     EXPECT_GT(light, 20);
-    const uint32_t dress = chat.Pixel(540, 300);
-    const int c[] = {int(dress >> 16 & 0xFF), int(dress >> 8 & 0xFF), int(dress & 0xFF)};
-    EXPECT_GT(std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}), 0x40) << std::hex << dress;
+    int coloured = 0;
+    for (int y = 150; y < 380; ++y)
+      for (int x = 470; x < 610; ++x) {
+        const uint32_t p = chat.Pixel(x, y);
+        const int c[] = {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
+        coloured += std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) > 0x40;
+      }
+    EXPECT_GT(coloured, 2000);
     HallShot(alice, "desktop-alice-chat.png");
   }
 

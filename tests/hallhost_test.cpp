@@ -26,7 +26,6 @@ class HallHostTest : public HostsTest {
     std::string program = MakeInstall(name, serverPort);
     EXPECT_TRUE(plat::CopyFile(BinDir() + "socialhall", program + "socialhall"));
     EXPECT_EQ(::chmod((program + "socialhall").c_str(), 0755), 0);
-    EXPECT_EQ(::symlink((BinDir() + "fonts").c_str(), (program + "fonts").c_str()), 0);
     CopyPictureFoldersTo(m_install.install() + name + "/");
     return program;
   }

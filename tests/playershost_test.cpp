@@ -28,10 +28,6 @@ class PlayersHost : public zvtest::HostsTest {
     for (const char* lib : {"libskinkit.so", "libshortcutview.so", "libportalview.so", "libpresenceview.so"})
       ASSERT_TRUE(plat::CopyFile(zvtest::BinDir() + lib, alice.program + lib)) << lib;
     zvtest::CopyPictureFoldersTo(alice.program + "../");
-    // The pinned fonts the text engine takes from the program folder.
-    ASSERT_TRUE(plat::CreateFolder(alice.program + "fonts/"));
-    for (const auto& font : std::filesystem::directory_iterator(zvtest::BinDir() + "fonts"))
-      ASSERT_TRUE(plat::CopyFile(font.path().string(), alice.program + "fonts/" + font.path().filename().string()));
     alice.args = {"--companions", "none"};
     Launch(alice);
   }

@@ -1,9 +1,11 @@
 // The built-in pictures that are artwork rather than masks: corner
 // overlays, strips, tabs, separators, system icons, arrows, bars, link
-// icons and placeholders. Plain shapes that show what each one is for.
+// icons and placeholders: shapes that show what each one is for, and the
+// icon theme's and the emoji font's artwork.
 #include <algorithm>
 #include <cmath>
 
+#include "common/pictures/art.h"
 #include "common/pictures/pictures.h"
 #include "common/pictures/shapes.h"
 
@@ -163,52 +165,41 @@ plat::Bitmap ImageMiniPortalNavBarCold10x20() {
   return Gradient(10, 20, {plat::Rgb(246, 248, 252), plat::Rgb(222, 230, 240), plat::Rgb(196, 208, 224)});
 }
 
-// A globe and a download arrow into a tray.
-plat::Bitmap Image16x16WebPage() {
-  plat::Bitmap b = Filled(16, 16, kWhite);
-  Paint(b, plat::Rgb(40, 110, 200), Disc(8, 8, 7));
-  Paint(b, plat::Rgb(120, 190, 250), Disc(8, 8, 5.8));
-  Paint(b, plat::Rgb(60, 160, 80), Disc(6, 6.5, 2.5));
-  Paint(b, plat::Rgb(60, 160, 80), Disc(10.5, 10, 2));
-  Paint(b, plat::Rgb(40, 110, 200), Line(8, 1, 8, 15, 0.8));
-  Paint(b, plat::Rgb(40, 110, 200), Line(1, 8, 15, 8, 0.8));
-  return b;
-}
-plat::Bitmap Image16x16DownResMsg() {
-  plat::Bitmap b = Filled(16, 16, kWhite);
-  Paint(b, plat::Rgb(30, 140, 60), Box(6.5, 1, 9.5, 8));
-  Paint(b, plat::Rgb(30, 140, 60), Triangle(3, 7.5, 13, 7.5, 8, 12));
-  Paint(b, plat::Rgb(90, 90, 90), Box(2, 12.5, 14, 15));
+// A globe and a download arrow, on white.
+plat::Bitmap Image16x16WebPage() { return art::Over("WebPage", kWhite); }
+plat::Bitmap Image16x16DownResMsg() { return art::Over("DownRes", kWhite); }
+
+plat::Bitmap MsgBoxIcon(int kind) {
+  plat::Bitmap b = art::Over(kind == 0 ? "MsgBoxInfo" : kind == 1 ? "MsgBoxWarning" : "MsgBoxError", kWhite);
+  b.SetTransparent(true);
+  b.SetTransparentColor(kWhite);
   return b;
 }
 
 namespace {
 
-// A framed grey picture holder with a sun and hills, for pictures not yet
-// there.
-plat::Bitmap Placeholder(int w, int h) {
-  plat::Bitmap b = Gradient(w, h, {plat::Rgb(236, 240, 244), plat::Rgb(214, 220, 228)});
-  double s = std::min(w, h);
-  Paint(b, plat::Rgb(250, 220, 120), Disc(w * 0.7, h * 0.32, s * 0.11));
-  Paint(b, plat::Rgb(160, 176, 196), Triangle(w * 0.1, h * 0.85, w * 0.42, h * 0.4, w * 0.74, h * 0.85));
-  Paint(b, plat::Rgb(136, 154, 178), Triangle(w * 0.45, h * 0.85, w * 0.68, h * 0.55, w * 0.92, h * 0.85));
+// A picture not there yet: a framed picture on a soft ground.
+plat::Bitmap Placeholder(int w, int h, const char* piece) {
+  plat::Bitmap b = Gradient(w, h, {plat::Rgb(246, 248, 251), plat::Rgb(222, 229, 238)});
+  plat::Bitmap art = art::Get(piece);
+  art::DrawOver(b, piece, (w - art.Width()) / 2, (h - art.Height()) / 2);
   for (int x = 0; x < w; ++x) {
-    b.SetPixel(x, 0, plat::Rgb(180, 188, 198));
-    b.SetPixel(x, h - 1, plat::Rgb(180, 188, 198));
+    b.SetPixel(x, 0, plat::Rgb(196, 204, 214));
+    b.SetPixel(x, h - 1, plat::Rgb(196, 204, 214));
   }
   for (int y = 0; y < h; ++y) {
-    b.SetPixel(0, y, plat::Rgb(180, 188, 198));
-    b.SetPixel(w - 1, y, plat::Rgb(180, 188, 198));
+    b.SetPixel(0, y, plat::Rgb(196, 204, 214));
+    b.SetPixel(w - 1, y, plat::Rgb(196, 204, 214));
   }
   return b;
 }
 
 }  // namespace
 
-plat::Bitmap Image32x32Pict11() { return Placeholder(32, 32); }
-plat::Bitmap Image56x56Pict11() { return Placeholder(56, 56); }
-plat::Bitmap Image100x100Pict11() { return Placeholder(100, 100); }
-plat::Bitmap Image40x56Pict34() { return Placeholder(40, 56); }
-plat::Bitmap Image75x56Pict43() { return Placeholder(75, 56); }
+plat::Bitmap Image32x32Pict11() { return Placeholder(32, 32, "Pict32"); }
+plat::Bitmap Image56x56Pict11() { return Placeholder(56, 56, "Pict56"); }
+plat::Bitmap Image100x100Pict11() { return Placeholder(100, 100, "Pict100"); }
+plat::Bitmap Image40x56Pict34() { return Placeholder(40, 56, "Pict34"); }
+plat::Bitmap Image75x56Pict43() { return Placeholder(75, 56, "Pict43"); }
 
 }  // namespace zv::pictures

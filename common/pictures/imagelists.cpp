@@ -1,10 +1,13 @@
 // The image lists: cells cut from one strip each, every cell masked by its
-// lower-left pixel. Icon cells stand on the key colour fuchsia; the pieces
-// of controls keep their bottom row in it, a margin left out when drawn.
+// lower-left pixel. Icon cells stand on the key colour fuchsia and hold the
+// artwork of the manifest; the pieces of controls keep their bottom row in
+// the key, a margin left out when drawn.
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "common/pictures/art.h"
+#include "common/pictures/artmanifest.h"
 #include "common/pictures/pictures.h"
 #include "common/pictures/shapes.h"
 
@@ -43,60 +46,18 @@ void KeyOutside(plat::Bitmap& cell, const Shape& outline) {
       if (Coverage(x, y, outline) < 0.25) cell.SetPixel(x, y, kKey);
 }
 
-// Digits three pixels wide and five high, row by row.
-const char* const kDigits[10] = {"111101101101111", "010110010010111", "111001111100111", "111001111001111",
-                                 "101101111001001", "111100111001111", "111100111101111", "111001001010010",
-                                 "111101111101111", "111101111001111"};
-
-// The cell's number in the middle of the cell, so that every cell tells
-// which it is.
-void Number(plat::Bitmap& cell, int n, uint32_t color) {
-  std::string text = std::to_string(n);
-  int width = static_cast<int>(text.size()) * 4 - 1;
-  int x0 = (cell.Width() - width) / 2, y0 = (cell.Height() - 5) / 2 + 1;
-  for (size_t k = 0; k < text.size(); ++k)
-    for (int r = 0; r < 5; ++r)
-      for (int c = 0; c < 3; ++c)
-        if (kDigits[text[k] - '0'][r * 3 + c] == '1') cell.SetPixel(x0 + int(k) * 4 + c, y0 + r, color);
+// Cells that the manifest names one by one ("Chat20/0", ...), or that take
+// a run of a pool from its cell `from` on, so that lists side by side show
+// different things.
+CellPainter Named(const char* list) {
+  return [list](plat::Bitmap& cell, int i) { art::KeyedCell(cell, std::string(list) + "/" + std::to_string(i), kBehind, kKey); };
 }
-
-// An icon: one of four shapes in a hue of its own, lit from the top left,
-// so that neighbouring cells look different.
-void Icon(plat::Bitmap& cell, int index) {
-  double w = cell.Width(), h = cell.Height(), s = std::min(w, h);
-  double cx = w / 2, cy = h / 2, r = s * 0.42;
-  uint32_t color = Hsv(std::fmod(index * 137.508, 360.0), 0.65, 0.85);
-  uint32_t dark = Scale(color, 0.6);
-  Shape outer, inner;
-  switch (index % 4) {
-    case 0:
-      outer = Disc(cx, cy, r);
-      inner = Disc(cx, cy, r - 1.2);
-      break;
-    case 1:
-      outer = RoundBox(cx - r, cy - r, cx + r, cy + r, s * 0.15);
-      inner = RoundBox(cx - r + 1.2, cy - r + 1.2, cx + r - 1.2, cy + r - 1.2, s * 0.12);
-      break;
-    case 2:
-      outer = {[=](double x, double y) { return std::abs(x - cx) + std::abs(y - cy) <= r * 1.2; }, cx - r * 1.2,
-               cy - r * 1.2, cx + r * 1.2, cy + r * 1.2};
-      inner = {[=](double x, double y) { return std::abs(x - cx) + std::abs(y - cy) <= r * 1.2 - 1.6; }, outer.left,
-               outer.top, outer.right, outer.bottom};
-      break;
-    default:
-      outer = Triangle(cx, cy - r, cx + r, cy + r * 0.85, cx - r, cy + r * 0.85);
-      inner = Triangle(cx, cy - r + 2, cx + r - 1.6, cy + r * 0.85 - 1, cx - r + 1.6, cy + r * 0.85 - 1);
-      break;
-  }
-  cell.Fill(kBehind);
-  Paint(cell, dark, outer);
-  Paint(cell, color, inner);
-  Shape light = Disc(cx - r * 0.35, cy - r * 0.35, r * 0.35);
-  Paint(cell, Mix(color, 0xFFFFFF, 0.55),
-        {[&](double x, double y) { return inner(x, y) && light(x, y); }, light.left, light.top, light.right, light.bottom});
-  Number(cell, index, plat::Rgb(24, 24, 24));
-  KeyOutside(cell, outer);
+CellPainter FromPool(const char* pool, int count, int from) {
+  return [=](plat::Bitmap& cell, int i) {
+    art::KeyedCell(cell, std::string(pool) + "/" + std::to_string((from + i) % count), kBehind, kKey);
+  };
 }
+constexpr int kPool = manifest::kPool16Count, kColours = manifest::kPoolColourCount;
 
 // Check boxes (cells 0-5) and radio buttons (6-11): unchecked normal, hot,
 // disabled, then checked normal, hot, disabled.
@@ -164,21 +125,21 @@ const uint32_t kFrame = plat::Rgb(140, 156, 178), kHotFrame = plat::Rgb(230, 150
 
 }  // namespace
 
-plat::ImageList ImageList16x16Main() { return List(16, 16, 62, Icon); }
-plat::ImageList ImageList18x18Main() { return List(18, 18, 29, Icon); }
-plat::ImageList ImageList28x18Main() { return List(28, 18, 7, Icon); }
-plat::ImageList ImageList32x32MsgEngine() { return List(32, 32, 12, Icon); }
-plat::ImageList ImageList18x18MsgEngine() { return List(18, 18, 9, Icon); }
-plat::ImageList ImageList16x16MsgEngine() { return List(16, 16, 18, Icon); }
-plat::ImageList ImageList12x12MsgEngine() { return List(12, 12, 14, Icon); }
-plat::ImageList ImageList20x20Chat() { return List(20, 20, 13, Icon); }
-plat::ImageList ImageList16x16Chat() { return List(16, 16, 4, Icon); }
-plat::ImageList ImageList16x16CastMsg() { return List(16, 16, 87, Icon); }
-plat::ImageList ImageList16x16MyCast() { return List(16, 16, 14, Icon); }
-plat::ImageList ImageList16x16SysOption() { return List(16, 16, 0, Icon); }
-plat::ImageList ImageList24x24MediaLib() { return List(24, 24, 5, Icon); }
-plat::ImageList ImageList40x40Portal() { return List(40, 40, 29, Icon); }
-plat::ImageList ImageList16x16UrlIcon() { return List(16, 16, 7, Icon); }
+plat::ImageList ImageList16x16Main() { return List(16, 16, 62, FromPool("Pool16", kPool, 0)); }
+plat::ImageList ImageList18x18Main() { return List(18, 18, 29, FromPool("Pool18", kPool, 20)); }
+plat::ImageList ImageList28x18Main() { return List(28, 18, 7, FromPool("Pool28x18", kPool, 40)); }
+plat::ImageList ImageList32x32MsgEngine() { return List(32, 32, 12, FromPool("Colour32", kColours, 0)); }
+plat::ImageList ImageList18x18MsgEngine() { return List(18, 18, 9, Named("MsgEngine18")); }
+plat::ImageList ImageList16x16MsgEngine() { return List(16, 16, 18, FromPool("Pool16", kPool, 50)); }
+plat::ImageList ImageList12x12MsgEngine() { return List(12, 12, 14, Named("MsgEngine12")); }
+plat::ImageList ImageList20x20Chat() { return List(20, 20, 13, Named("Chat20")); }
+plat::ImageList ImageList16x16Chat() { return List(16, 16, 4, Named("Chat16")); }
+plat::ImageList ImageList16x16CastMsg() { return List(16, 16, 87, FromPool("Pool16", kPool, 10)); }
+plat::ImageList ImageList16x16MyCast() { return List(16, 16, 14, FromPool("Pool16", kPool, 70)); }
+plat::ImageList ImageList16x16SysOption() { return List(16, 16, 0, FromPool("Pool16", kPool, 0)); }
+plat::ImageList ImageList24x24MediaLib() { return List(24, 24, 5, FromPool("Colour24", kColours, 0)); }
+plat::ImageList ImageList40x40Portal() { return List(40, 40, 29, FromPool("Colour40", kColours, 0)); }
+plat::ImageList ImageList16x16UrlIcon() { return List(16, 16, 7, Named("Url16")); }
 plat::ImageList ImageList16x16Button() { return List(16, 16, 12, Tick); }
 plat::ImageList ImageList69x21Button() { return List(69, 21, 4, Button69); }
 
@@ -246,6 +207,8 @@ plat::ImageList ImageList1x28SysTab() {
       for (int y = 0; y < 27; ++y) c.SetPixel(0, y, edges[i / 2]);
   });
 }
-plat::ImageList ImageList20x20SysTab() { return List(20, 20, 20, Icon); }
+plat::ImageList ImageList20x20SysTab() { return List(20, 20, 20, FromPool("Pool20", kPool, 30)); }
+
+plat::ImageList ImageList16x16Status() { return List(16, 16, 7, Named("Status16")); }
 
 }  // namespace zv::pictures

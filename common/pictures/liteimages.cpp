@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 
+#include "common/pictures/art.h"
+#include "common/pictures/artmanifest.h"
 #include "common/pictures/shapes.h"
 
 namespace zv::pictures {
@@ -220,9 +222,7 @@ plat::ImageList ImageList13x1VScrollBar() {
 
 plat::ImageList ImageList16x16WallIcon() {
   return Cells(16, 16, 15, true, [](plat::Bitmap& c, int i) {
-    uint32_t col = Hsv(std::fmod(i * 137.508, 360.0), 0.6, 0.85);
-    Shape s = i % 3 == 0 ? Disc(8, 8, 6) : i % 3 == 1 ? RoundBox(2, 2, 14, 14, 3) : Triangle(2, 14, 14, 14, 8, 2);
-    Figure(c, {{s, col}, {Disc(8, 8, 2), shapes::Scale(col, 0.6)}});
+    art::KeyedCell(c, "Pool16/" + std::to_string((80 + i) % manifest::kPool16Count), plat::Rgb(244, 244, 244), kKey);
   });
 }
 

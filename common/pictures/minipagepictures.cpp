@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/pictures/art.h"
+#include "common/pictures/artmanifest.h"
 #include "common/pictures/shapes.h"
 #include "platform/files.h"
 
@@ -38,15 +40,17 @@ plat::Bitmap GraffitiBackground(int n) {
 
 constexpr uint32_t kSilver = 0xC0C0C0, kWhite = 0xFFFFFF;
 
+// A figure standing on the page, keyed silver around it.
 plat::Bitmap GraffitiFigure(int n) {
   plat::Bitmap b(276, 140);
   b.Fill(kSilver);
-  const uint32_t colour = sh::Hsv(n * 80, 0.7, 0.8);
-  const double x = 30 + n * 12;
-  sh::Paint(b, colour, sh::RoundBox(x, 70, x + 50, 132, 12));
-  sh::Paint(b, plat::Rgb(250, 215, 180), sh::Disc(x + 25, 56, 16));
-  sh::Paint(b, plat::Rgb(30, 30, 30), sh::Disc(x + 19, 54, 2.5));
-  sh::Paint(b, plat::Rgb(30, 30, 30), sh::Disc(x + 31, 54, 2.5));
+  const std::string piece = "Figure/" + std::to_string((n * 5) % manifest::kShowFigureCount);
+  plat::Bitmap art = art::Get(piece);
+  const int x0 = 20 + n * 30, y0 = 140 - art.Height() - 6;
+  art::DrawOver(b, piece, x0, y0);
+  for (int y = 0; y < art.Height(); ++y)
+    for (int x = 0; x < art.Width(); ++x)
+      if ((art.Row(y)[x] >> 24) < 128) b.SetPixel(x0 + x, y0 + y, kSilver);
   return b;
 }
 
@@ -68,27 +72,32 @@ plat::Bitmap GraffitiCloud(const Cloud& c) {
 
 }  // namespace
 
-plat::Bitmap ShowPicture(bool chosen) {
+plat::Bitmap ShowPicture(int number) {
+  // A figure of its own on a stage of its own colour: sky, a light, a floor.
+  const int n = number < 0 ? -number : number;
   plat::Bitmap b(140, 226);
-  const uint32_t a = chosen ? plat::Rgb(255, 228, 235) : plat::Rgb(236, 236, 236);
-  const uint32_t c = chosen ? plat::Rgb(250, 180, 200) : plat::Rgb(200, 200, 200);
+  const double hue = (n * 67 + 200) % 360;
   for (int y = 0; y < 226; ++y)
-    for (int x = 0; x < 140; ++x) b.SetPixel(x, y, sh::Mix(a, c, y / 225.0));
-  const uint32_t skin = chosen ? plat::Rgb(250, 215, 180) : plat::Rgb(170, 170, 170);
-  const uint32_t dress = chosen ? plat::Rgb(200, 60, 110) : plat::Rgb(140, 140, 140);
-  sh::Paint(b, dress, sh::Triangle(70, 70, 28, 200, 112, 200));
-  sh::Paint(b, skin, sh::Disc(70, 58, 22));
-  sh::Paint(b, dress, sh::Box(58, 200, 66, 220));
-  sh::Paint(b, dress, sh::Box(74, 200, 82, 220));
-  if (chosen) sh::Paint(b, plat::Rgb(90, 50, 30), sh::RoundBox(46, 30, 94, 48, 10));
+    for (int x = 0; x < 140; ++x)
+      b.SetPixel(x, y, y < 170 ? sh::Mix(sh::Hsv(hue, 0.35, 0.98), sh::Hsv(hue + 25, 0.12, 1.0), y / 169.0)
+                               : sh::Mix(sh::Hsv(hue + 180, 0.25, 0.85), sh::Hsv(hue + 180, 0.35, 0.7), (y - 170) / 55.0));
+  sh::Series s(static_cast<uint32_t>(n) + 17);
+  for (int i = 0; i < 6; ++i)
+    sh::Paint(b, sh::Hsv(hue + 40, 0.1, 1.0), sh::Disc(s.Range(0, 140), s.Range(0, 120), s.Range(4, 14)));
+  sh::Paint(b, sh::Hsv(hue + 180, 0.45, 0.55), {[](double x, double y) {
+                                                   const double dx = (x - 70) / 46, dy = (y - 208) / 8;
+                                                   return dx * dx + dy * dy <= 1;
+                                                 },
+                                                 24, 200, 116, 216});
+  const std::string piece = "Figure/" + std::to_string(n % manifest::kShowFigureCount);
+  art::DrawOver(b, piece, 6, 84);
   return b;
 }
 
 std::vector<FolderPicture> MiniPageFolderPictures() {
   std::vector<FolderPicture> out;
   for (int n = 1201; n <= 1208; ++n) out.push_back({"GlobalSkin", std::to_string(n) + ".jpg", MiniPageSkin(n), true});
-  out.push_back({"GlobalShow", "0.jpg", ShowPicture(false), true});
-  out.push_back({"GlobalShow", "1000.jpg", ShowPicture(true), true});
+  for (int n : kShowNumbers) out.push_back({"GlobalShow", std::to_string(n) + ".jpg", ShowPicture(n), true});
   for (int n = 1; n <= 4; ++n) {
     out.push_back({"GlobalGraffiti", std::to_string(n) + ".jpg", GraffitiBackground(n), true});
     out.push_back({"GlobalGraffiti", std::to_string(n) + ".bmp", GraffitiFigure(n), false});

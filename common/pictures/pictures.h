@@ -145,6 +145,12 @@ plat::ImageList ImageList3x30ListGroup();    // 6
 plat::ImageList ImageList1x23ListGroup();    // 2
 plat::ImageList ImageList1x28SysTab();       // 6
 plat::ImageList ImageList20x20SysTab();      // 20
+// The chat window's presence marks by status number (0 offline, 1 online,
+// 2 away, 3 busy, 4 do not disturb, 5 back soon, 6 invisible).
+plat::ImageList ImageList16x16Status();      // 7
+// The message box's icons, 38x38 on white (its transparent colour):
+// 0 information, 1 warning, 2 error.
+plat::Bitmap MsgBoxIcon(int kind);
 
 // Every picture and image list above, by name, in this order; group 0 the
 // window masks, 1 the other masks, 2 the other pictures, 3 the image lists.

@@ -352,9 +352,12 @@ TEST(ImageLists, CellsSizesCountsAndMasks) {
       uint32_t key = cell.TransparentColor();
       EXPECT_EQ(key, cell.Pixel(0, c.height - 1));
       if (c.icons) {
-        // The background is left out, the middle is the icon.
+        // The background is left out; an icon covers a good part of the cell.
         EXPECT_EQ(cell.Pixel(0, 0), key) << i;
-        EXPECT_NE(cell.Pixel(c.width / 2, c.height / 2), key) << i;
+        int drawn = 0;
+        for (int y = 0; y < c.height; ++y)
+          for (int x = 0; x < c.width; ++x) drawn += cell.Pixel(x, y) != key;
+        EXPECT_GE(drawn * 16, c.width * c.height) << i;
       } else {
         // The piece itself stays, its margin row goes.
         EXPECT_NE(cell.Pixel(c.width - 1, c.height / 2), key) << i;
@@ -484,14 +487,22 @@ TEST(Skins, BuiltFolderHoldsThemAllDarkAndLight) {
   EXPECT_GT(light, 0);
 }
 
-TEST(Emoticons, FramesFitAGifAndEveryCellHasItsOwnFace) {
-  std::set<std::vector<uint32_t>> firsts;
+// The mean difference of two pictures of one size, over all channels.
+double Distance(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (int shift : {0, 8, 16}) sum += std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF));
+  return sum / (a.size() * 3.0);
+}
+
+TEST(Emoticons, FramesFitAGifAndNoTwoLookAlike) {
+  std::vector<std::vector<uint32_t>> firsts;
   int stills = 0;
   for (int i = 0; i < pic::kEmoteCount; ++i) {
     SCOPED_TRACE(i);
     const int n = pic::EmoteFrameCount(i);
     ASSERT_GE(n, 1);
-    ASSERT_LE(n, 4);
+    ASSERT_LE(n, 2);
     stills += n == 1;
     std::vector<std::vector<uint32_t>> frames;
     for (int f = 0; f < n; ++f) {
@@ -499,17 +510,26 @@ TEST(Emoticons, FramesFitAGifAndEveryCellHasItsOwnFace) {
       ASSERT_EQ(b.Width(), 24);
       ASSERT_EQ(b.Height(), 24);
       std::vector<uint32_t> px;
+      int inked = 0;
       for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 24; ++x) px.push_back(b.Pixel(x, y));
+        for (int x = 0; x < 24; ++x) {
+          px.push_back(b.Pixel(x, y));
+          inked += px.back() != 0xFFFFFFu;
+        }
       EXPECT_LE(std::set<uint32_t>(px.begin(), px.end()).size(), 256u) << "frame " << f;
       EXPECT_EQ(b.Pixel(0, 0), 0xFFFFFFu);  // on white
-      for (const auto& before : frames) EXPECT_TRUE(before != px) << "frame " << f << " repeats one before it";
+      EXPECT_GT(inked, 24 * 24 / 8) << "frame " << f << " is nearly empty";
+      for (const auto& before : frames) EXPECT_GT(Distance(before, px), 1.0) << "frame " << f << " repeats one before it";
       frames.push_back(px);
       EXPECT_GT(pic::EmoteFrameDelayMs(i, f), 0);
     }
-    firsts.insert(frames[0]);
+    firsts.push_back(frames[0]);
   }
-  EXPECT_EQ(firsts.size(), size_t(pic::kEmoteCount));
+  // Every picture is its own: no two first frames within a small distance.
+  for (int i = 0; i < pic::kEmoteCount; ++i)
+    for (int j = i + 1; j < pic::kEmoteCount; ++j)
+      EXPECT_GT(Distance(firsts[size_t(i)], firsts[size_t(j)]), 2.5)
+          << pic::kEmoteFileNames[i / 15][i % 15] << " and " << pic::kEmoteFileNames[j / 15][j % 15];
   EXPECT_EQ(stills, 2);
   EXPECT_EQ(pic::EmoteFrameCount(5 * 15 + 13), 1);
   EXPECT_EQ(pic::EmoteFrameCount(5 * 15 + 14), 1);

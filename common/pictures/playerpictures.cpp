@@ -1,5 +1,6 @@
 #include "common/pictures/playerpictures.h"
 
+#include "common/pictures/art.h"
 #include "common/pictures/shapes.h"
 
 namespace zv::pictures {
@@ -44,25 +45,16 @@ plat::Bitmap Quote(bool opening) {
 }  // namespace
 
 plat::Bitmap ImageThumb54x70() {
-  plat::Bitmap b = Vertical(54, 70, plat::Rgb(228, 232, 238), plat::Rgb(200, 208, 218));
-  // A strip of film with its holes, and a play mark in the frame.
-  const uint32_t film = plat::Rgb(120, 128, 140);
-  Paint(b, film, Box(8, 14, 46, 56));
-  for (int i = 0; i < 5; ++i) {
-    Paint(b, plat::Rgb(236, 238, 242), Box(10, 16.5 + 8 * i, 13, 19.5 + 8 * i));
-    Paint(b, plat::Rgb(236, 238, 242), Box(41, 16.5 + 8 * i, 44, 19.5 + 8 * i));
-  }
-  Paint(b, plat::Rgb(170, 180, 196), Box(15, 17, 39, 53));
-  Paint(b, plat::Rgb(250, 250, 252), Triangle(23, 27, 23, 43, 33, 35));
-  Border(b, plat::Rgb(180, 188, 198));
+  // A clapperboard on a dark screen.
+  plat::Bitmap b = Vertical(54, 70, plat::Rgb(70, 84, 120), plat::Rgb(34, 38, 58));
+  art::DrawOver(b, "Film", 8, 16);
+  Border(b, plat::Rgb(120, 130, 150));
   return b;
 }
 
 plat::Bitmap ImageHeadBackup() {
-  plat::Bitmap b = Vertical(100, 100, plat::Rgb(232, 238, 246), plat::Rgb(206, 216, 230));
-  const uint32_t figure = plat::Rgb(150, 166, 190);
-  Paint(b, figure, Disc(50, 38, 18));
-  Paint(b, figure, RoundBox(18, 62, 82, 112, 26));
+  plat::Bitmap b = Vertical(100, 100, plat::Rgb(226, 238, 252), plat::Rgb(186, 208, 236));
+  art::DrawOver(b, "Head100", 8, 12);
   Border(b, plat::Rgb(180, 188, 198));
   return b;
 }

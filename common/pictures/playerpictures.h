@@ -7,8 +7,8 @@
 
 namespace zv::pictures {
 
-plat::Bitmap ImageThumb54x70();   // a film frame on grey
-plat::Bitmap ImageHeadBackup();   // 100x100, a head and shoulders
+plat::Bitmap ImageThumb54x70();   // a clapperboard on a dark screen
+plat::Bitmap ImageHeadBackup();   // 100x100, a person on a light blue ground
 plat::Bitmap ImageCommentLf();    // 12x10, an opening quote mark
 plat::Bitmap ImageCommentRt();    // 12x10, a closing quote mark
 

@@ -19,8 +19,12 @@ namespace plat {
 namespace {
 
 const std::vector<std::string> kPinned = {
-    "wqy-zenhei.ttc",  "DejaVuSans.ttf",      "DejaVuSans-Bold.ttf",    "DejaVuSerif.ttf",
-    "DejaVuSerif-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
+    "wqy-zenhei.ttc",          "wqy-microhei.ttc",        "gbsn00lp.ttf",          "gkai00mp.ttf",
+    "cwfs.ttf",                "cwyen.ttf",               "DejaVuSans.ttf",        "DejaVuSans-Bold.ttf",
+    "DejaVuSerif.ttf",         "DejaVuSerif-Bold.ttf",    "DejaVuSansMono.ttf",    "DejaVuSansMono-Bold.ttf",
+    "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "LiberationSerif-Regular.ttf",
+    "LiberationSerif-Bold.ttf", "LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf",
+    "ComicNeue-Regular.otf",   "ComicNeue-Bold.otf",
 };
 
 // Without these Zen Hei is never bold and nothing is italic: the set has
@@ -267,18 +271,28 @@ std::string TextEngine::FontFolder() {
 const std::vector<std::string>& TextEngine::PinnedFiles() { return kPinned; }
 
 std::string TextEngine::FamilyOf(std::string_view face) {
+  // Each kind of face its own look: Song, Hei, light Hei, Kai, Fangsong and
+  // round faces for the Chinese names, the Latin ones by their metrics.
+  // The Fangsong and round files hold traditional characters only; Song and
+  // Micro Hei draw the others. Zen Hei last for whatever is left.
   static const struct {
     const char* face;
     const char* family;
-  } kLatin[] = {
-      {"arial", "DejaVu Sans"},
-      {"tahoma", "DejaVu Sans"},
-      {"comic sans ms", "DejaVu Sans"},
-      {"times new roman", "DejaVu Serif"},
-      {"courier new", "DejaVu Sans Mono"},
+  } kFaces[] = {
+      {"宋体", "AR PL SungtiL GB"},        {"新宋体", "AR PL SungtiL GB"},
+      {"华文中宋", "AR PL SungtiL GB"},    {"黑体", kZenHei},
+      {"华文细黑", "WenQuanYi Micro Hei"}, {"楷体_GB2312", "AR PL KaitiM GB"},
+      {"华文行楷", "AR PL KaitiM GB"},     {"华文新魏", "AR PL KaitiM GB"},
+      {"隶书", "AR PL KaitiM GB"},         {"仿宋_GB2312", "cwTeXFangSong,AR PL SungtiL GB"},
+      {"幼圆", "cwTeXYen,WenQuanYi Micro Hei"},
+      {"arial", "Liberation Sans"},        {"tahoma", "DejaVu Sans"},
+      {"comic sans ms", "Comic Neue"},     {"times new roman", "Liberation Serif"},
+      {"courier new", "Liberation Mono"},
   };
-  for (const auto& l : kLatin)
-    if (SameAscii(face, l.face)) return std::string(l.family) + "," + kZenHei;
+  // Chinese names exactly (a GBK trail byte may look like a capital).
+  for (const auto& f : kFaces)
+    if (face == f.face || SameAscii(face, f.face))
+      return f.family == std::string_view(kZenHei) ? kZenHei : std::string(f.family) + "," + kZenHei;
   return kZenHei;
 }
 

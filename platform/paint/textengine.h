@@ -1,8 +1,9 @@
 // Text: layout, measuring, fitting, wrapping and drawing of GBK texts with
 // pango over cairo. The process has one private font set of pinned files
-// (the program folder's "fonts/": WenQuanYi Zen Hei and DejaVu Sans, Serif
-// and Sans Mono, regular and bold), so that metrics never depend on what
-// else is installed; each GUI thread has its own font map and context at
+// (the program folder's "fonts/": WenQuanYi Zen Hei and Micro Hei, AR PL
+// SungtiL GB and KaitiM GB, cwTeX FangSong and Yen, DejaVu Sans, Serif and
+// Sans Mono, Liberation Sans, Serif and Mono, Comic Neue), so that metrics
+// never depend on what else is installed; each GUI thread has its own font map and context at
 // 96 dpi with grey anti-aliasing and slight hinting. GBK is converted here
 // only, and every count that comes back is in GBK bytes of whole
 // characters; a lone lead byte at the end is taken as "?".
@@ -45,10 +46,12 @@ class ZVGUI_API TextEngine {
   static void SetFontFolder(const std::string& folder);
   static std::string FontFolder();
   static const std::vector<std::string>& PinnedFiles();
-  // The family list a face name maps to: the Chinese faces and every
-  // unknown one "WenQuanYi Zen Hei"; Arial, Tahoma and Comic Sans MS
-  // "DejaVu Sans", Times New Roman "DejaVu Serif", Courier New "DejaVu Sans
-  // Mono", each with Zen Hei behind it for Chinese.
+  // The family list a face name maps to, Zen Hei last: the Song faces (宋体,
+  // 新宋体, 华文中宋) "AR PL SungtiL GB", 黑体 and every unknown face
+  // "WenQuanYi Zen Hei", 华文细黑 "WenQuanYi Micro Hei", the Kai and brush
+  // faces "AR PL KaitiM GB", 仿宋_GB2312 "cwTeXFangSong", 幼圆 "cwTeXYen";
+  // Arial "Liberation Sans", Tahoma "DejaVu Sans", Comic Sans MS "Comic
+  // Neue", Times New Roman "Liberation Serif", Courier New "Liberation Mono".
   static std::string FamilyOf(std::string_view gbkFace);
 
   // The extent of the whole text on one line.

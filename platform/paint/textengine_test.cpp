@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/files.h"
@@ -51,13 +53,18 @@ TEST(TextEngine, FaceNamesMapToThePinnedFamilies) {
     const char* face;
     const char* family;
   } cases[] = {
-      {"宋体", "WenQuanYi Zen Hei"},        {"黑体", "WenQuanYi Zen Hei"},
-      {"楷体_GB2312", "WenQuanYi Zen Hei"}, {"华文行楷", "WenQuanYi Zen Hei"},
-      {"幼圆", "WenQuanYi Zen Hei"},        {"No Such Face", "WenQuanYi Zen Hei"},
-      {"Arial", "DejaVu Sans,WenQuanYi Zen Hei"},  {"TAHOMA", "DejaVu Sans,WenQuanYi Zen Hei"},
-      {"Comic Sans MS", "DejaVu Sans,WenQuanYi Zen Hei"},
-      {"Times New Roman", "DejaVu Serif,WenQuanYi Zen Hei"},
-      {"Courier New", "DejaVu Sans Mono,WenQuanYi Zen Hei"},
+      {"宋体", "AR PL SungtiL GB,WenQuanYi Zen Hei"},
+      {"黑体", "WenQuanYi Zen Hei"},
+      {"楷体_GB2312", "AR PL KaitiM GB,WenQuanYi Zen Hei"},
+      {"华文行楷", "AR PL KaitiM GB,WenQuanYi Zen Hei"},
+      {"幼圆", "cwTeXYen,WenQuanYi Micro Hei,WenQuanYi Zen Hei"},
+      {"仿宋_GB2312", "cwTeXFangSong,AR PL SungtiL GB,WenQuanYi Zen Hei"},
+      {"No Such Face", "WenQuanYi Zen Hei"},
+      {"Arial", "Liberation Sans,WenQuanYi Zen Hei"},
+      {"TAHOMA", "DejaVu Sans,WenQuanYi Zen Hei"},
+      {"Comic Sans MS", "Comic Neue,WenQuanYi Zen Hei"},
+      {"Times New Roman", "Liberation Serif,WenQuanYi Zen Hei"},
+      {"Courier New", "Liberation Mono,WenQuanYi Zen Hei"},
   };
   for (const Case& c : cases) EXPECT_EQ(plat::TextEngine::FamilyOf(c.face), c.family) << c.face;
 
@@ -66,8 +73,49 @@ TEST(TextEngine, FaceNamesMapToThePinnedFamilies) {
   std::string names;
   for (const std::string& f : plat::TextEngine::PinnedFiles())
     names += zvtest::RunCommand("fc-scan --format '%{family[0]}\\n' '" + folder + f + "'");
-  for (const char* family : {"WenQuanYi Zen Hei\n", "DejaVu Sans\n", "DejaVu Serif\n", "DejaVu Sans Mono\n"})
+  for (const char* family : {"WenQuanYi Zen Hei\n", "WenQuanYi Micro Hei\n", "AR PL SungtiL GB\n", "AR PL KaitiM GB\n",
+                             "cwTeXFangSong\n", "cwTeXYen\n", "DejaVu Sans\n", "Liberation Sans\n",
+                             "Liberation Serif\n", "Liberation Mono\n", "Comic Neue\n"})
     EXPECT_NE(names.find(family), std::string::npos) << family << " in\n" << names;
+}
+
+// The sixteen chat faces: one test line drawn in each shows the same
+// pixels exactly where two faces share their fonts, and different ones
+// (a different width, or the same width with other shapes) everywhere else.
+TEST(TextEngine, TheChatFacesLookAsDifferentAsTheirFonts) {
+  const char* const faces[16] = {"仿宋_GB2312", "黑体", "华文细黑", "华文新魏", "华文行楷", "华文中宋",
+                                 "楷体_GB2312", "隶书", "宋体", "新宋体", "幼圆", "Arial",
+                                 "Comic Sans MS", "Courier New", "Tahoma", "Times New Roman"};
+  const std::string line = "你好朋友 Hello, World 123";
+  std::vector<std::string> looks;
+  std::vector<int> widths;
+  plat::Bitmap sheet(320, 30 * 16);  // for a person to look at
+  for (const char* face : faces) {
+    plat::Bitmap b(320, 30);
+    b.Fill(0xFFFFFF);
+    plat::Canvas c(b);
+    c.font = FontOf(face, 14);
+    c.brush.style = plat::BrushStyle::Clear;
+    c.TextOut(2, 2, line);
+    widths.push_back(c.TextWidth(line));
+    plat::CopyRect(sheet, 0, 30 * static_cast<int>(widths.size() - 1), b, 0, 0, 320, 30);
+    std::string px;
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) px += std::to_string(b.Pixel(x, y) & 0xFF) + ",";
+    looks.push_back(px);
+  }
+  std::set<std::string> families;
+  for (int i = 0; i < 16; ++i) {
+    families.insert(plat::TextEngine::FamilyOf(faces[i]));
+    for (int j = i + 1; j < 16; ++j) {
+      const bool shared = plat::TextEngine::FamilyOf(faces[i]) == plat::TextEngine::FamilyOf(faces[j]);
+      EXPECT_EQ(looks[size_t(i)] == looks[size_t(j)], shared) << faces[i] << " and " << faces[j];
+      if (shared) EXPECT_EQ(widths[size_t(i)], widths[size_t(j)]) << faces[i] << " and " << faces[j];
+    }
+  }
+  // Song, Hei, light Hei, Kai, Fangsong, round, and five Latin faces.
+  EXPECT_EQ(families.size(), 11u);
+  EXPECT_TRUE(plat::WritePng(sheet, zvtest::PicturePath("chat-faces.png")));
 }
 
 // The fit never ends inside a character, and it is what the extent of

@@ -112,6 +112,7 @@ class HostsTest : public ::testing::Test {
     CopyTemplatesTo(install + "Template/");
     for (const char* lib : {"libcorehub.so", "libpageparse.so", "libsqlagent.so", "libzvplatform.so"})
       EXPECT_TRUE(plat::CopyFile(BinDir() + lib, program + lib)) << lib;
+    LinkFontsTo(program);
     if (serverPort) {
       EXPECT_TRUE(plat::WriteFile(program + "zvsettings.ini", "hello_server_host0=127.0.0.1\nhello_server_port=" +
                                                                   std::to_string(serverPort) + "\n"));

@@ -67,6 +67,21 @@ TempInstall::TempInstall() : m_previousProgram(plat::ProgramFolder()) {
   plat::SetProgramFolder(m_program);
   CopyTemplates();
   CopyPictureFoldersTo(m_install);
+  LinkFontsTo(m_program);
+}
+
+void LinkFontsTo(const std::string& program) {
+  const std::filesystem::path from = BinDir() + "fonts", to = program + "fonts";
+  std::error_code ec;
+  std::filesystem::create_directories(to, ec);
+  for (const auto& e : std::filesystem::directory_iterator(from, ec)) {
+    if (!e.is_regular_file()) continue;
+    const std::filesystem::path target = to / e.path().filename();
+    std::error_code linked;
+    std::filesystem::create_hard_link(e.path(), target, linked);
+    if (linked && !plat::CopyFile(e.path().string(), target.string()))
+      throw std::runtime_error("cannot copy font " + e.path().string());
+  }
 }
 
 void TempInstall::CopyTemplates() const { CopyTemplatesTo(m_install + "Template/"); }

@@ -12,8 +12,9 @@ namespace zvtest {
 // A fresh install folder under the temporary folder, with a program folder
 // "program/" inside it that becomes the process's program folder for the
 // life of the object, the repository's document templates in its
-// "Template/" folder and the picture folders the build made (those
-// "picturefolders.txt" of the build lists; none when it made none yet).
+// "Template/" folder, the picture folders the build made (those
+// "picturefolders.txt" of the build lists; none when it made none yet) and
+// the pinned fonts in the program folder's "fonts/".
 // Removed afterwards unless ZV_KEEP_TEMP is set.
 class TempInstall {
  public:
@@ -45,6 +46,10 @@ void CopyTemplatesTo(const std::string& folder);
 // Copies the picture folders the build made into the install folder (with
 // a trailing '/').
 void CopyPictureFoldersTo(const std::string& install);
+
+// Gives the program folder (with a trailing '/') the build's pinned fonts
+// in its "fonts/": hard links where the file system allows, else copies.
+void LinkFontsTo(const std::string& program);
 
 // The folder that holds the built programs and libraries.
 std::string BinDir();

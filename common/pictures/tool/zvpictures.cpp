@@ -16,7 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/pictures/art.h"
 #include "common/pictures/emoticons.h"
+#include "common/pictures/liteimages.h"
+#include "common/pictures/playerpictures.h"
 #include "common/pictures/minipagepictures.h"
 #include "common/pictures/pictures.h"
 #include "common/pictures/shapes.h"
@@ -25,6 +28,12 @@
 #include "platform/paint/picture.h"
 
 namespace pic = zv::pictures;
+
+// Under the sanitizers: fontconfig's own caches (the labels' text engine)
+// are the one leak passed.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 
 namespace {
 
@@ -152,14 +161,13 @@ bool EncodeGif(const std::vector<plat::Bitmap>& frames, const std::vector<int>& 
   return ok;
 }
 
-// The user's own head picture, 60 x 60: a figure on a soft blue ground.
+// The user's own head picture, 60 x 60: a person on a soft blue ground.
 plat::Bitmap MyHead() {
   namespace sh = pic::shapes;
   plat::Bitmap b(60, 60);
   for (int y = 0; y < 60; ++y)
-    for (int x = 0; x < 60; ++x) b.SetPixel(x, y, sh::Mix(plat::Rgb(200, 225, 250), plat::Rgb(120, 170, 230), y / 59.0));
-  sh::Paint(b, plat::Rgb(250, 215, 180), sh::Disc(30, 23, 11));
-  sh::Paint(b, plat::Rgb(60, 90, 160), sh::RoundBox(12, 38, 48, 66, 14));
+    for (int x = 0; x < 60; ++x) b.SetPixel(x, y, sh::Mix(plat::Rgb(214, 232, 252), plat::Rgb(150, 190, 236), y / 59.0));
+  pic::art::DrawOver(b, "Head60", 5, 8);
   return b;
 }
 
@@ -176,15 +184,17 @@ const PngPiece kSkinFolderPngs[] = {
     {"MiniPortalBt.png", pic::MiniPortalBt}, {"HeadPhotoHot.png", pic::HeadPhotoHot},
 };
 
-// Lays pictures out in rows on a sheet, a gap between them.
+// Lays pictures out in rows on a sheet, a gap between them, each with its
+// name below it.
 class Sheet {
  public:
-  static constexpr int kWidth = 1400, kGap = 8;
-  void Add(plat::Bitmap b) {
-    if (m_x + b.Width() > kWidth - kGap && m_x > kGap) NewRow();
-    m_items.push_back({m_x, m_y, std::move(b)});
-    m_x += m_items.back().picture.Width() + kGap;
-    m_rowHeight = std::max(m_rowHeight, m_items.back().picture.Height());
+  static constexpr int kWidth = 1400, kGap = 8, kLabel = 13;
+  void Add(plat::Bitmap b, std::string name) {
+    const int w = std::max(b.Width(), LabelWidth(name));
+    if (m_x + w > kWidth - kGap && m_x > kGap) NewRow();
+    m_items.push_back({m_x, m_y, std::move(b), std::move(name)});
+    m_x += w + kGap;
+    m_rowHeight = std::max(m_rowHeight, m_items.back().picture.Height() + kLabel);
   }
   void NewRow() {
     if (m_x == kGap) return;
@@ -197,6 +207,8 @@ class Sheet {
     plat::Bitmap sheet(kWidth, m_y + kGap);
     sheet.Fill(plat::Rgb(150, 156, 164));
     plat::Canvas canvas(sheet);
+    canvas.font = LabelFont();
+    canvas.brush.style = plat::BrushStyle::Clear;
     for (const Item& it : m_items) {
       if (it.picture.Format() == plat::PixelFormat::Argb) {
         // A checker board under pictures with alpha shows what is clear.
@@ -207,14 +219,29 @@ class Sheet {
       } else {
         canvas.Draw(it.x, it.y, it.picture);
       }
+      canvas.TextOut(it.x, it.y + it.picture.Height() + 1, it.name);
     }
     return plat::WritePng(sheet, path);
   }
 
  private:
+  static plat::Font LabelFont() {
+    plat::Font f;
+    f.face = "Tahoma";
+    f.height = -10;
+    f.color = plat::Rgb(16, 20, 28);
+    return f;
+  }
+  int LabelWidth(const std::string& name) {
+    plat::Bitmap scratch(1, 1);
+    plat::Canvas c(scratch);
+    c.font = LabelFont();
+    return c.TextWidth(name);
+  }
   struct Item {
     int x, y;
     plat::Bitmap picture;
+    std::string name;
   };
   std::vector<Item> m_items;
   int m_x = kGap, m_y = kGap, m_rowHeight = 0;
@@ -239,7 +266,7 @@ void AddBuiltIns(Sheet& s) {
   for (const pic::BuiltIn& b : pic::BuiltIns()) {
     if (b.group != group) s.NewRow();
     group = b.group;
-    s.Add(b.picture ? b.picture() : Cells(b.list()));
+    s.Add(b.picture ? b.picture() : Cells(b.list()), b.name);
   }
   s.NewRow();
 }
@@ -275,7 +302,7 @@ int main(int argc, char** argv) {
     ok = EncodeJpeg(b, 90, jpeg) && Write(skin + pic::kSkinNames[i], jpeg);
     plat::Bitmap thumb(128, 96);
     plat::StretchHalftone(thumb, 0, 0, 128, 96, b, 0, 0, b.Width(), b.Height());
-    sheet.Add(std::move(thumb));
+    sheet.Add(std::move(thumb), pic::kSkinNames[i]);
   }
   sheet.NewRow();
   for (const PngPiece& p : kSkinFolderPngs) {
@@ -283,7 +310,7 @@ int main(int argc, char** argv) {
     plat::Bitmap b = p.make();
     ok = plat::WritePng(b, skin + p.name);
     if (!ok) std::fprintf(stderr, "zvpictures: cannot write %s%s\n", skin.c_str(), p.name);
-    sheet.Add(std::move(b));
+    sheet.Add(std::move(b), p.name);
   }
 
   // "GlobalActFace": the user's own head picture.
@@ -293,16 +320,15 @@ int main(int argc, char** argv) {
   if (ok) {
     plat::Bitmap head = MyHead();
     ok = Write(face + "L0-C.bmp", EncodeBmp(head));
-    sheet.Add(std::move(head));
+    sheet.Add(std::move(head), "L0-C.bmp");
   }
 
-  // "GlobalEmote": the emoticons, row by row, and a sheet of their first
-  // frames.
+  // "GlobalEmote": the emoticons, row by row, their first frames on the
+  // sheet.
   const std::string emote = root + "GlobalEmote/";
   ok = ok && plat::CreateFolders(emote);
   folders.push_back("GlobalEmote");
-  plat::Bitmap faces(pic::kEmoteColumns * (pic::kEmoteSide + 2), pic::kEmoteRows * (pic::kEmoteSide + 2));
-  faces.Fill(0xFFFFFF);
+  sheet.NewRow();
   for (int i = 0; i < pic::kEmoteCount && ok; ++i) {
     const std::string name = pic::kEmoteFileNames[i / pic::kEmoteColumns][i % pic::kEmoteColumns];
     std::vector<plat::Bitmap> frames;
@@ -314,11 +340,28 @@ int main(int argc, char** argv) {
     std::string data;
     const bool jpeg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
     ok = (jpeg ? EncodeJpeg(frames[0], 95, data) : EncodeGif(frames, delays, data)) && Write(emote + name, data);
-    plat::Canvas(faces).Draw(i % pic::kEmoteColumns * (pic::kEmoteSide + 2) + 1,
-                             i / pic::kEmoteColumns * (pic::kEmoteSide + 2) + 1, frames[0]);
+    sheet.Add(frames[0], name.substr(0, name.size() - 4));
   }
-  sheet.Add(std::move(faces));
+  sheet.NewRow();
   ok = ok && pic::WriteMiniPageFolders(root, folders, [](const plat::Bitmap& b, std::string& out) { return EncodeJpeg(b, 90, out); }, EncodeBmp);
+  for (const pic::FolderPicture& p : pic::MiniPageFolderPictures()) sheet.Add(p.picture, std::string(p.folder) + "/" + p.name);
+  // The other built-in pictures: the light image library's, the players',
+  // the chat window's presence marks and the message box's icons.
+  sheet.NewRow();
+  for (const auto& [name, list] : std::vector<std::pair<const char*, plat::ImageList>>{
+           {"ImageList16x16Status", pic::ImageList16x16Status()}, {"ImageList16x16Level", pic::ImageList16x16Level()},
+           {"ImageList46x20TabBar", pic::ImageList46x20TabBar()}, {"ImageList3x20Strip", pic::ImageList3x20Strip()},
+           {"ImageList1x20Strip", pic::ImageList1x20Strip()}, {"ImageList13x14VScrollBar", pic::ImageList13x14VScrollBar()},
+           {"ImageList13x11VScrollBar", pic::ImageList13x11VScrollBar()},
+           {"ImageList16x16WallIcon", pic::ImageList16x16WallIcon()},
+           {"ImageList12x12PrsnCastColor", pic::ImageList12x12PrsnCastColor()}})
+    sheet.Add(Cells(list), name);
+  for (const auto& [name, picture] : std::vector<std::pair<const char*, plat::Bitmap>>{
+           {"Image12x12PrsnMsg", pic::Image12x12PrsnMsg()}, {"ImageThumb54x70", pic::ImageThumb54x70()},
+           {"ImageHeadBackup", pic::ImageHeadBackup()}, {"ImageCommentLf", pic::ImageCommentLf()},
+           {"ImageCommentRt", pic::ImageCommentRt()}, {"MsgBoxInfoIcon", pic::MsgBoxIcon(0)},
+           {"MsgBoxWarningIcon", pic::MsgBoxIcon(1)}, {"MsgBoxAttentionIcon", pic::MsgBoxIcon(2)}})
+    sheet.Add(picture, name);
 
   std::string list;
   for (const std::string& f : folders) list += f + "\n";
