@@ -76,33 +76,7 @@ void TrackChatForm(ui::Form* form, bool alive) {
 
 plat::ImageList StatusIcons() { return zv::pictures::ImageList16x16Status(); }
 
-plat::ImageList ShareKindIcons() {
-  namespace sh = zv::pictures::shapes;
-  const uint32_t key = plat::Rgb(255, 0, 255), white = 0xFFFFFF;
-  plat::Bitmap strip(16 * 8, 16);
-  strip.Fill(key);
-  auto at = [](int i, double x) { return 16 * i + x; };
-  // Text, rank list, microblog, film, portal, shortcut, group buy, feed.
-  const uint32_t fill[8] = {plat::Rgb(70, 130, 200), plat::Rgb(220, 150, 30), plat::Rgb(210, 60, 60),
-                            plat::Rgb(90, 90, 110),  plat::Rgb(40, 150, 120), plat::Rgb(130, 80, 190),
-                            plat::Rgb(230, 90, 40),  plat::Rgb(240, 130, 20)};
-  for (int i = 0; i < 8; ++i) sh::Paint(strip, fill[i], sh::RoundBox(at(i, 1), 1, at(i, 15), 15, 3));
-  sh::Paint(strip, white, sh::Box(at(0, 4), 5, at(0, 12), 6));
-  sh::Paint(strip, white, sh::Box(at(0, 4), 9, at(0, 10), 10));
-  for (int b = 0; b < 3; ++b) sh::Paint(strip, white, sh::Box(at(1, 4 + 3 * b), 12 - 3 * b, at(1, 6 + 3 * b), 13));
-  sh::Paint(strip, white, sh::Disc(at(2, 8), 8, 3.5));
-  sh::Paint(strip, white, sh::Box(at(3, 4), 5, at(3, 12), 11));
-  sh::Paint(strip, fill[3], sh::Box(at(3, 5), 6, at(3, 11), 10));
-  sh::Paint(strip, white, sh::Ring(at(4, 8), 8, 4.5, 1.5));
-  sh::Paint(strip, white, sh::Triangle(at(5, 6), 4, at(5, 6), 12, at(5, 12), 8));
-  sh::Paint(strip, white, sh::Disc(at(6, 8), 8, 2));
-  sh::Paint(strip, white, sh::Ring(at(6, 8), 8, 5, 1.2));
-  sh::Paint(strip, white, sh::Disc(at(7, 5), 11, 1.5));
-  sh::Paint(strip, white, sh::Ring(at(7, 4), 12, 5, 1.5));
-  plat::ImageList list(16, 16);
-  list.Add(strip, key);
-  return list;
-}
+plat::ImageList ShareKindIcons() { return zv::pictures::ImageList16x16ShareKind(); }
 
 // ---------------------------------------------------------------------------
 

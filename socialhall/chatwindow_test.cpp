@@ -847,10 +847,21 @@ TEST_F(ChatWindow, TheNoteAndTheLatestShareFitTheirLabelsByMeasuredText) {
       for (int x = 0; x < 16; ++x) differ += w->ImageShareMsgType->Picture.Pixel(x, y) != want.Pixel(x, y);
     EXPECT_EQ(differ, 0);
   }
-  // On the screen: the icon beside the line, not the title's skin.
+  // On the screen: the icon beside the line (a point the icon of kind 7
+  // draws), not the title's skin.
   Drain();
-  const plat::Point icon = w->ImageShareMsgType->ClientToForm({12, 4});
-  EXPECT_EQ(At(w, icon.x, icon.y) & 0xFFFFFF, plat::Rgb(240, 130, 20) & 0xFFFFFF);
+  plat::Bitmap last(0, 0);
+  ASSERT_TRUE(icons.GetBitmap(7, last));
+  int drawn = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const uint32_t v = last.Pixel(x, y) & 0xFFFFFF;
+      if (v == (plat::Rgb(255, 0, 255) & 0xFFFFFF)) continue;
+      const plat::Point p = w->ImageShareMsgType->ClientToForm({x, y});
+      EXPECT_EQ(At(w, p.x, p.y) & 0xFFFFFF, v) << x << "," << y;
+      ++drawn;
+    }
+  EXPECT_GT(drawn, 16);
 }
 
 TEST_F(ChatWindow, TheRightPanelsBackgroundsLineUpWithTheWindowsSkin) {

@@ -68,6 +68,12 @@ constexpr const char* kMsgEngine12[] = {
     "actions/16/mail-send",        "actions/16/im-user",        "actions/16/view-calendar", "actions/16/link",
     "actions/16/insert-image",     "actions/16/go-down",        "emblems/16/emblem-favorite",
     "actions/16/flag",             "actions/16/tag",            "actions/16/notifications"};
+// Share kinds by number: text, rank list, microblog, film, portal,
+// shortcut, group buy, feed.
+constexpr const char* kShareKind16[] = {"mimetypes/16/text-plain",      "actions/16/view-statistics",
+                                        "actions/16/view-conversation-balloon", "mimetypes/16/video-x-generic",
+                                        "actions/16/globe",             "actions/16/bookmarks",
+                                        "actions/16/amarok_cart_view",  "mimetypes/16/application-rss+xml"};
 // Download schemes: ed2k, thunder, qqdl, flashget, fs2you, magnet, other.
 constexpr const char* kUrl16[] = {"mimetypes/16/application-x-bittorrent", "U+26A1", "U+1F427", "U+1F4E5",
                                   "actions/16/cloud-download", "U+1F9F2", "actions/16/edit-link"};
@@ -134,6 +140,7 @@ constexpr List kLists[] = {
     ZV_LIST("Chat20", 20, 20, kChat20),
     ZV_LIST("Chat16", 16, 16, kChat16),
     ZV_LIST("Status16", 16, 16, kStatus16),
+    ZV_LIST("ShareKind16", 16, 16, kShareKind16),
     ZV_LIST("MsgEngine18", 18, 18, kMsgEngine18),
     ZV_LIST("MsgEngine12", 12, 12, kMsgEngine12),
     ZV_LIST("Url16", 16, 16, kUrl16),

@@ -210,5 +210,6 @@ plat::ImageList ImageList1x28SysTab() {
 plat::ImageList ImageList20x20SysTab() { return List(20, 20, 20, FromPool("Pool20", kPool, 30)); }
 
 plat::ImageList ImageList16x16Status() { return List(16, 16, 7, Named("Status16")); }
+plat::ImageList ImageList16x16ShareKind() { return List(16, 16, 8, Named("ShareKind16")); }
 
 }  // namespace zv::pictures

@@ -148,6 +148,9 @@ plat::ImageList ImageList20x20SysTab();      // 20
 // The chat window's presence marks by status number (0 offline, 1 online,
 // 2 away, 3 busy, 4 do not disturb, 5 back soon, 6 invisible).
 plat::ImageList ImageList16x16Status();      // 7
+// The share kinds by number (0 text, 1 rank list, 2 microblog, 3 film,
+// 4 portal, 5 shortcut, 6 group buy, 7 feed).
+plat::ImageList ImageList16x16ShareKind();   // 8
 // The message box's icons, 38x38 on white (its transparent colour):
 // 0 information, 1 warning, 2 error.
 plat::Bitmap MsgBoxIcon(int kind);

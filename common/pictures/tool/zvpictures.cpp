@@ -346,10 +346,12 @@ int main(int argc, char** argv) {
   ok = ok && pic::WriteMiniPageFolders(root, folders, [](const plat::Bitmap& b, std::string& out) { return EncodeJpeg(b, 90, out); }, EncodeBmp);
   for (const pic::FolderPicture& p : pic::MiniPageFolderPictures()) sheet.Add(p.picture, std::string(p.folder) + "/" + p.name);
   // The other built-in pictures: the light image library's, the players',
-  // the chat window's presence marks and the message box's icons.
+  // the chat window's presence and share-kind marks and the message box's
+  // icons.
   sheet.NewRow();
   for (const auto& [name, list] : std::vector<std::pair<const char*, plat::ImageList>>{
-           {"ImageList16x16Status", pic::ImageList16x16Status()}, {"ImageList16x16Level", pic::ImageList16x16Level()},
+           {"ImageList16x16Status", pic::ImageList16x16Status()},
+           {"ImageList16x16ShareKind", pic::ImageList16x16ShareKind()}, {"ImageList16x16Level", pic::ImageList16x16Level()},
            {"ImageList46x20TabBar", pic::ImageList46x20TabBar()}, {"ImageList3x20Strip", pic::ImageList3x20Strip()},
            {"ImageList1x20Strip", pic::ImageList1x20Strip()}, {"ImageList13x14VScrollBar", pic::ImageList13x14VScrollBar()},
            {"ImageList13x11VScrollBar", pic::ImageList13x11VScrollBar()},
