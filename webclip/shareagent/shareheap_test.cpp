@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <latch>
-#include <thread>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -13,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/support/flipper.h"
 
 namespace shareagent {
 namespace {
@@ -344,33 +343,6 @@ TEST(ShareHeap, ReleaseRefusesWhatIsNotABlock) {
 // Another process may write any word of the mapping while a reader works:
 // a thread flips one word between its own value and a wild one, and the
 // reader must act on one of the two, never check one and use the other.
-class Flipper {
- public:
-  Flipper(uint8_t* word, uint32_t wild) : m_word(word), m_wild(wild) {
-    std::memcpy(&m_sane, word, 4);
-    m_thread = std::thread([this] {
-      std::atomic_ref<uint32_t> w(*reinterpret_cast<uint32_t*>(m_word));
-      m_running.count_down();
-      while (!m_stop.load(std::memory_order_relaxed)) {
-        w.store(m_wild, std::memory_order_relaxed);
-        w.store(m_sane, std::memory_order_relaxed);
-      }
-    });
-    m_running.wait();
-  }
-  ~Flipper() {
-    m_stop = true;
-    m_thread.join();
-  }
-
- private:
-  uint8_t* m_word;
-  uint32_t m_wild, m_sane = 0;
-  std::atomic<bool> m_stop{false};
-  std::latch m_running{1};
-  std::thread m_thread;
-};
-
 TEST(ShareHeap, AWordFlippedUnderItsReaderIsReadOnce) {
   // A receiver record with two queued clips of 8 bytes, in a heap of 4096.
   struct Fixture {
@@ -440,7 +412,7 @@ TEST(ShareHeap, AWordFlippedUnderItsReaderIsReadOnce) {
   for (const Case& c : cases) {
     Fixture f;
     const uint32_t at = c.word(f);
-    Flipper flipper(f.t.bytes.get() + at, c.wild);
+    zvtest::Flipper flipper(f.t.bytes.get() + at, c.wild);
     int wrong = 0;
     for (int i = 0; i < 200000 && wrong == 0; ++i)
       if (!c.read(f)) ++wrong;
