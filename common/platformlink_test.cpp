@@ -244,11 +244,17 @@ TEST_F(LinkTest, APreWrittenHostWindowSurvivesSetUpAndTheHandshakeComesOnTheFirs
   ASSERT_EQ(m_program->CreateRunningMark(), zv::PlatformLinkProgram::Start::Valid);
   ASSERT_TRUE(m_host->Open());
   ASSERT_TRUE(m_program->CreatePlatformQueue());
-  EXPECT_EQ(m_program->PlatformWindow(), m_hostForm);
+  uint32_t at0 = 0;
+  std::memcpy(&at0, m_program->Queue(), 4);
+  EXPECT_EQ(at0, m_hostForm);
+  // The host's window is the link's from the handshake on.
+  EXPECT_EQ(m_program->PlatformWindow(), 0u);
   Pass(400);
   EXPECT_EQ(Count(2394), 0);
   Pass(100);
   EXPECT_EQ(Count(2394), 1);
+  EXPECT_EQ(m_program->PlatformWindow(), m_hostForm);
+  EXPECT_EQ(m_program->HostPid(), ::getpid());
   EXPECT_TRUE(m_host->Linked());
   EXPECT_EQ(m_host->ProgramWindow(), m_programForm);
   EXPECT_EQ(m_host->LinkedPid(), ::getpid());
