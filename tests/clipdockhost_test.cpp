@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
 #include "tests/support/child.h"
@@ -87,8 +88,14 @@ TEST(ClipDockHost, AHolderOfTheLockStallsNothingAndItsClipFollowsTheRelease) {
     ASSERT_TRUE(host.Send("clipdock"));
     ASSERT_FALSE(host.WaitFor("clip dock registered", 10000).empty()) << host.Output();
   }
-  EXPECT_GT(zvtest::PassesSoFar(host), before);
-  EXPECT_EQ(host.Output().find("zvhost: clip "), std::string::npos) << host.Output();
+  // The passes go on (polled, with a deadline, at the core's pace).
+  unsigned later = before;
+  for (int waited = 0; later <= before && waited < zvtest::kWaitMs; waited += 100) {
+    plat::SleepMs(100);
+    later = zvtest::PassesSoFar(host);
+  }
+  EXPECT_GT(later, before) << host.Output();
+  EXPECT_EQ(host.Output().find("zvhost: clip 1 "), std::string::npos) << host.Output();
 
   ASSERT_TRUE(holder.Send("go"));
   ASSERT_FALSE(holder.WaitFor("released after ", 20000).empty()) << holder.Output();

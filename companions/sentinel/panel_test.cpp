@@ -71,7 +71,7 @@ int EndOf(pid_t pid, int ms = kWaitMs) {
       int status = std::atoi(stat.c_str() + at + 1);
       return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
     }
-    plat::SleepMs(5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the test's clock is moved by hand
   }
   return -1;
 }
