@@ -100,8 +100,8 @@ TEST(ClipDockHost, AHolderOfTheLockStallsNothingAndItsClipFollowsTheRelease) {
   ASSERT_TRUE(holder.Send("go"));
   ASSERT_FALSE(holder.WaitFor("released after ", 20000).empty()) << holder.Output();
   EXPECT_EQ(holder.Finish(20000), 0) << holder.Output();
-  EXPECT_FALSE(host.WaitFor("zvhost: clip 1 17 4 " + std::to_string(page.size()) + " url \"http://h.example/\"").empty())
-      << host.Output();
+  const std::string clip = "zvhost: clip 1 17 4 " + std::to_string(page.size()) + " url \"http://h.example/\"";
+  EXPECT_FALSE(host.WaitFor(clip).empty()) << host.Output();
   EXPECT_EQ(zvtest::CountIn(host.Output(), "zvhost: clip 1 "), 1) << host.Output();
   ASSERT_TRUE(host.Send("quit"));
   EXPECT_EQ(host.Finish(), 0) << host.Output();

@@ -203,13 +203,15 @@ TEST(SharedMapping, ASquattedFolderGivesWayToAPrivateFallback) {
     const char* what;
     std::function<bool(const std::string& path)> squat;  // false: not possible here
   } cases[] = {
-      {"an open folder of ours", [](const std::string& p) { return ::mkdir(p.c_str(), 0755) == 0 && ::chmod(p.c_str(), 0755) == 0; }},
+      {"an open folder of ours",
+       [](const std::string& p) { return ::mkdir(p.c_str(), 0755) == 0 && ::chmod(p.c_str(), 0755) == 0; }},
       {"a link to our folder", [&](const std::string& p) { return ::symlink(target.c_str(), p.c_str()) == 0; }},
       {"another user's folder",
        [](const std::string& p) {
          // Made by uid 65534 in a child, as a user of the machine would.
          if (::geteuid() != 0) return false;
-         return Reap(Fork([&] { return ::setresuid(65534, 65534, 65534) == 0 && ::mkdir(p.c_str(), 0777) == 0 ? 0 : 1; })) == 0;
+         auto squat = [&] { return ::setresuid(65534, 65534, 65534) == 0 && ::mkdir(p.c_str(), 0777) == 0 ? 0 : 1; };
+         return Reap(Fork(squat)) == 0;
        }},
   };
   for (const Case& c : cases) {

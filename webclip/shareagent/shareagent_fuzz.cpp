@@ -7,6 +7,7 @@
 // posted (see tests/support/fuzzing.h for the bounded main).
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -61,11 +62,9 @@ class Dock : public CShareAgentListener {
     std::u16string t;
     while (m.ReadText(t)) {
     }
-    ++taken;
     return 0;
   }
   size_t longest = 0;
-  int taken = 0;
   CShareAgent agent;
 };
 
@@ -78,7 +77,6 @@ struct World {
     if (!view.Create(kMapping, kMappingSize, &existed) || !flipper.Start(self, {"--flipper"})) __builtin_trap();
   }
   ShareHeap Heap() { return ShareHeap(view.View(), kMappingSize); }
-  ~World() { plat::RemoveKobjFolder(); }
   bool Ask(const std::string& line, const char* answer) {
     return flipper.Send(line) && !flipper.WaitFor(answer, 30000).empty();
   }
@@ -139,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::memcpy(&step, data + at + 1, 4);
       std::memcpy(&wild, data + at + 5, 4);
       const int64_t off = int64_t(Base(heap, dock.agent.OwnNode(), data[at]) & ~3u) + 4 * (step % 16);
-      if (off >= 0 && off <= int64_t(kMappingSize) - 4) command += " " + std::to_string(off) + " " + std::to_string(wild);
+      if (off >= 0 && off <= int64_t(kMappingSize) - 4)
+        command += " " + std::to_string(off) + " " + std::to_string(wild);
     }
   }
   if (!w.Ask(command, "flipping")) __builtin_trap();
@@ -177,7 +176,9 @@ int main(int argc, char** argv) {
   zvfuzz::Options o;
   for (uint32_t v : {0u, 4u, 9u, 16u, 0x7FFFFFF0u, 0xFFFFFFF0u, kMappingSize, HeapLimit(kMappingSize)})
     o.tokens.push_back(zvfuzz::U32Token(v));
-  return zvfuzz::Main(argc, argv, "shareagent_fuzz", seeds, o);
+  const int result = zvfuzz::Main(argc, argv, "shareagent_fuzz", seeds, o);
+  plat::RemoveKobjFolder();  // the flipper ends with our end of its input
+  return result;
 }
 
 #endif
