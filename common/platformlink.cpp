@@ -177,12 +177,20 @@ bool PlatformLinkProgram::IdentifyHost() {
   pid_t owner = plat::WindowOwner(m_platform);
   if (owner <= 0 || (acceptHost && !acceptHost(owner))) return false;
   m_hostPid = owner;
+  m_hostStart = plat::ProcessStartTime(owner);
   return true;
 }
 
-// Link messages count only from the host taken at the handshake.
+// Link messages count only from the host taken at the handshake. Once that
+// process has ended, a new host that wrote its window at +0 takes its
+// place (it links a running program without a handshake).
 bool PlatformLinkProgram::FromPlatform(const plat::WindowMessage& m) {
   if (m_platform == 0) return false;
+  if (m_hostPid != 0 && plat::ProcessStartTime(m_hostPid) != m_hostStart) {
+    const plat::WndHandle h = static_cast<plat::WndHandle>(Load(Field(Queue(), 0)));
+    if (h != 0) m_platform = h;
+    m_hostPid = 0;
+  }
   if (IdentifyHost() && m.senderPid == m_hostPid) return true;
   LogBoundedF("%s: link message %u from pid %d, not the host's window owner; dropped", m_v.program, m.message,
               m.senderPid);
@@ -202,6 +210,7 @@ bool PlatformLinkProgram::OnMessage(const plat::WindowMessage& m) {
       }
       m_platform = h;
       m_hostPid = owner > 0 ? owner : 0;
+      m_hostStart = plat::ProcessStartTime(m_hostPid);
       plat::KillTimer(m_form, kTimerWait4Handshake);
       m_nKeepAliveTicks = 0;
       plat::SetTimer(m_form, kTimerWatchZVW4KeepAlive, m_v.keepAliveMs);
@@ -281,10 +290,12 @@ void PlatformLinkHost::Drain() {
 bool PlatformLinkHost::OnMessage(const plat::WindowMessage& m) {
   if (m.window != m_form || (m.message != m_v.msgHandshake && m.message != m_v.msgToPlatform)) return false;
   const bool handshake = m.message == m_v.msgHandshake;
-  // A handshake from the program this host started (when it did) that holds
-  // the running mapping; afterwards only that process.
+  // A handshake from the creator of the running mapping, and while the
+  // program this host started lives, from that one; afterwards only the
+  // process of the handshake.
+  const bool started = m_expected != 0 && plat::ProcessStartTime(m_expected) == m_expectedStart;
   const bool fromProgram =
-      m_queue.Valid() && (handshake ? (m_expected == 0 || m.senderPid == m_expected) && m.senderPid == ProgramPid()
+      m_queue.Valid() && (handshake ? (!started || m.senderPid == m_expected) && m.senderPid == ProgramPid()
                                     : Linked() && m.senderPid == m_pid);
   if (!fromProgram) {
     LogBoundedF("zvhost: %s link message %u from pid %d, not the program's; dropped", m_v.program, m.message,

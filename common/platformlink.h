@@ -146,6 +146,7 @@ class PlatformLinkProgram {
   plat::SharedMapping m_queue;
   plat::WndHandle m_platform = 0;
   pid_t m_hostPid = 0;
+  uint64_t m_hostStart = 0;  // of m_hostPid
 };
 
 // The host's side of one program's link (also the tests' fake host).
@@ -160,9 +161,12 @@ class PlatformLinkHost {
   pid_t ProgramPid() const;
   // A program that runs already is linked from +4, without a handshake.
   bool LinkRunning();
-  // The program this host started: only its handshake is taken (0: the
-  // creator of the running mapping's).
-  void Expect(pid_t pid) { m_expected = pid; }
+  // The program this host started: while it lives only its handshake is
+  // taken (else, and with 0, the creator of the running mapping's).
+  void Expect(pid_t pid) {
+    m_expected = pid;
+    m_expectedStart = plat::ProcessStartTime(pid);
+  }
   // Link messages of the program (only from the creator of its running
   // mapping); true when it was one.
   bool OnMessage(const plat::WindowMessage& m);
@@ -188,6 +192,7 @@ class PlatformLinkHost {
   pid_t m_pid = 0;
   uint64_t m_start = 0;  // of m_pid
   pid_t m_expected = 0;
+  uint64_t m_expectedStart = 0;
   bool m_linked = false;
 };
 
