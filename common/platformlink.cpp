@@ -138,8 +138,12 @@ bool PlatformLinkProgram::CreatePlatformQueue() {
   return true;
 }
 
-plat::WndHandle PlatformLinkProgram::PlatformWindow() const {
-  return m_queue.Valid() ? static_cast<plat::WndHandle>(Load(Field(Queue(), 0))) : 0;
+plat::WndHandle PlatformLinkProgram::PlatformWindow() const { return m_queue.Valid() ? m_platform : 0; }
+
+void PlatformLinkProgram::Unlink() {
+  m_platform = 0;
+  m_hostPid = 0;
+  if (m_queue.Valid()) Store(Field(Queue(), 0), 0);
 }
 
 bool PlatformLinkProgram::Send(const void* slot) {
@@ -160,18 +164,34 @@ void PlatformLinkProgram::Quit() {
     Store(Field(Queue(), 0), 0);
     Store(Field(Queue(), 4), 0);
   }
+  m_platform = 0;
+  m_hostPid = 0;
   End();
 }
 
-// Link messages count only from the process that owns the host's window.
+// The process that owned the window at +0 at the handshake, told by the
+// kernel's credentials of its reply; +0 is not read again, since any
+// process of the user may write it.
+bool PlatformLinkProgram::IdentifyHost() {
+  if (m_hostPid != 0) return true;
+  pid_t owner = plat::WindowOwner(m_platform);
+  if (owner <= 0 || (acceptHost && !acceptHost(owner))) return false;
+  m_hostPid = owner;
+  m_hostStart = plat::ProcessStartTime(owner);
+  return true;
+}
+
+// Link messages count only from the host taken at the handshake. Once that
+// process has ended, a new host that wrote its window at +0 takes its
+// place (it links a running program without a handshake).
 bool PlatformLinkProgram::FromPlatform(const plat::WindowMessage& m) {
-  plat::WndHandle h = PlatformWindow();
-  if (h == 0) return false;
-  if (h != m_ownerHandle || m_ownerPid == 0) {
-    m_ownerHandle = h;
-    m_ownerPid = plat::WindowOwner(h);
+  if (m_platform == 0) return false;
+  if (m_hostPid != 0 && plat::ProcessStartTime(m_hostPid) != m_hostStart) {
+    const plat::WndHandle h = static_cast<plat::WndHandle>(Load(Field(Queue(), 0)));
+    if (h != 0) m_platform = h;
+    m_hostPid = 0;
   }
-  if (m_ownerPid != 0 && m.senderPid == m_ownerPid) return true;
+  if (IdentifyHost() && m.senderPid == m_hostPid) return true;
   LogBoundedF("%s: link message %u from pid %d, not the host's window owner; dropped", m_v.program, m.message,
               m.senderPid);
   return false;
@@ -181,8 +201,16 @@ bool PlatformLinkProgram::OnMessage(const plat::WindowMessage& m) {
   if (m.window != m_form) return false;
   if (m.message == plat::kMsgTimer) {
     if (m.wParam == kTimerWait4Handshake) {
-      plat::WndHandle h = PlatformWindow();
+      plat::WndHandle h = m_queue.Valid() ? static_cast<plat::WndHandle>(Load(Field(Queue(), 0))) : 0;
       if (h == 0) return true;
+      pid_t owner = plat::WindowOwner(h);
+      if (owner > 0 && acceptHost && !acceptHost(owner)) {
+        LogBoundedF("%s: the window at +0 belongs to pid %d, not a host; no handshake", m_v.program, owner);
+        return true;
+      }
+      m_platform = h;
+      m_hostPid = owner > 0 ? owner : 0;
+      m_hostStart = plat::ProcessStartTime(m_hostPid);
       plat::KillTimer(m_form, kTimerWait4Handshake);
       m_nKeepAliveTicks = 0;
       plat::SetTimer(m_form, kTimerWatchZVW4KeepAlive, m_v.keepAliveMs);
@@ -232,19 +260,23 @@ bool PlatformLinkHost::Open() {
 pid_t PlatformLinkHost::ProgramPid() const { return plat::MappingCreator(m_v.runningName); }
 
 bool PlatformLinkHost::LinkRunning() {
-  pid_t pid = ProgramPid();
+  uint64_t start = 0;
+  pid_t pid = plat::MappingCreator(m_v.runningName, &start);
   if (!m_queue.Valid() || pid == 0) return false;
   plat::WndHandle h = static_cast<plat::WndHandle>(Load(Field(Queue(), 4)));
   if (h == 0) return false;
   m_program = h;
   m_pid = pid;
+  m_start = start;
   m_linked = true;
   return true;
 }
 
-// A dead program's rings are dead until its next handshake.
+// A dead program's rings are dead until its next handshake. Its identity
+// is the process taken at the handshake, by the kernel's start time: the
+// running mapping's header is any process's to write.
 bool PlatformLinkHost::Linked() {
-  if (m_linked && ProgramPid() != m_pid) m_linked = false;
+  if (m_linked && plat::ProcessStartTime(m_pid) != m_start) m_linked = false;
   return m_linked;
 }
 
@@ -257,20 +289,28 @@ void PlatformLinkHost::Drain() {
 
 bool PlatformLinkHost::OnMessage(const plat::WindowMessage& m) {
   if (m.window != m_form || (m.message != m_v.msgHandshake && m.message != m_v.msgToPlatform)) return false;
-  pid_t creator = ProgramPid();
-  if (creator == 0 || m.senderPid != creator || !m_queue.Valid()) {
+  const bool handshake = m.message == m_v.msgHandshake;
+  // A handshake from the creator of the running mapping, and while the
+  // program this host started lives, from that one; afterwards only the
+  // process of the handshake.
+  const bool started = m_expected != 0 && plat::ProcessStartTime(m_expected) == m_expectedStart;
+  const bool fromProgram =
+      m_queue.Valid() && (handshake ? (!started || m.senderPid == m_expected) && m.senderPid == ProgramPid()
+                                    : Linked() && m.senderPid == m_pid);
+  if (!fromProgram) {
     LogBoundedF("zvhost: %s link message %u from pid %d, not the program's; dropped", m_v.program, m.message,
                 m.senderPid);
     return true;
   }
-  if (m.message == m_v.msgHandshake) {
+  if (handshake) {
     m_program = static_cast<plat::WndHandle>(Load(Field(Queue(), 4)));
-    m_pid = creator;
+    m_pid = m.senderPid;
+    m_start = plat::ProcessStartTime(m_pid);
     m_linked = true;
-    if (onHandshake) onHandshake(creator);
+    if (onHandshake) onHandshake(m_pid);
     return true;
   }
-  if (Linked() && m_pid == creator) Drain();
+  Drain();
   return true;
 }
 

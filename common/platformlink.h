@@ -109,14 +109,19 @@ class PlatformLinkProgram {
   // reset. Then the handshake timer runs.
   bool CreatePlatformQueue();
   bool OnMessage(const plat::WindowMessage& m);
-  // The message came from the owner of the host's window (else logged).
+  // The message came from the host taken at the handshake (else logged).
   bool FromHost(const plat::WindowMessage& m) { return FromPlatform(m); }
   // Writes the slot and, when it went in, posts data-waiting to the host.
   bool Send(const void* slot);
   // Quit as the link does it: timers off, +0 and +4 cleared, onEnd.
   void Quit();
 
+  // The host's window and process as the handshake took them (0 before it):
+  // the word at +0 is read only until then.
   plat::WndHandle PlatformWindow() const;
+  pid_t HostPid() const { return m_hostPid; }
+  // The host forgotten and +0 cleared: the next handshake takes one anew.
+  void Unlink();
   uint8_t* Queue() const { return m_queue.View(); }
   const PlatformLinkValues& Values() const { return m_v; }
   int32_t m_nKeepAliveTicks = 0;
@@ -127,17 +132,21 @@ class PlatformLinkProgram {
   std::function<void()> onQuit;     // the quit message; default Quit()
   std::function<void()> onSilence;  // the tick past the limit; default onEnd
   std::function<void()> onEnd;      // default: kMsgQuit to the form
+  // Whether the owner of the window at +0 may be the host (none: any
+  // process of the user); a refused one gets no handshake.
+  std::function<bool(pid_t owner)> acceptHost;
 
  private:
   bool FromPlatform(const plat::WindowMessage& m);
+  bool IdentifyHost();
   void End();
   const PlatformLinkValues& m_v;
   plat::WndHandle m_form;
   plat::SharedMapping m_running;
   plat::SharedMapping m_queue;
-  // The owner of the handle at +0, asked once per handle.
-  plat::WndHandle m_ownerHandle = 0;
-  pid_t m_ownerPid = 0;
+  plat::WndHandle m_platform = 0;
+  pid_t m_hostPid = 0;
+  uint64_t m_hostStart = 0;  // of m_hostPid
 };
 
 // The host's side of one program's link (also the tests' fake host).
@@ -152,6 +161,12 @@ class PlatformLinkHost {
   pid_t ProgramPid() const;
   // A program that runs already is linked from +4, without a handshake.
   bool LinkRunning();
+  // The program this host started: while it lives only its handshake is
+  // taken (else, and with 0, the creator of the running mapping's).
+  void Expect(pid_t pid) {
+    m_expected = pid;
+    m_expectedStart = plat::ProcessStartTime(pid);
+  }
   // Link messages of the program (only from the creator of its running
   // mapping); true when it was one.
   bool OnMessage(const plat::WindowMessage& m);
@@ -175,6 +190,9 @@ class PlatformLinkHost {
   plat::SharedMapping m_queue;
   plat::WndHandle m_program = 0;
   pid_t m_pid = 0;
+  uint64_t m_start = 0;  // of m_pid
+  pid_t m_expected = 0;
+  uint64_t m_expectedStart = 0;
   bool m_linked = false;
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "tests/support/flipper.h"
 
 namespace {
 
@@ -109,6 +110,35 @@ TEST_F(RingTest, IndexesOutOfRangeAreAnEmptyRingToReadAndAFullOneToWrite) {
     EXPECT_EQ(Read(LinkSide::Host, got), c.canRead) << c.write << " " << c.read << " " << c.count;
     set();
     EXPECT_EQ(Write(LinkSide::Program, Slot(1, 'x')), c.canWrite) << c.write << " " << c.read << " " << c.count;
+  }
+}
+
+// The other process may write the head while an operation runs: each
+// index and the count are read once, so a slot outside the ring is never
+// touched (the queue is exactly its size, for the address sanitizer).
+TEST_F(RingTest, AHeadWordFlippedUnderAnOperationIsReadOnce) {
+  Make(zv::kSentinelLink);
+  zv::TPlatformMsgRing* toHost = zv::WriteRingOf(Q(), *m_v, LinkSide::Program);
+  struct Case {
+    const char* what;
+    uint32_t* word;
+  } cases[] = {
+      {"write index", &toHost->ui32WriteIndex},
+      {"read index", &toHost->ui32ReadIndex},
+      {"count", &toHost->ui32Count},
+  };
+  for (const Case& c : cases) {
+    zvtest::Flipper flipper(c.word, 0x7FFFFFF0u);
+    std::string got;
+    for (int i = 0; i < 20000; ++i) {
+      const bool wrote = Write(LinkSide::Program, Slot(i, 'w'));
+      // A slot read is one the ring held: a written one or the zeros a read left.
+      if (Read(LinkSide::Host, got) && got != Slot(i, 'w') && got != std::string(m_v->slotSize, '\0')) {
+        int32_t code;
+        std::memcpy(&code, got.data(), 4);
+        ASSERT_EQ(got, Slot(code, 'w')) << c.what << " " << wrote;
+      }
+    }
   }
 }
 
@@ -214,11 +244,17 @@ TEST_F(LinkTest, APreWrittenHostWindowSurvivesSetUpAndTheHandshakeComesOnTheFirs
   ASSERT_EQ(m_program->CreateRunningMark(), zv::PlatformLinkProgram::Start::Valid);
   ASSERT_TRUE(m_host->Open());
   ASSERT_TRUE(m_program->CreatePlatformQueue());
-  EXPECT_EQ(m_program->PlatformWindow(), m_hostForm);
+  uint32_t at0 = 0;
+  std::memcpy(&at0, m_program->Queue(), 4);
+  EXPECT_EQ(at0, m_hostForm);
+  // The host's window is the link's from the handshake on.
+  EXPECT_EQ(m_program->PlatformWindow(), 0u);
   Pass(400);
   EXPECT_EQ(Count(2394), 0);
   Pass(100);
   EXPECT_EQ(Count(2394), 1);
+  EXPECT_EQ(m_program->PlatformWindow(), m_hostForm);
+  EXPECT_EQ(m_program->HostPid(), ::getpid());
   EXPECT_TRUE(m_host->Linked());
   EXPECT_EQ(m_host->ProgramWindow(), m_programForm);
   EXPECT_EQ(m_host->LinkedPid(), ::getpid());

@@ -150,6 +150,7 @@ void Companions::OnHandshake(Companion& c, pid_t pid) {
 
 bool Companions::Launch(Companion& c) {
   c.process = plat::StartProgram(plat::ProgramFolder() + c.v.program, {"1"});
+  c.link.Expect(c.process.Valid() ? c.process.Pid() : 0);
   if (!c.process.Valid()) Say(std::string("cannot start ") + c.v.program);
   return c.process.Valid();
 }

@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
 #include "tests/support/child.h"
+#include "tests/support/processwaits.h"
 #include "tests/support/testing.h"
 #include "webclip/shareagent/shareagent.h"
 
@@ -56,6 +58,53 @@ TEST(ClipDockHost, ShowsPageAndSelectionClipsAndLetsGoAtTheEnd) {
   } listener;
   shareagent::CShareAgent next(u"MV_SNIPVANE_OBJ", "MV_SNIPVANE_RECVER", &listener);
   EXPECT_EQ(next.RegisterResult(), 0);
+}
+
+// Another process takes the share agent's lock and posts the receiver's
+// window on and on: the host goes on answering its command lines and
+// running its passes, and takes the clip queued under the lock once it is
+// let go.
+TEST(ClipDockHost, AHolderOfTheLockStallsNothingAndItsClipFollowsTheRelease) {
+  zvtest::TempInstall install;
+  install.CopyFromBin({"libcorehub.so", "libpageparse.so", "libsqlagent.so", "libzvplatform.so", "libclipdock.so"});
+  const std::string page = "<p>held</p>";
+  ASSERT_TRUE(plat::WriteFile(install.install() + "page.html", page));
+  zvtest::Child host;
+  ASSERT_TRUE(host.Start(zvtest::BinDir() + "zvhost", {"--program-folder", install.program(), "--commands", "--quiet",
+                                                      "--udp-port", std::to_string(zvtest::FreeUdpPort())}));
+  ASSERT_FALSE(host.WaitFor("ready for commands").empty()) << host.Output();
+  ASSERT_TRUE(host.Send("clipdock"));
+  ASSERT_FALSE(host.WaitFor("clip dock registered (InitWebDigestDock gave 1)").empty()) << host.Output();
+
+  zvtest::Child holder;
+  ASSERT_TRUE(holder.Start(zvtest::BinDir() + "clipsender",
+                           {"holdpost", "http://h.example/", "held", install.install() + "page.html"}));
+  ASSERT_FALSE(holder.WaitFor("holding, posted to ", 20000).empty()) << holder.Output();
+  // Each post waited two seconds for the lock on the host's main thread:
+  // a line took longer than the posts came.
+  const unsigned before = zvtest::PassesSoFar(host);
+  ASSERT_GT(before, 0u) << host.Output();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(host.Send("clipdock"));
+    ASSERT_FALSE(host.WaitFor("clip dock registered", 10000).empty()) << host.Output();
+  }
+  // The passes go on (polled, with a deadline, at the core's pace).
+  unsigned later = before;
+  for (int waited = 0; later <= before && waited < zvtest::kWaitMs; waited += 100) {
+    plat::SleepMs(100);
+    later = zvtest::PassesSoFar(host);
+  }
+  EXPECT_GT(later, before) << host.Output();
+  EXPECT_EQ(host.Output().find("zvhost: clip 1 "), std::string::npos) << host.Output();
+
+  ASSERT_TRUE(holder.Send("go"));
+  ASSERT_FALSE(holder.WaitFor("released after ", 20000).empty()) << holder.Output();
+  EXPECT_EQ(holder.Finish(20000), 0) << holder.Output();
+  const std::string clip = "zvhost: clip 1 17 4 " + std::to_string(page.size()) + " url \"http://h.example/\"";
+  EXPECT_FALSE(host.WaitFor(clip).empty()) << host.Output();
+  EXPECT_EQ(zvtest::CountIn(host.Output(), "zvhost: clip 1 "), 1) << host.Output();
+  ASSERT_TRUE(host.Send("quit"));
+  EXPECT_EQ(host.Finish(), 0) << host.Output();
 }
 
 }  // namespace

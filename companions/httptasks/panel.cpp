@@ -81,11 +81,8 @@ void TFormDoruVezorozPanel::FormDestroy() {
   m_link.reset();  // the mappings
 }
 
-// Link messages count only from the owner of the host's window.
-bool TFormDoruVezorozPanel::FromHost(const plat::WindowMessage& m) {
-  plat::WndHandle host = m_link->PlatformWindow();
-  return host != 0 && m.senderPid == plat::WindowOwner(host);
-}
+// Link messages count only from the host the handshake took.
+bool TFormDoruVezorozPanel::FromHost(const plat::WindowMessage& m) { return m_link->FromHost(m); }
 
 void TFormDoruVezorozPanel::WndProc(const plat::WindowMessage& m) {
   if (!m_link) return;

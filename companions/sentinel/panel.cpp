@@ -22,6 +22,13 @@ namespace {
 
 void ClearHandle(uint8_t* queue, size_t at) { std::atomic_ref<int32_t>(*reinterpret_cast<int32_t*>(queue + at)).store(0); }
 
+// The host is the program folder's zvhost: a window at +0 of another
+// program gets no handshake.
+bool HostProgram(pid_t pid) {
+  const std::string host = plat::CanonicalPath(plat::ProgramFolder() + "zvhost");
+  return !host.empty() && plat::ProcessExe(pid) == host;
+}
+
 }  // namespace
 
 TFormWatchPanel::TFormWatchPanel(const std::string& commandLine) {
@@ -32,6 +39,7 @@ TFormWatchPanel::TFormWatchPanel(const std::string& commandLine) {
   m_link->onHandshake = [this] { PinHost(); };
   m_link->onSilence = [this] { TimerWatchZVW4KeepAliveSilence(); };
   m_link->onQuit = [this] { OnPlatformQuit(); };
+  m_link->acceptHost = HostProgram;
   if (!httptasks::AcceptCommandLine(commandLine)) return;
   zv::PlatformLinkProgram::Start start;
   try {
@@ -91,38 +99,44 @@ void TFormWatchPanel::Terminate() {
   plat::PostMessage(m_form, plat::kMsgQuit, 0, 0);
 }
 
-// The process that owns the host's window now, held by its descriptor so
-// that a kill can never reach another process that later gets its id.
+// The host the handshake took (the owner of its window by the kernel's
+// credentials), held by its descriptor so that a kill can never reach
+// another process that later gets its id.
 void TFormWatchPanel::PinHost() {
   m_host = plat::Process();
-  plat::WndHandle h = m_link->PlatformWindow();
-  pid_t pid = plat::WindowOwner(h);
+  const pid_t pid = m_link->HostPid();
   if (pid <= 0) return;
   plat::Process p = plat::PinProcess(pid, plat::ProcessStartTime(pid));
   // Asked again: the same owner means the pin names that process.
-  if (p.Valid() && plat::WindowOwner(h) == pid) m_host = std::move(p);
+  if (p.Valid() && plat::WindowOwner(m_link->PlatformWindow()) == pid) m_host = std::move(p);
   else zv::LogBoundedF("sentinel: the host's window owner %d could not be pinned", pid);
 }
 
-// The live creator of the program's own running mapping, pinned and killed.
-bool TFormWatchPanel::KillCreatorOf(const zv::PlatformLinkValues& v) {
-  uint64_t start = 0;
-  pid_t pid = plat::MappingCreator(v.runningName, &start);
-  if (pid <= 0) return false;
-  plat::Process p = plat::PinProcess(pid, start);
-  if (!p.Valid() || !p.Signal(SIGKILL)) return false;
-  m_fired.push_back(std::move(p));
-  return true;
+// The host's own children running the program folder's file, pinned while
+// the host lives: never a process named in shared memory.
+std::vector<plat::Process> TFormWatchPanel::HostsChildren(const zv::PlatformLinkValues& v) {
+  return plat::PinChildren(m_host, plat::ProgramFolder() + v.program);
+}
+
+bool TFormWatchPanel::Kill(std::vector<plat::Process>& processes) {
+  bool any = false;
+  for (plat::Process& p : processes) {
+    if (!p.Signal(SIGKILL)) continue;
+    any = true;
+    m_fired.push_back(std::move(p));
+  }
+  processes.clear();
+  return any;
 }
 
 void TFormWatchPanel::Reap() {
   std::erase_if(m_fired, [](plat::Process& p) { return p.Wait(0); });
 }
 
-// Link messages count only from the owner of the host's window.
+// Link messages count only from the host the handshake took.
 bool TFormWatchPanel::FromHost(const plat::WindowMessage& m) {
   plat::WndHandle host = m_link->PlatformWindow();
-  if (host != 0 && m.senderPid == plat::WindowOwner(host)) return true;
+  if (host != 0 && m_link->HostPid() > 0 && m.senderPid == m_link->HostPid()) return true;
   if (host != 0)
     zv::LogBoundedF("sentinel: state message %u from pid %d, not the host's window owner; dropped", m.message,
                     m.senderPid);
@@ -145,11 +159,14 @@ void TFormWatchPanel::SendStateBack() {
 void TFormWatchPanel::TimerWatchZVW4KeepAliveSilence() {
   m_link->m_nKeepAliveTicks = 0;
   zv::LogBoundedF("sentinel: the host (pid %d) is silent for a minute: killed with the companions", HostPid());
+  // Its children first: once it is gone they are no longer known as its.
+  std::vector<plat::Process> http = HostsChildren(zv::kHttpTasksLink);
+  std::vector<plat::Process> social = HostsChildren(zv::kSocialHallLink);
   if (m_host.Valid() && m_host.Signal(SIGKILL)) m_fired.push_back(std::move(m_host));
   m_host = plat::Process();
-  if (m_link->Queue()) ClearHandle(m_link->Queue(), 0);
-  if (KillCreatorOf(zv::kHttpTasksLink)) plat::DeleteFile(HttpTasksMarkerPath());
-  if (KillCreatorOf(zv::kSocialHallLink)) plat::DeleteFile(SocialHallMarkerPath());
+  m_link->Unlink();
+  if (Kill(http)) plat::DeleteFile(HttpTasksMarkerPath());
+  if (Kill(social)) plat::DeleteFile(SocialHallMarkerPath());
   plat::SetTimer(m_form, kTimerWait4StartZVW, kStartZVWMs);
 }
 
@@ -170,6 +187,9 @@ void TFormWatchPanel::OnPlatformQuit() {
     Terminate();
     return;
   }
+  // The companions as the host has them now, while it still lives.
+  m_quitHttpTasks = HostsChildren(zv::kHttpTasksLink);
+  m_quitSocialHall = HostsChildren(zv::kSocialHallLink);
   m_nQuitWaitTicks = 0;
   plat::SetTimer(m_form, kTimerWaitDoruVezoroz4Quit, kQuitWaitMs);
 }
@@ -180,13 +200,13 @@ void TFormWatchPanel::TimerWaitDoruVezoroz4QuitTimer() {
     return;
   }
   plat::KillTimer(m_form, kTimerWaitDoruVezoroz4Quit);
-  // A marker without a live creator was left by a crash: nothing to kill.
+  // A marker without a live companion was left by a crash: nothing to kill.
   if (plat::FileExists(HttpTasksMarkerPath())) {
-    KillCreatorOf(zv::kHttpTasksLink);
+    Kill(m_quitHttpTasks);
     plat::DeleteFile(HttpTasksMarkerPath());
   }
   if (plat::FileExists(SocialHallMarkerPath())) {
-    KillCreatorOf(zv::kSocialHallLink);
+    Kill(m_quitSocialHall);
     plat::DeleteFile(SocialHallMarkerPath());
   }
   Terminate();

@@ -55,7 +55,9 @@ class TFormWatchPanel {
   void TimerWait4StartZVWTimer();
   void OnPlatformQuit();
   void TimerWaitDoruVezoroz4QuitTimer();
-  bool KillCreatorOf(const zv::PlatformLinkValues& v);
+  std::vector<plat::Process> HostsChildren(const zv::PlatformLinkValues& v);
+  // SIGKILL through each descriptor; whether any was sent.
+  bool Kill(std::vector<plat::Process>& processes);
   void Reap();
   void Terminate();
 
@@ -70,6 +72,8 @@ class TFormWatchPanel {
   plat::Process m_host;
   // Killed or started by us, held until they ended (our children reaped).
   std::vector<plat::Process> m_fired;
+  // The companions pinned at the host's quit.
+  std::vector<plat::Process> m_quitHttpTasks, m_quitSocialHall;
 };
 
 // The marker files in the program folder: the watchdog's own, httptasks'

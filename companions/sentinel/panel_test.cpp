@@ -2,10 +2,12 @@
 // host, httptasks and socialhall are real processes (the host's side of the
 // link and the link tests' program under the companions' names), so that
 // the kills and the restart are the kernel's.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -56,6 +58,23 @@ pid_t ParentOf(pid_t pid) {
   size_t close = stat.rfind(')');
   return close == std::string::npos ? 0 : std::atoi(stat.c_str() + close + 4);
 }
+// The wait status of a process that ended, as its parent would get it
+// (the exit code of /proc's stat, field 52), whoever the parent is; -1
+// while it runs past the deadline.
+int EndOf(pid_t pid, int ms = kWaitMs) {
+  for (int waited = 0; waited < ms; waited += 5) {
+    if (Exited(pid)) {
+      std::string stat = Proc(pid, "stat");
+      size_t at = stat.rfind(')');
+      for (int field = 2; at != std::string::npos && field < 52; ++field) at = stat.find(' ', at + 1);
+      if (at == std::string::npos) return -1;
+      int status = std::atoi(stat.c_str() + at + 1);
+      return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the test's clock is moved by hand
+  }
+  return -1;
+}
 
 class WatchPanelTest;
 struct Case {
@@ -71,11 +90,14 @@ class WatchPanelTest : public ::testing::TestWithParam<Case> {
     // The restart's host is the program folder's zvhost.
     ASSERT_TRUE(plat::CopyFile(zvtest::BinDir() + "zvsentinelhost", m_install.program() + "zvhost"));
     ASSERT_EQ(::chmod((m_install.program() + "zvhost").c_str(), 0755), 0);
-    m_peers = m_install.install() + "peers/";
-    ASSERT_TRUE(plat::CreateFolder(m_peers));
   }
   void TearDown() override {
     m_panel.reset();
+    // Companions the host started and no case ended: they would hold their
+    // running mappings into the next case.
+    for (pid_t p : {m_httptasks, m_socialhall})
+      if (p > 0 && plat::ProcessExe(p).rfind(m_install.program(), 0) == 0 && ::kill(p, SIGKILL) == 0)
+        EndOf(p);
     // A quit the form posted would hold up the next test's messages.
     plat::ProcessMessages();
     for (plat::WindowMessage m; plat::GetMessage(m, 0);) {
@@ -113,22 +135,28 @@ class WatchPanelTest : public ::testing::TestWithParam<Case> {
     ASSERT_FALSE(m_panel->Invalid());
     ASSERT_TRUE(m_panel->FormCreate());
   }
-  // The form, then the host, which writes its window; the handshake pins it.
+  // The form, then the host (the program folder's), which writes its
+  // window; the handshake pins it.
   void StartLinked() {
     ASSERT_NO_FATAL_FAILURE(StartPanel());
-    ASSERT_TRUE(m_host.Start(zvtest::BinDir() + "zvsentinelhost", {"commands"}));
+    ASSERT_TRUE(m_host.Start(m_install.program() + "zvhost", {"commands"}));
     ASSERT_FALSE(m_host.WaitFor("host: form ", kWaitMs).empty()) << m_host.Output();
     Advance(500);
     ASSERT_FALSE(m_host.WaitFor("host: handshake", kWaitMs).empty()) << m_host.Output();
     ASSERT_EQ(m_panel->HostPid(), m_host.Pid());
   }
-  // The link tests' program as httptasks or socialhall: it holds the
-  // program's running mapping; the marker is written for it.
-  void StartCompanion(zvtest::Child& c, const char* name, const std::string& marker) {
-    ASSERT_TRUE(plat::CopyFile(zvtest::BinDir() + "zvlinkpeer", m_peers + name));
-    ASSERT_EQ(::chmod((m_peers + name).c_str(), 0755), 0);
-    ASSERT_TRUE(c.Start(m_peers + name, {"1"}));
-    ASSERT_FALSE(c.WaitFor(std::string(name) + ": form ", kWaitMs).empty()) << c.Output();
+  // The link tests' program as the program folder's httptasks or
+  // socialhall, started by the host: it holds the program's running
+  // mapping; the marker is written for it.
+  void StartCompanion(pid_t& pid, const char* name, const std::string& marker) {
+    const std::string path = m_install.program() + name;
+    ASSERT_TRUE(plat::CopyFile(zvtest::BinDir() + "zvlinkpeer", path));
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    ASSERT_TRUE(m_host.Send("start " + path));
+    std::string line = m_host.WaitFor("host: started ", kWaitMs);
+    ASSERT_FALSE(line.empty()) << m_host.Output();
+    pid = std::atoi(line.c_str() + line.find("started ") + 8);
+    ASSERT_FALSE(m_host.WaitFor(std::string(name) + ": form ", kWaitMs).empty()) << m_host.Output();
     if (!marker.empty()) {
       ASSERT_TRUE(plat::WriteFile(marker, "x"));
     }
@@ -176,11 +204,11 @@ class WatchPanelTest : public ::testing::TestWithParam<Case> {
   }
 
   zvtest::TempInstall m_install;
-  std::string m_peers;
   plat::ManualClock m_clock;
   plat::ScopedClock m_useClock{m_clock};
   plat::MessageBoxRecorder m_boxes;
-  zvtest::Child m_host, m_httptasks, m_socialhall, m_decoys[3];
+  zvtest::Child m_host, m_decoys[3];
+  pid_t m_httptasks = 0, m_socialhall = 0;
   std::unique_ptr<TFormWatchPanel> m_panel;
 };
 
@@ -234,16 +262,20 @@ void StartsOnlyWithAPositiveNumberAndOnce(WatchPanelTest& t) {
 
 void ASilentHostIsKilledWithTheCompanionsAndStartedAgain(WatchPanelTest& t) {
   ASSERT_NO_FATAL_FAILURE(t.StartDecoys());
+  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
   ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_httptasks, "httptasks", HttpTasksMarkerPath()));
   ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_socialhall, "socialhall", SocialHallMarkerPath()));
-  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
-  pid_t host = t.m_host.Pid(), http = t.m_httptasks.Pid(), social = t.m_socialhall.Pid();
+  pid_t host = t.m_host.Pid(), http = t.m_httptasks, social = t.m_socialhall;
   t.Ticks(60, 1000);
   EXPECT_TRUE(Alive(host) && Alive(http) && Alive(social));
   t.Advance(1000);  // the 61st silent second
   EXPECT_EQ(t.m_host.Finish(kWaitMs), kKilled);
-  EXPECT_EQ(t.m_httptasks.Finish(kWaitMs), kKilled);
-  EXPECT_EQ(t.m_socialhall.Finish(kWaitMs), kKilled);
+  // Orphaned by the kill, they come to the test, which reaps them.
+  for (pid_t p : {http, social}) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(p, &status, 0), p);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  }
   for (pid_t p : {host, http, social}) EXPECT_FALSE(plat::PathExists(Pid(p)));
   EXPECT_FALSE(plat::FileExists(HttpTasksMarkerPath()));
   EXPECT_FALSE(plat::FileExists(SocialHallMarkerPath()));
@@ -364,9 +396,9 @@ void AQuitWithoutHttpTasksMarkerEndsAtOnce(WatchPanelTest& t) {
 }
 
 void AQuitEndsAtTheFirstTickWithoutMarkers(WatchPanelTest& t) {
+  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
   ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_httptasks, "httptasks", HttpTasksMarkerPath()));
   ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_socialhall, "socialhall", SocialHallMarkerPath()));
-  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
   ASSERT_NO_FATAL_FAILURE(t.HostDoes("quit"));
   EXPECT_FALSE(t.m_panel->Terminated());
   t.Advance(500);
@@ -376,19 +408,19 @@ void AQuitEndsAtTheFirstTickWithoutMarkers(WatchPanelTest& t) {
   EXPECT_FALSE(t.m_panel->Terminated());
   t.Advance(500);
   EXPECT_TRUE(t.m_panel->Terminated());
-  EXPECT_TRUE(Alive(t.m_httptasks.Pid()) && Alive(t.m_socialhall.Pid()));  // nothing killed
+  EXPECT_TRUE(Alive(t.m_httptasks) && Alive(t.m_socialhall));  // nothing killed
 }
 
 void AHangingHttpTasksIsKilledAtTheTenthTick(WatchPanelTest& t) {
-  ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_httptasks, "httptasks", HttpTasksMarkerPath()));
   ASSERT_NO_FATAL_FAILURE(t.StartLinked());
+  ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_httptasks, "httptasks", HttpTasksMarkerPath()));
   ASSERT_NO_FATAL_FAILURE(t.HostDoes("quit"));
   t.Ticks(9, 500);
   EXPECT_FALSE(t.m_panel->Terminated());
-  EXPECT_TRUE(Alive(t.m_httptasks.Pid()));
+  EXPECT_TRUE(Alive(t.m_httptasks));
   t.Advance(500);
   EXPECT_TRUE(t.m_panel->Terminated());
-  EXPECT_EQ(t.m_httptasks.Finish(kWaitMs), kKilled);
+  EXPECT_EQ(EndOf(t.m_httptasks), kKilled);
   EXPECT_FALSE(plat::FileExists(HttpTasksMarkerPath()));
   EXPECT_TRUE(Alive(t.m_host.Pid()));  // the host ends on its own
 }
@@ -406,7 +438,67 @@ void AStaleMarkerKillsNothingAndIsDeleted(WatchPanelTest& t) {
   t.ExpectDecoysAlive();
 }
 
+// Writes the pid (with its start time, as a creator's) into the header of a
+// running mapping's file, as any process of the user can.
+void ForgeCreator(const char* mapping, pid_t pid) {
+  const std::string file = plat::KobjFolder() + plat::KobjFileName("m.", mapping);
+  int fd = ::open(file.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0) << file;
+  const int32_t id = pid;
+  const uint64_t start = plat::ProcessStartTime(pid);
+  EXPECT_EQ(::pwrite(fd, &id, 4, 8), 4);
+  EXPECT_EQ(::pwrite(fd, &start, 8, 16), 8);
+  ::close(fd);
+}
+
+// Any process of the user may write the watchdog's queue and the
+// companions' running mappings. A decoy's window at +0 before the host's
+// gets no handshake; written again after it, with the decoy as the creator
+// of httptasks' running mapping, it changes nothing: the host's keep-alives
+// still count, and the silent host is killed with its own httptasks while
+// the decoy lives.
+void AForgedWindowAndCreatorKillNoDecoy(WatchPanelTest& t) {
+  zvtest::Child decoy;
+  ASSERT_TRUE(decoy.Start(zvtest::BinDir() + "zvwindowpeer", {"serve"}));
+  const std::string line = decoy.WaitFor("window ", kWaitMs);
+  plat::WndHandle window = 0;
+  int pid = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "window %u pid %d", &window, &pid), 2) << decoy.Output();
+  ASSERT_NO_FATAL_FAILURE(t.StartPanel());
+  uint8_t* queue = t.m_panel->Link().Queue();
+  std::memcpy(queue, &window, 4);
+  t.Advance(500);
+  EXPECT_TRUE(t.Logged("the window at +0 belongs to pid " + std::to_string(pid) + ", not a host"));
+  EXPECT_EQ(t.m_panel->Link().PlatformWindow(), 0u);
+  EXPECT_EQ(t.m_panel->HostPid(), 0);
+
+  ASSERT_TRUE(t.m_host.Start(t.m_install.program() + "zvhost", {"commands"}));
+  ASSERT_FALSE(t.m_host.WaitFor("host: form ", kWaitMs).empty()) << t.m_host.Output();
+  t.Advance(500);
+  ASSERT_FALSE(t.m_host.WaitFor("host: handshake", kWaitMs).empty()) << t.m_host.Output();
+  ASSERT_EQ(t.m_panel->HostPid(), t.m_host.Pid());
+  const plat::WndHandle hostWindow = t.m_panel->Link().PlatformWindow();
+  ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_httptasks, "httptasks", HttpTasksMarkerPath()));
+  std::memcpy(queue, &window, 4);
+  ASSERT_NO_FATAL_FAILURE(ForgeCreator(zv::kHttpTasksLink.runningName, pid));
+  ASSERT_EQ(plat::MappingCreator(zv::kHttpTasksLink.runningName), pid);  // the forgery holds
+  t.Ticks(30, 1000);
+  ASSERT_TRUE(t.m_host.Send("keepalive"));
+  ASSERT_TRUE(t.Pump([&] { return t.m_panel->Link().m_nKeepAliveTicks == 0; }));
+  EXPECT_EQ(t.m_panel->Link().PlatformWindow(), hostWindow);
+
+  t.Ticks(61, 1000);
+  EXPECT_EQ(t.m_host.Finish(kWaitMs), kKilled);
+  int status = 0;
+  EXPECT_EQ(::waitpid(t.m_httptasks, &status, 0), t.m_httptasks);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_FALSE(plat::FileExists(HttpTasksMarkerPath()));
+  EXPECT_TRUE(Alive(pid));
+  EXPECT_EQ(t.Handle(0), 0);
+}
+
 const Case kCases[] = {
+    {"AForgedWindowAndCreatorKillNoDecoy", AForgedWindowAndCreatorKillNoDecoy},
     {"StartsOnlyWithAPositiveNumberAndOnce", StartsOnlyWithAPositiveNumberAndOnce},
     {"ASilentHostIsKilledWithTheCompanionsAndStartedAgain", ASilentHostIsKilledWithTheCompanionsAndStartedAgain},
     {"AKeepAliveEvery59SecondsKeepsTheHost", AKeepAliveEvery59SecondsKeepsTheHost},

@@ -1,6 +1,8 @@
 #include "platform/kernel/kobj.h"
 
 #include <dirent.h>
+#include <pwd.h>
+#include <sys/random.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -66,8 +69,115 @@ std::string NamespaceName() {
   return hex;
 }
 
-std::string FolderPath() {
+bool OursAndRegular(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// A directory of ours without group or other bits; a link is not one.
+bool PrivateDir(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Made when missing; whether it is (now) a private folder of ours.
+bool MakePrivate(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return PrivateDir(path);
+}
+
+std::string Trimmed(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// $XDG_RUNTIME_DIR when it names a private folder of ours: nobody else can
+// make anything inside it.
+std::string RuntimeFolder() {
+  const char* env = std::getenv("XDG_RUNTIME_DIR");
+  if (env == nullptr || env[0] != '/') return {};
+  std::string dir = Trimmed(env);
+  if (PrivateDir(dir)) return dir;
+  KernelLog("kernel objects: XDG_RUNTIME_DIR " + dir + " is not a private folder of ours; not used");
+  return {};
+}
+
+std::string HomeFolder() {
+  const char* env = std::getenv("HOME");
+  if (env != nullptr && env[0] == '/') return Trimmed(env);
+  std::vector<char> buf(16384);
+  passwd pw;
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir[0] == '/')
+    return Trimmed(found->pw_dir);
+  return {};
+}
+
+// The predictable folder in /dev/shm, which another user can make first.
+std::string SharedMemoryFolder() {
   return "/dev/shm/zv-" + std::to_string(::geteuid()) + "-" + NamespaceName();
+}
+
+// The file of the home folder that names the fallback of a squatted
+// predictable folder.
+std::string FallbackRecord() {
+  std::string home = HomeFolder();
+  return home.empty() ? home : home + "/.zv-kobj-" + NamespaceName();
+}
+
+// When the predictable folder is not ours (another user made it first, or
+// it is a link or open to others): a folder of a name nobody can guess,
+// made with mkdir (which fails on anything there) and named in a private
+// file of the home folder, so that every process of ours finds the same.
+std::string FallbackFolder(const std::string& predictable) {
+  const std::string record = FallbackRecord();
+  if (record.empty()) return {};
+  int fd = ::open(record.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return {};
+  std::string folder;
+  if (OursAndRegular(fd) && ::flock(fd, LOCK_EX) == 0) {
+    char buf[PATH_MAX];
+    ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    std::string named(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    if (named.rfind(predictable + ".", 0) == 0 && named.find('/', predictable.size()) == std::string::npos &&
+        PrivateDir(named)) {
+      folder = named;
+    } else {
+      for (int tries = 0; tries < 16 && folder.empty(); ++tries) {
+        uint64_t r = 0;
+        if (::getrandom(&r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) break;
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(r));
+        std::string candidate = predictable + "." + hex;
+        if (::mkdir(candidate.c_str(), 0700) == 0 && PrivateDir(candidate)) folder = candidate;
+      }
+      if (!folder.empty() && (::ftruncate(fd, 0) != 0 || ::pwrite(fd, folder.data(), folder.size(), 0) !=
+                                                              static_cast<ssize_t>(folder.size()))) {
+        ::rmdir(folder.c_str());
+        folder.clear();
+      }
+      KernelLog("kernel objects: " + predictable + " is not a private folder of ours; " +
+                (folder.empty() ? std::string("no other could be made") : "using " + folder));
+    }
+  } else {
+    KernelLog("kernel objects: " + record + " is not a private file of ours; refused");
+  }
+  ::close(fd);
+  return folder;
+}
+
+// Without a trailing '/'; empty when no private folder can be had.
+std::string FolderPath() {
+  std::string runtime = RuntimeFolder();
+  if (!runtime.empty()) {
+    std::string folder = runtime + "/zv-" + NamespaceName();
+    if (MakePrivate(folder)) return folder;
+    KernelLog("kernel objects: " + folder + " is not a private folder of ours; refused");
+    return {};
+  }
+  std::string predictable = SharedMemoryFolder();
+  if (MakePrivate(predictable)) return predictable;
+  return FallbackFolder(predictable);
 }
 
 // Held while objects are made, opened and closed, so that the test "does
@@ -90,11 +200,6 @@ class Guard {
   int m_fd = -1;
 };
 
-bool OursAndRegular(int fd) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
 }  // namespace
 
 void SetKernelLogSink(KernelLogSink sink) {
@@ -110,20 +215,14 @@ void KernelLog(const std::string& line) {
 
 std::string KobjFolder() {
   std::string folder = FolderPath();
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  struct stat st;
-  if (::lstat(folder.c_str(), &st) != 0) return {};
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-    KernelLog("kernel objects: " + folder + " is not a private folder of ours; refused");
-    return {};
-  }
-  return folder + "/";
+  return folder.empty() ? folder : folder + "/";
 }
 
 void RemoveKobjFolder() {
   std::string folder = FolderPath();
-  struct stat st;
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (folder.empty()) return;
+  if (folder != SharedMemoryFolder() && folder.rfind(SharedMemoryFolder() + ".", 0) == 0)
+    ::unlink(FallbackRecord().c_str());
   if (DIR* d = ::opendir(folder.c_str())) {
     while (dirent* e = ::readdir(d)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;

@@ -1,5 +1,7 @@
 // Named kernel objects of one user: shared mappings and robust mutexes as
-// files in a private folder, /dev/shm/zv-<euid>-<ns>/. Each holder keeps a
+// files in a private folder ($XDG_RUNTIME_DIR/zv-<ns>/ or
+// /dev/shm/zv-<euid>-<ns>/, a fallback of ours when another user or a link
+// holds that name). Each holder keeps a
 // shared flock on its file, so an object that no live process holds is
 // absent: a killed program never looks like a running one.
 #pragma once
@@ -15,9 +17,12 @@
 
 namespace plat {
 
-// The namespace folder with a trailing '/', made 0700 on first use; empty
-// when it cannot be made or is not a directory of ours without group or
-// other bits (a symlink is refused). The name part comes from ZV_KOBJ_NS
+// The namespace folder with a trailing '/', made 0700 on first use: in
+// $XDG_RUNTIME_DIR when that is a private folder of ours, else in /dev/shm,
+// where a predictable name that is not a private directory of ours (a
+// symlink, another user's) gives way to a fallback of a random name,
+// recorded in $HOME/.zv-kobj-<ns>. Empty when none can be had. The name
+// part comes from ZV_KOBJ_NS
 // (bytes outside [A-Za-z0-9_.-] hashed) or a hash of the install folder.
 PLAT_API std::string KobjFolder();
 // Removes the folder and what it holds (tests' namespaces).

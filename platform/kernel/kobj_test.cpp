@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -145,46 +146,135 @@ TEST(SharedMapping, RacingOpensAndClosesOfEightProcesses) {
   EXPECT_FALSE(plat::PathExists(plat::KobjFolder() + "m.race"));
 }
 
-// A namespace of the test's own, restored afterwards.
+// An environment variable set for a scope (unset with nullptr).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) {
+    const char* old = std::getenv(name);
+    m_had = old != nullptr;
+    if (old) m_old = old;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (m_had) ::setenv(m_name, m_old.c_str(), 1);
+    else ::unsetenv(m_name);
+  }
+
+ private:
+  const char* m_name;
+  bool m_had;
+  std::string m_old;
+};
+
+// A namespace of the test's own in /dev/shm, removed afterwards with
+// whatever was put in its predictable place.
 class OtherNamespace {
  public:
-  explicit OtherNamespace(const std::string& ns) : m_old(std::getenv("ZV_KOBJ_NS")) {
-    ::setenv("ZV_KOBJ_NS", ns.c_str(), 1);
+  explicit OtherNamespace(const std::string& ns) : m_ns("ZV_KOBJ_NS", ns.c_str()) {
     m_path = "/dev/shm/zv-" + std::to_string(::geteuid()) + "-" + ns;
   }
   ~OtherNamespace() {
+    plat::RemoveKobjFolder();
     ::unlink(m_path.c_str());
     ::rmdir(m_path.c_str());
-    ::setenv("ZV_KOBJ_NS", m_old.c_str(), 1);
   }
   const std::string& Path() const { return m_path; }
 
  private:
-  std::string m_old;
+  ScopedEnv m_runtime{"XDG_RUNTIME_DIR", nullptr};
+  ScopedEnv m_ns;
   std::string m_path;
 };
 
-TEST(SharedMapping, AFolderNotPrivateOrALinkIsRefused) {
-  plat::SharedMapping m;
-  bool existed = false;
-  {
-    OtherNamespace ns("t" + std::to_string(::getpid()) + "-open");
-    ASSERT_EQ(::mkdir(ns.Path().c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(ns.Path().c_str(), 0755), 0);
-    EXPECT_EQ(plat::KobjFolder(), "");
-    EXPECT_FALSE(m.Create("x", 8, &existed));
-  }
-  std::string target = plat::KobjFolder();
-  {
-    OtherNamespace ns("t" + std::to_string(::getpid()) + "-link");
-    ASSERT_EQ(::symlink(target.c_str(), ns.Path().c_str()), 0);
-    EXPECT_EQ(plat::KobjFolder(), "");
-    EXPECT_FALSE(m.Create("x", 8, &existed));
+// Whether the path is a directory of ours, 0700, not a link.
+bool Private(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 0777) == 0700;
+}
+
+// Another user may make the predictable folder first, or a link or an open
+// folder may stand there: the objects go to a fallback folder of ours, the
+// same for every process of ours, and a planted link is never followed.
+TEST(SharedMapping, ASquattedFolderGivesWayToAPrivateFallback) {
+  const std::string target = plat::KobjFolder();
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string& path)> squat;  // false: not possible here
+  } cases[] = {
+      {"an open folder of ours",
+       [](const std::string& p) { return ::mkdir(p.c_str(), 0755) == 0 && ::chmod(p.c_str(), 0755) == 0; }},
+      {"a link to our folder", [&](const std::string& p) { return ::symlink(target.c_str(), p.c_str()) == 0; }},
+      {"another user's folder",
+       [](const std::string& p) {
+         // Made by uid 65534 in a child, as a user of the machine would.
+         if (::geteuid() != 0) return false;
+         auto squat = [&] { return ::setresuid(65534, 65534, 65534) == 0 && ::mkdir(p.c_str(), 0777) == 0 ? 0 : 1; };
+         return Reap(Fork(squat)) == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    OtherNamespace ns("t" + std::to_string(::getpid()) + "-squat");
+    if (!c.squat(ns.Path())) {
+      if (::geteuid() == 0) ADD_FAILURE() << c.what;
+      else std::printf("skipped %s: only root can make a folder as another user\n", c.what);
+      continue;
+    }
+    const std::string folder = plat::KobjFolder();
+    ASSERT_FALSE(folder.empty()) << c.what;
+    EXPECT_NE(folder, ns.Path() + "/") << c.what;
+    EXPECT_EQ(folder.rfind(ns.Path() + ".", 0), 0u) << c.what << " " << folder;
+    EXPECT_TRUE(Private(folder.substr(0, folder.size() - 1))) << c.what;
+    plat::SharedMapping m;
+    bool existed = true;
+    ASSERT_TRUE(m.Create("x", 8, &existed)) << c.what;
+    EXPECT_FALSE(existed);
+    std::memcpy(m.View(), "shared", 7);
+    // Another process of ours finds the same folder and the same object.
+    EXPECT_EQ(Reap(Fork([&] {
+                plat::SharedMapping other;
+                bool was = false;
+                return plat::KobjFolder() == folder && other.Create("x", 8, &was) && was &&
+                               std::memcmp(other.View(), "shared", 7) == 0
+                           ? 0
+                           : 1;
+              })),
+              0)
+        << c.what;
+    // Nothing was made in the squatted place.
+    EXPECT_FALSE(plat::PathExists(ns.Path() + "/m.x")) << c.what;
   }
   // A planted link in place of an object's file is not followed.
   ASSERT_EQ(::symlink("/etc/hostname", (target + "m.planted").c_str()), 0);
+  plat::SharedMapping m;
+  bool existed = false;
   EXPECT_FALSE(m.Create("planted", 8, &existed));
   ::unlink((target + "m.planted").c_str());
+}
+
+// $XDG_RUNTIME_DIR is used when it is a private folder of ours, else not.
+TEST(SharedMapping, ThePrivateRuntimeFolderHoldsTheObjects) {
+  const std::string ns = "t" + std::to_string(::getpid()) + "-xdg";
+  ScopedEnv name("ZV_KOBJ_NS", ns.c_str());
+  char made[] = "/tmp/zvxdgXXXXXX";
+  ASSERT_NE(::mkdtemp(made), nullptr);
+  const std::string runtime = made;
+  {
+    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.c_str());
+    EXPECT_EQ(plat::KobjFolder(), runtime + "/zv-" + ns + "/");
+    plat::SharedMapping m;
+    bool existed = true;
+    EXPECT_TRUE(m.Create("x", 8, &existed));
+    EXPECT_TRUE(plat::PathExists(runtime + "/zv-" + ns + "/m.x"));
+    m.Close();
+    plat::RemoveKobjFolder();
+    ASSERT_EQ(::chmod(made, 0755), 0);
+    // Open to others: the folder in /dev/shm is used instead.
+    EXPECT_EQ(plat::KobjFolder(), "/dev/shm/zv-" + std::to_string(::geteuid()) + "-" + ns + "/");
+    plat::RemoveKobjFolder();
+  }
+  ::rmdir(made);
 }
 
 TEST(NamedMutex, TimesOutWhileHeldAndIsAbandonedByAKilledHolder) {

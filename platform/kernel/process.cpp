@@ -1,5 +1,6 @@
 #include "platform/kernel/process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -11,10 +12,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
+#include "platform/files.h"
 #include "platform/kernel/kobj.h"
 
 extern char** environ;
@@ -131,6 +134,47 @@ Process PinProcess(pid_t pid, uint64_t startTime) {
   p.m_fd = fd;
   p.m_pid = pid;
   return p;
+}
+
+std::string ProcessExe(pid_t pid) {
+  if (pid <= 0) return {};
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string CanonicalPath(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+pid_t ParentPid(pid_t pid) {
+  std::string stat;
+  if (pid <= 0 || !ReadFile("/proc/" + std::to_string(pid) + "/stat", stat)) return 0;
+  // After the name (which may hold anything): the state, then the parent.
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 4 >= stat.size()) return 0;
+  return static_cast<pid_t>(std::atoi(stat.c_str() + close + 4));
+}
+
+std::vector<Process> PinChildren(Process& parent, const std::string& program) {
+  std::vector<Process> out;
+  const std::string exe = CanonicalPath(program);
+  if (!parent.Valid() || parent.Wait(0) || exe.empty()) return out;
+  DIR* d = ::opendir("/proc");
+  if (d == nullptr) return out;
+  while (dirent* e = ::readdir(d)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != 0 || ParentPid(static_cast<pid_t>(pid)) != parent.Pid()) continue;
+    Process p = PinProcess(static_cast<pid_t>(pid), ProcessStartTime(static_cast<pid_t>(pid)));
+    // Asked again once held: the pinned process is the parent's child.
+    if (p.Valid() && ParentPid(p.Pid()) == parent.Pid() && ProcessExe(p.Pid()) == exe) out.push_back(std::move(p));
+  }
+  ::closedir(d);
+  // A parent that ended meanwhile may have had its id taken by another.
+  if (parent.Wait(0)) out.clear();
+  return out;
 }
 
 void SetUrlOpener(const std::string& program) {

@@ -58,6 +58,17 @@ PLAT_API Process PinProcess(pid_t pid, uint64_t startTime);
 // asked again in the child of a fork.
 PLAT_API pid_t OwnPid();
 
+// The program file a process runs (its /proc exe link), empty when none.
+PLAT_API std::string ProcessExe(pid_t pid);
+// The path with links and dots resolved, empty when it does not exist.
+PLAT_API std::string CanonicalPath(const std::string& path);
+// The parent's id (/proc), 0 when none.
+PLAT_API pid_t ParentPid(pid_t pid);
+// The live children of the parent that run the program file, each pinned:
+// the kernel's record of who started whom, not anything another process
+// wrote. None when the parent has ended.
+PLAT_API std::vector<Process> PinChildren(Process& parent, const std::string& program);
+
 // Opens a web address: only http and https. With a display, the program of
 // SetUrlOpener (xdg-open unless set) gets the address as its one argument;
 // without one it is told in a kernel log line. False when refused.

@@ -190,16 +190,15 @@ pid_t Probe(uint32_t window) {
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return 0;
   int on = 1;
-  sa_family_t family = AF_UNIX;
-  // An abstract name of the kernel's choosing, for the reply.
-  sockaddr_un self{};
-  self.sun_family = family;
   pid_t owner = 0;
+  // Connected to the peer's socket file (in our private folder): the reply
+  // comes to the abstract name the kernel binds here, and only the peer
+  // may send to a connected socket, so nobody else can fill it.
   if (::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) == 0 &&
-      ::bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof(sa_family_t)) == 0) {
+      ::connect(fd, reinterpret_cast<sockaddr*>(&a), len) == 0) {
     uint32_t seq = S().seq.fetch_add(1) + 1;
     Datagram d{kProbe, window, 0, seq, 0, 0};
-    if (::sendto(fd, &d, sizeof d, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&a), len) == sizeof d) {
+    if (::send(fd, &d, sizeof d, MSG_DONTWAIT) == sizeof d) {
       int64_t until = SteadyMs() + 200;
       for (int64_t left; (left = until - SteadyMs()) > 0;) {
         pollfd p{fd, POLLIN, 0};

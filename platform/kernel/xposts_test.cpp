@@ -147,6 +147,27 @@ TEST(WindowPosts, APostOfAnotherUserIsRefusedByTheKernelsCredentials) {
   plat::DestroyWindow(mine);
 }
 
+// Any process may send to an abstract socket (another user's too, with no
+// check of permissions): probes take their replies on a socket connected
+// to the peer's, which nobody else can send to, so a flood of the abstract
+// sockets makes no probe time out and no post fail.
+TEST(WindowPosts, ProbesAndPostsGoOnWhileTheAbstractSocketsAreFlooded) {
+  Peer peer;
+  ASSERT_NO_FATAL_FAILURE(peer.Serve());
+  zvtest::Child flood;
+  ASSERT_TRUE(flood.Start(zvtest::BinDir() + "zvwindowpeer", {"flood"}));
+  ASSERT_FALSE(flood.WaitFor("flooding", 20000).empty()) << flood.Output();
+  int lost = 0;
+  for (uint32_t i = 0; i < 200; ++i) {
+    if (!plat::IsWindow(peer.window) || plat::WindowOwner(peer.window) != peer.pid) ++lost;
+    ASSERT_TRUE(plat::PostMessage(peer.window, 3000 + i, i, 0));
+  }
+  EXPECT_EQ(lost, 0);
+  ASSERT_FALSE(peer.child.WaitFor("got 3199 w 199", 20000).empty()) << peer.child.Output().substr(0, 2000);
+  ::kill(flood.Pid(), SIGKILL);
+  flood.Finish(20000);
+}
+
 TEST(WindowPosts, MessageFiltersAreRecorded) {
   plat::WndHandle w = plat::CreateWindow(nullptr);
   EXPECT_TRUE(plat::ChangeWindowMessageFilterEx(w, 1044, 1));

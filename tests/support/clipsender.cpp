@@ -5,6 +5,9 @@
 //   clipsender receive      registers the receiver and says what arrives
 //   clipsender open MS      opens the agent, says whether it formatted, holds MS
 //   clipsender hold MS      takes the agent's lock and holds it MS
+//   clipsender holdpost URL TITLE HTMLFILE   takes the lock, queues a page
+//                           clip, and posts the receiver's window 1044 every
+//                           10 ms until a line comes on its input; then lets go
 //   clipsender socket PATH HTMLFILE COUNT   the payload of a page clip, each
 //                           after its 4-byte length, on a Unix stream socket
 // Texts are UTF-8 on the command line and in the files. Exit status: 0
@@ -20,8 +23,12 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
+
+#include "platform/kernel/kobj.h"
 #include "platform/window.h"
 #include "webclip/shareagent/shareagent.h"
+#include "webclip/shareagent/shareheap.h"
 
 namespace {
 
@@ -95,6 +102,29 @@ int Post(int32_t kind, const std::vector<std::u16string>& texts, int count) {
   return 0;
 }
 
+// A process that holds the lock while it pesters the receiver, as a
+// hostile one would.
+int HoldAndPost(const std::vector<std::u16string>& texts) {
+  ShareAgentMsg m;
+  m.kind = 1;
+  for (const auto& t : texts) AddText(m, t);
+  CShareAgent agent(kAgent, nullptr, nullptr);
+  plat::SharedMapping view;
+  bool existed = false;
+  if (!view.Create("MV_SNIPVANE_OBJ::shm", shareagent::kMappingSize, &existed) || !agent.Lock()) return 2;
+  const uint32_t node = agent.FindAgent(kRecver);
+  const uint32_t entry = shareagent::ShareHeap(view.View(), shareagent::kMappingSize).EntryOf(node);
+  if (entry == 0 || !agent.PostMsg(node, m)) return 3;
+  const plat::WndHandle window = shareagent::ShareHeap(view.View(), shareagent::kMappingSize).Word(entry + 8);
+  std::printf("holding, posted to %u\n", window);
+  int posts = 0;
+  for (pollfd in{0, POLLIN, 0}; ::poll(&in, 1, 10) == 0;)
+    posts += plat::PostMessage(window, shareagent::WM_SHAREAGENT_POST, 0, 0) ? 1 : 0;
+  agent.Unlock();
+  std::printf("released after %d posts\n", posts);
+  return 0;
+}
+
 // The same bytes as a page clip, over a socket, for comparison.
 int SendOverSocket(const char* path, const std::u16string& html, int count) {
   ShareAgentMsg m;
@@ -133,6 +163,11 @@ int main(int argc, char** argv) {
     std::string sel, html;
     if (!ReadFile(argv[4], sel) || !ReadFile(argv[5], html)) return 1;
     return Post(3, {FromUtf8(argv[2]), FromUtf8(argv[3]), FromUtf8(sel), FromUtf8(html)}, 1);
+  }
+  if (mode == "holdpost" && argc == 5) {
+    std::string html;
+    if (!ReadFile(argv[4], html)) return 1;
+    return HoldAndPost({FromUtf8(argv[2]), FromUtf8(argv[3]), FromUtf8(html)});
   }
   if (mode == "socket" && argc == 5) {
     std::string html;

@@ -15,10 +15,11 @@ namespace {
 
 constexpr uint32_t kMsgFilterAllow = 1;
 
-// Holds the agent's lock for a scope when it could be had.
+// Holds the agent's lock for a scope when it could be had (at once only,
+// with now).
 class Held {
  public:
-  explicit Held(CShareAgent& agent) : m_agent(agent), m_ok(agent.Lock()) {}
+  explicit Held(CShareAgent& agent, bool now = false) : m_agent(agent), m_ok(now ? agent.TryLock() : agent.Lock()) {}
   ~Held() {
     if (m_ok) m_agent.Unlock();
   }
@@ -164,14 +165,18 @@ void CShareAgent::CloseAll() {
   m_owner = 0;
 }
 
-bool CShareAgent::Lock() {
+bool CShareAgent::Lock() { return LockWithin(kLockWaitMs); }
+
+bool CShareAgent::TryLock() { return LockWithin(0); }
+
+bool CShareAgent::LockWithin(uint32_t ms) {
   const long tid = ::gettid();
   if (m_lockCount.load() > 0 && m_owner.load() == tid) {
     m_lockCount.fetch_add(1);
     return true;
   }
   if (!m_mutex.Valid()) return false;
-  const plat::LockResult r = m_mutex.Lock(kLockWaitMs);
+  const plat::LockResult r = m_mutex.Lock(ms);
   if (r != plat::LockResult::Acquired && r != plat::LockResult::Abandoned) return false;
   m_owner = tid;
   m_lockCount = 1;
@@ -331,53 +336,74 @@ void CShareAgent::UnregisterReceiver(uint32_t node) {
 
 void CShareAgent::OnWindowMessage(const plat::WindowMessage& m) {
   try {
-    if (m.message == WM_SHAREAGENT_POST)
-      OnPost(static_cast<uint32_t>(m.lParam));
-    else if (m.message == WM_SHAREAGENT_REQUEST)
-      OnRequest(static_cast<uint32_t>(m.wParam), static_cast<uint32_t>(m.lParam));
+    if (m.message == WM_SHAREAGENT_POST && m_ownNode != 0 && m_listener != nullptr)
+      Pending({Work::kTake, static_cast<uint32_t>(m.lParam), 0, {}});
+    else if (m.message == WM_SHAREAGENT_REQUEST && m_ownNode != 0 && m_listener != nullptr)
+      Pending({Work::kRequest, static_cast<uint32_t>(m.wParam), static_cast<uint32_t>(m.lParam), {}});
+    else if (m.message == plat::kMsgTimer && m.wParam == kRetryTimer)
+      DoPending();
   } catch (...) {
     // Nothing leaves the window procedure; the clip is lost.
   }
 }
 
-void CShareAgent::OnPost(uint32_t senderNode) {
-  if (m_ownNode == 0 || m_listener == nullptr) return;
+// Another process can hold the lock as long as it likes: the thread that
+// pumps the window never waits for it. Work that could not have the lock
+// waits in order, and one timer tries again until it is done.
+void CShareAgent::Pending(Work work) {
+  if (m_pending.size() >= kMaxPending) {
+    plat::KernelLog("share agent: the lock stays held; a message to take was dropped");
+    return;
+  }
+  m_pending.push_back(std::move(work));
+  if (!m_retrying) DoPending();
+}
+
+void CShareAgent::DoPending() {
+  while (!m_pending.empty()) {
+    if (!Do(m_pending.front())) {
+      if (!m_retrying) m_retrying = plat::SetTimer(m_window, kRetryTimer, kRetryMs);
+      return;
+    }
+  }
+  if (m_retrying) plat::KillTimer(m_window, kRetryTimer);
+  m_retrying = false;
+}
+
+// False when the lock could not be had at once (the work stays first).
+bool CShareAgent::Do(Work& work) {
   ShareAgentMsg message;
   bool taken = false;
   {
-    Held held(*this);
-    if (!held.ok()) return;
+    Held held(*this, true);
+    if (!held.ok()) return false;
     ShareHeap heap(m_view, kMappingSize);
-    const uint32_t entry = heap.EntryOf(m_ownNode);
-    if (entry == 0) return;
-    const uint32_t head = entry + kPostedQueue;
-    const uint32_t node = heap.Oldest(head);
-    taken = node != 0 && heap.Take(head, node, &message.kind, &message.payload);
+    const uint32_t entry = work.kind == Work::kReply ? heap.EntryOf(work.b) : heap.EntryOf(m_ownNode);
+    if (work.kind == Work::kTake && entry != 0) {
+      // Exactly one node per posted message.
+      const uint32_t head = entry + kPostedQueue;
+      const uint32_t node = heap.Oldest(head);
+      taken = node != 0 && heap.Take(head, node, &message.kind, &message.payload);
+    } else if (work.kind == Work::kRequest && entry != 0) {
+      const uint32_t head = entry + kRequestQueue;
+      taken = heap.Contains(head, work.a) && heap.Take(head, work.a, &message.kind, &message.payload);
+    } else if (work.kind == Work::kReply && entry != 0) {
+      heap.Push(entry + kReplyQueue, work.reply.kind, reinterpret_cast<const uint8_t*>(work.reply.payload.data()),
+                static_cast<uint32_t>(work.reply.payload.size()));
+    }
   }
-  if (taken) m_listener->OnMessage(message, senderNode, nullptr);
-}
-
-void CShareAgent::OnRequest(uint32_t requestNode, uint32_t requesterNode) {
-  if (m_ownNode == 0 || m_listener == nullptr) return;
-  ShareAgentMsg request;
-  {
-    Held held(*this);
-    if (!held.ok()) return;
-    ShareHeap heap(m_view, kMappingSize);
-    const uint32_t entry = heap.EntryOf(m_ownNode);
-    if (entry == 0) return;
-    const uint32_t head = entry + kRequestQueue;
-    if (!heap.Contains(head, requestNode) || !heap.Take(head, requestNode, &request.kind, &request.payload)) return;
+  Work done = std::move(work);
+  m_pending.pop_front();
+  if (!taken || m_listener == nullptr) return true;
+  if (done.kind == Work::kTake) {
+    m_listener->OnMessage(message, done.a, nullptr);
+    return true;
   }
-  ShareAgentMsg reply;
-  m_listener->OnMessage(request, requesterNode, &reply);
-  Held held(*this);
-  if (!held.ok()) return;
-  ShareHeap heap(m_view, kMappingSize);
-  const uint32_t entry = heap.EntryOf(requesterNode);
-  if (entry != 0)
-    heap.Push(entry + kReplyQueue, reply.kind, reinterpret_cast<const uint8_t*>(reply.payload.data()),
-              static_cast<uint32_t>(reply.payload.size()));
+  // The reply goes to the requester's queue before any later work.
+  Work reply{Work::kReply, 0, done.b, {}};
+  m_listener->OnMessage(message, done.b, &reply.reply);
+  m_pending.push_front(std::move(reply));
+  return true;
 }
 
 }  // namespace shareagent

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,11 @@ namespace shareagent {
 constexpr uint32_t WM_SHAREAGENT_POST = 1044;
 constexpr uint32_t WM_SHAREAGENT_REQUEST = 1045;
 constexpr uint32_t kLockWaitMs = 2000;
+// The receiver's window takes its messages without waiting for the lock:
+// what could not have it is tried again every kRetryMs, at most
+// kMaxPending messages waiting.
+constexpr uint32_t kRetryMs = 50;
+constexpr size_t kMaxPending = 1024;
 
 // One value of a message: tag 0 none, 1 bytes (data, count), 2 one i32
 // (first), 3 two i32 (first, count), 4 UTF-16 text (data, count units).
@@ -71,6 +77,7 @@ class CShareAgent {
   // Recursive per object and thread; false when the mutex could not be had
   // within kLockWaitMs. Unlock without the lock throws std::logic_error.
   bool Lock();
+  bool TryLock();  // the same, without waiting
   void Unlock();
 
   uint32_t FindAgent(const char* name);
@@ -92,9 +99,20 @@ class CShareAgent {
   bool ReceiverAlive(uint32_t node);
 
  private:
+  // A message of the window waiting for the lock: a posted node to take (a
+  // = the sender), a request to take (a = the node, b = the requester) or
+  // a reply to push (b = the requester).
+  struct Work {
+    enum Kind { kTake, kRequest, kReply } kind;
+    uint32_t a, b;
+    ShareAgentMsg reply;
+  };
+  static constexpr uint32_t kRetryTimer = 1;
+  bool LockWithin(uint32_t ms);
   void OnWindowMessage(const plat::WindowMessage& m);
-  void OnPost(uint32_t senderNode);
-  void OnRequest(uint32_t requestNode, uint32_t requesterNode);
+  void Pending(Work work);
+  void DoPending();
+  bool Do(Work& work);
   void CheckHeapAfterAbandon();
   void CloseAll();
 
@@ -110,6 +128,8 @@ class CShareAgent {
   plat::WndHandle m_window = 0;
   bool m_formatted = false;
   bool m_abandoned = false;
+  std::deque<Work> m_pending;
+  bool m_retrying = false;
 };
 
 }  // namespace shareagent

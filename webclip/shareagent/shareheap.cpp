@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -10,8 +11,12 @@ namespace shareagent {
 
 const uint8_t kEntryMagic[8] = {0x00, 0xFF, 0x5F, 0x61, 0x67, 0x74, 0x5F, 0xFF};
 
+// Each call is one load (or store) of the mapping: the compiler may neither
+// merge two reads of a word nor read a word again in place of a local.
 uint32_t ShareHeap::Word(uint32_t off) const {
   if (off > m_size - 4) return 0;
+  if (off % 4 == 0)
+    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(m_base + off)).load(std::memory_order_relaxed);
   uint32_t v;
   std::memcpy(&v, m_base + off, 4);
   return v;
@@ -19,6 +24,10 @@ uint32_t ShareHeap::Word(uint32_t off) const {
 
 void ShareHeap::SetWord(uint32_t off, uint32_t value) {
   if (off > m_size - 4) return;
+  if (off % 4 == 0) {
+    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(m_base + off)).store(value, std::memory_order_relaxed);
+    return;
+  }
   std::memcpy(m_base + off, &value, 4);
 }
 
@@ -44,35 +53,51 @@ void ShareHeap::Format() {
   SetWord(L + 20, 0);
 }
 
-bool ShareHeap::BlockOk(uint32_t b) const {
+bool ShareHeap::BlockWordOk(uint32_t b, uint32_t sizeWord) const {
   if (b % 8 != 0 || b < kFirstBlock || b >= m_limit) return false;
-  uint32_t s = BlockSize(b);
+  const uint32_t s = sizeWord & ~7u;
   return s >= 16 && s <= m_limit - b;
 }
 
-bool ShareHeap::FreeBlockOk(uint32_t b) const { return BlockOk(b) && !InUse(b); }
+bool ShareHeap::BlockAt(uint32_t b, uint32_t* sizeWord) const {
+  *sizeWord = Word(b + 4);
+  return BlockWordOk(b, *sizeWord);
+}
+
+bool ShareHeap::FreeBlockOk(uint32_t b, uint32_t* size) const {
+  uint32_t w;
+  if (!BlockAt(b, &w) || (w & 1u) != 0) return false;
+  if (size != nullptr) *size = w & ~7u;
+  return true;
+}
 
 bool ShareHeap::FreeLinkOk(uint32_t f) const {
   if (f == m_limit + 8) return Word(f + 4) == 16;
   return FreeBlockOk(f);
 }
 
-bool ShareHeap::UserArea(uint32_t u, uint32_t need) const {
-  if (u < 8) return false;
-  uint32_t b = u - 8;
-  return BlockOk(b) && InUse(b) && BlockSize(b) - 8 >= need;
+bool ShareHeap::UserArea(uint32_t u, uint32_t need, uint32_t* bytes) const {
+  uint32_t w;
+  if (u < 8 || !BlockAt(u - 8, &w) || (w & 1u) == 0) return false;
+  const uint32_t have = (w & ~7u) - 8;
+  if (have < need) return false;
+  if (bytes != nullptr) *bytes = have;
+  return true;
 }
 
-uint32_t ShareHeap::UserBytes(uint32_t u) const { return UserArea(u, 0) ? BlockSize(u - 8) - 8 : 0; }
+uint32_t ShareHeap::UserBytes(uint32_t u) const {
+  uint32_t bytes = 0;
+  return UserArea(u, 0, &bytes) ? bytes : 0;
+}
 
-uint32_t ShareHeap::FirstFit(uint32_t needed, uint32_t& prev) const {
+uint32_t ShareHeap::FirstFit(uint32_t needed, uint32_t& prev, uint32_t& size) const {
   prev = kHeadBlock;
   uint32_t f = Word(kHeadBlock + 12);
   for (uint32_t steps = MaxSteps(); steps > 0; --steps) {
     if (f >= m_limit) return 0;  // the tail block is never handed out
-    if (!FreeBlockOk(f) || Word(f + 8) != prev) return 0;
+    if (!FreeBlockOk(f, &size) || Word(f + 8) != prev) return 0;
     const uint32_t next = Word(f + 12);
-    if (BlockSize(f) >= needed) return f;
+    if (size >= needed) return f;
     if (next <= f) return 0;  // the list is in address order: no cycles
     prev = f;
     f = next;
@@ -82,18 +107,18 @@ uint32_t ShareHeap::FirstFit(uint32_t needed, uint32_t& prev) const {
 
 uint32_t ShareHeap::WhereAlloc(uint32_t n) const {
   if (n == 0 || n > m_limit) return 0;
-  uint32_t prev;
-  const uint32_t f = FirstFit((n + 15) & ~7u, prev);
+  uint32_t prev, size;
+  const uint32_t f = FirstFit((n + 15) & ~7u, prev, size);
   return f == 0 ? 0 : f + 8;
 }
 
 uint32_t ShareHeap::Alloc(uint32_t n) {
   if (n == 0 || n > m_limit) return 0;
   const uint32_t needed = (n + 15) & ~7u;
-  uint32_t prev;
-  const uint32_t f = FirstFit(needed, prev);
+  // The free block's size as checked once; the mapping's word may change.
+  uint32_t prev, size;
+  const uint32_t f = FirstFit(needed, prev, size);
   if (f == 0) return 0;
-  const uint32_t size = BlockSize(f);
   const uint32_t next = Word(f + 12);
   const uint32_t after = f + size;
   if (!FreeLinkOk(next) || Word(next + 8) != f || next <= f) return 0;
@@ -120,9 +145,9 @@ uint32_t ShareHeap::Alloc(uint32_t n) {
 
 bool ShareHeap::Free(uint32_t u) {
   if (u == 0) return true;
-  if (!UserArea(u, 0)) return false;
+  uint32_t sizeWord;
+  if (u < 8 || !BlockAt(u - 8, &sizeWord) || (sizeWord & 1u) == 0) return false;
   const uint32_t b = u - 8;
-  const uint32_t sizeWord = Word(b + 4);
   const uint32_t s = sizeWord & ~7u;
   // The neighbours' tags must agree with this block's.
   const uint32_t p = Word(b);
@@ -133,15 +158,26 @@ bool ShareHeap::Free(uint32_t u) {
   const bool prevFree = (p & 1u) == 0;
   if (prevFree ? !FreeBlockOk(pb) : (pb != kGuardBlock && !BlockOk(pb))) return false;
   const uint32_t n = b + s;
-  if (n == m_limit ? Word(n + 4) != 9 : !BlockOk(n)) return false;
+  const uint32_t nextWord = Word(n + 4);
+  if (n == m_limit ? nextWord != 9 : !BlockWordOk(n, nextWord)) return false;
   if (Word(n) != sizeWord) return false;
-  const bool nextFree = !InUse(n);
+  const bool nextFree = (nextWord & 1u) == 0;
 
   if (!prevFree && !nextFree) {
+    // The first free block after b: walk the blocks in use, each size word
+    // read once (the end guard, then the tail block, end the heap).
     uint32_t x = n;
-    for (uint32_t steps = MaxSteps(); x < m_limit + 8 && InUse(x); x += BlockSize(x)) {
+    for (uint32_t steps = MaxSteps();;) {
+      const uint32_t w = Word(x + 4);
+      if ((w & 1u) == 0) break;
       if (--steps == 0) return false;
-      if (x != m_limit && !BlockOk(x)) return false;
+      if (x == m_limit) {
+        if (w != 9) return false;
+        x += 8;
+        continue;
+      }
+      if (!BlockWordOk(x, w)) return false;
+      x += w & ~7u;
     }
     if (!FreeLinkOk(x)) return false;
     const uint32_t fp = Word(x + 8);
@@ -155,12 +191,12 @@ bool ShareHeap::Free(uint32_t u) {
     SetWord(x + 8, b);
     return true;
   }
-  const uint32_t ns = nextFree ? BlockSize(n) : 0;
+  const uint32_t ns = nextFree ? nextWord & ~7u : 0;
   uint32_t nn = 0;
   if (nextFree) {
     nn = Word(n + 12);
     if (!FreeLinkOk(nn) || Word(nn + 8) != n || nn <= n) return false;
-    if (Word(n + ns) != Word(n + 4)) return false;
+    if (Word(n + ns) != nextWord) return false;
   }
   if (!prevFree) {
     const uint32_t np = Word(n + 8);
@@ -174,7 +210,7 @@ bool ShareHeap::Free(uint32_t u) {
     SetWord(b + m, m);
     return true;
   }
-  const uint32_t psz = BlockSize(pb);
+  const uint32_t psz = ps;
   if (!nextFree) {
     SetWord(pb + 4, psz + s);
     SetWord(n, psz + s);
@@ -199,13 +235,15 @@ bool ShareHeap::Validate() const {
   std::vector<uint32_t> freeBlocks;
   uint32_t prevWord = 9;
   uint32_t b = kFirstBlock;
-  for (uint32_t steps = MaxSteps(); b < L; b += BlockSize(b)) {
-    if (--steps == 0 || !BlockOk(b) || Word(b) != prevWord) return false;
-    if (!InUse(b)) {
+  for (uint32_t steps = MaxSteps(); b < L;) {
+    uint32_t w;
+    if (--steps == 0 || !BlockAt(b, &w) || Word(b) != prevWord) return false;
+    if ((w & 1u) == 0) {
       if ((prevWord & 1u) == 0) return false;  // two free neighbours are merged
       freeBlocks.push_back(b);
     }
-    prevWord = Word(b + 4);
+    prevWord = w;
+    b += w & ~7u;
   }
   if (b != L || Word(L) != prevWord) return false;
   // The free list holds exactly those, in address order.
@@ -273,9 +311,11 @@ int CompareNames(std::string_view a, std::string_view b) {
 
 std::string ShareHeap::NodeName(uint32_t node) const {
   if (!UserArea(node, kNodeSize)) return {};
+  // The offset and its block's size read once: the search stays in the
+  // block it checked.
   const uint32_t name = Word(node + 12);
-  const uint32_t bytes = UserBytes(name);
-  if (bytes == 0) return {};
+  uint32_t bytes = 0;
+  if (!UserArea(name, 1, &bytes)) return {};
   const void* end = std::memchr(m_base + name, 0, bytes);
   if (end == nullptr) return {};
   return std::string(reinterpret_cast<const char*>(m_base + name),
@@ -346,8 +386,11 @@ bool ShareHeap::RemoveName(uint32_t node) {
   const uint32_t name = Word(node + 12);
   if (left != 0 && right != 0) {
     uint32_t pred = left;
-    for (uint32_t steps = MaxSteps(); Word(pred + 4) != 0; pred = Word(pred + 4)) {
-      if (--steps == 0 || !UserArea(Word(pred + 4), kNodeSize)) return false;
+    for (uint32_t steps = MaxSteps();;) {
+      const uint32_t right = Word(pred + 4);
+      if (right == 0) break;
+      if (--steps == 0 || !UserArea(right, kNodeSize)) return false;
+      pred = right;
     }
     uint32_t predSlot;
     if (!TreeParentSlot(pred, &predSlot) || NodeName(pred).empty()) return false;
@@ -370,15 +413,16 @@ bool ShareHeap::RemoveName(uint32_t node) {
   return true;
 }
 
-bool ShareHeap::EntryValid(uint32_t node) const {
-  if (node == 0 || node > m_limit || !UserArea(node, kNodeSize)) return false;
-  const uint32_t value = Word(node + 16);
-  if (Word(node + 20) != kEntrySize || value == 0 || value > m_limit - 24) return false;
-  if (!UserArea(value, kEntrySize)) return false;
-  return std::memcmp(m_base + value, kEntryMagic, 8) == 0;
-}
+bool ShareHeap::EntryValid(uint32_t node) const { return EntryOf(node) != 0; }
 
-uint32_t ShareHeap::EntryOf(uint32_t node) const { return EntryValid(node) ? Word(node + 16) : 0; }
+// The entry's offset as checked: its word read once.
+uint32_t ShareHeap::EntryOf(uint32_t node) const {
+  if (node == 0 || node > m_limit || !UserArea(node, kNodeSize)) return 0;
+  const uint32_t value = Word(node + 16);
+  if (Word(node + 20) != kEntrySize || value == 0 || value > m_limit - 24) return 0;
+  if (!UserArea(value, kEntrySize)) return 0;
+  return std::memcmp(m_base + value, kEntryMagic, 8) == 0 ? value : 0;
+}
 
 void ShareHeap::InitEntry(uint32_t entry) {
   std::memcpy(m_base + entry, kEntryMagic, 8);
@@ -410,10 +454,13 @@ bool ShareHeap::ResetEntry(uint32_t entry) {
   return ok;
 }
 
-bool ShareHeap::QueueNodeOk(uint32_t node) const {
-  if (!UserArea(node, kQueueNodeHead)) return false;
+bool ShareHeap::QueueNodeOk(uint32_t node, uint32_t* lengthWord) const {
+  uint32_t bytes;
+  if (!UserArea(node, kQueueNodeHead, &bytes)) return false;
   const uint32_t length = Word(node + 8);
-  return length >= 4 && length <= UserBytes(node) - 12;
+  if (length < 4 || length > bytes - 12) return false;
+  if (lengthWord != nullptr) *lengthWord = length;
+  return true;
 }
 
 bool ShareHeap::LinkNodeOk(uint32_t head, uint32_t x) const { return x == head || QueueNodeOk(x); }
@@ -481,12 +528,14 @@ bool ShareHeap::Contains(uint32_t head, uint32_t node) const {
 }
 
 bool ShareHeap::Take(uint32_t head, uint32_t node, int32_t* kind, std::string* payload) {
-  if (node == head || !QueueNodeOk(node)) return false;
+  // The length word as checked against the node's block is the one copied.
+  uint32_t lengthWord;
+  if (node == head || !QueueNodeOk(node, &lengthWord)) return false;
   const uint32_t next = Word(node);
   const uint32_t prev = Word(node + 4);
   if (!LinkNodeOk(head, next) || !LinkNodeOk(head, prev)) return false;
   if (Word(next + 4) != node || Word(prev) != node) return false;
-  const uint32_t length = Word(node + 8) - 4;
+  const uint32_t length = lengthWord - 4;
   if (kind != nullptr) *kind = static_cast<int32_t>(Word(node + 12));
   if (payload != nullptr) payload->assign(reinterpret_cast<const char*>(m_base + node + 16), length);
   SetWord(prev, next);

@@ -50,8 +50,9 @@ class ShareHeap {
   // 0 does nothing; false when u is not an allocated block (nothing changed).
   bool Free(uint32_t u);
 
-  // u is the user area of an in-use block of at least need bytes.
-  bool UserArea(uint32_t u, uint32_t need) const;
+  // u is the user area of an in-use block of at least need bytes (the
+  // bytes it has in *bytes, from the one read of its size word).
+  bool UserArea(uint32_t u, uint32_t need, uint32_t* bytes = nullptr) const;
   // Bytes of the user area of an in-use block (0 when u is none).
   uint32_t UserBytes(uint32_t u) const;
 
@@ -92,17 +93,24 @@ class ShareHeap {
   void SetWord(uint32_t off, uint32_t value);
 
  private:
-  uint32_t BlockSize(uint32_t b) const { return Word(b + 4) & ~7u; }
-  bool InUse(uint32_t b) const { return (Word(b + 4) & 1u) != 0; }
-  // A heap block between the guards with a sane header.
-  bool BlockOk(uint32_t b) const;
-  bool FreeBlockOk(uint32_t b) const;
-  // The first free block of at least needed bytes and the one before it.
-  uint32_t FirstFit(uint32_t needed, uint32_t& prev) const;
+  // A heap block between the guards with a sane size word; BlockAt reads
+  // the word once into *sizeWord, and callers use only that copy.
+  bool BlockWordOk(uint32_t b, uint32_t sizeWord) const;
+  bool BlockAt(uint32_t b, uint32_t* sizeWord) const;
+  bool BlockOk(uint32_t b) const {
+    uint32_t w;
+    return BlockAt(b, &w);
+  }
+  bool FreeBlockOk(uint32_t b, uint32_t* size = nullptr) const;
+  // The first free block of at least needed bytes, the one before it and
+  // its size as checked.
+  uint32_t FirstFit(uint32_t needed, uint32_t& prev, uint32_t& size) const;
   // A link of the free list: a free heap block or the tail block.
   bool FreeLinkOk(uint32_t f) const;
   bool LinkNodeOk(uint32_t head, uint32_t x) const;
-  bool QueueNodeOk(uint32_t node) const;
+  // A node in use whose length word fits its block (the word as checked
+  // in *lengthWord).
+  bool QueueNodeOk(uint32_t node, uint32_t* lengthWord = nullptr) const;
   bool TreeParentSlot(uint32_t node, uint32_t* slot) const;
   uint32_t MaxSteps() const { return m_limit / 8 + 8; }
   bool ValidateTree(uint32_t node, uint32_t parent, uint32_t depth, uint32_t* budget) const;

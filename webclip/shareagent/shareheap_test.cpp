@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/flipper.h"
+
 namespace shareagent {
 namespace {
 
@@ -336,6 +338,86 @@ TEST(ShareHeap, ReleaseRefusesWhatIsNotABlock) {
   t.heap.SetWord(b - 8, 33);
   EXPECT_TRUE(t.heap.Free(b));
   EXPECT_TRUE(t.heap.Validate());
+}
+
+// Another process may write any word of the mapping while a reader works:
+// a thread flips one word between its own value and a wild one, and the
+// reader must act on one of the two, never check one and use the other.
+TEST(ShareHeap, AWordFlippedUnderItsReaderIsReadOnce) {
+  // A receiver record with two queued clips of 8 bytes, in a heap of 4096.
+  struct Fixture {
+    TestHeap t{4096};
+    uint32_t node = 0, entry = 0, q1 = 0;
+    uint32_t head() const { return entry + kPostedQueue; }
+    Fixture() {
+      node = t.heap.FindName("MV_SNIPVANE_RECVER", true);
+      entry = t.heap.Alloc(kEntrySize);
+      t.heap.SetWord(node + 16, entry);
+      t.heap.SetWord(node + 20, kEntrySize);
+      t.heap.InitEntry(entry);
+      q1 = Push();
+      Push();
+    }
+    uint32_t Push() {
+      const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+      return t.heap.Push(head(), 1, bytes, 8);
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<uint32_t(Fixture&)> word;  // its offset, once the fixture is ready
+    uint32_t wild;
+    // One read; false when it acted on a value the word never held.
+    std::function<bool(Fixture&)> read;
+  };
+  const std::vector<Case> cases = {
+      {"a queued node's length word, under the take",
+       [](Fixture& f) { return f.q1 + 8; }, 0x7FFFFFF0u,
+       [](Fixture& f) {
+         int32_t kind = 0;
+         std::string payload;
+         const uint32_t oldest = f.t.heap.Oldest(f.head());
+         if (oldest == 0 || !f.t.heap.Take(f.head(), oldest, &kind, &payload)) return true;
+         // The freed block is the first fit of the next push: the word is
+         // under the flipper again.
+         f.Push();
+         return payload.size() == 8;
+       }},
+      {"a name's block size, under the name's read",
+       [](Fixture& f) {
+         // The name fills its user area without a terminator; a zero lies
+         // beyond it, in the next block's header.
+         const uint32_t name = f.t.heap.Word(f.node + 12);
+         std::memset(f.t.bytes.get() + name, 'A', f.t.heap.UserBytes(name));
+         return name - 4;
+       },
+       0x7FFFFFF1u,
+       [](Fixture& f) { return f.t.heap.NodeName(f.node).empty(); }},
+      {"a record's entry offset, under the entry's use",
+       [](Fixture& f) { return f.node + 16; }, 0xFFFFFFF0u,
+       [](Fixture& f) {
+         const uint32_t entry = f.t.heap.EntryOf(f.node);
+         return entry == 0 || entry == f.entry;
+       }},
+      {"a free block's size, under the allocation",
+       [](Fixture& f) { return f.t.heap.Word(kHeadBlock + 12) + 4; }, 0x7FFFFFF0u,
+       [](Fixture& f) {
+         // More than the free block holds, less than the heap.
+         const uint32_t got = f.t.heap.Alloc(4000);
+         if (got == 0) return true;
+         f.t.heap.Free(got);
+         return false;
+       }},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    const uint32_t at = c.word(f);
+    zvtest::Flipper flipper(f.t.bytes.get() + at, c.wild);
+    int wrong = 0;
+    for (int i = 0; i < 200000 && wrong == 0; ++i)
+      if (!c.read(f)) ++wrong;
+    EXPECT_EQ(wrong, 0) << c.what;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 //   host: form HANDLE     host: handshake     host: state A B (each slot drained)
 // Commands: keepalive | get | clear | quit (2378, 2377, 2376, 2380),
 // set A B (one slot and 2379), slots A B [A B]... (the slots, then one 2379),
-// post N (message N to the watchdog's window, linked or not).
+// post N (message N to the watchdog's window, linked or not), start PATH (a
+// companion as the host starts it, with "1": "host: started PID"; its output
+// is the host's).
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -15,7 +17,10 @@
 #include <thread>
 
 #include "common/alienstate.h"
+#include <vector>
+
 #include "common/platformlink.h"
+#include "platform/kernel/process.h"
 #include "platform/window.h"
 
 namespace {
@@ -40,6 +45,7 @@ int main(int argc, char** argv) {
   std::string pending;
   std::mutex lock;
   zv::PlatformLinkHost* link = nullptr;
+  std::vector<plat::Process> started;
   plat::WndHandle form = 0;
   form = plat::CreateWindow([&](const plat::WindowMessage& m) {
     if (link && link->OnMessage(m)) return;
@@ -64,6 +70,11 @@ int main(int argc, char** argv) {
       for (int32_t a, b; in >> a >> b;)
         zv::WritePlatformMsg(link->Queue(), zv::kSentinelLink, zv::LinkSide::Host, StateSlot(a, b).data());
       link->Post(WM_ALIEN_MSG_FROM_PLATFORM);
+    } else if (word == "start") {
+      std::string path;
+      in >> path;
+      started.push_back(plat::StartProgram(path, {"1"}));
+      std::printf("host: started %d\n", started.back().Pid());
     } else if (word == "post") {
       uint32_t n = 0;
       in >> n;
