@@ -176,7 +176,10 @@ struct PageletText {
   bool more;
   std::string text;
 
-  PageletText(const char* p, int n) : page(p), len(n) { more = SkipToEndTag(page, pos, len, "body") && ++pos < len; }
+  PageletText(const char* p, int n) : page(p), len(n) {
+    more = SkipToEndTag(page, pos, len, "body") && ++pos < len;
+    if (more) text.reserve(static_cast<size_t>(len - pos));  // unescaped, the scripts take no more room
+  }
   // The next script; false when there is none.
   bool Add() {
     if (!more || !feed::Anchor(page, pos, len, "script")) return more = false;
@@ -293,10 +296,10 @@ bool TSina_ReadRows(const std::string& text) {
 // The rows are read from a rebuilt text of the library's own: the caller's
 // page may be read-only and is never written. The text is rebuilt only as
 // far as the rows need: a read that reached its end is read again over a
-// text twice as long, up to the whole of it.
+// text four times as long, up to the whole of it.
 void TSina_ExtractMsgRow(const char* page, int length) {
   PageletText pagelets(page, length);
-  for (size_t want = 16 << 10;; want *= 2) {
+  for (size_t want = 16 << 10;; want *= 4) {
     while (pagelets.text.size() < want && pagelets.Add()) {
     }
     if (!TSina_ReadRows(pagelets.text) || !pagelets.more) return;
