@@ -88,8 +88,7 @@ const std::string& RssPage(size_t size) {
   return page;
 }
 
-void BM_SinaRows(benchmark::State& state) {
-  const std::string& page = SinaPage(static_cast<size_t>(state.range(0)));
+void SinaRows(benchmark::State& state, const std::string& page) {
   for (auto _ : state) {
     TSina_ExtractMsgRow(page.data(), static_cast<int>(page.size()));
     benchmark::DoNotOptimize(pageparse::Buffers().msgCount);
@@ -97,16 +96,12 @@ void BM_SinaRows(benchmark::State& state) {
   if (pageparse::Buffers().msgCount != 30) state.SkipWithError("not 30 rows");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
+
+void BM_SinaRows(benchmark::State& state) { SinaRows(state, SinaPage(static_cast<size_t>(state.range(0)))); }
 BENCHMARK(BM_SinaRows)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 
 void BM_SpreadSinaRows(benchmark::State& state) {
-  const std::string& page = SpreadSinaPage(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) {
-    TSina_ExtractMsgRow(page.data(), static_cast<int>(page.size()));
-    benchmark::DoNotOptimize(pageparse::Buffers().msgCount);
-  }
-  if (pageparse::Buffers().msgCount != 30) state.SkipWithError("not 30 rows");
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  SinaRows(state, SpreadSinaPage(static_cast<size_t>(state.range(0))));
 }
 BENCHMARK(BM_SpreadSinaRows)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 
@@ -115,15 +110,7 @@ void BM_GumboSpreadSina(benchmark::State& state) {
 }
 BENCHMARK(BM_GumboSpreadSina)->Arg(kSmall)->Unit(benchmark::kMicrosecond);
 
-void BM_GumboSina(benchmark::State& state) {
-  const std::string& page = SinaPage(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) {
-    GumboOutput* doc = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
-    benchmark::DoNotOptimize(doc->root);
-    gumbo_destroy_output(&kGumboDefaultOptions, doc);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
-}
+void BM_GumboSina(benchmark::State& state) { benchpage::Gumbo(state, SinaPage(static_cast<size_t>(state.range(0)))); }
 BENCHMARK(BM_GumboSina)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 
 void BM_RssRows(benchmark::State& state) {
