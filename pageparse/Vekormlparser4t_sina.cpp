@@ -165,15 +165,37 @@ std::string TSina_UnescapeScriptText(std::string_view text) {
   return TSina_UnescapeUnicode(s);
 }
 
-std::string TSina_RebuildPageFromPagelets(const char* page, int len) {
-  std::string rebuilt;
+namespace {
+
+// The pagelet scripts after the body, unescaped one after the other into
+// one text.
+struct PageletText {
+  const char* page;
+  int len;
   int pos = 0;
-  if (!SkipToEndTag(page, pos, len, "body") || ++pos >= len) return rebuilt;
-  while (feed::Anchor(page, pos, len, "script")) {
-    std::string script = feed::FromUtf8(ReadTextToEndTag(page, pos, len, "script"));
-    rebuilt += TSina_UnescapeScriptText(ReplaceAll(script, kPageletPrefix, ""));
+  bool more;
+  std::string text;
+
+  PageletText(const char* p, int n) : page(p), len(n) {
+    more = SkipToEndTag(page, pos, len, "body") && ++pos < len;
+    if (more) text.reserve(static_cast<size_t>(len - pos));  // unescaped, the scripts take no more room
   }
-  return rebuilt;
+  // The next script; false when there is none.
+  bool Add() {
+    if (!more || !feed::Anchor(page, pos, len, "script")) return more = false;
+    std::string script = feed::FromUtf8(ReadTextToEndTag(page, pos, len, "script"));
+    text += TSina_UnescapeScriptText(ReplaceAll(script, kPageletPrefix, ""));
+    return true;
+  }
+};
+
+}  // namespace
+
+std::string TSina_RebuildPageFromPagelets(const char* page, int len) {
+  PageletText pagelets(page, len);
+  while (pagelets.Add()) {
+  }
+  return pagelets.text;
 }
 
 void TSina_ExtractDoc4Portal(const char* page, int len) {
@@ -184,18 +206,20 @@ void TSina_ExtractDoc4Portal2(const char* page, int len) {
   feed::ReadPortal(page, len, TSina_ReadOwnerProfile2, TSina_ReadHeadPicture2);
 }
 
-// The rows are read from a rebuilt text of the library's own: the caller's
-// page may be read-only and is never written.
-void TSina_ExtractMsgRow(const char* page, int length) {
-  const std::string text = TSina_RebuildPageFromPagelets(page, length);
+namespace {
+
+// The rows of the rebuilt text; true when a step reached the text's end,
+// where more text could have changed what was read.
+bool TSina_ReadRows(const std::string& text) {
   IMLParser_ClearBuffer();
   const char* r = text.data();
   const int n = static_cast<int>(text.size());
   int pos = 0;
   while (pos < n && !MatchNextTag(r, pos, n, "div", "class", "feed_lists")) {
   }
-  if (pos >= n) return;
+  if (pos >= n) return true;
   auto& count = pageparse::Buffers().msgCount;
+  bool reachedEnd = false;
   for (int turn = 0; turn < 30; ++turn) {
     std::string t[9];
     bool forwarded = false;
@@ -203,11 +227,12 @@ void TSina_ExtractMsgRow(const char* page, int length) {
     const int32_t forwardedTime = feed::UtcPlus8Now();
     std::string mid;
     feed::NextTagAttr(r, pos, n, "dl", "mid", mid);
-    if (++pos >= n) return;
+    if (++pos >= n) return true;
     t[0] = feed::Trim(mid);
     if (t[0].empty()) continue;
     const int itemStart = pos;
     const ItemBounds item = FindItemEnd(r, itemStart, n);
+    if (item.next == n) reachedEnd = true;
 
     int p = itemStart;
     if (!feed::Anchor(r, p, item.end, "p", "node-type", "feed_list_content")) {
@@ -259,9 +284,25 @@ void TSina_ExtractMsgRow(const char* page, int length) {
     }
     pos = dated && d < item.end ? d : item.next;
 
-    if (count >= 30) return;
+    if (count >= 30) return false;
     FillMsgNode(count, msgTime, forwardedTime, t);
     ++count;
+  }
+  return reachedEnd;
+}
+
+}  // namespace
+
+// The rows are read from a rebuilt text of the library's own: the caller's
+// page may be read-only and is never written. The text is rebuilt only as
+// far as the rows need: a read that reached its end is read again over a
+// text four times as long, up to the whole of it.
+void TSina_ExtractMsgRow(const char* page, int length) {
+  PageletText pagelets(page, length);
+  for (size_t want = 16 << 10;; want *= 4) {
+    while (pagelets.text.size() < want && pagelets.Add()) {
+    }
+    if (!TSina_ReadRows(pagelets.text) || !pagelets.more) return;
   }
 }
 

@@ -1,5 +1,6 @@
 // The feed parsers on large pages against tree parsers of the same bytes:
-// the Sina rows on pagelet scripts against gumbo, the RSS rows against
+// the Sina rows on pagelet scripts against gumbo (the rows at the page's
+// start, and spread over all of it), the RSS rows against
 // libxml2, each at 200 KB and 2 MB; and a field's UTF-8 conversion against
 // iconv with a descriptor opened once.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "pageparse/bench_pages.h"
 #include "pageparse/buffers.h"
 #include "pageparse/feed_fixtures.h"
 #include "pageparse/siteentries.h"
@@ -42,6 +44,32 @@ const std::string& SinaPage(size_t size) {
   return page;
 }
 
+// The same 30 items, one pagelet each, spread over the page between
+// pagelets of portal markup: the rows are read from the whole page.
+const std::string& SpreadSinaPage(size_t size) {
+  static std::map<size_t, std::string> pages;
+  std::string& page = pages[size];
+  if (!page.empty()) return page;
+  page = U8(u8"<html><head><title>微博</title></head><body><div>页面</div></body>\n");
+  auto pagelet = [](const std::string& html) {
+    return "<script>STK && STK.pageletM && STK.pageletM.view({\"pid\":\"pl_content\",\"html\":\"" +
+           feedfixture::ScriptString(html) + "\"})</script>\n";
+  };
+  int noise = 0;
+  for (int i = 0; i < 30; ++i) {
+    const size_t target = page.size() + size / 30;
+    std::string filler;
+    while (page.size() + filler.size() < target) filler += pagelet(plat::GbkToUtf8(benchpage::Noise(noise++)));
+    std::string k = std::to_string(3520001 + i);
+    page += filler + pagelet(U8(i == 0 ? u8"<div class=\"feed_lists\">" : u8"") + U8(u8"<dl mid=\"") + k +
+                             U8(u8"\"><dd><p node-type=\"feed_list_content\">周末去西湖看了荷花</p>"
+                                u8"<a node-type=\"feed_list_item_date\" href=\"/1001/") +
+                             k + U8(u8"\">今天 09:12</a></dd></dl>\n"));
+  }
+  page += "</html>";
+  return page;
+}
+
 const std::string& RssPage(size_t size) {
   static std::map<size_t, std::string> pages;
   std::string& page = pages[size];
@@ -60,8 +88,7 @@ const std::string& RssPage(size_t size) {
   return page;
 }
 
-void BM_SinaRows(benchmark::State& state) {
-  const std::string& page = SinaPage(static_cast<size_t>(state.range(0)));
+void SinaRows(benchmark::State& state, const std::string& page) {
   for (auto _ : state) {
     TSina_ExtractMsgRow(page.data(), static_cast<int>(page.size()));
     benchmark::DoNotOptimize(pageparse::Buffers().msgCount);
@@ -69,17 +96,21 @@ void BM_SinaRows(benchmark::State& state) {
   if (pageparse::Buffers().msgCount != 30) state.SkipWithError("not 30 rows");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
+
+void BM_SinaRows(benchmark::State& state) { SinaRows(state, SinaPage(static_cast<size_t>(state.range(0)))); }
 BENCHMARK(BM_SinaRows)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 
-void BM_GumboSina(benchmark::State& state) {
-  const std::string& page = SinaPage(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) {
-    GumboOutput* doc = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
-    benchmark::DoNotOptimize(doc->root);
-    gumbo_destroy_output(&kGumboDefaultOptions, doc);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+void BM_SpreadSinaRows(benchmark::State& state) {
+  SinaRows(state, SpreadSinaPage(static_cast<size_t>(state.range(0))));
 }
+BENCHMARK(BM_SpreadSinaRows)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+
+void BM_GumboSpreadSina(benchmark::State& state) {
+  benchpage::Gumbo(state, SpreadSinaPage(static_cast<size_t>(state.range(0))));
+}
+BENCHMARK(BM_GumboSpreadSina)->Arg(kSmall)->Unit(benchmark::kMicrosecond);
+
+void BM_GumboSina(benchmark::State& state) { benchpage::Gumbo(state, SinaPage(static_cast<size_t>(state.range(0)))); }
 BENCHMARK(BM_GumboSina)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 
 void BM_RssRows(benchmark::State& state) {
@@ -141,6 +172,8 @@ int main(int argc, char** argv) {
       {{Name("BM_SinaRows", kSmall), Name("BM_GumboSina", kSmall)},
        {Name("BM_SinaRows", kLarge), Name("BM_GumboSina", kLarge)},
        {Name("BM_SinaRows", kLarge), Name("BM_SinaRows", kSmall)},
+       {Name("BM_SpreadSinaRows", kSmall), Name("BM_GumboSpreadSina", kSmall)},
+       {Name("BM_SpreadSinaRows", kLarge), Name("BM_SpreadSinaRows", kSmall)},
        {Name("BM_RssRows", kSmall), Name("BM_XmlReadRss", kSmall)},
        {Name("BM_RssRows", kLarge), Name("BM_XmlReadRss", kLarge)},
        {Name("BM_RssRows", kLarge), Name("BM_RssRows", kSmall)},

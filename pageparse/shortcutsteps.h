@@ -14,17 +14,26 @@
 
 #include <array>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace pageparse {
 
+struct ScanIndex;
+
 // One forward scan over page[0 .. len-1]. Every step moves pos forward and
 // reports a miss when it leaves pos at the length; pos never goes past it.
+// The tags a seek passes and where each seek last ended are remembered (in
+// index, shared by the scan's copies), so that a parser that goes back to a
+// mark and seeks again does not walk the page again: an anchor missing from
+// every item costs one walk to the end, not one an item. The page must not
+// change while the scan or a copy of it lives.
 struct Scan {
   const char* page;
   int len;
   int pos = 0;
+  std::shared_ptr<ScanIndex> index;
 
   Scan(const char* p, int n) : page(p), len(n > 0 && p ? n : 0) {}
   explicit Scan(const std::string& block) : Scan(block.data(), static_cast<int>(block.size())) {}

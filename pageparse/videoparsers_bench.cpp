@@ -1,7 +1,7 @@
 // The Qiyi and Douban list parsers on list pages of 20 items in realistic
 // markup, against an HTML5 parse of the same bytes: with every anchor, with
 // every optional anchor missing (each miss scans to the end of the page),
-// and on a page ten times the size.
+// and each on a page ten times the size.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -56,11 +56,13 @@ const std::string& Page(int which) {
       ListPage(200 << 10, DoubanItem, true, "<p class=\"ul first\"></p>"),
       ListPage(200 << 10, DoubanItem, false, "<p class=\"ul first\"></p>"),
       ListPage(2 << 20, DoubanItem, true, "<p class=\"ul first\"></p>"),
+      ListPage(2 << 20, QiyiItem, false, ""),
+      ListPage(2 << 20, DoubanItem, false, "<p class=\"ul first\"></p>"),
   };
   return pages[which];
 }
 
-const char* Key(int which) { return which < 3 ? "qiyi.list" : "douban.list"; }
+const char* Key(int which) { return which < 3 || which == 6 ? "qiyi.list" : "douban.list"; }
 
 void BM_List(benchmark::State& state) {
   const std::string& page = Page(static_cast<int>(state.range(0)));
@@ -71,8 +73,9 @@ void BM_List(benchmark::State& state) {
   if (IMLParser_GetShortcutCount() != 20) state.SkipWithError("not 20 items");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
-// 0-2 Qiyi: 200 KB, 200 KB without optional anchors, 2 MB; 3-5 the same for Douban.
-BENCHMARK(BM_List)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+// 0-2 Qiyi: 200 KB, 200 KB without optional anchors, 2 MB; 3-5 the same for
+// Douban; 6 and 7: Qiyi and Douban at 2 MB without optional anchors.
+BENCHMARK(BM_List)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 
 void BM_Gumbo(benchmark::State& state) { benchpage::Gumbo(state, Page(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_Gumbo)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
@@ -86,5 +89,7 @@ int main(int argc, char** argv) {
                                  {"BM_List/2", "BM_List/0"},
                                  {"BM_List/3", "BM_Gumbo/3"},
                                  {"BM_List/4", "BM_Gumbo/3"},
-                                 {"BM_List/5", "BM_List/3"}});
+                                 {"BM_List/5", "BM_List/3"},
+                                 {"BM_List/6", "BM_List/1"},
+                                 {"BM_List/7", "BM_List/4"}});
 }
