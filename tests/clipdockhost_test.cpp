@@ -76,6 +76,10 @@ TEST(ClipDockHost, AHolderOfTheLockStallsNothingAndItsClipFollowsTheRelease) {
   ASSERT_TRUE(host.Send("clipdock"));
   ASSERT_FALSE(host.WaitFor("clip dock registered (InitWebDigestDock gave 1)").empty()) << host.Output();
 
+  // The core's passes have begun (they come at its own pace after the start).
+  for (int waited = 0; zvtest::PassesSoFar(host) == 0 && waited < zvtest::kWaitMs; waited += 100) plat::SleepMs(100);
+  ASSERT_GT(zvtest::PassesSoFar(host), 0u) << host.Output();
+
   zvtest::Child holder;
   ASSERT_TRUE(holder.Start(zvtest::BinDir() + "clipsender",
                            {"holdpost", "http://h.example/", "held", install.install() + "page.html"}));
@@ -83,7 +87,6 @@ TEST(ClipDockHost, AHolderOfTheLockStallsNothingAndItsClipFollowsTheRelease) {
   // Each post waited two seconds for the lock on the host's main thread:
   // a line took longer than the posts came.
   const unsigned before = zvtest::PassesSoFar(host);
-  ASSERT_GT(before, 0u) << host.Output();
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(host.Send("clipdock"));
     ASSERT_FALSE(host.WaitFor("clip dock registered", 10000).empty()) << host.Output();

@@ -184,7 +184,10 @@ class HostsTest : public ::testing::Test {
     args.insert(args.end(), h.args.begin(), h.args.end());
     {
       KobjNamespace ns(h.kobjNs);
-      ASSERT_TRUE(h.child.Start(BinDir() + "zvhost", args));
+      // The program folder's own zvhost where the install has one, as a
+      // watchdog accepts only that one as its host.
+      const std::string own = h.program + "zvhost";
+      ASSERT_TRUE(h.child.Start(plat::FileExists(own) ? own : BinDir() + "zvhost", args));
     }
     // The core moves on when the port was taken meanwhile: it says which.
     std::string line = h.child.WaitFor("core threads running, UDP port ", kWaitMs);
