@@ -18,6 +18,7 @@
 #include "corehub/protocol/redowatch.h"
 #include "corehub/protocol/serverpkgs.h"
 #include "corehub/protocol/udptables.h"
+#include "corehub/protocol/udpthreads.h"
 #include "corehub/runtime/coreenv.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/runtime/digests.h"
@@ -90,10 +91,6 @@ const TZvReplyRow kReplies[] = {
      nullptr, nullptr, nullptr, false},
     {zvwire::S2C_ImRelay2LinkValue, {S36, false, 16}, EZvReplyKey::None, zvmsg::S2C_Relay2LinkValue, Linker, 1, 20,
      kRelayValue, std::size(kRelayValue), nullptr, nullptr, nullptr, false},
-    {zvwire::S2C_RelayDelivered, {S36, false, 4}, EZvReplyKey::Head36, 0, EZvTarget::None, 0, 0, nullptr, 0, nullptr,
-     nullptr, nullptr, false},
-    {zvwire::S2C_RelayRepeated, {S36, false, 4}, EZvReplyKey::Head36, 0, EZvTarget::None, 0, 0, nullptr, 0, nullptr,
-     nullptr, nullptr, false},
 };
 
 void UnpackImReply(CVcoHello& hello, uint32_t ui32Passphrase, const THelRecvEntry& entry) {
@@ -115,6 +112,21 @@ void UnpackRelayFailure(CVcoHello&, uint32_t ui32Passphrase, const THelRecvEntry
   if (!node) return;
   if (const THelSendEntry* sent = node->pSendEntry)
     if (!CWatchTimeOut4RedoThread::PostChatFailureOf(*sent)) return;
+  g_phtRedoUdpPkg->Remove(key);
+}
+
+// 630710, 630711: the server relay passed the package on, now or before.
+// The server cannot know whether the contact took it: a chat among them
+// waits on for its contact's acknowledgement (sent again through the
+// server until then, told when it never comes), in place of its wrapper.
+void UnpackRelayPassedOn(CVcoHello&, uint32_t ui32Passphrase, const THelRecvEntry& entry) {
+  uint8_t plain[zv::c_nOpenedSize];
+  if (!zv::OpenServerPackage(entry, ui32Passphrase, {S36, false, 4}, plain) || !g_phtRedoUdpPkg) return;
+  uint8_t key[c_ui32ResendKeyLen];
+  ZvMakeResendKey(entry.ui32PeerIP, entry.ui16PeerPort, PkgU32(plain, 36), PkgU32(plain, 212), 0, key);
+  CHelVcoRedoUdpPkgNode* node = g_phtRedoUdpPkg->Lookup(key);
+  if (!node) return;
+  if (const THelSendEntry* sent = node->pSendEntry) ZvAwaitCarriedChat(*sent);
   g_phtRedoUdpPkg->Remove(key);
 }
 
@@ -317,8 +329,8 @@ constexpr TZvUnpackerRow kUnpackers[] = {
                                  {zvwire::S2C_RequestRelayPeers_Reply, &UnpackImReply},
                                        {zvwire::S2C_ImRelay2LinkValue, &UnpackImReply},
                                  {zvwire::S2C_RelayFailed, &UnpackRelayFailure}, {zvwire::S2C_RelayDelivered,
-                                  &UnpackImReply},
-                                 {zvwire::S2C_RelayRepeated, &UnpackImReply},
+                                  &UnpackRelayPassedOn},
+                                 {zvwire::S2C_RelayRepeated, &UnpackRelayPassedOn},
                              };
 
 }  // namespace
