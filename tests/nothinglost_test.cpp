@@ -121,6 +121,33 @@ class NothingLostTest : public zvtest::HostsTest {
     EXPECT_EQ(m_service.Finish(kWaitMs), 0) << m_service.Output();
   }
 
+  // Bob signed in; why this machine gives a process no mounts of its own
+  // (empty when it does).
+  std::string BobAndWhyNoMounts() {
+    StartService(false);
+    StartHost(m_bob);
+    SignIn(m_bob);
+    std::string probe = m_install.install() + "probe/";
+    if (!plat::CreateFolder(probe)) return "no folder " + probe;
+    return NoPrivateMounts(probe);
+  }
+
+  // Alice from an install of her own whose account folder is a tmpfs of
+  // her own, signed in, Bob's friend through the server relay; her account
+  // folder.
+  std::string PrivateAlice(Host& alice, const std::string& install) {
+    alice.program = MakeInstall(install, m_servicePort);
+    const std::string account = alice.program + "../10001/";
+    EXPECT_TRUE(plat::CreateFolder(account));
+    alice.child.BeforeExec([account] { return PrivateMounts() && TmpfsAt(account); });
+    alice.child.WithStderr();
+    Launch(alice);
+    SignIn(alice);
+    Befriend(alice, m_bob, 4, 1);
+    Befriend(m_bob, alice, 4, 1);
+    return account;
+  }
+
   Host m_alice{kAlice};
   Host m_bob{kBob};
 };
@@ -259,12 +286,7 @@ TEST_F(NothingLostTest, AContactsPublicAddressOutlivesARestartOfTheService) {
 // the saves fail and once when they work again, with the rows. A presence
 // save that fails shows its box once and says why.
 TEST_F(NothingLostTest, RowsThatCannotBeSavedStayAndAreTold) {
-  StartService(false);
-  StartHost(m_bob);
-  SignIn(m_bob);
-  std::string probe = m_install.install() + "probe/";
-  ASSERT_TRUE(plat::CreateFolder(probe));
-  if (std::string why = NoPrivateMounts(probe); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = BobAndWhyNoMounts(); !why.empty()) GTEST_SKIP() << why;
   struct Fault {
     const char* name;
     bool (*on)(const std::string&);
@@ -274,15 +296,7 @@ TEST_F(NothingLostTest, RowsThatCannotBeSavedStayAndAreTold) {
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.name);
     Host alice(kAlice);
-    alice.program = MakeInstall(std::string("alice-") + f.name, m_servicePort);
-    const std::string account = alice.program + "../10001/";
-    ASSERT_TRUE(plat::CreateFolder(account));
-    alice.child.BeforeExec([account] { return PrivateMounts() && TmpfsAt(account); });
-    alice.child.WithStderr();
-    Launch(alice);
-    SignIn(alice);
-    Befriend(alice, m_bob, 4, 1);
-    Befriend(m_bob, alice, 4, 1);
+    const std::string account = PrivateAlice(alice, std::string("alice-") + f.name);
     Run(alice, "presence open", "presence documents loaded");
     Run(alice, "chat 1:10002 short saved 1", "posted");
     Run(alice, "history 1:10002", "history of 1:10002: 1 rows");
@@ -332,21 +346,9 @@ TEST_F(NothingLostTest, RowsThatCannotBeSavedStayAndAreTold) {
 // read-only folder) stay in memory and in the history as any unsaved rows,
 // and the first save that works makes the file with them.
 TEST_F(NothingLostTest, RowsOfAChatFileThatCannotBeMadeYetStay) {
-  StartService(false);
-  StartHost(m_bob);
-  SignIn(m_bob);
-  std::string probe = m_install.install() + "probe/";
-  ASSERT_TRUE(plat::CreateFolder(probe));
-  if (std::string why = NoPrivateMounts(probe); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = BobAndWhyNoMounts(); !why.empty()) GTEST_SKIP() << why;
   Host alice(kAlice);
-  alice.program = MakeInstall("alice-new", m_servicePort);
-  const std::string account = alice.program + "../10001/";
-  ASSERT_TRUE(plat::CreateFolder(account));
-  alice.child.BeforeExec([account] { return PrivateMounts() && TmpfsAt(account); });
-  Launch(alice);
-  SignIn(alice);
-  Befriend(alice, m_bob, 4, 1);
-  Befriend(m_bob, alice, 4, 1);
+  const std::string account = PrivateAlice(alice, "alice-new");
   const std::string file = "/proc/" + std::to_string(alice.child.Pid()) + "/root" + account + "MsgBox/10001-10002.chat.zv!";
   ASSERT_TRUE(InMountsOf(alice.child.Pid(), [&] { return ReadOnly(account); }));
   Run(alice, "chat 1:10002 short unsaved 1", "posted");

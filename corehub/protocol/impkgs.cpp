@@ -98,17 +98,22 @@ void UnpackImReply(CVcoHello& hello, uint32_t ui32Passphrase, const THelRecvEntr
     zv::UnpackServerReply(*row, hello, ui32Passphrase, entry);
 }
 
+// The resend entry a relay result answers, with its key; null when none.
+CHelVcoRedoUdpPkgNode* AnsweredWrapper(uint32_t ui32Passphrase, const THelRecvEntry& entry, uint8_t* key) {
+  uint8_t plain[zv::c_nOpenedSize];
+  if (!zv::OpenServerPackage(entry, ui32Passphrase, {S36, false, 4}, plain) || !g_phtRedoUdpPkg) return nullptr;
+  ZvMakeResendKey(entry.ui32PeerIP, entry.ui16PeerPort, PkgU32(plain, 36), PkgU32(plain, 212), 0, key);
+  return g_phtRedoUdpPkg->Lookup(key);
+}
+
 // 630709: the server relay could not deliver a package. A chat among them
 // (the server-relay wrapper 630701-630704 that carries it, which is what
 // waits under the answer's key) is reported to the user before its resend
 // entry goes; when the report cannot be made the entry stays, and its
 // resends or their end tell.
 void UnpackRelayFailure(CVcoHello&, uint32_t ui32Passphrase, const THelRecvEntry& entry) {
-  uint8_t plain[zv::c_nOpenedSize];
-  if (!zv::OpenServerPackage(entry, ui32Passphrase, {S36, false, 4}, plain) || !g_phtRedoUdpPkg) return;
   uint8_t key[c_ui32ResendKeyLen];
-  ZvMakeResendKey(entry.ui32PeerIP, entry.ui16PeerPort, PkgU32(plain, 36), PkgU32(plain, 212), 0, key);
-  CHelVcoRedoUdpPkgNode* node = g_phtRedoUdpPkg->Lookup(key);
+  CHelVcoRedoUdpPkgNode* node = AnsweredWrapper(ui32Passphrase, entry, key);
   if (!node) return;
   if (const THelSendEntry* sent = node->pSendEntry)
     if (!CWatchTimeOut4RedoThread::PostChatFailureOf(*sent)) return;
@@ -120,11 +125,8 @@ void UnpackRelayFailure(CVcoHello&, uint32_t ui32Passphrase, const THelRecvEntry
 // waits on for its contact's acknowledgement (sent again through the
 // server until then, told when it never comes), in place of its wrapper.
 void UnpackRelayPassedOn(CVcoHello&, uint32_t ui32Passphrase, const THelRecvEntry& entry) {
-  uint8_t plain[zv::c_nOpenedSize];
-  if (!zv::OpenServerPackage(entry, ui32Passphrase, {S36, false, 4}, plain) || !g_phtRedoUdpPkg) return;
   uint8_t key[c_ui32ResendKeyLen];
-  ZvMakeResendKey(entry.ui32PeerIP, entry.ui16PeerPort, PkgU32(plain, 36), PkgU32(plain, 212), 0, key);
-  CHelVcoRedoUdpPkgNode* node = g_phtRedoUdpPkg->Lookup(key);
+  CHelVcoRedoUdpPkgNode* node = AnsweredWrapper(ui32Passphrase, entry, key);
   if (!node) return;
   if (const THelSendEntry* sent = node->pSendEntry) ZvAwaitCarriedChat(*sent);
   g_phtRedoUdpPkg->Remove(key);
