@@ -152,6 +152,9 @@ class NothingLostTest : public zvtest::HostsTest {
   Host m_bob{kBob};
 };
 
+// The same, in a process of its own: one suite would outlast its time.
+class ChatsNotLostTest : public NothingLostTest {};
+
 // A chat that cannot be delivered is told once after its resends on every
 // road: direct to a port no one reads, through the server relay by link
 // mode 4 and by the relay flag while the service is down, and at once when
@@ -204,7 +207,7 @@ TEST_F(NothingLostTest, AChatThatCannotGoIsToldOnceOnEveryRoad) {
 // the chat waits for its contact's acknowledgement, goes again until that
 // comes, and is told once when it never does (the contact's host stopped).
 // The contact, going on, shows it once of all the copies that wait for it.
-TEST_F(NothingLostTest, AChatTheServerPassedOnWaitsForItsContact) {
+TEST_F(ChatsNotLostTest, AChatTheServerPassedOnWaitsForItsContact) {
   m_alice.args = {"--time-scale", "10"};
   TwoFriends(4, 1);
   Run(m_alice, "chat 1:10002 short taken", "posted");
@@ -345,7 +348,7 @@ TEST_F(NothingLostTest, RowsThatCannotBeSavedStayAndAreTold) {
 // A contact's first chat rows while its chat file cannot even be made (a
 // read-only folder) stay in memory and in the history as any unsaved rows,
 // and the first save that works makes the file with them.
-TEST_F(NothingLostTest, RowsOfAChatFileThatCannotBeMadeYetStay) {
+TEST_F(ChatsNotLostTest, RowsOfAChatFileThatCannotBeMadeYetStay) {
   if (std::string why = BobAndWhyNoMounts(); !why.empty()) GTEST_SKIP() << why;
   Host alice(kAlice);
   const std::string account = PrivateAlice(alice, "alice-new");

@@ -269,8 +269,13 @@ bool TakeRelayedChat(CVcoHello& hello, const THelRecvEntry& ie) {
   if (!hello.CheckInClientSession(ie.ui32PeerIP, ie.ui16PeerPort, 0, head.SenderSrvCls(), head.SenderZVID(),
                                   head.SrvCls(), head.ZVID(), ie.ui32WireCode, head.SessionNo()))
     return false;
+  // Its copies carry the same sealed bytes behind the head (whose send
+  // count each raises); a sender that started anew numbers its packages
+  // anew, and seals them otherwise.
+  uint8_t digest[16] = {};
+  VekorEncdecMD5(p + c_ui32HeadSize, static_cast<int32_t>(len - c_ui32HeadSize), digest);
   int reAck = 0;
-  bool repeated = hello.CheckDupUdpPackage(ie, reAck) != 0;
+  bool repeated = hello.CheckDupC2CPackageAs(PkgU32(digest, 0), PkgU16(digest, 4), ie, reAck) != 0;
   if (!repeated || reAck) ZvAckCarried(hello, ie, head.SenderSrvCls(), head.SenderZVID());
   return !repeated;
 }
