@@ -13,9 +13,9 @@ namespace zvhost {
 // way. `Core` is any table of the core's IChatHistory_ functions.
 template <typename Core>
 bool OpenChatHistory(const Core& core, const std::string& contact) {
-  if (!(core.ChatRebuild(0, contact.c_str()) && core.ChatNew(contact.c_str()) && core.ChatInitial() &&
-        core.ChatLoadFile()))
-    return false;
+  // A file that cannot be made yet may still have rows kept in memory.
+  core.ChatRebuild(0, contact.c_str());
+  if (!(core.ChatNew(contact.c_str()) && core.ChatInitial() && core.ChatLoadFile())) return false;
   const int32_t stored = core.ChatRowCount();
   return stored <= 0 || core.ChatLoadXML(1, stored);
 }

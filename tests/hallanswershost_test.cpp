@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "platform/clock.h"
@@ -132,7 +133,8 @@ TEST_F(HallAnswersHost, OnlyWebAddressesTheHallAsksForAreOpened) {
       {"/usr/bin/xterm", nullptr},
       {"http://example.com/\x1b[2J", nullptr},
   };
-  std::string want;
+  // Each opener runs as a process of its own: they may write in any order.
+  std::multiset<std::string> want;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.asked);
     hall::SnsOpenUrl url{};
@@ -142,15 +144,25 @@ TEST_F(HallAnswersHost, OnlyWebAddressesTheHallAsksForAreOpened) {
     const std::string told = h.child.WaitFor("zvhost: socialhall's address ", kWaitMs);
     if (c.opened) {
       EXPECT_EQ(told, std::string("zvhost: socialhall's address opened: ") + c.opened);
-      want += std::string(c.opened) + "\n";
+      want.insert(c.opened);
     } else {
       EXPECT_EQ(told, "zvhost: socialhall's address (" + std::to_string(std::strlen(c.asked)) +
                           " bytes) not opened: only http, https or www.");
     }
   }
-  std::string got;
-  for (int waited = 0; waited < kWaitMs && (plat::ReadFile(opened, got), got.size() < want.size()); waited += 50)
+  auto lines = [&] {
+    std::string text;
+    plat::ReadFile(opened, text);
+    std::multiset<std::string> got;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      got.insert(text.substr(at, end - at));
+    return got;
+  };
+  std::multiset<std::string> got = lines();
+  for (int waited = 0; waited < kWaitMs && got.size() < want.size(); waited += 50) {
     plat::SleepMs(50);
+    got = lines();
+  }
   EXPECT_EQ(got, want);
   Quit(h);
 }

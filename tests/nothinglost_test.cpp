@@ -121,9 +121,39 @@ class NothingLostTest : public zvtest::HostsTest {
     EXPECT_EQ(m_service.Finish(kWaitMs), 0) << m_service.Output();
   }
 
+  // Bob signed in; why this machine gives a process no mounts of its own
+  // (empty when it does).
+  std::string BobAndWhyNoMounts() {
+    StartService(false);
+    StartHost(m_bob);
+    SignIn(m_bob);
+    std::string probe = m_install.install() + "probe/";
+    if (!plat::CreateFolder(probe)) return "no folder " + probe;
+    return NoPrivateMounts(probe);
+  }
+
+  // Alice from an install of her own whose account folder is a tmpfs of
+  // her own, signed in, Bob's friend through the server relay; her account
+  // folder.
+  std::string PrivateAlice(Host& alice, const std::string& install) {
+    alice.program = MakeInstall(install, m_servicePort);
+    const std::string account = alice.program + "../10001/";
+    EXPECT_TRUE(plat::CreateFolder(account));
+    alice.child.BeforeExec([account] { return PrivateMounts() && TmpfsAt(account); });
+    alice.child.WithStderr();
+    Launch(alice);
+    SignIn(alice);
+    Befriend(alice, m_bob, 4, 1);
+    Befriend(m_bob, alice, 4, 1);
+    return account;
+  }
+
   Host m_alice{kAlice};
   Host m_bob{kBob};
 };
+
+// The same, in a process of its own: one suite would outlast its time.
+class ChatsNotLostTest : public NothingLostTest {};
 
 // A chat that cannot be delivered is told once after its resends on every
 // road: direct to a port no one reads, through the server relay by link
@@ -171,6 +201,38 @@ TEST_F(NothingLostTest, AChatThatCannotGoIsToldOnceOnEveryRoad) {
   Quit(m_bob);
   m_alice.child.Send("quit");
   EXPECT_EQ(m_alice.child.Finish(kWaitMs), 0);
+}
+
+// Through the server relay the server can only say it passed a chat on:
+// the chat waits for its contact's acknowledgement, goes again until that
+// comes, and is told once when it never does (the contact's host stopped).
+// The contact, going on, shows it once of all the copies that wait for it.
+TEST_F(ChatsNotLostTest, AChatTheServerPassedOnWaitsForItsContact) {
+  m_alice.args = {"--time-scale", "10"};
+  TwoFriends(4, 1);
+  Run(m_alice, "chat 1:10002 short taken", "posted");
+  EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001 (5 bytes): taken", kWaitMs).empty()) << m_bob.child.Output();
+  EXPECT_FALSE(m_service.WaitFor("(640201): passed on", kWaitMs).empty()) << m_service.Output();
+
+  ASSERT_EQ(::kill(m_bob.child.Pid(), SIGSTOP), 0);
+  Run(m_alice, "chat 1:10002 short never taken", "posted");
+  EXPECT_FALSE(m_alice.child.WaitFor("2272 send failure to 1:10002 (11 bytes): never taken", kWaitMs).empty())
+      << m_alice.child.Output();
+  // Sent again through the server: the first chat, the second and its copies.
+  for (int i = 0; i < 4; ++i)
+    EXPECT_FALSE(m_service.WaitFor("630702 server relay 1:10001 to 1:10002 (640301): passed on", kWaitMs).empty())
+        << m_service.Output();
+  ASSERT_EQ(::kill(m_bob.child.Pid(), SIGCONT), 0);
+  // Behind every copy of the chat that waited in the contact's socket.
+  Run(m_alice, "chat 1:10002 short behind", "posted");
+  EXPECT_FALSE(m_bob.child.WaitFor("(6 bytes): behind", kWaitMs).empty()) << m_bob.child.Output();
+  EXPECT_EQ(Count(m_bob.child.Output(), "(11 bytes): never taken\n"), 1u) << m_bob.child.Output();
+  Run(m_bob, "history 1:10001", "history of 1:10001: 3 rows");
+  Quit(m_bob);
+  // Acknowledged, the others are not told; the one given up only once.
+  const std::string out = m_alice.child.Output();
+  EXPECT_EQ(Count(out, "2272 "), 1u) << out;
+  Quit(m_alice);
 }
 
 // After a restart of the service the hosts find each other again by the
@@ -227,12 +289,7 @@ TEST_F(NothingLostTest, AContactsPublicAddressOutlivesARestartOfTheService) {
 // the saves fail and once when they work again, with the rows. A presence
 // save that fails shows its box once and says why.
 TEST_F(NothingLostTest, RowsThatCannotBeSavedStayAndAreTold) {
-  StartService(false);
-  StartHost(m_bob);
-  SignIn(m_bob);
-  std::string probe = m_install.install() + "probe/";
-  ASSERT_TRUE(plat::CreateFolder(probe));
-  if (std::string why = NoPrivateMounts(probe); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = BobAndWhyNoMounts(); !why.empty()) GTEST_SKIP() << why;
   struct Fault {
     const char* name;
     bool (*on)(const std::string&);
@@ -242,15 +299,7 @@ TEST_F(NothingLostTest, RowsThatCannotBeSavedStayAndAreTold) {
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.name);
     Host alice(kAlice);
-    alice.program = MakeInstall(std::string("alice-") + f.name, m_servicePort);
-    const std::string account = alice.program + "../10001/";
-    ASSERT_TRUE(plat::CreateFolder(account));
-    alice.child.BeforeExec([account] { return PrivateMounts() && TmpfsAt(account); });
-    alice.child.WithStderr();
-    Launch(alice);
-    SignIn(alice);
-    Befriend(alice, m_bob, 4, 1);
-    Befriend(m_bob, alice, 4, 1);
+    const std::string account = PrivateAlice(alice, std::string("alice-") + f.name);
     Run(alice, "presence open", "presence documents loaded");
     Run(alice, "chat 1:10002 short saved 1", "posted");
     Run(alice, "history 1:10002", "history of 1:10002: 1 rows");
@@ -293,6 +342,39 @@ TEST_F(NothingLostTest, RowsThatCannotBeSavedStayAndAreTold) {
     alice.child.Send("quit");
     EXPECT_EQ(alice.child.Finish(kWaitMs), 0) << alice.child.Output();
   }
+  Quit(m_bob);
+}
+
+// A contact's first chat rows while its chat file cannot even be made (a
+// read-only folder) stay in memory and in the history as any unsaved rows,
+// and the first save that works makes the file with them.
+TEST_F(ChatsNotLostTest, RowsOfAChatFileThatCannotBeMadeYetStay) {
+  if (std::string why = BobAndWhyNoMounts(); !why.empty()) GTEST_SKIP() << why;
+  Host alice(kAlice);
+  const std::string account = PrivateAlice(alice, "alice-new");
+  const std::string file = "/proc/" + std::to_string(alice.child.Pid()) + "/root" + account + "MsgBox/10001-10002.chat.zv!";
+  ASSERT_TRUE(InMountsOf(alice.child.Pid(), [&] { return ReadOnly(account); }));
+  Run(alice, "chat 1:10002 short unsaved 1", "posted");
+  EXPECT_FALSE(alice.child.WaitFor("the chat row 1 of 1:10002 could not be saved", kWaitMs).empty())
+      << alice.child.Output();
+  Run(alice, "chat 1:10002 short unsaved 2", "posted");
+  Run(alice, "history 1:10002", "history of 1:10002: 2 rows");
+  EXPECT_FALSE(alice.child.WaitFor("history to 1:10002: unsaved 2", kWaitMs).empty()) << alice.child.Output();
+  EXPECT_FALSE(plat::FileExists(file));
+
+  ASSERT_TRUE(InMountsOf(alice.child.Pid(), [&] { return Writable(account); }));
+  Run(alice, "chat 1:10002 short saved 3", "posted");
+  EXPECT_FALSE(alice.child.WaitFor("the chat history of 1:10002 is saved again: its rows 1 to ", kWaitMs).empty())
+      << alice.child.Output();
+  Run(alice, "history 1:10002", "history of 1:10002: 3 rows");
+  std::string saved;
+  EXPECT_TRUE(plat::ReadFile(file, saved));
+  EXPECT_EQ(Count(saved, "<qelo:msgrow "), 3u) << saved;
+  const std::string out = alice.child.Output();
+  EXPECT_EQ(Count(out, "could not be saved"), 1u) << out;
+  EXPECT_EQ(out.find("was not kept"), std::string::npos) << out;
+  alice.child.Send("quit");
+  EXPECT_EQ(alice.child.Finish(kWaitMs), 0) << alice.child.Output();
   Quit(m_bob);
 }
 

@@ -16,6 +16,7 @@
 #include "corehub/runtime/vekormem.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/sysenv.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -92,6 +93,33 @@ int ZvPackPeerAckByRoad(CVcoHello& hello, const uint8_t* p, uint16_t senderCls, 
   prepared.ui32PlainBodySize = zv::ZvBuildPeerAck(p, senderCls, senderZvid, b);
   prepared.pPackagePlain = b;
   return 1;
+}
+
+void ZvAckCarried(CVcoHello& hello, const THelRecvEntry& ie, uint16_t cls, uint64_t zvid) {
+  const uint8_t* p = ie.pPackage;
+  const TZvClientHead head(p, ZvRecvLength(ie));
+  LinkChunkRecord c;
+  if (!ZvGetContactChunk(cls, zvid, c)) return;
+  CVekorMem* pool = g_pPools[10];
+  auto* se = static_cast<THelSendEntry*>(pool ? pool->Alloc() : nullptr);
+  if (!se) return;
+  uint32_t now = static_cast<uint32_t>(plat::TimeNow());
+  *se = THelSendEntry{};
+  se->ui32WireCode = zvwire::C2C_Ack;
+  se->ui32DeviceWord1 = head.DeviceWord1();
+  se->ui32DeviceWord2 = head.DeviceWord2();
+  se->ui32PlainBodySize = 8;
+  bool lan = c.nHandshakeType == 0;
+  se->ui32PeerIP = lan ? c.ui32LanIP : c.ui32PublicIP;
+  se->ui16PeerPort = lan ? c.ui16LanPort : c.ui16PublicPort;
+  se->tmRecv = ie.tmRecv;
+  se->tmCreate = se->tmDue = now;
+  if (!hello.PackC2C_Ack(p, cls, static_cast<uint32_t>(zvid), static_cast<uint32_t>(zvid >> 32), *se)) {
+    CVcoHello::FreeSendEntryPlain(se, 0);
+    return;
+  }
+  THelMsgEntry node{zvwire::C2C_Ack, 0, nullptr, se, nullptr};
+  if (!hello.PutHelloMsgQueue(node)) CVcoHello::FreeSendEntryPlain(se, 0);
 }
 
 void CVcoHello::UnpackC2C_Ack(const THelRecvEntry& entry) {

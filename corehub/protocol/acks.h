@@ -27,3 +27,9 @@ void ZvSetServerRelayAck(TZvRelayAckFn fn);
 // CVcoHello::PackC2C_Ack. prepared holds the datagram's source.
 int ZvPackPeerAckByRoad(CVcoHello& hello, const uint8_t* p, uint16_t senderCls, uint64_t senderZvid,
                         THelSendEntry& prepared);
+
+// Acknowledges a package that came inside a relay package (ie describes
+// it) to its sender, the account given, the way this client reaches that
+// contact: directly, or again through a relay. The caller has checked that
+// the package is long enough for what the acknowledgement reads.
+void ZvAckCarried(CVcoHello& hello, const THelRecvEntry& ie, uint16_t senderCls, uint64_t senderZvid);

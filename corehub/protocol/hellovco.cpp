@@ -363,6 +363,14 @@ int CheckIn(Table* table, const uint8_t* key, uint16_t sendCount, int& bReAck) {
 
 }  // namespace
 
+int CVcoHello::CheckDupC2CPackageAs(uint32_t ip, uint16_t port, const THelRecvEntry& entry, int& bReAck) {
+  bReAck = 0;
+  if (!entry.pPackage) return 1;
+  uint8_t key[c_ui32C2CDupKeyLen];
+  ZvMakeC2CDupKey(ip, port, entry.pPackage, key);
+  return CheckIn(g_phtDupC2CPkg, key, TZvClientHead(entry.pPackage, ZvRecvLength(entry)).SendCount(), bReAck);
+}
+
 int CVcoHello::CheckDupUdpPackage(const THelRecvEntry& entry, int& bReAck) {
   bReAck = 0;
   const uint8_t* p = entry.pPackage;

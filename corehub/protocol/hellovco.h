@@ -75,6 +75,9 @@ class CVcoHello : public TVekorEnvironmentSrv {
   // 0 new, 1 repeated; bReAck is set for a repeated package that earns
   // another acknowledgement.
   int CheckDupUdpPackage(const THelRecvEntry& entry, int& bReAck);
+  // The same in the peer table, the package's key made with the given
+  // address in place of its source's.
+  int CheckDupC2CPackageAs(uint32_t ui32IP, uint16_t ui16Port, const THelRecvEntry& entry, int& bReAck);
 
   // Service-number and wire-code tables (see codetables.h).
   int MsgEncoder(THelMsgEntry& node, THelSendEntry& entry);

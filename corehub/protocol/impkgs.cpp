@@ -18,6 +18,7 @@
 #include "corehub/protocol/redowatch.h"
 #include "corehub/protocol/serverpkgs.h"
 #include "corehub/protocol/udptables.h"
+#include "corehub/protocol/udpthreads.h"
 #include "corehub/runtime/coreenv.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/runtime/digests.h"
@@ -90,15 +91,19 @@ const TZvReplyRow kReplies[] = {
      nullptr, nullptr, nullptr, false},
     {zvwire::S2C_ImRelay2LinkValue, {S36, false, 16}, EZvReplyKey::None, zvmsg::S2C_Relay2LinkValue, Linker, 1, 20,
      kRelayValue, std::size(kRelayValue), nullptr, nullptr, nullptr, false},
-    {zvwire::S2C_RelayDelivered, {S36, false, 4}, EZvReplyKey::Head36, 0, EZvTarget::None, 0, 0, nullptr, 0, nullptr,
-     nullptr, nullptr, false},
-    {zvwire::S2C_RelayRepeated, {S36, false, 4}, EZvReplyKey::Head36, 0, EZvTarget::None, 0, 0, nullptr, 0, nullptr,
-     nullptr, nullptr, false},
 };
 
 void UnpackImReply(CVcoHello& hello, uint32_t ui32Passphrase, const THelRecvEntry& entry) {
   if (const TZvReplyRow* row = zv::FindReplyRow(kReplies, std::size(kReplies), entry.ui32WireCode))
     zv::UnpackServerReply(*row, hello, ui32Passphrase, entry);
+}
+
+// The resend entry a relay result answers, with its key; null when none.
+CHelVcoRedoUdpPkgNode* AnsweredWrapper(uint32_t ui32Passphrase, const THelRecvEntry& entry, uint8_t* key) {
+  uint8_t plain[zv::c_nOpenedSize];
+  if (!zv::OpenServerPackage(entry, ui32Passphrase, {S36, false, 4}, plain) || !g_phtRedoUdpPkg) return nullptr;
+  ZvMakeResendKey(entry.ui32PeerIP, entry.ui16PeerPort, PkgU32(plain, 36), PkgU32(plain, 212), 0, key);
+  return g_phtRedoUdpPkg->Lookup(key);
 }
 
 // 630709: the server relay could not deliver a package. A chat among them
@@ -107,14 +112,23 @@ void UnpackImReply(CVcoHello& hello, uint32_t ui32Passphrase, const THelRecvEntr
 // entry goes; when the report cannot be made the entry stays, and its
 // resends or their end tell.
 void UnpackRelayFailure(CVcoHello&, uint32_t ui32Passphrase, const THelRecvEntry& entry) {
-  uint8_t plain[zv::c_nOpenedSize];
-  if (!zv::OpenServerPackage(entry, ui32Passphrase, {S36, false, 4}, plain) || !g_phtRedoUdpPkg) return;
   uint8_t key[c_ui32ResendKeyLen];
-  ZvMakeResendKey(entry.ui32PeerIP, entry.ui16PeerPort, PkgU32(plain, 36), PkgU32(plain, 212), 0, key);
-  CHelVcoRedoUdpPkgNode* node = g_phtRedoUdpPkg->Lookup(key);
+  CHelVcoRedoUdpPkgNode* node = AnsweredWrapper(ui32Passphrase, entry, key);
   if (!node) return;
   if (const THelSendEntry* sent = node->pSendEntry)
     if (!CWatchTimeOut4RedoThread::PostChatFailureOf(*sent)) return;
+  g_phtRedoUdpPkg->Remove(key);
+}
+
+// 630710, 630711: the server relay passed the package on, now or before.
+// The server cannot know whether the contact took it: a chat among them
+// waits on for its contact's acknowledgement (sent again through the
+// server until then, told when it never comes), in place of its wrapper.
+void UnpackRelayPassedOn(CVcoHello&, uint32_t ui32Passphrase, const THelRecvEntry& entry) {
+  uint8_t key[c_ui32ResendKeyLen];
+  CHelVcoRedoUdpPkgNode* node = AnsweredWrapper(ui32Passphrase, entry, key);
+  if (!node) return;
+  if (const THelSendEntry* sent = node->pSendEntry) ZvAwaitCarriedChat(*sent);
   g_phtRedoUdpPkg->Remove(key);
 }
 
@@ -317,8 +331,8 @@ constexpr TZvUnpackerRow kUnpackers[] = {
                                  {zvwire::S2C_RequestRelayPeers_Reply, &UnpackImReply},
                                        {zvwire::S2C_ImRelay2LinkValue, &UnpackImReply},
                                  {zvwire::S2C_RelayFailed, &UnpackRelayFailure}, {zvwire::S2C_RelayDelivered,
-                                  &UnpackImReply},
-                                 {zvwire::S2C_RelayRepeated, &UnpackImReply},
+                                  &UnpackRelayPassedOn},
+                                 {zvwire::S2C_RelayRepeated, &UnpackRelayPassedOn},
                              };
 
 }  // namespace

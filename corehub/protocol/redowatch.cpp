@@ -61,9 +61,16 @@ void ResendThroughServer(CVcoHello& hello, const THelSendEntry& e) {
   }
   PkgPutU16(w, 84, static_cast<uint16_t>(count + 1));
   if (innerCode == zvwire::C2C_IMPCheck4Relay) return;
+  // A chat that cannot go again is told: its sender waits for no other copy.
+  auto lost = [&] {
+    if (IsChat(innerCode)) CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure2(w, c_aui32WireSize[cls]);
+  };
   CVekorMem* pool = g_pPools[10];
   auto* se = static_cast<THelSendEntry*>(pool ? pool->Alloc() : nullptr);
-  if (!se) return;
+  if (!se) {
+    lost();
+    return;
+  }
   const TZvDevice* d = zv::Device();
   uint32_t now = NowC();
   se->ui32WireCode = zvwire::C2S_RelayPackage252 + cls;
@@ -80,6 +87,7 @@ void ResendThroughServer(CVcoHello& hello, const THelSendEntry& e) {
     if (hello.PutHelloMsgQueue(node)) return;
   }
   CVcoHello::FreeSendEntryPlain(se, cls);
+  lost();
 }
 
 // One entry whose time has come; true when it went back into the hello

@@ -252,11 +252,43 @@ int32_t PackC2S2C_Ack(CVcoHello& hello, const uint8_t* r, const LinkChunkRecord&
   return SendThroughServer(hello, 0, inner);
 }
 
+namespace {
+
+// A chat through the server relay: its sender waits for the acknowledgement
+// and sends the chat again until it comes, so a repeat is acknowledged again
+// (as the duplicate filter allows) and never shown twice. True when the chat
+// is new.
+bool TakeRelayedChat(CVcoHello& hello, const THelRecvEntry& ie) {
+  const uint8_t* p = ie.pPackage;
+  const uint32_t len = ZvRecvLength(ie);
+  bool signedOnly = false;
+  // Too large for its carrier: the dispatcher refuses it, and says so.
+  if (ZvRecvSizeClass(ie.ui32WireCode, signedOnly) > ie.ui16SizeClass) return true;
+  if (!SignedInNow() || len < c_ui32HeadSize) return false;
+  const TZvClientHead head(p, len);
+  if (!hello.CheckInClientSession(ie.ui32PeerIP, ie.ui16PeerPort, 0, head.SenderSrvCls(), head.SenderZVID(),
+                                  head.SrvCls(), head.ZVID(), ie.ui32WireCode, head.SessionNo()))
+    return false;
+  // Its copies carry the same sealed bytes behind the head (whose send
+  // count each raises); a sender that started anew numbers its packages
+  // anew, and seals them otherwise.
+  uint8_t digest[16] = {};
+  VekorEncdecMD5(p + c_ui32HeadSize, static_cast<int32_t>(len - c_ui32HeadSize), digest);
+  int reAck = 0;
+  bool repeated = hello.CheckDupC2CPackageAs(PkgU32(digest, 0), PkgU16(digest, 4), ie, reAck) != 0;
+  if (!repeated || reAck) ZvAckCarried(hello, ie, head.SenderSrvCls(), head.SenderZVID());
+  return !repeated;
+}
+
+}  // namespace
+
 void UnpackS2C_RelayPackage(CVcoHello& hello, uint32_t, const THelRecvEntry& e) {
   uint32_t code = e.ui32WireCode;
   if (code < zvwire::S2C_RelayPackage252 || code > zvwire::S2C_RelayPackage1432) return;
   THelRecvEntry ie;
   if (!ZvCarriedEntry(e, c_ui32ServerHeadSize, static_cast<uint16_t>(code - zvwire::S2C_RelayPackage252), ie)) return;
+  if (ie.ui32WireCode >= zvwire::C2C_ShortMsg && ie.ui32WireCode <= zvwire::C2C_LongMsg && !TakeRelayedChat(hello, ie))
+    return;
   DispatchRelayedC2C(hello, ZvFixedPassphrase(), ie);
 }
 

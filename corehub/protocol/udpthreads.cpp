@@ -361,12 +361,13 @@ void CUdpSendThread::Execute() {
 
 namespace {
 
-// The relay resend entry of a package sent through a relay peer: its
-// wrapped package, to go through the server relay should the relay peer
-// not deliver it. False after an allocation failure (logged).
-bool AddRelayResend(const THelSendEntry& sent, uint32_t now) {
+// The relay resend entry of a package sent through a relay peer, or of a
+// chat the server relay passed on: its wrapped package, to go (again)
+// through the server relay should it not be acknowledged. False after an
+// allocation failure (logged).
+bool AddRelayResend(const THelSendEntry& sent, uint32_t firstWrapper, uint32_t now) {
   const uint8_t* plain = sent.pPackagePlain;
-  uint16_t cls = static_cast<uint16_t>(sent.ui32WireCode - zvwire::C2C2C_Relay252);
+  uint16_t cls = static_cast<uint16_t>(sent.ui32WireCode - firstWrapper);
   if (cls != sent.ui16SizeClass) return true;  // a wrapper of another class carries nothing to copy
   // Nothing acknowledges an acknowledgement: it would always go through
   // the server once more.
@@ -410,6 +411,16 @@ bool AddRelayResend(const THelSendEntry& sent, uint32_t now) {
 
 }  // namespace
 
+bool ZvAwaitCarriedChat(const THelSendEntry& wrapper) {
+  uint32_t code = wrapper.ui32WireCode;
+  const uint8_t* plain = wrapper.pPackagePlain;
+  if (code < zvwire::C2S_RelayPackage252 || code > zvwire::C2S_RelayPackage1432 || !plain || !g_phtRedoUdpPkg)
+    return true;
+  uint32_t inner = PkgU32(plain, c_ui32PlainBodyAt + 44);
+  if (inner < zvwire::C2C_ShortMsg || inner > zvwire::C2C_LongMsg) return true;
+  return AddRelayResend(wrapper, zvwire::C2S_RelayPackage252, NowC());
+}
+
 void CVcoHello::UdpSendThread() {
   THelSendEntry e;
   if (!PeekUdpSendQueue(e)) {
@@ -451,7 +462,8 @@ void CVcoHello::UdpSendThread() {
     return;
   }
   uint32_t now = NowC();
-  if (code >= zvwire::C2C2C_Relay252 && code <= zvwire::C2C2C_Relay1432 && !AddRelayResend(e, now)) {
+  if (code >= zvwire::C2C2C_Relay252 && code <= zvwire::C2C2C_Relay1432 &&
+      !AddRelayResend(e, zvwire::C2C2C_Relay252, now)) {
     FreeSendPlainPackage(e, cls);
     return;
   }

@@ -17,6 +17,7 @@
 #include "corehub/stores/storefamilies.h"
 #include "corehub/stores/storefamily_exports.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/xmldoc.h"
 
 namespace {
@@ -124,17 +125,23 @@ void WriterLoop() {
 }
 
 std::shared_ptr<TZvKeptChat> Open(const char* contact, const std::string& path) {
-  if (!IChatHistory_Rebuild(0, contact)) return nullptr;
+  // A file that cannot be made from its template yet (a read-only folder,
+  // a full disk): its rows are kept on the template's document, like rows
+  // whose save failed, until a save makes the file.
+  const bool made = IChatHistory_Rebuild(0, contact);
+  std::string blank;
+  if (!made && (plat::FileExists(path) || plat::FolderExists(path) || !zv::ChatTemplateBytes(blank))) return nullptr;
   auto k = std::make_shared<TZvKeptChat>();
   k->path = path;
   k->contact = contact;
   k->store = std::make_unique<IZvChatHistory>(path, &k->doc);
-  if (!k->store->Initial() || !k->store->LoadFile()) {
+  if (!k->store->Initial() || !(made ? k->store->LoadFile() : k->doc.LoadInPlace(std::move(blank)))) {
     // A row that is not kept is never silent.
     zv::LogAppendF("IChatHistory: cannot open %s: it cannot be read", path.c_str());
     return nullptr;
   }
-  k->nSavedRows = k->store->GetRowCount();
+  if (!made) k->store->bLoaded = 1;
+  k->nSavedRows = made ? k->store->GetRowCount() : 0;
   return k;
 }
 

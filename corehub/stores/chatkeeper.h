@@ -28,6 +28,9 @@ inline constexpr int kChatSaveDelayMs = 150;
 // in place of the file. False when there is none.
 bool KeptChatBytes(const std::string& path, std::string& bytes);
 
+// The bytes of the chat history's template. False when it cannot be read.
+bool ChatTemplateBytes(std::string& bytes);
+
 }  // namespace zv
 
 // The contact text's room in IChatHistory_TakeSaveNews, its end included.
@@ -35,7 +38,9 @@ inline constexpr int32_t kChatContactTextSize = 24;
 
 // Appends the row to the contact's kept history, opened first when it is
 // not kept yet (the file made from the template when missing, then
-// loaded). False when the history cannot be opened or has no chat element.
+// loaded; a file that cannot be made yet is made by the first save that
+// works, its rows kept till then). False when the history cannot be
+// opened or has no chat element.
 // A save that fails keeps the rows in memory, saved again with the next row
 // or at close; it is told by IChatHistory_TakeSaveNews.
 ZV_EXPORT bool ZV_STDCALL IChatHistory_KeepRow(const char* contact, const TZvChatMsgChunk* row);

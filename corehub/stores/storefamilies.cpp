@@ -406,6 +406,10 @@ bool IChatHistory_Rollback(const char* contact) {
   return plat::RenameFile(path + ".bak", path);
 }
 
+namespace zv {
+bool ChatTemplateBytes(std::string& bytes) { return plat::ReadFile(InstallFolder() + "Template\\Recent.chat.zv!", bytes); }
+}  // namespace zv
+
 bool IChatHistory_Rebuild(int32_t deleteFlag, const char* contact) {
   std::string path;
   if (!ChatPath(contact, path)) return false;
