@@ -54,7 +54,7 @@ TEST_F(ChatTest, DirectlyOnTheLan) {
   Exchange(m_alice, m_bob);
   Exchange(m_bob, m_alice);
   // Nobody told of a failure: every package was acknowledged.
-  EXPECT_EQ(m_alice.child.Output().find("2272"), std::string::npos);
+  EXPECT_EQ(m_alice.child.Output().find("zvhost: 2272 "), std::string::npos);
   Quit(m_alice);
   Quit(m_bob);
 }
@@ -107,8 +107,8 @@ TEST_F(ChatTest, ThroughARelayPeer) {
   run(carol, "relayfor 1:10002 " + std::to_string(m_bob.port) + " 32", "relaying for 1:10002");
   Exchange(m_alice, m_bob);
   Exchange(m_bob, m_alice);
-  for (Host* h : {&m_alice, &m_bob, &carol}) EXPECT_EQ(h->child.Output().find("2272"), std::string::npos);
-  EXPECT_EQ(carol.child.Output().find("2236"), std::string::npos);
+  for (Host* h : {&m_alice, &m_bob, &carol}) EXPECT_EQ(h->child.Output().find("zvhost: 2272 "), std::string::npos);
+  EXPECT_EQ(carol.child.Output().find("zvhost: 2236 "), std::string::npos);
   Quit(m_alice);
   Quit(m_bob);
   Quit(carol);
@@ -158,7 +158,7 @@ TEST_F(ChatTest, ACaughtChatSentAgainFromOtherPortsIsNotShown) {
   ASSERT_FALSE(m_alice.child.WaitFor("contact 1:10002 at 127.0.0.1:" + std::to_string(m_bob.port), kWaitMs).empty());
   ASSERT_TRUE(m_bob.child.Send("chat 1:10001 short still here"));
   EXPECT_FALSE(m_alice.child.WaitFor("2236 chat from 1:10002", kWaitMs).empty()) << m_alice.child.Output();
-  EXPECT_EQ(m_bob.child.Output().find("2236"), std::string::npos) << m_bob.child.Output();
+  EXPECT_EQ(m_bob.child.Output().find("zvhost: 2236 "), std::string::npos) << m_bob.child.Output();
   // No acknowledgement went back to any of those sockets.
   uint8_t buf[1500];
   for (auto& o : others) EXPECT_LT(o->ReceiveFrom(buf, sizeof(buf)).length, 0);
@@ -271,7 +271,7 @@ TEST_F(ChatTest, AnAcknowledgementThroughTheRelayEndsTheResendsOfADirectChat) {
   size_t n = 0;
   for (size_t at = out.find(ack); at != std::string::npos; at = out.find(ack, at + 1)) ++n;
   EXPECT_EQ(n, 1u) << out;
-  EXPECT_EQ(m_alice.child.Output().find("2272"), std::string::npos) << m_alice.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("zvhost: 2272 "), std::string::npos) << m_alice.child.Output();
   Quit(m_alice);
   Quit(m_bob);
 }

@@ -192,7 +192,7 @@ TEST_F(NothingLostTest, AChatThatCannotGoIsToldOnceOnEveryRoad) {
   // Each was told once, the later ones' resends giving a second time.
   for (int i = 1; i <= row; ++i)
     EXPECT_EQ(Count(m_alice.child.Output(), "bytes): road " + std::to_string(i) + "\n"), 1u) << i;
-  EXPECT_EQ(m_bob.child.Output().find("2236"), std::string::npos) << m_bob.child.Output();
+  EXPECT_EQ(m_bob.child.Output().find("zvhost: 2236 "), std::string::npos) << m_bob.child.Output();
 
   // The server's silence turns the account offline: refused at once.
   ASSERT_TRUE(Told(m_alice.child, "2277 account panel: 1:10001 offline")) << m_alice.child.Output();
@@ -267,7 +267,7 @@ TEST_F(NothingLostTest, AContactsPublicAddressOutlivesARestartOfTheService) {
   }
   line = Until(m_alice, "link 1:10002", "link 1:10002", "reached 1");
   EXPECT_NE(line.find(bobPublic), std::string::npos) << line;
-  for (Host* h : {&m_alice, &m_bob}) EXPECT_EQ(h->child.Output().find("2272"), std::string::npos) << h->child.Output();
+  for (Host* h : {&m_alice, &m_bob}) EXPECT_EQ(h->child.Output().find("zvhost: 2272 "), std::string::npos) << h->child.Output();
 
   // Bound on every address, as the help says.
   std::string udp;

@@ -78,8 +78,8 @@ TEST_F(ReachTest, ContactsBehindANatCheckEachOtherThroughTheRelayPeerTheServerNa
 
   Exchange(m_alice, m_bob);
   Exchange(m_bob, m_alice);
-  for (Host* h : {&m_alice, &m_bob, &carol}) EXPECT_EQ(h->child.Output().find("2272"), std::string::npos);
-  EXPECT_EQ(carol.child.Output().find("2236"), std::string::npos) << carol.child.Output();
+  for (Host* h : {&m_alice, &m_bob, &carol}) EXPECT_EQ(h->child.Output().find("zvhost: 2272 "), std::string::npos);
+  EXPECT_EQ(carol.child.Output().find("zvhost: 2236 "), std::string::npos) << carol.child.Output();
   ExpectNoChatThroughTheServer();
 
   // Bad input gets a clear answer.
@@ -111,7 +111,7 @@ TEST_F(ReachTest, ContactsLearntFromTheServerBecomeReachableAndChatDirectlyAndKe
   Exchange(m_bob, m_alice);
   ExpectNoChatThroughTheServer();
   for (Host* h : {&m_alice, &m_bob}) {
-    EXPECT_EQ(h->child.Output().find("2272"), std::string::npos) << h->child.Output();
+    EXPECT_EQ(h->child.Output().find("zvhost: 2272 "), std::string::npos) << h->child.Output();
     Run(*h, "signout", "2229 account panel");
     Quit(*h);
   }

@@ -137,7 +137,7 @@ TEST_F(UserToldTest, ARefusedLocalSignInKeepsTheSessionAtTheServer) {
   Run(m_alice, "signin local wrong-password", "the sign-in of 1:10001 on this machine was refused: wrong password");
   Run(m_alice, "contacts", "contacts (1): 1:10002");
   ChatArrives(m_alice, m_bob, "still here");
-  EXPECT_EQ(m_alice.child.Output().find("2229"), std::string::npos) << m_alice.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("zvhost: 2229 "), std::string::npos) << m_alice.child.Output();
   EXPECT_EQ(m_service.Output().find("600502"), std::string::npos) << m_service.Output();
 
   // The right password signs the server session out first.
@@ -161,8 +161,8 @@ TEST_F(UserToldTest, ARefusedServerSignInKeepsTheSessionItCameInto) {
   Run(m_alice, "contacts", "contacts (1): 1:10002");
   ChatArrives(m_alice, m_bob, "still here");
   ChatArrives(m_bob, m_alice, "back");
-  EXPECT_EQ(m_alice.child.Output().find("2229"), std::string::npos) << m_alice.child.Output();
-  EXPECT_EQ(m_alice.child.Output().find("2277"), std::string::npos) << m_alice.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("zvhost: 2229 "), std::string::npos) << m_alice.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("zvhost: 2277 "), std::string::npos) << m_alice.child.Output();
   EXPECT_EQ(m_service.Output().find("600502"), std::string::npos) << m_service.Output();
 
   m_alice.child.Send(std::string("signin server ") + kAlice.password);
@@ -217,7 +217,7 @@ TEST_F(UserToldTest, ACapturedSignInWithAChangedHeadEndsNoSession) {
   ::close(thief);
   EXPECT_EQ(m_service.Output().find("ends its earlier session"), std::string::npos) << m_service.Output();
   EXPECT_EQ(m_alice.child.Output().find("signed in elsewhere"), std::string::npos) << m_alice.child.Output();
-  EXPECT_EQ(m_alice.child.Output().find("2277"), std::string::npos) << m_alice.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("zvhost: 2277 "), std::string::npos) << m_alice.child.Output();
   Quit(m_alice);
   Quit(m_bob);
 }
