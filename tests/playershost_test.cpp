@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/files.h"
@@ -87,7 +88,14 @@ TEST_F(PlayersHost, AfterASignInTheCardAndAPortalBubbleShowAndTheHostTimerHidesT
   // A contact's card.
   Run(alice, "contact 1:10002 40000 0 0", "contact 1:10002");
   Run(alice, "bubble card 1:10002 2 0,0,0,0 600 300", "bubble card 1:10002 tab 2 filled 1, shown at 600,300");
-  EXPECT_EQ(Shot(alice, "zvhost-contact-card.png").Pixel(600 + 270, 300 + 3) & 0xFFFFFF, 0xFEF8EFu);
+  plat::Bitmap contactCard = Shot(alice, "zvhost-contact-card.png");
+  EXPECT_EQ(contactCard.Pixel(600 + 270, 300 + 3) & 0xFFFFFF, 0xFEF8EFu);
+  // The contact's page has no items: it shows the page's skin picture, not a
+  // plain field (title 23, brief strip 40, tab bar 20, page 140 high).
+  std::set<uint32_t> pageColours;
+  for (int y = 300 + 83; y < 300 + 223; y += 7)
+    for (int x = 600; x < 600 + 276; x += 7) pageColours.insert(contactCard.Pixel(x, y) & 0xFFFFFF);
+  EXPECT_GT(pageColours.size(), 20u);
   Run(alice, "bubble card 1:99999 0 0,0,0,0 10 10", "99999 is neither \"own\" nor a contact");
   Run(alice, "bubble card own 7 0,0,0,0 10 10", "it takes own|CLASS:NUMBER TAB (0-5)");
   Run(alice, "mouse 1 2 middle", "it takes X Y [left|right] [down|up]");
