@@ -371,24 +371,29 @@ TEST_F(ChatTest, ContactsAndChatRowsOutliveASignOut) {
 // started again, it goes on from there.
 TEST_F(ChatTest, AKilledHostKeepsTheRowsSavedDuringABurst) {
   StartFriends(0, 0);
-  // A row is saved once it is 150 ms old; the save under way when the kill
-  // comes (two fsyncs and the backups) can take hundreds of ms on a loaded
-  // machine, so only rows older than that margin must be there.
-  constexpr int64_t kLossMarginMs = 800;
-  // The time each row was told kept; it was kept before that.
-  std::vector<int64_t> keptAt;
+  // A save replaces the chat file whole, so every row the file held at some
+  // moment before the kill must be there after it, however late the saves
+  // under way at the kill come on a loaded machine.
+  const std::string chatFile = m_alice.program + "../10001/MsgBox/10001-10002.chat.zv!";
+  const auto rowsOnDisk = [&] {
+    std::string text;
+    size_t n = 0;
+    if (!plat::ReadFile(chatFile, text)) return n;
+    for (size_t at = text.find("<qelo:msgrow "); at != std::string::npos; at = text.find("<qelo:msgrow ", at + 1)) ++n;
+    return n;
+  };
+  size_t sent = 0;
   const int64_t start = plat::NowMs();
-  while (plat::NowMs() - start < 2000) {
-    ASSERT_TRUE(m_alice.child.Send("chat 1:10002 short burst-" + std::to_string(keptAt.size())));
+  while (plat::NowMs() - start < 2000 || rowsOnDisk() == 0) {
+    ASSERT_LT(plat::NowMs() - start, kWaitMs) << "no row reached the chat file";
+    ASSERT_TRUE(m_alice.child.Send("chat 1:10002 short burst-" + std::to_string(sent)));
     ASSERT_FALSE(m_alice.child.WaitFor("chat to 1:10002 (short", kWaitMs).empty()) << m_alice.child.Output();
-    keptAt.push_back(plat::NowMs());
+    ++sent;
     plat::SleepMs(5);  // below the rate the passes carry: every chat finds a block
   }
+  const size_t mustHave = rowsOnDisk();
   ASSERT_EQ(::kill(m_alice.child.Pid(), SIGKILL), 0);
-  const int64_t killedAt = plat::NowMs();
   EXPECT_EQ(m_alice.child.Finish(kWaitMs), 128 + SIGKILL);
-  size_t mustHave = 0;
-  while (mustHave < keptAt.size() && keptAt[mustHave] < killedAt - kLossMarginMs) ++mustHave;
   ASSERT_GT(mustHave, 0u);
 
   Host alice(kAlice);
@@ -398,8 +403,8 @@ TEST_F(ChatTest, AKilledHostKeepsTheRowsSavedDuringABurst) {
   std::string line = alice.child.WaitFor("history of 1:10002: ", kWaitMs);
   size_t rows = 0;
   ASSERT_EQ(std::sscanf(line.c_str(), "zvhost: history of 1:10002: %zu rows", &rows), 1) << alice.child.Output();
-  EXPECT_GE(rows, mustHave) << "of " << keptAt.size() << " rows";
-  EXPECT_LE(rows, keptAt.size());
+  EXPECT_GE(rows, mustHave) << "of " << sent << " rows";
+  EXPECT_LE(rows, sent);
   for (size_t i = 0; i < rows; ++i) {
     line = alice.child.WaitFor("history to 1:10002: ", kWaitMs);
     ASSERT_EQ(line, "zvhost: history to 1:10002: burst-" + std::to_string(i));
