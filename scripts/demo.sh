@@ -445,7 +445,6 @@ PAGE
   else
     echo "demo: (chromium is not installed: the clip through the browser is left out)"
   fi
-  sleep 0.5
 fi
 echo quit >&5
 exec 5>&-
