@@ -396,6 +396,21 @@ echo "demo: the page parser reads a game list and a film list"
 "$program/zvhost" --program-folder "$program" --parse list xso.list "$pages/xso-list.html" |
   awk '/^shortcut 1$/ { skip = 1; print "(shortcuts 1 to 3 left out)" } /^shortcuts:/ { skip = 0 } !skip' | sed 's/^/  /'
 
+# A host of an install on a free UDP port, its commands read from PIPE (held
+# open as fd 5), its output into OUT; its pid in $host. VAR=value words go
+# into its environment.
+pipe_host() {  # install pipe out [VAR=value ...]
+  local folder=$1 pipe=$2 out=$3
+  shift 3
+  free_udp_port
+  mkfifo "$pipe"
+  env "$@" "$folder/program/zvhost" --program-folder "$folder/program" --udp-port "$free_port" --commands --quiet \
+    <"$pipe" >"$out" 2>&1 &
+  host=$!
+  pids+=("$host")
+  exec 5>"$pipe"
+}
+
 # Web clips: a host takes clips through its dock; clipsender, the browser's
 # side, posts a page and then a selection from another process. Both name
 # the same kernel-object namespace (they live in different folders).
@@ -403,13 +418,8 @@ echo
 echo "demo: web clips from another process reach the host's dock"
 make_install "$install/erin"
 clipns="demo-clip-$$"
-mkfifo "$install/erin.in"
-free_udp_port
-ZV_KOBJ_NS="$clipns" "$install/erin/program/zvhost" --program-folder "$install/erin/program" --udp-port "$free_port" \
-  --commands --quiet <"$install/erin.in" >"$install/erin.out" 2>&1 &
-erin=$!
-pids+=("$erin")
-exec 5>"$install/erin.in"
+pipe_host "$install/erin" "$install/erin.in" "$install/erin.out" ZV_KOBJ_NS="$clipns"
+erin=$host
 wait_for "$install/erin.out" "ready for commands" "$erin"
 echo clipdock >&5
 if wait_for "$install/erin.out" "clip dock registered" "$erin"; then
@@ -463,13 +473,8 @@ http_service=$!
 wait_for "$install/zvservice-http.out" "http on" "$http_service"
 http_port=$(sed -n 's/.*http on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$install/zvservice-http.out" | head -n 1)
 printf 'sns_web_base_url=http://127.0.0.1:%s/compress_sns/\n' "$http_port" >"$install/erin/program/zvsettings.ini"
-free_udp_port
-mkfifo "$install/erin-request.in"
-"$install/erin/program/zvhost" --program-folder "$install/erin/program" --udp-port "$free_port" --commands --quiet \
-  <"$install/erin-request.in" >"$install/erin-request.out" 2>&1 &
-erin=$!
-pids+=("$erin")
-exec 5>"$install/erin-request.in"
+pipe_host "$install/erin" "$install/erin-request.in" "$install/erin-request.out"
+erin=$host
 echo "account 1:10041 erin" >&5
 if wait_for "$install/erin-request.out" "zvhost: httptasks handshake (pid " "$erin"; then
   echo "request 300200 demo-albums count=3" >&5
@@ -491,13 +496,8 @@ echo
 echo "demo: the hall program beside a host"
 make_install "$install/hall"
 cp "$bin"/socialhall "$install/hall/program"/
-free_udp_port
-mkfifo "$install/hall.in"
-"$install/hall/program/zvhost" --program-folder "$install/hall/program" --udp-port "$free_port" --commands --quiet \
-  <"$install/hall.in" >"$install/hall.out" 2>&1 &
-hall_host=$!
-pids+=("$hall_host")
-exec 5>"$install/hall.in"
+pipe_host "$install/hall" "$install/hall.in" "$install/hall.out"
+hall_host=$host
 marker="$install/hall/program/sns-out-there.txt"
 if wait_for "$install/hall.out" "zvhost: socialhall handshake (pid " "$hall_host"; then
   echo companions >&5
@@ -533,13 +533,8 @@ gbkhex() { printf '%s' "$1" | iconv -f UTF-8 -t GBK | od -An -tx1 | tr -d ' \n';
 text=$(gbkhex "<f>8</f><fsz>10</fsz><fcl>8404992</fcl><body>你好 alice, 周末一起去爬山吗?</body>")
 chat_row="$(le32 0)$text$(zeros $((4097 - ${#text} / 2)))$(zeros 3)$(zeros 16)$(zeros 16)"
 chat_row="$chat_row$(le32 1765872000)$(le32 8)$(le32 8404992)$(le32 10)$(zeros 20)"
-free_udp_port
-mkfifo "$install/chat.in"
-ZV_PICTURES="$install/chat" "$install/chat/program/zvhost" --program-folder "$install/chat/program" \
-  --udp-port "$free_port" --commands --quiet <"$install/chat.in" >"$install/chat/host.out" 2>&1 &
-chat_host=$!
-pids+=("$chat_host")
-exec 5>"$install/chat.in"
+pipe_host "$install/chat" "$install/chat.in" "$install/chat/host.out" ZV_PICTURES="$install/chat"
+chat_host=$host
 if wait_for "$install/chat/host.out" "zvhost: socialhall handshake (pid " "$chat_host"; then
   echo "companion socialhall slot 100000 1:7 bob" >&5
   wait_for "$install/chat/host.out" "socialhall slot 200013 1:7" "$chat_host" || true

@@ -77,18 +77,7 @@ bool Child::Start(const std::string& program, const std::vector<std::string>& ar
       execve(program.c_str(), argv.data(), environ);
       _exit(127);
     }
-    close(in[0]);
-    close(out[1]);
-    if (m_pid < 0) {
-      close(in[1]);
-      close(out[0]);
-      m_pid = -1;
-      return false;
-    }
-    m_in = in[1];
-    m_outFd = out[0];
-    std::signal(SIGPIPE, SIG_IGN);
-    return true;
+    return Started(m_pid > 0, in, out);
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -105,9 +94,14 @@ bool Child::Start(const std::string& program, const std::vector<std::string>& ar
   int rc = posix_spawn(&m_pid, program.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
+  return Started(rc == 0, in, out);
+}
+
+// The parent's ends of the pipes kept, the child's closed.
+bool Child::Started(bool ok, const int in[2], const int out[2]) {
   close(in[0]);
   close(out[1]);
-  if (rc != 0) {
+  if (!ok) {
     close(in[1]);
     close(out[0]);
     m_pid = -1;

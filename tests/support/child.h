@@ -47,6 +47,7 @@ class Child {
   pid_t Pid() const { return m_pid; }
 
  private:
+  bool Started(bool ok, const int in[2], const int out[2]);
   // Reads what is there, waiting at most ms; false at the end of the output.
   bool ReadSome(int ms);
   pid_t m_pid = -1;
