@@ -18,93 +18,16 @@
 #include "platform/files.h"
 #include "platform/gui/headless.h"
 #include "platform/gui/inputsocket.h"
+#include "platform/gui/model.h"
 #include "platform/kernel/process.h"
 #include "platform/module.h"
 #include "platform/paint/picture.h"
 
 namespace plat {
+using namespace winmodel;
 namespace {
 
-struct GuiWindow {
-  WndHandle handle = 0;
-  std::thread::id thread;
-  WindowProc proc;
-  uint32_t style = 0;
-  uint32_t exStyle = 0;
-  WndHandle parent = 0;
-  int id = 0;
-  intptr_t userData = 0;
-  bool erase = false;
-  uint32_t background = 0xFFFFFF;
-  gui::Cursor cursor = gui::Cursor::Arrow;
-  Rect rect;  // screen for a top-level window, the parent's client area for a child
-  bool visible = false;
-  bool enabled = true;
-  bool minimized = false;
-  bool maximized = false;
-  Rect restore;
-  Size minSize;
-  std::vector<Rect> region;
-  uint8_t alpha = 255;
-  bool ulw = false;  // pixels from UpdateLayeredWindow
-  Bitmap surface{0, 0};
-  Rect invalid;
-  bool invalidErase = false;
-  bool modalDisabled = false;
-  std::vector<WndHandle> children;  // the top one last
-  bool destroying = false;
-  std::string title;  // GBK
-};
-
-using WindowPtr = std::shared_ptr<GuiWindow>;
-
-struct Model {
-  std::recursive_mutex mutex;
-  std::map<std::string, WindowClass> classes;
-  std::map<WndHandle, WindowPtr> windows;
-  std::vector<WndHandle> order;  // top-level windows, the top one first
-  WndHandle active = 0, focus = 0, capture = 0, hover = 0;
-  Point pointer;
-  std::vector<GuiCall> calls;
-  std::unique_ptr<gui::Display> display;
-  WndHandle inputSink = 0;  // the message-only window the back-end's input goes through
-  std::thread::id displayThread;  // the thread that opened the display
-  PictureWriter pictureWriter;
-  int pictures = 0;
-  Bitmap defaultIcon{0, 0};  // every top-level window's icon from its creation on
-};
-
-Model& M() {
-  static Model* m = new Model;  // the queue layer may call in until the end
-  return *m;
-}
-
-WindowPtr Find(WndHandle h) {
-  if (h == 0) return nullptr;
-  std::lock_guard<std::recursive_mutex> g(M().mutex);
-  auto it = M().windows.find(h);
-  return it == M().windows.end() ? nullptr : it->second;
-}
-
-bool Top(const GuiWindow& w) { return (w.style & WS_CHILD) == 0; }
 bool Topmost(const GuiWindow& w) { return (w.exStyle & WS_EX_TOPMOST) != 0; }
-
-WindowPtr TopOf(WindowPtr w) {
-  while (w && !Top(*w)) w = Find(w->parent);
-  return w;
-}
-
-// The client origin of a window in screen coordinates.
-Point ScreenOrigin(const GuiWindow& w) {
-  Point p{w.rect.left, w.rect.top};
-  WndHandle parent = Top(w) ? 0 : w.parent;
-  while (WindowPtr pw = Find(parent)) {
-    p.x += pw->rect.left;
-    p.y += pw->rect.top;
-    parent = Top(*pw) ? 0 : pw->parent;
-  }
-  return p;
-}
 
 // The origin of a window's client area in its top-level window's surface.
 Point SurfaceOrigin(const GuiWindow& w) {
@@ -130,33 +53,6 @@ Rect Unite(const Rect& a, const Rect& b) {
 
 gui::WindowTraits TraitsOf(const GuiWindow& w) {
   return {(w.exStyle & WS_EX_LAYERED) != 0, (w.exStyle & WS_EX_TOOLWINDOW) != 0, Topmost(w)};
-}
-
-bool PassThrough(const GuiWindow& w) { return Top(w) && (w.exStyle & WS_EX_TRANSPARENT) != 0; }
-
-void Restack() {
-  std::vector<WndHandle> order;
-  {
-    std::lock_guard<std::recursive_mutex> g(M().mutex);
-    order = M().order;
-  }
-  gui::CurrentDisplay().Restack(order);
-}
-
-// Puts a top-level window at the top of its band.
-void Raise(GuiWindow& w) {
-  std::lock_guard<std::recursive_mutex> g(M().mutex);
-  auto& o = M().order;
-  o.erase(std::remove(o.begin(), o.end(), w.handle), o.end());
-  size_t at = 0;
-  if (!Topmost(w)) {
-    while (at < o.size()) {
-      WindowPtr x = Find(o[at]);
-      if (!x || !Topmost(*x)) break;
-      ++at;
-    }
-  }
-  o.insert(o.begin() + static_cast<long>(at), w.handle);
 }
 
 void PlaceBelow(GuiWindow& w, WndHandle above) {
@@ -188,30 +84,6 @@ void PlaceBottom(GuiWindow& w) {
   }
 }
 
-intptr_t Call(WindowPtr w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  if (!w) return 0;
-  if (w->proc) return w->proc(w->handle, message, wParam, lParam);
-  return DefWindowProc(w->handle, message, wParam, lParam);
-}
-
-// An input message, as if taken from the queue: the thread's hooks first.
-void Deliver(WindowPtr w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  if (!w) return;
-  if (w->thread != std::this_thread::get_id()) {
-    PostMessage(w->handle, message, wParam, lParam);
-    return;
-  }
-  WindowMessage m{w->handle, message, wParam, lParam, static_cast<int32_t>(OwnPid())};
-  if (RunMessageHooks(m)) return;
-  Call(Find(m.window), m.message, m.wParam, m.lParam);
-}
-
-void PresentAll(GuiWindow& w) {
-  if (!Top(w)) return;
-  if (!w.surface.Empty())
-    gui::CurrentDisplay().Present(w.handle, w.surface, Rect{0, 0, w.surface.Width(), w.surface.Height()});
-}
-
 void InvalidateTree(GuiWindow& w, const Rect& r, bool erase);
 
 void InvalidateChildren(GuiWindow& w, const Rect& r, bool erase) {
@@ -241,6 +113,76 @@ void ResizeSurface(GuiWindow& w) {
   w.surface = std::move(fresh);
 }
 
+}  // namespace
+
+namespace winmodel {
+
+Model& M() {
+  static Model* m = new Model;  // the queue layer may call in until the end
+  return *m;
+}
+
+WindowPtr Find(WndHandle h) {
+  if (h == 0) return nullptr;
+  std::lock_guard<std::recursive_mutex> g(M().mutex);
+  auto it = M().windows.find(h);
+  return it == M().windows.end() ? nullptr : it->second;
+}
+
+WindowPtr TopOf(WindowPtr w) {
+  while (w && !Top(*w)) w = Find(w->parent);
+  return w;
+}
+
+// The client origin of a window in screen coordinates.
+Point ScreenOrigin(const GuiWindow& w) {
+  Point p{w.rect.left, w.rect.top};
+  WndHandle parent = Top(w) ? 0 : w.parent;
+  while (WindowPtr pw = Find(parent)) {
+    p.x += pw->rect.left;
+    p.y += pw->rect.top;
+    parent = Top(*pw) ? 0 : pw->parent;
+  }
+  return p;
+}
+
+void Restack() {
+  std::vector<WndHandle> order;
+  {
+    std::lock_guard<std::recursive_mutex> g(M().mutex);
+    order = M().order;
+  }
+  gui::CurrentDisplay().Restack(order);
+}
+
+// Puts a top-level window at the top of its band.
+void Raise(GuiWindow& w) {
+  std::lock_guard<std::recursive_mutex> g(M().mutex);
+  auto& o = M().order;
+  o.erase(std::remove(o.begin(), o.end(), w.handle), o.end());
+  size_t at = 0;
+  if (!Topmost(w)) {
+    while (at < o.size()) {
+      WindowPtr x = Find(o[at]);
+      if (!x || !Topmost(*x)) break;
+      ++at;
+    }
+  }
+  o.insert(o.begin() + static_cast<long>(at), w.handle);
+}
+
+intptr_t Call(WindowPtr w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (!w) return 0;
+  if (w->proc) return w->proc(w->handle, message, wParam, lParam);
+  return DefWindowProc(w->handle, message, wParam, lParam);
+}
+
+void PresentAll(GuiWindow& w) {
+  if (!Top(w)) return;
+  if (!w.surface.Empty())
+    gui::CurrentDisplay().Present(w.handle, w.surface, Rect{0, 0, w.surface.Width(), w.surface.Height()});
+}
+
 // Moves and sizes with the minimum size kept; WM_MOVE and WM_SIZE.
 void Place(GuiWindow& w, Rect r, uintptr_t sizeKind) {
   if (w.minSize.width > 0 && r.Width() < w.minSize.width) r.right = r.left + w.minSize.width;
@@ -263,209 +205,10 @@ void Place(GuiWindow& w, Rect r, uintptr_t sizeKind) {
   if (sized) Call(self, WM_SIZE, sizeKind, PointParam(r.Width(), r.Height()));
 }
 
-void SendActivate(WndHandle h, uintptr_t state, WndHandle other) {
-  if (WindowPtr w = Find(h)) Call(w, WM_ACTIVATE, state, static_cast<intptr_t>(other));
-}
+}  // namespace winmodel
 
-void ChangeFocus(WndHandle to) {
-  WndHandle old;
-  {
-    std::lock_guard<std::recursive_mutex> g(M().mutex);
-    old = M().focus;
-    if (old == to) return;
-    M().focus = to;
-  }
-  if (WindowPtr o = Find(old)) Call(o, WM_KILLFOCUS, to, 0);
-  if (WindowPtr n = Find(to)) Call(n, WM_SETFOCUS, old, 0);
-}
+namespace {
 
-bool Within(WndHandle inner, WndHandle outer) {
-  for (WindowPtr w = Find(inner); w; w = Top(*w) ? nullptr : Find(w->parent))
-    if (w->handle == outer) return true;
-  return false;
-}
-
-void Activate(WndHandle to, uintptr_t how) {
-  WindowPtr nw = Find(to);
-  if (nw) nw = TopOf(nw);
-  to = nw ? nw->handle : 0;
-  WndHandle old;
-  {
-    std::lock_guard<std::recursive_mutex> g(M().mutex);
-    old = M().active;
-    if (old == to) return;
-    M().active = to;
-  }
-  if (nw) {
-    Raise(*nw);
-    Restack();
-  }
-  SendActivate(old, WA_INACTIVE, to);
-  gui::CurrentDisplay().Activate(to);
-  if (nw) {
-    SendActivate(to, how, old);
-    if (!Within(M().focus, to)) ChangeFocus(to);
-  } else {
-    ChangeFocus(0);
-  }
-}
-
-// The deepest shown, enabled child of w under a point of w's client area.
-WndHandle DeepestChild(const GuiWindow& w, Point p) {
-  for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
-    WindowPtr c = Find(*it);
-    if (!c || !c->visible || !c->enabled || !c->rect.Contains(p.x, p.y)) continue;
-    if (!c->region.empty()) {
-      Point q{p.x - c->rect.left, p.y - c->rect.top};
-      if (std::none_of(c->region.begin(), c->region.end(), [&](const Rect& r) { return r.Contains(q.x, q.y); }))
-        continue;
-    }
-    return DeepestChild(*c, Point{p.x - c->rect.left, p.y - c->rect.top});
-  }
-  return w.handle;
-}
-
-bool HitsTop(const GuiWindow& w, Point s) {
-  if (!w.visible || w.minimized || PassThrough(w) || !w.rect.Contains(s.x, s.y)) return false;
-  int x = s.x - w.rect.left, y = s.y - w.rect.top;
-  if (!w.region.empty() && std::none_of(w.region.begin(), w.region.end(),
-                                        [&](const Rect& r) { return r.Contains(x, y); }))
-    return false;
-  if (w.ulw && w.surface.Format() == PixelFormat::Argb) {
-    const uint32_t* row = w.surface.Row(y);
-    if (!row || x >= w.surface.Width() || (row[x] >> 24) == 0) return false;
-  }
-  return true;
-}
-
-void SetHover(WndHandle to) {
-  WndHandle old;
-  {
-    std::lock_guard<std::recursive_mutex> g(M().mutex);
-    old = M().hover;
-    if (old == to) return;
-    M().hover = to;
-  }
-  if (WindowPtr o = Find(old)) Deliver(o, WM_MOUSELEAVE, 0, 0);
-  if (WindowPtr n = Find(to)) Deliver(n, WM_MOUSEENTER, 0, 0);
-}
-
-uintptr_t g_buttons = 0;
-
-void RoutePointer(gui::PointerAction action, Point s, int delta) {
-  using gui::PointerAction;
-  {
-    std::lock_guard<std::recursive_mutex> g(M().mutex);
-    M().pointer = s;
-  }
-  if (action == PointerAction::LeftDown) g_buttons |= MK_LBUTTON;
-  if (action == PointerAction::RightDown) g_buttons |= MK_RBUTTON;
-  if (action == PointerAction::LeftUp) g_buttons &= ~MK_LBUTTON;
-  if (action == PointerAction::RightUp) g_buttons &= ~MK_RBUTTON;
-  WndHandle hit = WindowFromPoint(s);
-  // A window left without input by a modal loop is not reached.
-  bool blocked = false;
-  if (WindowPtr hw = TopOf(Find(hit)); hw && (hw->modalDisabled || !hw->enabled)) {
-    hit = 0;
-    blocked = true;
-  }
-  SetHover(hit);
-  WndHandle captor = GetCapture();
-  WindowPtr target = Find(captor ? captor : hit);
-  bool down = action == PointerAction::LeftDown || action == PointerAction::RightDown;
-  if (down && !captor && !blocked) Activate(target ? target->handle : 0, WA_CLICKACTIVE);
-  if (!target) return;
-  if (!captor) {
-    WindowPtr t = TopOf(target);
-    if (t) gui::CurrentDisplay().SetCursor(t->handle, target->cursor);
-  }
-  if (action == PointerAction::Wheel) {
-    Deliver(target, WM_MOUSEWHEEL, (static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16) | g_buttons,
-            PointParam(s.x, s.y));
-    return;
-  }
-  Point o = ScreenOrigin(*target);
-  intptr_t lp = PointParam(s.x - o.x, s.y - o.y);
-  uint32_t msg = WM_MOUSEMOVE;
-  switch (action) {
-    case PointerAction::LeftDown: msg = WM_LBUTTONDOWN; break;
-    case PointerAction::LeftUp: msg = WM_LBUTTONUP; break;
-    case PointerAction::RightDown: msg = WM_RBUTTONDOWN; break;
-    case PointerAction::RightUp: msg = WM_RBUTTONUP; break;
-    default: break;
-  }
-  Deliver(target, msg, g_buttons, lp);
-}
-
-WindowPtr KeyTarget() {
-  WindowPtr w = Find(GetFocus());
-  if (!w) w = Find(GetActiveWindow());
-  if (WindowPtr t = TopOf(w); t && (t->modalDisabled || !t->enabled)) return nullptr;
-  return w;
-}
-
-// Raw input from the back-end, as posted to the input window.
-constexpr uint32_t kRawPointer = 0x03F1, kRawKey = 0x03F2, kRawChar = 0x03F3, kRawExpose = 0x03F4,
-                   kRawFocusLost = 0x03F5, kRawIconic = 0x03F6, kRawClose = 0x03F7;
-
-void OnRawInput(const WindowMessage& m) {
-  switch (m.message) {
-    case kRawPointer: {
-      auto action = static_cast<gui::PointerAction>(m.wParam & 0xFF);
-      int delta = static_cast<int16_t>((m.wParam >> 16) & 0xFFFF);
-      RoutePointer(action, ParamPoint(m.lParam), delta);
-      break;
-    }
-    case kRawKey:
-      if (WindowPtr w = KeyTarget())
-        Deliver(w, m.lParam ? WM_KEYDOWN : WM_KEYUP, m.wParam, m.lParam ? 1 : static_cast<intptr_t>(0xC0000001u));
-      break;
-    case kRawChar:
-      if (WindowPtr w = KeyTarget()) Deliver(w, WM_CHAR, m.wParam, 1);
-      break;
-    case kRawExpose:
-      if (WindowPtr w = Find(static_cast<WndHandle>(m.wParam))) PresentAll(*w);
-      break;
-    case kRawFocusLost:
-      Activate(0, WA_INACTIVE);
-      break;
-    // The window manager's minimise, restore and close take the window's
-    // own paths, as its buttons do.
-    case kRawIconic:
-      if (WindowPtr w = Find(static_cast<WndHandle>(m.wParam)); w && w->minimized != (m.lParam != 0))
-        Deliver(w, WM_SYSCOMMAND, m.lParam ? SC_MINIMIZE : SC_RESTORE, 0);
-      break;
-    case kRawClose:
-      if (WindowPtr w = Find(static_cast<WndHandle>(m.wParam))) Deliver(w, WM_SYSCOMMAND, SC_CLOSE, 0);
-      break;
-  }
-}
-
-class Sink : public gui::DisplaySink {
- public:
-  void Pointer(gui::PointerAction action, Point s, int delta) override {
-    Post(kRawPointer, static_cast<uintptr_t>(action) | (static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16),
-         PointParam(s.x, s.y));
-  }
-  void Key(uint32_t vk, bool down) override { Post(kRawKey, vk, down ? 1 : 0); }
-  void Char(uint32_t code) override { Post(kRawChar, code, 0); }
-  void Expose(WndHandle w) override { Post(kRawExpose, w, 0); }
-  void FocusLost() override { Post(kRawFocusLost, 0, 0); }
-  void Iconic(WndHandle w, bool iconic) override { Post(kRawIconic, w, iconic ? 1 : 0); }
-  void CloseAsked(WndHandle w) override { Post(kRawClose, w, 0); }
-
- private:
-  static void Post(uint32_t msg, uintptr_t wp, intptr_t lp) {
-    WndHandle sink;
-    {
-      std::lock_guard<std::recursive_mutex> g(M().mutex);
-      sink = M().inputSink;
-    }
-    PostToQueue(sink, msg, wp, lp);
-  }
-};
-
-Sink g_sink;
 volatile sig_atomic_t g_pictureAsked = 0;
 
 void OnPictureSignal(int) { g_pictureAsked = 1; }
@@ -555,25 +298,6 @@ void EnsureDisplay() {
 void Record(GuiCall::Kind kind, WndHandle w, uint32_t time, uint32_t flags) {
   std::lock_guard<std::recursive_mutex> g(M().mutex);
   M().calls.push_back(GuiCall{kind, w, TickCount(), time, flags});
-}
-
-void ForgetInput(WndHandle h) {
-  WndHandle captor = 0;
-  bool wasActive = false;
-  {
-    std::lock_guard<std::recursive_mutex> g(M().mutex);
-    Model& m = M();
-    if (m.capture == h) captor = h;
-    if (m.capture == h) m.capture = 0;
-    if (m.focus == h) m.focus = 0;
-    if (m.hover == h) m.hover = 0;
-    if (m.active == h) {
-      m.active = 0;
-      wasActive = true;
-    }
-  }
-  if (captor) gui::CurrentDisplay().Grab(false);
-  if (wasActive) gui::CurrentDisplay().Activate(0);
 }
 
 void Layer::Destroying(WndHandle h) {
@@ -974,16 +698,6 @@ std::vector<Rect> GetWindowRgn(WndHandle window) {
   return w ? w->region : std::vector<Rect>{};
 }
 
-WndHandle WindowFromPoint(Point s) {
-  std::vector<WndHandle> order = ZOrder();
-  for (WndHandle h : order) {
-    WindowPtr w = Find(h);
-    if (!w || !HitsTop(*w, s)) continue;
-    return DeepestChild(*w, Point{s.x - w->rect.left, s.y - w->rect.top});
-  }
-  return 0;
-}
-
 bool InvalidateRect(WndHandle window, const Rect* rect, bool erase) {
   WindowPtr w = Find(window);
   if (!w) return false;
@@ -1066,159 +780,9 @@ bool SetLayeredWindowAttributes(WndHandle window, uint8_t alpha) {
   return true;
 }
 
-WndHandle SetCapture(WndHandle window) {
-  WndHandle old;
-  {
-    std::lock_guard<std::recursive_mutex> g(M().mutex);
-    old = M().capture;
-    if (!Find(window)) return old;
-    M().capture = window;
-  }
-  if (old && old != window) {
-    if (WindowPtr o = Find(old)) Call(o, WM_CAPTURECHANGED, 0, static_cast<intptr_t>(window));
-  }
-  gui::CurrentDisplay().Grab(true);
-  return old;
-}
-
-bool ReleaseCapture() {
-  WndHandle old;
-  {
-    std::lock_guard<std::recursive_mutex> g(M().mutex);
-    old = M().capture;
-    M().capture = 0;
-  }
-  if (old) {
-    gui::CurrentDisplay().Grab(false);
-    if (WindowPtr o = Find(old)) Call(o, WM_CAPTURECHANGED, 0, 0);
-  }
-  return true;
-}
-
-WndHandle GetCapture() {
-  std::lock_guard<std::recursive_mutex> g(M().mutex);
-  return M().capture;
-}
-
-WndHandle SetActiveWindow(WndHandle window) {
-  WndHandle old = GetActiveWindow();
-  if (!Find(window)) return old;
-  Activate(window, WA_ACTIVE);
-  return old;
-}
-
-WndHandle GetActiveWindow() {
-  std::lock_guard<std::recursive_mutex> g(M().mutex);
-  return M().active;
-}
-
-WndHandle SetFocus(WndHandle window) {
-  WndHandle old = GetFocus();
-  if (window && !Find(window)) return old;
-  if (WindowPtr t = TopOf(Find(window)); t && t->handle != GetActiveWindow()) Activate(t->handle, WA_ACTIVE);
-  ChangeFocus(window);
-  return old;
-}
-
-WndHandle GetFocus() {
-  std::lock_guard<std::recursive_mutex> g(M().mutex);
-  return M().focus;
-}
-
-Point GetCursorPos() {
-  std::lock_guard<std::recursive_mutex> g(M().mutex);
-  return M().pointer;
-}
-
-void SetWindowCursor(WndHandle window, gui::Cursor cursor) {
-  WindowPtr w = Find(window);
-  if (!w) return;
-  w->cursor = cursor;
-  if (GetCapture() == 0 && WindowFromPoint(GetCursorPos()) == window)
-    if (WindowPtr t = TopOf(w)) gui::CurrentDisplay().SetCursor(t->handle, cursor);
-}
-
 void SetClipboardText(const std::string& gbk) { gui::CurrentDisplay().SetClipboardText(gbk); }
 
 std::string GetClipboardText() { return gui::CurrentDisplay().ClipboardText(); }
-
-namespace {
-
-// Takes and dispatches one message of the thread's queue, with the hooks;
-// false when none came (headless without an input driver: none will).
-// A quit message is put back and ends the loop.
-enum class Turn { Done, Idle, Quit };
-Turn OneTurn() {
-  WindowMessage m;
-  uint32_t wait = gui::CurrentDisplay().Interactive() ? 50 : 0;
-  if (!GetMessage(m, wait)) return Turn::Idle;
-  if (m.message == kMsgQuit) {
-    PostToQueue(M().inputSink, kMsgQuit, m.wParam, m.lParam);
-    return Turn::Quit;
-  }
-  if (!RunMessageHooks(m)) DispatchMessage(m);
-  return Turn::Done;
-}
-
-// The move or size loop of a hit code: follows the pointer while the left
-// button is down and the window holds the capture.
-void MoveSizeLoop(WndHandle window, uintptr_t hit) {
-  WindowPtr w = Find(window);
-  if (!w || !Top(*w)) return;
-  Point start = GetCursorPos();
-  Rect from = w->rect;
-  WndHandle loopWindow = CreateWindow([](const WindowMessage&) {});
-  bool done = false;
-  // The loop's captor takes the pointer; its procedure does the following.
-  auto tracker = std::make_shared<GuiWindow>();
-  tracker->thread = std::this_thread::get_id();
-  tracker->handle = loopWindow;
-  tracker->style = WS_POPUP;
-  tracker->proc = [&](WndHandle, uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-    if (msg == WM_CAPTURECHANGED) done = true;
-    if (msg != WM_MOUSEMOVE && msg != WM_LBUTTONUP) return 0;
-    Point p = GetCursorPos();
-    int dx = p.x - start.x, dy = p.y - start.y;
-    Rect r = from;
-    switch (hit) {
-      case HTCAPTION: r = from.Offset(dx, dy); break;
-      case HTLEFT: r.left = std::min(from.left + dx, from.right - std::max(1, w->minSize.width)); break;
-      case HTRIGHT: r.right += dx; break;
-      case HTBOTTOM: r.bottom += dy; break;
-      case HTBOTTOMLEFT:
-        r.left = std::min(from.left + dx, from.right - std::max(1, w->minSize.width));
-        r.bottom += dy;
-        break;
-      case HTBOTTOMRIGHT:
-        r.right += dx;
-        r.bottom += dy;
-        break;
-    }
-    if (Find(window)) Place(*w, r, SIZE_RESTORED);
-    if (msg == WM_LBUTTONUP) done = true;
-    return 0;
-  };
-  {
-    std::lock_guard<std::recursive_mutex> g(M().mutex);
-    M().windows[loopWindow] = tracker;
-  }
-  SetCapture(loopWindow);
-  // A hand that rests keeps the loop: only a display that gives no more
-  // input (headless without a driver) ends it before the release.
-  while (!done && Find(window) && GetCapture() == loopWindow) {
-    Turn t = OneTurn();
-    if (t == Turn::Quit) break;
-    if (t == Turn::Idle && !gui::CurrentDisplay().Interactive()) break;
-  }
-  if (GetCapture() == loopWindow) ReleaseCapture();
-  {
-    std::lock_guard<std::recursive_mutex> g(M().mutex);
-    M().windows.erase(loopWindow);
-  }
-  DestroyWindow(loopWindow);
-}
-
-}  // namespace
 
 intptr_t DefWindowProc(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t) {
   WindowPtr w = Find(window);
@@ -1257,42 +821,6 @@ intptr_t DefWindowProc(WndHandle window, uint32_t message, uintptr_t wParam, int
       return 0;
   }
   return 0;
-}
-
-bool RunModalLoop(WndHandle window, const std::function<bool()>& done) {
-  WindowPtr modal = TopOf(Find(window));
-  if (!modal) return true;
-  std::vector<WindowPtr> disabled;
-  {
-    std::lock_guard<std::recursive_mutex> g(M().mutex);
-    for (auto& [h, w] : M().windows) {
-      if (w != modal && Top(*w) && w->thread == modal->thread && !w->modalDisabled) {
-        w->modalDisabled = true;
-        disabled.push_back(w);
-      }
-    }
-  }
-  bool quit = false;
-  while (!done() && Find(window)) {
-    Turn t = OneTurn();
-    if (t == Turn::Quit) {
-      quit = true;
-      break;
-    }
-    if (t == Turn::Idle && !gui::CurrentDisplay().Interactive()) {
-      // Only timers can end it now: wait for the next one.
-      WindowMessage m;
-      if (!GetMessage(m, 100)) continue;
-      if (m.message == kMsgQuit) {
-        PostToQueue(M().inputSink, kMsgQuit, m.wParam, m.lParam);
-        quit = true;
-        break;
-      }
-      if (!RunMessageHooks(m)) DispatchMessage(m);
-    }
-  }
-  for (WindowPtr& w : disabled) w->modalDisabled = false;
-  return !quit;
 }
 
 bool AnimateWindow(WndHandle window, uint32_t timeMs, uint32_t flags) {
@@ -1377,7 +905,7 @@ Display& CurrentDisplay() {
       m.display = std::make_unique<HeadlessDisplay>();
       OpenDeskSocket();  // another process of the user may drive it
     }
-    m.display->SetSink(&g_sink);
+    m.display->SetSink(&InputSink());
   }
   return *m.display;
 }
@@ -1389,7 +917,7 @@ void InstallDisplay(std::unique_ptr<Display> display) {
     std::lock_guard<std::recursive_mutex> g(m.mutex);
     old = std::move(m.display);
     m.display = std::move(display);
-    if (m.display) m.display->SetSink(&g_sink);
+    if (m.display) m.display->SetSink(&InputSink());
   }
   // Ended outside the lock: its event thread may be posting through it.
   if (old) old->SetSink(nullptr);
