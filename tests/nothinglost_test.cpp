@@ -317,10 +317,14 @@ TEST_F(NothingLostTest, RowsThatCannotBeSavedStayAndAreTold) {
       EXPECT_EQ(Count(alice.child.Output(), "[错误]"), boxes + 1) << alice.child.Output();
     }
 
+    const size_t writable = alice.child.Output().size();
     ASSERT_TRUE(InMountsOf(alice.child.Pid(), [&] { return f.off(account); }));
     Run(alice, "chat 1:10002 short saved 4", "posted");
-    // Row 3's save may come before row 4 is kept.
-    EXPECT_FALSE(alice.child.WaitFor("the chat history of 1:10002 is saved again: its rows 2 to ", kWaitMs).empty())
+    // The retry of rows 2 and 3 may come before row 4 is kept, and its line
+    // before the chat's.
+    const std::string savedAgain = "the chat history of 1:10002 is saved again: its rows 2 to ";
+    EXPECT_TRUE(alice.child.Output().find(savedAgain, writable) != std::string::npos ||
+                !alice.child.WaitFor(savedAgain, kWaitMs).empty())
         << alice.child.Output();
     Run(alice, "presence save", "presence saved: own yes, contacts yes");
     // Read back, the history is saved at once: the file holds all four rows.
