@@ -69,17 +69,51 @@ int ViewWidth(const View& v) {
   return std::max(w, 1);
 }
 
-void LayOut(View& v, Paragraph& p, int width) {
-  if (!p.dirty && p.width == width && p.layout) return;
-  TextEngine* engine = TextEngine::ForThisThread();
-  if (!engine) return;
-  if (!p.layout) p.layout = engine->NewLayout();
-  p.links = v.autoUrl ? FindLinks(p.cells) : std::vector<CharRange>{};
+// Cells a piece is laid out from at first: a few wrapped lines of a chat
+// view; a piece grows when its cells hold fewer than two lines.
+constexpr int kPieceCells = 256;
+// Cells around an edit or a reused piece's start that the line breaks
+// before or after them may look at.
+constexpr int kBreakContext = 4;
+
+// The first cell from which two sets of links colour the cells otherwise.
+int FirstLinkChange(const std::vector<CharRange>& a, const std::vector<CharRange>& b, int none) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i].cpMin == b[i].cpMin && a[i].cpMax == b[i].cpMax) ++i;
+  int at = none;
+  if (i < a.size()) at = std::min(at, a[i].cpMin);
+  if (i < b.size()) at = std::min(at, b[i].cpMin);
+  if (i < a.size() && i < b.size() && a[i].cpMin == b[i].cpMin) at = std::min(a[i].cpMax, b[i].cpMax);
+  return at;
+}
+
+// The same counted from the ends (a paragraph of an and bn cells): how
+// many last cells both colour alike.
+int SameLinkTail(const std::vector<CharRange>& a, int an, const std::vector<CharRange>& b, int bn) {
+  auto flip = [](const std::vector<CharRange>& r, int n) {
+    std::vector<CharRange> out;
+    out.reserve(r.size());
+    for (auto it = r.rbegin(); it != r.rend(); ++it) out.push_back({n - it->cpMax, n - it->cpMin});
+    return out;
+  };
+  return FirstLinkChange(flip(a, an), flip(b, bn), std::min(an, bn));
+}
+
+// Lays out the cells [start, start + count) of a paragraph into a new
+// piece, all of the layout's lines shown.
+std::unique_ptr<Piece> LayOutCells(View& v, Paragraph& p, int start, int count, int width, TextEngine& engine) {
+  auto piece = std::make_unique<Piece>();
+  piece->start = start;
+  piece->end = start + count;
+  piece->layout = engine.NewLayout();
+  v.laidOutCells += static_cast<uint64_t>(count);
   std::string text;
-  text.reserve(p.cells.size() * 2);
-  p.utf8At.resize(p.cells.size() + 1);
-  for (size_t i = 0; i < p.cells.size(); ++i) {
-    p.utf8At[i] = static_cast<int>(text.size());
+  text.reserve(static_cast<size_t>(count) * 2);
+  std::vector<int>& utf8At = piece->utf8At;
+  utf8At.resize(static_cast<size_t>(count) + 1);
+  const size_t first = static_cast<size_t>(start), last = first + static_cast<size_t>(count);
+  for (size_t i = first; i < last; ++i) {
+    utf8At[i - first] = static_cast<int>(text.size());
     const Cell& c = p.cells[i];
     uint32_t u = '?';
     if (c.obj) {
@@ -92,23 +126,24 @@ void LayOut(View& v, Paragraph& p, int width) {
     }
     PutUtf8(text, u);
   }
-  p.utf8At[p.cells.size()] = static_cast<int>(text.size());
+  utf8At[static_cast<size_t>(count)] = static_cast<int>(text.size());
 
-  PangoContext* context = pango_layout_get_context(p.layout);
+  PangoContext* context = pango_layout_get_context(piece->layout);
   PangoAttrList* attrs = pango_attr_list_new();
   pango_attr_list_insert(attrs, pango_attr_font_features_new("liga=0,clig=0,kern=0"));
   size_t link = 0;
-  for (size_t i = 0; i < p.cells.size();) {
+  for (size_t i = first; i < last;) {
     // A run: one format, inside or outside one link.
     while (link < p.links.size() && p.links[link].cpMax <= static_cast<int>(i)) ++link;
     bool inLink = link < p.links.size() && p.links[link].cpMin <= static_cast<int>(i);
     size_t end = i + 1;
     size_t limit = inLink ? static_cast<size_t>(p.links[link].cpMax)
-                          : (link < p.links.size() ? static_cast<size_t>(p.links[link].cpMin) : p.cells.size());
+                          : (link < p.links.size() ? static_cast<size_t>(p.links[link].cpMin) : last);
+    limit = std::min(limit, last);
     while (end < limit && p.cells[end].fmt == p.cells[i].fmt && !p.cells[end].obj && !p.cells[i].obj) ++end;
     if (p.cells[i].obj) end = i + 1;
     const Format& f = v.formats[p.cells[i].fmt];
-    guint from = static_cast<guint>(p.utf8At[i]), to = static_cast<guint>(p.utf8At[end]);
+    guint from = static_cast<guint>(utf8At[i - first]), to = static_cast<guint>(utf8At[end - first]);
     auto add = [&](PangoAttribute* a) {
       a->start_index = from;
       a->end_index = to;
@@ -134,33 +169,119 @@ void LayOut(View& v, Paragraph& p, int width) {
   }
   // An empty line is as high as the break's font.
   PangoFontDescription* d = Describe(v.formats[p.breakFmt]);
-  pango_layout_set_font_description(p.layout, d);
+  pango_layout_set_font_description(piece->layout, d);
   pango_font_description_free(d);
-  pango_layout_set_attributes(p.layout, attrs);
+  pango_layout_set_attributes(piece->layout, attrs);
   pango_attr_list_unref(attrs);
-  pango_layout_set_wrap(p.layout, PANGO_WRAP_WORD_CHAR);
-  pango_layout_set_width(p.layout, width * PANGO_SCALE);
-  pango_layout_set_text(p.layout, text.data(), static_cast<int>(text.size()));
+  pango_layout_set_wrap(piece->layout, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_width(piece->layout, width * PANGO_SCALE);
+  pango_layout_set_text(piece->layout, text.data(), static_cast<int>(text.size()));
 
-  p.lines.clear();
-  PangoLayoutIter* it = pango_layout_get_iter(p.layout);
+  PangoLayoutIter* it = pango_layout_get_iter(piece->layout);
   do {
     PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
     PangoRectangle logical;
     pango_layout_iter_get_line_extents(it, nullptr, &logical);
-    auto at = std::lower_bound(p.utf8At.begin(), p.utf8At.end(), line->start_index);
-    Line l;
-    l.start = static_cast<int>(at - p.utf8At.begin());
-    l.top = PANGO_PIXELS(logical.y);
-    l.height = PANGO_PIXELS(logical.y + logical.height) - l.top;
-    l.baseline = PANGO_PIXELS(pango_layout_iter_get_baseline(it));
-    p.lines.push_back(l);
+    auto at = std::lower_bound(utf8At.begin(), utf8At.end(), line->start_index);
+    piece->laid.push_back(
+        {static_cast<int>(at - utf8At.begin()), logical.y, logical.height, pango_layout_iter_get_baseline(it)});
   } while (pango_layout_iter_next_line(it));
   pango_layout_iter_free(it);
   PangoRectangle logical;
-  pango_layout_get_extents(p.layout, nullptr, &logical);
-  p.height = PANGO_PIXELS(logical.y + logical.height);
+  pango_layout_get_extents(piece->layout, nullptr, &logical);
+  piece->height = logical.y + logical.height;
+  piece->lines = static_cast<int>(piece->laid.size());
+  return piece;
+}
+
+// Shows only the piece's lines before line n: what follows is another
+// piece's.
+void CutBefore(Piece& piece, int n) {
+  piece.height = piece.laid[static_cast<size_t>(n)].y;
+  piece.end = piece.start + piece.laid[static_cast<size_t>(n)].start;
+  piece.laid.resize(static_cast<size_t>(n));
+  piece.lines = n;
+}
+
+void LayOut(View& v, Paragraph& p, int width) {
+  if (!p.dirty && p.width == width && !p.pieces.empty()) return;
+  TextEngine* engine = TextEngine::ForThisThread();
+  if (!engine) return;
+  const int n = static_cast<int>(p.cells.size());
+  std::vector<CharRange> links = v.autoUrl ? FindLinks(p.cells) : std::vector<CharRange>{};
+  int head = 0, tail = 0;
+  if (p.width == width && !p.pieces.empty()) {
+    // A link that grew or went colours cells the edit did not touch.
+    head = std::min(p.keptHead, FirstLinkChange(p.links, links, n));
+    tail = std::min(p.keptTail, SameLinkTail(p.links, p.laidCells, links, n));
+  }
+  p.links = std::move(links);
+
+  // Pieces wholly before the edit, and after it those that may be taken as
+  // they are once the new lines meet their start.
+  std::vector<std::unique_ptr<Piece>> old = std::move(p.pieces);
+  p.pieces.clear();
+  size_t keep = 0;
+  while (keep < old.size() && old[keep]->end + kBreakContext <= head) ++keep;
+  for (size_t k = 0; k < keep; ++k) p.pieces.push_back(std::move(old[k]));
+  const int shift = n - p.laidCells, reusableFrom = p.laidCells - tail + kBreakContext;
+  size_t reuse = keep;
+  while (reuse < old.size() && old[reuse]->start < reusableFrom) ++reuse;
+
+  int start = p.pieces.empty() ? 0 : p.pieces.back()->end;
+  for (;;) {
+    int count = std::min(kPieceCells, n - start);
+    std::unique_ptr<Piece> piece;
+    for (;;) {
+      piece = LayOutCells(v, p, start, count, width, *engine);
+      if (start + count == n || piece->laid.size() > 1) break;
+      count = std::min(2 * count, n - start);
+    }
+    // The lines meet an old piece's start: that piece and the rest stand.
+    int met = -1;
+    for (size_t l = 1; l < piece->laid.size() && met < 0; ++l) {
+      const int at = start + piece->laid[l].start;
+      while (reuse < old.size() && old[reuse]->start + shift < at) ++reuse;
+      if (reuse < old.size() && old[reuse]->start + shift == at) met = static_cast<int>(l);
+    }
+    if (met > 0) {
+      CutBefore(*piece, met);
+      p.pieces.push_back(std::move(piece));
+      for (size_t k = reuse; k < old.size(); ++k) {
+        old[k]->start += shift;
+        old[k]->end += shift;
+        p.pieces.push_back(std::move(old[k]));
+      }
+      break;
+    }
+    if (start + count == n) {
+      p.pieces.push_back(std::move(piece));
+      break;
+    }
+    // The last line may go on past these cells: the next piece starts it.
+    CutBefore(*piece, static_cast<int>(piece->laid.size()) - 1);
+    start = piece->end;
+    p.pieces.push_back(std::move(piece));
+  }
+
+  p.lines.clear();
+  int top = 0;
+  for (auto& piece : p.pieces) {
+    piece->top = top;
+    piece->firstLine = static_cast<int>(p.lines.size());
+    for (const Piece::Laid& l : piece->laid) {
+      Line line;
+      line.start = piece->start + l.start;
+      line.top = PANGO_PIXELS(top + l.y);
+      line.height = PANGO_PIXELS(top + l.y + l.height) - line.top;
+      line.baseline = PANGO_PIXELS(top + l.baseline);
+      p.lines.push_back(line);
+    }
+    top += piece->height;
+  }
+  p.height = PANGO_PIXELS(top);
   p.width = width;
+  p.laidCells = p.keptHead = p.keptTail = n;
   p.dirty = false;
 }
 
@@ -324,7 +445,7 @@ void Erase(View& v, int from, int to) {
     a.breakFmt = b.breakFmt;
     v.paras.erase(v.paras.begin() + static_cast<long>(pa) + 1, v.paras.begin() + static_cast<long>(pb) + 1);
   }
-  a.dirty = true;
+  a.Edited(ca, pa == pb ? 0 : static_cast<int>(a.cells.size()) - ca);
   v.indexDirty = v.positionsDirty = true;
 }
 
@@ -343,7 +464,7 @@ int Insert(View& v, int pos, std::vector<Cell> cells) {
   std::vector<Cell> tail(p->cells.begin() + ci, p->cells.end());
   uint16_t tailBreak = p->breakFmt;
   p->cells.resize(static_cast<size_t>(ci));
-  p->dirty = true;
+  Paragraph* first = p;
   size_t at = pi;
   for (const Cell& c : cells) {
     if (c.obj == 0 && c.code == kBreak) {
@@ -357,7 +478,7 @@ int Insert(View& v, int pos, std::vector<Cell> cells) {
   }
   p->cells.insert(p->cells.end(), tail.begin(), tail.end());
   p->breakFmt = tailBreak;
-  p->dirty = true;
+  first->Edited(ci, p == first ? static_cast<int>(cells.size()) : static_cast<int>(first->cells.size()) - ci);
   v.indexDirty = v.positionsDirty = true;
   return static_cast<int>(cells.size());
 }
@@ -401,19 +522,61 @@ Format FromCharFormat(const Format& base, const CharFormat2& cf) {
   return f;
 }
 
+Piece& Paragraph::PieceOf(int cell) const {
+  auto it = std::upper_bound(pieces.begin(), pieces.end(), cell,
+                             [](int c, const std::unique_ptr<Piece>& piece) { return c < piece->start; });
+  return *pieces[it == pieces.begin() ? 0 : static_cast<size_t>(it - pieces.begin()) - 1];
+}
+
+Piece& Paragraph::PieceAt(int y) const {
+  auto it = std::upper_bound(pieces.begin(), pieces.end(), y,
+                             [](int at, const std::unique_ptr<Piece>& piece) { return at < piece->top; });
+  return *pieces[it == pieces.begin() ? 0 : static_cast<size_t>(it - pieces.begin()) - 1];
+}
+
+PangoRectangle PosOf(const Paragraph& p, int cell) {
+  const Piece& piece = p.PieceOf(cell);
+  PangoRectangle r;
+  pango_layout_index_to_pos(piece.layout, piece.Utf8(cell), &r);
+  r.y += piece.top;
+  return r;
+}
+
+PangoRectangle CursorOf(const Paragraph& p, int cell) {
+  const Piece& piece = p.PieceOf(cell);
+  PangoRectangle r;
+  pango_layout_get_cursor_pos(piece.layout, piece.Utf8(cell), &r, nullptr);
+  r.y += piece.top;
+  return r;
+}
+
+namespace {
+
+// The cell under a point of a paragraph (pixels from its top-left, y
+// within it); false when the point is outside the text of its line.
+bool CellAtPoint(const Paragraph& p, int x, int y, int& cell, bool& trailing) {
+  const Piece& piece = p.PieceAt(y * PANGO_SCALE);
+  int index = 0, after = 0;
+  bool inside = pango_layout_xy_to_index(piece.layout, x * PANGO_SCALE, y * PANGO_SCALE - piece.top, &index, &after);
+  auto at = std::upper_bound(piece.utf8At.begin(), piece.utf8At.end(), index);
+  cell = piece.start + static_cast<int>(at - piece.utf8At.begin()) - 1;
+  trailing = after > 0;
+  return inside;
+}
+
+}  // namespace
+
 int PositionAt(View& v, Point pt) {
   Index(v);
   int y = pt.y + v.scrollY;
   auto it = std::upper_bound(v.tops.begin(), v.tops.end(), y);
   size_t pi = it == v.tops.begin() ? 0 : static_cast<size_t>(it - v.tops.begin()) - 1;
   Paragraph& p = *v.paras[pi];
-  if (!p.layout) return v.starts[pi];
-  int index = 0, trailing = 0;
-  int ly = std::clamp(y - v.tops[pi], 0, std::max(p.height - 1, 0));
-  pango_layout_xy_to_index(p.layout, (pt.x - kMargin) * PANGO_SCALE, ly * PANGO_SCALE, &index, &trailing);
-  auto at = std::upper_bound(p.utf8At.begin(), p.utf8At.end(), index);
-  int ci = static_cast<int>(at - p.utf8At.begin()) - 1;
-  ci = std::clamp(ci + (trailing > 0 ? 1 : 0), 0, static_cast<int>(p.cells.size()));
+  if (p.pieces.empty()) return v.starts[pi];
+  int ci = 0;
+  bool trailing = false;
+  CellAtPoint(p, pt.x - kMargin, std::clamp(y - v.tops[pi], 0, std::max(p.height - 1, 0)), ci, trailing);
+  ci = std::clamp(ci + (trailing ? 1 : 0), 0, static_cast<int>(p.cells.size()));
   return v.starts[pi] + ci;
 }
 
@@ -425,13 +588,10 @@ bool LinkAt(View& v, Point pt, CharRange& range) {
   auto it = std::upper_bound(v.tops.begin(), v.tops.end(), y);
   size_t pi = static_cast<size_t>(it - v.tops.begin()) - 1;
   Paragraph& p = *v.paras[pi];
-  if (p.links.empty() || !p.layout) return false;
-  int index = 0, trailing = 0;
-  if (!pango_layout_xy_to_index(p.layout, (pt.x - kMargin) * PANGO_SCALE, (y - v.tops[pi]) * PANGO_SCALE, &index,
-                                &trailing))
-    return false;  // outside the text of the line
-  auto at = std::upper_bound(p.utf8At.begin(), p.utf8At.end(), index);
-  int ci = static_cast<int>(at - p.utf8At.begin()) - 1;
+  if (p.links.empty() || p.pieces.empty()) return false;
+  int ci = 0;
+  bool trailing = false;
+  if (!CellAtPoint(p, pt.x - kMargin, y - v.tops[pi], ci, trailing)) return false;  // outside the text of the line
   for (const CharRange& l : p.links)
     if (ci >= l.cpMin && ci < l.cpMax) {
       range = {v.starts[pi] + l.cpMin, v.starts[pi] + l.cpMax};

@@ -7,6 +7,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -47,23 +48,71 @@ struct Line {
   int top = 0, height = 0, baseline = 0;  // pixels from the paragraph's top
 };
 
+// A run of whole display lines of a paragraph with a layout of its own. A
+// long paragraph is laid out in pieces, so that an edit lays out again the
+// piece it falls in and what follows only until the lines meet the old
+// ones: a key typed at the end of a long paragraph costs as much as in a
+// short one. A piece's layout holds its cells and, but for the last piece,
+// the line after them, which it does not show (that line's start is only
+// known once what follows is laid out).
+struct Piece {
+  int start = 0, end = 0;  // cells [start, end) of the paragraph
+  int top = 0;             // pango units from the paragraph's top
+  int height = 0;          // pango units, of the lines shown
+  int lines = 0;           // the layout's lines shown
+  int firstLine = 0;       // the paragraph's index of the first
+  PangoLayout* layout = nullptr;
+  std::vector<int> utf8At;  // byte offsets of the layout's cells from start, and of its end
+  struct Laid {
+    int start, y, height, baseline;  // cells from start; pango units in the layout
+  };
+  std::vector<Laid> laid;  // the lines shown
+
+  bool Whole() const { return lines == pango_layout_get_line_count(layout); }
+  // The layout's byte offset of a cell of the paragraph.
+  int Utf8(int cell) const { return utf8At[static_cast<size_t>(cell - start)]; }
+
+  Piece() = default;
+  Piece(const Piece&) = delete;
+  Piece& operator=(const Piece&) = delete;
+  ~Piece() {
+    if (layout) g_object_unref(layout);
+  }
+};
+
 struct Paragraph {
   std::vector<Cell> cells;  // without the break
   uint16_t breakFmt = 0;
-  PangoLayout* layout = nullptr;
+  std::vector<std::unique_ptr<Piece>> pieces;  // none before the first layout
   bool dirty = true;
+  // What an edit left as it was laid out: the first keptHead cells and the
+  // last keptTail cells.
+  int keptHead = 0, keptTail = 0;
+  int laidCells = 0;  // cells at the last layout
   int width = -1;
   int height = 0;
-  std::vector<int> utf8At;  // cells + 1
   std::vector<Line> lines;
   std::vector<CharRange> links;  // cell ranges
+
+  // Cells [at, at + added) stand where others were.
+  void Edited(int at, int added) {
+    dirty = true;
+    keptHead = std::min(keptHead, at);
+    keptTail = std::min(keptTail, static_cast<int>(cells.size()) - at - added);
+  }
+  // Everything laid out anew (formats, links).
+  void Restyled() {
+    dirty = true;
+    keptHead = keptTail = 0;
+  }
+  // The piece that shows a cell, the paragraph's end in the last one.
+  Piece& PieceOf(int cell) const;
+  // The piece at a height (pango units from the paragraph's top).
+  Piece& PieceAt(int y) const;
 
   Paragraph() = default;
   Paragraph(const Paragraph&) = delete;
   Paragraph& operator=(const Paragraph&) = delete;
-  ~Paragraph() {
-    if (layout) g_object_unref(layout);
-  }
 };
 
 struct Object {
@@ -99,6 +148,7 @@ struct View {
   std::vector<int> starts, tops, firstLine;
   int contentHeight = 0, lineCount = 1;
   int layoutWidth = 1;
+  uint64_t laidOutCells = 0;  // cells given to the layout engine, all told
 };
 
 uint16_t Intern(View& v, const Format& f);
@@ -134,6 +184,11 @@ void Erase(View& v, int from, int to);
 int Insert(View& v, int pos, std::vector<Cell> cells);
 std::string TextOf(View& v, int from, int to, const char* brk);
 Format FromCharFormat(const Format& base, const CharFormat2& cf);
+
+// A cell's place in its paragraph (pango units from its top-left), as
+// pango_layout_index_to_pos and pango_layout_get_cursor_pos (strong) give it.
+PangoRectangle PosOf(const Paragraph& p, int cell);
+PangoRectangle CursorOf(const Paragraph& p, int cell);
 
 // The position under a client point.
 int PositionAt(View& v, Point pt);

@@ -76,9 +76,8 @@ Rect CaretRect(View& v) {
   auto [pi, ci] = Locate(v, v.active);
   Paragraph& p = *v.paras[pi];
   int top = v.tops[pi] - v.scrollY;
-  if (!p.layout) return {0, top, 1, top + 16};
-  PangoRectangle strong;
-  pango_layout_get_cursor_pos(p.layout, p.utf8At[static_cast<size_t>(ci)], &strong, nullptr);
+  if (p.pieces.empty()) return {0, top, 1, top + 16};
+  PangoRectangle strong = CursorOf(p, ci);
   int x = kMargin + PANGO_PIXELS(strong.x);
   int y = PANGO_PIXELS(strong.y);
   int h = std::max(PANGO_PIXELS(strong.height), 1);
@@ -147,7 +146,7 @@ bool SetCharFormat(View& v, uintptr_t scope, const CharFormat2* cf) {
     for (auto& p : v.paras) {
       for (Cell& c : p->cells) c.fmt = apply(c.fmt);
       p->breakFmt = apply(p->breakFmt);
-      p->dirty = true;
+      p->Restyled();
     }
     v.insertFmt = apply(v.insertFmt);
     v.defaultFmt = apply(v.defaultFmt);
@@ -160,7 +159,7 @@ bool SetCharFormat(View& v, uintptr_t scope, const CharFormat2* cf) {
     auto [pi, ci] = Locate(v, from);
     for (int pos = from; pos < to; ++pos) {
       Paragraph& p = *v.paras[pi];
-      p.dirty = true;
+      p.Restyled();
       if (ci == static_cast<int>(p.cells.size())) {
         p.breakFmt = apply(p.breakFmt);
         ++pi;
@@ -213,17 +212,16 @@ void ForObjectsInView(View& v, const Rect& clip, F&& f) {
   size_t pi = it == v.tops.begin() ? 0 : static_cast<size_t>(it - v.tops.begin()) - 1;
   for (; pi < v.paras.size() && v.tops[pi] < y1; ++pi) {
     Paragraph& p = *v.paras[pi];
-    if (!p.layout) continue;
+    if (p.pieces.empty()) continue;
     size_t line = 0;
     for (size_t ci = 0; ci < p.cells.size(); ++ci) {
       if (!p.cells[ci].obj) continue;
       auto o = v.objects.find(p.cells[ci].obj);
       if (o == v.objects.end()) continue;
       while (line + 1 < p.lines.size() && p.lines[line + 1].start <= static_cast<int>(ci)) ++line;
-      PangoRectangle pos;
-      pango_layout_index_to_pos(p.layout, p.utf8At[ci], &pos);
+      PangoRectangle pos = PosOf(p, static_cast<int>(ci));
       Size e = o->second.extent;
-      int below = std::min(DescentOf(v, p.cells[ci].fmt, pango_layout_get_context(p.layout)), e.height);
+      int below = std::min(DescentOf(v, p.cells[ci].fmt, pango_layout_get_context(p.pieces[0]->layout)), e.height);
       int x = kMargin + PANGO_PIXELS(pos.x);
       int y = v.tops[pi] - v.scrollY + p.lines[line].baseline + below - e.height;
       Rect r{x, y, x + e.width, y + e.height};
@@ -261,24 +259,65 @@ void Animate(View& v) {
 // The band of the cells [a, b) of a paragraph, and of its break.
 void SelectionPath(cairo_t* cr, Paragraph& p, int a, int b, bool withBreak) {
   cairo_new_path(cr);
-  for (size_t l = 0; l < p.lines.size(); ++l) {
-    PangoLayoutLine* line = pango_layout_get_line_readonly(p.layout, static_cast<int>(l));
-    int* ranges = nullptr;
-    int n = 0;
-    pango_layout_line_get_x_ranges(line, p.utf8At[static_cast<size_t>(a)], p.utf8At[static_cast<size_t>(b)], &ranges,
-                                   &n);
-    for (int k = 0; k < n; ++k) {
-      int x = PANGO_PIXELS(ranges[2 * k]), w = PANGO_PIXELS(ranges[2 * k + 1]) - x;
-      if (w > 0) cairo_rectangle(cr, x, p.lines[l].top, w, p.lines[l].height);
+  for (const auto& piece : p.pieces) {
+    if (piece->end < a || piece->start > b) continue;
+    const int from = piece->Utf8(std::clamp(a, piece->start, piece->end));
+    const int to = piece->Utf8(std::clamp(b, piece->start, piece->end));
+    for (int l = 0; l < piece->lines; ++l) {
+      const size_t at = static_cast<size_t>(piece->firstLine + l);
+      // A line that ends before the band: pango would give it the room to
+      // its right as if the band went on from it.
+      if ((at + 1 < p.lines.size() ? p.lines[at + 1].start : static_cast<int>(p.cells.size())) <= a) continue;
+      PangoLayoutLine* line = pango_layout_get_line_readonly(piece->layout, l);
+      const Line& shown = p.lines[at];
+      int* ranges = nullptr;
+      int n = 0;
+      pango_layout_line_get_x_ranges(line, from, to, &ranges, &n);
+      for (int k = 0; k < n; ++k) {
+        int x = PANGO_PIXELS(ranges[2 * k]), w = PANGO_PIXELS(ranges[2 * k + 1]) - x;
+        if (w > 0) cairo_rectangle(cr, x, shown.top, w, shown.height);
+      }
+      g_free(ranges);
     }
-    g_free(ranges);
   }
   if (withBreak && !p.lines.empty()) {
-    PangoRectangle pos;
-    pango_layout_index_to_pos(p.layout, p.utf8At.back(), &pos);
+    PangoRectangle pos = PosOf(p, static_cast<int>(p.cells.size()));
     const Line& last = p.lines.back();
     cairo_rectangle(cr, PANGO_PIXELS(pos.x), last.top, 4, last.height);
   }
+}
+
+// A piece's lines with its top-left at (x, y): drawn, or added to the path.
+void ShowPiece(cairo_t* cr, const Piece& piece, double x, double y, bool path) {
+  if (piece.Whole()) {
+    cairo_move_to(cr, x, y);
+    if (path) pango_cairo_layout_path(cr, piece.layout);
+    else pango_cairo_show_layout(cr, piece.layout);
+    return;
+  }
+  PangoLayoutIter* it = pango_layout_get_iter(piece.layout);
+  for (int l = 0; l < piece.lines; ++l, pango_layout_iter_next_line(it)) {
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    cairo_move_to(cr, x + static_cast<double>(logical.x) / PANGO_SCALE,
+                  y + static_cast<double>(pango_layout_iter_get_baseline(it)) / PANGO_SCALE);
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+    if (path) pango_cairo_layout_line_path(cr, line);
+    else pango_cairo_show_layout_line(cr, line);
+  }
+  pango_layout_iter_free(it);
+}
+
+// The paragraph's pieces that reach into the rows [y0, y1) of it (pixels),
+// drawn or added to the path; and the one above, whose glyphs may reach
+// below its lines.
+void ShowParagraph(cairo_t* cr, const Paragraph& p, double x, double y, int y0, int y1, bool path) {
+  auto first = std::upper_bound(p.pieces.begin(), p.pieces.end(), y0 * PANGO_SCALE,
+                                [](int at, const std::unique_ptr<Piece>& piece) { return at < piece->top; });
+  if (first != p.pieces.begin()) --first;
+  if (first != p.pieces.begin()) --first;
+  for (auto it = first; it != p.pieces.end() && (*it)->top < y1 * PANGO_SCALE; ++it)
+    ShowPiece(cr, **it, x, y + static_cast<double>((*it)->top) / PANGO_SCALE, path);
 }
 
 void Paint(View& v) {
@@ -305,7 +344,7 @@ void Paint(View& v) {
     size_t pi = it == v.tops.begin() ? 0 : static_cast<size_t>(it - v.tops.begin()) - 1;
     for (; pi < v.paras.size() && v.tops[pi] < y1; ++pi) {
       Paragraph& p = *v.paras[pi];
-      if (!p.layout) continue;
+      if (p.pieces.empty()) continue;
       double ox = ps.origin.x + kMargin, oy = ps.origin.y + v.tops[pi] - v.scrollY;
       int pStart = v.starts[pi], pEnd = pStart + static_cast<int>(p.cells.size()) + 1;
       bool sel = showSel && selFrom < pEnd && selTo > pStart;
@@ -321,16 +360,15 @@ void Paint(View& v) {
         cairo_fill(cr);
         cairo_restore(cr);
       }
-      cairo_move_to(cr, ox, oy);
-      pango_cairo_show_layout(cr, p.layout);
+      ShowParagraph(cr, p, ox, oy, y0 - v.tops[pi], y1 - v.tops[pi], false);
       if (sel) {
         // The selected text white on the band.
         cairo_save(cr);
         cairo_translate(cr, ox, oy);
         SelectionPath(cr, p, a, b, false);
         cairo_clip(cr);
-        cairo_move_to(cr, 0, 0);
-        pango_cairo_layout_path(cr, p.layout);
+        cairo_new_path(cr);
+        ShowParagraph(cr, p, 0, 0, y0 - v.tops[pi], y1 - v.tops[pi], true);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_fill(cr);
         cairo_restore(cr);
@@ -722,7 +760,7 @@ intptr_t Procedure(WndHandle h, uint32_t msg, uintptr_t wParam, intptr_t lParam)
       auto [pi, ci] = Locate(v, static_cast<int>(lParam));
       Paragraph& p = *v.paras[pi];
       PangoRectangle r{0, 0, 0, 0};
-      if (p.layout) pango_layout_index_to_pos(p.layout, p.utf8At[static_cast<size_t>(ci)], &r);
+      if (!p.pieces.empty()) r = PosOf(p, ci);
       *out = {kMargin + PANGO_PIXELS(r.x), v.tops[pi] - v.scrollY + PANGO_PIXELS(r.y)};
       return 0;
     }
@@ -767,7 +805,7 @@ intptr_t Procedure(WndHandle h, uint32_t msg, uintptr_t wParam, intptr_t lParam)
     case EM_GETEVENTMASK: return v.eventMask;
     case EM_AUTOURLDETECT:
       v.autoUrl = wParam != 0;
-      for (auto& p : v.paras) p->dirty = true;
+      for (auto& p : v.paras) p->Restyled();
       Changed(v);
       return 0;
     case EM_REQUESTRESIZE:
@@ -844,6 +882,11 @@ std::vector<RichObjectCell> RichEditObjects(WndHandle view) {
 Rect RichEditLastPaint(WndHandle view) {
   View* v = Get(view);
   return v ? v->lastPaint : Rect{};
+}
+
+uint64_t RichEditLaidOutCells(WndHandle view) {
+  View* v = Get(view);
+  return v ? v->laidOutCells : 0;
 }
 
 int RichEditContentHeight(WndHandle view) {
