@@ -15,7 +15,7 @@ bool DoubleByte(const Cell& c) { return c.obj == 0 && c.code > 0xFF; }
 // Links: "http://", "https://", "ftp://" or "www." up to a blank, a
 // control, a double-byte character, an object or the paragraph's end.
 std::vector<CharRange> FindLinks(const std::vector<Cell>& cells) {
-  static const char* const kStarts[] = {"http://", "https://", "ftp://", "www."};
+  static constexpr std::string_view kStarts[] = {"http://", "https://", "ftp://", "www."};
   std::vector<CharRange> out;
   int n = static_cast<int>(cells.size());
   auto lower = [&](int i) -> int {
@@ -29,9 +29,10 @@ std::vector<CharRange> FindLinks(const std::vector<Cell>& cells) {
   };
   for (int i = 0; i < n;) {
     int len = 0;
-    for (const char* s : kStarts) {
-      int k = static_cast<int>(std::strlen(s));
-      if (i + k > n) continue;
+    const int first = lower(i);  // most cells start no address: one look each
+    for (std::string_view s : kStarts) {
+      int k = static_cast<int>(s.size());
+      if (first != s[0] || i + k > n) continue;
       bool same = true;
       for (int j = 0; j < k && same; ++j) same = lower(i + j) == s[j];
       if (same) {
