@@ -99,8 +99,9 @@ TEST_F(RichEditText, ALongParagraphWrapsAsOneLayoutOfItsText) {
   g_object_unref(whole);
 }
 
-// Edits of a long paragraph leave it laid out, placed, measured and painted
-// as the same content put in at once.
+// Edits of a long paragraph lay out a few of its lines again and leave it
+// laid out, placed, measured and painted as the same content put in at
+// once.
 TEST_F(RichEditText, AnEditedLongParagraphIsAsTheSameTextPutInAtOnce) {
   const Rect left{0, 0, 240, 390}, right{250, 0, 490, 390};
   const std::string text = LongParagraph(4000);
@@ -108,6 +109,9 @@ TEST_F(RichEditText, AnEditedLongParagraphIsAsTheSameTextPutInAtOnce) {
   struct Case {
     const char* name;
     std::function<void(WndHandle)> edit;
+    // The edit lays out a few lines (where they meet the old ones), not the
+    // 4000 characters; a split lays out its new paragraph whole.
+    bool afew = true;
   } cases[] = {
       {"keys at the end", [&](WndHandle v) { Sel(v, -1, -1), Type(v, "xyz 汉字"); }},
       {"a character in the middle", [&](WndHandle v) { Sel(v, 2000, 2000), Type(v, "汉"); }},
@@ -120,7 +124,7 @@ TEST_F(RichEditText, AnEditedLongParagraphIsAsTheSameTextPutInAtOnce) {
        }},
       {"an address broken in the middle", [&](WndHandle v) { Sel(v, 1204, 1204), Type(v, " "); }},
       {"a range over pieces deleted", [&](WndHandle v) { Sel(v, 500, 1700), Key(v, VK_DELETE); }},
-      {"a paragraph split", [&](WndHandle v) { Sel(v, 1000, 1000), Key(v, VK_RETURN); }},
+      {"a paragraph split", [&](WndHandle v) { Sel(v, 1000, 1000), Key(v, VK_RETURN); }, false},
       {"an object in the middle",
        [&](WndHandle v) {
          Sel(v, 1200, 1200);
@@ -147,7 +151,9 @@ TEST_F(RichEditText, AnEditedLongParagraphIsAsTheSameTextPutInAtOnce) {
     Send(edited, WM_SETTEXT, 0, reinterpret_cast<intptr_t>(text.c_str()));
     Drain();
     SetFocus(edited);
+    const uint64_t before = RichEditLaidOutCells(edited);
     c.edit(edited);
+    if (c.afew) EXPECT_LT(RichEditLaidOutCells(edited) - before, 1000u);
     // The same content into a fresh view: the text at once, an object
     // where the edited view has it.
     std::string now = Text(edited);
