@@ -91,7 +91,8 @@ void Rows(benchmark::State& state, int before, bool trim) {
 
 void BM_Row1000Trimmed(benchmark::State& state) { Rows(state, 999, true); }
 BENCHMARK(BM_Row1000Trimmed)->Unit(benchmark::kMicrosecond);
-// The 101st row itself: the view is filled again before each.
+// The 101st row itself: the view is filled again before each, so a few
+// iterations measure it (each set-up is a hundred rows).
 void BM_Row101Trimmed(benchmark::State& state) {
   Shown s;
   hall::TVekorRichEditor20& view = *s.window->m_pMessageView;
@@ -104,7 +105,7 @@ void BM_Row101Trimmed(benchmark::State& state) {
     Receive(*s.window, 100, true);
   }
 }
-BENCHMARK(BM_Row101Trimmed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Row101Trimmed)->Iterations(20)->Unit(benchmark::kMicrosecond);
 void BM_Row1000Untrimmed(benchmark::State& state) { Rows(state, 999, false); }
 BENCHMARK(BM_Row1000Untrimmed)->Unit(benchmark::kMicrosecond);
 
@@ -115,6 +116,6 @@ int main(int argc, char** argv) {
   plat::TextEngine::SetFontFolder(zvbench::BuiltBinDir() + "fonts/");
   return zvbench::RunWithRatios(argc, argv,
                                 {{"BM_ChatWindowRepaint", "BM_OnePanelOfTheClientArea"},
-                                 {"BM_Row1000Trimmed", "BM_Row101Trimmed"},
+                                 {"BM_Row1000Trimmed", "BM_Row101Trimmed/iterations:20"},
                                  {"BM_Row1000Trimmed", "BM_Row1000Untrimmed"}});
 }

@@ -932,5 +932,35 @@ TEST_F(ChatWindow, ATooLongInputComesBackAsItWasAfterTheBox) {
   }
 }
 
+// A user typing at the end of a long input: each key lays out a few lines,
+// not the whole input again, so typed keys do not queue up behind the
+// layout and the box for a text too long comes with the Enter after them.
+TEST_F(ChatWindow, KeysTypedAtTheEndOfALongInputLayOutOnlyTheirLines) {
+  TFormCSkinIMPChat* w = Open(7);
+  ASSERT_NE(w, nullptr);
+  const plat::WndHandle input = w->m_pInputView->m_hWnd;
+  SetInput(w, std::string(4000, 'a'));
+  plat::SetFocus(input);
+  plat::SendMessage(input, plat::EM_SETSEL, static_cast<uintptr_t>(-1), -1);
+  Drain();
+  uint64_t most = 0;
+  for (int i = 0; i < kMaxInputChars + 5 - 4000; ++i) {
+    const uint64_t before = plat::RichEditLaidOutCells(input);
+    display->InjectChar(i % 7 ? 'b' : ' ');
+    Drain();
+    most = std::max(most, plat::RichEditLaidOutCells(input) - before);
+  }
+  ASSERT_EQ(w->m_pInputView->CharCount(), kMaxInputChars + 5);
+  EXPECT_GT(most, 0u);
+  EXPECT_LT(most, 1000u);  // a few lines' worth of the 4000 and more
+  testing::internal::CaptureStderr();
+  display->InjectKey(0x0D, true);
+  display->InjectKey(0x0D, false);
+  Drain();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(plat::GbkToUtf8("消息内容太长")), std::string::npos);
+  EXPECT_EQ(w->m_pInputView->CharCount(), kMaxInputChars + 5);
+  EXPECT_TRUE(SentOf(SNSMSG_SEND_CHAT).empty());
+}
+
 }  // namespace
 }  // namespace hall

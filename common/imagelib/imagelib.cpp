@@ -1,5 +1,7 @@
 #include "common/imagelib/imagelib.h"
 
+#include <cstring>
+
 #include "common/pictures/liteimages.h"
 #include "platform/paint/canvas.h"
 
@@ -191,11 +193,14 @@ void TFormImageLibLite::PaintScrollBarInto(plat::Bitmap& bar, int32_t zone, int3
   plat::Canvas c(bar);
   Fetch(ImageList13x14VScrollBar, zone == 1 ? 0 : 2, m_pBitmap13x14, c, 0, 0);
   Fetch(ImageList13x14VScrollBar, zone == 2 ? 3 : 5, m_pBitmap13x14, c, 0, h - 14);
-  // A one-row piece is fetched once a run of rows and drawn on each.
+  // A one-row piece is fetched once a run of rows and drawn on the first;
+  // the others take that row's pixels (the bar's rows start alike).
   auto rows = [&](int piece, int from, int to) {
-    if (from > to || !m_pBitmap13x1) return;
+    if (from > to || !m_pBitmap13x1 || from < 0) return;
     Fetch(ImageList13x1VScrollBar, piece, m_pBitmap13x1, c, 0, from);
-    for (int y = from + 1; y <= to; ++y) c.Draw(0, y, *m_pBitmap13x1);
+    if (from >= h) return;
+    const size_t bytes = static_cast<size_t>(bar.Width()) * sizeof(uint32_t);
+    for (int y = from + 1; y <= to && y < h; ++y) std::memcpy(bar.Row(y), bar.Row(from), bytes);
   };
   rows(3, 14, thumbTop - 1);
   rows(3, thumbTop + thumbLength, h - 15);

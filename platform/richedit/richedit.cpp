@@ -1,108 +1,32 @@
+// The window of the rich edit: its messages and notifications, the
+// selection and caret, scrolling, input and painting over the document of
+// richdocument.h.
 #include "platform/richedit/richedit.h"
 
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/gbk.h"
 #include "platform/paint/cairobitmap.h"
-#include "platform/paint/textengine.h"
+#include "platform/richedit/richdocument.h"
 
 namespace plat {
+
+using namespace richedit;
 
 namespace {
 
 constexpr uint32_t kCaretTimer = 1, kAnimationTimer = 2;
 constexpr uint32_t kCaretBlinkMs = 530;
-constexpr int kScrollBarWidth = 16;
 constexpr int kLineStep = 16;        // a scroll bar arrow or a key step
-// The formatting rectangle's inset from the left and right edges, as a rich
-// edit keeps it: text and caret stand off the border.
-constexpr int kMargin = 2;
 constexpr int kWheelStep = 3 * 16;   // one notch
-constexpr uint32_t kLinkColor = 0xFF0000;       // blue, 0x00BBGGRR
 constexpr uint32_t kHighlight = 0xD77800;       // the system's selection blue
-constexpr uint16_t kBreak = 0x0D;
-
-struct Format {
-  std::string face = "宋体";
-  int twips = 200;  // 10 points
-  bool bold = false, italic = false, underline = false;
-  uint32_t color = 0;
-  bool operator==(const Format&) const = default;
-};
-
-// One position: a character (a byte, or lead << 8 | trail), or an object.
-struct Cell {
-  uint16_t code = 0;
-  uint16_t fmt = 0;
-  uint32_t obj = 0;  // the object's id; 0 for a character
-};
-
-struct Line {
-  int start = 0;  // cell index in the paragraph
-  int top = 0, height = 0, baseline = 0;  // pixels from the paragraph's top
-};
-
-struct Paragraph {
-  std::vector<Cell> cells;  // without the break
-  uint16_t breakFmt = 0;
-  PangoLayout* layout = nullptr;
-  bool dirty = true;
-  int width = -1;
-  int height = 0;
-  std::vector<int> utf8At;  // cells + 1
-  std::vector<Line> lines;
-  std::vector<CharRange> links;  // cell ranges
-
-  Paragraph() = default;
-  Paragraph(const Paragraph&) = delete;
-  Paragraph& operator=(const Paragraph&) = delete;
-  ~Paragraph() {
-    if (layout) g_object_unref(layout);
-  }
-};
-
-struct Object {
-  std::shared_ptr<RichObject> object;
-  Size extent;
-};
-
-struct View {
-  WndHandle hwnd = 0;
-  uint32_t style = 0;
-  std::deque<std::unique_ptr<Paragraph>> paras;
-  std::vector<Format> formats{Format{}};
-  uint16_t defaultFmt = 0, insertFmt = 0;
-  int anchor = 0, active = 0;  // the selection; the caret is its active end
-  bool readOnly = false;
-  uint32_t background = 0xFFFFFF;
-  bool hideSelection = false, showUnfocused = false;
-  uint32_t eventMask = 0;
-  bool autoUrl = false;
-  size_t limit = kRichEditDefaultLimit;
-  size_t units = 0;  // GBK bytes, a break or an object one each
-  int scrollY = 0;
-  bool shift = false, ctrl = false, dragging = false, caretOn = false;
-  int wantedX = -1;  // the column Up and Down keep
-  std::unordered_map<uint32_t, Object> objects;
-  uint32_t nextObject = 1;
-  std::vector<int> descent;  // by format, pixels; -1 unknown
-  Rect lastPaint;
-  // Indexes, rebuilt on demand.
-  bool indexDirty = true, positionsDirty = true;
-  int length = 0;
-  std::vector<int> starts, tops, firstLine;
-  int contentHeight = 0, lineCount = 1;
-  int layoutWidth = 1;
-};
 
 std::mutex g_mutex;
 std::map<WndHandle, std::unique_ptr<View>> g_views;
@@ -111,285 +35,6 @@ View* Get(WndHandle h) {
   std::lock_guard<std::mutex> g(g_mutex);
   auto it = g_views.find(h);
   return it == g_views.end() ? nullptr : it->second.get();
-}
-
-uint16_t Intern(View& v, const Format& f) {
-  for (size_t i = 0; i < v.formats.size(); ++i)
-    if (v.formats[i] == f) return static_cast<uint16_t>(i);
-  if (v.formats.size() >= 0xFFFF) return v.insertFmt;
-  v.formats.push_back(f);
-  return static_cast<uint16_t>(v.formats.size() - 1);
-}
-
-int Units(const Cell& c) { return c.obj == 0 && c.code > 0xFF ? 2 : 1; }
-
-// GBK text as cells: "\r\n", "\r" and "\n" one break each.
-std::vector<Cell> CellsOf(std::string_view gbk, uint16_t fmt) {
-  std::vector<Cell> out;
-  out.reserve(gbk.size());
-  for (size_t i = 0; i < gbk.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(gbk[i]);
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < gbk.size() && gbk[i + 1] == '\n') ++i;
-      out.push_back({kBreak, fmt, 0});
-    } else if (IsGbkLead(c) && i + 1 < gbk.size()) {
-      out.push_back({static_cast<uint16_t>(c << 8 | static_cast<unsigned char>(gbk[i + 1])), fmt, 0});
-      ++i;
-    } else if (IsGbkLead(c)) {
-      out.push_back({'?', fmt, 0});
-    } else {
-      out.push_back({c, fmt, 0});
-    }
-  }
-  return out;
-}
-
-bool DoubleByte(const Cell& c) { return c.obj == 0 && c.code > 0xFF; }
-
-// Links: "http://", "https://", "ftp://" or "www." up to a blank, a
-// control, a double-byte character, an object or the paragraph's end.
-std::vector<CharRange> FindLinks(const std::vector<Cell>& cells) {
-  static const char* const kStarts[] = {"http://", "https://", "ftp://", "www."};
-  std::vector<CharRange> out;
-  int n = static_cast<int>(cells.size());
-  auto lower = [&](int i) -> int {
-    const Cell& c = cells[static_cast<size_t>(i)];
-    if (c.obj || c.code > 0x7F) return -1;
-    return c.code >= 'A' && c.code <= 'Z' ? c.code - 'A' + 'a' : c.code;
-  };
-  auto stops = [&](int i) {
-    const Cell& c = cells[static_cast<size_t>(i)];
-    return c.obj || DoubleByte(c) || c.code <= ' ' || c.code == 0x7F;
-  };
-  for (int i = 0; i < n;) {
-    int len = 0;
-    for (const char* s : kStarts) {
-      int k = static_cast<int>(std::strlen(s));
-      if (i + k > n) continue;
-      bool same = true;
-      for (int j = 0; j < k && same; ++j) same = lower(i + j) == s[j];
-      if (same) {
-        len = k;
-        break;
-      }
-    }
-    if (!len) {
-      ++i;
-      continue;
-    }
-    int end = i + len;
-    while (end < n && !stops(end)) ++end;
-    out.push_back({i, end});
-    i = end;
-  }
-  return out;
-}
-
-PangoFontDescription* Describe(const Format& f) {
-  PangoFontDescription* d = pango_font_description_new();
-  std::string family = TextEngine::FamilyOf(f.face);
-  pango_font_description_set_family(d, family.c_str());
-  // Twips to points to pixels at 96 dpi.
-  int px = MulDiv(f.twips, 96, 1440);
-  pango_font_description_set_absolute_size(d, std::max(px, 1) * PANGO_SCALE);
-  pango_font_description_set_weight(d, f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  return d;
-}
-
-int DescentOf(View& v, uint16_t fmt, PangoContext* context) {
-  if (v.descent.size() <= fmt) v.descent.resize(fmt + 1u, -1);
-  if (v.descent[fmt] < 0) {
-    PangoFontDescription* d = Describe(v.formats[fmt]);
-    PangoFontMetrics* m = pango_context_get_metrics(context, d, nullptr);
-    v.descent[fmt] = PANGO_PIXELS(pango_font_metrics_get_descent(m));
-    pango_font_metrics_unref(m);
-    pango_font_description_free(d);
-  }
-  return v.descent[fmt];
-}
-
-int ViewWidth(const View& v) {
-  Rect r = GetClientRect(v.hwnd);
-  int w = r.Width() - ((v.style & WS_VSCROLL) ? kScrollBarWidth : 0) - 2 * kMargin;
-  return std::max(w, 1);
-}
-
-void LayOut(View& v, Paragraph& p, int width) {
-  if (!p.dirty && p.width == width && p.layout) return;
-  TextEngine* engine = TextEngine::ForThisThread();
-  if (!engine) return;
-  if (!p.layout) p.layout = engine->NewLayout();
-  p.links = v.autoUrl ? FindLinks(p.cells) : std::vector<CharRange>{};
-  std::string text;
-  text.reserve(p.cells.size() * 2);
-  p.utf8At.resize(p.cells.size() + 1);
-  for (size_t i = 0; i < p.cells.size(); ++i) {
-    p.utf8At[i] = static_cast<int>(text.size());
-    const Cell& c = p.cells[i];
-    uint32_t u = '?';
-    if (c.obj) {
-      u = 0xFFFC;
-    } else if (c.code > 0xFF) {
-      u = GbkPairToUnicode(static_cast<unsigned char>(c.code >> 8), static_cast<unsigned char>(c.code & 0xFF));
-      if (!u) u = '?';
-    } else if (c.code < 0x80) {
-      u = c.code;
-    }
-    PutUtf8(text, u);
-  }
-  p.utf8At[p.cells.size()] = static_cast<int>(text.size());
-
-  PangoContext* context = pango_layout_get_context(p.layout);
-  PangoAttrList* attrs = pango_attr_list_new();
-  pango_attr_list_insert(attrs, pango_attr_font_features_new("liga=0,clig=0,kern=0"));
-  size_t link = 0;
-  for (size_t i = 0; i < p.cells.size();) {
-    // A run: one format, inside or outside one link.
-    while (link < p.links.size() && p.links[link].cpMax <= static_cast<int>(i)) ++link;
-    bool inLink = link < p.links.size() && p.links[link].cpMin <= static_cast<int>(i);
-    size_t end = i + 1;
-    size_t limit = inLink ? static_cast<size_t>(p.links[link].cpMax)
-                          : (link < p.links.size() ? static_cast<size_t>(p.links[link].cpMin) : p.cells.size());
-    while (end < limit && p.cells[end].fmt == p.cells[i].fmt && !p.cells[end].obj && !p.cells[i].obj) ++end;
-    if (p.cells[i].obj) end = i + 1;
-    const Format& f = v.formats[p.cells[i].fmt];
-    guint from = static_cast<guint>(p.utf8At[i]), to = static_cast<guint>(p.utf8At[end]);
-    auto add = [&](PangoAttribute* a) {
-      a->start_index = from;
-      a->end_index = to;
-      pango_attr_list_insert(attrs, a);
-    };
-    PangoFontDescription* d = Describe(f);
-    add(pango_attr_font_desc_new(d));
-    pango_font_description_free(d);
-    uint32_t color = inLink ? kLinkColor : f.color;
-    add(pango_attr_foreground_new(static_cast<guint16>((color & 0xFF) * 257),
-                                  static_cast<guint16>(((color >> 8) & 0xFF) * 257),
-                                  static_cast<guint16>(((color >> 16) & 0xFF) * 257)));
-    if (f.underline || inLink) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-    if (p.cells[i].obj) {
-      auto it = v.objects.find(p.cells[i].obj);
-      Size e = it == v.objects.end() ? Size{} : it->second.extent;
-      // Below the baseline: the object's bottom on the font's descent.
-      int below = std::min(DescentOf(v, p.cells[i].fmt, context), e.height);
-      PangoRectangle r{0, -(e.height - below) * PANGO_SCALE, e.width * PANGO_SCALE, e.height * PANGO_SCALE};
-      add(pango_attr_shape_new(&r, &r));
-    }
-    i = end;
-  }
-  // An empty line is as high as the break's font.
-  PangoFontDescription* d = Describe(v.formats[p.breakFmt]);
-  pango_layout_set_font_description(p.layout, d);
-  pango_font_description_free(d);
-  pango_layout_set_attributes(p.layout, attrs);
-  pango_attr_list_unref(attrs);
-  pango_layout_set_wrap(p.layout, PANGO_WRAP_WORD_CHAR);
-  pango_layout_set_width(p.layout, width * PANGO_SCALE);
-  pango_layout_set_text(p.layout, text.data(), static_cast<int>(text.size()));
-
-  p.lines.clear();
-  PangoLayoutIter* it = pango_layout_get_iter(p.layout);
-  do {
-    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
-    PangoRectangle logical;
-    pango_layout_iter_get_line_extents(it, nullptr, &logical);
-    auto at = std::lower_bound(p.utf8At.begin(), p.utf8At.end(), line->start_index);
-    Line l;
-    l.start = static_cast<int>(at - p.utf8At.begin());
-    l.top = PANGO_PIXELS(logical.y);
-    l.height = PANGO_PIXELS(logical.y + logical.height) - l.top;
-    l.baseline = PANGO_PIXELS(pango_layout_iter_get_baseline(it));
-    p.lines.push_back(l);
-  } while (pango_layout_iter_next_line(it));
-  pango_layout_iter_free(it);
-  PangoRectangle logical;
-  pango_layout_get_extents(p.layout, nullptr, &logical);
-  p.height = PANGO_PIXELS(logical.y + logical.height);
-  p.width = width;
-  p.dirty = false;
-}
-
-// Positions only: no layout needed.
-void IndexPositions(View& v) {
-  if (!v.positionsDirty) return;
-  size_t n = v.paras.size();
-  v.starts.resize(n);
-  int pos = 0;
-  for (size_t i = 0; i < n; ++i) {
-    v.starts[i] = pos;
-    pos += static_cast<int>(v.paras[i]->cells.size()) + 1;
-  }
-  v.length = pos - 1;
-  v.positionsDirty = false;
-}
-
-void Index(View& v) {
-  IndexPositions(v);
-  int width = ViewWidth(v);
-  if (!v.indexDirty && width == v.layoutWidth) return;
-  v.layoutWidth = width;
-  size_t n = v.paras.size();
-  v.tops.resize(n);
-  v.firstLine.resize(n);
-  int top = 0, line = 0;
-  for (size_t i = 0; i < n; ++i) {
-    Paragraph& p = *v.paras[i];
-    LayOut(v, p, width);
-    v.tops[i] = top;
-    v.firstLine[i] = line;
-    top += p.height;
-    line += std::max<int>(1, static_cast<int>(p.lines.size()));
-  }
-  v.contentHeight = top;
-  v.lineCount = line;
-  v.indexDirty = false;
-}
-
-int Length(View& v) {
-  IndexPositions(v);
-  return v.length;
-}
-
-// The paragraph and cell of a position (its end: the break's place).
-std::pair<size_t, int> Locate(View& v, int pos) {
-  IndexPositions(v);
-  auto it = std::upper_bound(v.starts.begin(), v.starts.end(), pos);
-  size_t pi = it == v.starts.begin() ? 0 : static_cast<size_t>(it - v.starts.begin()) - 1;
-  int ci = std::clamp(pos - v.starts[pi], 0, static_cast<int>(v.paras[pi]->cells.size()));
-  return {pi, ci};
-}
-
-const Cell* CellAt(View& v, int pos, bool* isBreak = nullptr) {
-  if (pos < 0 || pos >= Length(v)) return nullptr;
-  auto [pi, ci] = Locate(v, pos);
-  Paragraph& p = *v.paras[pi];
-  if (ci == static_cast<int>(p.cells.size())) {
-    if (isBreak) *isBreak = true;
-    static thread_local Cell br;
-    br = {kBreak, p.breakFmt, 0};
-    return &br;
-  }
-  if (isBreak) *isBreak = false;
-  return &p.cells[static_cast<size_t>(ci)];
-}
-
-// The display line of a position and its paragraph.
-struct LineAt {
-  size_t para = 0;
-  int line = 0;   // in the paragraph
-  int global = 0;
-};
-
-LineAt LineOf(View& v, int pos) {
-  Index(v);
-  pos = std::clamp(pos, 0, Length(v));
-  auto [pi, ci] = Locate(v, pos);
-  const Paragraph& p = *v.paras[pi];
-  int l = 0;
-  for (size_t i = 1; i < p.lines.size(); ++i)
-    if (p.lines[i].start <= ci) l = static_cast<int>(i);
-  return {pi, l, v.firstLine[pi] + l};
 }
 
 void Notify(View& v, uint32_t code, NmHdr& hdr) {
@@ -405,17 +50,6 @@ void RequestResize(View& v) {
   ReqResize r;
   r.rc = {0, 0, GetClientRect(v.hwnd).Width(), v.contentHeight};
   Notify(v, EN_REQUESTRESIZE, r.nmhdr);
-}
-
-// The top of the first line at or below y (content coordinates); the
-// content's height when no line starts there.
-int LineTopFrom(View& v, int y) {
-  auto it = std::upper_bound(v.tops.begin(), v.tops.end(), y);
-  for (size_t pi = it == v.tops.begin() ? 0 : static_cast<size_t>(it - v.tops.begin()) - 1; pi < v.paras.size();
-       ++pi)
-    for (const Line& l : v.paras[pi]->lines)
-      if (v.tops[pi] + l.top >= y) return v.tops[pi] + l.top;
-  return v.contentHeight;
 }
 
 // The view scrolled to its end shows its top line whole: the end is the
@@ -442,9 +76,8 @@ Rect CaretRect(View& v) {
   auto [pi, ci] = Locate(v, v.active);
   Paragraph& p = *v.paras[pi];
   int top = v.tops[pi] - v.scrollY;
-  if (!p.layout) return {0, top, 1, top + 16};
-  PangoRectangle strong;
-  pango_layout_get_cursor_pos(p.layout, p.utf8At[static_cast<size_t>(ci)], &strong, nullptr);
+  if (p.pieces.empty()) return {0, top, 1, top + 16};
+  PangoRectangle strong = CursorOf(p, ci);
   int x = kMargin + PANGO_PIXELS(strong.x);
   int y = PANGO_PIXELS(strong.y);
   int h = std::max(PANGO_PIXELS(strong.height), 1);
@@ -497,81 +130,6 @@ void Changed(View& v) {
   ScheduleAnimation(v);
 }
 
-// Removes [from, to).
-void Erase(View& v, int from, int to) {
-  if (from >= to) return;
-  auto [pa, ca] = Locate(v, from);
-  auto [pb, cb] = Locate(v, to);
-  auto drop = [&](const Cell& c) {
-    v.units -= static_cast<size_t>(Units(c));
-    if (c.obj) v.objects.erase(c.obj);
-  };
-  if (ca == 0 && cb == 0 && pa < pb) {
-    // Whole paragraphs with their breaks (the trimming of a message view):
-    // what follows keeps its layout.
-    v.units -= pb - pa;
-    for (size_t q = pa; q < pb; ++q)
-      for (const Cell& c : v.paras[q]->cells) drop(c);
-    v.paras.erase(v.paras.begin() + static_cast<long>(pa), v.paras.begin() + static_cast<long>(pb));
-    v.indexDirty = v.positionsDirty = true;
-    return;
-  }
-  Paragraph& a = *v.paras[pa];
-  if (pa == pb) {
-    for (int i = ca; i < cb; ++i) drop(a.cells[static_cast<size_t>(i)]);
-    a.cells.erase(a.cells.begin() + ca, a.cells.begin() + cb);
-  } else {
-    for (size_t i = static_cast<size_t>(ca); i < a.cells.size(); ++i) drop(a.cells[i]);
-    v.units -= pb - pa;  // the breaks
-    for (size_t q = pa + 1; q < pb; ++q)
-      for (const Cell& c : v.paras[q]->cells) drop(c);
-    Paragraph& b = *v.paras[pb];
-    for (int i = 0; i < cb; ++i) drop(b.cells[static_cast<size_t>(i)]);
-    a.cells.resize(static_cast<size_t>(ca));
-    a.cells.insert(a.cells.end(), b.cells.begin() + cb, b.cells.end());
-    a.breakFmt = b.breakFmt;
-    v.paras.erase(v.paras.begin() + static_cast<long>(pa) + 1, v.paras.begin() + static_cast<long>(pb) + 1);
-  }
-  a.dirty = true;
-  v.indexDirty = v.positionsDirty = true;
-}
-
-// Puts cells (breaks among them) at pos; the number of positions added,
-// cut at a character boundary to what the bound leaves.
-int Insert(View& v, int pos, std::vector<Cell> cells) {
-  size_t room = v.limit > v.units ? v.limit - v.units : 0;
-  size_t used = 0, keep = 0;
-  while (keep < cells.size() && used + static_cast<size_t>(Units(cells[keep])) <= room)
-    used += static_cast<size_t>(Units(cells[keep++]));
-  for (size_t i = keep; i < cells.size(); ++i)
-    if (cells[i].obj) v.objects.erase(cells[i].obj);
-  cells.resize(keep);
-  if (cells.empty()) return 0;
-  v.units += used;
-  auto [pi, ci] = Locate(v, pos);
-  Paragraph* p = v.paras[pi].get();
-  std::vector<Cell> tail(p->cells.begin() + ci, p->cells.end());
-  uint16_t tailBreak = p->breakFmt;
-  p->cells.resize(static_cast<size_t>(ci));
-  p->dirty = true;
-  size_t at = pi;
-  for (const Cell& c : cells) {
-    if (c.obj == 0 && c.code == kBreak) {
-      p->breakFmt = c.fmt;
-      auto next = std::make_unique<Paragraph>();
-      p = next.get();
-      v.paras.insert(v.paras.begin() + static_cast<long>(++at), std::move(next));
-    } else {
-      p->cells.push_back(c);
-    }
-  }
-  p->cells.insert(p->cells.end(), tail.begin(), tail.end());
-  p->breakFmt = tailBreak;
-  p->dirty = true;
-  v.indexDirty = v.positionsDirty = true;
-  return static_cast<int>(cells.size());
-}
-
 // Replaces the selection; the caret goes after what came in.
 void ReplaceSelection(View& v, std::vector<Cell> cells) {
   int from = std::min(v.anchor, v.active), to = std::max(v.anchor, v.active);
@@ -581,45 +139,6 @@ void ReplaceSelection(View& v, std::vector<Cell> cells) {
   Changed(v);
 }
 
-std::string TextOf(View& v, int from, int to, const char* brk) {
-  std::string out;
-  from = std::clamp(from, 0, Length(v));
-  to = std::clamp(to, from, Length(v));
-  if (from == to) return out;
-  auto [pi, ci] = Locate(v, from);
-  int pos = from;
-  while (pos < to) {
-    Paragraph& p = *v.paras[pi];
-    if (ci == static_cast<int>(p.cells.size())) {
-      out += brk;
-      ++pi;
-      ci = 0;
-    } else {
-      const Cell& c = p.cells[static_cast<size_t>(ci++)];
-      if (c.obj) out.push_back('?');
-      else if (c.code > 0xFF) {
-        out.push_back(static_cast<char>(c.code >> 8));
-        out.push_back(static_cast<char>(c.code & 0xFF));
-      } else {
-        out.push_back(static_cast<char>(c.code));
-      }
-    }
-    ++pos;
-  }
-  return out;
-}
-
-Format FromCharFormat(const Format& base, const CharFormat2& cf) {
-  Format f = base;
-  if (cf.dwMask & CFM_BOLD) f.bold = cf.dwEffects & CFE_BOLD;
-  if (cf.dwMask & CFM_ITALIC) f.italic = cf.dwEffects & CFE_ITALIC;
-  if (cf.dwMask & CFM_UNDERLINE) f.underline = cf.dwEffects & CFE_UNDERLINE;
-  if (cf.dwMask & CFM_SIZE) f.twips = std::clamp(cf.yHeight, 20, 1440 * 4);
-  if (cf.dwMask & CFM_COLOR) f.color = (cf.dwEffects & CFE_AUTOCOLOR) ? 0 : (cf.crTextColor & 0xFFFFFF);
-  if (cf.dwMask & CFM_FACE) f.face.assign(cf.szFaceName, strnlen(cf.szFaceName, sizeof cf.szFaceName));
-  return f;
-}
-
 bool SetCharFormat(View& v, uintptr_t scope, const CharFormat2* cf) {
   if (!cf || cf->cbSize != sizeof(CharFormat2)) return false;
   auto apply = [&](uint16_t fmt) { return Intern(v, FromCharFormat(v.formats[fmt], *cf)); };
@@ -627,7 +146,7 @@ bool SetCharFormat(View& v, uintptr_t scope, const CharFormat2* cf) {
     for (auto& p : v.paras) {
       for (Cell& c : p->cells) c.fmt = apply(c.fmt);
       p->breakFmt = apply(p->breakFmt);
-      p->dirty = true;
+      p->Restyled();
     }
     v.insertFmt = apply(v.insertFmt);
     v.defaultFmt = apply(v.defaultFmt);
@@ -640,7 +159,7 @@ bool SetCharFormat(View& v, uintptr_t scope, const CharFormat2* cf) {
     auto [pi, ci] = Locate(v, from);
     for (int pos = from; pos < to; ++pos) {
       Paragraph& p = *v.paras[pi];
-      p.dirty = true;
+      p.Restyled();
       if (ci == static_cast<int>(p.cells.size())) {
         p.breakFmt = apply(p.breakFmt);
         ++pi;
@@ -684,47 +203,6 @@ void GetCharFormat(View& v, uintptr_t scope, CharFormat2* cf) {
   std::memcpy(cf->szFaceName, f.face.data(), std::min(f.face.size(), sizeof cf->szFaceName - 1));
 }
 
-// The position under a client point.
-int PositionAt(View& v, Point pt) {
-  Index(v);
-  int y = pt.y + v.scrollY;
-  auto it = std::upper_bound(v.tops.begin(), v.tops.end(), y);
-  size_t pi = it == v.tops.begin() ? 0 : static_cast<size_t>(it - v.tops.begin()) - 1;
-  Paragraph& p = *v.paras[pi];
-  if (!p.layout) return v.starts[pi];
-  int index = 0, trailing = 0;
-  int ly = std::clamp(y - v.tops[pi], 0, std::max(p.height - 1, 0));
-  pango_layout_xy_to_index(p.layout, (pt.x - kMargin) * PANGO_SCALE, ly * PANGO_SCALE, &index, &trailing);
-  auto at = std::upper_bound(p.utf8At.begin(), p.utf8At.end(), index);
-  int ci = static_cast<int>(at - p.utf8At.begin()) - 1;
-  ci = std::clamp(ci + (trailing > 0 ? 1 : 0), 0, static_cast<int>(p.cells.size()));
-  return v.starts[pi] + ci;
-}
-
-// The link under a client point: its range in positions.
-bool LinkAt(View& v, Point pt, CharRange& range) {
-  if (!v.autoUrl) return false;
-  Index(v);
-  int y = pt.y + v.scrollY;
-  if (y < 0 || y >= v.contentHeight) return false;
-  auto it = std::upper_bound(v.tops.begin(), v.tops.end(), y);
-  size_t pi = static_cast<size_t>(it - v.tops.begin()) - 1;
-  Paragraph& p = *v.paras[pi];
-  if (p.links.empty() || !p.layout) return false;
-  int index = 0, trailing = 0;
-  if (!pango_layout_xy_to_index(p.layout, (pt.x - kMargin) * PANGO_SCALE, (y - v.tops[pi]) * PANGO_SCALE, &index,
-                                &trailing))
-    return false;  // outside the text of the line
-  auto at = std::upper_bound(p.utf8At.begin(), p.utf8At.end(), index);
-  int ci = static_cast<int>(at - p.utf8At.begin()) - 1;
-  for (const CharRange& l : p.links)
-    if (ci >= l.cpMin && ci < l.cpMax) {
-      range = {v.starts[pi] + l.cpMin, v.starts[pi] + l.cpMax};
-      return true;
-    }
-  return false;
-}
-
 // Objects in view with their client rectangles.
 template <typename F>
 void ForObjectsInView(View& v, const Rect& clip, F&& f) {
@@ -734,17 +212,16 @@ void ForObjectsInView(View& v, const Rect& clip, F&& f) {
   size_t pi = it == v.tops.begin() ? 0 : static_cast<size_t>(it - v.tops.begin()) - 1;
   for (; pi < v.paras.size() && v.tops[pi] < y1; ++pi) {
     Paragraph& p = *v.paras[pi];
-    if (!p.layout) continue;
+    if (p.pieces.empty()) continue;
     size_t line = 0;
     for (size_t ci = 0; ci < p.cells.size(); ++ci) {
       if (!p.cells[ci].obj) continue;
       auto o = v.objects.find(p.cells[ci].obj);
       if (o == v.objects.end()) continue;
       while (line + 1 < p.lines.size() && p.lines[line + 1].start <= static_cast<int>(ci)) ++line;
-      PangoRectangle pos;
-      pango_layout_index_to_pos(p.layout, p.utf8At[ci], &pos);
+      PangoRectangle pos = PosOf(p, static_cast<int>(ci));
       Size e = o->second.extent;
-      int below = std::min(DescentOf(v, p.cells[ci].fmt, pango_layout_get_context(p.layout)), e.height);
+      int below = std::min(DescentOf(v, p.cells[ci].fmt, pango_layout_get_context(p.pieces[0]->layout)), e.height);
       int x = kMargin + PANGO_PIXELS(pos.x);
       int y = v.tops[pi] - v.scrollY + p.lines[line].baseline + below - e.height;
       Rect r{x, y, x + e.width, y + e.height};
@@ -782,24 +259,65 @@ void Animate(View& v) {
 // The band of the cells [a, b) of a paragraph, and of its break.
 void SelectionPath(cairo_t* cr, Paragraph& p, int a, int b, bool withBreak) {
   cairo_new_path(cr);
-  for (size_t l = 0; l < p.lines.size(); ++l) {
-    PangoLayoutLine* line = pango_layout_get_line_readonly(p.layout, static_cast<int>(l));
-    int* ranges = nullptr;
-    int n = 0;
-    pango_layout_line_get_x_ranges(line, p.utf8At[static_cast<size_t>(a)], p.utf8At[static_cast<size_t>(b)], &ranges,
-                                   &n);
-    for (int k = 0; k < n; ++k) {
-      int x = PANGO_PIXELS(ranges[2 * k]), w = PANGO_PIXELS(ranges[2 * k + 1]) - x;
-      if (w > 0) cairo_rectangle(cr, x, p.lines[l].top, w, p.lines[l].height);
+  for (const auto& piece : p.pieces) {
+    if (piece->end < a || piece->start > b) continue;
+    const int from = piece->Utf8(std::clamp(a, piece->start, piece->end));
+    const int to = piece->Utf8(std::clamp(b, piece->start, piece->end));
+    for (int l = 0; l < piece->lines; ++l) {
+      const size_t at = static_cast<size_t>(piece->firstLine + l);
+      // A line that ends before the band: pango would give it the room to
+      // its right as if the band went on from it.
+      if ((at + 1 < p.lines.size() ? p.lines[at + 1].start : static_cast<int>(p.cells.size())) <= a) continue;
+      PangoLayoutLine* line = pango_layout_get_line_readonly(piece->layout, l);
+      const Line& shown = p.lines[at];
+      int* ranges = nullptr;
+      int n = 0;
+      pango_layout_line_get_x_ranges(line, from, to, &ranges, &n);
+      for (int k = 0; k < n; ++k) {
+        int x = PANGO_PIXELS(ranges[2 * k]), w = PANGO_PIXELS(ranges[2 * k + 1]) - x;
+        if (w > 0) cairo_rectangle(cr, x, shown.top, w, shown.height);
+      }
+      g_free(ranges);
     }
-    g_free(ranges);
   }
   if (withBreak && !p.lines.empty()) {
-    PangoRectangle pos;
-    pango_layout_index_to_pos(p.layout, p.utf8At.back(), &pos);
+    PangoRectangle pos = PosOf(p, static_cast<int>(p.cells.size()));
     const Line& last = p.lines.back();
     cairo_rectangle(cr, PANGO_PIXELS(pos.x), last.top, 4, last.height);
   }
+}
+
+// A piece's lines with its top-left at (x, y): drawn, or added to the path.
+void ShowPiece(cairo_t* cr, const Piece& piece, double x, double y, bool path) {
+  if (piece.Whole()) {
+    cairo_move_to(cr, x, y);
+    if (path) pango_cairo_layout_path(cr, piece.layout);
+    else pango_cairo_show_layout(cr, piece.layout);
+    return;
+  }
+  PangoLayoutIter* it = pango_layout_get_iter(piece.layout);
+  for (int l = 0; l < piece.lines; ++l, pango_layout_iter_next_line(it)) {
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    cairo_move_to(cr, x + static_cast<double>(logical.x) / PANGO_SCALE,
+                  y + static_cast<double>(pango_layout_iter_get_baseline(it)) / PANGO_SCALE);
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+    if (path) pango_cairo_layout_line_path(cr, line);
+    else pango_cairo_show_layout_line(cr, line);
+  }
+  pango_layout_iter_free(it);
+}
+
+// The paragraph's pieces that reach into the rows [y0, y1) of it (pixels),
+// drawn or added to the path; and the one above, whose glyphs may reach
+// below its lines.
+void ShowParagraph(cairo_t* cr, const Paragraph& p, double x, double y, int y0, int y1, bool path) {
+  auto first = std::upper_bound(p.pieces.begin(), p.pieces.end(), y0 * PANGO_SCALE,
+                                [](int at, const std::unique_ptr<Piece>& piece) { return at < piece->top; });
+  if (first != p.pieces.begin()) --first;
+  if (first != p.pieces.begin()) --first;
+  for (auto it = first; it != p.pieces.end() && (*it)->top < y1 * PANGO_SCALE; ++it)
+    ShowPiece(cr, **it, x, y + static_cast<double>((*it)->top) / PANGO_SCALE, path);
 }
 
 void Paint(View& v) {
@@ -826,7 +344,7 @@ void Paint(View& v) {
     size_t pi = it == v.tops.begin() ? 0 : static_cast<size_t>(it - v.tops.begin()) - 1;
     for (; pi < v.paras.size() && v.tops[pi] < y1; ++pi) {
       Paragraph& p = *v.paras[pi];
-      if (!p.layout) continue;
+      if (p.pieces.empty()) continue;
       double ox = ps.origin.x + kMargin, oy = ps.origin.y + v.tops[pi] - v.scrollY;
       int pStart = v.starts[pi], pEnd = pStart + static_cast<int>(p.cells.size()) + 1;
       bool sel = showSel && selFrom < pEnd && selTo > pStart;
@@ -842,16 +360,15 @@ void Paint(View& v) {
         cairo_fill(cr);
         cairo_restore(cr);
       }
-      cairo_move_to(cr, ox, oy);
-      pango_cairo_show_layout(cr, p.layout);
+      ShowParagraph(cr, p, ox, oy, y0 - v.tops[pi], y1 - v.tops[pi], false);
       if (sel) {
         // The selected text white on the band.
         cairo_save(cr);
         cairo_translate(cr, ox, oy);
         SelectionPath(cr, p, a, b, false);
         cairo_clip(cr);
-        cairo_move_to(cr, 0, 0);
-        pango_cairo_layout_path(cr, p.layout);
+        cairo_new_path(cr);
+        ShowParagraph(cr, p, 0, 0, y0 - v.tops[pi], y1 - v.tops[pi], true);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_fill(cr);
         cairo_restore(cr);
@@ -1243,7 +760,7 @@ intptr_t Procedure(WndHandle h, uint32_t msg, uintptr_t wParam, intptr_t lParam)
       auto [pi, ci] = Locate(v, static_cast<int>(lParam));
       Paragraph& p = *v.paras[pi];
       PangoRectangle r{0, 0, 0, 0};
-      if (p.layout) pango_layout_index_to_pos(p.layout, p.utf8At[static_cast<size_t>(ci)], &r);
+      if (!p.pieces.empty()) r = PosOf(p, ci);
       *out = {kMargin + PANGO_PIXELS(r.x), v.tops[pi] - v.scrollY + PANGO_PIXELS(r.y)};
       return 0;
     }
@@ -1288,7 +805,7 @@ intptr_t Procedure(WndHandle h, uint32_t msg, uintptr_t wParam, intptr_t lParam)
     case EM_GETEVENTMASK: return v.eventMask;
     case EM_AUTOURLDETECT:
       v.autoUrl = wParam != 0;
-      for (auto& p : v.paras) p->dirty = true;
+      for (auto& p : v.paras) p->Restyled();
       Changed(v);
       return 0;
     case EM_REQUESTRESIZE:
@@ -1365,6 +882,11 @@ std::vector<RichObjectCell> RichEditObjects(WndHandle view) {
 Rect RichEditLastPaint(WndHandle view) {
   View* v = Get(view);
   return v ? v->lastPaint : Rect{};
+}
+
+uint64_t RichEditLaidOutCells(WndHandle view) {
+  View* v = Get(view);
+  return v ? v->laidOutCells : 0;
 }
 
 int RichEditContentHeight(WndHandle view) {

@@ -1,8 +1,9 @@
 // The rich edit window class "RichEdit20A": a child window over its own
 // document of cells (a GBK character, single- or double-byte; a paragraph
 // break; an embedded object), one character position each, with character
-// formats, a selection and a caret. Each paragraph keeps one pango layout;
-// "lines" are the wrapped display lines. The messages and notifications
+// formats, a selection and a caret. Each paragraph keeps its pango layouts
+// (one, or one per piece of a long paragraph); "lines" are the wrapped
+// display lines. The messages and notifications
 // keep the system's numbers and records (our own definitions of them).
 #pragma once
 
@@ -171,6 +172,9 @@ struct RichObjectCell {
 ZVGUI_API std::vector<RichObjectCell> RichEditObjects(WndHandle view);
 // The rectangle the view last painted (client coordinates), for tests.
 ZVGUI_API Rect RichEditLastPaint(WndHandle view);
+// The cells the view has given to the layout engine since it was made: the
+// measure of its layout work, for tests.
+ZVGUI_API uint64_t RichEditLaidOutCells(WndHandle view);
 // The height of the laid-out content, as EN_REQUESTRESIZE tells it; 0 for
 // no view.
 ZVGUI_API int RichEditContentHeight(WndHandle view);

@@ -1,8 +1,10 @@
 // A message view's rows: appending the rows after the 100th while the two
 // oldest paragraphs go for each new row (as the chat window trims), against
 // appending without trimming, each measured early (rows 101-200) and late
-// (rows 901-1000); and painting a 380 x 450 view of 100 paragraphs from its
-// cached layouts against drawing the same texts' layouts straight.
+// (rows 901-1000); painting a 380 x 450 view of 100 paragraphs from its
+// cached layouts against drawing the same texts' layouts straight; and a
+// key typed (and taken back) at the end of a paragraph of 4000 characters
+// against one of 100 after 39 others, the view painted after each.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 
@@ -29,7 +31,7 @@ const bool kFonts = [] {
 
 struct Scene {
   WndHandle form = 0, view = 0;
-  Scene() {
+  explicit Scene(uint32_t style = ES_READONLY) {
     (void)kFonts;
     gui::InstallDisplay(std::make_unique<gui::HeadlessDisplay>());
     if (!IsWindowClassRegistered("BenchChat")) {
@@ -43,7 +45,7 @@ struct Scene {
                             return DefWindowProc(w, m, wp, lp);
                           });
     RegisterRichEditClass();
-    view = CreateWindowEx(0, kRichEditClass, WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, {10, 10, 390, 460},
+    view = CreateWindowEx(0, kRichEditClass, WS_CHILD | WS_VISIBLE | ES_MULTILINE | style, {10, 10, 390, 460},
                           form, 2);
     SendMessage(view, EM_SETEVENTMASK, 0, ENM_REQUESTRESIZE | ENM_LINK | ENM_KEYEVENTS | ENM_MOUSEEVENTS);
     SendMessage(view, EM_AUTOURLDETECT, 1, 0);
@@ -169,6 +171,30 @@ void BM_PaintLayoutsStraight(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintLayoutsStraight);
 
+// A key at the end of a paragraph of range(0) characters and a Backspace,
+// each painted, as a user types into the chat input; the view holds 4000
+// characters either way (paragraphs of the length before the last).
+void BM_KeyAtTheEnd(benchmark::State& state) {
+  Scene scene(ES_WANTRETURN);
+  scene.Format(0, 10);
+  const size_t length = static_cast<size_t>(state.range(0));
+  std::string text;
+  for (int i = 0; text.size() < length; ++i) text += "word" + std::to_string(i) + " ";
+  text.resize(length);
+  for (size_t n = length; n < 4000; n += length) scene.Replace(text + "\r\n");
+  scene.Replace(text);
+  ShowWindow(scene.form, SW_SHOW);
+  SetFocus(scene.view);
+  ProcessMessages();
+  for (auto _ : state) {
+    SendMessage(scene.view, WM_CHAR, 'x', 1);
+    UpdateWindow(scene.view);
+    SendMessage(scene.view, WM_KEYDOWN, VK_BACK, 1);
+    UpdateWindow(scene.view);
+  }
+}
+BENCHMARK(BM_KeyAtTheEnd)->Arg(100)->Arg(4000);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,5 +203,6 @@ int main(int argc, char** argv) {
                                  {"BM_RowsTrimmed/900", "BM_RowsAppendedOnly/900"},
                                  {"BM_RowsTrimmed/900", "BM_RowsTrimmed/100"},
                                  {"BM_RowsAppendedOnly/900", "BM_RowsAppendedOnly/100"},
-                                 {"BM_PaintView", "BM_PaintLayoutsStraight"}});
+                                 {"BM_PaintView", "BM_PaintLayoutsStraight"},
+                                 {"BM_KeyAtTheEnd/4000", "BM_KeyAtTheEnd/100"}});
 }

@@ -1,9 +1,16 @@
 #include "platform/richedit/richedit.h"
 
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/gbk.h"
+#include "platform/paint/picture.h"
 #include "platform/paint/textengine.h"
 #include "platform/richedit/gifcontrol.h"
 #include "platform/richedit/richedit_fixture.h"
@@ -30,6 +37,170 @@ class Block : public RichObject {
 };
 
 using RichEditText = richtest::View;
+
+// A paragraph of words, Chinese and addresses, `cells` positions long.
+std::string LongParagraph(int cells) {
+  std::string text;
+  for (int i = 0; i * 40 < cells; ++i)
+    text += "第" + std::to_string(i) + "段 the quick brown fox 跳过了懒狗 www.example.com/" + std::to_string(i) + " and on ";
+  size_t at = 0;
+  for (int n = 0; n < cells; ++n) at += IsGbkLead(static_cast<unsigned char>(text[at])) ? 2 : 1;
+  return text.substr(0, at);
+}
+
+// A long paragraph wraps and places each character as one pango layout of
+// its whole text in the view's font does.
+TEST_F(RichEditText, ALongParagraphWrapsAsOneLayoutOfItsText) {
+  const int width = 240, cells = 4000;
+  WndHandle v = NewView({0, 0, width, 390});
+  const std::string text = LongParagraph(cells);
+  Send(v, WM_SETTEXT, 0, reinterpret_cast<intptr_t>(text.c_str()));
+  std::string utf8;
+  std::vector<int> cellAt;  // each cell's byte offset, and the end
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = IsGbkLead(static_cast<unsigned char>(text[i])) ? 2 : 1;
+    cellAt.push_back(static_cast<int>(utf8.size()));
+    utf8 += GbkToUtf8(text.substr(i, n));
+    i += n;
+  }
+  cellAt.push_back(static_cast<int>(utf8.size()));
+  ASSERT_EQ(cellAt.size(), static_cast<size_t>(cells) + 1);
+  PangoLayout* whole = TextEngine::ForThisThread()->NewLayout();
+  PangoFontDescription* d = pango_font_description_new();
+  pango_font_description_set_family(d, TextEngine::FamilyOf("宋体").c_str());
+  pango_font_description_set_absolute_size(d, 13 * PANGO_SCALE);  // 10 points at 96 dpi
+  pango_layout_set_font_description(whole, d);
+  pango_font_description_free(d);
+  PangoAttrList* attrs = pango_attr_list_new();
+  pango_attr_list_insert(attrs, pango_attr_font_features_new("liga=0,clig=0,kern=0"));
+  pango_layout_set_attributes(whole, attrs);
+  pango_attr_list_unref(attrs);
+  pango_layout_set_wrap(whole, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_width(whole, (width - 2 * kMargin) * PANGO_SCALE);
+  pango_layout_set_text(whole, utf8.data(), static_cast<int>(utf8.size()));
+
+  const int lines = pango_layout_get_line_count(whole);
+  ASSERT_GT(lines, 100);
+  ASSERT_EQ(Send(v, EM_GETLINECOUNT), lines);
+  for (int l = 0; l < lines; ++l) {
+    const int start = pango_layout_get_line_readonly(whole, l)->start_index;
+    const auto cell = std::lower_bound(cellAt.begin(), cellAt.end(), start) - cellAt.begin();
+    ASSERT_EQ(Send(v, EM_LINEINDEX, l), cell) << "line " << l;
+  }
+  for (int cell = 0; cell <= cells; ++cell) {
+    PangoRectangle r;
+    pango_layout_index_to_pos(whole, cellAt[static_cast<size_t>(cell)], &r);
+    const Point want{kMargin + PANGO_PIXELS(r.x), PANGO_PIXELS(r.y)};
+    ASSERT_EQ(PosOf(v, cell), want) << "position " << cell;
+  }
+  PangoRectangle logical;
+  pango_layout_get_extents(whole, nullptr, &logical);
+  EXPECT_EQ(RichEditContentHeight(v), PANGO_PIXELS(logical.y + logical.height));
+  g_object_unref(whole);
+}
+
+// Edits of a long paragraph lay out a few of its lines again and leave it
+// laid out, placed, measured and painted as the same content put in at
+// once.
+TEST_F(RichEditText, AnEditedLongParagraphIsAsTheSameTextPutInAtOnce) {
+  const Rect left{0, 0, 240, 390}, right{250, 0, 490, 390};
+  const std::string text = LongParagraph(4000);
+  auto block = [] { return std::make_shared<Block>(Size{30, 30}, 0x0000FF); };
+  struct Case {
+    const char* name;
+    std::function<void(WndHandle)> edit;
+    // The edit lays out a few lines (where they meet the old ones), not the
+    // 4000 characters; a split lays out its new paragraph whole.
+    bool afew = true;
+  } cases[] = {
+      {"keys at the end", [&](WndHandle v) { Sel(v, -1, -1), Type(v, "xyz 汉字"); }},
+      {"a character in the middle", [&](WndHandle v) { Sel(v, 2000, 2000), Type(v, "汉"); }},
+      {"Backspace in the middle", [&](WndHandle v) { Sel(v, 1500, 1500), Key(v, VK_BACK); }},
+      {"an address made at the end",
+       [&](WndHandle v) {
+         Sel(v, -1, -1);
+         Type(v, " ww");
+         Type(v, "w.a");
+       }},
+      {"an address broken in the middle", [&](WndHandle v) { Sel(v, 1204, 1204), Type(v, " "); }},
+      {"a range over pieces deleted", [&](WndHandle v) { Sel(v, 500, 1700), Key(v, VK_DELETE); }},
+      {"a paragraph split", [&](WndHandle v) { Sel(v, 1000, 1000), Key(v, VK_RETURN); }, false},
+      {"an object in the middle",
+       [&](WndHandle v) {
+         Sel(v, 1200, 1200);
+         ASSERT_TRUE(RichEditInsertObject(v, block()));
+       }},
+  };
+  // The bytes of a text before a position ("\r\n" one position).
+  auto bytesBefore = [](const std::string& t, int pos) {
+    size_t at = 0;
+    for (int n = 0; n < pos && at < t.size(); ++n)
+      at += (t[at] == '\r' && at + 1 < t.size() && t[at + 1] == '\n') || IsGbkLead(static_cast<unsigned char>(t[at]))
+                ? 2
+                : 1;
+    return at;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WndHandle edited = NewView(left, 0, 7), atOnce = NewView(right, 0, 8);
+    for (WndHandle v : {edited, atOnce}) {
+      Send(v, EM_AUTOURLDETECT, 1);
+      Send(v, EM_HIDESELECTION, 0);  // the selection shows unfocused
+    }
+    ShowForm();
+    Send(edited, WM_SETTEXT, 0, reinterpret_cast<intptr_t>(text.c_str()));
+    Drain();
+    SetFocus(edited);
+    const uint64_t before = RichEditLaidOutCells(edited);
+    c.edit(edited);
+    if (c.afew) EXPECT_LT(RichEditLaidOutCells(edited) - before, 1000u);
+    // The same content into a fresh view: the text at once, an object
+    // where the edited view has it.
+    std::string now = Text(edited);
+    const std::vector<RichObjectCell> objects = RichEditObjects(edited);
+    size_t cut = now.size();
+    if (!objects.empty()) cut = bytesBefore(now, objects[0].position);
+    Send(atOnce, WM_SETTEXT, 0, reinterpret_cast<intptr_t>(now.substr(0, cut).c_str()));
+    if (!objects.empty()) {
+      Sel(atOnce, -1, -1);
+      ASSERT_TRUE(RichEditInsertObject(atOnce, block()));
+      Replace(atOnce, now.substr(cut + 1));
+    }
+    SetFocus(form);
+    for (WndHandle v : {edited, atOnce}) {
+      const Point top{0, 0};
+      Send(v, EM_SETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&top));
+    }
+    ASSERT_EQ(Text(atOnce), now);
+    const int count = Count(edited);
+    ASSERT_EQ(Count(atOnce), count);
+    ASSERT_EQ(Send(edited, EM_GETLINECOUNT), Send(atOnce, EM_GETLINECOUNT));
+    EXPECT_EQ(RichEditContentHeight(edited), RichEditContentHeight(atOnce));
+    for (int pos = 0; pos <= count; ++pos) ASSERT_EQ(PosOf(edited, pos), PosOf(atOnce, pos)) << "position " << pos;
+    for (int pos = 0; pos < count; pos += 7)
+      ASSERT_EQ(FormatAt(edited, pos).dwEffects, FormatAt(atOnce, pos).dwEffects) << "position " << pos;
+    // Both pictured at the edit and at the end.
+    for (int at : {900, 1000000}) {
+      const Point where = PosOf(edited, std::min(at, count));
+      for (WndHandle v : {edited, atOnce}) {
+        const Point top{0, where.y - PosOf(v, 0).y - 100};
+        Send(v, EM_SETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&top));
+        Sel(v, std::min(at, count) - 30, std::min(at, count));  // a selection band over lines
+      }
+      Drain();
+      Bitmap shot = display->Screenshot();
+      const Rect a = GetWindowRect(edited), b = GetWindowRect(atOnce);
+      int differ = 0;
+      for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) differ += shot.Pixel(a.left + x, a.top + y) != shot.Pixel(b.left + x, b.top + y);
+      EXPECT_EQ(differ, 0) << "scrolled to " << at;
+      if (c.name == cases[0].name && at == 900)
+        ASSERT_TRUE(WritePng(shot, zvtest::PicturePath("richedit-long-paragraph.png")));
+    }
+    DestroyWindow(edited);
+    DestroyWindow(atOnce);
+  }
+}
 
 TEST_F(RichEditText, ObjectsAndBreaksAreOnePositionEach) {
   WndHandle v = NewView({0, 0, 300, 200});
@@ -485,6 +656,32 @@ TEST_F(RichEditText, SelectionByMouseAndNotices) {
   ASSERT_FALSE(sel.empty());
   EXPECT_EQ(sel.back().sel.chrg.cpMin, 1);
   EXPECT_EQ(sel.back().sel.chrg.cpMax, 4);
+}
+
+// The band of a selection lies on its own lines: a wrapped line before it
+// keeps its room to the right.
+TEST_F(RichEditText, TheSelectionBandLiesOnlyOnItsLines) {
+  WndHandle v = NewView({0, 0, 120, 100});
+  Send(v, EM_HIDESELECTION, 0);
+  Replace(v, "one two three four five six seven eight nine");
+  ASSERT_GE(Send(v, EM_GETLINECOUNT), 3);
+  const int third = static_cast<int>(Send(v, EM_LINEINDEX, 2));
+  Sel(v, third, third + 2);
+  ShowForm();
+  Bitmap shot = display->Screenshot();
+  const Rect r = GetWindowRect(v);
+  auto banded = [&](int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += (shot.Pixel(r.left + x, r.top + y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  };
+  for (int line : {0, 1}) {
+    const int y = PosOf(v, static_cast<int>(Send(v, EM_LINEINDEX, line))).y;
+    EXPECT_EQ(banded(r.Width() - 12, r.Width(), y, y + 10), 0) << "line " << line;
+  }
+  const Point band = PosOf(v, third);
+  EXPECT_GT(banded(band.x, band.x + 8, band.y, band.y + 10), 40);
 }
 
 TEST_F(RichEditText, TheClassCanBeTakenAway) {
