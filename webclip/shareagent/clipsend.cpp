@@ -6,6 +6,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace shareagent {
@@ -57,11 +58,56 @@ inline uint32_t Cp3(uint64_t w) {
 // Neither overlong nor a surrogate.
 inline bool Cp3Ok(uint32_t cp) { return cp >= 0x800 && cp - 0xD800 >= 0x800; }
 
+#if defined(__SSE2__)
+// Chinese text is runs of three-byte sequences: with a byte shuffle five of
+// them are checked and widened from one 16-byte load, as long as the run
+// goes on. The 16-byte store keeps within 2 bytes an input byte.
+__attribute__((target("ssse3"))) void WidenThrees(const unsigned char*& p, const unsigned char* end,
+                                                  uint8_t*& out) {
+  const __m128i mask = _mm_setr_epi8(-16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0);
+  const __m128i want = _mm_setr_epi8(-32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128,
+                                     -128, 0);
+  const __m128i leads = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i tails = _mm_setr_epi8(2, 1, 5, 4, 8, 7, 11, 10, 14, 13, -1, -1, -1, -1, -1, -1);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), want)) != 0xFFFF) return;
+    const __m128i lead = _mm_shuffle_epi8(v, leads);
+    const __m128i tail = _mm_shuffle_epi8(v, tails);  // second byte high, third low
+    const __m128i cp = _mm_or_si128(
+        _mm_slli_epi16(_mm_and_si128(lead, _mm_set1_epi16(0x0F)), 12),
+        _mm_or_si128(_mm_srli_epi16(_mm_and_si128(tail, _mm_set1_epi16(0x3F00)), 2),
+                     _mm_and_si128(tail, _mm_set1_epi16(0x3F))));
+    // Overlong (below U+0800) or a surrogate: left to the one-by-one path.
+    const __m128i overlong = _mm_cmpeq_epi16(_mm_subs_epu16(cp, _mm_set1_epi16(0x7FF)), _mm_setzero_si128());
+    const __m128i surrogate = _mm_cmpeq_epi16(_mm_and_si128(cp, _mm_set1_epi16(static_cast<short>(0xF800))),
+                                              _mm_set1_epi16(static_cast<short>(0xD800)));
+    if ((_mm_movemask_epi8(_mm_or_si128(overlong, surrogate)) & 0x3FF) != 0) return;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), cp);
+    out += 10;
+    p += 15;
+  }
+}
+
+// Set while the library loads, before the CPU's features are otherwise known.
+const bool kHaveShuffle = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
+
 // A run of sequences that are not ASCII, up to the next ASCII byte or the
-// end. Chinese text is three-byte sequences: two of them are checked and
+// end. Without a byte shuffle two three-byte sequences are checked and
 // widened from one 8-byte load; anything else goes one sequence at a time.
 void WidenRun(const unsigned char*& p, const unsigned char* end, uint8_t*& out) {
   while (p < end && *p >= 0x80) {
+#if defined(__SSE2__)
+    if (kHaveShuffle && end - p >= 16) {
+      const unsigned char* const from = p;
+      WidenThrees(p, end, out);
+      if (p != from) continue;
+    }
+#endif
     if (end - p >= 8) {
       uint64_t w;
       std::memcpy(&w, p, 8);
