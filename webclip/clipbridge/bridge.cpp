@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -45,6 +47,25 @@ bool WriteAll(int fd, const char* from, size_t n) {
   return true;
 }
 
+// A fresh process faults its heap in a page at a time at the first touch,
+// which costs more than the copies into it. The heap a large message goes
+// through (its body, the parser's buffer doubling up to the page's length,
+// the texts moved out of it: some five times the message) is mapped in at
+// once and left to malloc, which keeps it for them.
+void MapInHeap(size_t messageBytes) {
+  const size_t bytes = 5 * messageBytes + (1 << 20);
+  mallopt(M_MMAP_MAX, 0);  // large blocks from the heap as well
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::max<size_t>(bytes, 256 << 20)));
+  void* room = std::malloc(bytes);
+  if (room == nullptr) return;
+  const uintptr_t page = 4096;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(room) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(room) + bytes) & ~(page - 1);
+  // Where the kernel cannot, the pages fault in as before.
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  std::free(room);
+}
+
 }  // namespace
 
 std::string AnswerJson(Answer a) {
@@ -68,6 +89,7 @@ ReadResult ReadMessage(int fd, std::string& body) {
   // A pipe passes 64 KiB a wake-up unless asked for more; on a file this
   // fails and changes nothing.
   if (length > (64u << 10)) ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(std::min<uint32_t>(length, 1u << 20)));
+  if (length >= kWarmBytes) MapInHeap(length);
   body.resize(length);
   return ReadAll(fd, body.data(), length) ? ReadResult::kOk : ReadResult::kCut;
 }
