@@ -51,17 +51,20 @@ bool WriteAll(int fd, const char* from, size_t n) {
 // which costs more than the copies into it. The heap a large message goes
 // through (its body, the parser's buffer doubling up to the page's length,
 // the texts moved out of it: some five times the message) is mapped in at
-// once and left to malloc, which keeps it for them.
+// once, in huge pages where the kernel has them, and left to malloc, which
+// keeps it for them.
 void MapInHeap(size_t messageBytes) {
-  const size_t bytes = 5 * messageBytes + (1 << 20);
+  const size_t bytes = 5 * messageBytes + (4 << 20);
   mallopt(M_MMAP_MAX, 0);  // large blocks from the heap as well
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::max<size_t>(bytes, 256 << 20)));
   void* room = std::malloc(bytes);
   if (room == nullptr) return;
-  const uintptr_t page = 4096;
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(room) + page - 1) & ~(page - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(room) + bytes) & ~(page - 1);
+  const uintptr_t page = 4096, huge = 2 << 20;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(room);
+  const uintptr_t hugeFrom = (at + huge - 1) & ~(huge - 1), hugeTo = (at + bytes) & ~(huge - 1);
+  if (hugeTo > hugeFrom) ::madvise(reinterpret_cast<void*>(hugeFrom), hugeTo - hugeFrom, MADV_HUGEPAGE);
   // Where the kernel cannot, the pages fault in as before.
+  const uintptr_t from = (at + page - 1) & ~(page - 1), to = (at + bytes) & ~(page - 1);
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
   std::free(room);
 }

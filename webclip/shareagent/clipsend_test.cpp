@@ -85,8 +85,9 @@ TEST(ClipText, SequencesAtEveryOffsetOfABlock) {
   }
 }
 
-// Long runs of Chinese go five characters a load: one sequence that is bad,
-// or not three bytes, at every place of such a run leaves the rest as it is.
+// Long runs of Chinese go five or ten characters a step: one sequence that
+// is bad, or not three bytes, at every place of such a run leaves the rest
+// as it is.
 TEST(ClipText, ALongChineseRunWithOneOddSequenceAnywhere) {
   struct Odd {
     const char* what;
@@ -105,8 +106,8 @@ TEST(ClipText, ALongChineseRunWithOneOddSequenceAnywhere) {
   };
   const std::string zhong = "\xE4\xB8\xAD";  // U+4E2D
   for (const Odd& odd : odds) {
-    for (size_t before = 0; before <= 12; ++before) {
-      for (size_t after : {0, 1, 4, 5, 6, 11}) {
+    for (size_t before = 0; before <= 22; ++before) {
+      for (size_t after : {0, 1, 4, 5, 6, 10, 11, 21}) {
         std::string utf8;
         for (size_t i = 0; i < before; ++i) utf8 += zhong;
         utf8 += odd.utf8;

@@ -270,7 +270,13 @@ void CShareAgent::WarmRoom(size_t capacity, const std::atomic<bool>& stop) {
     if (!held.ok()) return;
     at = ShareHeap(m_view, kMappingSize).WhereAlloc(static_cast<uint32_t>(capacity + kQueueNodeHead));
   }
-  if (at != 0) MapIn(at, std::min<size_t>(at + kQueueNodeHead + capacity, kMappingSize), &stop);
+  if (at == 0) return;
+  const size_t end = std::min<size_t>(at + kQueueNodeHead + capacity, kMappingSize);
+  MapIn(at, end, &stop);
+  // A page mapped in still costs its first touch on some machines (a
+  // virtual machine's own tables): that too is taken here.
+  for (size_t off = at & ~(kPage - 1); off < end && !stop.load(std::memory_order_relaxed); off += kPage)
+    (void)*static_cast<volatile const uint8_t*>(m_view + off);
 }
 
 void CShareAgent::MapIn(size_t from, size_t to, const std::atomic<bool>* stop) {
