@@ -87,9 +87,9 @@ class CShareAgent {
   // queue node (room for capacity bytes), giving the length it wrote.
   bool PostWritten(uint32_t receiverNode, int32_t kind, size_t capacity,
                    const std::function<uint32_t(uint8_t*)>& write);
-  // Maps in, a piece at a time until stop is set, the pages of the view a
-  // post of that many payload bytes would now be written to. A page's first
-  // touch in a fresh view is slow: another thread can have them mapped
+  // Maps in and touches, a piece at a time until stop is set, the pages of
+  // the view a post of that many payload bytes would now be written to. A
+  // page's first touch in a fresh view is slow: another thread can take it
   // while the caller still works on the message. Writes nothing.
   void WarmRoom(size_t capacity, const std::atomic<bool>& stop);
   int32_t RegisterReceiver(const char* name, CShareAgentListener* listener);
