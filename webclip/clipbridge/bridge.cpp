@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <algorithm>
 #include <atomic>
@@ -49,14 +50,13 @@ bool WriteAll(int fd, const char* from, size_t n) {
 
 // A fresh process faults its heap in a page at a time at the first touch,
 // which costs more than the copies into it. The heap a large message goes
-// through (its body, the parser's buffer doubling up to the page's length,
-// the texts moved out of it: some five times the message) is mapped in at
-// once, in huge pages where the kernel has them, and left to malloc, which
-// keeps it for them.
-void MapInHeap(size_t messageBytes) {
-  const size_t bytes = 5 * messageBytes + (4 << 20);
-  mallopt(M_MMAP_MAX, 0);  // large blocks from the heap as well
-  mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::max<size_t>(bytes, 256 << 20)));
+// through is mapped in at once, in huge pages where the kernel has them,
+// and left to malloc, which keeps it for the next blocks.
+void MapInHeap(size_t bytes) {
+  // Large blocks come from the heap as well, and the program ends after
+  // its one message: nothing is handed back before.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
   void* room = std::malloc(bytes);
   if (room == nullptr) return;
   const uintptr_t page = 4096, huge = 2 << 20;
@@ -92,9 +92,15 @@ ReadResult ReadMessage(int fd, std::string& body) {
   // A pipe passes 64 KiB a wake-up unless asked for more; on a file this
   // fails and changes nothing.
   if (length > (64u << 10)) ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(std::min<uint32_t>(length, 1u << 20)));
-  if (length >= kWarmBytes) MapInHeap(length);
+  const bool large = length >= kWarmBytes;
+  if (large) MapInHeap(length + (4u << 20));
   body.resize(length);
-  return ReadAll(fd, body.data(), length) ? ReadResult::kOk : ReadResult::kCut;
+  if (!ReadAll(fd, body.data(), length)) return ReadResult::kCut;
+  // Only a body that came in whole has the heap of its parse mapped in: the
+  // parser's buffer doubling up to the page's length, and the texts moved
+  // out of it.
+  if (large) MapInHeap(4 * size_t{length} + (4u << 20));
+  return ReadResult::kOk;
 }
 
 namespace {
