@@ -1,9 +1,9 @@
 // clipbridge from its standard input to the clip posted to a receiver here,
 // against nlohmann::json::parse of the same bytes: in this process over a
 // pipe, and as the program the browser starts (its input a file). The
-// program is also set against the same parse in a fresh process of its own
-// (this one started again with --parse), which starts, maps its heap in and
-// ends as the program does.
+// program is also set against the same parse in a plain fresh process (this
+// one started again with --parse), which pays, as the program must, for its
+// start, its memory's first touch and its end.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
