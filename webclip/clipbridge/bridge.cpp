@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -45,6 +48,27 @@ bool WriteAll(int fd, const char* from, size_t n) {
   return true;
 }
 
+// A fresh process faults its heap in a page at a time at the first touch,
+// which costs more than the copies into it. The heap a large message goes
+// through is mapped in at once, in huge pages where the kernel has them,
+// and left to malloc, which keeps it for the next blocks.
+void MapInHeap(size_t bytes) {
+  // Large blocks come from the heap as well, and the program ends after
+  // its one message: nothing is handed back before.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  void* room = std::malloc(bytes);
+  if (room == nullptr) return;
+  const uintptr_t page = 4096, huge = 2 << 20;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(room);
+  const uintptr_t hugeFrom = (at + huge - 1) & ~(huge - 1), hugeTo = (at + bytes) & ~(huge - 1);
+  if (hugeTo > hugeFrom) ::madvise(reinterpret_cast<void*>(hugeFrom), hugeTo - hugeFrom, MADV_HUGEPAGE);
+  // Where the kernel cannot, the pages fault in as before.
+  const uintptr_t from = (at + page - 1) & ~(page - 1), to = (at + bytes) & ~(page - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  std::free(room);
+}
+
 }  // namespace
 
 std::string AnswerJson(Answer a) {
@@ -68,8 +92,15 @@ ReadResult ReadMessage(int fd, std::string& body) {
   // A pipe passes 64 KiB a wake-up unless asked for more; on a file this
   // fails and changes nothing.
   if (length > (64u << 10)) ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(std::min<uint32_t>(length, 1u << 20)));
+  const bool large = length >= kWarmBytes;
+  if (large) MapInHeap(length + (4u << 20));
   body.resize(length);
-  return ReadAll(fd, body.data(), length) ? ReadResult::kOk : ReadResult::kCut;
+  if (!ReadAll(fd, body.data(), length)) return ReadResult::kCut;
+  // Only a body that came in whole has the heap of its parse mapped in: the
+  // parser's buffer doubling up to the page's length, and the texts moved
+  // out of it.
+  if (large) MapInHeap(4 * size_t{length} + (4u << 20));
+  return ReadResult::kOk;
 }
 
 namespace {

@@ -1,8 +1,12 @@
 // clipbridge from its standard input to the clip posted to a receiver here,
 // against nlohmann::json::parse of the same bytes: in this process over a
-// pipe, and as the program the browser starts (its input a file).
+// pipe, and as the program the browser starts (its input a file). The
+// program is also set against the same parse in a plain fresh process (this
+// one started again with --parse), which pays, as the program must, for its
+// start, its memory's first touch and its end.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +122,36 @@ void BM_ClipBridgeProgram(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(message.size()));
 }
 
+// A fresh process: reads the message from its standard input (a file) in
+// one call and parses it.
+int ParseStandardInput() {
+  struct stat st {};
+  if (::fstat(STDIN_FILENO, &st) != 0 || st.st_size < 4) return 1;
+  std::string message(static_cast<size_t>(st.st_size), '\0');
+  if (::read(STDIN_FILENO, message.data(), message.size()) != st.st_size) return 1;
+  const nlohmann::json doc = nlohmann::json::parse(message.begin() + 4, message.end());
+  return doc.is_object() ? 0 : 1;
+}
+
+void BM_JsonParseProgram(benchmark::State& state) {
+  const std::string& message = Message(static_cast<size_t>(state.range(0)));
+  const std::string file = zvbench::NewFolder("parsed") + "message.bin";
+  std::ofstream(file, std::ios::binary) << message;
+  std::string program = "/proc/self/exe", flag = "--parse";
+  char* argv[] = {program.data(), flag.data(), nullptr};
+  for (auto _ : state) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, file.c_str(), O_RDONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = -1;
+    if (rc != 0 || ::waitpid(pid, &status, 0) != pid || status != 0) return state.SkipWithError("parse failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(message.size()));
+}
+
 void BM_JsonParse(benchmark::State& state) {
   const std::string& message = Message(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
@@ -131,15 +165,19 @@ constexpr int64_t kSmall = 1700000, kLarge = 10000000;
 BENCHMARK(BM_ClipBridgeInProcess)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClipBridgeProgram)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JsonParse)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JsonParseProgram)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--parse") return ParseStandardInput();
   ::setenv("ZV_KOBJ_NS", ("bench" + std::to_string(::getpid())).c_str(), 1);
   return zvbench::RunWithRatios(
       argc, argv,
       {{"BM_ClipBridgeInProcess/1700000/real_time", "BM_JsonParse/1700000/real_time"},
        {"BM_ClipBridgeInProcess/10000000/real_time", "BM_JsonParse/10000000/real_time"},
        {"BM_ClipBridgeProgram/1700000/real_time", "BM_JsonParse/1700000/real_time"},
-       {"BM_ClipBridgeProgram/10000000/real_time", "BM_JsonParse/10000000/real_time"}});
+       {"BM_ClipBridgeProgram/10000000/real_time", "BM_JsonParse/10000000/real_time"},
+       {"BM_ClipBridgeProgram/1700000/real_time", "BM_JsonParseProgram/1700000/real_time"},
+       {"BM_ClipBridgeProgram/10000000/real_time", "BM_JsonParseProgram/10000000/real_time"}});
 }

@@ -125,7 +125,11 @@ BENCHMARK(BM_PostMsgUtf16)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   const int result = zvbench::RunWithRatios(
-      argc, argv, {{"BM_PickHTML/0", "BM_PostMsgUtf16/0"}, {"BM_PickHTML/1", "BM_PostMsgUtf16/1"}});
+      argc, argv,
+      {{"BM_PickHTML/0", "BM_PostMsgUtf16/0"},
+       {"BM_PickHTML/1", "BM_PostMsgUtf16/1"},
+       // What the conversion alone costs beside the anchor, which has none.
+       {"BM_WidenUtf8/1", "BM_PostMsgUtf16/1"}});
   Setup& s = Shared();
   if (s.object != nullptr) npgrabber::FakeBrowser::ReleaseObject(s.object);
   if (s.instance != nullptr) s.browser->Destroy(s.instance);

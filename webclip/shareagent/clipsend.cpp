@@ -6,6 +6,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace shareagent {
@@ -57,11 +59,101 @@ inline uint32_t Cp3(uint64_t w) {
 // Neither overlong nor a surrogate.
 inline bool Cp3Ok(uint32_t cp) { return cp >= 0x800 && cp - 0xD800 >= 0x800; }
 
+#if defined(__SSE2__)
+// Chinese text is runs of three-byte sequences: with a byte shuffle five of
+// them are checked and widened from one 16-byte load, as long as the run
+// goes on. The 16-byte store keeps within 2 bytes an input byte.
+__attribute__((target("ssse3"))) void WidenThrees(const unsigned char*& p, const unsigned char* end,
+                                                  uint8_t*& out) {
+  const __m128i mask = _mm_setr_epi8(-16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0);
+  const __m128i want = _mm_setr_epi8(-32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128,
+                                     -128, 0);
+  const __m128i leads = _mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i tails = _mm_setr_epi8(2, 1, 5, 4, 8, 7, 11, 10, 14, 13, -1, -1, -1, -1, -1, -1);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), want)) != 0xFFFF) return;
+    const __m128i lead = _mm_shuffle_epi8(v, leads);
+    const __m128i tail = _mm_shuffle_epi8(v, tails);  // second byte high, third low
+    const __m128i cp = _mm_or_si128(
+        _mm_slli_epi16(_mm_and_si128(lead, _mm_set1_epi16(0x0F)), 12),
+        _mm_or_si128(_mm_srli_epi16(_mm_and_si128(tail, _mm_set1_epi16(0x3F00)), 2),
+                     _mm_and_si128(tail, _mm_set1_epi16(0x3F))));
+    // Overlong (below U+0800) or a surrogate: left to the one-by-one path.
+    const __m128i overlong = _mm_cmpeq_epi16(_mm_subs_epu16(cp, _mm_set1_epi16(0x7FF)), _mm_setzero_si128());
+    const __m128i surrogate = _mm_cmpeq_epi16(_mm_and_si128(cp, _mm_set1_epi16(static_cast<short>(0xF800))),
+                                              _mm_set1_epi16(static_cast<short>(0xD800)));
+    if ((_mm_movemask_epi8(_mm_or_si128(overlong, surrogate)) & 0x3FF) != 0) return;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), cp);
+    out += 10;
+    p += 15;
+  }
+}
+
+// The same ten characters a step, two blocks of five side by side in the
+// two halves of a 32-byte register; it stops where either block would not
+// pass, for the one-block loop to go on.
+__attribute__((target("avx2"))) void WidenThreesTwice(const unsigned char*& p, const unsigned char* end,
+                                                      uint8_t*& out) {
+  const __m256i mask = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(-16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0));
+  const __m256i want = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(-32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128, -128, 0));
+  const __m256i leads =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1, -1));
+  const __m256i tails =
+      _mm256_broadcastsi128_si256(_mm_setr_epi8(2, 1, 5, 4, 8, 7, 11, 10, 14, 13, -1, -1, -1, -1, -1, -1));
+  while (end - p >= 31) {
+    const __m256i v = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 15)), 1);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, mask), want)) != -1) return;
+    const __m256i lead = _mm256_shuffle_epi8(v, leads);
+    const __m256i tail = _mm256_shuffle_epi8(v, tails);
+    const __m256i cp = _mm256_or_si256(
+        _mm256_slli_epi16(_mm256_and_si256(lead, _mm256_set1_epi16(0x0F)), 12),
+        _mm256_or_si256(_mm256_srli_epi16(_mm256_and_si256(tail, _mm256_set1_epi16(0x3F00)), 2),
+                        _mm256_and_si256(tail, _mm256_set1_epi16(0x3F))));
+    const __m256i overlong =
+        _mm256_cmpeq_epi16(_mm256_subs_epu16(cp, _mm256_set1_epi16(0x7FF)), _mm256_setzero_si256());
+    const __m256i surrogate = _mm256_cmpeq_epi16(_mm256_and_si256(cp, _mm256_set1_epi16(static_cast<short>(0xF800))),
+                                                 _mm256_set1_epi16(static_cast<short>(0xD800)));
+    if ((static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(overlong, surrogate))) & 0x03FF03FFu) != 0)
+      return;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(cp));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 10), _mm256_extracti128_si256(cp, 1));
+    out += 20;
+    p += 30;
+  }
+}
+
+// Set while the library loads, before the CPU's features are otherwise known.
+const bool kHaveShuffle = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+}();
+const bool kHaveWideShuffle = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 // A run of sequences that are not ASCII, up to the next ASCII byte or the
-// end. Chinese text is three-byte sequences: two of them are checked and
-// widened from one 8-byte load; anything else goes one sequence at a time.
+// end. Long runs of three-byte sequences go a block at a time; short ones,
+// and all of them without a byte shuffle, two from one 8-byte load; anything
+// else one sequence at a time.
 void WidenRun(const unsigned char*& p, const unsigned char* end, uint8_t*& out) {
   while (p < end && *p >= 0x80) {
+#if defined(__SSE2__)
+    // Only a run that looks five characters long is worth the call: the
+    // short words of a mostly ASCII page are left to the pairs below.
+    if (kHaveShuffle && end - p >= 16 && (p[3] & p[6] & p[9] & p[12]) >= 0xE0) {
+      const unsigned char* const from = p;
+      if (kHaveWideShuffle && end - p >= 31 && (p[15] & p[27]) >= 0xE0) WidenThreesTwice(p, end, out);
+      WidenThrees(p, end, out);
+      if (p != from) continue;
+    }
+#endif
     if (end - p >= 8) {
       uint64_t w;
       std::memcpy(&w, p, 8);

@@ -85,5 +85,39 @@ TEST(ClipText, SequencesAtEveryOffsetOfABlock) {
   }
 }
 
+// Long runs of Chinese go five or ten characters a step: one sequence that
+// is bad, or not three bytes, at every place of such a run leaves the rest
+// as it is.
+TEST(ClipText, ALongChineseRunWithOneOddSequenceAnywhere) {
+  struct Odd {
+    const char* what;
+    std::string utf8;
+    std::u16string utf16;
+  } odds[] = {
+      {"a surrogate", "\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD"},
+      {"an overlong form", "\xE0\x9F\xBF", u"\xFFFD\xFFFD\xFFFD"},
+      {"a cut sequence", "\xE4\xB8", u"\xFFFD\xFFFD"},
+      {"a lone continuation byte", "\x80", u"\xFFFD"},
+      {"the lowest three-byte character", "\xE0\xA0\x80", u"\x0800"},
+      {"the highest", "\xEF\xBF\xBF", u"\xFFFF"},
+      {"two bytes", "\xC3\xA9", u"\xE9"},
+      {"four bytes", "\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+      {"ASCII", "x", u"x"},
+  };
+  const std::string zhong = "\xE4\xB8\xAD";  // U+4E2D
+  for (const Odd& odd : odds) {
+    for (size_t before = 0; before <= 22; ++before) {
+      for (size_t after : {0, 1, 4, 5, 6, 10, 11, 21}) {
+        std::string utf8;
+        for (size_t i = 0; i < before; ++i) utf8 += zhong;
+        utf8 += odd.utf8;
+        for (size_t i = 0; i < after; ++i) utf8 += zhong;
+        const std::u16string want = std::u16string(before, u'\x4E2D') + odd.utf16 + std::u16string(after, u'\x4E2D');
+        ASSERT_EQ(Decoded(utf8), want) << odd.what << " after " << before << ", before " << after;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace shareagent

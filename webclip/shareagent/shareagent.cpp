@@ -1,5 +1,6 @@
 #include "webclip/shareagent/shareagent.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@ namespace shareagent {
 namespace {
 
 constexpr uint32_t kMsgFilterAllow = 1;
+// From this many payload bytes on, a post maps its room in first.
+constexpr size_t kMapInBytes = 256 << 10;
 
 // Holds the agent's lock for a scope when it could be had (at once only,
 // with now).
@@ -245,7 +248,10 @@ bool CShareAgent::PostWritten(uint32_t receiverNode, int32_t kind, size_t capaci
   const uint32_t entry = heap.EntryOf(receiverNode);
   if (entry == 0) return false;
   const uint32_t head = entry + kPostedQueue;
-  const uint32_t node = heap.PushWritten(head, kind, static_cast<uint32_t>(capacity), write);
+  const uint32_t node = heap.PushWritten(head, kind, static_cast<uint32_t>(capacity), [&](uint8_t* to) {
+    if (capacity >= kMapInBytes) MapIn(static_cast<size_t>(to - m_view), static_cast<size_t>(to - m_view) + capacity);
+    return write(to);
+  });
   if (node == 0) return false;
   const plat::WndHandle window = heap.Word(entry + 8);
   // A receiver window destroyed in a live process would take the post.
@@ -265,10 +271,32 @@ void CShareAgent::WarmRoom(size_t capacity, const std::atomic<bool>& stop) {
     at = ShareHeap(m_view, kMappingSize).WhereAlloc(static_cast<uint32_t>(capacity + kQueueNodeHead));
   }
   if (at == 0) return;
-  const size_t page = 4096;
   const size_t end = std::min<size_t>(at + kQueueNodeHead + capacity, kMappingSize);
-  for (size_t off = at & ~(page - 1); off < end && !stop.load(std::memory_order_relaxed); off += page)
+  MapIn(at, end, &stop);
+  // A page mapped in still costs its first touch on some machines (a
+  // virtual machine's own tables): that too is taken here.
+  for (size_t off = at & ~(kPage - 1); off < end && !stop.load(std::memory_order_relaxed); off += kPage)
     (void)*static_cast<volatile const uint8_t*>(m_view + off);
+}
+
+void CShareAgent::MapIn(size_t from, size_t to, const std::atomic<bool>* stop) {
+  constexpr size_t kPiece = 64;  // pages between looks at stop
+  auto in = [this](size_t page) {
+    return (m_mappedIn[page / 64].load(std::memory_order_relaxed) >> (page % 64) & 1) != 0;
+  };
+  const size_t last = std::min<size_t>((to + kPage - 1) / kPage, kMappingSize / kPage);
+  for (size_t page = from / kPage; page < last;) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
+    if (in(page)) {
+      ++page;
+      continue;
+    }
+    size_t end = page + 1;
+    while (end < last && end - page < kPiece && !in(end)) ++end;
+    // Where the kernel cannot, the writes fault the pages in as before.
+    ::madvise(m_view + page * kPage, (end - page) * kPage, MADV_POPULATE_WRITE);
+    for (; page < end; ++page) m_mappedIn[page / 64].fetch_or(uint64_t{1} << (page % 64), std::memory_order_relaxed);
+  }
 }
 
 int32_t CShareAgent::RegisterReceiver(const char* name, CShareAgentListener* listener) {

@@ -14,6 +14,7 @@
 
 #include "platform/kernel/kobj.h"
 #include "platform/window.h"
+#include "webclip/shareagent/shareheap.h"
 
 namespace shareagent {
 
@@ -86,10 +87,10 @@ class CShareAgent {
   // queue node (room for capacity bytes), giving the length it wrote.
   bool PostWritten(uint32_t receiverNode, int32_t kind, size_t capacity,
                    const std::function<uint32_t(uint8_t*)>& write);
-  // Touches, page by page until stop is set, the part of the view a post of
-  // that many payload bytes would now be written to. The first touch of a
-  // page of a fresh view is slow: another thread can take it while the
-  // caller still works on the message. Reads only.
+  // Maps in and touches, a piece at a time until stop is set, the pages of
+  // the view a post of that many payload bytes would now be written to. A
+  // page's first touch in a fresh view is slow: another thread can take it
+  // while the caller still works on the message. Writes nothing.
   void WarmRoom(size_t capacity, const std::atomic<bool>& stop);
   int32_t RegisterReceiver(const char* name, CShareAgentListener* listener);
   void UnregisterReceiver(uint32_t node);
@@ -115,6 +116,10 @@ class CShareAgent {
   bool Do(Work& work);
   void CheckHeapAfterAbandon();
   void CloseAll();
+  // Maps the view's pages over [from, to) in, those not mapped in before,
+  // in one call a run: a fault a page costs more than the copy into it.
+  // Any thread; stops between pieces once stop is set.
+  void MapIn(size_t from, size_t to, const std::atomic<bool>* stop = nullptr);
 
   char16_t m_name[64] = {};
   uint32_t m_ownNode = 0;
@@ -130,6 +135,10 @@ class CShareAgent {
   bool m_abandoned = false;
   std::deque<Work> m_pending;
   bool m_retrying = false;
+  // One bit a page of the view that MapIn has mapped in: a view's pages stay
+  // in, and asking the kernel again costs a walk of them.
+  static constexpr size_t kPage = 4096;
+  std::atomic<uint64_t> m_mappedIn[kMappingSize / kPage / 64] = {};
 };
 
 }  // namespace shareagent

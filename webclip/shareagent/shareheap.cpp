@@ -1,7 +1,5 @@
 #include "webclip/shareagent/shareheap.h"
 
-#include <sys/mman.h>
-
 #include <atomic>
 #include <cstring>
 #include <utility>
@@ -465,21 +463,6 @@ bool ShareHeap::QueueNodeOk(uint32_t node, uint32_t* lengthWord) const {
 
 bool ShareHeap::LinkNodeOk(uint32_t head, uint32_t x) const { return x == head || QueueNodeOk(x); }
 
-namespace {
-
-// A sender's view is fresh: the pages of a large clip are mapped in one
-// call, several times faster than one fault a page (where the kernel
-// cannot, the copy faults them in as before).
-constexpr uint32_t kPrefaultBytes = 256 << 10;
-void Prefault(uint8_t* at, uint32_t length) {
-  const uintptr_t page = 4096;
-  const uintptr_t from = reinterpret_cast<uintptr_t>(at) & ~(page - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(at) + length + page - 1) & ~(page - 1);
-  ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-}
-
-}  // namespace
-
 uint32_t ShareHeap::Push(uint32_t head, int32_t kind, const uint8_t* payload, uint32_t length) {
   return PushWritten(head, kind, length, [&](uint8_t* to) {
     if (length != 0) std::memcpy(to, payload, length);
@@ -494,7 +477,6 @@ uint32_t ShareHeap::PushWritten(uint32_t head, int32_t kind, uint32_t capacity,
   if (!LinkNodeOk(head, first) || Word(first + 4) != head) return 0;
   const uint32_t node = Alloc(capacity + kQueueNodeHead);
   if (node == 0) return 0;
-  if (capacity >= kPrefaultBytes) Prefault(m_base + node + 16, capacity);
   uint32_t length = write(m_base + node + 16);
   if (length > capacity) length = capacity;
   SetWord(node + 8, length + 4);
