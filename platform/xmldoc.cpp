@@ -690,11 +690,14 @@ XmlAttributeSlots::XmlAttributeSlots(std::vector<std::string_view> names) : m_na
   // Open addressing, the table never more than half full; longer lists
   // are cut (no reader has such).
   if (m_names.size() > kSlots / 2) m_names.resize(kSlots / 2);
+  m_firstPlace.assign(m_names.size(), 0);
   for (size_t i = 0; i < m_names.size(); ++i) {
     size_t s = Hash(m_names[i]);
     bool listed = false;
     for (; m_slots[s]; s = (s + 1) % kSlots) listed |= m_names[m_slots[s] - 1u] == m_names[i];
     if (!listed) m_slots[s] = static_cast<uint16_t>(i + 1);
+    // A name holding a zero byte is found by the table only (and by no name).
+    m_firstPlace[i] = !listed && m_names[i].find('\0') == std::string_view::npos;
   }
 }
 
@@ -704,17 +707,46 @@ size_t XmlAttributeSlots::Hash(std::string_view n) {
           static_cast<unsigned char>(n.back()) * 131) % kSlots;
 }
 
+namespace {
+
+// A stored name against a listed one that holds no zero byte: byte by
+// byte, so that the stored name's end stops the compare.
+inline bool IsListedName(const char* stored, std::string_view listed) {
+  for (size_t k = 0; k < listed.size(); ++k)
+    if (stored[k] != listed[k]) return false;
+  return stored[listed.size()] == 0;
+}
+
+}  // namespace
+
 void XmlAttributeSlots::Read(XmlNode element, std::optional<std::string_view>* values) const {
   for (size_t i = 0; i < m_names.size(); ++i) values[i].reset();
-  element.ForEachAttribute([&](std::string_view name, std::string_view value) {
-    for (size_t s = Hash(name); m_slots[s]; s = (s + 1) % kSlots) {
-      size_t i = m_slots[s] - 1u;
-      if (name == m_names[i]) {
-        if (!values[i]) values[i] = value;  // a repeated name: the first counts
-        return;
+  pugi::xml_node n = Wrap(element.m_node);
+  if (n.type() != pugi::node_element) return;
+  // Writers put a row's attributes in the order of the list as a rule: the
+  // place after the last one found is tried before the table.
+  size_t next = 0;
+  // A parsed or added attribute always has a name; the empty one ends.
+  for (pugi::xml_attribute a = n.first_attribute();; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (!*name) return;
+    size_t place = m_names.size();
+    if (next < m_names.size() && m_firstPlace[next] && IsListedName(name, m_names[next])) {
+      place = next;
+    } else {
+      std::string_view view(name);
+      for (size_t s = Hash(view); m_slots[s]; s = (s + 1) % kSlots) {
+        size_t i = m_slots[s] - 1u;
+        if (view == m_names[i]) {
+          place = i;
+          break;
+        }
       }
+      if (place == m_names.size()) continue;
     }
-  });
+    if (!values[place]) values[place] = std::string_view(a.value());  // a repeated name: the first counts
+    next = place + 1;
+  }
 }
 
 // ---- XmlDocument ----
