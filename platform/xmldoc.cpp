@@ -1,3 +1,5 @@
+// The document's tree and its load: the nodes, the attribute slots, and
+// the parse with the checks the parser leaves.
 #include "platform/xmldoc.h"
 
 #include <algorithm>
@@ -8,12 +10,13 @@
 #include <pugixml.hpp>
 
 #include "platform/gbk.h"
+#include "platform/xmldoc_internal.h"
 
 namespace plat {
-namespace {
 
-constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
-constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n";
+using namespace xmldoc_internal;
+
+namespace {
 
 // pugixml is told the bytes are UTF-8 so that it converts nothing. It
 // decodes the five named entities only when nothing else is referenced;
@@ -21,29 +24,6 @@ constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"GB23
 constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_comments | pugi::parse_pi |
                                  pugi::parse_declaration | pugi::parse_eol |
                                  pugi::parse_wconv_attribute;
-
-pugi::xml_node Wrap(pugi::xml_node_struct* n) { return pugi::xml_node(n); }
-
-// A byte XML 1.0 cannot hold, as text or as a reference.
-inline bool IsForbiddenByte(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
-
-// Branch-free so that the scan of a clean text goes many bytes a step.
-bool HasForbiddenByte(std::string_view s) {
-  unsigned char bad = 0;
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    bad |= static_cast<unsigned char>((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r'));
-  }
-  return bad != 0;
-}
-
-std::string WithoutForbiddenBytes(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s)
-    if (!IsForbiddenByte(static_cast<unsigned char>(c))) out.push_back(c);
-  return out;
-}
 
 bool IEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -74,8 +54,9 @@ struct NameTable {
 };
 const NameTable kNameTable;
 
-// A name with at most one colon, which separates two non-empty parts.
-bool IsQualifiedName(std::string_view name) {
+}  // namespace
+
+bool xmldoc_internal::IsQualifiedName(std::string_view name) {
   unsigned need = 1;  // a part starts
   bool colon = false;
   for (char ch : name) {
@@ -93,10 +74,7 @@ bool IsQualifiedName(std::string_view name) {
   return need == 2;
 }
 
-std::string_view PrefixOf(std::string_view qname) {
-  size_t colon = qname.find(':');
-  return colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
-}
+namespace {
 
 std::string_view LocalOf(std::string_view qname) {
   size_t colon = qname.find(':');
@@ -511,173 +489,7 @@ class LoadChecker : public pugi::xml_tree_walker {
   std::string m_buffer;
 };
 
-// Escaping tables of the saved form: non-zero marks the end of a text (the
-// zero byte) or a byte written as a reference.
-struct EscapeTables {
-  unsigned char text[256] = {};
-  unsigned char attr[256] = {};
-  EscapeTables() {
-    text[0] = attr[0] = 1;
-    for (unsigned char c : {'&', '<', '>', '\r'}) text[c] = attr[c] = 1;
-    for (unsigned char c : {'"', '\t', '\n'}) attr[c] = 1;
-  }
-};
-const EscapeTables kEscape;
-
 }  // namespace
-
-// The saved form is built in place in a string grown by hand, a byte at a
-// time: names and values are short, and a call for each bit would cost more
-// than the copying itself.
-class XmlBytesWriter {
- public:
-  explicit XmlBytesWriter(size_t estimate) {
-    m_out.resize(estimate < 4096 ? 4096 : estimate);
-    m_w = m_out.data();
-    m_end = m_w + m_out.size();
-  }
-
-  void Put(char c) {
-    Reserve(1);
-    *m_w++ = c;
-  }
-  void Put(const char* s, size_t n) {
-    Reserve(n);
-    std::memcpy(m_w, s, n);
-    m_w += n;
-  }
-  void Put(std::string_view s) { Put(s.data(), s.size()); }
-  // Names and the texts of comments, CDATA and instructions, which hold
-  // nothing to escape.
-  void PutCString(const char* s) { Put(s, std::strlen(s)); }
-
-  // Copies up to the zero byte, writing the bytes the table marks as
-  // references.
-  void PutEscaped(const char* s, const unsigned char* table) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-    for (;;) {
-      Reserve(kChunk);
-      char* w = m_w;
-      char* stop = m_end - 8;  // room for the longest reference
-      while (w < stop) {
-        // Plain bytes four at a time; a byte is read only after the one
-        // before it was found to be no zero byte.
-        while (w + 4 <= stop && !table[p[0]] && !table[p[1]] && !table[p[2]] && !table[p[3]]) {
-          std::memcpy(w, p, 4);
-          w += 4;
-          p += 4;
-        }
-        unsigned char c = *p++;
-        if (!table[c]) {
-          *w++ = static_cast<char>(c);
-          continue;
-        }
-        switch (c) {
-          case 0: m_w = w; return;
-          case '&': w = Copy(w, "&amp;", 5); break;
-          case '<': w = Copy(w, "&lt;", 4); break;
-          case '>': w = Copy(w, "&gt;", 4); break;
-          case '"': w = Copy(w, "&quot;", 6); break;
-          case '\t': w = Copy(w, "&#9;", 4); break;
-          case '\n': w = Copy(w, "&#10;", 5); break;
-          case '\r': w = Copy(w, "&#13;", 5); break;
-        }
-      }
-      m_w = w;
-    }
-  }
-
-  // The same for a text that may not end in a zero byte (and holds none).
-  void PutEscaped(std::string_view s, const unsigned char* table) {
-    const char* p = s.data();
-    const char* end = p + s.size();
-    while (p < end) {
-      const char* q = p;
-      while (q < end && !table[static_cast<unsigned char>(*q)]) ++q;
-      Put(p, static_cast<size_t>(q - p));
-      if (q == end) return;
-      switch (*q) {
-        case '&': Put("&amp;", 5); break;
-        case '<': Put("&lt;", 4); break;
-        case '>': Put("&gt;", 4); break;
-        case '"': Put("&quot;", 6); break;
-        case '\t': Put("&#9;", 4); break;
-        case '\n': Put("&#10;", 5); break;
-        case '\r': Put("&#13;", 5); break;
-        default: break;
-      }
-      p = q + 1;
-    }
-  }
-
-  void PutText(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
-    if (i < s.size() || s.empty()) {
-      PutEscaped(s, kEscape.text);
-      return;
-    }
-    for (char c : s) {
-      Put("&#", 2);
-      Put(std::to_string(static_cast<int>(c)));
-      Put(';');
-    }
-  }
-
-  void PutText(const char* s) {
-    const char* p = s;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
-    if (*p || p == s) {
-      PutEscaped(s, kEscape.text);
-      return;
-    }
-    // Only whitespace: as references, or a load would drop it.
-    for (p = s; *p; ++p) {
-      Put("&#", 2);
-      Put(std::to_string(static_cast<int>(*p)));
-      Put(';');
-    }
-  }
-
-  void PutStartTag(std::string_view name, pugi::xml_node e) {
-    Put('<');
-    Put(name);
-    // A parsed or added attribute always has a name; the empty one ends.
-    for (pugi::xml_attribute a = e.first_attribute();; a = a.next_attribute()) {
-      const char* an = a.name();
-      if (!*an) break;
-      Put(' ');
-      PutCString(an);
-      Put("=\"", 2);
-      PutEscaped(a.value(), kEscape.attr);
-      Put('"');
-    }
-  }
-
-  static char* Copy(char* w, const char* s, size_t n) {
-    std::memcpy(w, s, n);
-    return w + n;
-  }
-
-  std::string Take() {
-    m_out.resize(static_cast<size_t>(m_w - m_out.data()));
-    return std::move(m_out);
-  }
-
- private:
-  void Reserve(size_t n) {
-    if (static_cast<size_t>(m_end - m_w) >= n) return;
-    size_t used = static_cast<size_t>(m_w - m_out.data());
-    m_out.resize(std::max(m_out.size() * 2, used + n));
-    m_w = m_out.data() + used;
-    m_end = m_out.data() + m_out.size();
-  }
-
-  static constexpr size_t kChunk = 256;
-  std::string m_out;
-  char* m_w;
-  char* m_end;
-};
 
 // ---- XmlNode ----
 
@@ -878,11 +690,14 @@ XmlAttributeSlots::XmlAttributeSlots(std::vector<std::string_view> names) : m_na
   // Open addressing, the table never more than half full; longer lists
   // are cut (no reader has such).
   if (m_names.size() > kSlots / 2) m_names.resize(kSlots / 2);
+  m_firstPlace.assign(m_names.size(), 0);
   for (size_t i = 0; i < m_names.size(); ++i) {
     size_t s = Hash(m_names[i]);
     bool listed = false;
     for (; m_slots[s]; s = (s + 1) % kSlots) listed |= m_names[m_slots[s] - 1u] == m_names[i];
     if (!listed) m_slots[s] = static_cast<uint16_t>(i + 1);
+    // A name holding a zero byte is found by the table only (and by no name).
+    m_firstPlace[i] = !listed && m_names[i].find('\0') == std::string_view::npos;
   }
 }
 
@@ -892,27 +707,49 @@ size_t XmlAttributeSlots::Hash(std::string_view n) {
           static_cast<unsigned char>(n.back()) * 131) % kSlots;
 }
 
+namespace {
+
+// A stored name against a listed one that holds no zero byte: byte by
+// byte, so that the stored name's end stops the compare.
+inline bool IsListedName(const char* stored, std::string_view listed) {
+  for (size_t k = 0; k < listed.size(); ++k)
+    if (stored[k] != listed[k]) return false;
+  return stored[listed.size()] == 0;
+}
+
+}  // namespace
+
 void XmlAttributeSlots::Read(XmlNode element, std::optional<std::string_view>* values) const {
   for (size_t i = 0; i < m_names.size(); ++i) values[i].reset();
-  element.ForEachAttribute([&](std::string_view name, std::string_view value) {
-    for (size_t s = Hash(name); m_slots[s]; s = (s + 1) % kSlots) {
-      size_t i = m_slots[s] - 1u;
-      if (name == m_names[i]) {
-        if (!values[i]) values[i] = value;  // a repeated name: the first counts
-        return;
+  pugi::xml_node n = Wrap(element.m_node);
+  if (n.type() != pugi::node_element) return;
+  // Writers put a row's attributes in the order of the list as a rule: the
+  // place after the last one found is tried before the table.
+  size_t next = 0;
+  // A parsed or added attribute always has a name; the empty one ends.
+  for (pugi::xml_attribute a = n.first_attribute();; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (!*name) return;
+    size_t place = m_names.size();
+    if (next < m_names.size() && m_firstPlace[next] && IsListedName(name, m_names[next])) {
+      place = next;
+    } else {
+      std::string_view view(name);
+      for (size_t s = Hash(view); m_slots[s]; s = (s + 1) % kSlots) {
+        size_t i = m_slots[s] - 1u;
+        if (view == m_names[i]) {
+          place = i;
+          break;
+        }
       }
+      if (place == m_names.size()) continue;
     }
-  });
+    if (!values[place]) values[place] = std::string_view(a.value());  // a repeated name: the first counts
+    next = place + 1;
+  }
 }
 
 // ---- XmlDocument ----
-
-struct XmlDocument::Impl {
-  pugi::xml_document doc;
-  std::string bytes;  // what a moved load parsed in place
-  std::string error;
-  size_t loadedSize = 0;
-};
 
 XmlDocument::XmlDocument() : m_impl(std::make_unique<Impl>()) {}
 XmlDocument::~XmlDocument() { NodesFreed(); }
@@ -1021,255 +858,6 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
   if (!m_impl->doc.traverse(checker)) return fail(error);
   m_impl->loadedSize = size;
   return true;
-}
-
-namespace {
-
-void PutLeaf(XmlBytesWriter& out, pugi::xml_node n) {
-  switch (n.type()) {
-    case pugi::node_pcdata: out.PutText(n.value()); break;
-    case pugi::node_cdata:
-      out.Put("<![CDATA[", 9);
-      out.PutCString(n.value());
-      out.Put("]]>", 3);
-      break;
-    case pugi::node_comment:
-      out.Put("<!--", 4);
-      out.PutCString(n.value());
-      out.Put("-->", 3);
-      break;
-    case pugi::node_pi:
-      out.Put("<?", 2);
-      out.PutCString(n.name());
-      if (*n.value()) {
-        out.Put(' ');
-        out.PutCString(n.value());
-      }
-      out.Put("?>", 2);
-      break;
-    default: break;
-  }
-}
-
-void PutEndTag(XmlBytesWriter& out, pugi::xml_node e) {
-  out.Put("</", 2);
-  out.PutCString(e.name());
-  out.Put('>');
-}
-
-}  // namespace
-
-struct XmlNodeAccess {
-  static XmlNode Of(pugi::xml_node_struct* n) { return XmlNode(n); }
-  static XmlWriter WriterOf(XmlBytesWriter* out, void (*onContent)(void*), void* context, pugi::xml_node_struct* scope) {
-    return XmlWriter(out, onContent, context, XmlNode(scope));
-  }
-};
-
-namespace {
-
-// The element whose children a save writes otherwise: those keep() keeps,
-// then what more() writes.
-struct Replaced {
-  pugi::xml_node parent;
-  const XmlDocument::KeepChild* keep;
-  const XmlDocument::WriteMore* more;
-};
-
-void PutTree(XmlBytesWriter& out, pugi::xml_node top, const Replaced* replaced);
-
-void PutReplaced(XmlBytesWriter& out, pugi::xml_node e, const Replaced& r) {
-  std::string_view name = e.name();
-  out.PutStartTag(name, e);
-  bool open = false;
-  auto content = [&] {
-    if (!open) out.Put('>');
-    open = true;
-  };
-  for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
-    if (!(*r.keep)(XmlNodeAccess::Of(c.internal_object()))) continue;
-    content();
-    PutTree(out, c, nullptr);
-  }
-  using Content = decltype(content);
-  XmlWriter writer = XmlNodeAccess::WriterOf(&out, [](void* c) { (*static_cast<Content*>(c))(); }, &content,
-                                             e.internal_object());
-  (*r.more)(writer);
-  writer.Finish();
-  if (open) {
-    out.Put("</", 2);
-    out.Put(name);
-    out.Put('>');
-  } else {
-    out.Put("/>", 2);
-  }
-}
-
-// A node and everything below it, walked by hand: end tags are written on
-// the way back up.
-void PutTree(XmlBytesWriter& out, pugi::xml_node top, const Replaced* replaced) {
-  pugi::xml_node n = top;
-  for (;;) {
-    if (n.type() == pugi::node_element) {
-      if (replaced && n == replaced->parent) {
-        PutReplaced(out, n, *replaced);
-      } else {
-        out.PutStartTag(n.name(), n);
-        if (pugi::xml_node first = n.first_child()) {
-          out.Put('>');
-          n = first;
-          continue;
-        }
-        out.Put("/>", 2);
-      }
-    } else {
-      PutLeaf(out, n);
-    }
-    for (;;) {
-      if (n == top) return;
-      if (pugi::xml_node next = n.next_sibling()) {
-        n = next;
-        break;
-      }
-      n = n.parent();
-      PutEndTag(out, n);
-    }
-  }
-}
-
-}  // namespace
-
-std::string XmlDocument::SaveToBytes() const { return Save(nullptr); }
-
-std::string XmlDocument::SaveToBytesReplacing(XmlNode parent, const KeepChild& keep, const WriteMore& more) const {
-  if (Wrap(parent.m_node).type() != pugi::node_element) return Save(nullptr);
-  Replaced r{Wrap(parent.m_node), &keep, &more};
-  return Save(&r);
-}
-
-std::string XmlDocument::Save(const void* replaced) const {
-  pugi::xml_document& doc = m_impl->doc;
-  if (!doc.document_element()) return {};
-  XmlBytesWriter out(m_impl->loadedSize + m_impl->loadedSize / 8);
-  out.Put(kDeclaration);
-  for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling())
-    PutTree(out, c, static_cast<const Replaced*>(replaced));
-  return out.Take();
-}
-
-// ---- XmlWriter ----
-
-void XmlWriter::Start(std::string_view qualifiedName) {
-  Content();
-  m_out->Put('<');
-  m_out->Put(qualifiedName);
-  m_open.push_back({m_names.size(), false, {}, {}, false});
-  m_names.append(qualifiedName);
-}
-
-void XmlWriter::Attribute(std::string_view name, std::string_view value) {
-  std::string clean;
-  if (HasForbiddenByte(value)) value = clean = WithoutForbiddenBytes(value);
-  m_out->Put(' ');
-  m_out->Put(name);
-  m_out->Put("=\"", 2);
-  m_out->PutEscaped(value, kEscape.attr);
-  m_out->Put('"');
-}
-
-void XmlWriter::Text(std::string_view text) {
-  std::string clean;
-  if (HasForbiddenByte(text)) text = clean = WithoutForbiddenBytes(text);
-  if (text.empty()) return;
-  Content();
-  m_out->PutText(text);
-}
-
-void XmlWriter::End() {
-  if (m_open.empty()) return;
-  Open& e = m_open.back();
-  if (e.content) {
-    m_out->Put("</", 2);
-    m_out->Put(std::string_view(m_names).substr(e.nameAt));
-    m_out->Put('>');
-  } else {
-    m_out->Put("/>", 2);
-  }
-  m_names.resize(e.nameAt);
-  m_open.pop_back();
-}
-
-void XmlWriter::EndTo(size_t depth) {
-  while (m_open.size() > depth) End();
-}
-
-std::string_view XmlWriter::Resolve(std::string_view prefix) {
-  for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
-    if (it->declared && it->declPrefix == prefix) return it->declUri;
-  if (!m_scopeKnown || m_scopePrefix != prefix) {
-    m_scopePrefix = prefix;
-    m_scopeUri = m_scope.NamespaceOfPrefix(prefix);
-    m_scopeKnown = true;
-  }
-  return m_scopeUri;
-}
-
-XmlOut XmlWriter::Parent() { return XmlOut(this, 0); }
-
-// ---- XmlOut ----
-
-XmlOut XmlOut::AddChild(std::string_view qualifiedName, std::string_view namespaceURI) {
-  if (!m_writer) return XmlOut(m_node.AddChild(qualifiedName, namespaceURI));
-  std::string_view prefix = PrefixOf(qualifiedName);
-  std::string cleanUri;
-  std::string_view uri = namespaceURI;
-  if (HasForbiddenByte(uri)) uri = cleanUri = WithoutForbiddenBytes(uri);
-  if (!IsQualifiedName(qualifiedName) || prefix == "xmlns" || (!prefix.empty() && uri.empty()) ||
-      (prefix == "xml" && uri != kXmlNamespace) || m_writer->m_open.size() < m_depth)
-    return XmlOut();
-  m_writer->EndTo(m_depth);
-  const bool declare = m_writer->Resolve(prefix) != uri;
-  m_writer->Start(qualifiedName);
-  if (declare) {
-    m_writer->Attribute(prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix), uri);
-    XmlWriter::Open& open = m_writer->m_open.back();
-    open.declPrefix = prefix;
-    open.declUri = uri;
-    open.declared = true;
-  }
-  return XmlOut(m_writer, m_depth + 1);
-}
-
-bool XmlOut::SetAttribute(std::string_view name, std::string_view value) {
-  if (!m_writer) return m_node.SetAttribute(name, value);
-  // Only while it is the element written last and holds nothing yet.
-  if (m_depth == 0 || m_writer->m_open.size() != m_depth || m_writer->m_open.back().content ||
-      !IsQualifiedName(name))
-    return false;
-  m_writer->Attribute(name, value);
-  return true;
-}
-
-bool XmlOut::SetText(std::string_view text) {
-  if (!m_writer) return m_node.SetText(text);
-  if (m_depth == 0 || m_writer->m_open.size() < m_depth) return false;
-  m_writer->EndTo(m_depth);
-  if (m_writer->m_open.back().content) return false;
-  m_writer->Text(text);
-  return true;
-}
-
-void XmlWriter::Finish() {
-  while (!m_open.empty()) End();
-}
-
-void XmlWriter::Content() {
-  if (m_open.empty()) {
-    m_onContent(m_context);
-    return;
-  }
-  if (!m_open.back().content) m_out->Put('>');
-  m_open.back().content = true;
 }
 
 }  // namespace plat

@@ -140,6 +140,7 @@ class PLAT_API XmlNode {
 
  private:
   friend class XmlDocument;
+  friend class XmlAttributeSlots;
   friend struct XmlNodeAccess;
   explicit XmlNode(pugi::xml_node_struct* node) : m_node(node) {}
   pugi::xml_node_struct* m_node = nullptr;
@@ -162,6 +163,7 @@ class PLAT_API XmlAttributeSlots {
   static size_t Hash(std::string_view name);
   static constexpr size_t kSlots = 512;
   std::vector<std::string_view> m_names;
+  std::vector<uint8_t> m_firstPlace;  // 1 where a name is listed the first time
   uint16_t m_slots[kSlots] = {};  // place + 1; 0 free
 };
 

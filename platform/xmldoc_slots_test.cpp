@@ -28,6 +28,11 @@ TEST(XmlAttributeSlots, TakesListedNamesInOneWalk) {
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(values[i], expected[i]) << names[i];
   slots.Read(e.NextSibling(), values);
   for (const Value& v : values) EXPECT_FALSE(v);
+  // In the list's order, a name listed twice still goes to its first place.
+  ASSERT_TRUE(doc.LoadFromBytes("<r zxid=\"2\" nick=\"n\" date=\"d\" srvcls=\"1\"/>"));
+  slots.Read(doc.DocumentElement(), values);
+  const Value inOrder[8] = {std::nullopt, "d", "2", "n", std::nullopt, "1", std::nullopt, std::nullopt};
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(values[i], inOrder[i]) << names[i];
 }
 
 TEST(XmlAttributeSlots, ManyNames) {

@@ -103,19 +103,30 @@ void HexInto(const unsigned char* text, uint8_t* out) {
     VekorEncdecHex2Bin(reinterpret_cast<const char*>(text), 32, out);
 }
 
+// A statement prepared on a connection of its own, both gone with it.
+struct Prepared {
+  Prepared(const std::string& file, const char* sql) {
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+  }
+  ~Prepared() {
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+};
+
 // SQLite's own loop over the same statement, each row into a record.
 void BM_SqliteStepRichMedia1000(benchmark::State& state) {
   Setup& s = TheSetup();
   std::vector<RichMediaResRecord> out;
   for (auto _ : state) {
     out.clear();
-    sqlite3* db = nullptr;
-    sqlite3_open(s.accountDb.c_str(), &db);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT Status, SrcUrlMD5, MediaType, bCustomFace, ContentMD5, FileName, Size, RecentVisitDtTm "
-                       "FROM RICHMEDIA_RES ORDER BY RecentVisitDtTm DESC LIMIT 1000",
-                       -1, &st, nullptr);
+    Prepared p(s.accountDb,
+               "SELECT Status, SrcUrlMD5, MediaType, bCustomFace, ContentMD5, FileName, Size, RecentVisitDtTm "
+               "FROM RICHMEDIA_RES ORDER BY RecentVisitDtTm DESC LIMIT 1000");
+    sqlite3_stmt* st = p.st;
     while (sqlite3_step(st) == SQLITE_ROW) {
       RichMediaResRecord r{};
       HexInto(sqlite3_column_text(st, 1), r.SrcUrlMD5);
@@ -129,8 +140,6 @@ void BM_SqliteStepRichMedia1000(benchmark::State& state) {
       r.RecentVisitDtTm = sqlite3_column_int(st, 7);
       out.push_back(r);
     }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
     benchmark::DoNotOptimize(out.data());
   }
 }
@@ -175,13 +184,10 @@ BENCHMARK(BM_VectorInsertByTime300)->Unit(benchmark::kMicrosecond);
 // on an open connection: each row's columns into a cast record of the list.
 void BM_SqliteStepPortal300(benchmark::State& state) {
   Setup& s = TheSetup();
-  sqlite3* db = nullptr;
-  sqlite3_open(s.portalDb.c_str(), &db);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db,
-                     "SELECT PtID, PtTitle, MsgID, MsgDtTm, Provider, PortalType, Content FROM PORTAL_CASTMSG "
-                     "ORDER BY MsgDtTm DESC LIMIT 300",
-                     -1, &st, nullptr);
+  Prepared p(s.portalDb,
+             "SELECT PtID, PtTitle, MsgID, MsgDtTm, Provider, PortalType, Content FROM PORTAL_CASTMSG "
+             "ORDER BY MsgDtTm DESC LIMIT 300");
+  sqlite3_stmt* st = p.st;
   std::vector<ShareMsgRecord> out;
   out.reserve(300);
   auto text = [&](int column, char* to, size_t size) {
@@ -206,8 +212,6 @@ void BM_SqliteStepPortal300(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   if (out.size() != 300) state.SkipWithError("rows missing");
-  sqlite3_finalize(st);
-  sqlite3_close(db);
 }
 BENCHMARK(BM_SqliteStepPortal300)->Unit(benchmark::kMicrosecond);
 
