@@ -41,8 +41,11 @@ class CVcoHello : public TVekorEnvironmentSrv {
   // Each source address has a share of the ring, so that one that floods
   // cannot hold back the packages of the others for more than a few passes:
   // true when the address has its share waiting. The hello server's share
-  // is larger: its replies come in bursts.
-  static constexpr uint32_t c_ui32RecvShare = 16;
+  // is larger: its replies come in bursts. A contact's share holds what its
+  // passes send while ours are held up on a busy machine (two packages a
+  // pass, over 300 ms at the floor); a package over it is lost until its
+  // resend seconds later.
+  static constexpr uint32_t c_ui32RecvShare = 128;
   static constexpr uint32_t c_ui32ServerRecvShare = 256;
   bool RecvShareTaken(uint32_t ip, uint16_t port) const;
   uint32_t RecvWaitingFrom(uint32_t ip, uint16_t port) const;

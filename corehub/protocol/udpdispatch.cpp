@@ -224,8 +224,9 @@ bool ReceiveOne(CVcoHello& hello, const THelRecvEntry& e) {
 }
 
 // Packages dropped before any work do not use up the step: a flood of them
-// would otherwise hold back the next real one by a pass each.
-constexpr int kDropsPerStep = 64;
+// would otherwise hold back the next real one by a pass each. One step
+// gets past a flooding address's whole share.
+constexpr int kDropsPerStep = static_cast<int>(CVcoHello::c_ui32RecvShare) + 1;
 
 void FreeNodePayload(THelMsgEntry& n) {
   if (!n.pPayload) return;

@@ -570,6 +570,8 @@ TEST_F(DispatchTest, OneFloodingAddressHoldsOnlyItsShareOfTheReceiveRing) {
   OtherSocket flood;
   const uint32_t dropsBefore = ZvRecvShareDrops();
   const uint32_t share = CVcoHello::c_ui32RecvShare;
+  // The room the receive thread asks for, so that the socket keeps the whole flood.
+  ASSERT_TRUE(g_VekorUdpSocket.SetReceiveBuffer(CUdpReceiveThread::kSocketBufferBytes));
   for (uint32_t i = 0; i < share + 40; ++i) {
     Pkg junk(640301, 452);
     junk.U32(48, 1000 + i);

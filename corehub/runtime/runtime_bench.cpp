@@ -74,13 +74,26 @@ void AllocFree(benchmark::State& state, Pattern pattern, uint32_t fillPercent, u
   state.SetItemsProcessed(state.iterations());
 }
 
-// The core with the contact-presence VCOs of n contacts (stand-ins that
-// free what they get).
+// A contact-presence VCO that frees what it gets, as the comparison's VCOs
+// do: the presence modules linked in would add their own work to the
+// core's side.
+class FreeingVco : public TVekorLinkPresenceSrv {
+ public:
+  using TVekorLinkPresenceSrv::TVekorLinkPresenceSrv;
+  void VcoProc(TVekorMsgEntry* e) override { VekorFreeMem(e->m_ui16PackageType, e->m_pPayload); }
+};
+TVekorVcoLogEntry* MakeFreeingVco(uint16_t classNo, uint16_t srvCls, uint64_t zvid) {
+  return new FreeingVco(classNo, zvid, srvCls);
+}
+
+// The core with the contact-presence VCOs of n contacts.
 void MakeCore(uint64_t contacts) {
   VekorCreatePools();
   VekorCreateServices();
   VekorActInitialLinkPrsnVcoClass();
+  for (uint16_t c : c_aui16LinkPrsnVcos) VekorSetVcoFactory(c, MakeFreeingVco);
   for (uint64_t z = 1; z <= contacts; ++z) VekorAddLinkPrsnVCOs(1, 1000 + z);
+  for (uint16_t c : c_aui16LinkPrsnVcos) VekorSetVcoFactory(c, nullptr);
 }
 
 void PostDispatch(benchmark::State& state, uint64_t contacts) {
@@ -149,7 +162,8 @@ class RatioReporter : public zvbench::RatioReporter {
  public:
   void PrintRatios() const {
     const std::map<std::string, double>& times = Times();
-    std::printf("\nRatios (time of the core / time of the comparison; below 1 is faster)\n");
+    std::printf("\nRatios (time of the core / time of the comparison; below 1 is faster; %s)\n",
+                zvbench::LoadText().c_str());
     for (const auto& [name, ns] : times) {
       if (name.rfind("pool/", 0) != 0) continue;
       auto it = times.find("malloc/" + name.substr(5));
