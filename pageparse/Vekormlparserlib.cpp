@@ -230,6 +230,15 @@ bool SeekText(std::string_view text, const char* page, int& pos, int len) {
   if (!Readable(pos, len)) return false;
   if (text.empty()) return true;
   size_t n = text.size();
+  if (n > 1) {
+    const void* hit = memmem(page + pos, static_cast<size_t>(len - pos), text.data(), n);
+    if (hit) {
+      pos = static_cast<int>(static_cast<const char*>(hit) - page);
+      return true;
+    }
+    pos = len;
+    return false;
+  }
   while (pos < len) {
     const void* hit = std::memchr(page + pos, text[0], static_cast<size_t>(len - pos));
     if (!hit) break;
