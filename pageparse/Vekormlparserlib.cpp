@@ -365,10 +365,11 @@ std::string DecodeEntities(std::string_view text) {
       {"&ldquo;", "\xA1\xB0"}, {"&rdquo;", "\xA1\xB1"}, {"&#8226;", "\xA1\xA4"}, {"&bull;", "\xA1\xA4"},
   };
   std::string s(text);
-  // Every entity starts with "&" and only the first brings one back.
+  // Every entity starts with "&" and only the first brings one back; an
+  // entity the text lacks costs a look, not a copy.
   for (const auto& e : kEntities) {
     if (s.find('&') == std::string::npos) break;
-    s = ReplaceAll(s, e[0], e[1]);
+    if (s.find(e[0]) != std::string::npos) s = ReplaceAll(s, e[0], e[1]);
   }
   return s;
 }
