@@ -342,6 +342,7 @@ std::string ReadTagAttr(const char* page, int& pos, int limit, std::string_view 
 std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view replacement) {
   if (find.empty()) return std::string(text);
   std::string out;
+  out.reserve(text.size());  // grown once at most, not piece by piece
   size_t from = 0;
   for (size_t at; (at = text.find(find, from)) != std::string_view::npos; from = at + find.size()) {
     out.append(text, from, at - from);
