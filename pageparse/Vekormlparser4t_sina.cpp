@@ -276,6 +276,17 @@ std::string TSina_UnescapeScriptText(std::string_view text) { return Unescape(te
 
 namespace {
 
+bool Ascii(std::string_view s) {
+  size_t i = 0;
+  for (uint64_t eight; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&eight, s.data() + i, 8);
+    if (eight & 0x8080808080808080ull) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  return true;
+}
+
 // The pagelet scripts after the body, unescaped one after the other into
 // one text.
 struct PageletText {
@@ -292,7 +303,8 @@ struct PageletText {
   // The next script; false when there is none.
   bool Add() {
     if (!more || !feed::Anchor(page, pos, len, "script")) return more = false;
-    std::string script = feed::FromUtf8(ReadTextToEndTag(page, pos, len, "script"));
+    std::string script = ReadTextToEndTag(page, pos, len, "script");
+    if (!Ascii(script)) script = feed::FromUtf8(script);  // ASCII is the same in both
     if (script.find(kPageletPrefix) != std::string::npos) script = ReplaceAll(script, kPageletPrefix, "");
     text += TSina_UnescapeScriptText(script);
     return true;
