@@ -23,10 +23,10 @@ namespace {
 using pageparse::SiteEntry;
 
 constexpr size_t kBaseFiller = 32 << 10;  // the filler of the smaller page
-// A short time a run, so that some three hundred of them take minutes; the
+// A short time a run, so that some three hundred of them take a few minutes; the
 // benchmark library names each run with it.
-constexpr double kMinTime = 0.05;
-constexpr const char* kNameTail = "/min_time:0.050";
+constexpr double kMinTime = 0.1;
+constexpr const char* kNameTail = "/min_time:0.100";
 
 // About 300 bytes of tags no parser seeks, a comment and text, in ASCII so
 // that it suits a page of either encoding.
