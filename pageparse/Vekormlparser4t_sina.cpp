@@ -1,7 +1,11 @@
 // Sina microblog: the owner's profile in two page layouts, and the
 // messages, which come as escaped HTML inside the script pagelets that
 // follow the page body. The pages are UTF-8.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "pageparse/buffers.h"
 #include "pageparse/feedkit.h"
@@ -53,18 +57,31 @@ bool WholeEscape(const char* t, int left) {
 // The texts of one item are sought up to its end: the next dl that carries
 // a mid, or the end of the text.
 struct ItemBounds {
-  int end;   // that dl's ">", or the last byte
-  int next;  // that dl's "<", or the length
+  int end;          // that dl's ">", or the last byte
+  int next;         // that dl's "<", or the length
+  std::string mid;  // its mid as read
 };
 
-ItemBounds FindItemEnd(const char* r, int from, int n) {
+// The "<" of every tag the scan for an item's end looked at, rising, and of
+// those the dl tags without a mid.
+struct ItemTags {
+  std::vector<int> at, plainDl;
+};
+
+ItemBounds FindItemEnd(const char* r, int from, int n, ItemTags& tags) {
+  tags.at.clear();
+  tags.plainDl.clear();
   int pos = from;
   std::string mid;
   while (SeekAnyChar("<", r, pos, n)) {
     int lt = pos;
-    if (ReadNextTagAttr(r, pos, n, "dl", "mid", mid) && !feed::Trim(mid).empty()) return {pos, lt};
+    tags.at.push_back(lt);
+    if (ReadNextTagAttr(r, pos, n, "dl", "mid", mid)) {
+      if (!feed::Trim(mid).empty()) return {pos, lt, mid};
+      tags.plainDl.push_back(lt);
+    }
   }
-  return {n - 1, n};
+  return {n - 1, n, {}};
 }
 
 }  // namespace
@@ -130,42 +147,145 @@ std::string TSina_CollectEscapes(const char* text, int length, int& consumed) {
   return hex;
 }
 
-std::string TSina_UnescapeUnicode(std::string_view text) {
-  std::string out;
-  size_t from = 0;
-  for (size_t at; (at = text.find("\\u", from)) != std::string_view::npos;) {
-    out.append(text, from, at - from);
-    int consumed = 0;
-    std::string hex = TSina_CollectEscapes(text.data() + at, static_cast<int>(text.size() - at), consumed);
-    std::string bytes;
-    if (hex.empty() || !TSina_HexToBytes(hex.data(), static_cast<int>(hex.size()), bytes)) {
-      out.append("\\u");  // not an escape: kept as written
-      from = at + 2;
+namespace {
+
+// The code unit of a whole escape.
+uint32_t EscapedUnit(const char* e) {
+  return static_cast<uint32_t>(HexValue(e[2]) << 12 | HexValue(e[3]) << 8 | HexValue(e[4]) << 4 | HexValue(e[5]));
+}
+
+void PutUtf8(uint32_t c, std::string& utf8) {
+  if (c < 0x80) {
+    utf8 += static_cast<char>(c);
+  } else if (c < 0x800) {
+    utf8 += static_cast<char>(0xC0 | (c >> 6));
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    utf8 += static_cast<char>(0xE0 | (c >> 12));
+    utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    utf8 += static_cast<char>(0xF0 | (c >> 18));
+    utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The run of escapes at text (what TSina_CollectEscapes takes) as the UTF-8
+// of its code units up to a zero unit, onto utf8; a lone surrogate becomes
+// "?". The bytes it takes, 0 when text holds no whole escape.
+int RunToUtf8(const char* text, int length, std::string& utf8) {
+  int consumed = 0;
+  while (WholeEscape(text + consumed, length - consumed)) consumed += 6;
+  for (int k = 0; k < consumed; k += 6) {
+    uint32_t c = EscapedUnit(text + k);
+    if (c == 0) break;  // the run is a zero-terminated text
+    if (c >= 0xD800 && c <= 0xDBFF && k + 6 < consumed) {
+      uint32_t low = EscapedUnit(text + k + 6);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        k += 6;
+      }
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) c = '?';
+    PutUtf8(c, utf8);
+  }
+  return consumed;
+}
+
+// One walk for what would be five: with `escapes`, the backslash escapes of
+// a slash, a quote, a line feed and a tab (no replacement makes a backslash,
+// so doing them together gives what doing them one after the other gives),
+// and the runs of unicode escapes. The runs are converted to GBK together,
+// joined by zero bytes, which a run never holds: a character converts alike
+// wherever it stands.
+std::string Unescape(std::string_view text, bool escapes) {
+  const char* t = text.data();
+  const size_t n = text.size();
+  std::string out(n, '\0');  // the text never grows but for its runs
+  char* w = out.data();
+  std::string utf8;          // the runs, each ended by a zero byte
+  std::vector<size_t> runs;  // where each goes in out
+  for (size_t i = 0; i < n;) {
+    if (i + 8 <= n) {
+      // Eight bytes at a time up to a backslash (the text never grows, so
+      // there is room for all eight).
+      uint64_t eight;
+      std::memcpy(&eight, t + i, 8);
+      const uint64_t x = eight ^ 0x5C5C5C5C5C5C5C5Cull;
+      const uint64_t hits = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+      std::memcpy(w, &eight, 8);
+      const size_t k = hits ? static_cast<size_t>(__builtin_ctzll(hits)) >> 3 : 8;
+      w += k;
+      i += k;
+      if (k == 8) continue;
+    } else if (t[i] != '\\') {
+      *w++ = t[i++];
       continue;
     }
-    std::u16string units;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      char16_t u = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                         static_cast<unsigned char>(bytes[i + 1]) << 8);
-      if (u == 0) break;  // the run is a zero-terminated text
-      units.push_back(u);
+    if (i + 1 == n) {
+      *w++ = '\\';
+      break;
     }
-    out += plat::Utf16ToGbk(units);
-    from = at + static_cast<size_t>(consumed);
+    char c = t[i + 1];
+    if (escapes && (c == '/' || c == '"' || c == 'n' || c == 't')) {
+      *w++ = c == 'n' ? '\n' : c == 't' ? '\t' : c;
+      i += 2;
+    } else if (c == 'u') {
+      const size_t mark = utf8.size();
+      const int consumed = RunToUtf8(t + i, static_cast<int>(n - i), utf8);
+      if (consumed == 0) {
+        utf8.resize(mark);
+        *w++ = '\\';  // not an escape: kept as written
+        *w++ = 'u';
+        i += 2;
+      } else {
+        runs.push_back(static_cast<size_t>(w - out.data()));
+        utf8 += '\0';
+        i += static_cast<size_t>(consumed);
+      }
+    } else {
+      *w++ = '\\';
+      ++i;
+    }
   }
-  out.append(text.substr(from));
-  return out;
+  out.resize(static_cast<size_t>(w - out.data()));
+  if (runs.empty()) return out;
+  const std::string gbk = plat::Utf8ToGbk(utf8);
+  std::string joined;
+  joined.reserve(out.size() + gbk.size());
+  size_t from = 0, g = 0;
+  for (size_t at : runs) {
+    joined.append(out, from, at - from);
+    size_t zero = gbk.find('\0', g);
+    if (zero == std::string::npos) zero = gbk.size();
+    joined.append(gbk, g, zero - g);
+    g = zero + 1;
+    from = at;
+  }
+  joined.append(out, from, std::string::npos);
+  return joined;
 }
 
-std::string TSina_UnescapeScriptText(std::string_view text) {
-  std::string s = ReplaceAll(text, "\\/", "/");
-  s = ReplaceAll(s, "\\\"", "\"");
-  s = ReplaceAll(s, "\\n", "\n");
-  s = ReplaceAll(s, "\\t", "\t");
-  return TSina_UnescapeUnicode(s);
-}
+}  // namespace
+
+std::string TSina_UnescapeUnicode(std::string_view text) { return Unescape(text, false); }
+
+std::string TSina_UnescapeScriptText(std::string_view text) { return Unescape(text, true); }
 
 namespace {
+
+bool Ascii(std::string_view s) {
+  size_t i = 0;
+  for (uint64_t eight; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&eight, s.data() + i, 8);
+    if (eight & 0x8080808080808080ull) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  return true;
+}
 
 // The pagelet scripts after the body, unescaped one after the other into
 // one text.
@@ -183,8 +303,10 @@ struct PageletText {
   // The next script; false when there is none.
   bool Add() {
     if (!more || !feed::Anchor(page, pos, len, "script")) return more = false;
-    std::string script = feed::FromUtf8(ReadTextToEndTag(page, pos, len, "script"));
-    text += TSina_UnescapeScriptText(ReplaceAll(script, kPageletPrefix, ""));
+    std::string script = ReadTextToEndTag(page, pos, len, "script");
+    if (!Ascii(script)) script = feed::FromUtf8(script);  // ASCII is the same in both
+    if (script.find(kPageletPrefix) != std::string::npos) script = ReplaceAll(script, kPageletPrefix, "");
+    text += TSina_UnescapeScriptText(script);
     return true;
   }
 };
@@ -208,40 +330,64 @@ void TSina_ExtractDoc4Portal2(const char* page, int len) {
 
 namespace {
 
-// The rows of the rebuilt text; true when a step reached the text's end,
-// where more text could have changed what was read.
-bool TSina_ReadRows(const std::string& text) {
-  IMLParser_ClearBuffer();
+// Where a read of the rows stands between two turns.
+struct RowsRead {
+  int pos = -1;  // -1 until the "feed_lists" block is found
+  int turn = 0;
+  // What the dl seek of a turn that starts at knownFrom finds, known from
+  // the last item's end scan: the ">" of the dl at knownEnd, with its mid.
+  int knownFrom = -1, knownEnd = 0;
+  std::string knownMid;
+  ItemTags tags;
+};
+
+// Reads the rows on from `at` over the rebuilt text. A turn whose steps
+// reach the text's end could read otherwise over more text: unless the text
+// is whole, that turn is left unread with `at` on its start, and the result
+// is true (more text wanted). The turns before it read what they would read
+// over the whole text, since none of their steps reached its end.
+bool TSina_ReadRows(const std::string& text, RowsRead& at, bool whole) {
   const char* r = text.data();
   const int n = static_cast<int>(text.size());
-  int pos = 0;
-  while (pos < n && !MatchNextTag(r, pos, n, "div", "class", "feed_lists")) {
+  if (at.pos < 0) {
+    int pos = 0;
+    while (pos < n && !MatchNextTag(r, pos, n, "div", "class", "feed_lists")) {
+    }
+    if (pos >= n) return !whole;
+    at.pos = pos;
   }
-  if (pos >= n) return true;
   auto& count = pageparse::Buffers().msgCount;
-  bool reachedEnd = false;
-  for (int turn = 0; turn < 30; ++turn) {
+  for (; at.turn < 30; ++at.turn) {
+    int pos = at.pos;
     std::string t[9];
     bool forwarded = false;
     int32_t msgTime = feed::UtcPlus8Now();
     const int32_t forwardedTime = feed::UtcPlus8Now();
     std::string mid;
-    feed::NextTagAttr(r, pos, n, "dl", "mid", mid);
-    if (++pos >= n) return true;
+    if (pos == at.knownFrom) {
+      pos = at.knownEnd;
+      mid = at.knownMid;
+    } else {
+      feed::NextTagAttr(r, pos, n, "dl", "mid", mid);
+    }
+    if (++pos >= n) return !whole;
     t[0] = feed::Trim(mid);
-    if (t[0].empty()) continue;
+    if (t[0].empty()) {
+      at.pos = pos;
+      continue;
+    }
     const int itemStart = pos;
-    const ItemBounds item = FindItemEnd(r, itemStart, n);
-    if (item.next == n) reachedEnd = true;
+    const ItemBounds item = FindItemEnd(r, itemStart, n, at.tags);
+    if (item.next == n && !whole) return true;
 
     int p = itemStart;
     if (!feed::Anchor(r, p, item.end, "p", "node-type", "feed_list_content")) {
-      pos = itemStart;
+      at.pos = itemStart;
       continue;
     }
     std::string raw = ReadTextToEndTag(r, p, item.end, "p");
     if (raw.empty() || p >= item.end) {
-      pos = itemStart;
+      at.pos = itemStart;
       continue;
     }
     t[1] = TSina_CleanText(raw.data(), static_cast<int>(raw.size()));
@@ -250,8 +396,12 @@ bool TSina_ReadRows(const std::string& text) {
     for (int k = 3; k <= 5; ++k)
       if (!t[k].empty()) t[k] = feed::Absolute(kBase, t[k]);
 
+    // The forwarded part is a dl: from a "<" the end scan looked at, with no
+    // dl without a mid after it, there is none to seek.
     int q = p;
-    if (feed::Anchor(r, q, item.end, "dl", "class", "comment W_textc W_linecolor W_bgcolor") &&
+    const bool noDl = std::binary_search(at.tags.at.begin(), at.tags.at.end(), q) &&
+                      std::lower_bound(at.tags.plainDl.begin(), at.tags.plainDl.end(), q) == at.tags.plainDl.end();
+    if (!noDl && feed::Anchor(r, q, item.end, "dl", "class", "comment W_textc W_linecolor W_bgcolor") &&
         feed::Anchor(r, q, item.end, "dt", "node-type", "feed_list_forwardContent")) {
       forwarded = true;
       int a = q;
@@ -283,26 +433,37 @@ bool TSina_ReadRows(const std::string& text) {
       }
     }
     pos = dated && d < item.end ? d : item.next;
+    // A seek from a "<" the end scan looked at passes the same tags, so the
+    // next turn's dl is known when no dl without a mid comes first.
+    if (item.next < n && std::binary_search(at.tags.at.begin(), at.tags.at.end(), pos) &&
+        std::lower_bound(at.tags.plainDl.begin(), at.tags.plainDl.end(), pos) == at.tags.plainDl.end()) {
+      at.knownFrom = pos;
+      at.knownEnd = item.end;
+      at.knownMid = item.mid;
+    }
 
     if (count >= 30) return false;
     FillMsgNode(count, msgTime, forwardedTime, t);
     ++count;
+    at.pos = pos;
   }
-  return reachedEnd;
+  return false;
 }
 
 }  // namespace
 
 // The rows are read from a rebuilt text of the library's own: the caller's
 // page may be read-only and is never written. The text is rebuilt only as
-// far as the rows need: a read that reached its end is read again over a
-// text four times as long, up to the whole of it.
+// far as the rows need: a read that wants more goes on from the turn that
+// reached the end, over a text four times as long, up to the whole of it.
 void TSina_ExtractMsgRow(const char* page, int length) {
+  IMLParser_ClearBuffer();
   PageletText pagelets(page, length);
+  RowsRead at;
   for (size_t want = 16 << 10;; want *= 4) {
     while (pagelets.text.size() < want && pagelets.Add()) {
     }
-    if (!TSina_ReadRows(pagelets.text) || !pagelets.more) return;
+    if (!TSina_ReadRows(pagelets.text, at, !pagelets.more)) return;
   }
 }
 

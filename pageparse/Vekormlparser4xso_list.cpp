@@ -46,8 +46,10 @@ int XsoList_GetShortcutListPageNo(const char* page, int length) {
 void XsoList_ExtractShortcutList(const char* page, int length) {
   IMLParser_ClearBuffer();
   // The quotes are turned in a copy of our own: the caller's page may be
-  // read-only, and is never written.
-  std::string own(page && length > 0 ? page : "", page && length > 0 ? static_cast<size_t>(length) : 0);
+  // read-only, and is never written. The copy's room is kept from page to
+  // page, so a large page is not given fresh memory each time.
+  thread_local std::string own;
+  own.assign(page && length > 0 ? page : "", page && length > 0 ? static_cast<size_t>(length) : 0);
   for (char& c : own)
     if (c == '\'') c = '"';
   Scan s(own);

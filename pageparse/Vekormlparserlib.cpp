@@ -5,6 +5,7 @@
 
 #include "common/calendar.h"
 #include "common/gbktext.h"
+#include "platform/gbk.h"
 
 namespace {
 
@@ -20,6 +21,29 @@ bool Readable(int& pos, int len) {
 }
 
 bool InSet(const char* set, char c) { return c != '\0' && std::strchr(set, c) != nullptr; }
+
+// A set as a bit for each byte value, so that a seek looks at each page
+// byte once and never walks the set.
+struct ByteSet {
+  uint64_t bits[4] = {};
+  explicit ByteSet(const char* set) {
+    for (; *set; ++set) {
+      unsigned char c = static_cast<unsigned char>(*set);
+      bits[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+  }
+  bool Has(char ch) const {
+    unsigned char c = static_cast<unsigned char>(ch);
+    return (bits[c >> 6] >> (c & 63)) & 1;
+  }
+};
+
+// The bytes that end a tag name: a blank, ">", CR or LF.
+bool EndsName(char c) {
+  constexpr uint64_t kMask = uint64_t{1} << ' ' | uint64_t{1} << '>' | uint64_t{1} << '\r' | uint64_t{1} << '\n';
+  unsigned char u = static_cast<unsigned char>(c);
+  return u < 64 && ((kMask >> u) & 1);
+}
 
 // Page bytes [from, to), cut at a zero byte.
 std::string_view PageView(const char* page, int from, int to) {
@@ -76,6 +100,27 @@ bool TokenBounds(const char* delimiters, const char* page, int& pos, int len, in
 bool NextTagName(const char* page, int& pos, int len, const char* open, char close, const char* closeSet,
                  const char* nameDelimiters, std::string_view& name, int& attrStart) {
   if (!SeekAnyChar(open, page, pos, len)) return false;
+  if (close == '>' && open[0] == '<' && !open[1]) {
+    // The usual brackets: the name's end found on the way to the ">".
+    int nameStart = ++pos;
+    if (pos >= len) {
+      pos = len;
+      return false;
+    }
+    char c = page[pos];
+    if (c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '>' || c == '!') return false;
+    int end = pos;
+    while (end < len && !EndsName(page[end])) ++end;
+    if (end == len) {
+      pos = len;
+      return false;
+    }
+    pos = end;
+    if (page[end] != '>' && !SeekAnyChar(">", page, pos, len)) return false;
+    name = PageView(page, nameStart, end);
+    attrStart = end;
+    return true;
+  }
   int nameStart = ++pos;
   if (pos >= len) {
     pos = len;
@@ -91,16 +136,30 @@ bool NextTagName(const char* page, int& pos, int len, const char* open, char clo
   return true;
 }
 
-// One attribute pair of the walk from p up to limit; false when the walk
-// ends or fails.
-bool NextAttrPair(const char* page, int& p, int limit, std::string& name, std::string& value) {
+// One attribute pair of the walk from p up to limit, as the page's bytes:
+// the name and value before their quotes become blanks and both are
+// trimmed; false when the walk ends or fails.
+struct AttrPair {
+  std::string_view name, value;
+};
+
+bool Blank(char c) { return static_cast<unsigned char>(c) <= 32 || c == '"'; }
+
+// The bytes with quotes as blanks, trimmed (still holding inner quotes).
+std::string_view TrimQuoted(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && Blank(s[b])) ++b;
+  while (e > b && Blank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+char Unquoted(char c) { return c == '"' ? ' ' : c; }
+
+bool NextAttrPair(const char* page, int& p, int limit, AttrPair& pair) {
   int start = 0, end = 0;
   if (!TokenBounds("=", page, p, limit, start, end) || end == start) return false;
-  std::string n(PageView(page, start, end));
-  for (char& c : n)
-    if (c == '"') c = ' ';
-  name = zv::GbkLower(TrimView(n));
-  if (name.empty()) return false;
+  pair.name = TrimQuoted(PageView(page, start, end));
+  if (pair.name.empty()) return false;
   while (p < limit && page[p] == ' ') ++p;
   int valueStart = p;
   if (!SeekAnyChar("\" >\r\n", page, p, limit)) return false;
@@ -108,11 +167,37 @@ bool NextAttrPair(const char* page, int& p, int limit, std::string& name, std::s
     ++p;
     if (!SeekAnyChar("\"", page, p, limit)) return false;
   }
-  std::string v(PageView(page, valueStart, p));
-  for (char& c : v)
-    if (c == '"') c = ' ';
-  value = std::string(TrimView(v));
+  pair.value = TrimQuoted(PageView(page, valueStart, p));
   return true;
+}
+
+// The pair's name, lower-cased as the double-byte aware conversion does,
+// equals attribute.
+bool NameIs(std::string_view name, std::string_view attribute) {
+  if (name.size() != attribute.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = Unquoted(name[i]);
+    if (plat::IsGbkLead(static_cast<unsigned char>(c)) && i + 1 < name.size()) {
+      if (c != attribute[i] || Unquoted(name[i + 1]) != attribute[i + 1]) return false;
+      ++i;
+    } else if (AsciiLower(c) != attribute[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ValueIs(std::string_view v, std::string_view value) {
+  if (v.size() != value.size()) return false;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (Unquoted(v[i]) != value[i]) return false;
+  return true;
+}
+
+std::string ValueText(std::string_view v) {
+  std::string s(v);
+  for (char& c : s) c = Unquoted(c);
+  return s;
 }
 
 std::string EndTagText(std::string_view tag) {
@@ -135,8 +220,9 @@ bool SeekAnyChar(const char* set, const char* page, int& pos, int len) {
     pos = len;
     return false;
   }
+  const ByteSet bytes(set);
   for (; pos < len; ++pos)
-    if (InSet(set, page[pos])) return true;
+    if (bytes.Has(page[pos])) return true;
   return false;
 }
 
@@ -144,6 +230,15 @@ bool SeekText(std::string_view text, const char* page, int& pos, int len) {
   if (!Readable(pos, len)) return false;
   if (text.empty()) return true;
   size_t n = text.size();
+  if (n > 1) {
+    const void* hit = memmem(page + pos, static_cast<size_t>(len - pos), text.data(), n);
+    if (hit) {
+      pos = static_cast<int>(static_cast<const char*>(hit) - page);
+      return true;
+    }
+    pos = len;
+    return false;
+  }
   while (pos < len) {
     const void* hit = std::memchr(page + pos, text[0], static_cast<size_t>(len - pos));
     if (!hit) break;
@@ -227,19 +322,19 @@ std::string ReadTextToEndTag(const char* page, int& pos, int len, std::string_vi
 }
 
 bool MatchTagAttr(const char* page, int& pos, int limit, std::string_view attribute, std::string_view value) {
-  std::string name, v;
+  AttrPair pair;
   while (Readable(pos, limit)) {
-    if (!NextAttrPair(page, pos, limit, name, v)) return false;
-    if (name == attribute && v == value) return true;
+    if (!NextAttrPair(page, pos, limit, pair)) return false;
+    if (NameIs(pair.name, attribute) && ValueIs(pair.value, value)) return true;
   }
   return false;
 }
 
 std::string ReadTagAttr(const char* page, int& pos, int limit, std::string_view attribute) {
-  std::string name, v;
+  AttrPair pair;
   while (Readable(pos, limit)) {
-    if (!NextAttrPair(page, pos, limit, name, v)) return {};
-    if (name == attribute) return v;
+    if (!NextAttrPair(page, pos, limit, pair)) return {};
+    if (NameIs(pair.name, attribute)) return ValueText(pair.value);
   }
   return {};
 }
@@ -247,6 +342,7 @@ std::string ReadTagAttr(const char* page, int& pos, int limit, std::string_view 
 std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view replacement) {
   if (find.empty()) return std::string(text);
   std::string out;
+  out.reserve(text.size());  // grown once at most, not piece by piece
   size_t from = 0;
   for (size_t at; (at = text.find(find, from)) != std::string_view::npos; from = at + find.size()) {
     out.append(text, from, at - from);
@@ -270,10 +366,11 @@ std::string DecodeEntities(std::string_view text) {
       {"&ldquo;", "\xA1\xB0"}, {"&rdquo;", "\xA1\xB1"}, {"&#8226;", "\xA1\xA4"}, {"&bull;", "\xA1\xA4"},
   };
   std::string s(text);
-  // Every entity starts with "&" and only the first brings one back.
+  // Every entity starts with "&" and only the first brings one back; an
+  // entity the text lacks costs a look, not a copy.
   for (const auto& e : kEntities) {
     if (s.find('&') == std::string::npos) break;
-    s = ReplaceAll(s, e[0], e[1]);
+    if (s.find(e[0]) != std::string::npos) s = ReplaceAll(s, e[0], e[1]);
   }
   return s;
 }

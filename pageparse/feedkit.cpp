@@ -110,7 +110,7 @@ const std::span<const Entity> kTitleEntities{kTitleEntityRows};
 std::string ReplaceEntities(std::string text, std::span<const Entity> entities) {
   for (const Entity& e : entities) {
     if (text.find('&') == std::string::npos) break;  // only "&amp;" brings an ampersand back
-    text = ReplaceAll(text, e.from, e.to);
+    if (text.find(e.from) != std::string::npos) text = ReplaceAll(text, e.from, e.to);
   }
   return text;
 }

@@ -244,6 +244,41 @@ TEST_F(FeedTest, SinaRowsFromPagelets) {
   EXPECT_EQ(Row(3).tmMsgDtTm, Wall(2012, 5, 1, 10, 15));
 }
 
+// Items far apart, so that the rows are read over more than the first part
+// of the rebuilt text: between them pagelets of markup, three of them with a
+// dl of no mid (which takes a turn), and a forwarded item now and then.
+TEST_F(FeedTest, SinaRowsSpreadOverALargePage) {
+  auto pagelet = [](const std::string& html) {
+    return "<script>STK && STK.pageletM && STK.pageletM.view({\"pid\":\"pl\",\"html\":\"" +
+           feedfixture::ScriptString(html) + "\"})</script>\n";
+  };
+  std::string page = "<html><body></body>";
+  std::string filler;
+  while (filler.size() < 12000) filler += "<div class=\"nav\"><a href=\"/c/1\">x</a><span>y</span></div>\n";
+  for (int i = 0; i < 30; ++i) {
+    std::string n = std::to_string(i);
+    std::string item = std::string(i == 0 ? "<div class=\"feed_lists\">" : "") + "<dl mid=\"" + n +
+                       "\"><dd><p node-type=\"feed_list_content\">t" + n + "</p>";
+    if (i % 7 == 3)
+      item += "<dl class=\"comment W_textc W_linecolor W_bgcolor\"><dt node-type=\"feed_list_forwardContent\">"
+              "<a href=\"/a" + n + "\" title=\"w" + n + "\">@w</a><em>o" + n + "</em></dt>"
+              "<a node-type=\"feed_list_item_date\">2012-05-01 09:00</a></dl>";
+    item += "<a node-type=\"feed_list_item_date\">2012-05-01 10:" + std::string(i < 10 ? "0" : "") + n + "</a></dd></dl>";
+    page += pagelet(filler + (i % 10 == 5 ? "<dl class=\"ad\"><dd>ad</dd></dl>" : "")) + pagelet(item);
+  }
+  ExactPage p(page);
+  ASSERT_GT(page.size(), 300000u);
+  ASSERT_TRUE(IMLParser_ExtractMsgRow("weibo.com", p.data(), p.len));
+  ASSERT_EQ(IMLParser_GetMsgCount(), 27);  // 30 turns, three of them on the dl without a mid
+  for (int i = 0; i < 27; ++i) {
+    SCOPED_TRACE(i);
+    std::string n = std::to_string(i);
+    EXPECT_EQ(Row(i).szMsgID, n);
+    EXPECT_EQ(Row(i).tmMsgDtTm, Wall(2012, 5, 1, 10, i));
+    EXPECT_EQ(std::string(Row(i).szRecastName), i % 7 == 3 ? "w" + n : "");
+  }
+}
+
 TEST_F(FeedTest, SinaRowsReadFromAReadOnlyMapping) {
   const std::string page = feedfixture::SinaRows();
   long pageSize = sysconf(_SC_PAGESIZE);
@@ -268,6 +303,11 @@ TEST_F(FeedTest, SinaUnescapes) {
       {"\\u4e2d\\u00zz\\u6587", Gbk(u8"中") + "\\u00zz" + Gbk(u8"文")},
       {"end \\u4e2", "end \\u4e2"},
       {"\\u", "\\u"},
+      // Runs apart from each other, a zero unit that ends its run, a pair
+      // of surrogates outside GBK and a lone one.
+      {"\\u4e2d-\\u6587 \\u4e2d", Gbk(u8"中-文 中")},
+      {"a\\u0041\\u0000\\u4e2d b", "aA b"},
+      {"\\ud83d\\ude00|\\ud83dx", "?|?x"},
   };
   for (const Case& c : cases) EXPECT_EQ(TSina_UnescapeScriptText(c.script), c.expected) << c.script;
 

@@ -261,7 +261,8 @@ std::string Clean(std::string_view text) { return FromUtf8(TrimPageText(text)); 
 
 std::string Remove(std::string_view text, std::initializer_list<std::string_view> pieces) {
   std::string s(text);
-  for (std::string_view p : pieces) s = ReplaceAll(s, p, "");
+  for (std::string_view p : pieces)
+    if (!p.empty() && s.find(p) != std::string::npos) s = ReplaceAll(s, p, "");
   return s;
 }
 
