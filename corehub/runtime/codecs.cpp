@@ -20,9 +20,17 @@ const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuv
 
 struct Base64Table {
   int8_t value[256];
+  // A character's bits at each of the four places of a group, so that a
+  // group is four look-ups and three ORs; kForeign for those outside the
+  // alphabet.
+  static constexpr uint32_t kForeign = 0x80000000u;
+  uint32_t placed[4][256];
   Base64Table() {
     std::memset(value, -1, sizeof(value));
     for (int i = 0; i < 64; ++i) value[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<int8_t>(i);
+    for (int at = 0; at < 4; ++at)
+      for (int c = 0; c < 256; ++c)
+        placed[at][c] = value[c] < 0 ? kForeign : static_cast<uint32_t>(value[c]) << (18 - 6 * at);
   }
 };
 const Base64Table g_base64;
@@ -235,14 +243,21 @@ int64_t Base64Decode(const char* in, size_t size, uint8_t* out, size_t cap) {
   size_t i = 0;
   // Groups of four alphabet characters, the bulk of a text, a group a step
   // ("=" is outside the table).
+  const auto& placed = g_base64.placed;
   for (; i + 4 <= size; i += 4) {
     const auto* q = reinterpret_cast<const unsigned char*>(in + i);
-    int a = g_base64.value[q[0]], b = g_base64.value[q[1]], c = g_base64.value[q[2]], d = g_base64.value[q[3]];
-    if ((a | b | c | d) < 0) break;
-    uint32_t v = static_cast<uint32_t>(a << 18 | b << 12 | c << 6 | d);
-    put(static_cast<uint8_t>(v >> 16));
-    put(static_cast<uint8_t>(v >> 8));
-    put(static_cast<uint8_t>(v));
+    const uint32_t v = placed[0][q[0]] | placed[1][q[1]] | placed[2][q[2]] | placed[3][q[3]];
+    if (v & Base64Table::kForeign) break;
+    if (o + 3 <= cap) {
+      out[o] = static_cast<uint8_t>(v >> 16);
+      out[o + 1] = static_cast<uint8_t>(v >> 8);
+      out[o + 2] = static_cast<uint8_t>(v);
+      o += 3;
+    } else {
+      put(static_cast<uint8_t>(v >> 16));
+      put(static_cast<uint8_t>(v >> 8));
+      put(static_cast<uint8_t>(v));
+    }
   }
   counted = pos = i;
   for (; i < size; ++i) {

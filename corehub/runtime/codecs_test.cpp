@@ -248,6 +248,20 @@ TEST(Base64, DecodingStopsAtAForeignCharacterAndWritesWhatItCounts) {
       {"Zm9v\nZm9v", {'f', 'o', 'o', 0xEE}, 3},
       {"Zm9vQQ==Zm9v", {'f', 'o', 'o', 'A', 0, 0, 'f', 'o', 'o', 0xEE}, 7},  // groups go on after a padded one
       {"", {0xEE}, 0},
+      // A foreign character at each place of a group after a whole one.
+      {"Zm9v!mFy", {'f', 'o', 'o', 0xEE}, 3},
+      {"Zm9vY!Fy", {'f', 'o', 'o', 0xEE}, 3},
+      {"Zm9vYm!y", {'f', 'o', 'o', 'b', 0xEE}, 4},
+      {"Zm9vYmF!", {'f', 'o', 'o', 'b', 'a', 0xEE}, 5},
+      {"Zm9v\xffZm9v", {'f', 'o', 'o', 0xEE}, 3},  // a byte above 127 is foreign too
+      {"Zm9vYmFyZm9vYmF\x80", {'f', 'o', 'o', 'b', 'a', 'r', 'f', 'o', 'o', 'b', 'a', 0xEE}, 11},
+      // Texts cut short of a whole group.
+      {"Zm9vYg", {'f', 'o', 'o', 'b', 0xEE}, 4},
+      {"Zm9vYmE", {'f', 'o', 'o', 'b', 'a', 0xEE}, 5},
+      {"Zm9vY", {'f', 'o', 'o', 0xEE}, 3},
+      // "=" inside the text reads as a zero digit that is not counted.
+      {"Zm9v=m9v", {'f', 'o', 'o', 0x02, 'o', 'o', 0xEE}, 5},
+      {"Zm9vYm=y", {'f', 'o', 'o', 'b', 0x60, 0x32, 0xEE}, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -265,6 +279,14 @@ TEST(Base64, BoundedFormsNeverWritePastTheirCapacity) {
   EXPECT_EQ(out[5], 0xEE);
   EXPECT_EQ(zv::Base64Decode("Zm9vYmFy", 8, out, 6), 6);
   EXPECT_EQ(zv::Base64Decode("Zg==", 4, out, 1), 1);  // padding zeros beyond the data are not needed
+  // A capacity that ends inside a whole group: its bytes up to there.
+  for (size_t cap : {1, 2, 4}) {
+    SCOPED_TRACE(cap);
+    std::memset(out, 0xEE, sizeof(out));
+    EXPECT_EQ(zv::Base64Decode("Zm9vYmFy", 8, out, cap), -1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), cap), std::string("foobar", cap));
+    EXPECT_EQ(out[cap], 0xEE);
+  }
   char text[9];
   std::memset(text, 'x', sizeof(text));
   EXPECT_EQ(zv::Base64Encode(Bytes("foobar"), 6, text, 8), -1);  // no room for the zero byte
