@@ -817,7 +817,9 @@ TEST_F(ChatWindow, TheNoteAndTheLatestShareFitTheirLabelsByMeasuredText) {
     EXPECT_EQ(w->LabelNotePrsn->Hint, c.text);
     EXPECT_EQ(w->LabelNotePrsn->ShowHint, c.cut);
     EXPECT_LE(dc.TextWidth(caption), w->NoteLabelWidth());
-    if (!c.cut) EXPECT_EQ(caption, c.text);
+    if (!c.cut) {
+      EXPECT_EQ(caption, c.text);
+    }
     if (c.cut) {
       EXPECT_EQ(caption.substr(caption.size() - 2), "..");
       EXPECT_GT(dc.TextWidth(caption), w->NoteLabelWidth() - 40);

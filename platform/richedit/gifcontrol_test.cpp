@@ -172,9 +172,14 @@ TEST_F(GifControlView, PicturesWhoseWorkOutgrowsTheirFileAreCutOrRefused) {
     EXPECT_EQ(g->LoadFromFile(Put("bomb", c.data)), c.ok);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(g->FrameCount(), c.frames);
-    if (c.said) EXPECT_NE(said.find(c.said), std::string::npos) << said;
-    else EXPECT_EQ(said, "");
-    if (c.frames == 1) EXPECT_EQ(g->Extent().width, face.Width());
+    if (c.said) {
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
+    if (c.frames == 1) {
+      EXPECT_EQ(g->Extent().width, face.Width());
+    }
   }
   Bitmap withText(1, 1);
   ASSERT_TRUE(LoadPngBytes(cases[3].data, withText));

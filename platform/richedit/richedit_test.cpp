@@ -153,7 +153,9 @@ TEST_F(RichEditText, AnEditedLongParagraphIsAsTheSameTextPutInAtOnce) {
     SetFocus(edited);
     const uint64_t before = RichEditLaidOutCells(edited);
     c.edit(edited);
-    if (c.afew) EXPECT_LT(RichEditLaidOutCells(edited) - before, 1000u);
+    if (c.afew) {
+      EXPECT_LT(RichEditLaidOutCells(edited) - before, 1000u);
+    }
     // The same content into a fresh view: the text at once, an object
     // where the edited view has it.
     std::string now = Text(edited);
@@ -194,8 +196,9 @@ TEST_F(RichEditText, AnEditedLongParagraphIsAsTheSameTextPutInAtOnce) {
       for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x) differ += shot.Pixel(a.left + x, a.top + y) != shot.Pixel(b.left + x, b.top + y);
       EXPECT_EQ(differ, 0) << "scrolled to " << at;
-      if (c.name == cases[0].name && at == 900)
+      if (c.name == cases[0].name && at == 900) {
         ASSERT_TRUE(WritePng(shot, zvtest::PicturePath("richedit-long-paragraph.png")));
+      }
     }
     DestroyWindow(edited);
     DestroyWindow(atOnce);
