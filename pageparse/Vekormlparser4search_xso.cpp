@@ -1,7 +1,5 @@
 // Xso search result page. UTF-8 site; its values stay single-quoted, so the
 // anchors are matched with their quotes and the texts lose them.
-#include <cctype>
-
 #include "pageparse/pageparse_api.h"
 #include "pageparse/shortcutsteps.h"
 #include "pageparse/siteentries.h"
@@ -43,7 +41,8 @@ std::string SearchXso_CleanIntro(std::string_view raw) {
 // same first bytes as the whole text does.
 bool SearchXso_Seam(char c) {
   const auto u = static_cast<unsigned char>(c);
-  return u > 32 && u < 0x80 && !std::isalnum(u) && c != '&' && c != '#' && c != ';';
+  const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return u > 32 && u < 0x80 && !alnum && c != '&' && c != '#' && c != ';';
 }
 
 // The intro as the node keeps it: the description field takes its first
