@@ -47,8 +47,9 @@ bool SearchXso_Seam(char c) {
 
 // The intro as the node keeps it: the description field takes its first
 // bytes only (entities decoded once more, cut at a whole character), so a
-// long intro is cleaned up to a seam that leaves more than the field holds,
-// the whole of it only when no such seam is found.
+// long intro is cleaned up to a seam that leaves more than the field holds
+// (farther seams tried at doubled lengths), the whole of it only when no
+// seam leaves enough.
 std::string SearchXso_Intro(std::string_view raw) {
   constexpr size_t kField = sizeof(ShortcutDocRecord::Description) - 1;
   for (size_t want = 4 * kField; want < raw.size(); want *= 2) {
