@@ -131,6 +131,36 @@ TEST(SearchXso, DownloadKindByIcon) {
   }
 }
 
+std::string Repeat(std::string_view piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+// Introductions far longer than the field, with blanks, entities and
+// characters wherever a part of the text would be cut off.
+TEST(SearchXso, LongIntroductionKeepsTheFieldsFirstBytes) {
+  const std::string unit = "一二三四五六七八九,";  // 19 bytes
+  const struct {
+    const char* name;
+    std::string intro, description;
+  } cases[] = {
+      {"whole characters", Repeat(unit, 300), Repeat(unit, 13) + "一二三四"},
+      {"a character cut at the end", "a" + Repeat(unit, 300), "a" + Repeat(unit, 13) + "一二三"},
+      {"blanks and spaces ahead", Repeat("&nbsp;\r\n\t ", 2000) + Repeat("word, ", 400),
+       Repeat("word, ", 43).substr(0, 255)},
+      {"entities decoded twice", Repeat("&amp;lt;,", 600), Repeat("<,", 128).substr(0, 255)},
+      {"blanks inside at the end", Repeat("x", 250) + Repeat(" ", 3000) + Repeat("y,", 500),
+       Repeat("x", 250) + "     "},
+  };
+  for (const auto& c : cases) {
+    const std::string box = "<div class='listbox'><a title='t' href='/1'></a><p class='related'>r</p><p>";
+    Parse(SiteEntry::SearchXso_ExtractSearchResultShortcut, Utf8Page(box + c.intro + "</p></div>"));
+    ASSERT_EQ(Count(), 1) << c.name;
+    EXPECT_EQ(Field(Node(0).Description), c.description) << c.name;
+  }
+}
+
 TEST(SearchXso, FifteenItemsAndADoubleQuotedClassIsNoItem) {
   std::string page;
   for (int i = 0; i < 16; ++i) page += "<div class='listbox'><a title='t' href='/" + std::to_string(i) + "'></a></div>";
