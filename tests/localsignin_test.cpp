@@ -23,6 +23,11 @@ class LocalSignInTest : public zvtest::HostsTest {
     StartHost(h);
     Run(h, std::string("signin server ") + h.account.password + (remember ? " remember" : ""),
         "2224 account panel: " + std::string(h.account.id) + " signed in");
+    // The server's address list follows the sign-in; signed out before it
+    // came, it would find no contact list to go to.
+    const std::string listed = "2231 contact list: addresses of";
+    EXPECT_TRUE(h.child.Output().find(listed) != std::string::npos || !h.child.WaitFor(listed, kWaitMs).empty())
+        << h.child.Output();
     Run(h, "signout", "2229 account panel");
     Quit(h);
   }
