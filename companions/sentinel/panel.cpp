@@ -133,15 +133,10 @@ void TFormWatchPanel::Reap() {
   std::erase_if(m_fired, [](plat::Process& p) { return p.Wait(0); });
 }
 
-// Link messages count only from the host the handshake took.
-bool TFormWatchPanel::FromHost(const plat::WindowMessage& m) {
-  plat::WndHandle host = m_link->PlatformWindow();
-  if (host != 0 && m_link->HostPid() > 0 && m.senderPid == m_link->HostPid()) return true;
-  if (host != 0)
-    zv::LogBoundedF("sentinel: state message %u from pid %d, not the host's window owner; dropped", m.message,
-                    m.senderPid);
-  return false;
-}
+// State messages count as link messages do: only from the host the
+// handshake took, or, once it has ended, from the program folder's zvhost
+// that took its place.
+bool TFormWatchPanel::FromHost(const plat::WindowMessage& m) { return m_link->FromHost(m); }
 
 void TFormWatchPanel::SendStateBack() {
   plat::WndHandle host = m_link->PlatformWindow();

@@ -377,7 +377,7 @@ void LinkMessagesOfAnotherProcessAreIgnored(WatchPanelTest& t) {
   ASSERT_TRUE(t.Pump([&] {
     return t.Logged("link message 2378 from pid " + std::to_string(keepAlive)) &&
            t.Logged("link message 2380 from pid " + std::to_string(quit)) &&
-           t.Logged("state message 2376 from pid " + std::to_string(clear));
+           t.Logged("link message 2376 from pid " + std::to_string(clear));
   }));
   EXPECT_EQ(t.m_panel->Link().m_nKeepAliveTicks, 5);
   EXPECT_EQ(t.m_panel->State().i32Value16, 5);
