@@ -367,6 +367,25 @@ void AfterAKillStateMessagesWaitForTheNextHandshake(WatchPanelTest& t) {
   EXPECT_EQ(t.CountOf(zv::LinkSide::Host), 0u);     // nothing sent
 }
 
+// A host that ended without the watchdog's kill, and the program folder's
+// zvhost started in its place, which links the running watchdog without a
+// handshake: its first ask for the kept state is answered, and its
+// keep-alives count.
+void AHostInTheEndedHostsPlaceIsAnsweredAtItsFirstAsk(WatchPanelTest& t) {
+  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("set 5 6"));
+  ASSERT_EQ(::kill(t.m_host.Pid(), SIGKILL), 0);
+  ASSERT_EQ(t.m_host.Finish(kWaitMs), kKilled);
+  ASSERT_TRUE(t.m_host.Start(t.m_install.program() + "zvhost", {"commands"}));
+  ASSERT_FALSE(t.m_host.WaitFor("host: form ", kWaitMs).empty()) << t.m_host.Output();
+  ASSERT_TRUE(t.m_host.Send("get"));
+  EXPECT_TRUE(t.Pump([&] { return !t.m_host.WaitFor("host: state 5 6", 1).empty(); })) << t.m_host.Output();
+  EXPECT_EQ(t.m_panel->Link().PlatformWindow(), static_cast<plat::WndHandle>(t.Handle(0)));
+  EXPECT_FALSE(t.Logged("message 2377 from pid " + std::to_string(t.m_host.Pid())));
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("keepalive"));
+  EXPECT_EQ(t.Lines(t.m_host, "host: handshake"), 0) << t.m_host.Output();
+}
+
 void LinkMessagesOfAnotherProcessAreIgnored(WatchPanelTest& t) {
   ASSERT_NO_FATAL_FAILURE(t.StartLinked());
   ASSERT_NO_FATAL_FAILURE(t.HostDoes("set 5 6"));
@@ -504,6 +523,7 @@ const Case kCases[] = {
     {"AKeepAliveEvery59SecondsKeepsTheHost", AKeepAliveEvery59SecondsKeepsTheHost},
     {"TheStateIsKeptClearedAndSentBack", TheStateIsKeptClearedAndSentBack},
     {"AfterAKillStateMessagesWaitForTheNextHandshake", AfterAKillStateMessagesWaitForTheNextHandshake},
+    {"AHostInTheEndedHostsPlaceIsAnsweredAtItsFirstAsk", AHostInTheEndedHostsPlaceIsAnsweredAtItsFirstAsk},
     {"LinkMessagesOfAnotherProcessAreIgnored", LinkMessagesOfAnotherProcessAreIgnored},
     {"AQuitWithoutHttpTasksMarkerEndsAtOnce", AQuitWithoutHttpTasksMarkerEndsAtOnce},
     {"AQuitEndsAtTheFirstTickWithoutMarkers", AQuitEndsAtTheFirstTickWithoutMarkers},
