@@ -17,6 +17,8 @@ void ChatInteraction::AttachScrollBars() {
   Scroll(kHistoryViewId).bar = m_w.PaintBoxChatHistoryScrollBar;
   for (int id : {kInputViewId, kMessageViewId, kHistoryViewId}) {
     ui::PaintBox* bar = Scroll(id).bar;
+    // PaintBar covers all 13 columns, so the panels under it are not filled.
+    bar->Opaque = true;
     bar->OnPaint = [this, id](ui::Control&) { PaintBar(id); };
     bar->OnMouseDown = [this, id](ui::Control&, ui::MouseButton b, ui::ShiftState, int, int y) { BarDown(id, b, y); };
     bar->OnMouseMove = [this, id](ui::Control&, ui::ShiftState, int, int y) { BarMove(id, y); };
@@ -106,8 +108,11 @@ void ChatInteraction::ResizeView(int id) {
 
 void ChatInteraction::PaintBar(int id) {
   const ChatViewScroll& s = Scroll(id);
-  if (!FormImageLibLite || !s.bar) return;
-  FormImageLibLite->PaintScrollBar(s.bar, s.state.Zone, s.state.GripTop, s.state.ThumbLength, s.state.ThumbTop);
+  if (!s.bar) return;
+  // Where the kit paints nothing, the panel's colour the bar stands on.
+  if (!FormImageLibLite ||
+      !FormImageLibLite->PaintScrollBar(s.bar, s.state.Zone, s.state.GripTop, s.state.ThumbLength, s.state.ThumbTop))
+    s.bar->Canvas().FillRect(s.bar->ClientRect());
 }
 
 void ChatInteraction::BarDown(int id, ui::MouseButton b, int y) {

@@ -32,6 +32,21 @@ class ChatScroll : public ChatUser {
     plat::SendMessage(v.m_hWnd, plat::EM_SETSCROLLPOS, 0, reinterpret_cast<intptr_t>(&at));
   }
   static int Width(TVekorRichEditor20& v) { return plat::GetWindowRect(v.m_hWnd).Width(); }
+  // The screen's pixels of the message list, its bar's column included.
+  plat::Bitmap ListPixels(TFormCSkinIMPChat* w) {
+    const plat::Bitmap shot = display->Screenshot();
+    const plat::Point o = w->PanelChatMsgList->ClientToScreen({0, 0});
+    plat::Bitmap list(w->PanelChatMsgList->Width(), w->PanelChatMsgList->Height());
+    plat::CopyRect(list, 0, 0, shot, o.x, o.y, list.Width(), list.Height());
+    return list;
+  }
+  static bool SamePixels(const plat::Bitmap& a, const plat::Bitmap& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+      for (int x = 0; x < a.Width(); ++x)
+        if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+    return true;
+  }
 };
 
 TEST_F(ChatScroll, AClickOnAnArrowStepsFortyFivePixelsAndStopsAtBothEnds) {
@@ -87,9 +102,33 @@ TEST_F(ChatScroll, ADraggedThumbMovesTheViewAndBothBarsShow) {
   EXPECT_EQ(ScrollY(*w->m_pMessageView), expected);
   EXPECT_GT(expected, 0);
   ASSERT_TRUE(plat::WritePng(display->Screenshot(), zvtest::PicturePath("chat-scrollbars.png")));
+  // What the drag repainted shows as the whole list repainted does.
+  const plat::Bitmap dragged = ListPixels(w);
+  plat::InvalidateRect(w->Handle(), nullptr, false);
+  Drain();
+  EXPECT_TRUE(SamePixels(dragged, ListPixels(w)));
   Up(w, at.x, at.y + 40);
   EXPECT_EQ(ScrollY(*w->m_pMessageView), expected);
   EXPECT_EQ(s.state.Zone, 0);
+}
+
+// The bar is opaque to the panels under it: without the image library it
+// shows their colour itself.
+TEST_F(ChatScroll, WithoutTheImageLibraryABarShowsItsPanelsColour) {
+  TFormCSkinIMPChat* w = Shown();
+  ASSERT_NE(w, nullptr);
+  w->m_pMessageView->AppendText(Lines(60));
+  Drain();
+  ui::PaintBox* bar = w->PaintBoxChatLiveBoxScrollBar;
+  ASSERT_TRUE(bar->Visible());
+  const plat::Point arrow = bar->ClientToScreen({6, 6});
+  ASSERT_NE(plat::ColorOf(display->Screenshot().Pixel(arrow.x, arrow.y)), w->PanelChatMsgList->Color());
+  TFormImageLibLite* lib = FormImageLibLite;
+  FormImageLibLite = nullptr;
+  bar->Invalidate();
+  Drain();
+  FormImageLibLite = lib;
+  EXPECT_EQ(plat::ColorOf(display->Screenshot().Pixel(arrow.x, arrow.y)), w->PanelChatMsgList->Color());
 }
 
 TEST_F(ChatScroll, ANarrowerWindowShowsTheInputBarAndAWiderOneHidesItAtTheTop) {

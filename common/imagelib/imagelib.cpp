@@ -1,5 +1,6 @@
 #include "common/imagelib/imagelib.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/pictures/liteimages.h"
@@ -189,8 +190,15 @@ void TFormImageLibLite::LayoutScrollBar(ui::PaintBox* box, TVScrollState& s, flo
 
 void TFormImageLibLite::PaintScrollBarInto(plat::Bitmap& bar, int32_t zone, int32_t gripTop, int32_t thumbLength,
                                            int32_t thumbTop) {
-  int h = bar.Height();
   plat::Canvas c(bar);
+  PaintBarOn(c, bar.Width(), bar.Height(), zone, gripTop, thumbLength, thumbTop);
+}
+
+void TFormImageLibLite::PaintBarOn(plat::Canvas& c, int w, int h, int32_t zone, int32_t gripTop, int32_t thumbLength,
+                                   int32_t thumbTop) {
+  plat::Bitmap& target = c.Target();
+  const plat::Point o = c.Origin();
+  auto row = [&](int y) { return target.Row(o.y + y) + o.x; };
   Fetch(ImageList13x14VScrollBar, zone == 1 ? 0 : 2, m_pBitmap13x14, c, 0, 0);
   Fetch(ImageList13x14VScrollBar, zone == 2 ? 3 : 5, m_pBitmap13x14, c, 0, h - 14);
   // A one-row piece is fetched once a run of rows and drawn on the first;
@@ -199,8 +207,9 @@ void TFormImageLibLite::PaintScrollBarInto(plat::Bitmap& bar, int32_t zone, int3
     if (from > to || !m_pBitmap13x1 || from < 0) return;
     Fetch(ImageList13x1VScrollBar, piece, m_pBitmap13x1, c, 0, from);
     if (from >= h) return;
-    const size_t bytes = static_cast<size_t>(bar.Width()) * sizeof(uint32_t);
-    for (int y = from + 1; y <= to && y < h; ++y) std::memcpy(bar.Row(y), bar.Row(from), bytes);
+    const uint32_t* first = row(from);
+    const size_t bytes = static_cast<size_t>(w) * sizeof(uint32_t);
+    for (int y = from + 1; y <= to && y < h; ++y) std::memcpy(row(y), first, bytes);
   };
   rows(3, 14, thumbTop - 1);
   rows(3, thumbTop + thumbLength, h - 15);
@@ -211,13 +220,29 @@ void TFormImageLibLite::PaintScrollBarInto(plat::Bitmap& bar, int32_t zone, int3
   Fetch(ImageList13x2VScrollBar, k, m_pBitmap13x2, c, 0, thumbTop + thumbLength - 2);
 }
 
-void TFormImageLibLite::PaintScrollBar(ui::PaintBox* box, int32_t zone, int32_t gripTop, int32_t thumbLength,
+bool TFormImageLibLite::PaintScrollBar(ui::PaintBox* box, int32_t zone, int32_t gripTop, int32_t thumbLength,
                                        int32_t thumbTop) {
-  if (!box || box->Height() <= 0) return;
-  plat::Bitmap bar(13, box->Height());
-  if (bar.Empty()) return;
+  if (!box || box->Height() <= 0) return false;
+  const int h = box->Height();
+  plat::Canvas& c = box->Canvas();
+  const plat::Rect clip = c.Clip();
+  if (clip.left <= 0 && clip.top <= 0 && clip.right >= 13 && clip.bottom >= h) {
+    // The whole bar in place: black first, as a fresh bitmap drawn shows
+    // where no piece reaches.
+    plat::Bitmap& target = c.Target();
+    const plat::Point o = c.Origin();
+    uint32_t* first = target.Row(o.y) + o.x;
+    std::fill_n(first, 13, 0xFF000000u);
+    for (int y = 1; y < h; ++y) std::memcpy(target.Row(o.y + y) + o.x, first, 13 * sizeof(uint32_t));
+    PaintBarOn(c, 13, h, zone, gripTop, thumbLength, thumbTop);
+    return true;
+  }
+  // A part of it: through a bitmap of the whole, which the canvas clips.
+  plat::Bitmap bar(13, h);
+  if (bar.Empty()) return false;
   PaintScrollBarInto(bar, zone, gripTop, thumbLength, thumbTop);
-  box->Canvas().Draw(0, 0, bar);
+  c.Draw(0, 0, bar);
+  return true;
 }
 
 void TFormImageLibLite::PressScrollBar(ui::MouseButton button, ui::PaintBox* box, int y, TVScrollState& s) {

@@ -65,10 +65,11 @@ class TFormImageLibLite : public ui::Form {
   void PaintShareBadge(ui::Image* image, int32_t experience);
 
   // The scroll bar kit. The paint box's height is the bar's; PaintScrollBar
-  // draws on the paint box's canvas (from its OnPaint), and the kit's own
-  // repaints invalidate the paint box.
+  // draws on the paint box's canvas (from its OnPaint), every pixel of its
+  // 13 columns, or nothing (false) when a bar partly dirty has no bitmap to
+  // draw through; the kit's own repaints invalidate the paint box.
   void LayoutScrollBar(ui::PaintBox* box, TVScrollState& state, float pageRatio, float position);
-  void PaintScrollBar(ui::PaintBox* box, int32_t zone, int32_t gripTop, int32_t thumbLength, int32_t thumbTop);
+  bool PaintScrollBar(ui::PaintBox* box, int32_t zone, int32_t gripTop, int32_t thumbLength, int32_t thumbTop);
   // The same picture into a bitmap 13 x height (the bar's whole picture).
   void PaintScrollBarInto(plat::Bitmap& bar, int32_t zone, int32_t gripTop, int32_t thumbLength,
                           int32_t thumbTop);
@@ -84,6 +85,10 @@ class TFormImageLibLite : public ui::Form {
   // Cell i of a list through its work bitmap onto a canvas; nothing without
   // the bitmap.
   void Fetch(const plat::ImageList& list, int i, plat::Bitmap* work, plat::Canvas& canvas, int x, int y);
+  // The bar's pieces on a canvas whose clip holds w x h at the origin, each
+  // run of like rows w pixels wide.
+  void PaintBarOn(plat::Canvas& canvas, int w, int h, int32_t zone, int32_t gripTop, int32_t thumbLength,
+                  int32_t thumbTop);
 
   plat::BitmapHandle m_handles[kWorkBitmaps] = {};
 };

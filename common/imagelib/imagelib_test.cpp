@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/gbk.h"
@@ -350,6 +351,49 @@ TEST_F(ImageLib, ScrollBarPicture) {
     EXPECT_EQ(bar.Pixel(6, h - 15), s.ThumbTop + s.ThumbLength <= h - 15 ? piece.Pixel(6, 0) : bar.Pixel(6, h - 15));
   }
   ASSERT_TRUE(plat::WritePng(sheet, zvtest::PicturePath("scrollbar.png")));
+}
+
+// On its paint box the bar shows its picture as drawn through a fresh
+// bitmap, dirty whole or in part, also where no piece reaches (a state
+// nobody lays out, black).
+TEST_F(ImageLib, APaintedBarShowsItsPictureDirtyWholeOrInPart) {
+  struct Look {
+    int zone, gripTop, thumbLength, thumbTop;
+  };
+  TVScrollState laid;
+  lib->LayoutScrollBar(box, laid, 0.25f, 0.4f);
+  const Look thumb{3, laid.GripTop, laid.ThumbLength, laid.ThumbTop}, bare{0, -60, 10, -50};
+  const int h = box->Height();
+  auto picture = [&](const Look& l) {
+    plat::Bitmap bar(13, h);
+    lib->PaintScrollBarInto(bar, l.zone, l.gripTop, l.thumbLength, l.thumbTop);
+    return bar;
+  };
+  ASSERT_EQ(picture(bare).Pixel(6, 50), 0u);
+  Look now = thumb;
+  box->OnPaint = [&](ui::Control&) { lib->PaintScrollBar(box, now.zone, now.gripTop, now.thumbLength, now.thumbTop); };
+  // Rows [from, to) of the bar on the screen against a picture.
+  auto shows = [&](const Look& l, int from, int to) {
+    const plat::Bitmap shot = display->Screenshot(), want = picture(l);
+    const plat::Point o = box->ClientToScreen({0, 0});
+    for (int y = from; y < to; ++y)
+      for (int x = 0; x < 13; ++x)
+        if ((shot.Pixel(o.x + x, o.y + y) & 0xFFFFFF) != (want.Pixel(x, y) & 0xFFFFFF)) return false;
+    return true;
+  };
+  for (const auto& [first, second] : {std::pair{thumb, bare}, std::pair{bare, thumb}}) {
+    now = first;
+    box->Invalidate();
+    Drain();
+    EXPECT_TRUE(shows(first, 0, h));
+    now = second;
+    const plat::Rect part{box->Left(), box->Top() + 30, box->Left() + 13, box->Top() + 60};
+    plat::InvalidateRect(host->Handle(), &part, false);
+    Drain();
+    EXPECT_TRUE(shows(second, 30, 60));
+    EXPECT_TRUE(shows(first, 0, 30));
+    EXPECT_TRUE(shows(first, 60, h));
+  }
 }
 
 }  // namespace

@@ -317,7 +317,7 @@ void Control::PaintTree(plat::Bitmap& surface, plat::Point surfaceOrigin, const 
   plat::Rect mine = FormRect();
   plat::Rect clip = plat::Intersect(mine, clipInForm);
   if (clip.Empty()) return;
-  {
+  if (!CoveredBelow(clip, {mine.left, mine.top})) {
     plat::Canvas c(surface);
     c.SetOrigin(surfaceOrigin.x + mine.left, surfaceOrigin.y + mine.top);
     c.SetClip(clip.Offset(-mine.left, -mine.top));
@@ -328,6 +328,16 @@ void Control::PaintTree(plat::Bitmap& surface, plat::Point surfaceOrigin, const 
   }
   for (size_t i = 0; i < m_children.size(); ++i)
     if (m_children[i]->m_visible) m_children[i]->PaintTree(surface, surfaceOrigin, clip);
+}
+
+bool Control::CoveredBelow(const plat::Rect& rect, plat::Point origin) const {
+  for (const Control* c : m_children) {
+    if (!c->m_visible) continue;
+    const plat::Rect r = c->m_bounds.Offset(origin.x, origin.y);
+    if (plat::Intersect(r, rect) != rect) continue;
+    if (c->Opaque || c->CoveredBelow(rect, {r.left, r.top})) return true;
+  }
+  return false;
 }
 
 Panel::Panel(Control* parent) : Control(parent) {

@@ -101,6 +101,9 @@ class ZVGUI_API Control {
   std::string Hint;  // GBK
   bool ShowHint = false;
   intptr_t Tag = 0;
+  // Set by a control whose Paint covers every pixel of its rectangle: the
+  // controls under it skip their own Paint where it covers the dirty part.
+  bool Opaque = false;
 
   MouseEvent OnMouseDown, OnMouseUp;
   MouseMoveEvent OnMouseMove;
@@ -162,6 +165,9 @@ class ZVGUI_API Control {
   // Paints this control and its children onto the form's surface.
   friend class Form;
   void PaintTree(plat::Bitmap& surface, plat::Point surfaceOrigin, const plat::Rect& clipInForm);
+  // Whether a visible opaque control among the children, or further down,
+  // covers the rectangle (form coordinates; origin: this client's in the form).
+  bool CoveredBelow(const plat::Rect& rect, plat::Point origin) const;
   void PlaceChildWindows();
 
   Control* m_parent = nullptr;

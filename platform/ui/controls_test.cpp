@@ -417,6 +417,65 @@ TEST_F(Toolkit, PaintingFillsTheColourUnlessTheEraseIsSwallowedThenOnPaintThenCo
   }
 }
 
+// A panel holds a paint box holding a bar (at 20..30 of the box): the bar,
+// or the box when it is the opaque one, keeps the controls under it from
+// painting where it covers the whole dirty rectangle.
+TEST_F(Toolkit, AnOpaqueControlCoveringTheDirtyRectangleKeepsThoseUnderItFromPainting) {
+  struct Case {
+    const char* name;
+    Rect dirty;  // in the form
+    bool barOpaque, boxOpaque, barHidden;
+    int wantPanel, wantBox;  // their paints
+  };
+  const Case cases[] = {
+      {"inside the opaque bar", {22, 5, 28, 15}, true, false, false, 0, 0},
+      {"the whole opaque bar", {20, 0, 30, 40}, true, false, false, 0, 0},
+      {"past the bar's edge", {25, 5, 35, 15}, true, false, false, 1, 1},
+      {"a bar not opaque", {22, 5, 28, 15}, false, false, false, 1, 1},
+      {"a hidden opaque bar", {22, 5, 28, 15}, true, false, true, 1, 1},
+      {"the box opaque", {5, 5, 35, 15}, false, true, false, 0, 1},
+  };
+  struct CountingPanel : ui::Panel {
+    using ui::Panel::Panel;
+    int paints = 0;
+    void Paint(plat::Canvas& c) override {
+      ++paints;
+      ui::Panel::Paint(c);
+    }
+  };
+  ui::Form* f = MakeForm();
+  auto* panel = new CountingPanel(f);
+  panel->SetBounds(0, 0, 40, 40);
+  auto* box = new ui::PaintBox(panel);
+  box->SetBounds(0, 0, 40, 40);
+  auto* bar = new ui::PaintBox(box);
+  bar->SetBounds(20, 0, 10, 40);
+  int boxPaints = 0;
+  box->OnPaint = [&](ui::Control& c) {
+    ++boxPaints;
+    c.Canvas().brush.color = 0x0000FF;
+    c.Canvas().FillRect(c.ClientRect());
+  };
+  bar->OnPaint = [&](ui::Control& c) {
+    c.Canvas().brush.color = 0xFF0000;
+    c.Canvas().FillRect(c.ClientRect());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bar->Opaque = c.barOpaque;
+    box->Opaque = c.boxOpaque;
+    bar->SetVisible(!c.barHidden);
+    Drain();
+    panel->paints = boxPaints = 0;
+    InvalidateRect(f->Handle(), &c.dirty, false);
+    Drain();
+    EXPECT_EQ(panel->paints, c.wantPanel);
+    EXPECT_EQ(boxPaints, c.wantBox);
+    EXPECT_EQ(ColourAt(display->Screenshot(), 100 + 24, 100 + 10), c.barHidden ? 0x0000FFu : 0xFF0000u);
+  }
+  delete f;
+}
+
 TEST_F(Toolkit, RepaintPaintsAtOnceAndInvalidateAtTheLoop) {
   ui::Form* f = MakeForm();
   auto* box = new ui::PaintBox(f);
