@@ -213,7 +213,10 @@ namespace {
 // A text of an array into a node's string, never read past the array.
 template <size_t N>
 void AssignText(std::string& to, const char (&from)[N]) {
-  to.assign(from, strnlen(from, N));
+  if (!from[0])
+    to.clear();  // most texts of a head are empty
+  else
+    to.assign(from, strnlen(from, N));
 }
 
 // Every head field; texts cut to their arrays.

@@ -50,28 +50,27 @@ void CTableBufferWriter::BeginRow() {
   ++m_nDataRows;
 }
 
+// Each cell goes in at most two appends: its kind with its length or
+// value, then a text's bytes.
 void CTableBufferWriter::AddText(std::string_view text) {
-  m_block.push_back(static_cast<char>(kTbCellText));
-  PutInt32(static_cast<int32_t>(text.size()));
+  char head[5] = {static_cast<char>(kTbCellText)};
+  const auto n = static_cast<int32_t>(text.size());
+  std::memcpy(head + 1, &n, 4);
+  m_block.append(head, 5);
   m_block.append(text);
   ++m_nRowCells;
 }
 
-void CTableBufferWriter::AddInt64(int64_t value) {
-  m_block.push_back(static_cast<char>(kTbCellInt64));
-  char b[8];
-  std::memcpy(b, &value, 8);
-  m_block.append(b, 8);
+void CTableBufferWriter::AddNumber(uint8_t kind, const void* value) {
+  char cell[9] = {static_cast<char>(kind)};
+  std::memcpy(cell + 1, value, 8);
+  m_block.append(cell, 9);
   ++m_nRowCells;
 }
 
-void CTableBufferWriter::AddDouble(double value) {
-  m_block.push_back(static_cast<char>(kTbCellDouble));
-  char b[8];
-  std::memcpy(b, &value, 8);
-  m_block.append(b, 8);
-  ++m_nRowCells;
-}
+void CTableBufferWriter::AddInt64(int64_t value) { AddNumber(kTbCellInt64, &value); }
+
+void CTableBufferWriter::AddDouble(double value) { AddNumber(kTbCellDouble, &value); }
 
 std::string CTableBufferWriter::Finish() {
   std::string out;

@@ -26,6 +26,7 @@ class CTableBufferWriter {
   void PutInt32(int32_t v);
   void PatchInt32(size_t at, int32_t v);
   void EndRow();
+  void AddNumber(uint8_t kind, const void* value);  // 8 bytes
 
   std::string m_block;
   int32_t m_nColumns = 0;

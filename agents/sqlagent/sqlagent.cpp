@@ -202,13 +202,17 @@ bool ReadRows(const char* entry, sqlite3* db, sqlite3_stmt* stmt, std::string& b
     w.BeginRow();
     approx += 4;
     for (int c = 0; c < nCols; ++c) {
-      switch (sqlite3_column_type(stmt, c)) {
+      // The cell looked up once: each column call would check the
+      // statement and its error state again. The value is read at once,
+      // under the connection's lock.
+      sqlite3_value* v = sqlite3_column_value(stmt, c);
+      switch (sqlite3_value_type(v)) {
         case SQLITE_INTEGER:
-          w.AddInt64(sqlite3_column_int64(stmt, c));
+          w.AddInt64(sqlite3_value_int64(v));
           approx += 9;
           break;
         case SQLITE_FLOAT:
-          w.AddDouble(sqlite3_column_double(stmt, c));
+          w.AddDouble(sqlite3_value_double(v));
           approx += 9;
           break;
         case SQLITE_NULL:
@@ -216,15 +220,15 @@ bool ReadRows(const char* entry, sqlite3* db, sqlite3_stmt* stmt, std::string& b
           approx += 5;
           break;
         case SQLITE_BLOB: {
-          const void* b = sqlite3_column_blob(stmt, c);
-          size_t n = static_cast<size_t>(sqlite3_column_bytes(stmt, c));
+          const void* b = sqlite3_value_blob(v);
+          size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
           w.AddText(std::string_view(static_cast<const char*>(b), b ? n : 0));
           approx += 5 + n;
           break;
         }
         default: {
-          const unsigned char* t = sqlite3_column_text(stmt, c);
-          size_t n = static_cast<size_t>(sqlite3_column_bytes(stmt, c));
+          const unsigned char* t = sqlite3_value_text(v);
+          size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
           w.AddText(std::string_view(reinterpret_cast<const char*>(t), t ? n : 0));
           approx += 5 + n;
           break;

@@ -53,20 +53,40 @@ CastContentCache::Entry CastContentCache::Make(std::string_view content, int32_t
   return e;
 }
 
-void CastContentCache::Copy(std::string_view content, ShareMsgRecord& r, ShareMsgBody& body,
-                            std::vector<Run> Entry::*runs) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  m_key.assign(reinterpret_cast<const char*>(&r.nBodyKind), sizeof(r.nBodyKind));
+// Loads read the same rows in the same order again and again: the entry
+// asked for after the last one, that time, is tried before the table.
+const CastContentCache::Entry& CastContentCache::Find(std::string_view content, int32_t kind) {
+  auto matches = [&](const std::string& key) {
+    return key.size() == sizeof(kind) + content.size() && std::memcmp(key.data(), &kind, sizeof(kind)) == 0 &&
+           std::memcmp(key.data() + sizeof(kind), content.data(), content.size()) == 0;
+  };
+  if (m_last && m_last->second.next && matches(m_last->second.next->first)) {
+    m_last = m_last->second.next;
+    return m_last->second;
+  }
+  m_key.assign(reinterpret_cast<const char*>(&kind), sizeof(kind));
   m_key.append(content);
   auto it = m_entries.find(m_key);
   if (it == m_entries.end()) {
-    if (m_entries.size() >= kMaxEntries) m_entries.clear();
-    it = m_entries.emplace(m_key, Make(content, r.nBodyKind)).first;
+    if (m_entries.size() >= kMaxEntries) {
+      m_entries.clear();
+      m_last = nullptr;
+    }
+    it = m_entries.emplace(m_key, Make(content, kind)).first;
   }
+  if (m_last) m_last->second.next = &*it;
+  m_last = &*it;
+  return it->second;
+}
+
+void CastContentCache::Copy(std::string_view content, ShareMsgRecord& r, ShareMsgBody& body,
+                            std::vector<Run> Entry::*runs) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  const Entry& entry = Find(content, r.nBodyKind);
   constexpr size_t kBodyAt = offsetof(ShareMsgRecord, Body);
   auto* head = reinterpret_cast<uint8_t*>(&r);
-  const char* bytes = it->second.bytes.data();
-  for (const Run& run : it->second.*runs) {
+  const char* bytes = entry.bytes.data();
+  for (const Run& run : entry.*runs) {
     uint8_t* to = run.at < kBodyAt ? head + run.at : body.abRaw + (run.at - kBodyAt);
     std::memcpy(to, bytes + run.from, run.length);
   }

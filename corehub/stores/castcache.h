@@ -37,17 +37,22 @@ class CastContentCache {
   struct Run {
     uint16_t at, length, from;
   };
+  struct Entry;
+  using Slot = std::pair<const std::string, Entry>;
   struct Entry {
     std::vector<Run> runs;  // every byte a read writes
     std::vector<Run> set;   // those of them that are not zero
     std::string bytes;
+    Slot* next = nullptr;  // the one asked for after this, the last time
   };
   Entry Make(std::string_view content, int32_t kind);
+  const Entry& Find(std::string_view content, int32_t kind);
   void Copy(std::string_view content, ShareMsgRecord& r, ShareMsgBody& body, std::vector<Run> Entry::*runs);
 
   std::mutex m_lock;
-  std::unordered_map<std::string, Entry> m_entries;
+  std::unordered_map<std::string, Entry> m_entries;  // by kind's bytes and content
   std::string m_key;
+  Slot* m_last = nullptr;  // the one asked for last
   std::unique_ptr<ShareMsgRecord> m_scratch, m_scratch2;
 };
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "corehub/api/castcontent.h"
 
@@ -70,6 +72,24 @@ TEST(CastContentCache, GivesWhatAReadGives) {
           EXPECT_EQ(Differs(*Read(c.content, c.kind, &cache, 0, true), *want), -1) << c.what << " round " << round;
         }
       }
+}
+
+// Loads mostly repeat the order of the last one; a changed order, or the
+// same text of the other kind where the last order had it, still answers
+// with the content's own entry.
+TEST(CastContentCache, OrderChanged) {
+  const std::string a = "<rnm>a</rnm><mbtt>ta</mbtt>", b = "<rstt>b</rstt><mbtt>tb</mbtt>", c = "<pu>c</pu>";
+  const std::vector<std::pair<std::string, int32_t>> orders[] = {
+      {{a, kCastKindMicroBlog}, {b, kCastKindRss}, {c, kCastKindMicroBlog}},
+      {{a, kCastKindMicroBlog}, {b, kCastKindRss}, {c, kCastKindMicroBlog}},
+      {{a, kCastKindMicroBlog}, {b, kCastKindMicroBlog}, {c, kCastKindMicroBlog}},
+      {{c, kCastKindMicroBlog}, {b, kCastKindRss}, {a, kCastKindMicroBlog}},
+      {{a, kCastKindMicroBlog}, {c, kCastKindMicroBlog}, {a, kCastKindMicroBlog}},
+  };
+  zv::CastContentCache cache;
+  for (size_t o = 0; o < std::size(orders); ++o)
+    for (const auto& [content, kind] : orders[o])
+      EXPECT_EQ(Differs(*Read(content, kind, &cache), *Read(content, kind, nullptr)), -1) << "order " << o;
 }
 
 // Past its size it starts afresh and still answers right.

@@ -127,11 +127,10 @@ int PlaceOf(const TZvShareMsgList& list, int32_t limit, int32_t time, const Last
 void Place(TZvShareMsgList& list, int32_t limit, int at, TZvShareMsgNode* node, LastPlace* last) {
   const int32_t time = node->tmMsgDtTm;  // the node may be the entry that goes
   int count = list.Count();
-  std::string key = std::to_string(count);
   if (at == count)
-    list.AddObject(key, node);
+    list.AppendObject(std::to_string(count), node);
   else
-    list.Insert(at, key, node);
+    list.Insert(at, std::to_string(count), node);
   if (list.Count() > limit) {
     delete list.Extract(limit);
     if (limit <= at) --at;  // an entry before the node, or the node itself, went
