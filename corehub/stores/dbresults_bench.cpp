@@ -218,13 +218,7 @@ BENCHMARK(BM_SqliteStepPortal300)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The repetitions of all the benchmarks take turns in a shuffled order,
-  // so that the load of a busy machine, which drifts, meets both sides of
-  // a ratio alike; a flag given on the command line comes later and wins.
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  std::vector<char*> args(argv, argv + argc);
-  args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
-  return zvbench::RunWithRatios(static_cast<int>(args.size()), args.data(),
+  return zvbench::RunWithRatios(argc, argv,
                                 {{"BM_RecentRichMedia1000", "BM_SqliteStepRichMedia1000"},
                                  {"BM_RecentPortal300", "BM_VectorInsertByTime300"},
                                  {"BM_RecentPortal300", "BM_SqliteStepPortal300"}});

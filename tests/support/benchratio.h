@@ -116,9 +116,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 // Five repetitions unless the command line asks otherwise, the table
-// showing their aggregates.
+// showing their aggregates. The repetitions of all the benchmarks take turns
+// in a shuffled order, so that the load of a busy machine, which drifts,
+// meets both sides of a ratio alike; a flag on the command line comes later
+// and wins.
 inline int RunWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
   bool repetitions = false;
   for (int i = 1; i < argc; ++i) repetitions = repetitions || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
   static char reps[] = "--benchmark_repetitions=5", only[] = "--benchmark_display_aggregates_only=true";
