@@ -23,10 +23,10 @@ namespace {
 using pageparse::SiteEntry;
 
 constexpr size_t kBaseFiller = 32 << 10;  // the filler of the smaller page
-// A short time a run, so that some three hundred of them take a few minutes; the
-// benchmark library names each run with it.
-constexpr double kMinTime = 0.1;
-constexpr const char* kNameTail = "/min_time:0.100";
+// A short time a repetition, so that ten of each of some three hundred runs
+// take a few minutes; the benchmark library names each run with it.
+constexpr double kMinTime = 0.05;
+constexpr const char* kNameTail = "/min_time:0.050";
 
 // About 300 bytes of tags no parser seeks, a comment and text, in ASCII so
 // that it suits a page of either encoding.
@@ -137,5 +137,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(ten.c_str(), BM_Page, &c, &pages.back().second)->MinTime(kMinTime);
     ratios.emplace_back(ten + kNameTail, one + kNameTail);
   }
-  return zvbench::RunWithRatios(argc, argv, ratios);
+  // Timed one after the other, a case's two sizes could meet a burst of the
+  // machine's load in most repetitions of one and none of the other: ten
+  // repetitions of each, shuffled among all runs', meet the load alike. The
+  // command line may still ask otherwise.
+  static char interleave[] = "--benchmark_enable_random_interleaving=true", reps[] = "--benchmark_repetitions=10",
+              only[] = "--benchmark_display_aggregates_only=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + 1, {interleave, reps, only});
+  return zvbench::RunWithRatios(static_cast<int>(args.size()), args.data(), ratios);
 }
