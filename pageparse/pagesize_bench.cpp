@@ -137,13 +137,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(ten.c_str(), BM_Page, &c, &pages.back().second)->MinTime(kMinTime);
     ratios.emplace_back(ten + kNameTail, one + kNameTail);
   }
-  // Timed one after the other, a case's two sizes could meet a burst of the
-  // machine's load in most repetitions of one and none of the other: ten
-  // repetitions of each, shuffled among all runs', meet the load alike. The
-  // command line may still ask otherwise.
-  static char interleave[] = "--benchmark_enable_random_interleaving=true", reps[] = "--benchmark_repetitions=10",
-              only[] = "--benchmark_display_aggregates_only=true";
+  // Ten short repetitions of each size, shuffled among all runs', meet a
+  // burst of the machine's load alike where five longer ones could meet it
+  // in one size only. The command line may still ask otherwise.
+  static char reps[] = "--benchmark_repetitions=10", only[] = "--benchmark_display_aggregates_only=true";
   std::vector<char*> args(argv, argv + argc);
-  args.insert(args.begin() + 1, {interleave, reps, only});
+  args.insert(args.begin() + 1, {reps, only});
   return zvbench::RunWithRatios(static_cast<int>(args.size()), args.data(), ratios);
 }
