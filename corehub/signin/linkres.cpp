@@ -38,19 +38,31 @@ TZvLinkRes::TZvLinkRes(uint16_t srvCls, uint64_t zvid, uint16_t photoId, std::st
     : ui16SrvCls(srvCls), ui64ZVID(zvid), nChannel(channel), chGroupNo(groupNo), strRemark(std::move(remark)),
       strNickname(std::move(nickname)), ui16MyPhotoID(photoId), strBcName(std::move(bcName)) {
   pActFace = LinkFace(photoId);
-  for (int i = 0; i < kMiniPageCount; ++i) pMiniPageList[i] = &m_miniPages[i];
-  for (int i = 0; i < kPrsnListCount; ++i) aPrsnLists[i].pList = &m_prsnLists[i];
   pChatLiveBox = &m_chatLiveBox;
   pChatHistory = &m_chatHistory;
   bValid = 1;
 }
 
-// The lists go with the record, the mini pages first as before.
+// The lists go with the record: the presence part's, then the chat rows.
 TZvLinkRes::~TZvLinkRes() {
-  for (auto& l : m_miniPages) l.Clear();
-  for (auto& l : m_prsnLists) l.Clear();
+  m_prsn.reset();
   m_chatLiveBox.Clear();
   m_chatHistory.Clear();
+}
+
+TZvLinkPrsn& TZvLinkRes::Prsn() {
+  if (!m_prsn) m_prsn = std::make_unique<TZvLinkPrsn>();
+  return *m_prsn;
+}
+
+TZvLinkPrsn::TZvLinkPrsn() {
+  for (int i = 0; i < kMiniPageCount; ++i) pMiniPageList[i] = &m_miniPages[i];
+  for (int i = 0; i < kPrsnListCount; ++i) aPrsnLists[i].pList = &m_prsnLists[i];
+}
+
+TZvLinkPrsn::~TZvLinkPrsn() {
+  for (auto& l : m_miniPages) l.Clear();
+  for (auto& l : m_prsnLists) l.Clear();
 }
 
 TZvPortalResDoc::TZvPortalResDoc(const uint8_t ptId[16], int32_t portalType, uint16_t groupNo,
