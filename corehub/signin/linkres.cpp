@@ -7,16 +7,16 @@
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/sysenv.h"
 
-// Made in one buffer: every contact look-up makes a key.
-std::string ZvAccountKey(uint16_t srvCls, uint64_t zvid) {
-  char key[48];
-  char* end = std::to_chars(key, key + 20, zvid).ptr;
-  if (end < key + 20) {
-    std::memset(end, ' ', static_cast<size_t>(key + 20 - end));
-    end = key + 20;
+std::string ZvAccountKey(uint16_t srvCls, uint64_t zvid) { return std::string(ZvAccountKeyText(srvCls, zvid).View()); }
+
+ZvAccountKeyText::ZvAccountKeyText(uint16_t srvCls, uint64_t zvid) {
+  char* end = std::to_chars(m_text, m_text + 20, zvid).ptr;
+  if (end < m_text + 20) {
+    std::memset(end, ' ', static_cast<size_t>(m_text + 20 - end));
+    end = m_text + 20;
   }
-  end = std::to_chars(end, key + sizeof key, srvCls).ptr;
-  return std::string(key, end);
+  end = std::to_chars(end, m_text + sizeof m_text, srvCls).ptr;
+  m_size = static_cast<size_t>(end - m_text);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/msgnodes.h"
 #include "common/sharemsg.h"
@@ -20,6 +21,16 @@ class TZvActFace;
 // the account number in decimal padded with blanks to 20 characters, then
 // the service class in decimal.
 std::string ZvAccountKey(uint16_t srvCls, uint64_t zvid);
+// The same key in a buffer of its own, for look-ups by the thousand.
+class ZvAccountKeyText {
+ public:
+  ZvAccountKeyText(uint16_t srvCls, uint64_t zvid);
+  std::string_view View() const { return {m_text, m_size}; }
+
+ private:
+  char m_text[48];
+  size_t m_size;
+};
 
 using TZvChatMsgList = plat::StringList<TZvChatMsgNode>;
 
