@@ -144,8 +144,12 @@ constexpr size_t kContactDeclaration = 4;
 // are cut to their record widths, as a copy through the record cuts them.
 void ReadInto(std::string& text, Value v, const zv::TZvLinkProfileField& f) {
   if (f.eForm == F::Base64) {
+    if (!v || v->empty()) {  // as most card fields are: nothing to decode
+      text.clear();
+      return;
+    }
     zv::TextBase64Buffer decoded;
-    size_t n = v ? zv::DecodeTextByBase64(*v, decoded) : 0;  // no zero byte within
+    size_t n = zv::DecodeTextByBase64(*v, decoded);  // no zero byte within
     text.assign(decoded, n < f.nMax ? n : f.nMax);
     return;
   }
