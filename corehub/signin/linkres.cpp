@@ -50,8 +50,8 @@ TZvLinkRes::~TZvLinkRes() {
   m_chatHistory.Clear();
 }
 
-TZvLinkPrsn& TZvLinkRes::Prsn() {
-  if (!m_prsn) m_prsn = std::make_unique<TZvLinkPrsn>();
+TZvLinkPrsn& TZvLinkRes::MakePrsn() {
+  m_prsn = std::make_unique<TZvLinkPrsn>();
   return *m_prsn;
 }
 

@@ -147,7 +147,7 @@ class TZvLinkRes : public plat::TObject {
   int32_t nInputStatus = 0;
   // The presence part, made at its first use, read or write: at a sign-in
   // thousands of contacts are listed and few publish anything.
-  TZvLinkPrsn& Prsn();
+  TZvLinkPrsn& Prsn() { return m_prsn ? *m_prsn : MakePrsn(); }
   // Chat rows: the open chat window and the rows loaded from the history.
   TZvChatMsgList* pChatLiveBox = nullptr;
   TZvChatMsgList* pChatHistory = nullptr;
@@ -191,6 +191,8 @@ class TZvLinkRes : public plat::TObject {
   int32_t tmLastKeepAliveSent = 0;
 
  private:
+  TZvLinkPrsn& MakePrsn();
+
   std::unique_ptr<TZvLinkPrsn> m_prsn;
   // A sign-in makes and destroys contacts by the thousand: their chat lists
   // live in the record, not one allocation each.
