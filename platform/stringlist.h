@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -110,23 +111,23 @@ class StringList {
 
   // Appends an item; returns its index.
   int Add(std::string_view key) { return AddObject(key, nullptr); }
-  int AddObject(std::string_view key, T* object) { return AppendObject(std::string(key), object); }
+  int AddObject(std::string_view key, T* object) {
+    auto e = NewEntry();
+    e->key.assign(key);
+    return Append(std::move(e), object);
+  }
   // The same with a key the list takes over.
   int AppendObject(std::string&& key, T* object) {
-    auto e = std::make_unique<Entry>();
+    auto e = NewEntry();
     e->key = std::move(key);
-    e->object = object;
-    e->pos = m_items.size();
-    IndexAdd(e.get());
-    m_items.push_back(std::move(e));
-    return static_cast<int>(m_items.size()) - 1;
+    return Append(std::move(e), object);
   }
 
   // Places an item before index (0..Count); false for any other index.
   bool Insert(int index, std::string_view key, T* object = nullptr) {
     if (index < 0 || index > Count()) return false;
-    auto e = std::make_unique<Entry>();
-    e->key = std::string(key);
+    auto e = NewEntry();
+    e->key.assign(key);
     e->object = object;
     Entry* raw = e.get();
     m_items.insert(m_items.begin() + index, std::move(e));
@@ -160,6 +161,34 @@ class StringList {
     items.swap(m_items);
     if (m_index) m_index->clear();
     for (auto& e : items) DeleteObject(e->object);
+  }
+
+  // Clear; an indexed list keeps the items' storage (entries, key
+  // buffers, index nodes) for the adds that follow, so that a big list
+  // emptied only to be filled as large again allocates nothing an item.
+  // DropKept lets it go.
+  void ClearKeeping() {
+    if (!m_index) return Clear();
+    if (m_items.empty()) return;
+    std::vector<std::unique_ptr<Entry>> items;
+    items.swap(m_items);
+    while (!m_index->empty()) m_index->keptNodes.push_back(m_index->extract(m_index->begin()));
+    m_index->kept.reserve(m_index->kept.size() + items.size());
+    for (auto& e : items) {
+      T* object = e->object;
+      e->same = nullptr;
+      m_index->kept.push_back(std::move(e));
+      DeleteObject(object);
+    }
+    if (m_items.empty()) {
+      items.clear();
+      m_items.swap(items);  // and the room for as many items
+    }
+  }
+  void DropKept() {
+    if (!m_index) return;
+    decltype(m_index->kept)().swap(m_index->kept);
+    decltype(m_index->keptNodes)().swap(m_index->keptNodes);
   }
 
   // The key of an item; empty for a bad index.
@@ -232,6 +261,19 @@ class StringList {
   };
 
   bool InRange(int index) const { return index >= 0 && index < Count(); }
+  std::unique_ptr<Entry> NewEntry() {
+    if (!m_index || m_index->kept.empty()) return std::make_unique<Entry>();
+    std::unique_ptr<Entry> e = std::move(m_index->kept.back());
+    m_index->kept.pop_back();
+    return e;
+  }
+  int Append(std::unique_ptr<Entry> e, T* object) {
+    e->object = object;
+    e->pos = m_items.size();
+    IndexAdd(e.get());
+    m_items.push_back(std::move(e));
+    return static_cast<int>(m_items.size()) - 1;
+  }
   void Renumber(size_t from) {
     for (size_t i = from; i < m_items.size(); ++i) m_items[i]->pos = i;
   }
@@ -240,8 +282,23 @@ class StringList {
   // no copy of a key: thousands of contacts are listed at each sign-in.
   void IndexAdd(Entry* e) {
     if (!m_indexed) return;
-    auto [it, added] = m_index->try_emplace(std::string_view(e->key), e);
-    if (added) return;
+    typename Index::iterator it;
+    if (m_index->keptNodes.empty()) {
+      bool added;
+      std::tie(it, added) = m_index->try_emplace(std::string_view(e->key), e);
+      if (added) return;
+    } else {
+      typename Index::node_type& node = m_index->keptNodes.back();
+      node.key() = std::string_view(e->key);
+      node.mapped() = e;
+      auto placed = m_index->insert(std::move(node));
+      if (placed.inserted) {
+        m_index->keptNodes.pop_back();
+        return;
+      }
+      node = std::move(placed.node);
+      it = placed.position;
+    }
     e->same = it->second->same;
     it->second->same = e;
   }
@@ -284,7 +341,13 @@ class StringList {
     }
   };
 
-  using Index = std::unordered_map<std::string_view, Entry*, KeyHash, KeyEqual>;
+  // The index, and the storage ClearKeeping kept, the next to use last.
+  using IndexMap = std::unordered_map<std::string_view, Entry*, KeyHash, KeyEqual>;
+  struct Index : IndexMap {
+    using IndexMap::IndexMap;
+    std::vector<std::unique_ptr<Entry>> kept;
+    std::vector<typename IndexMap::node_type> keptNodes;
+  };
 
   std::vector<std::unique_ptr<Entry>> m_items;
   std::unique_ptr<Index> m_index;  // made only for an indexed list: most lists are small and many

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 struct Counted : plat::TObject {
@@ -50,6 +52,34 @@ TEST_P(StringListModes, CaseSensitiveListTellsCasesApart) {
   list.Add("key");
   EXPECT_EQ(list.IndexOf("key"), 1);
   EXPECT_EQ(list.IndexOf("KEY"), -1);
+}
+
+// A list cleared keeping its storage fills again as a new one: the objects
+// die at the clear, and more items than were kept, an equal key among them,
+// index and leave as before.
+TEST_P(StringListModes, RefilledAfterClearKeepingAsNew) {
+  int deaths = 0;
+  plat::StringList<Counted> list;
+  list.SetIndexed(GetParam());
+  for (const char* k : {"a", "B", "b", "c"}) list.AddObject(k, new Counted(&deaths));
+  list.ClearKeeping();
+  EXPECT_EQ(deaths, 4);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.IndexOf("b"), -1);
+
+  for (const char* k : {"c", "b", "A", "B", "d", "a"}) list.AddObject(k, new Counted(&deaths));
+  ASSERT_TRUE(list.Insert(0, "e"));
+  const std::pair<const char*, int> found[] = {{"E", 0}, {"c", 1}, {"B", 2}, {"a", 3}, {"d", 5}, {"x", -1}};
+  for (auto [key, index] : found) EXPECT_EQ(list.IndexOf(key), index) << key;
+  ASSERT_TRUE(list.Delete(2));  // the first "b"
+  EXPECT_EQ(list.IndexOf("b"), 3);
+  EXPECT_EQ(deaths, 5);
+
+  list.ClearKeeping();
+  list.DropKept();
+  EXPECT_EQ(deaths, 10);
+  list.Add("f");
+  EXPECT_EQ(list.IndexOf("F"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Index, StringListModes, ::testing::Bool());

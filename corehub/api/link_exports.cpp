@@ -124,15 +124,15 @@ void ILink_ClearAllLinkActRes() {
 // The list keeps a side index of its keys, so this costs the same for ten
 // contacts as for ten thousand.
 int32_t ILink_GetLinkActResIndexBySrvClsZVID(uint16_t serviceClass, uint64_t zvid) {
-  return g_pZvLinkActRes ? g_pZvLinkActRes->IndexOf(ZvAccountKey(serviceClass, zvid)) : -1;
+  return g_pZvLinkActRes ? g_pZvLinkActRes->IndexOf(ZvAccountKeyText(serviceClass, zvid).View()) : -1;
 }
 
 int32_t ILink_GetLinkActResCount() { return g_pZvLinkActRes ? g_pZvLinkActRes->Count() : 0; }
 
 bool ILink_AddLinkActRes(uint16_t serviceClass, uint64_t zvid, uint16_t photoId, const char* nickname,
                          const char* name, int32_t channel, uint16_t groupNo, const char* remark) {
-  std::string key;
-  if (zv::LinkActResListed(serviceClass, zvid, key)) return false;
+  const ZvAccountKeyText key(serviceClass, zvid);
+  if (zv::LinkActResListed(key.View())) return false;
   TZvLinkRes* c = zv::NewLinkActRes(serviceClass, zvid, photoId, Text(nickname), Text(name), channel,
                                     static_cast<uint8_t>(groupNo), Text(remark));
   if (!c) return false;
@@ -140,7 +140,7 @@ bool ILink_AddLinkActRes(uint16_t serviceClass, uint64_t zvid, uint16_t photoId,
     delete c;
     return false;
   }
-  zv::AppendLinkActRes(std::move(key), c);
+  zv::AppendLinkActRes(key.View(), c);
   return true;
 }
 
@@ -189,10 +189,7 @@ SpareRecords g_spare;
 
 }  // namespace
 
-bool LinkActResListed(uint16_t serviceClass, uint64_t zvid, std::string& key) {
-  key = ZvAccountKey(serviceClass, zvid);
-  return g_pZvLinkActRes && g_pZvLinkActRes->IndexOf(key) >= 0;
-}
+bool LinkActResListed(std::string_view key) { return g_pZvLinkActRes && g_pZvLinkActRes->IndexOf(key) >= 0; }
 
 TZvLinkRes* NewLinkActRes(uint16_t serviceClass, uint64_t zvid, uint16_t photoId, std::string nickname,
                           std::string name, int32_t channel, uint8_t groupNo, std::string remark) {
@@ -217,8 +214,8 @@ TZvLinkRes* NewLinkActRes(uint16_t serviceClass, uint64_t zvid, uint16_t photoId
   return c;
 }
 
-void AppendLinkActRes(std::string&& key, TZvLinkRes* contact) {
-  if (g_pZvLinkActRes) g_pZvLinkActRes->AppendObject(std::move(key), contact);
+void AppendLinkActRes(std::string_view key, TZvLinkRes* contact) {
+  if (g_pZvLinkActRes) g_pZvLinkActRes->AddObject(key, contact);
   else delete contact;
 }
 
@@ -230,13 +227,14 @@ void ReuseLinkActRes() {
     return;
   }
   // The records go after the list is empty, in its order, as a clear has
-  // them go; only those made here come back as storage.
+  // them go; only those made here come back as storage, and the list keeps
+  // its entries for the load.
   std::vector<TZvLinkRes*> gone(static_cast<size_t>(list->Count()));
   for (int i = 0; i < list->Count(); ++i) {
     gone[static_cast<size_t>(i)] = list->Objects(i);
     list->SetObject(i, nullptr);
   }
-  list->Clear();
+  list->ClearKeeping();
   const size_t first = g_spare.blocks.size();
   g_spare.blocks.reserve(first + gone.size());
   for (TZvLinkRes* c : gone) {
@@ -253,7 +251,10 @@ void ReuseLinkActRes() {
   std::reverse(g_spare.blocks.begin() + static_cast<std::ptrdiff_t>(first), g_spare.blocks.end());
 }
 
-void DropSpareLinkActRes() { g_spare.Drop(); }
+void DropSpareLinkActRes() {
+  g_spare.Drop();
+  if (g_pZvLinkActRes) g_pZvLinkActRes->DropKept();
+}
 
 }  // namespace zv
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/export.h"
 #include "common/records.h"
@@ -27,17 +28,17 @@ ZV_EXPORT bool ZV_STDCALL ILink_SetChunk(int32_t index, const LinkChunkRecord* i
 namespace zv {
 
 // For a load that fills the contact list a contact at a time: the key is
-// made and looked up once, and the contact is made where it stays instead
-// of being copied in and out through LinkChunkRecord.
-// The account's key into key; true when it is listed.
-bool LinkActResListed(uint16_t serviceClass, uint64_t zvid, std::string& key);
+// made once (ZvAccountKeyText), and the contact is made where it stays
+// instead of being copied in and out through LinkChunkRecord.
+// True when an account of that key is listed.
+bool LinkActResListed(std::string_view key);
 // A contact as ILink_AddLinkActRes makes it, not listed yet; null without a
 // contact list. Its storage may be one the last ReuseLinkActRes kept.
 TZvLinkRes* NewLinkActRes(uint16_t serviceClass, uint64_t zvid, uint16_t photoId, std::string nickname,
                           std::string name, int32_t channel, uint8_t groupNo, std::string remark);
-// Lists a contact from NewLinkActRes under the key LinkActResListed made
-// for it (found unlisted); the list owns it from then on.
-void AppendLinkActRes(std::string&& key, TZvLinkRes* contact);
+// Lists a contact from NewLinkActRes under its key (found unlisted); the
+// list owns it from then on.
+void AppendLinkActRes(std::string_view key, TZvLinkRes* contact);
 // Empties the contact list as ILink_ClearAllLinkActRes does but keeps the
 // records' storage for the load that refills it; ILink_ClearAllLinkActRes
 // and DropSpareLinkActRes let it go.

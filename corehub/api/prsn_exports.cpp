@@ -33,6 +33,16 @@ T* LinkField(int32_t contact, T TZvLinkRes::*field) {
   TZvLinkRes* c = ContactAt(contact);
   return c ? &(c->*field) : nullptr;
 }
+// A contact's presence part; null for a bad contact.
+TZvLinkPrsn* LinkPrsn(int32_t contact) {
+  TZvLinkRes* c = ContactAt(contact);
+  return c ? &c->Prsn() : nullptr;
+}
+template <typename T>
+T* LinkPrsnField(int32_t contact, T TZvLinkPrsn::*field) {
+  TZvLinkPrsn* p = LinkPrsn(contact);
+  return p ? &(p->*field) : nullptr;
+}
 
 // Flags and 32-bit values (times, statuses); false where there is none
 // (a bad contact or page).
@@ -93,8 +103,8 @@ bool SetKeyText(TZvShareMsgList* list, int32_t item, const char* key) {
 
 int32_t FindKeyText(const TZvShareMsgList* list, const char* key) { return list ? list->IndexOf(key) : -1; }
 
-// The environment and the contact record keep the view values under the
-// same names: the six page modes in the tab words, and the wall
+// The environment and a contact's presence part keep the view values under
+// the same names: the six page modes in the tab words, and the wall
 // background, mini page background, graffiti background and foreground
 // file names in the title and the three tab texts.
 enum FileName { kWallBkgd, kMiniPageBkgd, kGraffitiBkgd, kGraffitiFrgd };
@@ -120,9 +130,9 @@ bool OwnFileName(FileName which, char* out256) {
 }
 
 bool LinkFileName(int32_t contact, FileName which, int32_t page, char* out256) {
-  const TZvLinkRes* c = ContactAt(contact);
-  if (!c || !out256 || page < 0 || page >= kMiniPageCount || FileNameOf(c, which).empty()) return false;
-  PutOut<256>(out256, FileNameOf(c, which));
+  const TZvLinkPrsn* p = LinkPrsn(contact);
+  if (!p || !out256 || page < 0 || page >= kMiniPageCount || FileNameOf(p, which).empty()) return false;
+  PutOut<256>(out256, FileNameOf(p, which));
   return true;
 }
 
@@ -172,54 +182,54 @@ void OwnSetTabCount(int32_t count) {
 // Contact single values.
 
 bool LinkGetNote(int32_t contact, char* out512) {
-  const TZvLinkRes* c = ContactAt(contact);
-  if (!c || !out512) return false;
-  PutOut<512>(out512, c->strNote);
+  const TZvLinkPrsn* p = LinkPrsn(contact);
+  if (!p || !out512) return false;
+  PutOut<512>(out512, p->strNote);
   return true;
 }
 bool LinkSetNote(int32_t contact, const char* text) {
-  TZvLinkRes* c = ContactAt(contact);
-  if (!c) return false;
-  c->strNote = Text(text);
+  TZvLinkPrsn* p = LinkPrsn(contact);
+  if (!p) return false;
+  p->strNote = Text(text);
   return true;
 }
 bool LinkGetMiniSpaceCfg(int32_t contact, MiniSpaceCfgRecord* out) {
-  const TZvLinkRes* c = ContactAt(contact);
-  if (!c || !out) return false;
-  MiniSpaceCfg2Record(&c->MyMiniSpaceCfg, out);
+  const TZvLinkPrsn* p = LinkPrsn(contact);
+  if (!p || !out) return false;
+  MiniSpaceCfg2Record(&p->MyMiniSpaceCfg, out);
   return true;
 }
 bool LinkSetMiniSpaceCfg(int32_t contact, const MiniSpaceCfgRecord* in) {
-  TZvLinkRes* c = ContactAt(contact);
-  if (!c || !in) return false;
-  MiniSpaceCfgRecord2Cfg(in, &c->MyMiniSpaceCfg);
+  TZvLinkPrsn* p = LinkPrsn(contact);
+  if (!p || !in) return false;
+  MiniSpaceCfgRecord2Cfg(in, &p->MyMiniSpaceCfg);
   return true;
 }
 bool LinkResetMiniSpaceCfg(int32_t contact) {
-  TZvLinkRes* c = ContactAt(contact);
-  if (!c) return false;
-  zv::ResetMiniSpaceCfg(c->MyMiniSpaceCfg);
+  TZvLinkPrsn* p = LinkPrsn(contact);
+  if (!p) return false;
+  zv::ResetMiniSpaceCfg(p->MyMiniSpaceCfg);
   return true;
 }
 bool LinkGetUserDoc(int32_t contact, UserDocRecord* out) {
-  const TZvLinkRes* c = ContactAt(contact);
-  if (!c || !out) return false;
-  std::memcpy(out, &c->MyUserDocRecord, sizeof(UserDocRecord));
+  const TZvLinkPrsn* p = LinkPrsn(contact);
+  if (!p || !out) return false;
+  std::memcpy(out, &p->MyUserDocRecord, sizeof(UserDocRecord));
   return true;
 }
 bool LinkSetUserDoc(int32_t contact, const UserDocRecord* in) {
-  TZvLinkRes* c = ContactAt(contact);
-  if (!c || !in) return false;
-  std::memcpy(&c->MyUserDocRecord, in, sizeof(UserDocRecord));
+  TZvLinkPrsn* p = LinkPrsn(contact);
+  if (!p || !in) return false;
+  std::memcpy(&p->MyUserDocRecord, in, sizeof(UserDocRecord));
   return true;
 }
 void LinkGetChatScene(int32_t contact, uint8_t* out560) {
-  const TZvLinkRes* c = ContactAt(contact);
-  if (c && out560) std::memcpy(out560, c->abChatScene, sizeof(c->abChatScene));
+  const TZvLinkPrsn* p = LinkPrsn(contact);
+  if (p && out560) std::memcpy(out560, p->abChatScene, sizeof(p->abChatScene));
 }
 void LinkSetChatScene(int32_t contact, const uint8_t* in560) {
-  TZvLinkRes* c = ContactAt(contact);
-  if (c && in560) std::memcpy(c->abChatScene, in560, sizeof(c->abChatScene));
+  TZvLinkPrsn* p = LinkPrsn(contact);
+  if (p && in560) std::memcpy(p->abChatScene, in560, sizeof(p->abChatScene));
 }
 void LinkGetStatus(int32_t contact, int32_t* value, char* text33) {
   const TZvLinkRes* c = ContactAt(contact);
@@ -234,13 +244,13 @@ void LinkSetStatus(int32_t contact, int32_t value, const char* text) {
   c->strStatusText = Text(text);
 }
 int32_t LinkTabCount(int32_t contact) {
-  const TZvLinkRes* c = ContactAt(contact);
-  return c ? c->nMiniPageTabCount : 0;
+  const TZvLinkPrsn* p = LinkPrsn(contact);
+  return p ? p->nMiniPageTabCount : 0;
 }
 int32_t* LinkExpandedFlag(int32_t contact, int32_t family, int32_t index) {
-  TZvLinkRes* c = ContactAt(contact);
-  if (!c || family < 0 || family > 2 || index < 0 || index >= 20) return nullptr;
-  return &c->anMiniPortalExpanded[family][index];
+  TZvLinkPrsn* p = LinkPrsn(contact);
+  if (!p || family < 0 || family > 2 || index < 0 || index >= 20) return nullptr;
+  return &p->anMiniPortalExpanded[family][index];
 }
 bool IsSet(const int32_t* flag) { return flag && *flag; }
 

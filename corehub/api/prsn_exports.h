@@ -255,8 +255,8 @@
   E(bool, ILink_DeleteLink##K##IfOld, (int32_t contact, int32_t itemNumber, int32_t time),                            \
     (return DeleteNumberIfOld(ZV_LINK_PLACE(K).list, itemNumber, time, false);))
 
-#define ZV_LINK_VALUE_DIRTY(E, K, R, field) ZV_LINK_DIRTY(E, K, R, LinkField(contact, &TZvLinkRes::field))
-#define ZV_LINK_VALUE_UPDDT(E, K, R, field) ZV_LINK_UPDDT(E, K, R, LinkField(contact, &TZvLinkRes::field))
+#define ZV_LINK_VALUE_DIRTY(E, K, R, field) ZV_LINK_DIRTY(E, K, R, LinkPrsnField(contact, &TZvLinkPrsn::field))
+#define ZV_LINK_VALUE_UPDDT(E, K, R, field) ZV_LINK_UPDDT(E, K, R, LinkPrsnField(contact, &TZvLinkPrsn::field))
 
 #define ZV_LINK_VALUES(E)                                                                                             \
   ZV_LINK_VALUE_DIRTY(E, Note, bool, bDirtyNote)                                                                      \
@@ -288,7 +288,7 @@
     (SetValue(LinkField(contact, &TZvLinkRes::nInputStatus), value);))                                                \
   E(int32_t, ILink_GetLinkMiniPageTabCount, (int32_t contact), (return LinkTabCount(contact);))                       \
   E(int32_t, ILink_GetLinkMiniPageMode, (int32_t contact, int32_t page),                                              \
-    (return PageMode(ContactAt(contact), page);))                                                                     \
+    (return PageMode(LinkPrsn(contact), page);))                                                                     \
   E(bool, ILink_GetLinkWallBkgdFName, (int32_t contact, char* out256),                                                \
     (return LinkFileName(contact, kWallBkgd, 0, out256);))                                                            \
   E(bool, ILink_GetLinkMiniPageBkgdFName, (int32_t contact, char* out256),                                            \

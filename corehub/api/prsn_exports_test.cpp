@@ -280,9 +280,9 @@ TEST_F(PrsnExports, InsertByUpdateTime) {
       {"own sent", [](int32_t c, int32_t t) { return IActEnv_InsertMyChatSendUrlByUpdDt(0, c, "a", "", "", t); },
        [] { return Env().aPrsnLists[kPrsnSendChatUrl].pList; }},
       {"contact received", [](int32_t c, int32_t t) { return ILink_InsertLinkChatRecvUrlByUpdDt(0, c, "a", "", "", t); },
-       [] { return Bob().aPrsnLists[kPrsnRecvChatUrl].pList; }},
+       [] { return Bob().Prsn().aPrsnLists[kPrsnRecvChatUrl].pList; }},
       {"contact sent", [](int32_t c, int32_t t) { return ILink_InsertLinkChatSendUrlByUpdDt(0, c, "a", "", "", t); },
-       [] { return Bob().aPrsnLists[kPrsnSendChatUrl].pList; }},
+       [] { return Bob().Prsn().aPrsnLists[kPrsnSendChatUrl].pList; }},
   };
   for (const Family& f : families)
     for (const Case& c : cases) {
@@ -577,7 +577,7 @@ TEST_F(PrsnExports, ObjectByIndexHandsOutTheListsNode) {
   ASSERT_TRUE(ILink_AddLinkMiniPage(kBob, 1, 4, "a", "", "", 10));
   int32_t h = 0;
   ASSERT_TRUE(ILink_GetLinkMiniPageObjectByIndex(kBob, 1, 0, &h));
-  EXPECT_EQ(zv::FindShareMsgNode(static_cast<uint32_t>(h)), Bob().pMiniPageList[1]->Objects(0));
+  EXPECT_EQ(zv::FindShareMsgNode(static_cast<uint32_t>(h)), Bob().Prsn().pMiniPageList[1]->Objects(0));
   int32_t again = 0;
   ASSERT_TRUE(ILink_GetLinkMiniPageObjectByIndex(kBob, 1, 0, &again));
   EXPECT_EQ(again, h);
@@ -585,7 +585,7 @@ TEST_F(PrsnExports, ObjectByIndexHandsOutTheListsNode) {
   ASSERT_TRUE(ILink_GetLinkMiniPageByIndex(kBob, 1, 0, &r));
   r.Body.Text.nFontSize = 14;
   IMsgNode_SetShareMsg(&h, &r);
-  EXPECT_EQ(Bob().pMiniPageList[1]->Objects(0)->Body.Text.nFontSize, 14);
+  EXPECT_EQ(Bob().Prsn().pMiniPageList[1]->Objects(0)->Body.Text.nFontSize, 14);
   ASSERT_TRUE(ILink_DeleteLinkMiniPage(kBob, 1, 0));
   EXPECT_EQ(zv::FindShareMsgNode(static_cast<uint32_t>(h)), nullptr);
 }
@@ -607,19 +607,19 @@ TEST_F(PrsnExports, ContactMiniPagesDeleteEveryOlderCopyOfANumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.number) + " at " + std::to_string(c.time));
-    Bob().pMiniPageList[3]->Clear();
+    Bob().Prsn().pMiniPageList[3]->Clear();
     ASSERT_TRUE(ILink_AddLinkMiniPage(kBob, 3, 4, "a", "", "", 20));
     ASSERT_TRUE(ILink_AddLinkMiniPage(kBob, 3, 4, "b", "", "", 20));
-    EXPECT_EQ(Keys(Bob().pMiniPageList[3]), (std::vector<std::string>{"4", "4"}));
+    EXPECT_EQ(Keys(Bob().Prsn().pMiniPageList[3]), (std::vector<std::string>{"4", "4"}));
     EXPECT_EQ(ILink_DeleteLinkMiniPageIfOld(kBob, 3, c.number, c.time), c.result);
     EXPECT_EQ(ILink_GetLinkMiniPageCount(kBob, 3), c.left);
   }
   // One older and one newer copy: the older goes, the loop stops at the newer.
-  Bob().pMiniPageList[3]->Clear();
+  Bob().Prsn().pMiniPageList[3]->Clear();
   ASSERT_TRUE(ILink_AddLinkMiniPage(kBob, 3, 4, "old", "", "", 5));
   ASSERT_TRUE(ILink_AddLinkMiniPage(kBob, 3, 4, "new", "", "", 50));
   EXPECT_FALSE(ILink_DeleteLinkMiniPageIfOld(kBob, 3, 4, 10));
-  EXPECT_EQ(Times(Bob().pMiniPageList[3]), (std::vector<int32_t>{50}));
+  EXPECT_EQ(Times(Bob().Prsn().pMiniPageList[3]), (std::vector<int32_t>{50}));
 
   ShareMsgRecord r{};
   ASSERT_TRUE(ILink_GetLinkMiniPageByIndex(kBob, 3, 0, &r));
@@ -653,17 +653,17 @@ TEST_F(PrsnExports, ContactWallReplacesByNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bob().aPrsnLists[kPrsnWall].pList->Clear();
+    Bob().Prsn().aPrsnLists[kPrsnWall].pList->Clear();
     int32_t time = 100;
     for (int32_t n : c.numbers) ASSERT_TRUE(ILink_AddLinkWall(kBob, n, "w", "", "", ++time));
-    EXPECT_EQ(Keys(Bob().aPrsnLists[kPrsnWall].pList), c.keys);
+    EXPECT_EQ(Keys(Bob().Prsn().aPrsnLists[kPrsnWall].pList), c.keys);
     ShareMsgRecord r{};
     ASSERT_TRUE(ILink_GetLinkWallByIndex(kBob, ILink_GetLinkWallCount(kBob) - 1, &r));
     EXPECT_EQ(r.tmMsgDtTm, time);  // the newest is at the end
     EXPECT_EQ(r.Body.Text.nItemNo, c.numbers.back());
   }
   // Delete and delete-if-old look up the same way.
-  Bob().aPrsnLists[kPrsnWall].pList->Clear();
+  Bob().Prsn().aPrsnLists[kPrsnWall].pList->Clear();
   ASSERT_TRUE(ILink_AddLinkWall(kBob, 0, "w", "", "", 30));
   ASSERT_TRUE(ILink_AddLinkWall(kBob, 7, "w", "", "", 30));
   EXPECT_TRUE(ILink_DeleteLinkWallIfOld(kBob, 8, 99));   // absent
@@ -702,7 +702,7 @@ TEST_F(PrsnExports, ContactDeletesByIndex) {
     EXPECT_FALSE(k.del(-1, 0));
   }
   EXPECT_TRUE(ILink_DeleteLinkRecommUrl(kBob, 1));
-  EXPECT_EQ(Times(Bob().aPrsnLists[kPrsnRecommUrl].pList), (std::vector<int32_t>{10, 12}));
+  EXPECT_EQ(Times(Bob().Prsn().aPrsnLists[kPrsnRecommUrl].pList), (std::vector<int32_t>{10, 12}));
   ILink_DeleteLinkRecentAddPortal(kBob, 99);
   ILink_DeleteLinkRecentAddPortal(kBob, 0);
   EXPECT_EQ(ILink_GetLinkRecentAddPortalCount(kBob), 2);
@@ -731,7 +731,7 @@ TEST_F(PrsnExports, ContactHeadPhotos) {
   EXPECT_TRUE(apitest::SameBytes(r, untouched));
   EXPECT_EQ(h, 3);
   // Only the delete-if-old by number reaches the list.
-  TZvShareMsgList* photos = Bob().aPrsnLists[kPrsnHeadPhoto].pList;
+  TZvShareMsgList* photos = Bob().Prsn().aPrsnLists[kPrsnHeadPhoto].pList;
   auto* node = new TZvShareMsgNode();
   node->tmMsgDtTm = 50;
   photos->AddObject("2", node);
@@ -839,10 +839,10 @@ TEST_F(PrsnExports, ContactFileNames) {
   std::memset(buf, 0xEE, sizeof(buf));
   EXPECT_FALSE(ILink_GetLinkWallBkgdFName(kBob, buf));  // empty: untouched
   EXPECT_EQ(static_cast<uint8_t>(buf[0]), 0xEE);
-  Bob().strMiniPageTitle = "wall.jpg";
-  Bob().strMiniPageTabText[0] = "page.jpg";
-  Bob().strMiniPageTabText[1] = "bkgd.png";
-  Bob().strMiniPageTabText[2] = std::string(300, 'g');
+  Bob().Prsn().strMiniPageTitle = "wall.jpg";
+  Bob().Prsn().strMiniPageTabText[0] = "page.jpg";
+  Bob().Prsn().strMiniPageTabText[1] = "bkgd.png";
+  Bob().Prsn().strMiniPageTabText[2] = std::string(300, 'g');
   EXPECT_TRUE(ILink_GetLinkWallBkgdFName(kBob, buf));
   EXPECT_STREQ(buf, "wall.jpg");
   EXPECT_TRUE(ILink_GetLinkMiniPageBkgdFName(kBob, buf));
@@ -869,7 +869,7 @@ TEST_F(PrsnExports, ExpandedFlags) {
   ILink_SetLinkMiniPortalExpanded(kBob, 0, 20, 1);
   ILink_SetLinkMiniPortalExpanded(kBob, 3, 0, 1);
   EXPECT_TRUE(ILink_GetLinkMiniPortalExpanded(kBob, 0, 19));
-  EXPECT_EQ(Bob().anMiniPortalExpanded[0][19], 1);
+  EXPECT_EQ(Bob().Prsn().anMiniPortalExpanded[0][19], 1);
   EXPECT_FALSE(ILink_GetLinkMiniPortalExpanded(kCarol, 0, 19));
   ILink_SetLinkMiniPortalExpanded(kBob, 1, 1, 0);
   EXPECT_FALSE(ILink_GetLinkMiniPortalExpanded(kBob, 1, 1));

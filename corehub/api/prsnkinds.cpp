@@ -39,7 +39,7 @@ constexpr auto kTriples = [] {
   return t;
 }();
 
-// The environment and the contact record keep the kinds under the same names.
+// The environment and a contact's presence part keep the kinds under the same names.
 template <typename H>
 Place PlaceIn(H* h, Id id, int32_t page) {
   Place p;
@@ -139,7 +139,9 @@ TZvShareMsgNode* MakeNode(const Kind& k, Family family, const Added& a, TZvLinkR
 const Kind& KindOf(Id id) { return kKinds[static_cast<int>(id)]; }
 
 Place OwnPlace(Id id, int32_t page) { return PlaceIn(g_pZvActEnvConfig, id, page); }
-Place LinkPlace(TZvLinkRes* contact, Id id, int32_t page) { return PlaceIn(contact, id, page); }
+Place LinkPlace(TZvLinkRes* contact, Id id, int32_t page) {
+  return PlaceIn(contact ? &contact->Prsn() : nullptr, id, page);
+}
 
 TZvLinkRes* ContactAt(int32_t index) { return g_pZvLinkActRes ? g_pZvLinkActRes->Objects(index) : nullptr; }
 

@@ -7,16 +7,16 @@
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/sysenv.h"
 
-// Made in one buffer: every contact look-up makes a key.
-std::string ZvAccountKey(uint16_t srvCls, uint64_t zvid) {
-  char key[48];
-  char* end = std::to_chars(key, key + 20, zvid).ptr;
-  if (end < key + 20) {
-    std::memset(end, ' ', static_cast<size_t>(key + 20 - end));
-    end = key + 20;
+std::string ZvAccountKey(uint16_t srvCls, uint64_t zvid) { return std::string(ZvAccountKeyText(srvCls, zvid).View()); }
+
+ZvAccountKeyText::ZvAccountKeyText(uint16_t srvCls, uint64_t zvid) {
+  char* end = std::to_chars(m_text, m_text + 20, zvid).ptr;
+  if (end < m_text + 20) {
+    std::memset(end, ' ', static_cast<size_t>(m_text + 20 - end));
+    end = m_text + 20;
   }
-  end = std::to_chars(end, key + sizeof key, srvCls).ptr;
-  return std::string(key, end);
+  end = std::to_chars(end, m_text + sizeof m_text, srvCls).ptr;
+  m_size = static_cast<size_t>(end - m_text);
 }
 
 namespace {
@@ -38,19 +38,31 @@ TZvLinkRes::TZvLinkRes(uint16_t srvCls, uint64_t zvid, uint16_t photoId, std::st
     : ui16SrvCls(srvCls), ui64ZVID(zvid), nChannel(channel), chGroupNo(groupNo), strRemark(std::move(remark)),
       strNickname(std::move(nickname)), ui16MyPhotoID(photoId), strBcName(std::move(bcName)) {
   pActFace = LinkFace(photoId);
-  for (int i = 0; i < kMiniPageCount; ++i) pMiniPageList[i] = &m_miniPages[i];
-  for (int i = 0; i < kPrsnListCount; ++i) aPrsnLists[i].pList = &m_prsnLists[i];
   pChatLiveBox = &m_chatLiveBox;
   pChatHistory = &m_chatHistory;
   bValid = 1;
 }
 
-// The lists go with the record, the mini pages first as before.
+// The lists go with the record: the presence part's, then the chat rows.
 TZvLinkRes::~TZvLinkRes() {
-  for (auto& l : m_miniPages) l.Clear();
-  for (auto& l : m_prsnLists) l.Clear();
+  m_prsn.reset();
   m_chatLiveBox.Clear();
   m_chatHistory.Clear();
+}
+
+TZvLinkPrsn& TZvLinkRes::MakePrsn() {
+  m_prsn = std::make_unique<TZvLinkPrsn>();
+  return *m_prsn;
+}
+
+TZvLinkPrsn::TZvLinkPrsn() {
+  for (int i = 0; i < kMiniPageCount; ++i) pMiniPageList[i] = &m_miniPages[i];
+  for (int i = 0; i < kPrsnListCount; ++i) aPrsnLists[i].pList = &m_prsnLists[i];
+}
+
+TZvLinkPrsn::~TZvLinkPrsn() {
+  for (auto& l : m_miniPages) l.Clear();
+  for (auto& l : m_prsnLists) l.Clear();
 }
 
 TZvPortalResDoc::TZvPortalResDoc(const uint8_t ptId[16], int32_t portalType, uint16_t groupNo,

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/msgnodes.h"
 #include "common/sharemsg.h"
@@ -19,6 +21,16 @@ class TZvActFace;
 // the account number in decimal padded with blanks to 20 characters, then
 // the service class in decimal.
 std::string ZvAccountKey(uint16_t srvCls, uint64_t zvid);
+// The same key in a buffer of its own, for look-ups by the thousand.
+class ZvAccountKeyText {
+ public:
+  ZvAccountKeyText(uint16_t srvCls, uint64_t zvid);
+  std::string_view View() const { return {m_text, m_size}; }
+
+ private:
+  char m_text[48];
+  size_t m_size;
+};
 
 using TZvChatMsgList = plat::StringList<TZvChatMsgNode>;
 
@@ -38,11 +50,52 @@ struct TZvLinkRelaySlot {
   uint32_t ui32Word2 = 0;
 };
 
+// What a contact publishes of its presence: the mini pages, the presence
+// lists with their dirty flags and update times, the note, the ranks and
+// the chat scene, under the names the own account's environment has.
+struct TZvLinkPrsn {
+  // Points the six mini-page lists and the twenty-one presence lists at
+  // the block's own.
+  TZvLinkPrsn();
+  ~TZvLinkPrsn();  // the mini pages go first
+  TZvLinkPrsn(const TZvLinkPrsn&) = delete;
+  TZvLinkPrsn& operator=(const TZvLinkPrsn&) = delete;
+
+  std::string strNote;
+  // Mini pages.
+  TZvShareMsgList* pMiniPageList[kMiniPageCount] = {};
+  int32_t nMiniPageTabCount = 6;
+  std::string strMiniPageTitle;
+  int32_t anMiniPageTabWords[6] = {};
+  std::string strMiniPageTabText[3];
+  tagMiniSpaceConfig MyMiniSpaceCfg{2011};
+  // Dirty flags and update times outside the presence lists.
+  int32_t bDirtyNote = 0;
+  int32_t bDirtyMiniPage[kMiniPageCount] = {};
+  int32_t bDirtyMiniSpaceCfg = 0;
+  int32_t bDirtyUserDoc = 0;
+  int32_t bDirtyChatScene = 0;
+  int32_t tmNoteUpdDt = 0;
+  int32_t tmMiniPageUpdDt = 0;
+  int32_t tmMiniSpaceCfgUpdDt = 0;
+  int32_t tmUserDocUpdDt = 0;
+  int32_t tmChatSceneUpdDt = 0;
+  // The ranks and the chat scene.
+  UserDocRecord MyUserDocRecord{};
+  uint8_t abChatScene[560] = {};
+  TZvPrsnListTriple aPrsnLists[kPrsnListCount];
+  int32_t anMiniPortalExpanded[3][20] = {{}, {0, 1}, {1}};  // flag 1 of family 1, flag 0 of family 2
+  int32_t nWord8 = 0;
+
+ private:
+  TZvShareMsgList m_miniPages[kMiniPageCount];
+  TZvShareMsgList m_prsnLists[kPrsnListCount];
+};
+
 class TZvLinkRes : public plat::TObject {
  public:
-  // Sets the defaults, looks up the face and points the six mini-page
-  // lists, the twenty-one presence lists and the two chat lists at the
-  // record's own; bValid is 1.
+  // Sets the defaults, looks up the face and points the two chat lists at
+  // the record's own; bValid is 1.
   TZvLinkRes(uint16_t srvCls, uint64_t zvid, uint16_t photoId, std::string nickname, std::string bcName,
              int32_t channel, uint8_t groupNo, std::string remark);
   ~TZvLinkRes() override;  // the face belongs to the face list and stays
@@ -88,35 +141,13 @@ class TZvLinkRes : public plat::TObject {
   std::string strMobile;
   std::string strEmail;
   int32_t bAlive = 1;  // announce the own presence update times to the contact
-  std::string strNote;
-  // Mini pages.
-  TZvShareMsgList* pMiniPageList[kMiniPageCount] = {};
-  int32_t nMiniPageTabCount = 6;
-  std::string strMiniPageTitle;
-  int32_t anMiniPageTabWords[6] = {};
-  std::string strMiniPageTabText[3];
-  tagMiniSpaceConfig MyMiniSpaceCfg{2011};
-  // Dirty flags and update times outside the presence lists.
-  int32_t bDirtyNote = 0;
-  int32_t bDirtyMiniPage[kMiniPageCount] = {};
-  int32_t bDirtyMiniSpaceCfg = 0;
-  int32_t bDirtyUserDoc = 0;
-  int32_t bDirtyChatScene = 0;
-  int32_t tmNoteUpdDt = 0;
-  int32_t tmMiniPageUpdDt = 0;
-  int32_t tmMiniSpaceCfgUpdDt = 0;
-  int32_t tmUserDocUpdDt = 0;
-  int32_t tmChatSceneUpdDt = 0;
-  // The ranks and the chat scene the contact published.
-  UserDocRecord MyUserDocRecord{};
-  uint8_t abChatScene[560] = {};
   // Status.
   int32_t nStatus = 257;
   std::string strStatusText;
   int32_t nInputStatus = 0;
-  TZvPrsnListTriple aPrsnLists[kPrsnListCount];
-  int32_t anMiniPortalExpanded[3][20] = {{}, {0, 1}, {1}};  // flag 1 of family 1, flag 0 of family 2
-  int32_t nWord8 = 0;
+  // The presence part, made at its first use, read or write: at a sign-in
+  // thousands of contacts are listed and few publish anything.
+  TZvLinkPrsn& Prsn() { return m_prsn ? *m_prsn : MakePrsn(); }
   // Chat rows: the open chat window and the rows loaded from the history.
   TZvChatMsgList* pChatLiveBox = nullptr;
   TZvChatMsgList* pChatHistory = nullptr;
@@ -160,10 +191,11 @@ class TZvLinkRes : public plat::TObject {
   int32_t tmLastKeepAliveSent = 0;
 
  private:
-  // A sign-in makes and destroys contacts by the thousand: their lists live
-  // in the record, not one allocation each.
-  TZvShareMsgList m_miniPages[kMiniPageCount];
-  TZvShareMsgList m_prsnLists[kPrsnListCount];
+  TZvLinkPrsn& MakePrsn();
+
+  std::unique_ptr<TZvLinkPrsn> m_prsn;
+  // A sign-in makes and destroys contacts by the thousand: their chat lists
+  // live in the record, not one allocation each.
   TZvChatMsgList m_chatLiveBox;
   TZvChatMsgList m_chatHistory;
 };

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/sysenv.h"
 
@@ -36,15 +40,31 @@ TEST(LinkRes, NewContactCarriesItsDefaults) {
   EXPECT_EQ(c.bSex, 1);
   EXPECT_EQ(c.chVocation, 15);
   EXPECT_TRUE(c.strRegion.empty());  // unlike the own user document
-  EXPECT_EQ(c.nMiniPageTabCount, 6);
-  for (auto* l : c.pMiniPageList) {
+  EXPECT_EQ(c.Prsn().nMiniPageTabCount, 6);
+  for (auto* l : c.Prsn().pMiniPageList) {
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->Count(), 0);
   }
   EXPECT_NE(c.pChatLiveBox, nullptr);
   EXPECT_NE(c.pChatHistory, nullptr);
-  EXPECT_EQ(c.MyMiniSpaceCfg.tmWallExpire, LocalMidnight(2011, 7, 1));
+  EXPECT_EQ(c.Prsn().MyMiniSpaceCfg.tmWallExpire, LocalMidnight(2011, 7, 1));
   for (const auto& s : c.aRelaySlots) EXPECT_EQ(s.bValid + s.nState + s.ui64RelayZVID, 0u);
+}
+
+// A contact's mini space is made when first used, maybe after the zone
+// changed: the kept midnight is not an earlier zone's.
+TEST(LocalMidnight, FollowsAChangeOfZone) {
+  const char* was = std::getenv("TZ");
+  const std::string kept = was ? was : "";
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  EXPECT_EQ(LocalMidnight(2011, 7, 1), 1309478400);
+  setenv("TZ", "CST-8", 1);
+  tzset();
+  EXPECT_EQ(LocalMidnight(2011, 7, 1), 1309478400 - 8 * 3600);
+  if (was) setenv("TZ", kept.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 // The global face list as the contact constructor sees it.
@@ -87,7 +107,7 @@ TEST_F(LinkFace, DestroyingAContactFreesItsRowsButNotItsFace) {
   ASSERT_EQ(c->pActFace, face);
   c->pChatLiveBox->AddObject("1", new TZvChatMsgNode(1, 1, 5, "me", 0, "hi"));
   c->pChatHistory->AddObject("2", new TZvChatMsgNode("date"));
-  c->aPrsnLists[kPrsnRecentVideo].pList->AddObject("0", new TZvShareMsgNode());
+  c->Prsn().aPrsnLists[kPrsnRecentVideo].pList->AddObject("0", new TZvShareMsgNode());
   size_t bitmaps = plat::BitmapCount();
   delete c;  // the sanitizers see the rows freed once
   EXPECT_EQ(plat::BitmapCount(), bitmaps);

@@ -1,5 +1,8 @@
 #include "corehub/signin/minispace.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "common/fixedtext.h"
 
 using zv::GetText;
@@ -7,10 +10,17 @@ using zv::PutText;
 
 int32_t LocalMidnight(int year, int month, int day) {
   // Every contact's reset asks for the same day; mktime reads the zone each
-  // time, so the last answer is kept.
+  // time, so the last answer is kept while the zone named by TZ stays.
   thread_local int lastYear = 0, lastMonth = 0, lastDay = 0;
   thread_local int32_t last = 0;
-  if (year == lastYear && month == lastMonth && day == lastDay) return last;
+  thread_local bool lastZoned = false;
+  thread_local std::string lastZone;
+  const char* zone = std::getenv("TZ");
+  if (year == lastYear && month == lastMonth && day == lastDay && lastZoned == (zone != nullptr) &&
+      (!zone || lastZone == zone))
+    return last;
+  lastZoned = zone != nullptr;
+  lastZone = zone ? zone : "";
   std::tm t{};
   t.tm_year = year - 1900;
   t.tm_mon = month - 1;

@@ -144,8 +144,12 @@ constexpr size_t kContactDeclaration = 4;
 // are cut to their record widths, as a copy through the record cuts them.
 void ReadInto(std::string& text, Value v, const zv::TZvLinkProfileField& f) {
   if (f.eForm == F::Base64) {
+    if (!v || v->empty()) {  // as most card fields are: nothing to decode
+      text.clear();
+      return;
+    }
     zv::TextBase64Buffer decoded;
-    size_t n = v ? zv::DecodeTextByBase64(*v, decoded) : 0;  // no zero byte within
+    size_t n = zv::DecodeTextByBase64(*v, decoded);  // no zero byte within
     text.assign(decoded, n < f.nMax ? n : f.nMax);
     return;
   }
@@ -263,8 +267,8 @@ void ReadContact(plat::XmlNode man, uint8_t groupNo, std::string_view qeloInGrou
   uint16_t srvCls = static_cast<uint16_t>(U32Attr(own[0], "srvcls", 1));
   uint64_t zvid = own[1] ? ReadingAt("sn_linkman", "zvid", [&] { return zv::StrictUInt64(Trimmed(*own[1])); }) : 0;
   int32_t channels = static_cast<int32_t>(U32Attr(own[2], "channels", 0));
-  std::string key;
-  if (zv::LinkActResListed(srvCls, zvid, key)) return;  // the first occurrence wins
+  const ZvAccountKeyText key(srvCls, zvid);
+  if (zv::LinkActResListed(key.View())) return;  // the first occurrence wins
   Value profile[kProfileDeclaration + 1];
   if (!ReadProfile(man, own[kContactDeclaration] ? *own[kContactDeclaration] : qeloInGroup, profile)) return;
 
@@ -296,12 +300,12 @@ void ReadContact(plat::XmlNode man, uint8_t groupNo, std::string_view qeloInGrou
     // A refused number leaves the contact as it was made, listed.
     c.reset(zv::NewLinkActRes(srvCls, zvid, photoId, c->strNickname, c->strBcName, channels, groupNo,
                               c->strRemark));
-    if (c) zv::AppendLinkActRes(std::move(key), c.release());
+    if (c) zv::AppendLinkActRes(key.View(), c.release());
     throw;
   }
   // The face comes back by its handle, as a set of the record has it.
   c->pActFace = TZvActFace::FromHandle(c->pActFace ? c->pActFace->hEntry : 0);
-  zv::AppendLinkActRes(std::move(key), c.release());
+  zv::AppendLinkActRes(key.View(), c.release());
   VekorAddLinkPrsnVCOs(srvCls, zvid);
 }
 

@@ -70,6 +70,8 @@ TEST_F(LinkListRecordsTest, AContactReadAgainKeepsNothingOfItsEarlierRecord) {
   c->nLinkMode = 3;
   c->aRelaySlots[1].ui64RelayZVID = 99;
   c->pChatHistory->AddObject("row", nullptr);
+  c->Prsn().strNote = "在线";
+  c->Prsn().aPrsnLists[kPrsnWall].pList->AddObject("0", new TZvShareMsgNode());
   Reload(second);
   ASSERT_EQ(ILink_GetLinkActResCount(), 2);
   for (int32_t i = 0; i < 2; ++i) {
@@ -85,6 +87,11 @@ TEST_F(LinkListRecordsTest, AContactReadAgainKeepsNothingOfItsEarlierRecord) {
   EXPECT_EQ(c->strStatusText, "");
   EXPECT_EQ(c->nLinkMode, -1);
   EXPECT_EQ(c->pChatHistory->Count(), 0);
+  for (int32_t i = 0; i < 2; ++i) {
+    TZvLinkPrsn& p = g_pZvLinkActRes->Objects(i)->Prsn();
+    EXPECT_EQ(p.strNote, "") << i;
+    EXPECT_EQ(p.aPrsnLists[kPrsnWall].pList->Count(), 0) << i;
+  }
 
   // Initial without a read leaves the list empty; the next read fills it.
   store->Initial();
