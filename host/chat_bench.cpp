@@ -103,7 +103,8 @@ class Pair {
     return n;
   }
   bool ok() const { return m_ok; }
-  int chatsSent = 0;  // by the sender, in the rates
+  int chatsSent = 0;      // by the sender, in the rates
+  bool settled = false;  // its first burst, untimed, has arrived
   zvtest::Child& sender() { return m_alice; }
   zvtest::Child& receiver() { return m_bob; }
 
@@ -317,10 +318,42 @@ void BM_ChatUnderSteadyLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ChatUnderSteadyLoad)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
-// A burst of short chats written at once; the rate until the last one
-// arrived, against the cap of the passes both hosts ran meanwhile. With
-// busy set, as many busy threads as the machine has CPUs (stress-ng) run
-// beside the hosts meanwhile.
+// A burst of short chats written at once: its time until the last one
+// arrived and how many did; the lines of the sender and the service read
+// meanwhile, so that neither blocks on a full pipe.
+struct Burst {
+  double seconds = 0;
+  int arrived = 0;
+};
+Burst SendBurst(Pair& p, int burst) {
+  static int round = 0;
+  ++round;
+  int64_t t0 = NowUs();
+  for (int i = 0; i < burst; ++i)
+    if (!p.sender().Send("chat 1:10002 short rate-" + std::to_string(round) + "-" + std::to_string(i))) break;
+  p.chatsSent += burst;
+  Burst b;
+  for (int64_t last = NowUs(); b.arrived < burst && NowUs() - last < int64_t(kWaitMs) * 1000;) {
+    if (p.receiver().WaitFor("2236 chat from", 20).empty()) {
+      p.Drain();
+      continue;
+    }
+    ++b.arrived;
+    last = NowUs();
+  }
+  b.seconds = double(NowUs() - t0) / 1e6;
+  return b;
+}
+
+// The rate of bursts until the last chat arrived, against the cap of the
+// passes both hosts ran meanwhile. With busy set, as many busy threads as
+// the machine has CPUs (stress-ng) run beside the hosts meanwhile.
+//
+// In the first seconds after a sign-in the receiver is busy with what
+// follows it, and a burst then overflows the sender's share of its receive
+// ring: the chats dropped come again with their resends seconds later. So
+// a pair's first burst, untimed, waits for that to pass; the rates are of
+// hosts that have settled.
 void BM_ChatRate(benchmark::State& state) {
   const bool relay = state.range(0) != 0;
   const int burst = static_cast<int>(state.range(1));
@@ -328,6 +361,13 @@ void BM_ChatRate(benchmark::State& state) {
   if (!p.ok()) {
     state.SkipWithError("the hosts did not start");
     return;
+  }
+  if (!p.settled) {
+    if (SendBurst(p, burst).arrived < burst) {
+      state.SkipWithError("the settling burst did not arrive");
+      return;
+    }
+    p.settled = true;
   }
   zvtest::Child stress;
   if (state.range(2) != 0) {
@@ -340,43 +380,28 @@ void BM_ChatRate(benchmark::State& state) {
     plat::SleepMs(500);  // its workers running
     state.counters["busy_threads"] = std::stod(cpus);
   }
-  static int round = 0;
   double rate = 0, cap = 0, senderPps = 0, receiverPps = 0;
   int failures = 0;
   for (auto _ : state) {
-    ++round;
     long long s0 = Pair::Passes(p.sender()), r0 = Pair::Passes(p.receiver());
     int64_t t0 = NowUs();
-    for (int i = 0; i < burst; ++i)
-      if (!p.sender().Send("chat 1:10002 short rate-" + std::to_string(round) + "-" + std::to_string(i))) break;
-    p.chatsSent += burst;
-    int arrived = 0;
-    for (int64_t last = NowUs(); arrived < burst && NowUs() - last < int64_t(kWaitMs) * 1000;) {
-      if (p.receiver().WaitFor("2236 chat from", 20).empty()) {
-        // Whoever else writes must not block on a full pipe meanwhile.
-        p.Drain();
-        continue;
-      }
-      ++arrived;
-      last = NowUs();
-    }
-    int64_t t1 = NowUs();
+    const Burst b = SendBurst(p, burst);
     long long s1 = Pair::Passes(p.sender()), r1 = Pair::Passes(p.receiver());
     int64_t t2 = NowUs();
-    if (arrived < burst) {
+    if (b.arrived < burst) {
       int told = 0;
       for (size_t at = 0; (at = p.sender().Output().find("2272 send failure", at)) != std::string::npos; ++at) ++told;
-      std::string what = std::to_string(burst - arrived) + " of " + std::to_string(burst) + " chats did not arrive, " +
-                         std::to_string(told) + " send failures told";
+      std::string what = std::to_string(burst - b.arrived) + " of " + std::to_string(burst) +
+                         " chats did not arrive, " + std::to_string(told) + " send failures told";
       state.SkipWithError(what.c_str());
       return;
     }
-    double seconds = double(t1 - t0) / 1e6, counted = double(t2 - t0) / 1e6;
-    rate = burst / seconds;
+    double counted = double(t2 - t0) / 1e6;
+    rate = burst / b.seconds;
     senderPps = double(s1 - s0) / counted;
     receiverPps = double(r1 - r0) / counted;
     cap = 2 * (senderPps < receiverPps ? senderPps : receiverPps);
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(b.seconds);
   }
   // Every chat of the bursts kept in both histories.
   long long kept = std::min(Pair::HistoryRows(p.sender(), "1:10002"), Pair::HistoryRows(p.receiver(), "1:10001"));
