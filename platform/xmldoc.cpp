@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <pugixml.hpp>
 
@@ -556,6 +556,8 @@ struct ScanMasks {
     kName,  // what ends a name or a part of it: a byte up to 0x20, '=', '>', '/', ':'
     kQuote,  // '"'
     kAmp,
+    kColon,
+    kGt,
     kKinds
   };
   static constexpr size_t kWords = kScanBlock / 64;
@@ -579,55 +581,112 @@ inline __m128i NameEnds(__m128i v) {
                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
 }
 
-// Copies the n bytes (at most a block) at from to to (unless null) and
-// gives their masks; true when a control byte is among them.
-bool ScanBlock(const char* from, char* to, size_t n, ScanMasks& m) {
-  m.base = from;
-  m.length = n;
-  const __m128i c20 = _mm_set1_epi8(0x20), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
-                cr = _mm_set1_epi8('\r'), lt = _mm_set1_epi8('<'), quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&');
-  __m128i bad = _mm_setzero_si128();
-  // One 16-byte part of a word; valid marks the bytes of the document.
-  auto part = [&](__m128i v, __m128i valid, uint64_t* bits, unsigned shift) {
-    const __m128i blank = _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, c20), v), valid);
-    const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, c20), _mm_cmpeq_epi8(v, tab)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-    bad = _mm_or_si128(bad, _mm_andnot_si128(allowed, blank));
-    auto put = [&](ScanMasks::Kind kind, __m128i found) {
-      bits[kind] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_and_si128(found, valid)))} << shift;
-    };
-    put(ScanMasks::kLt, _mm_cmpeq_epi8(v, lt));
-    put(ScanMasks::kName, NameEnds(v));
-    put(ScanMasks::kQuote, _mm_cmpeq_epi8(v, quote));
-    put(ScanMasks::kAmp, _mm_cmpeq_epi8(v, amp));
+// The scan of one 16-byte part of a word of masks: bits gets the part's
+// bits at shift, bad the control bytes; valid marks the document's bytes.
+inline void ScanPart(__m128i v, __m128i valid, uint64_t* bits, unsigned shift, __m128i& bad) {
+  const __m128i c20 = _mm_set1_epi8(0x20);
+  const __m128i blank = _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, c20), v), valid);
+  const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, c20), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+  bad = _mm_or_si128(bad, _mm_andnot_si128(allowed, blank));
+  auto put = [&](ScanMasks::Kind kind, __m128i found) {
+    bits[kind] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_and_si128(found, valid)))} << shift;
   };
+  put(ScanMasks::kLt, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+  put(ScanMasks::kName, NameEnds(v));
+  put(ScanMasks::kQuote, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+  put(ScanMasks::kAmp, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+  put(ScanMasks::kColon, _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
+  put(ScanMasks::kGt, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+}
+
+// The whole 64-byte words of n bytes from from, copied to to (unless
+// null); the bytes they hold.
+size_t ScanWords(const char* from, char* to, size_t n, ScanMasks& m, bool& bad) {
   const __m128i all = _mm_set1_epi8(-1);
+  __m128i control = _mm_setzero_si128();
   size_t at = 0;
   for (; at + 64 <= n; at += 64) {
     uint64_t bits[ScanMasks::kKinds] = {};
     for (unsigned k = 0; k < 4; ++k) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + k * 16));
       if (to) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + k * 16), v);
-      part(v, all, bits, k * 16);
+      ScanPart(v, all, bits, k * 16, control);
     }
     for (int kind = 0; kind < ScanMasks::kKinds; ++kind) m.bits[kind][at / 64] = bits[kind];
   }
+  bad = _mm_movemask_epi8(control) != 0;
+  return at;
+}
+
+// The same 32 bytes a step, where the processor has the wider vectors.
+__attribute__((target("avx2"))) size_t ScanWordsWide(const char* from, char* to, size_t n, ScanMasks& m, bool& bad) {
+  const __m256i c20 = _mm256_set1_epi8(0x20), tab = _mm256_set1_epi8('\t'), lf = _mm256_set1_epi8('\n'),
+                cr = _mm256_set1_epi8('\r'), lt = _mm256_set1_epi8('<'), eq = _mm256_set1_epi8('='),
+                gt = _mm256_set1_epi8('>'), slash = _mm256_set1_epi8('/'), colon = _mm256_set1_epi8(':'),
+                quote = _mm256_set1_epi8('"'), amp = _mm256_set1_epi8('&');
+  __m256i control = _mm256_setzero_si256();
+  size_t at = 0;
+  for (; at + 64 <= n; at += 64) {
+    uint64_t bits[ScanMasks::kKinds] = {};
+    for (unsigned k = 0; k < 2; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at + k * 32));
+      if (to) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at + k * 32), v);
+      const __m256i blank = _mm256_cmpeq_epi8(_mm256_min_epu8(v, c20), v);
+      const __m256i allowed = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, c20), _mm256_cmpeq_epi8(v, tab)),
+                                              _mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)));
+      control = _mm256_or_si256(control, _mm256_andnot_si256(allowed, blank));
+      const __m256i isGt = _mm256_cmpeq_epi8(v, gt), isColon = _mm256_cmpeq_epi8(v, colon);
+      const __m256i ends = _mm256_or_si256(_mm256_or_si256(blank, _mm256_cmpeq_epi8(v, eq)),
+                                           _mm256_or_si256(_mm256_or_si256(isGt, _mm256_cmpeq_epi8(v, slash)), isColon));
+      // (A lambda would not take the function's target.)
+      const unsigned shift = k * 32;
+      bits[ScanMasks::kLt] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lt)))} << shift;
+      bits[ScanMasks::kName] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(ends))} << shift;
+      bits[ScanMasks::kQuote] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, quote)))}
+                                 << shift;
+      bits[ScanMasks::kAmp] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, amp)))}
+                               << shift;
+      bits[ScanMasks::kColon] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(isColon))} << shift;
+      bits[ScanMasks::kGt] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(isGt))} << shift;
+    }
+    for (int kind = 0; kind < ScanMasks::kKinds; ++kind) m.bits[kind][at / 64] = bits[kind];
+  }
+  bad = !_mm256_testz_si256(control, control);
+  return at;
+}
+
+const bool kWideScan = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// Copies the n bytes (at most a block) at from to to (unless null) and
+// gives their masks; true when a control byte is among them.
+bool ScanBlock(const char* from, char* to, size_t n, ScanMasks& m) {
+  m.base = from;
+  m.length = n;
+  bool bad = false;
+  size_t at = kWideScan ? ScanWordsWide(from, to, n, m, bad) : ScanWords(from, to, n, m, bad);
   if (at < n) {
     // The last word, its last part cut short.
     uint64_t bits[ScanMasks::kKinds] = {};
     if (to) std::memcpy(to + at, from + at, n - at);
     const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m128i control = _mm_setzero_si128();
     for (unsigned k = 0; at + k * 16 < n; ++k) {
       const size_t left = n - at - k * 16;
-      const __m128i valid = left >= 16 ? all : _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(left)), lanes);
-      part(Load16(from + at + k * 16, from + n), valid, bits, k * 16);
+      const __m128i valid =
+          left >= 16 ? _mm_set1_epi8(-1) : _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(left)), lanes);
+      ScanPart(Load16(from + at + k * 16, from + n), valid, bits, k * 16, control);
     }
     for (int kind = 0; kind < ScanMasks::kKinds; ++kind) m.bits[kind][at / 64] = bits[kind];
+    bad |= _mm_movemask_epi8(control) != 0;
     at += 64;
   }
   // Past the last word, a word that ends every search.
   for (int kind = 0; kind < ScanMasks::kKinds; ++kind) m.bits[kind][at / 64] = ~uint64_t{0};
-  return _mm_movemask_epi8(bad) != 0;
+  return bad;
 }
 
 // Every '&' of the block starts one of the five named entities, which may
@@ -652,17 +711,6 @@ inline const char* FindByte(const char* p, const char* end, Match match) {
       return std::min(p + __builtin_ctz(m), end);
   }
   return end;
-}
-
-// The bytes [a, a + n) and [b, b + n), both before end, are the same.
-inline bool SameBytes(const char* a, const char* b, size_t n, const char* end) {
-  if (n <= 16 && end - a >= 16 && end - b >= 16) {
-    unsigned same = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)))));
-    return (~same & ((1u << n) - 1)) == 0;
-  }
-  return std::memcmp(a, b, n) == 0;
 }
 
 // The checks of LoadChecker (without references) made while the load scans
@@ -731,7 +779,8 @@ class ByteChecker {
     return p;
   }
 
-  // [a, a + n) and [b, b + n), both before the end, are the same.
+  // [a, a + n) and [b, b + n), both before the end, are the same: short
+  // names by one load each.
   bool Same(const char* a, const char* b, size_t n) const {
     if (n <= 8 && m_end - a >= 8 && m_end - b >= 8) {
       uint64_t x, y;
@@ -739,7 +788,12 @@ class ByteChecker {
       std::memcpy(&y, b, 8);
       return n == 0 || ((x ^ y) << (64 - 8 * n)) == 0;
     }
-    return SameBytes(a, b, n, m_end);
+    if (n <= 16 && m_end - a >= 16 && m_end - b >= 16) {
+      const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)))));
+      return (~same & ((1u << n) - 1)) == 0;
+    }
+    return std::memcmp(a, b, n) == 0;
   }
 
   // The first byte of kind from p on, by the masks while they reach.
@@ -806,45 +860,109 @@ class ByteChecker {
     }
   }
 
-  // A start tag that is certainly without fault, taken in one pass: an
-  // element name without a colon or with a prefix the last tags found in
-  // scope, and attributes name="value" one blank apart, without colons in
-  // their names and none repeated (no two with the same length, first and
-  // last byte). Null leaves the tag to the exact reading.
+  // The bits of kind in [s, e), by the masks; all set when they do not
+  // hold the range within two words.
+  uint64_t BitsIn(ScanMasks::Kind kind, const char* s, const char* e) const {
+    const size_t i = static_cast<size_t>(s - m_base), n = static_cast<size_t>(e - s), off = i & 63;
+    if (i >= m_length || n > 64 || i + n > m_length) return ~uint64_t{0};
+    const uint64_t* bits = m_masks->bits[kind] + (i >> 6);
+    uint64_t word = bits[0] >> off;
+    if (off && off + n > 64) word |= bits[1] << (64 - off);
+    return n < 64 ? word & ((uint64_t{1} << n) - 1) : word;
+  }
+
+  // A start tag that is certainly without fault, read from the masks of
+  // its words at once: an element name without a colon or with a prefix
+  // the last tags found in scope, then attributes name="value" without
+  // colons in their names and none repeated (no two with the same length,
+  // first and last byte). The quotes' running parity tells the values; the
+  // first '>' outside them ends the tag, and the runs of bytes outside the
+  // values that end no name are the names. Null leaves the tag to the exact
+  // reading, which also takes a tag past the masks.
   const char* PlainStartTag(const char* p) {
-    const char* e = Next(ScanMasks::kName, p);
-    if (e < m_end && *e == ':') {
-      const size_t colon = static_cast<size_t>(e - p);
-      if (colon == 0 || colon != m_knownPrefix.size() || m_knownVersion != m_scopeVersion ||
-          !Same(p, m_knownPrefix.data(), colon))
-        return nullptr;
-      e = Next(ScanMasks::kName, e + 1);
-      if (e == p + colon + 1 || (e < m_end && *e == ':')) return nullptr;
-    }
-    const size_t length = static_cast<size_t>(e - p);
-    if (length == 0) return nullptr;
-    uint32_t keys[16];
+    const ScanMasks& m = *m_masks;
+    size_t i = static_cast<size_t>(p - m_base);
+    if (i >= m_length) return nullptr;
+    uint64_t live = ~uint64_t{0} << (i & 63);  // the word's bytes from p on
+    uint64_t quoted = 0;  // all set while a value goes on past a word
+    uint64_t nameBefore = 0;  // 1 while a name goes on past a word
+    const char* run = nullptr;  // the start of the name being read
+    const char* elementEnd = nullptr;
+    uint32_t keys[64];
+    const char* named[64];
+    uint64_t seen[4] = {};  // a bit a key's slot: the names are compared only when slots meet
     size_t count = 0;
-    for (const char* at = e;;) {
-      if (at >= m_end) return nullptr;
-      if (*at == '>') {
-        m_open.push_back({std::string_view(p, length), m_scope.size()});
-        return at + 1;
+    for (size_t w = i >> 6;; ++w, live = ~uint64_t{0}) {
+      if (w << 6 >= m_length) return nullptr;
+      const char* const word = m_base + (w << 6);
+      const uint64_t quotes = m.bits[ScanMasks::kQuote][w] & live;
+      uint64_t inside = quotes;  // from an opening quote to its closing one
+      if (inside) {
+        inside ^= inside << 1;
+        inside ^= inside << 2;
+        inside ^= inside << 4;
+        inside ^= inside << 8;
+        inside ^= inside << 16;
+        inside ^= inside << 32;
       }
-      if (*at == '/') return at + 1 < m_end && at[1] == '>' ? at + 2 : nullptr;
-      const char* s = at + 1;
-      if (!IsBlank(*at) || s >= m_end || IsBlank(*s) || count == 16) return nullptr;
-      const char* eq = Next(ScanMasks::kName, s);
-      if (eq == s || m_end - eq < 2 || *eq != '=' || eq[1] != '"') return nullptr;
-      const uint32_t key = static_cast<uint32_t>((eq - s) << 16) |
-                           static_cast<uint32_t>(static_cast<unsigned char>(eq[-1]) << 8) |
-                           static_cast<unsigned char>(*s);
-      for (size_t k = 0; k < count; ++k)
-        if (keys[k] == key) return nullptr;
-      keys[count++] = key;
-      at = Next(ScanMasks::kQuote, eq + 2);
-      if (at == m_end) return nullptr;
-      ++at;
+      inside ^= quoted;
+      const uint64_t ends = m.bits[ScanMasks::kGt][w] & live & ~inside;
+      const uint64_t before = ends ? (ends & -ends) - 1 : ~uint64_t{0};
+      const uint64_t names = ~(m.bits[ScanMasks::kName][w] & ~m.bits[ScanMasks::kColon][w]) & ~inside & ~quotes &
+                             live & before;
+      uint64_t starts = names & ~((names << 1) | nameBefore);
+      uint64_t stops = ~names & ((names << 1) | nameBefore) & live;
+      const uint64_t colonsHere = m.bits[ScanMasks::kColon][w] & names;
+      for (;;) {
+        if (!run) {
+          if (!starts) break;
+          run = word + __builtin_ctzll(starts);
+          starts &= starts - 1;
+        }
+        if (!stops) break;  // the name goes on in the next word
+        const char* e = word + __builtin_ctzll(stops);
+        stops &= stops - 1;
+        const char* s = run;
+        run = nullptr;
+        // The name's colons, a bit a byte from its start.
+        uint64_t colons = colonsHere & ((uint64_t{1} << (e - word)) - 1);
+        if (s >= word)
+          colons = (colons & (~uint64_t{0} << (s - word))) >> (s - word);
+        else
+          colons = BitsIn(ScanMasks::kColon, s, e);
+        if (!elementEnd) {
+          if (s != p) return nullptr;
+          if (colons) {
+            const size_t colon = static_cast<size_t>(__builtin_ctzll(colons));
+            if ((colons & (colons - 1)) || colon == 0 || colon + 1 >= static_cast<size_t>(e - s) ||
+                colon != m_knownPrefix.size() || m_knownVersion != m_scopeVersion || !Same(s, m_knownPrefix.data(), colon))
+              return nullptr;
+          }
+          elementEnd = e;
+          continue;
+        }
+        if (colons || m_end - e < 2 || e[0] != '=' || e[1] != '"' || count == 64) return nullptr;
+        const uint32_t key = static_cast<uint32_t>((e - s) << 16) |
+                             static_cast<uint32_t>(static_cast<unsigned char>(e[-1]) << 8) |
+                             static_cast<unsigned char>(*s);
+        const uint32_t slot = (key * 0x9E3779B1u) >> 24;
+        const uint64_t bit = uint64_t{1} << (slot & 63);
+        if (seen[slot >> 6] & bit) {
+          for (size_t k = 0; k < count; ++k)
+            if (keys[k] == key && Same(named[k], s, static_cast<size_t>(e - s))) return nullptr;
+        }
+        seen[slot >> 6] |= bit;
+        named[count] = s;
+        keys[count++] = key;
+      }
+      if (ends) {
+        const char* gt = word + __builtin_ctzll(ends);
+        if (!elementEnd) return nullptr;
+        if (gt[-1] != '/') m_open.push_back({std::string_view(p, static_cast<size_t>(elementEnd - p)), m_scope.size()});
+        return gt + 1;
+      }
+      quoted = inside >> 63 ? ~uint64_t{0} : 0;
+      nameBefore = names >> 63;
     }
   }
 
