@@ -694,9 +694,17 @@ bool ScanBlock(const char* from, char* to, size_t n, ScanMasks& m) {
 bool OnlyNamedEntities(const ScanMasks& m, std::string_view rest) {
   for (size_t w = 0; w * 64 < m.length; ++w) {
     for (uint64_t amps = m.bits[ScanMasks::kAmp][w]; amps; amps &= amps - 1) {
-      std::string_view ref = rest.substr(w * 64 + static_cast<size_t>(__builtin_ctzll(amps)) + 1, 5);
-      if (ref.compare(0, 4, "amp;") != 0 && ref.compare(0, 3, "lt;") != 0 && ref.compare(0, 3, "gt;") != 0 &&
-          ref != "quot;" && ref != "apos;")
+      const size_t at = w * 64 + static_cast<size_t>(__builtin_ctzll(amps)) + 1;
+      uint64_t ref = 0;  // the five bytes after the '&', as far as there are
+      std::memcpy(&ref, rest.data() + at, std::min<size_t>(5, rest.size() - at));
+      const uint64_t three = ref & 0xFFFFFF, four = ref & 0xFFFFFFFF, five = ref & 0xFFFFFFFFFF;
+      auto word = [](const char* s, size_t n) {
+        uint64_t v = 0;
+        std::memcpy(&v, s, n);
+        return v;
+      };
+      if (four != word("amp;", 4) && three != word("lt;", 3) && three != word("gt;", 3) && five != word("quot;", 5) &&
+          five != word("apos;", 5))
         return false;
     }
   }
@@ -860,34 +868,37 @@ class ByteChecker {
     }
   }
 
-  // The bits of kind in [s, e), by the masks; all set when they do not
-  // hold the range within two words.
-  uint64_t BitsIn(ScanMasks::Kind kind, const char* s, const char* e) const {
-    const size_t i = static_cast<size_t>(s - m_base), n = static_cast<size_t>(e - s), off = i & 63;
-    if (i >= m_length || n > 64 || i + n > m_length) return ~uint64_t{0};
-    const uint64_t* bits = m_masks->bits[kind] + (i >> 6);
-    uint64_t word = bits[0] >> off;
-    if (off && off + n > 64) word |= bits[1] << (64 - off);
-    return n < 64 ? word & ((uint64_t{1} << n) - 1) : word;
-  }
-
-  // A start tag that is certainly without fault, read from the masks of
-  // its words at once: an element name without a colon or with a prefix
-  // the last tags found in scope, then attributes name="value" without
-  // colons in their names and none repeated (no two with the same length,
-  // first and last byte). The quotes' running parity tells the values; the
+  // A start tag that is certainly without fault: an element name without
+  // a colon or with a prefix the last tags found in scope, then attributes
+  // name="value" without colons in their names and none repeated (no two
+  // with the same length, first and last byte), read from the masks of
+  // their words at once: the quotes' running parity tells the values, the
   // first '>' outside them ends the tag, and the runs of bytes outside the
   // values that end no name are the names. Null leaves the tag to the exact
-  // reading, which also takes a tag past the masks.
+  // reading, which also takes attributes past the masks.
   const char* PlainStartTag(const char* p) {
+    const char* e = Next(ScanMasks::kName, p);
+    if (e < m_end && *e == ':') {
+      const size_t colon = static_cast<size_t>(e - p);
+      if (colon == 0 || colon != m_knownPrefix.size() || m_knownVersion != m_scopeVersion ||
+          !Same(p, m_knownPrefix.data(), colon))
+        return nullptr;
+      e = Next(ScanMasks::kName, e + 1);
+      if (e == p + colon + 1 || (e < m_end && *e == ':')) return nullptr;
+    }
+    if (e == p || e == m_end) return nullptr;
+    const Open open{std::string_view(p, static_cast<size_t>(e - p)), m_scope.size()};
+    if (*e == '>') {
+      m_open.push_back(open);
+      return e + 1;
+    }
     const ScanMasks& m = *m_masks;
-    size_t i = static_cast<size_t>(p - m_base);
+    const size_t i = static_cast<size_t>(e - m_base);
     if (i >= m_length) return nullptr;
-    uint64_t live = ~uint64_t{0} << (i & 63);  // the word's bytes from p on
+    uint64_t live = ~uint64_t{0} << (i & 63);  // the word's bytes from e on
     uint64_t quoted = 0;  // all set while a value goes on past a word
     uint64_t nameBefore = 0;  // 1 while a name goes on past a word
     const char* run = nullptr;  // the start of the name being read
-    const char* elementEnd = nullptr;
     uint32_t keys[64];
     const char* named[64];
     uint64_t seen[4] = {};  // a bit a key's slot: the names are compared only when slots meet
@@ -908,11 +919,11 @@ class ByteChecker {
       inside ^= quoted;
       const uint64_t ends = m.bits[ScanMasks::kGt][w] & live & ~inside;
       const uint64_t before = ends ? (ends & -ends) - 1 : ~uint64_t{0};
-      const uint64_t names = ~(m.bits[ScanMasks::kName][w] & ~m.bits[ScanMasks::kColon][w]) & ~inside & ~quotes &
-                             live & before;
+      const uint64_t colonsHere = m.bits[ScanMasks::kColon][w];
+      const uint64_t names = ~(m.bits[ScanMasks::kName][w] & ~colonsHere) & ~inside & ~quotes & live & before;
       uint64_t starts = names & ~((names << 1) | nameBefore);
       uint64_t stops = ~names & ((names << 1) | nameBefore) & live;
-      const uint64_t colonsHere = m.bits[ScanMasks::kColon][w] & names;
+      if (names & colonsHere) return nullptr;
       for (;;) {
         if (!run) {
           if (!starts) break;
@@ -920,36 +931,19 @@ class ByteChecker {
           starts &= starts - 1;
         }
         if (!stops) break;  // the name goes on in the next word
-        const char* e = word + __builtin_ctzll(stops);
-        stops &= stops - 1;
         const char* s = run;
+        const char* a = word + __builtin_ctzll(stops);
+        stops &= stops - 1;
         run = nullptr;
-        // The name's colons, a bit a byte from its start.
-        uint64_t colons = colonsHere & ((uint64_t{1} << (e - word)) - 1);
-        if (s >= word)
-          colons = (colons & (~uint64_t{0} << (s - word))) >> (s - word);
-        else
-          colons = BitsIn(ScanMasks::kColon, s, e);
-        if (!elementEnd) {
-          if (s != p) return nullptr;
-          if (colons) {
-            const size_t colon = static_cast<size_t>(__builtin_ctzll(colons));
-            if ((colons & (colons - 1)) || colon == 0 || colon + 1 >= static_cast<size_t>(e - s) ||
-                colon != m_knownPrefix.size() || m_knownVersion != m_scopeVersion || !Same(s, m_knownPrefix.data(), colon))
-              return nullptr;
-          }
-          elementEnd = e;
-          continue;
-        }
-        if (colons || m_end - e < 2 || e[0] != '=' || e[1] != '"' || count == 64) return nullptr;
-        const uint32_t key = static_cast<uint32_t>((e - s) << 16) |
-                             static_cast<uint32_t>(static_cast<unsigned char>(e[-1]) << 8) |
+        if (m_end - a < 2 || a[0] != '=' || a[1] != '"' || count == 64) return nullptr;
+        const uint32_t key = static_cast<uint32_t>((a - s) << 16) |
+                             static_cast<uint32_t>(static_cast<unsigned char>(a[-1]) << 8) |
                              static_cast<unsigned char>(*s);
         const uint32_t slot = (key * 0x9E3779B1u) >> 24;
         const uint64_t bit = uint64_t{1} << (slot & 63);
         if (seen[slot >> 6] & bit) {
           for (size_t k = 0; k < count; ++k)
-            if (keys[k] == key && Same(named[k], s, static_cast<size_t>(e - s))) return nullptr;
+            if (keys[k] == key && Same(named[k], s, static_cast<size_t>(a - s))) return nullptr;
         }
         seen[slot >> 6] |= bit;
         named[count] = s;
@@ -957,8 +951,7 @@ class ByteChecker {
       }
       if (ends) {
         const char* gt = word + __builtin_ctzll(ends);
-        if (!elementEnd) return nullptr;
-        if (gt[-1] != '/') m_open.push_back({std::string_view(p, static_cast<size_t>(elementEnd - p)), m_scope.size()});
+        if (gt[-1] != '/') m_open.push_back(open);
         return gt + 1;
       }
       quoted = inside >> 63 ? ~uint64_t{0} : 0;
