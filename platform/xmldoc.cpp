@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#include <immintrin.h>
 
 #include <pugixml.hpp>
 
@@ -344,23 +347,6 @@ bool DecodeReferences(const char* s, std::string& out, std::string& error) {
   }
 }
 
-// Every '&' of block (the start of rest) starts one of the five named
-// entities, which may reach past the block.
-bool OnlyNamedEntities(std::string_view block, std::string_view rest) {
-  for (size_t i = block.find('&'); i != std::string_view::npos; i = block.find('&', i + 1)) {
-    std::string_view ref = rest.substr(i + 1, 5);
-    if (ref.compare(0, 4, "amp;") != 0 && ref.compare(0, 3, "lt;") != 0 && ref.compare(0, 3, "gt;") != 0 &&
-        ref != "quot;" && ref != "apos;")
-      return false;
-  }
-  return true;
-}
-
-struct Binding {
-  std::string_view prefix;
-  int depth;
-};
-
 // At most one colon, not at either end; length and colon (0: none) get
 // their positions. The library's search goes many bytes a step, a loop
 // here one (and mispredicts the end of every name).
@@ -377,25 +363,130 @@ bool SplitName(const char* name, size_t* length, size_t* colon) {
   return c != name && c[1] && !*end;
 }
 
+bool IsCommentFault(std::string_view v) {
+  return v.find("--") != std::string_view::npos || (!v.empty() && v.back() == '-');
+}
+
+// The checks of an element's name and attributes, one after another in the
+// order of the document, for both readers of a load (the walk over the
+// tree and the reading of the bytes), so that both name the same fault
+// first: the element's name, each attribute's name, repetition and
+// declaration, then the prefixes in scope.
+class ElementRules {
+ public:
+  explicit ElementRules(std::string& error) : m_error(error) { m_names.reserve(64); }
+
+  bool Element(std::string_view name, bool wellFormed, size_t colon) {
+    if (!wellFormed) return Fail("bad element name ", name);
+    m_element = name;
+    m_colon = colon;
+    m_prefixedAttributes = false;
+    std::memset(m_seen, 0, sizeof m_seen);
+    m_names.clear();
+    return true;
+  }
+
+  // The attribute's name: well formed (when not, name is all of it, for
+  // the message) and not seen before on the element.
+  bool AttributeName(std::string_view name, bool wellFormed) {
+    if (!wellFormed) return Fail("bad attribute name ", name);
+    // Names are compared only when their first and last bytes and their
+    // lengths meet.
+    const uint32_t key = static_cast<uint32_t>(name.size() << 16) |
+                         static_cast<uint32_t>(static_cast<unsigned char>(name.back()) << 8) |
+                         static_cast<unsigned char>(name[0]);
+    const uint32_t slot = (key * 0x9E3779B1u) >> 24;
+    uint64_t& bits = m_seen[slot >> 6];
+    const uint64_t bit = uint64_t{1} << (slot & 63);
+    if ((bits & bit) && Repeated(name, key)) return Fail("attribute ", name, " repeated on ", m_element);
+    bits |= bit;
+    m_names.push_back({name, key});
+    return true;
+  }
+
+  // After AttributeName: the prefix an xmlns:p attribute declares, or
+  // nullopt for any other attribute; false when the declaration is bad.
+  bool Declaration(std::string_view name, size_t colon, bool emptyValue, std::optional<std::string_view>* declared) {
+    declared->reset();
+    if (colon == 5 && name.compare(0, 5, "xmlns") == 0) {
+      std::string_view p = name.substr(6);
+      if (p == "xmlns" || emptyValue) return Fail("bad declaration ", name);
+      *declared = p;
+    } else {
+      m_prefixedAttributes |= colon != 0;
+    }
+    return true;
+  }
+
+  // Once the element's declarations are in scope: declared(prefix) tells.
+  template <typename Declared>
+  bool Prefixes(const Declared& declared) {
+    if (m_colon && !declared(m_element.substr(0, m_colon))) return Fail("undeclared prefix on ", m_element);
+    if (m_prefixedAttributes) {
+      for (const SeenName& seen : m_names) {
+        if (seen.name.substr(0, 6) != "xmlns:" && !declared(PrefixOf(seen.name)))
+          return Fail("undeclared prefix on attribute ", seen.name);
+      }
+    }
+    return true;
+  }
+
+  [[gnu::cold, gnu::noinline]] bool Fail(std::string_view a, std::string_view b = {}, std::string_view c = {},
+                                         std::string_view d = {}) {
+    m_error.assign(a).append(b).append(c).append(d);
+    return false;
+  }
+
+ private:
+  bool Repeated(std::string_view name, uint32_t key) const {
+    for (const SeenName& seen : m_names)
+      if (seen.key == key && seen.name == name) return true;
+    return false;
+  }
+
+  std::string& m_error;
+  std::string_view m_element;
+  size_t m_colon = 0;
+  bool m_prefixedAttributes = false;
+  uint64_t m_seen[4] = {};
+  struct SeenName {
+    std::string_view name;
+    uint32_t key;
+  };
+  std::vector<SeenName> m_names;
+};
+
+// Whether prefix is bound among the bindings [begin, end) in scope.
+template <typename It, typename PrefixOfBinding, typename Same>
+bool IsDeclared(std::string_view prefix, It begin, It end, PrefixOfBinding prefixOf, Same same) {
+  if (prefix.empty() || prefix == "xml") return true;
+  while (end != begin) {
+    std::string_view bound = prefixOf(*--end);
+    if (bound.size() == prefix.size() && same(bound.data(), prefix.data(), prefix.size())) return true;
+  }
+  return false;
+}
+
+struct Binding {
+  std::string_view prefix;
+  int depth;
+};
+
 // What the parser leaves to check or do: references, prefixes, repeated
-// attributes. It runs over every node of every load, so it keeps the
-// calls into the parser's tree few (the walk is the parser's own).
+// attributes. It runs over every node of a load that the reading of the
+// bytes leaves to it, so it keeps the calls into the parser's tree few
+// (the walk is the parser's own).
 class LoadChecker : public pugi::xml_tree_walker {
  public:
-  LoadChecker(bool decodeReferences, std::string& error) : m_refs(decodeReferences), m_error(error) {
-    m_names.reserve(64);
-  }
+  LoadChecker(bool decodeReferences, std::string& error) : m_refs(decodeReferences), m_error(error), m_rules(error) {}
 
   bool for_each(pugi::xml_node& n) override {
     switch (n.type()) {
       case pugi::node_element: return Element(n);
       case pugi::node_pcdata: return !m_refs || Decode(n);
-      case pugi::node_comment: {
-        std::string_view v = n.value();
-        if (v.find("--") != std::string_view::npos || (!v.empty() && v.back() == '-'))
-          return Fail("'--' in a comment");
+      case pugi::node_comment:
+        if (IsCommentFault(n.value())) return m_rules.Fail("'--' in a comment");
         return true;
-      }
       default: return true;
     }
   }
@@ -411,57 +502,29 @@ class LoadChecker : public pugi::xml_tree_walker {
     }
     const char* name = e.name();
     size_t length = 0, colon = 0;
-    if (!SplitName(name, &length, &colon)) return Fail("bad element name " + std::string(name));
-    bool prefixedAttributes = false;
-    uint64_t seenBits[4] = {};
-    m_names.clear();
+    bool wellFormed = SplitName(name, &length, &colon);
+    if (!m_rules.Element(std::string_view(name, wellFormed ? length : std::strlen(name)), wellFormed, colon))
+      return false;
     // A parsed attribute always has a name; the empty one ends the list.
     for (pugi::xml_attribute a = e.first_attribute();; a = a.next_attribute()) {
       const char* an = a.name();
       if (!*an) break;
       size_t aLength = 0, aColon = 0;
-      if (!SplitName(an, &aLength, &aColon)) return Fail("bad attribute name " + std::string(an));
-      std::string_view view(an, aLength);
-      // Names are compared only when their first and last bytes and their
-      // lengths meet.
-      const uint32_t key = static_cast<uint32_t>(aLength << 16) |
-                           static_cast<uint32_t>(static_cast<unsigned char>(an[aLength - 1]) << 8) |
-                           static_cast<unsigned char>(an[0]);
-      const uint32_t slot = (key * 0x9E3779B1u) >> 24;
-      uint64_t& bits = seenBits[slot >> 6];
-      const uint64_t bit = uint64_t{1} << (slot & 63);
-      if (bits & bit) {
-        for (const SeenName& seen : m_names)
-          if (seen.key == key && seen.name == view) return Fail("attribute " + std::string(an) + " repeated on " + name);
-      }
-      bits |= bit;
-      m_names.push_back({view, key});
+      bool aWellFormed = SplitName(an, &aLength, &aColon);
+      std::string_view view(an, aWellFormed ? aLength : std::strlen(an));
+      if (!m_rules.AttributeName(view, aWellFormed)) return false;
       if (m_refs && !Decode(a)) return false;
-      if (aColon == 5 && std::strncmp(an, "xmlns", 5) == 0) {
-        std::string_view p = view.substr(6);
-        if (p == "xmlns" || !*a.value()) return Fail("bad declaration " + std::string(an));
+      std::optional<std::string_view> declared;
+      if (!m_rules.Declaration(view, aColon, !*a.value(), &declared)) return false;
+      if (declared) {
         if (depth < 0) depth = this->depth();
-        m_scope.push_back({p, depth});
-      } else {
-        prefixedAttributes |= aColon != 0;
+        m_scope.push_back({*declared, depth});
       }
     }
-    if (colon && !Declared(std::string_view(name, colon)))
-      return Fail("undeclared prefix on " + std::string(name));
-    if (prefixedAttributes) {
-      for (const SeenName& seen : m_names) {
-        if (seen.name.substr(0, 6) != "xmlns:" && !Declared(PrefixOf(seen.name)))
-          return Fail("undeclared prefix on attribute " + std::string(seen.name));
-      }
-    }
-    return true;
-  }
-
-  bool Declared(std::string_view prefix) const {
-    if (prefix.empty() || prefix == "xml") return true;
-    for (auto it = m_scope.rbegin(); it != m_scope.rend(); ++it)
-      if (it->prefix == prefix) return true;
-    return false;
+    return m_rules.Prefixes([this](std::string_view prefix) {
+      return IsDeclared(prefix, m_scope.begin(), m_scope.end(), [](const Binding& b) { return b.prefix; },
+                        [](const char* a, const char* b, size_t n) { return std::memcmp(a, b, n) == 0; });
+    });
   }
 
   template <typename T>
@@ -473,20 +536,578 @@ class LoadChecker : public pugi::xml_tree_walker {
     return true;
   }
 
-  bool Fail(std::string text) {
-    m_error = std::move(text);
-    return false;
-  }
-
   bool m_refs;
   std::string& m_error;
+  ElementRules m_rules;
   std::vector<Binding> m_scope;
-  struct SeenName {
-    std::string_view name;
-    uint32_t key;
-  };
-  std::vector<SeenName> m_names;
   std::string m_buffer;
+};
+
+// ---- the load's scan and the checks read from the bytes ----
+
+constexpr size_t kScanBlock = 4096;
+
+// What the scan of a block of a load's bytes finds, a bit a byte, 64 bytes
+// a word: so that the reading of the bytes takes its tokens by bit
+// operations, not byte by byte.
+struct ScanMasks {
+  enum Kind {
+    kLt,
+    kName,  // what ends a name or a part of it: a byte up to 0x20, '=', '>', '/', ':'
+    kQuote,  // '"'
+    kAmp,
+    kColon,
+    kGt,
+    kKinds
+  };
+  static constexpr size_t kWords = kScanBlock / 64;
+  const char* base = nullptr;
+  size_t length = 0;
+  uint64_t bits[kKinds][kWords + 1];  // past the last word, one with every bit set
+};
+
+// 16 bytes from p on; past end (fewer left) zero bytes.
+inline __m128i Load16(const char* p, const char* end) {
+  if (end - p >= 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  alignas(16) char tail[16] = {};
+  std::memcpy(tail, p, static_cast<size_t>(end - p));
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+}
+
+inline __m128i NameEnds(__m128i v) {
+  const __m128i blank = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);
+  return _mm_or_si128(_mm_or_si128(blank, _mm_cmpeq_epi8(v, _mm_set1_epi8('='))),
+                      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))),
+                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(':'))));
+}
+
+// The scan of one 16-byte part of a word of masks: bits gets the part's
+// bits at shift, bad the control bytes; valid marks the document's bytes.
+inline void ScanPart(__m128i v, __m128i valid, uint64_t* bits, unsigned shift, __m128i& bad) {
+  const __m128i c20 = _mm_set1_epi8(0x20);
+  const __m128i blank = _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, c20), v), valid);
+  const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, c20), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+  bad = _mm_or_si128(bad, _mm_andnot_si128(allowed, blank));
+  auto put = [&](ScanMasks::Kind kind, __m128i found) {
+    bits[kind] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_and_si128(found, valid)))} << shift;
+  };
+  put(ScanMasks::kLt, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+  put(ScanMasks::kName, NameEnds(v));
+  put(ScanMasks::kQuote, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+  put(ScanMasks::kAmp, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+  put(ScanMasks::kColon, _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
+  put(ScanMasks::kGt, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+}
+
+// The whole 64-byte words of n bytes from from, copied to to (unless
+// null); the bytes they hold.
+size_t ScanWords(const char* from, char* to, size_t n, ScanMasks& m, bool& bad) {
+  const __m128i all = _mm_set1_epi8(-1);
+  __m128i control = _mm_setzero_si128();
+  size_t at = 0;
+  for (; at + 64 <= n; at += 64) {
+    uint64_t bits[ScanMasks::kKinds] = {};
+    for (unsigned k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + k * 16));
+      if (to) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + k * 16), v);
+      ScanPart(v, all, bits, k * 16, control);
+    }
+    for (int kind = 0; kind < ScanMasks::kKinds; ++kind) m.bits[kind][at / 64] = bits[kind];
+  }
+  bad = _mm_movemask_epi8(control) != 0;
+  return at;
+}
+
+// The same 32 bytes a step, where the processor has the wider vectors.
+__attribute__((target("avx2"))) size_t ScanWordsWide(const char* from, char* to, size_t n, ScanMasks& m, bool& bad) {
+  const __m256i c20 = _mm256_set1_epi8(0x20), tab = _mm256_set1_epi8('\t'), lf = _mm256_set1_epi8('\n'),
+                cr = _mm256_set1_epi8('\r'), lt = _mm256_set1_epi8('<'), eq = _mm256_set1_epi8('='),
+                gt = _mm256_set1_epi8('>'), slash = _mm256_set1_epi8('/'), colon = _mm256_set1_epi8(':'),
+                quote = _mm256_set1_epi8('"'), amp = _mm256_set1_epi8('&');
+  __m256i control = _mm256_setzero_si256();
+  size_t at = 0;
+  for (; at + 64 <= n; at += 64) {
+    uint64_t bits[ScanMasks::kKinds] = {};
+    for (unsigned k = 0; k < 2; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at + k * 32));
+      if (to) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at + k * 32), v);
+      const __m256i blank = _mm256_cmpeq_epi8(_mm256_min_epu8(v, c20), v);
+      const __m256i allowed = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, c20), _mm256_cmpeq_epi8(v, tab)),
+                                              _mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)));
+      control = _mm256_or_si256(control, _mm256_andnot_si256(allowed, blank));
+      const __m256i isGt = _mm256_cmpeq_epi8(v, gt), isColon = _mm256_cmpeq_epi8(v, colon);
+      const __m256i ends = _mm256_or_si256(_mm256_or_si256(blank, _mm256_cmpeq_epi8(v, eq)),
+                                           _mm256_or_si256(_mm256_or_si256(isGt, _mm256_cmpeq_epi8(v, slash)), isColon));
+      // (A lambda would not take the function's target.)
+      const unsigned shift = k * 32;
+      bits[ScanMasks::kLt] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lt)))} << shift;
+      bits[ScanMasks::kName] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(ends))} << shift;
+      bits[ScanMasks::kQuote] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, quote)))}
+                                 << shift;
+      bits[ScanMasks::kAmp] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, amp)))}
+                               << shift;
+      bits[ScanMasks::kColon] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(isColon))} << shift;
+      bits[ScanMasks::kGt] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(isGt))} << shift;
+    }
+    for (int kind = 0; kind < ScanMasks::kKinds; ++kind) m.bits[kind][at / 64] = bits[kind];
+  }
+  bad = !_mm256_testz_si256(control, control);
+  return at;
+}
+
+const bool kWideScan = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// Copies the n bytes (at most a block) at from to to (unless null) and
+// gives their masks; true when a control byte is among them.
+bool ScanBlock(const char* from, char* to, size_t n, ScanMasks& m) {
+  m.base = from;
+  m.length = n;
+  bool bad = false;
+  size_t at = kWideScan ? ScanWordsWide(from, to, n, m, bad) : ScanWords(from, to, n, m, bad);
+  if (at < n) {
+    // The last word, its last part cut short.
+    uint64_t bits[ScanMasks::kKinds] = {};
+    if (to) std::memcpy(to + at, from + at, n - at);
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m128i control = _mm_setzero_si128();
+    for (unsigned k = 0; at + k * 16 < n; ++k) {
+      const size_t left = n - at - k * 16;
+      const __m128i valid =
+          left >= 16 ? _mm_set1_epi8(-1) : _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(left)), lanes);
+      ScanPart(Load16(from + at + k * 16, from + n), valid, bits, k * 16, control);
+    }
+    for (int kind = 0; kind < ScanMasks::kKinds; ++kind) m.bits[kind][at / 64] = bits[kind];
+    bad |= _mm_movemask_epi8(control) != 0;
+    at += 64;
+  }
+  // Past the last word, a word that ends every search.
+  for (int kind = 0; kind < ScanMasks::kKinds; ++kind) m.bits[kind][at / 64] = ~uint64_t{0};
+  return bad;
+}
+
+// Every '&' of the block starts one of the five named entities, which may
+// reach past the block (rest: the bytes from the block on).
+bool OnlyNamedEntities(const ScanMasks& m, std::string_view rest) {
+  for (size_t w = 0; w * 64 < m.length; ++w) {
+    for (uint64_t amps = m.bits[ScanMasks::kAmp][w]; amps; amps &= amps - 1) {
+      const size_t at = w * 64 + static_cast<size_t>(__builtin_ctzll(amps)) + 1;
+      uint64_t ref = 0;  // the five bytes after the '&', as far as there are
+      std::memcpy(&ref, rest.data() + at, std::min<size_t>(5, rest.size() - at));
+      const uint64_t three = ref & 0xFFFFFF, four = ref & 0xFFFFFFFF, five = ref & 0xFFFFFFFFFF;
+      auto word = [](const char* s, size_t n) {
+        uint64_t v = 0;
+        std::memcpy(&v, s, n);
+        return v;
+      };
+      if (four != word("amp;", 4) && three != word("lt;", 3) && three != word("gt;", 3) && five != word("quot;", 5) &&
+          five != word("apos;", 5))
+        return false;
+    }
+  }
+  return true;
+}
+
+// The first byte from p on that match (16 bytes to a mask) finds, or end.
+template <typename Match>
+inline const char* FindByte(const char* p, const char* end, Match match) {
+  for (; p < end; p += 16) {
+    if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(match(Load16(p, end)))))
+      return std::min(p + __builtin_ctz(m), end);
+  }
+  return end;
+}
+
+// The checks of LoadChecker (without references) made while the load scans
+// the bytes, so that the walk over the parsed tree is left out. The bytes
+// are read as the parser reads them, only so far as this reading is sure
+// to agree: its outcome counts only for a document the parser takes, and
+// whatever it does not read the same (a DOCTYPE, a processing instruction
+// after the declaration, bytes the parser would refuse) leaves the checks
+// to the walk. Faults are found in the walk's order, the document's.
+//
+// In a document the load takes, the bytes up to 0x20 are the four blanks,
+// and a name ends at its first blank, '=', '>' or '/': the parser takes a
+// name to its first byte outside the name bytes, and takes the document
+// only when that byte is one of these.
+//
+// The steps give the place after what they read, or null once there is an
+// outcome.
+class ByteChecker {
+ public:
+  enum class Outcome { Reading, Passed, Failed, Unsure };
+
+  ByteChecker(std::string_view bytes, std::string& error)
+      : m_begin(bytes.data()), m_p(m_begin), m_end(m_begin + bytes.size()), m_rules(error) {
+    m_open.reserve(32);
+    m_scope.reserve(16);
+  }
+
+  // Reads on with the masks of the block scanned last, until past it or to
+  // an outcome.
+  void ReadTo(const ScanMasks& masks) {
+    m_masks = &masks;
+    m_base = masks.base;
+    m_length = masks.length;
+    const char* stop = masks.base + masks.length;
+    const char* p = m_p;
+    if (p == m_begin && m_outcome == Outcome::Reading && !(p = Declaration())) return;
+    while (p < stop) {
+      p = Next(ScanMasks::kLt, p);
+      if (p >= stop) break;
+      if (!(p = Tag(p))) return;
+    }
+    m_p = p;
+  }
+
+  // Once all is read.
+  Outcome Finish() {
+    if (m_outcome == Outcome::Reading) m_outcome = m_open.empty() && m_p == m_end ? Outcome::Passed : Outcome::Unsure;
+    return m_outcome;
+  }
+
+ private:
+  struct Open {
+    std::string_view name;
+    size_t scope;  // bindings in scope outside it
+  };
+  struct Name {
+    size_t length;
+    size_t colon;  // the first colon; 0: none
+    bool wellFormed;  // as SplitName tells
+  };
+
+  static bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+  const char* SkipBlanks(const char* p) const {
+    while (p < m_end && IsBlank(*p)) ++p;
+    return p;
+  }
+
+  // [a, a + n) and [b, b + n), both before the end, are the same: short
+  // names by one load each.
+  bool Same(const char* a, const char* b, size_t n) const {
+    if (n <= 8 && m_end - a >= 8 && m_end - b >= 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
+      return n == 0 || ((x ^ y) << (64 - 8 * n)) == 0;
+    }
+    if (n <= 16 && m_end - a >= 16 && m_end - b >= 16) {
+      const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)))));
+      return (~same & ((1u << n) - 1)) == 0;
+    }
+    return std::memcmp(a, b, n) == 0;
+  }
+
+  // The first byte of kind from p on, by the masks while they reach.
+  const char* Next(ScanMasks::Kind kind, const char* p) const {
+    const size_t i = static_cast<size_t>(p - m_base);
+    if (i < m_length) {
+      const uint64_t* bits = m_masks->bits[kind] + (i >> 6);
+      if (uint64_t word = *bits >> (i & 63)) {
+        p += __builtin_ctzll(word);
+      } else {
+        // The word past the last ends the search.
+        uint64_t next;
+        do next = *++bits;
+        while (!next);
+        p = m_base + ((bits - m_masks->bits[kind]) << 6) + __builtin_ctzll(next);
+      }
+      if (p < m_base + m_length) return p;
+    }
+    return NextPastMasks(kind, p);
+  }
+
+  [[gnu::noinline]] const char* NextPastMasks(ScanMasks::Kind kind, const char* p) const {
+    p = std::max(p, m_base + m_length);
+    switch (kind) {
+      case ScanMasks::kLt: return FindByte(p, m_end, [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8('<')); });
+      case ScanMasks::kQuote:
+        return FindByte(p, m_end, [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8('"')); });
+      default: return FindByte(p, m_end, NameEnds);
+    }
+  }
+
+  Name ReadName(const char* p) const {
+    Name n{0, 0, false};
+    size_t colons = 0;
+    const char* e = Next(ScanMasks::kName, p);
+    for (; e < m_end && *e == ':'; e = Next(ScanMasks::kName, e + 1))
+      if (colons++ == 0) n.colon = static_cast<size_t>(e - p);
+    n.length = static_cast<size_t>(e - p);
+    n.wellFormed = colons == 0 ? n.length > 0 : colons == 1 && n.colon > 0 && n.colon + 1 < n.length;
+    if (colons != 1) n.colon = 0;
+    return n;
+  }
+
+  // The declaration the load takes, only at the start.
+  const char* Declaration() {
+    const char* p = m_begin;
+    if (m_end - p < 5 || std::memcmp(p, "<?xml", 5) != 0) return p;
+    p += 5;
+    if (m_end - p >= 2 && p[0] == '?' && p[1] == '>') return p + 2;
+    if (p < m_end && IsBlank(*p)) return Attributes(p, true, nullptr);
+    return Unsure();
+  }
+
+  // The tag, comment or CDATA section at p.
+  const char* Tag(const char* p) {
+    if (p + 1 == m_end) return Unsure();
+    switch (p[1]) {
+      case '/': return EndTag(p + 2);
+      case '!': return Markup(p + 2);
+      case '?': return Unsure();
+      default:
+        if (const char* after = PlainStartTag(p + 1)) return after;
+        return StartTag(p + 1);
+    }
+  }
+
+  // A start tag that is certainly without fault: an element name without
+  // a colon or with a prefix the last tags found in scope, then attributes
+  // name="value" without colons in their names and none repeated (no two
+  // with the same length, first and last byte), read from the masks of
+  // their words at once: the quotes' running parity tells the values, the
+  // first '>' outside them ends the tag, and the runs of bytes outside the
+  // values that end no name are the names. Null leaves the tag to the exact
+  // reading, which also takes attributes past the masks.
+  const char* PlainStartTag(const char* p) {
+    const char* e = Next(ScanMasks::kName, p);
+    if (e < m_end && *e == ':') {
+      const size_t colon = static_cast<size_t>(e - p);
+      if (colon == 0 || colon != m_knownPrefix.size() || m_knownVersion != m_scopeVersion ||
+          !Same(p, m_knownPrefix.data(), colon))
+        return nullptr;
+      e = Next(ScanMasks::kName, e + 1);
+      if (e == p + colon + 1 || (e < m_end && *e == ':')) return nullptr;
+    }
+    if (e == p || e == m_end) return nullptr;
+    const Open open{std::string_view(p, static_cast<size_t>(e - p)), m_scope.size()};
+    if (*e == '>') {
+      m_open.push_back(open);
+      return e + 1;
+    }
+    const ScanMasks& m = *m_masks;
+    const size_t i = static_cast<size_t>(e - m_base);
+    if (i >= m_length) return nullptr;
+    uint64_t live = ~uint64_t{0} << (i & 63);  // the word's bytes from e on
+    uint64_t quoted = 0;  // all set while a value goes on past a word
+    uint64_t nameBefore = 0;  // 1 while a name goes on past a word
+    const char* run = nullptr;  // the start of the name being read
+    uint32_t keys[64];
+    const char* named[64];
+    uint64_t seen[4] = {};  // a bit a key's slot: the names are compared only when slots meet
+    size_t count = 0;
+    for (size_t w = i >> 6;; ++w, live = ~uint64_t{0}) {
+      if (w << 6 >= m_length) return nullptr;
+      const char* const word = m_base + (w << 6);
+      const uint64_t quotes = m.bits[ScanMasks::kQuote][w] & live;
+      uint64_t inside = quotes;  // from an opening quote to its closing one
+      if (inside) {
+        inside ^= inside << 1;
+        inside ^= inside << 2;
+        inside ^= inside << 4;
+        inside ^= inside << 8;
+        inside ^= inside << 16;
+        inside ^= inside << 32;
+      }
+      inside ^= quoted;
+      const uint64_t ends = m.bits[ScanMasks::kGt][w] & live & ~inside;
+      const uint64_t before = ends ? (ends & -ends) - 1 : ~uint64_t{0};
+      const uint64_t colonsHere = m.bits[ScanMasks::kColon][w];
+      const uint64_t names = ~(m.bits[ScanMasks::kName][w] & ~colonsHere) & ~inside & ~quotes & live & before;
+      uint64_t starts = names & ~((names << 1) | nameBefore);
+      uint64_t stops = ~names & ((names << 1) | nameBefore) & live;
+      if (names & colonsHere) return nullptr;
+      for (;;) {
+        if (!run) {
+          if (!starts) break;
+          run = word + __builtin_ctzll(starts);
+          starts &= starts - 1;
+        }
+        if (!stops) break;  // the name goes on in the next word
+        const char* s = run;
+        const char* a = word + __builtin_ctzll(stops);
+        stops &= stops - 1;
+        run = nullptr;
+        if (m_end - a < 2 || a[0] != '=' || a[1] != '"' || count == 64) return nullptr;
+        const uint32_t key = static_cast<uint32_t>((a - s) << 16) |
+                             static_cast<uint32_t>(static_cast<unsigned char>(a[-1]) << 8) |
+                             static_cast<unsigned char>(*s);
+        const uint32_t slot = (key * 0x9E3779B1u) >> 24;
+        const uint64_t bit = uint64_t{1} << (slot & 63);
+        if (seen[slot >> 6] & bit) {
+          for (size_t k = 0; k < count; ++k)
+            if (keys[k] == key && Same(named[k], s, static_cast<size_t>(a - s))) return nullptr;
+        }
+        seen[slot >> 6] |= bit;
+        named[count] = s;
+        keys[count++] = key;
+      }
+      if (ends) {
+        const char* gt = word + __builtin_ctzll(ends);
+        if (gt[-1] != '/') m_open.push_back(open);
+        return gt + 1;
+      }
+      quoted = inside >> 63 ? ~uint64_t{0} : 0;
+      nameBefore = names >> 63;
+    }
+  }
+
+  void PopScope(size_t size) {
+    if (size < m_scope.size()) {
+      m_scope.resize(size);
+      ++m_scopeVersion;
+    }
+  }
+
+  const char* StartTag(const char* p) {
+    const Name n = ReadName(p);
+    if (n.length == 0) return Unsure();
+    std::string_view name(p, n.length);
+    if (!m_rules.Element(name, n.wellFormed, n.colon)) return Failed();
+    const size_t scope = m_scope.size();
+    bool empty = false;
+    const char* after = Attributes(p + n.length, false, &empty);
+    if (!after) return nullptr;
+    bool declared = m_rules.Prefixes([this](std::string_view prefix) {
+      return IsDeclared(prefix, m_scope.begin(), m_scope.end(), [](std::string_view b) { return b; },
+                        [this](const char* a, const char* b, size_t k) { return Same(a, b, k); });
+    });
+    if (!declared) return Failed();
+    if (n.colon) {
+      m_knownPrefix = name.substr(0, n.colon);
+      m_knownVersion = m_scopeVersion;
+    }
+    if (empty)
+      PopScope(scope);
+    else
+      m_open.push_back({name, scope});
+    return after;
+  }
+
+  // The attributes up to the tag's end (">", "/>", or "?>" of the
+  // declaration).
+  const char* Attributes(const char* p, bool declaration, bool* empty) {
+    for (;;) {
+      if (p == m_end) return Unsure();
+      if (IsBlank(*p)) {
+        p = SkipBlanks(p + 1);
+        if (p == m_end) return Unsure();
+        if (*p != '>' && *p != '/' && *p != '?') {
+          if (!(p = Attribute(p, declaration))) return nullptr;
+          continue;
+        }
+      }
+      if (*p == '>' && !declaration) return p + 1;
+      if (m_end - p >= 2 && p[1] == '>' && *p == (declaration ? '?' : '/')) {
+        if (empty) *empty = true;
+        return p + 2;
+      }
+      return Unsure();
+    }
+  }
+
+  // name = "value" at p.
+  const char* Attribute(const char* p, bool declaration) {
+    const Name n = ReadName(p);
+    const char* q = p + n.length;
+    if (n.length == 0 || q == m_end) return Unsure();
+    if (*q != '=') {
+      q = SkipBlanks(q);
+      if (q == m_end || *q != '=') return Unsure();
+    }
+    if (++q == m_end) return Unsure();
+    if (*q != '"' && *q != '\'') {
+      q = SkipBlanks(q);
+      if (q == m_end || (*q != '"' && *q != '\'')) return Unsure();
+    }
+    const char* value = q + 1;
+    const char* close = *q == '"' ? Next(ScanMasks::kQuote, value) : FindByte(value, m_end, [](__m128i v) {
+      return _mm_cmpeq_epi8(v, _mm_set1_epi8('\''));
+    });
+    if (close == m_end) return Unsure();
+    if (declaration) return close + 1;
+    std::string_view name(p, n.length);
+    if (!m_rules.AttributeName(name, n.wellFormed)) return Failed();
+    if (n.colon) {
+      std::optional<std::string_view> declared;
+      if (!m_rules.Declaration(name, n.colon, close == value, &declared)) return Failed();
+      if (declared) m_scope.push_back(*declared);
+    }
+    return close + 1;
+  }
+
+  // The parser took the document only if the end tag names the element
+  // open last: its name is read as that one.
+  const char* EndTag(const char* p) {
+    if (m_open.empty()) return Unsure();
+    const Open& open = m_open.back();
+    const size_t length = open.name.size();
+    if (static_cast<size_t>(m_end - p) <= length || !Same(p, open.name.data(), length)) return Unsure();
+    const char* e = p + length;
+    if (*e != '>') {
+      if (!IsBlank(*e)) return Unsure();
+      e = SkipBlanks(e);
+      if (e == m_end || *e != '>') return Unsure();
+    }
+    PopScope(open.scope);
+    m_open.pop_back();
+    return e + 1;
+  }
+
+  // After "<!": a comment or a CDATA section; anything else (a DOCTYPE)
+  // is the walk's.
+  const char* Markup(const char* p) {
+    std::string_view rest(p, static_cast<size_t>(m_end - p));
+    if (rest.substr(0, 2) == "--") {
+      size_t close = rest.find("-->", 2);
+      if (close == std::string_view::npos) return Unsure();
+      if (IsCommentFault(rest.substr(2, close - 2))) {
+        m_rules.Fail("'--' in a comment");
+        return Failed();
+      }
+      return p + close + 3;
+    }
+    if (rest.substr(0, 7) == "[CDATA[") {
+      size_t close = rest.find("]]>", 7);
+      if (close == std::string_view::npos) return Unsure();
+      return p + close + 3;
+    }
+    return Unsure();
+  }
+
+  // An outcome ends the reading.
+  const char* Unsure() {
+    m_outcome = Outcome::Unsure;
+    m_p = m_end;
+    return nullptr;
+  }
+  const char* Failed() {
+    m_outcome = Outcome::Failed;
+    m_p = m_end;
+    return nullptr;
+  }
+
+  const char* m_begin;
+  const char* m_p;  // where the next block's reading starts
+  const char* m_end;
+  const ScanMasks* m_masks = nullptr;
+  const char* m_base = nullptr;  // of the masks
+  size_t m_length = 0;
+  Outcome m_outcome = Outcome::Reading;
+  ElementRules m_rules;
+  std::vector<Open> m_open;
+  std::vector<std::string_view> m_scope;
+  uint64_t m_scopeVersion = 0;  // bumped when bindings leave the scope
+  // A prefix found in scope since the scope last lost bindings.
+  std::string_view m_knownPrefix;
+  uint64_t m_knownVersion = ~uint64_t{0};
 };
 
 }  // namespace
@@ -810,24 +1431,18 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
     if (!copy) return fail("out of memory");
     buffer = copy.get();
   }
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer);
   bool decodeHere = false;
-  constexpr size_t kBlock = 4096;
-  for (size_t start = 0; start < size; start += kBlock) {
-    size_t end = start + kBlock < size ? start + kBlock : size;
-    if (!kept) std::memcpy(buffer + start, bytes.data() + start, end - start);
-    unsigned char bad = 0, amp = 0;
-    for (size_t i = start; i < end; ++i) {
-      unsigned char c = p[i];
-      bad |= static_cast<unsigned char>((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r'));
-      amp |= static_cast<unsigned char>(c == '&');
-    }
-    if (bad) {
+  ByteChecker byteChecker(bytes, error);
+  ScanMasks masks;
+  for (size_t start = 0; start < size; start += kScanBlock) {
+    const size_t n = std::min(kScanBlock, size - start);
+    if (ScanBlock(bytes.data() + start, kept ? nullptr : buffer + start, n, masks)) {
       size_t i = start;
-      while (!IsForbiddenByte(p[i])) ++i;
+      while (!IsForbiddenByte(static_cast<unsigned char>(bytes[i]))) ++i;
       return fail("control character at byte " + std::to_string(i));
     }
-    if (amp && !decodeHere) decodeHere = !OnlyNamedEntities(bytes.substr(start, end - start), bytes.substr(start));
+    if (!decodeHere) decodeHere = !OnlyNamedEntities(masks, bytes.substr(start));
+    if (!decodeHere) byteChecker.ReadTo(masks);
   }
   const unsigned flags = decodeHere ? kParseFlags : kParseFlags | pugi::parse_escapes;
 
@@ -854,6 +1469,15 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
     c = next;
   }
   if (!root) return fail("no root element");
+  // The walk checks only what the reading of the bytes leaves to it.
+  if (!decodeHere) {
+    switch (byteChecker.Finish()) {
+      case ByteChecker::Outcome::Passed: m_impl->loadedSize = size; return true;
+      case ByteChecker::Outcome::Failed: return fail(error);
+      default: break;
+    }
+  }
+  error.clear();
   LoadChecker checker(decodeHere, error);
   if (!m_impl->doc.traverse(checker)) return fail(error);
   m_impl->loadedSize = size;

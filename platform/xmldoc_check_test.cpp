@@ -28,12 +28,51 @@ TEST(XmlDocumentCheck, AttributeNamesAndPrefixes) {
       {"<a xmlns:p=\"urn:p\"><b><c/></b><p:d/></a>", true},
       {"<a:b:c xmlns:a=\"urn:a\"/>", false},
       {"<a v:=\"1\"/>", false},
+      // A declaration on an empty element ends with it too.
+      {"<a><p:b xmlns:p=\"urn:p\"/><p:c/></a>", false},
+      {"<a><p:b xmlns:p=\"urn:p\" p:v=\"1\"/><c/></a>", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     XmlDocument doc;
     EXPECT_EQ(doc.LoadFromBytes(c.text), c.loads) << doc.LastError();
     EXPECT_EQ(doc.LoadInPlace(std::string(c.text)), c.loads) << doc.LastError();
+  }
+}
+
+// The checks are read from the bytes a 4096-byte block at a time: a fault,
+// or a construct that is none, reads the same wherever it stands against a
+// block's edge, and a fault is named as when it stands alone.
+TEST(XmlDocumentCheck, FaultsAndFineTagsAcrossTheBlockEdge) {
+  const std::string longName(70, 'n');
+  struct Case {
+    std::string tag;
+    std::string error;  // empty: loads
+  } cases[] = {
+      {"<i a=\"1\" b=\"2\" a=\"3\"/>", "attribute a repeated on i"},
+      {"<i axyb=\"1\" ayxb=\"2\">t</i>", ""},
+      {"<q:i/>", "undeclared prefix on q:i"},
+      {"<i q:a=\"1\"/>", "undeclared prefix on attribute q:a"},
+      {"<:i/>", "bad element name :i"},
+      {"<i a:=\"1\"/>", "bad attribute name a:"},
+      {"<" + longName + ":/>", "bad element name " + longName + ":"},
+      {"<p:" + longName + " " + longName + "=\"1\" p:" + longName + "=\"2\"/>", ""},
+      {"<i xmlns:q=\"\"/>", "bad declaration xmlns:q"},
+      {"<!-- a -- b -->", "'--' in a comment"},
+      {"<![CDATA[<!-- -- --> <q:i/>]]>", ""},
+      {"<p:i p:a=\"1\" b='x\"y' c = \"2\"\n\td=\"&amp;&lt;\"></p:i >", ""},
+      {"<i a=\"x>y\" b=\"</i>\">text &gt; more</i>", ""},
+  };
+  for (const Case& c : cases) {
+    for (size_t at = 4050; at <= 4100; ++at) {
+      SCOPED_TRACE(c.tag + " at " + std::to_string(at));
+      std::string doc = "<r xmlns:p=\"urn:p\">";
+      while (doc.size() + 12 <= at) doc += "<e v=\"1\"/>\n";
+      doc += std::string(at - doc.size(), ' ') + c.tag + "</r>";
+      XmlDocument d;
+      EXPECT_EQ(d.LoadFromBytes(doc), c.error.empty());
+      EXPECT_EQ(d.LastError(), c.error);
+    }
   }
 }
 

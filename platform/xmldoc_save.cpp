@@ -1,8 +1,11 @@
 // The saved form of a document: the bytes written from its tree, and the
 // writer that puts elements straight into them.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+
+#include <emmintrin.h>
 
 #include <pugixml.hpp>
 
@@ -30,15 +33,22 @@ struct EscapeTables {
 };
 const EscapeTables kEscape;
 
+// Whether the 16 bytes from s on lie in one page: a zero-terminated text is
+// read 16 bytes a step past its end, which is safe while the bytes read are
+// in the page that holds the text (the sanitizer is told so where it is).
+inline bool SixteenInPage(const char* s) { return (reinterpret_cast<uintptr_t>(s) & 4095) <= 4096 - 16; }
+
 }  // namespace
 
 // The saved form is built in place in a string grown by hand, a byte at a
 // time: names and values are short, and a call for each bit would cost more
-// than the copying itself.
+// than the copying itself. The string's room is taken in steps, so that
+// what a step clears is written over while it is in the cache.
 class XmlBytesWriter {
  public:
   explicit XmlBytesWriter(size_t estimate) {
-    m_out.resize(estimate < 4096 ? 4096 : estimate);
+    m_out.reserve(estimate < kStep ? kStep : estimate);
+    m_out.resize(kStep);
     m_w = m_out.data();
     m_end = m_w + m_out.size();
   }
@@ -54,24 +64,56 @@ class XmlBytesWriter {
   }
   void Put(std::string_view s) { Put(s.data(), s.size()); }
   // Names and the texts of comments, CDATA and instructions, which hold
-  // nothing to escape.
-  void PutCString(const char* s) { Put(s, std::strlen(s)); }
+  // nothing to escape: up to the zero byte, 16 bytes a step.
+  [[gnu::no_sanitize_address]] void PutCString(const char* s) {
+    for (;;) {
+      if (!SixteenInPage(s)) {
+        Put(s, std::strlen(s));
+        return;
+      }
+      Reserve(16);
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(m_w), v);
+      if (unsigned zero = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())))) {
+        m_w += __builtin_ctz(zero);
+        return;
+      }
+      m_w += 16;
+      s += 16;
+    }
+  }
 
   // Copies up to the zero byte, writing the bytes the table marks as
-  // references.
-  void PutEscaped(const char* s, const unsigned char* table) {
+  // references (the text table's, or with kAttribute the attribute one's),
+  // 16 bytes a step: the compares below find the bytes the tables mark.
+  template <bool kAttribute>
+  [[gnu::no_sanitize_address]] void PutEscaped(const char* s) {
+    const unsigned char* table = kAttribute ? kEscape.attr : kEscape.text;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
     for (;;) {
       Reserve(kChunk);
       char* w = m_w;
-      char* stop = m_end - 8;  // room for the longest reference
+      char* stop = m_end - 24;  // room for 16 bytes or the longest reference
       while (w < stop) {
-        // Plain bytes four at a time; a byte is read only after the one
-        // before it was found to be no zero byte.
-        while (w + 4 <= stop && !table[p[0]] && !table[p[1]] && !table[p[2]] && !table[p[3]]) {
-          std::memcpy(w, p, 4);
-          w += 4;
-          p += 4;
+        if (SixteenInPage(reinterpret_cast<const char*>(p))) {
+          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+          __m128i marked = _mm_or_si128(
+              _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()), _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))),
+              _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))),
+                           _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+          if (kAttribute)
+            marked = _mm_or_si128(marked, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+          unsigned m = static_cast<unsigned>(_mm_movemask_epi8(marked));
+          if (!m) {
+            w += 16;
+            p += 16;
+            continue;
+          }
+          w += __builtin_ctz(m);
+          p += __builtin_ctz(m);
         }
         unsigned char c = *p++;
         if (!table[c]) {
@@ -134,7 +176,7 @@ class XmlBytesWriter {
     const char* p = s;
     while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
     if (*p || p == s) {
-      PutEscaped(s, kEscape.text);
+      PutEscaped<false>(s);
       return;
     }
     // Only whitespace: as references, or a load would drop it.
@@ -155,7 +197,7 @@ class XmlBytesWriter {
       Put(' ');
       PutCString(an);
       Put("=\"", 2);
-      PutEscaped(a.value(), kEscape.attr);
+      PutEscaped<true>(a.value());
       Put('"');
     }
   }
@@ -174,12 +216,13 @@ class XmlBytesWriter {
   void Reserve(size_t n) {
     if (static_cast<size_t>(m_end - m_w) >= n) return;
     size_t used = static_cast<size_t>(m_w - m_out.data());
-    m_out.resize(std::max(m_out.size() * 2, used + n));
+    m_out.resize(used + std::max(n, kStep));
     m_w = m_out.data() + used;
     m_end = m_out.data() + m_out.size();
   }
 
   static constexpr size_t kChunk = 256;
+  static constexpr size_t kStep = 64 * 1024;
   std::string m_out;
   char* m_w;
   char* m_end;
