@@ -21,6 +21,9 @@ for b in build/bench/bench/*_bench; do
   [ -x "$b" ] || continue
   [ -z "$one" ] || [ "$(basename "$b")" = "$one" ] || continue
   echo "== $(basename "$b")"
+  start=$SECONDS
   (cd build/bench/bin && "../bench/$(basename "$b")" "$@") || status=1
+  echo "== $(basename "$b") took $((SECONDS - start)) s"
 done
+echo "== all took $SECONDS s"
 exit $status
