@@ -6,6 +6,14 @@
 # or better, use platform/clock.h.)
 add_compile_options(-Wall -Wextra -fexec-charset=GBK -finput-charset=UTF-8)
 
+# Thread-local state of the shared libraries (a window queue's last
+# target, the XML layer's attribute index) is read on every message post
+# and element: TLS descriptors reach it without a call into the dynamic
+# loader each time, and still work in a library opened later.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  add_compile_options(-mtls-dialect=gnu2)
+endif()
+
 if(ZV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
