@@ -244,31 +244,32 @@ class Layer : public WindowLayer {
  public:
   bool TakePaint(WindowMessage& out) override {
     std::thread::id me = std::this_thread::get_id();
-    // The surfaces are read on the thread that paints them.
-    if (g_pictureAsked) {
-      bool painter;
-      {
-        std::lock_guard<std::recursive_mutex> g(M().mutex);
-        painter = me == M().displayThread;
+    bool painter;
+    {
+      std::lock_guard<std::recursive_mutex> g(M().mutex);
+      // Parents before children, so that a child paints over its parent.
+      WindowPtr best;
+      int bestDepth = 0;
+      for (auto& [h, w] : M().windows) {
+        if (w->thread != me || w->invalid.Empty() || w->ulw || !Shown(*w)) continue;
+        int depth = 0;
+        for (WindowPtr p = w; p && !Top(*p); p = Find(p->parent)) ++depth;
+        if (!best || depth < bestDepth) {
+          best = w;
+          bestDepth = depth;
+        }
       }
-      if (painter) WritePictureIfAsked();
-    }
-    std::lock_guard<std::recursive_mutex> g(M().mutex);
-    // Parents before children, so that a child paints over its parent.
-    WindowPtr best;
-    int bestDepth = 0;
-    for (auto& [h, w] : M().windows) {
-      if (w->thread != me || w->invalid.Empty() || w->ulw || !Shown(*w)) continue;
-      int depth = 0;
-      for (WindowPtr p = w; p && !Top(*p); p = Find(p->parent)) ++depth;
-      if (!best || depth < bestDepth) {
-        best = w;
-        bestDepth = depth;
+      if (best) {
+        out = WindowMessage{best->handle, WM_PAINT, 0, 0, static_cast<int32_t>(OwnPid())};
+        return true;
       }
+      painter = me == M().displayThread;
     }
-    if (!best) return false;
-    out = WindowMessage{best->handle, WM_PAINT, 0, 0, static_cast<int32_t>(OwnPid())};
-    return true;
+    // A picture asked for shows the screen once every paint due is done,
+    // not a window half painted; the surfaces are read on the thread that
+    // paints them.
+    if (g_pictureAsked && painter) WritePictureIfAsked();
+    return false;
   }
 
   void Destroying(WndHandle h) override;

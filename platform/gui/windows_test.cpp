@@ -447,7 +447,9 @@ TEST_F(Desktop, ClassesAndWindowLongs) {
   UnregisterWindowClass("RichEdit20A");
 }
 
-TEST_F(Desktop, SigusrWritesTheDesktopAtTheLoopsNextTurn) {
+// The picture waits for the paints due (the form's first one here), so that
+// it never shows a window half painted.
+TEST_F(Desktop, SigusrWritesTheDesktopAtTheLoopsNextTurnOnceItsPaintsAreDone) {
   std::string folder = ::testing::TempDir() + "zvpictures";
   ::setenv("ZV_PICTURES", folder.c_str(), 1);
   std::vector<std::string> paths;
@@ -459,7 +461,6 @@ TEST_F(Desktop, SigusrWritesTheDesktopAtTheLoopsNextTurn) {
   });
   WndHandle form = Make({0, 0, 20, 20}, Rgb(9, 8, 7));
   ShowWindow(form, SW_SHOW);
-  Drain();
   std::raise(SIGUSR1);
   EXPECT_TRUE(paths.empty());  // the handler only marks it
   ProcessMessages();
