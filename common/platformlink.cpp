@@ -170,8 +170,8 @@ void PlatformLinkProgram::Quit() {
 }
 
 // The process that owned the window at +0 at the handshake, told by the
-// kernel's credentials of its reply; +0 is not read again, since any
-// process of the user may write it.
+// kernel's credentials of its reply; while it lives +0 is not read again,
+// since any process of the user may write it.
 bool PlatformLinkProgram::IdentifyHost() {
   if (m_hostPid != 0) return true;
   pid_t owner = plat::WindowOwner(m_platform);
@@ -183,18 +183,27 @@ bool PlatformLinkProgram::IdentifyHost() {
 
 // Link messages count only from the host taken at the handshake. Once that
 // process has ended, a new host that wrote its window at +0 takes its
-// place (it links a running program without a handshake).
+// place (it links a running program without a handshake). Until one is
+// identified +0 is read at each message: a message of the ended host
+// dropped before its successor wrote +0 must not drop the successor's.
 bool PlatformLinkProgram::FromPlatform(const plat::WindowMessage& m) {
   if (m_platform == 0) return false;
-  if (m_hostPid != 0 && plat::ProcessStartTime(m_hostPid) != m_hostStart) {
+  if (m_hostPid != 0 && plat::ProcessStartTime(m_hostPid) != m_hostStart) m_hostPid = 0;
+  if (m_hostPid == 0) {
     const plat::WndHandle h = static_cast<plat::WndHandle>(Load(Field(Queue(), 0)));
     if (h != 0) m_platform = h;
-    m_hostPid = 0;
   }
   if (IdentifyHost() && m.senderPid == m_hostPid) return true;
   LogBoundedF("%s: link message %u from pid %d, not the host's window owner; dropped", m_v.program, m.message,
               m.senderPid);
   return false;
+}
+
+void PlatformLinkProgram::DrainSlots() {
+  std::string slot(m_v.slotSize, '\0');
+  uint8_t* s = reinterpret_cast<uint8_t*>(slot.data());
+  while (m_queue.Valid() && PlatformWindow() != 0 && ReadPlatformMsg(Queue(), m_v, LinkSide::Program, s))
+    if (onSlot) onSlot(s);
 }
 
 bool PlatformLinkProgram::OnMessage(const plat::WindowMessage& m) {
@@ -234,10 +243,7 @@ bool PlatformLinkProgram::OnMessage(const plat::WindowMessage& m) {
     m_nKeepAliveTicks = 0;
     if (onKeepAlive) onKeepAlive();
   } else if (m.message == m_v.msgFromPlatform) {
-    std::string slot(m_v.slotSize, '\0');
-    uint8_t* s = reinterpret_cast<uint8_t*>(slot.data());
-    while (m_queue.Valid() && PlatformWindow() != 0 && ReadPlatformMsg(Queue(), m_v, LinkSide::Program, s))
-      if (onSlot) onSlot(s);
+    DrainSlots();
   } else if (onQuit) {
     onQuit();
   } else {

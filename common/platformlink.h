@@ -111,6 +111,9 @@ class PlatformLinkProgram {
   bool OnMessage(const plat::WindowMessage& m);
   // The message came from the host taken at the handshake (else logged).
   bool FromHost(const plat::WindowMessage& m) { return FromPlatform(m); }
+  // Every slot the host has written, to onSlot; for a message of the host
+  // that may follow slots whose data-waiting was lost.
+  void DrainSlots();
   // Writes the slot and, when it went in, posts data-waiting to the host.
   bool Send(const void* slot);
   // Quit as the link does it: timers off, +0 and +4 cleared, onEnd.

@@ -222,7 +222,12 @@ void TFormWatchPanel::WndProc(const plat::WindowMessage& m) {
   }
   if (m_link->OnMessage(m)) return;  // handshake and keep-alive timers, 2378, 2379, 2380
   if (m.message == WM_ALIEN_CLEAR_STATE && FromHost(m)) m_state = TAlienState{};
-  else if (m.message == WM_ALIEN_SEND_STATE && FromHost(m)) SendStateBack();
+  else if (m.message == WM_ALIEN_SEND_STATE && FromHost(m)) {
+    // A host killed right after it wrote the state took that write's
+    // data-waiting with it: its successor's ask reads it.
+    m_link->DrainSlots();
+    SendStateBack();
+  }
 }
 
 }  // namespace sentinel

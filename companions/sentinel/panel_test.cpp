@@ -386,6 +386,26 @@ void AHostInTheEndedHostsPlaceIsAnsweredAtItsFirstAsk(WatchPanelTest& t) {
   EXPECT_EQ(t.Lines(t.m_host, "host: handshake"), 0) << t.m_host.Output();
 }
 
+// The host killed right after it wrote the state: the watchdog reads its
+// data-waiting only once the host has ended (and drops it), before the
+// program folder's zvhost has taken +0. The new host's ask still gets
+// that state.
+void AStateWrittenJustBeforeTheHostEndedIsAnsweredToItsSuccessor(WatchPanelTest& t) {
+  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("set 5 6"));
+  const pid_t ended = t.m_host.Pid();
+  ASSERT_TRUE(t.m_host.Send("set 7 8"));
+  ASSERT_FALSE(t.m_host.WaitFor("host: did set 7 8", kWaitMs).empty()) << t.m_host.Output();
+  ASSERT_EQ(::kill(ended, SIGKILL), 0);
+  ASSERT_EQ(t.m_host.Finish(kWaitMs), kKilled);
+  ASSERT_TRUE(t.Pump([&] { return t.Logged("from pid " + std::to_string(ended) + ", not the host"); }));
+  ASSERT_TRUE(t.m_host.Start(t.m_install.program() + "zvhost", {"commands"}));
+  ASSERT_FALSE(t.m_host.WaitFor("host: form ", kWaitMs).empty()) << t.m_host.Output();
+  ASSERT_TRUE(t.m_host.Send("get"));
+  EXPECT_TRUE(t.Pump([&] { return !t.m_host.WaitFor("host: state 7 8", 1).empty(); })) << t.m_host.Output();
+  EXPECT_FALSE(t.Logged("from pid " + std::to_string(t.m_host.Pid())));
+}
+
 void LinkMessagesOfAnotherProcessAreIgnored(WatchPanelTest& t) {
   ASSERT_NO_FATAL_FAILURE(t.StartLinked());
   ASSERT_NO_FATAL_FAILURE(t.HostDoes("set 5 6"));
@@ -524,6 +544,8 @@ const Case kCases[] = {
     {"TheStateIsKeptClearedAndSentBack", TheStateIsKeptClearedAndSentBack},
     {"AfterAKillStateMessagesWaitForTheNextHandshake", AfterAKillStateMessagesWaitForTheNextHandshake},
     {"AHostInTheEndedHostsPlaceIsAnsweredAtItsFirstAsk", AHostInTheEndedHostsPlaceIsAnsweredAtItsFirstAsk},
+    {"AStateWrittenJustBeforeTheHostEndedIsAnsweredToItsSuccessor",
+     AStateWrittenJustBeforeTheHostEndedIsAnsweredToItsSuccessor},
     {"LinkMessagesOfAnotherProcessAreIgnored", LinkMessagesOfAnotherProcessAreIgnored},
     {"AQuitWithoutHttpTasksMarkerEndsAtOnce", AQuitWithoutHttpTasksMarkerEndsAtOnce},
     {"AQuitEndsAtTheFirstTickWithoutMarkers", AQuitEndsAtTheFirstTickWithoutMarkers},
