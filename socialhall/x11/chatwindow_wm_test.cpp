@@ -287,7 +287,13 @@ TEST_F(ChatUnderWm, TheFontListOpensAboveItsBoxAtTheScreensBottom) {
   hall::TFormCSkinIMPChat* w = OpenChat("bob", "bob");
   ASSERT_NE(w, nullptr);
   const plat::Rect work = plat::GetWorkArea();
-  w->SetBounds(80, work.bottom - w->Height(), w->Width(), w->Height());
+  const int top = work.bottom - w->Height();
+  w->SetBounds(80, top, w->Width(), w->Height());
+  // The window manager moves it in its own time: the clicks wait for it.
+  ASSERT_TRUE(Until([&] {
+    const std::string i = Info(chat);
+    return Has(i, "Absolute upper-left X:  80\n") && Has(i, "Absolute upper-left Y:  " + std::to_string(top) + "\n");
+  })) << Info(chat);
   Settle();
   const std::string xdotool = Which("xdotool");
   auto click = [&](plat::Point p) {
