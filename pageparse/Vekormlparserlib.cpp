@@ -341,8 +341,15 @@ std::string ReadTagAttr(const char* page, int& pos, int limit, std::string_view 
 
 std::string ReplaceAll(std::string_view text, std::string_view find, std::string_view replacement) {
   if (find.empty()) return std::string(text);
+  // The result's room taken once, at its size: a text can be a large part
+  // of a page, and a doubled buffer past the allocator's mapping threshold
+  // is mapped and faulted in anew on every call.
+  size_t size = text.size();
+  if (replacement.size() > find.size())
+    for (size_t at = text.find(find); at != std::string_view::npos; at = text.find(find, at + find.size()))
+      size += replacement.size() - find.size();
   std::string out;
-  out.reserve(text.size());  // grown once at most, not piece by piece
+  out.reserve(size);
   size_t from = 0;
   for (size_t at; (at = text.find(find, from)) != std::string_view::npos; from = at + find.size()) {
     out.append(text, from, at - from);
