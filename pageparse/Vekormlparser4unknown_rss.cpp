@@ -173,6 +173,9 @@ void UnknownRss_ExtractMsgRow(const char* page, int len) {
   pos = 0;
   if (!feed::Anchor(page, pos, len, "item")) return;
   const int32_t noDate = NoDate();
+  // A date whose end tag is missing keeps the previous row's time; the
+  // first row has none to keep and takes the default.
+  int32_t previous = noDate;
   for (int i = 0; i < 30; ++i) {
     // An item's fields are its own: sought up to its end tag or the next
     // item, whichever comes first.
@@ -193,7 +196,11 @@ void UnknownRss_ExtractMsgRow(const char* page, int len) {
     if (Field(page, start, end, "title", text, read)) item.title = UnknownRss_UnwrapText(read ? convert(text) : text);
     if (Field(page, start, end, "link", text, read) && read) item.id = item.link = UnknownRss_UnwrapText(text);
     if (Field(page, start, end, "guid", text, read)) item.id = read ? text : item.link;
-    item.time = Field(page, start, end, "pubDate", text, read) && read ? UnknownRss_ParseItemDate(convert(text)) : noDate;
+    if (!Field(page, start, end, "pubDate", text, read))
+      item.time = noDate;
+    else
+      item.time = read ? UnknownRss_ParseItemDate(convert(text)) : previous;
+    previous = item.time;
     if (Field(page, start, end, "description", text, read)) {
       std::string d = UnknownRss_UnwrapText(read ? convert(text) : text);
       item.description = UnknownRss_CleanText(d.data(), static_cast<int>(d.size()));

@@ -56,6 +56,17 @@ TEST(Digest, SingleContainerSitesGiveThePictureInTheirContainer) {
     EXPECT_EQ(Digest(site.key, PageFor(site)), digestfixture::PictureWanted()) << site.key;
 }
 
+// The Sina blog's container marker is kept with the two blanks the site's
+// class ends in; a page's value is compared trimmed, so the marker is too,
+// or the row would never match and its digest stay empty.
+TEST(Digest, SinaBlogMarkerWithTrailingBlanksFindsItsPicture) {
+  for (const char* value : {"articalContent  ", "articalContent", " articalContent "})
+    EXPECT_EQ(Digest("blog.sina.com.cn", "<p><img src=\"decoy.jpg\"></p><div class=\"" + std::string(value) +
+                                             "\"><span>words</span><img src=\"a.jpg\">x"),
+              "a.jpg")
+        << "[" << value << "]";
+}
+
 TEST(Digest, SingleContainerFailures) {
   const std::string container = "<div class=\"img_wrapper\">";
   const char* key = "news.sina.com.cn";

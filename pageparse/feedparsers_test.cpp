@@ -542,6 +542,9 @@ TEST_F(FeedTest, HexunAndSohuDates) {
       {"昨天 08:00", 0, Wall(2026, 3, 14, 8)},
       {"前天 08:00", 0, Wall(2026, 3, 13, 8)},
       {"05-01 10:30", Wall(2026, 5, 1, 10, 30), Wall(2026, 5, 1, 10, 30)},
+      // The day runs to the end when no blank follows it, not left as today's.
+      {"05-01", Wall(2026, 5, 1), Wall(2026, 5, 1)},
+      {"12-25", Wall(2026, 12, 25), Wall(2026, 12, 25)},
       {"02-30 08:15", Wall(2026, 2, 28, 8, 15), Wall(2026, 2, 28, 8, 15)},
       {"2012-05-01", Wall(2012, 5, 1), Wall(2012, 5, 1)},
       {"2012-05-01 10:30", Wall(2012, 5, 1, 10, 30), Wall(2012, 5, 1, 10, 30)},
@@ -589,6 +592,40 @@ TEST_F(FeedTest, RssRows) {
     EXPECT_EQ(std::string(r.Body.Rss.szDescription), rows[i].description);
     EXPECT_EQ(r.tmMsgDtTm, rows[i].time);
     EXPECT_EQ(r.Body.Rss.tmPubDate, rows[i].time);
+  }
+}
+
+// A date whose end tag is missing (or spelt in another case) keeps the
+// previous row's time; the first row, with none before it, the default.
+TEST_F(FeedTest, RssDateWithoutItsEndTagKeepsThePreviousRowsTime) {
+  auto item = [](const std::string& n, const std::string& date) {
+    return "<item><title>" + n + "</title><link>http://r/" + n + "</link>" + date + "</item>\n";
+  };
+  const std::string good = "<pubDate>Mon, 05 Mar 2012 12:00:00 GMT</pubDate>";
+  const std::string lower = "<pubdate>Tue, 06 Mar 2012 12:00:00 GMT</pubdate>";
+  const std::string open = "<pubDate>Tue, 06 Mar 2012 12:00:00 GMT";
+  const int32_t kept = Wall(2012, 3, 5, 20), other = Wall(2012, 3, 9, 10), none = Wall(2010, 12, 31);
+  struct Case {
+    const char* name;
+    std::string items;
+    std::vector<int32_t> times;
+  } cases[] = {
+      {"with end tags", item("1", good) + item("2", "<pubDate>2012-03-09 10:00:00</pubDate>"), {kept, other}},
+      {"lower-case end tags after a whole one", item("1", good) + item("2", lower) + item("3", lower), {kept, kept, kept}},
+      {"lower-case end tags throughout", item("1", lower) + item("2", lower), {none, none}},
+      {"no end tag, then a whole date, then none",
+       item("1", good) + item("2", open) + item("3", "<pubDate>2012-03-09 10:00:00</pubDate>") + item("4", open),
+       {kept, kept, other, other}},
+      {"no date at all takes the default, not the previous time", item("1", good) + item("2", ""), {kept, none}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parse(UnknownRss_ExtractMsgRow, feedfixture::Rss(c.items));
+    ASSERT_EQ(IMLParser_GetMsgCount(), static_cast<int>(c.times.size()));
+    for (size_t i = 0; i < c.times.size(); ++i) {
+      EXPECT_EQ(Row(static_cast<int>(i)).tmMsgDtTm, c.times[i]) << "row " << i;
+      EXPECT_EQ(Row(static_cast<int>(i)).Body.Rss.tmPubDate, c.times[i]) << "row " << i;
+    }
   }
 }
 
