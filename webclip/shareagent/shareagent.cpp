@@ -152,6 +152,7 @@ CShareAgent::CShareAgent(const char16_t* agentName, const char* receiverName, CS
 }
 
 CShareAgent::~CShareAgent() {
+  StopWaiter();
   if (m_result == 0 && m_ownNode != 0) {
     UnregisterReceiver(m_ownNode);
     m_ownNode = 0;
@@ -368,8 +369,10 @@ void CShareAgent::OnWindowMessage(const plat::WindowMessage& m) {
       Pending({Work::kTake, static_cast<uint32_t>(m.lParam), 0, {}});
     else if (m.message == WM_SHAREAGENT_REQUEST && m_ownNode != 0 && m_listener != nullptr)
       Pending({Work::kRequest, static_cast<uint32_t>(m.wParam), static_cast<uint32_t>(m.lParam), {}});
-    else if (m.message == plat::kMsgTimer && m.wParam == kRetryTimer)
+    else if (m.message == WM_SHAREAGENT_WAKE && m.senderPid == ::getpid()) {
+      m_waking = false;
       DoPending();
+    }
   } catch (...) {
     // Nothing leaves the window procedure; the clip is lost.
   }
@@ -377,25 +380,72 @@ void CShareAgent::OnWindowMessage(const plat::WindowMessage& m) {
 
 // Another process can hold the lock as long as it likes: the thread that
 // pumps the window never waits for it. Work that could not have the lock
-// waits in order, and one timer tries again until it is done.
+// waits in order; the waiter's thread waits for the release instead and
+// wakes the window, which tries again at once.
 void CShareAgent::Pending(Work work) {
   if (m_pending.size() >= kMaxPending) {
     plat::KernelLog("share agent: the lock stays held; a message to take was dropped");
     return;
   }
   m_pending.push_back(std::move(work));
-  if (!m_retrying) DoPending();
+  if (!m_waking) DoPending();
 }
 
 void CShareAgent::DoPending() {
   while (!m_pending.empty()) {
     if (!Do(m_pending.front())) {
-      if (!m_retrying) m_retrying = plat::SetTimer(m_window, kRetryTimer, kRetryMs);
+      std::lock_guard<std::mutex> g(m_waitMutex);
+      if (m_waitStop || m_window == 0) return;
+      if (!m_waiter.joinable()) m_waiter = std::thread([this] { WaitForRelease(); });
+      m_waitWindow = m_window;
+      m_waking = true;
+      m_waitCv.notify_one();
       return;
     }
   }
-  if (m_retrying) plat::KillTimer(m_window, kRetryTimer);
-  m_retrying = false;
+}
+
+void CShareAgent::WaitForRelease() {
+  // In pieces, so that a stopping agent is not kept by a stuck holder.
+  constexpr uint32_t kPieceMs = 200;
+  std::unique_lock<std::mutex> g(m_waitMutex);
+  for (;;) {
+    m_waitCv.wait(g, [this] { return m_waitStop || m_waitWindow != 0; });
+    if (m_waitStop) return;
+    const plat::WndHandle window = m_waitWindow;
+    g.unlock();
+    const plat::LockResult r = m_mutex.Lock(kPieceMs);
+    const bool had = r == plat::LockResult::Acquired || r == plat::LockResult::Abandoned;
+    if (r == plat::LockResult::Abandoned) {
+      // Whoever takes a dead holder's lock checks the heap first.
+      m_abandoned = true;
+      CheckHeapAfterAbandon();
+    }
+    if (had) m_mutex.Unlock();
+    g.lock();
+    if (m_waitStop) return;
+    if (!had) {
+      // Still held: wait on. A mutex that fails outright is not spun on.
+      if (r == plat::LockResult::Failed)
+        m_waitCv.wait_for(g, std::chrono::milliseconds(kPieceMs), [this] { return m_waitStop; });
+      continue;
+    }
+    m_waitWindow = 0;
+    g.unlock();
+    // The window's own thread takes it from here; a failed post leaves the
+    // work to the next message.
+    plat::PostMessage(window, WM_SHAREAGENT_WAKE, 0, 0);
+    g.lock();
+  }
+}
+
+void CShareAgent::StopWaiter() {
+  {
+    std::lock_guard<std::mutex> g(m_waitMutex);
+    m_waitStop = true;
+    m_waitCv.notify_one();
+  }
+  if (m_waiter.joinable()) m_waiter.join();
 }
 
 // False when the lock could not be had at once (the work stays first).

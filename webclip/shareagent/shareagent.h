@@ -7,10 +7,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/kernel/kobj.h"
 #include "platform/window.h"
@@ -22,9 +25,10 @@ constexpr uint32_t WM_SHAREAGENT_POST = 1044;
 constexpr uint32_t WM_SHAREAGENT_REQUEST = 1045;
 constexpr uint32_t kLockWaitMs = 2000;
 // The receiver's window takes its messages without waiting for the lock:
-// what could not have it is tried again every kRetryMs, at most
-// kMaxPending messages waiting.
-constexpr uint32_t kRetryMs = 50;
+// what could not have it waits, at most kMaxPending messages, until a
+// thread of the agent has seen the lock let go and posts the window
+// WM_SHAREAGENT_WAKE. That message is the process's own.
+constexpr uint32_t WM_SHAREAGENT_WAKE = plat::kMsgUser + 22;
 constexpr size_t kMaxPending = 1024;
 
 // One value of a message: tag 0 none, 1 bytes (data, count), 2 one i32
@@ -108,11 +112,14 @@ class CShareAgent {
     uint32_t a, b;
     ShareAgentMsg reply;
   };
-  static constexpr uint32_t kRetryTimer = 1;
   bool LockWithin(uint32_t ms);
   void OnWindowMessage(const plat::WindowMessage& m);
   void Pending(Work work);
   void DoPending();
+  // The waiter's thread: takes the mutex when it is let go, gives it back
+  // and wakes the window.
+  void WaitForRelease();
+  void StopWaiter();
   bool Do(Work& work);
   void CheckHeapAfterAbandon();
   void CloseAll();
@@ -134,7 +141,12 @@ class CShareAgent {
   bool m_formatted = false;
   bool m_abandoned = false;
   std::deque<Work> m_pending;
-  bool m_retrying = false;
+  bool m_waking = false;  // a wake was asked and has not come yet
+  std::mutex m_waitMutex;
+  std::condition_variable m_waitCv;
+  plat::WndHandle m_waitWindow = 0;  // the window to wake, 0 when none asked
+  bool m_waitStop = false;
+  std::thread m_waiter;
   // One bit a page of the view that MapIn has mapped in: a view's pages stay
   // in, and asking the kernel again costs a walk of them.
   static constexpr size_t kPage = 4096;

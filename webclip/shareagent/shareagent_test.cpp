@@ -1,13 +1,17 @@
 #include "webclip/shareagent/shareagent.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "webclip/shareagent/shareheap.h"
 #include "webclip/shareagent/testmapping.h"
 
@@ -221,6 +225,68 @@ TEST(ShareAgent, ABrokenHeapIsFormattedAgainAtRegistration) {
   EXPECT_TRUE(heap.Validate());
   EXPECT_EQ(sender.FindAgent("stale"), 0u);
   EXPECT_EQ(sender.FindAgent(kRecver), receiver.OwnNode());
+}
+
+// Pumps the thread's messages until the listener has calls or 10 s of real
+// time have passed (the platform clock may be stopped).
+bool PumpUntilCalled(const Recorder& listener, size_t calls) {
+  auto seconds = [] {
+    timespec t;
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+  };
+  for (const double until = seconds() + 10; listener.calls.size() < calls && seconds() < until;)
+    if (plat::ProcessMessages() == 0) ::usleep(1000);
+  return listener.calls.size() >= calls;
+}
+
+// Another holder of the lock posts; the window's thread goes on at once and
+// takes the clip when the holder lets go. The platform clock stands still,
+// so no timer of the receiver ever comes due: only the release can wake it.
+TEST(ShareAgent, APostThatMeetsAHolderIsTakenWhenTheHolderLetsGo) {
+  plat::ManualClock clock;
+  plat::ScopedClock scoped(clock);
+  Recorder listener;
+  auto receiver = std::make_unique<CShareAgent>(kAgent, kRecver, &listener);
+  ASSERT_EQ(receiver->RegisterResult(), 0);
+  const uint32_t node = receiver->OwnNode();
+
+  for (int round = 1; round <= 2; ++round) {
+    std::promise<void> posted, release;
+    std::thread holder([&] {
+      CShareAgent agent(kAgent, nullptr, nullptr);
+      const bool ok = agent.Lock() && agent.PostMsg(node, Clip(round, u"held"));
+      posted.set_value();
+      release.get_future().wait();
+      if (ok) agent.Unlock();
+    });
+    posted.get_future().wait();
+    // The post is taken up and waits; nothing blocks the thread.
+    EXPECT_EQ(plat::ProcessMessages(), 1);
+    EXPECT_EQ(listener.calls.size(), static_cast<size_t>(round - 1));
+    release.set_value();
+    holder.join();
+    ASSERT_TRUE(PumpUntilCalled(listener, round)) << "round " << round;
+    EXPECT_EQ(listener.calls.back().kind, round);
+  }
+  MappingView view;
+  EXPECT_EQ(view.Heap().Oldest(view.Heap().EntryOf(node) + kPostedQueue), 0u);
+
+  // A receiver that goes while its post still waits for a holder ends.
+  std::promise<void> posted, release;
+  std::thread holder([&] {
+    CShareAgent agent(kAgent, nullptr, nullptr);
+    const bool ok = agent.Lock() && agent.PostMsg(node, Clip(3, u"late"));
+    posted.set_value();
+    release.get_future().wait();
+    if (ok) agent.Unlock();
+  });
+  posted.get_future().wait();
+  EXPECT_EQ(plat::ProcessMessages(), 1);
+  receiver.reset();
+  release.set_value();
+  holder.join();
+  EXPECT_EQ(listener.calls.size(), 2u);
 }
 
 TEST(ShareAgent, ABrokenQueueLinkTakesNothing) {
