@@ -681,6 +681,7 @@ bool IZvPresenceCast::LoadXML() {
 
 bool IZvPresenceCast::ReadDocument() {
   if (!bLoaded || !m_pXMLDoc) return false;
+  SettleDocument();
   XmlNode root = m_pXMLDoc->FindNode("RDF", zv::kRdfNamespace);
   if (!root || !root.HasChildNodes()) return false;
   XmlNode identity = ChildWithChildren(root, "seg_identity", kQeloNamespace);
@@ -853,8 +854,9 @@ void IZvPresenceCast::CallWriter(EZvSegHandler h, int32_t index, XmlOut segment,
   }
 }
 
-XmlNode IZvPresenceCast::PresenceCast() const {
+XmlNode IZvPresenceCast::PresenceCast() {
   if (!m_pXMLDoc) return {};
+  SettleDocument();
   XmlNode root = m_pXMLDoc->FindNode("RDF", zv::kRdfNamespace);
   if (!root || !root.HasChildNodes()) return {};
   XmlNode content = ChildWithChildren(root, "seg_content", kQeloNamespace);
@@ -889,7 +891,9 @@ bool IZvPresenceCast::UpdateActPrsnContainer() {
   };
   std::string bytes = m_pXMLDoc->SaveToBytesReplacing(cast, keep, write);
   bDirty = 1;
-  return SaveWrittenBytes(std::move(bytes));
+  // Parsed again when this store next reads it: a received item loads the
+  // file before anything else.
+  return SaveWrittenBytes(std::move(bytes), true);
 }
 
 bool IZvPresenceCast::UpdatePrsnCastContainer() {
@@ -925,7 +929,9 @@ bool IZvPresenceCast::UpdatePrsnCastContainer() {
   std::string bytes = m_pXMLDoc->SaveToBytesReplacing(cast, keep, write);
   if (!whole) return false;
   bDirty = 1;
-  return SaveWrittenBytes(std::move(bytes));
+  // Parsed again when this store next reads it: a received item loads the
+  // file before anything else.
+  return SaveWrittenBytes(std::move(bytes), true);
 }
 
 void IZvPresenceCast::ReadRowSegment(int32_t index, XmlNode segment, int32_t kind) {

@@ -129,7 +129,7 @@ class IZvPresenceCast : public IZvConfigBaseStorage {
 
  private:
   bool ReadDocument();
-  plat::XmlNode PresenceCast() const;
+  plat::XmlNode PresenceCast();
   void CallReader(EZvSegHandler h, int32_t index, plat::XmlNode segment, int32_t kind);
   // The reader of each part of a kind over the part's element (null: none).
   void ReadSegmentParts(int32_t index, const TZvPrsnSegment& seg, const plat::XmlNode (&elements)[3]);

@@ -478,6 +478,27 @@ TEST_F(PrsnCastTest, ContactsDocumentRoundTripsTwoContacts) {
   EXPECT_EQ(Read(Path(false)), first);
 }
 
+// After a save the store works on what it saved, with no load between:
+// its read, its next save and a plain save of the object all see it.
+TEST_F(PrsnCastTest, TheStoreWorksOnWhatItSavedWithoutALoadBetween) {
+  AddContacts(1);
+  IZvPresenceCast& s = Open(false, Read(Base() + "Template/LinkList.prsn.zv!"));
+  ASSERT_TRUE(s.LoadXML());
+  ILink_SetLinkNote(0, kNote.c_str());
+  ASSERT_TRUE(s.UpdatePrsnCastContainer());
+  const std::string saved = Read(Path(false));
+  ASSERT_NE(saved.find("<qelo:sn_linkman srvcls=\"1\" zvid=\"1000\">"), std::string::npos);
+  ILink_SetLinkNote(0, "");
+  ASSERT_TRUE(s.LoadXML());
+  EXPECT_EQ(LinkNote(0), kNote);
+  ASSERT_TRUE(s.UpdatePrsnCastContainer());
+  EXPECT_EQ(Read(Path(false)), saved);
+  ASSERT_TRUE(plat::WriteFile(Path(false), "changed"));
+  s.MarkModified();
+  ASSERT_TRUE(s.SaveToFile());
+  EXPECT_EQ(Read(Path(false)), saved);
+}
+
 TEST_F(PrsnCastTest, ContactsReaderFindsOnlyListedContacts) {
   AddContacts(1);  // 1:1000
   ASSERT_TRUE(ILink_AddLinkActRes(1, 123, 1, "n", "", 0, 1, ""));

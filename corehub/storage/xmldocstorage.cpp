@@ -139,6 +139,7 @@ void IZvXMLDocStorage::LoadErrorBox(const std::string& text) { ErrorBox((text + 
 bool IZvXMLDocStorage::LoadFile() {
   if (!m_pXMLDoc) return false;
   bLoaded = 0;
+  m_strUnparsed.clear();  // what the file holds replaces it
   if (!UnderBaseFolder(m_strFullPath) || !plat::FileExists(m_strFullPath)) return false;
   int64_t size = plat::FileSize(m_strFullPath);
   std::string bytes;
@@ -211,6 +212,7 @@ bool IZvXMLDocStorage::MaySave() {
 
 bool IZvXMLDocStorage::TakeSaveBytes(std::string& bytes) {
   if (!MaySave()) return false;
+  SettleDocument();
   bytes = m_pXMLDoc->SaveToBytes();
   if (bytes.empty()) {  // no root element: nothing that could be loaded again
     ErrorBox(kSaveFailedText);
@@ -219,8 +221,15 @@ bool IZvXMLDocStorage::TakeSaveBytes(std::string& bytes) {
   return true;
 }
 
-bool IZvXMLDocStorage::SaveWrittenBytes(std::string&& bytes) {
+void IZvXMLDocStorage::SettleDocument() {
+  if (m_strUnparsed.empty() || !m_pXMLDoc) return;
+  m_pXMLDoc->LoadInPlace(std::move(m_strUnparsed));
+  m_strUnparsed.clear();
+}
+
+bool IZvXMLDocStorage::SaveWrittenBytes(std::string&& bytes, bool parseLater) {
   if (!bLoaded || !m_pXMLDoc) return false;
+  m_strUnparsed.clear();
   bool ok = true;
   if (bDirty) {
     if (bytes.empty()) ErrorBox(kSaveFailedText);
@@ -229,7 +238,11 @@ bool IZvXMLDocStorage::SaveWrittenBytes(std::string&& bytes) {
   }
   // The object holds what the file now does, saved or not, as if the
   // store had edited it.
-  if (!bytes.empty()) m_pXMLDoc->LoadInPlace(std::move(bytes));
+  if (bytes.empty()) return ok;
+  if (parseLater)
+    m_strUnparsed = std::move(bytes);
+  else
+    m_pXMLDoc->LoadInPlace(std::move(bytes));
   return ok;
 }
 

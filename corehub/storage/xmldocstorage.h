@@ -74,8 +74,11 @@ class IZvXMLDocStorage {
   // (XmlDocument::SaveToBytesReplacing) instead of editing the document
   // object: the bytes are saved as SaveToFile saves, then loaded into the
   // object, which so holds what an edit would have left there (node
-  // handles taken before do not survive).
-  bool SaveWrittenBytes(std::string&& bytes);
+  // handles taken before do not survive). With parseLater the bytes are
+  // parsed only when the store next needs the object (SettleDocument), and
+  // not at all when a LoadFile comes first: a store whose every save is
+  // followed by a load of the file parses it once.
+  bool SaveWrittenBytes(std::string&& bytes, bool parseLater = false);
 
   // False after the store's read of the document into its data stopped at
   // a value it could not convert: what it holds then is partly defaults,
@@ -134,6 +137,9 @@ class IZvXMLDocStorage {
   // Marks the store as not whole, with what and where: for a value that a
   // lenient reader passes over but a save would lose.
   void ReadStopped(const std::string& why);
+  // Gives the document object the bytes a SaveWrittenBytes left to parse
+  // later; a store that defers calls it before it reads the object.
+  void SettleDocument();
   // Documents the user cannot make again keep a second backup, ".bak2":
   // the backup before the last one.
   bool m_bSecondBackup = false;
@@ -145,6 +151,7 @@ class IZvXMLDocStorage {
   void LoadErrorBox(const std::string& text);
 
   std::string m_strReadStop;
+  std::string m_strUnparsed;  // saved bytes the document object does not hold yet
 
   EZvDocKind m_eKind = EZvDocKind::None;
 };
