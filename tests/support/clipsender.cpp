@@ -8,6 +8,10 @@
 //   clipsender holdpost URL TITLE HTMLFILE   takes the lock, queues a page
 //                           clip, and posts the receiver's window 1044 every
 //                           10 ms until a line comes on its input; then lets go
+//   clipsender pagelines URL TITLE HTMLFILE COUNT   for each line on its
+//                           input posts COUNT page clips back to back and
+//                           says "posted at NS", the monotonic clock's time
+//                           before the first
 //   clipsender socket PATH HTMLFILE COUNT   the payload of a page clip, each
 //                           after its 4-byte length, on a Unix stream socket
 // Texts are UTF-8 on the command line and in the files. Exit status: 0
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <time.h>
 
 #include "platform/kernel/kobj.h"
 #include "platform/window.h"
@@ -102,6 +107,29 @@ int Post(int32_t kind, const std::vector<std::u16string>& texts, int count) {
   return 0;
 }
 
+// The clock every process of the machine reads alike.
+long long MonotonicNs() {
+  timespec t;
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+int PostPerLine(const std::vector<std::u16string>& texts, int count) {
+  ShareAgentMsg m;
+  m.kind = 1;
+  for (const auto& t : texts) AddText(m, t);
+  CShareAgent agent(kAgent, nullptr, nullptr);
+  const uint32_t node = agent.FindAgent(kRecver);
+  if (node == 0) return 2;
+  for (char line[64]; std::fgets(line, sizeof(line), stdin) != nullptr;) {
+    const long long at = MonotonicNs();
+    for (int i = 0; i < count; ++i)
+      if (!agent.PostMsg(node, m)) return 3;
+    std::printf("posted at %lld\n", at);
+  }
+  return 0;
+}
+
 // A process that holds the lock while it pesters the receiver, as a
 // hostile one would.
 int HoldAndPost(const std::vector<std::u16string>& texts) {
@@ -168,6 +196,12 @@ int main(int argc, char** argv) {
     std::string html;
     if (!ReadFile(argv[4], html)) return 1;
     return HoldAndPost({FromUtf8(argv[2]), FromUtf8(argv[3]), FromUtf8(html)});
+  }
+  if (mode == "pagelines" && argc == 6) {
+    std::string html;
+    if (!ReadFile(argv[4], html)) return 1;
+    const int count = std::atoi(argv[5]);
+    return PostPerLine({FromUtf8(argv[2]), FromUtf8(argv[3]), FromUtf8(html)}, count < 1 ? 1 : count);
   }
   if (mode == "socket" && argc == 5) {
     std::string html;

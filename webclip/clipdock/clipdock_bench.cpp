@@ -1,9 +1,13 @@
 // Web clips: a page clip posted by clipsender and received here through the
 // share agent, against the same bytes over a Unix stream socket between the
-// same two processes; the page digest against its regex passes alone, and
+// same two processes; the time from a sender's post to the callback here;
+// the page digest against its regex passes alone, and
 // the time until the passes give up on a pathological page.
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -78,6 +82,75 @@ void BM_ShareAgentPageClip(benchmark::State& state) {
     p.Wait(5000);
   }
   state.SetBytesProcessed(state.iterations() * kClipsPerRun * state.range(0) * 2);
+  ::unlink(file.c_str());
+}
+
+long long MonotonicNs() {
+  timespec t;
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+struct Stamper : Counter {
+  long long lastAt = 0;
+  int32_t OnMessage(shareagent::ShareAgentMsg& m, uint32_t sender, shareagent::ShareAgentMsg* reply) override {
+    Counter::OnMessage(m, sender, reply);
+    lastAt = MonotonicNs();
+    return 0;
+  }
+};
+
+// One sender that lives through the run posts, at each line it is given,
+// kClipsPerRun clips back to back: the time from its first post to the
+// callback of the last, with no process start in it.
+void BM_ShareAgentPostToCallback(benchmark::State& state) {
+  ::setenv("ZV_KOBJ_NS", ("bench" + std::to_string(::getpid())).c_str(), 1);
+  const std::string file = PageFile(static_cast<size_t>(state.range(0)));
+  Stamper stamper;
+  shareagent::CShareAgent receiver(u"MV_SNIPVANE_OBJ", "MV_SNIPVANE_RECVER", &stamper);
+  int in[2], out[2];
+  if (receiver.RegisterResult() != 0 || ::pipe(in) != 0 || ::pipe(out) != 0) {
+    state.SkipWithError("no receiver");
+    return;
+  }
+  const std::string program = Sender();
+  const std::string count = std::to_string(kClipsPerRun);
+  const char* argv[] = {program.c_str(), "pagelines", "http://bench/", "bench", file.c_str(), count.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  FILE* from = ::fdopen(out[0], "r");
+  if (spawned != 0 || from == nullptr) {
+    state.SkipWithError("no sender");
+    return;
+  }
+  char line[64];
+  for (auto _ : state) {
+    stamper.clips = 0;
+    if (::write(in[1], "go\n", 3) != 3) break;
+    while (stamper.clips < kClipsPerRun) {
+      plat::WindowMessage m;
+      if (plat::GetMessage(m, 5000)) plat::DispatchMessage(m);
+      else break;
+    }
+    long long at = 0;
+    if (stamper.clips < kClipsPerRun || std::fgets(line, sizeof(line), from) == nullptr ||
+        std::sscanf(line, "posted at %lld", &at) != 1) {
+      state.SkipWithError("the clips did not come");
+      break;
+    }
+    state.SetIterationTime(static_cast<double>(stamper.lastAt - at) / 1e9);
+  }
+  ::close(in[1]);
+  std::fclose(from);
+  ::waitpid(pid, nullptr, 0);
   ::unlink(file.c_str());
 }
 
@@ -156,6 +229,7 @@ void BM_PathologicalPageUntilTheCaughtThrow(benchmark::State& state) {
 
 BENCHMARK(BM_ShareAgentPageClip)->Arg(100 << 10)->Arg(1 << 20)->Arg(5 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnixSocketPageClip)->Arg(100 << 10)->Arg(1 << 20)->Arg(5 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShareAgentPostToCallback)->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_MakePageDigest1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexPassesAlone1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PathologicalPageUntilTheCaughtThrow)->Unit(benchmark::kMillisecond)->Iterations(1);
