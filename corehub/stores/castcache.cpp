@@ -1,6 +1,7 @@
 #include "corehub/stores/castcache.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "corehub/api/castcontent.h"
@@ -28,17 +29,40 @@ CastContentCache::Entry CastContentCache::Make(std::string_view content, int32_t
   Entry e;
   const size_t n = sizeof(zeros);
   for (size_t i = 0; i < n;) {
+    // Most of a record is not written: a word none of whose bytes match in
+    // the two is passed over at once (a byte of their difference is zero
+    // only where they match).
+    if (i % 8 == 0 && i + 8 <= n) {
+      uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      const uint64_t d = x ^ y;
+      if (((d - 0x0101010101010101ULL) & ~d & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     if (!written(i)) {
       ++i;
       continue;
     }
     // A run ends where the body starts: the two may go to different places.
+    // Texts are written to their whole width, mostly zeros: long runs are
+    // followed a word at a time.
+    const size_t limit = i < kBodyAt ? kBodyAt : n;
     size_t end = i + 1;
-    while (end < n && end != kBodyAt && written(end)) ++end;
+    auto clearOfKind = [&](size_t at) { return at + 8 <= kKindAt || at >= kKindAt + sizeof(int32_t); };
+    while (end + 8 <= limit && clearOfKind(end) && std::memcmp(a + end, b + end, 8) == 0) end += 8;
+    while (end < limit && written(end)) ++end;
     const size_t from = e.bytes.size();
     e.runs.push_back({static_cast<uint16_t>(i), static_cast<uint16_t>(end - i), static_cast<uint16_t>(from)});
     e.bytes.append(reinterpret_cast<const char*>(a + i), end - i);
     for (size_t j = i; j < end;) {
+      uint64_t w;
+      if (j + 8 <= end && (std::memcpy(&w, a + j, 8), w == 0)) {
+        j += 8;
+        continue;
+      }
       if (!a[j]) {
         ++j;
         continue;

@@ -2,7 +2,8 @@
 // and the callback into the rich-media list) against SQLite's own
 // prepare-and-step loop filling the same records into a vector; and the
 // recent portal load of 300 casts (agent, callback, short-tag reader, the
-// recent list) against inserting the same 300 records into a vector by
+// recent list), warm (every content read before) and cold (as the first
+// load after a sign-in, none read before), against inserting the same 300 records into a vector by
 // time, and against SQLite's own prepared loop over the same 300 rows, each
 // read into a record. Runs from the build's program folder (./bench.sh).
 #include <benchmark/benchmark.h>
@@ -158,6 +159,39 @@ void BM_RecentPortal300(benchmark::State& state) {
 }
 BENCHMARK(BM_RecentPortal300)->Unit(benchmark::kMicrosecond);
 
+// The first load after a sign-in: none of the contents was read before.
+// Each one is made new between the timed loads (its comment item takes the
+// load's number), so that the load reads every content as the first does.
+void BM_RecentPortal300Cold(benchmark::State& state) {
+  Setup& s = TheSetup();
+  if (!s.ok) return state.SkipWithError("no agent in the program folder");
+  sqlite3* db = nullptr;
+  sqlite3_open(s.portalDb.c_str(), &db);
+  sqlite3_stmt* renew = nullptr;
+  sqlite3_prepare_v2(db,
+                     "UPDATE PORTAL_CASTMSG SET Content = '<rccm>' || ?1 || '</rccm>' || "
+                     "substr(Content, instr(Content, '</rccm>') + 7)",
+                     -1, &renew, nullptr);
+  TZvShareMsgList list;
+  PortalCastDB_SetRecentMsgList(&list);
+  int64_t load = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sqlite3_bind_text(renew, 1, ("新 " + std::to_string(++load)).c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(renew);
+    sqlite3_reset(renew);
+    list.Clear();
+    state.ResumeTiming();
+    IPtResEnv_LoadPortalCastMsg_Recent();
+  }
+  const bool whole = list.Count() == 300;
+  PortalCastDB_SetRecentMsgList(nullptr);
+  sqlite3_finalize(renew);
+  sqlite3_close(db);
+  if (!whole) state.SkipWithError("casts missing");
+}
+BENCHMARK(BM_RecentPortal300Cold)->Unit(benchmark::kMicrosecond);
+
 // The same 300 records, newest first, each inserted by time into a vector.
 void BM_VectorInsertByTime300(benchmark::State& state) {
   std::vector<std::unique_ptr<ShareMsgRecord>> casts;
@@ -221,5 +255,7 @@ int main(int argc, char** argv) {
   return zvbench::RunWithRatios(argc, argv,
                                 {{"BM_RecentRichMedia1000", "BM_SqliteStepRichMedia1000"},
                                  {"BM_RecentPortal300", "BM_VectorInsertByTime300"},
-                                 {"BM_RecentPortal300", "BM_SqliteStepPortal300"}});
+                                 {"BM_RecentPortal300", "BM_SqliteStepPortal300"},
+                                 {"BM_RecentPortal300Cold", "BM_SqliteStepPortal300"},
+                                 {"BM_RecentPortal300Cold", "BM_RecentPortal300"}});
 }
