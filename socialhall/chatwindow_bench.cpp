@@ -1,5 +1,6 @@
-// A full repaint of a 690 x 560 chat window holding 50 rows against one
-// skin panel painted over its client area; the 1000th received row with the
+// A full repaint of a 690 x 560 chat window holding 50 rows, its message
+// and input views with it, against one skin panel painted over its client
+// area; the 1000th received row with the
 // trimming to 100 lines against the 101st and against rows appended with
 // no trimming at all.
 #include <benchmark/benchmark.h>
@@ -49,14 +50,38 @@ struct Shown {
   }
 };
 
+// Invalidates the window with its children and paints until nothing is
+// invalid: the form paints first, its child views after it.
+void RepaintAll(plat::WndHandle window) {
+  plat::InvalidateRect(window, nullptr, false);
+  plat::UpdateWindow(window);
+  while (plat::ProcessMessages() > 0) {
+  }
+}
+
 void BM_ChatWindowRepaint(benchmark::State& state) {
   Shown s;
   for (int i = 0; i < 50; ++i) Receive(*s.window, i, true);
   s.app.ProcessMessages();
-  for (auto _ : state) {
-    plat::InvalidateRect(s.window->Handle(), nullptr, false);
-    plat::UpdateWindow(s.window->Handle());
-  }
+  const plat::WndHandle form = s.window->Handle();
+  const plat::WndHandle views[] = {plat::GetDlgItem(form, hall::kMessageViewId),
+                                   plat::GetDlgItem(form, hall::kInputViewId)};
+  long long viewPaints = 0, childPaints = 0;
+  const int hook = plat::AddMessageHook([&](plat::WindowMessage& m) {
+    if (m.message != plat::WM_PAINT) return false;
+    ++childPaints;
+    if (m.window == views[0] || m.window == views[1]) ++viewPaints;
+    return false;
+  });
+  for (auto _ : state) RepaintAll(form);
+  plat::RemoveMessageHook(hook);
+  // Each repaint paints the message and the input views once, and the
+  // form's other child windows.
+  state.counters["view_paints"] = benchmark::Counter(static_cast<double>(viewPaints), benchmark::Counter::kAvgIterations);
+  state.counters["child_paints"] =
+      benchmark::Counter(static_cast<double>(childPaints), benchmark::Counter::kAvgIterations);
+  if (views[0] == 0 || views[1] == 0 || viewPaints < 2 * static_cast<long long>(state.iterations()))
+    state.SkipWithError("the views did not paint");
 }
 BENCHMARK(BM_ChatWindowRepaint)->Unit(benchmark::kMillisecond);
 
@@ -74,10 +99,7 @@ void BM_OnePanelOfTheClientArea(benchmark::State& state) {
   };
   form.Show();
   app.ProcessMessages();
-  for (auto _ : state) {
-    plat::InvalidateRect(form.Handle(), nullptr, false);
-    plat::UpdateWindow(form.Handle());
-  }
+  for (auto _ : state) RepaintAll(form.Handle());
 }
 BENCHMARK(BM_OnePanelOfTheClientArea)->Unit(benchmark::kMillisecond);
 
