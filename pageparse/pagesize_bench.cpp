@@ -143,5 +143,7 @@ int main(int argc, char** argv) {
   static char reps[] = "--benchmark_repetitions=10", only[] = "--benchmark_display_aggregates_only=true";
   std::vector<char*> args(argv, argv + argc);
   args.insert(args.begin() + 1, {reps, only});
-  return zvbench::RunWithRatios(static_cast<int>(args.size()), args.data(), ratios);
+  // By CPU time: the larger page's runs last longer and so meet more of a
+  // busy machine's waits for a CPU than the smaller's.
+  return zvbench::RunWithRatios(static_cast<int>(args.size()), args.data(), ratios, true);
 }

@@ -79,12 +79,16 @@ inline std::string NewFolder(const std::string& name) {
 
 // Prints, after the usual table, each pair's ratio of the median times of
 // the repetitions (the one run's time without repetitions), to three digits.
+// With cpuTime the times are the process's CPU time instead of the real
+// time: a busy machine's waits for a CPU then count on neither side.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(bool cpuTime = false) : m_cpuTime(cpuTime) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      double ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+      const double t = m_cpuTime ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime();
+      double ns = t / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
         m_medianNs[r.run_name.str()] = ns;
       else if (r.run_type == Run::RT_Iteration && r.iterations > 0)
@@ -101,7 +105,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // Pairs of (benchmark, baseline) by full name, such as "BM_Ours/1024".
   void PrintRatios(const std::vector<std::pair<std::string, std::string>>& pairs) const {
     const std::map<std::string, double> t = Times();
-    std::printf("\nratios (median time of the first over median time of the second):\n");
+    std::printf("\nratios (median %s time of the first over median %s time of the second):\n",
+                m_cpuTime ? "CPU" : "real", m_cpuTime ? "CPU" : "real");
     const std::string load = LoadText();
     for (const auto& [ours, base] : pairs) {
       auto a = t.find(ours), b = t.find(base);
@@ -111,6 +116,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  bool m_cpuTime;
   std::map<std::string, double> m_ns;        // the last run of each
   std::map<std::string, double> m_medianNs;  // by run name
 };
@@ -121,7 +127,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 // turns in a shuffled order, so that the load of a busy machine, which
 // drifts, meets both sides of a ratio alike; a flag on the command line
 // comes later and wins.
-inline int RunWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs) {
+inline int RunWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs,
+                         bool cpuTime = false) {
   std::vector<char*> args(argv, argv + argc);
   static char interleave[] = "--benchmark_enable_random_interleaving=true", minTime[] = "--benchmark_min_time=0.25";
   args.insert(args.begin() + (argc > 0 ? 1 : 0), {interleave, minTime});
@@ -135,7 +142,7 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<std::pair<std:
   int n = static_cast<int>(args.size());
   args.push_back(nullptr);
   benchmark::Initialize(&n, args.data());
-  RatioReporter reporter;
+  RatioReporter reporter(cpuTime);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios(pairs);
   benchmark::Shutdown();
