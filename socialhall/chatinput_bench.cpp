@@ -2,7 +2,8 @@
 // drag, the view's position, view and bar painted) against setting the same
 // positions and painting the view alone; one font-name choice with 20 chat
 // windows open (every input view's font, one push) against applying the
-// font to one window's input view 20 times.
+// font to one window's input view 20 times, and against applying it once
+// to each of the 20 windows' input views.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -131,6 +132,18 @@ void BM_ApplyInputFontTwentyTimes(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyInputFontTwentyTimes)->Unit(benchmark::kMicrosecond);
 
+// The applies the choice makes, with the same 20 windows open: once to
+// each window's input view.
+void BM_ApplyInputFontToTwentyWindows(benchmark::State& state) {
+  Hall h(20);
+  int i = 0;
+  for (auto _ : state) {
+    h.form->m_MyFont[0] = i++ % 2 ? 8 : 11;
+    for (hall::TFormCSkinIMPChat* w : h.windows) w->ApplyInputFont();
+  }
+}
+BENCHMARK(BM_ApplyInputFontToTwentyWindows)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,5 +151,6 @@ int main(int argc, char** argv) {
   plat::TextEngine::SetFontFolder(zvbench::BuiltBinDir() + "fonts/");
   return zvbench::RunWithRatios(argc, argv,
                                 {{"BM_ThumbDragStep", "BM_ScrollPositionAndViewPaint"},
-                                 {"BM_FontNameChoiceTwentyWindows", "BM_ApplyInputFontTwentyTimes"}});
+                                 {"BM_FontNameChoiceTwentyWindows", "BM_ApplyInputFontTwentyTimes"},
+                                 {"BM_FontNameChoiceTwentyWindows", "BM_ApplyInputFontToTwentyWindows"}});
 }
