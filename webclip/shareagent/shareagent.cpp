@@ -338,6 +338,7 @@ int32_t CShareAgent::RegisterReceiver(const char* name, CShareAgentListener* lis
   }
   heap.SetWord(entry + 8, window);
   m_window = window;
+  m_waking = false;  // a wake still on its way goes to a window before this one
   m_ownNode = node;
   m_listener = listener;
   return 0;
