@@ -94,16 +94,20 @@ wait_for() {
   return 1
 }
 
-# An X display of our own: Xvfb on a display number it finds free itself
-# (-displayfd), the desktop colour on its root (as a pixmap, which
+# An X display of our own, on a number the server finds free itself
+# (-displayfd): an Xvfb, or with "nested" an Xephyr window on the display
+# DISPLAY names. The desktop colour goes on its root (as a pixmap, which
 # compositing managers take), picom over it. DISPLAY names it until
-# stop_xdesktop. Fails when Xvfb or picom is missing or does not come up.
+# stop_xdesktop. Fails when the server or picom is missing or does not
+# come up.
 xdesktop_pids=()
-start_xdesktop() {  # bin
-  command -v Xvfb >/dev/null 2>&1 && command -v picom >/dev/null 2>&1 || return 1
+start_xdesktop() {  # bin [nested]
+  local server=(Xvfb -screen 0 1280x800x24)
+  if [ "${2:-}" = nested ]; then server=(Xephyr -screen 1280x800 -title "zvdemo: alice and bob" -no-host-grab); fi
+  command -v "${server[0]}" >/dev/null 2>&1 && command -v picom >/dev/null 2>&1 || return 1
   local number n=""
   number=$(mktemp "${TMPDIR:-/tmp}/zvxdisplay.XXXXXX")
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$number" >/dev/null 2>&1 &
+  "${server[@]}" -displayfd 3 -nolisten tcp -noreset 3>"$number" >/dev/null 2>&1 &
   xdesktop_pids+=("$!")
   # It writes the number once it takes clients.
   for _ in $(seq 1 300); do

@@ -3,22 +3,33 @@
 # the HTTP tasks, the watchdog), the players and the clip dock, in a fresh
 # install and a kernel-object namespace of its own, against the service
 # stand-in with its HTTP side. Pictures go into the install folder of the
-# host they show (desktop/*.png).
-#   demo-desktop.sh BIN_DIR          the whole part, headless, step 8 under Xvfb
-#   demo-desktop.sh BIN_DIR --x11    the windows on the display DISPLAY names,
-#                                    waiting at each picture for Enter (on a
-#                                    terminal) or 5 s
+# host they show (desktop/*.png). It is the demo's step 8, told in 8a to 8h.
+#   demo-desktop.sh BIN_DIR        8a to 8g headless, then 8h under an Xvfb of
+#                                  its own: the two chat windows in a picture
+#   demo-desktop.sh BIN_DIR --x11 [--display :N]
+#                                  8h alone, on the display named, else in an
+#                                  Xephyr window of its own on DISPLAY, else
+#                                  on an Xvfb of its own; the windows stay for
+#                                  the person to chat in until both are closed
+#                                  (or Ctrl+C)
+# ZV_DEMO_CLOSE=1 closes the two windows once their chat lines are checked,
+# as the test that runs --x11 does.
 set -euo pipefail
-bin=$(cd "${1:?usage: demo-desktop.sh BIN_DIR [--x11]}" && pwd)
+usage="usage: demo-desktop.sh BIN_DIR [--x11 [--display :N]]"
+bin=$(cd "${1:?$usage}" && pwd)
+shift
 here=$(cd "$(dirname "$0")" && pwd)
-x11=0
-if [ "${2:-}" = --x11 ]; then
-  x11=1
-  if [ -z "${DISPLAY:-}" ]; then
-    echo "demo: --x11 shows the windows on an X display, and DISPLAY names none"
-    exit 2
-  fi
-fi
+x11=0 display=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --x11) x11=1 ;;
+    --display) display=${2:?$usage}; shift ;;
+    --display=*) display=${1#--display=} ;;
+    *) echo "$usage"; exit 2 ;;
+  esac
+  shift
+done
+if [ -n "$display" ] && [ "$x11" = 0 ]; then echo "$usage"; exit 2; fi
 accounts="$here/../service/demo-accounts.txt"
 source "$here/demo-common.sh"
 # A test's run (ZV_DEMO_REMOVE=1) leaves a person's folders alone.
@@ -41,9 +52,12 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+# Ctrl+C (or a kill) ends the programs and the display through cleanup.
+trap 'exit 130' INT TERM
 
-# Step 1: the service with its HTTP side serving a 3 MiB file.
-echo "demo: the desktop, in $install"
+# The service with its HTTP side serving a 3 MiB file.
+echo
+echo "demo: step 8: the desktop, in $install"
 mkdir -p "$install/service/files"
 cp "$bin"/zvservice "$bin"/libzvplatform.so "$install/service"/
 head -c $((3 * 1024 * 1024)) /dev/urandom >"$install/service/files/film.bin"
@@ -124,44 +138,57 @@ presence_of() {  # name
     "minipage 0 0 layout 1002 mode 0 $1 的小页: 春天的照片" "minipage 0 1 layout 1002 mode 0 $1 的小页: 山顶的风景" | say
 }
 
-echo "demo: step 1: alice and bob start, each with its companions, and sign in"
-for who in alice bob; do
-  desk_install "$who"
-  start_desk_host "$who" "$who"
-done
-exec 3>"$install/alice.in" 4>"$install/bob.in"
-for who in alice bob; do
-  for c in socialhall httptasks sentinel; do
-    wait_for "$install/$who.out" "zvhost: $c handshake (pid " "${host_pid[$who]}"
+# alice's and bob's hosts, runs alice$1 and bob$1 (their commands on
+# descriptors 3 and 4), each with its companions, signed in (alice with
+# the words $2 more), the other as its contact, told the other's presence.
+# More words are zvhost options.
+start_pair() {  # suffix alice's-sign-in-words [zvhost options]
+  local sfx=$1 more=$2 who c
+  shift 2
+  for who in alice bob; do
+    [ -d "$install/$who" ] || desk_install "$who"
+    start_desk_host "$who" "$who$sfx" "$@"
   done
-done
-# alice's sign-in is saved, for the watchdog's restart.
-printf '%s\n' "account 1:10001 alice" "signin server alice-demo remember" >&3
-printf '%s\n' "account 1:10002 bob" "signin server bob-demo" >&4
-for who in alice bob; do
-  wait_for "$install/$who.out" "signed in at the server" "${host_pid[$who]}"
-  wait_for "$install/$who.out" "players ready" "${host_pid[$who]}"
-  out_of "$who" | grep -E "handshake|players ready|sentinel keeps" | sed "s/^/  $who: /"
-done
-echo "contact 1:10002 $(number_after bob 'UDP port ') 4 1" >&3
-echo "contact 1:10001 $(number_after alice 'UDP port ') 4 1" >&4
-wait_for "$install/alice.out" "contact 1:10002" "${host_pid[alice]}"
-wait_for "$install/bob.out" "contact 1:10001" "${host_pid[bob]}"
-presence_of alice >&3
-presence_of bob >&4
-echo "announce 1:10002" >&3
-echo "announce 1:10001" >&4
-for kind in 1 2 3; do
-  wait_for "$install/alice.out" "2281 presence kind $kind from 1:10002" "${host_pid[alice]}"
-  wait_for "$install/bob.out" "2281 presence kind $kind from 1:10001" "${host_pid[bob]}"
-done
-echo "presence save" >&3
-echo "demo: each told the other its note, mini space and two mini-page items (2281)"
+  exec 3>"$install/alice$sfx.in" 4>"$install/bob$sfx.in"
+  for who in alice bob; do
+    for c in socialhall httptasks sentinel; do
+      wait_for "$install/$who$sfx.out" "zvhost: $c handshake (pid " "${host_pid[$who$sfx]}"
+    done
+  done
+  printf '%s\n' "account 1:10001 alice" "signin server alice-demo$more" >&3
+  printf '%s\n' "account 1:10002 bob" "signin server bob-demo" >&4
+  for who in alice bob; do
+    wait_for "$install/$who$sfx.out" "signed in at the server" "${host_pid[$who$sfx]}"
+    wait_for "$install/$who$sfx.out" "players ready" "${host_pid[$who$sfx]}"
+  done
+  echo "contact 1:10002 $(number_after "bob$sfx" 'UDP port ') 4 1" >&3
+  echo "contact 1:10001 $(number_after "alice$sfx" 'UDP port ') 4 1" >&4
+  wait_for "$install/alice$sfx.out" "contact 1:10002" "${host_pid[alice$sfx]}"
+  wait_for "$install/bob$sfx.out" "contact 1:10001" "${host_pid[bob$sfx]}"
+  presence_of alice >&3
+  presence_of bob >&4
+  echo "announce 1:10002" >&3
+  echo "announce 1:10001" >&4
+  for kind in 1 2 3; do
+    wait_for "$install/alice$sfx.out" "2281 presence kind $kind from 1:10002" "${host_pid[alice$sfx]}"
+    wait_for "$install/bob$sfx.out" "2281 presence kind $kind from 1:10001" "${host_pid[bob$sfx]}"
+  done
+}
 
 if [ "$x11" = 0 ]; then
-  # Step 2: a chat to bob opens his window; he answers in it.
   echo
-  echo "demo: step 2: alice's chat opens bob's chat window, and bob answers in it"
+  echo "demo: step 8a: alice and bob start, each with its companions, and sign in"
+  # alice's sign-in is saved, for the watchdog's restart.
+  start_pair "" " remember"
+  for who in alice bob; do
+    out_of "$who" | grep -E "handshake|players ready|sentinel keeps" | sed "s/^/  $who: /"
+  done
+  echo "presence save" >&3
+  echo "demo: each told the other its note, mini space and two mini-page items (2281)"
+
+  # 8b: a chat to bob opens his window; he answers in it.
+  echo
+  echo "demo: step 8b: alice's chat opens bob's chat window, and bob answers in it"
   echo "chat 1:10002 你好, bob! 周末有空吗?" | say >&3
   wait_for "$install/bob.out" "2236 chat from 1:10001" "${host_pid[bob]}"
   hall_window bob 1:10001
@@ -190,9 +217,9 @@ if [ "$x11" = 0 ]; then
       echo "demo: ${f#"$install"/} passes xmllint, with $(grep -o '<qelo:msgrow' "$f" | wc -l) rows"
   done
 
-  # Step 3: bob's card and a portal's bubble at alice's host.
+  # 8c: bob's card and a portal's bubble at alice's host.
   echo
-  echo "demo: step 3: alice shows bob's presence card; the pointer passes over it and away"
+  echo "demo: step 8c: alice shows bob's presence card; the pointer passes over it and away"
   echo "bubble card 1:10002 0 100,100,200,120 300 150" >&3
   wait_for "$install/alice.out" "bubble card 1:10002 tab 0 filled 1, shown at 300,150" "${host_pid[alice]}"
   echo "mouse 420 220" >&3
@@ -212,9 +239,9 @@ if [ "$x11" = 0 ]; then
   echo "demo: the bubble of the microblog portal she follows: $install/alice/desktop/alice-portal.png"
   echo "bubble hide" >&3
 
-  # Step 4: a download into her account folder and a service request.
+  # 8d: a download into her account folder and a service request.
   echo
-  echo "demo: step 4: alice downloads film.bin through httptasks into her account folder"
+  echo "demo: step 8d: alice downloads film.bin through httptasks into her account folder"
   echo "download film http://127.0.0.1:$http_port/files/film.bin 10001/film.bin" >&3
   wait_for "$install/alice.out" "httptasks 200000 download film " "${host_pid[alice]}"
   out_of alice | grep "httptasks 200000 download film" | sed 's/^/  /'
@@ -227,9 +254,9 @@ if [ "$x11" = 0 ]; then
   wait_for "$install/alice.out" "DownloadGeneralClassAlbum_AlbumSerial ui16AlbumID=3 " "${host_pid[alice]}"
   out_of alice | grep -E "zvhost: request|200002" | sed 's/^/  /'
 
-  # Step 5: a web clip into her dock.
+  # 8e: a web clip into her dock.
   echo
-  echo "demo: step 5: a web clip reaches alice's dock"
+  echo "demo: step 8e: a web clip reaches alice's dock"
   cat >"$install/clip-page.html" <<'PAGE'
 <!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>新闻</title></head><body>
@@ -250,13 +277,13 @@ PAGE
   wait_for "$install/alice.out" "zvhost: clip 1 " "${host_pid[alice]}"
   grep -a "zvhost: clip" "$install/alice.out" | sed 's/^/  /'
 
-  # Step 6: hung; the watchdog kills it and its companions and starts it again.
+  # 8f: hung; the watchdog kills it and its companions and starts it again.
   echo
   old=${host_pid[alice]}
   sentinel=$(number_after alice 'started sentinel (pid ')
   killed_http=$(number_after alice 'started httptasks (pid ')
   killed_hall=$(number_after alice 'started socialhall (pid ')
-  echo "demo: step 6: alice's host (pid $old) stops answering (SIGSTOP); the watchdog (pid $sentinel) waits a minute"
+  echo "demo: step 8f: alice's host (pid $old) stops answering (SIGSTOP); the watchdog (pid $sentinel) waits a minute"
   echo "demo: of silence, kills it, httptasks and socialhall and starts it again: about 75 s"
   ps -o pid,ppid,args -p "$old,$sentinel,$killed_http,$killed_hall" | sed 's/^/  /'
   exec 3>&-
@@ -283,9 +310,9 @@ PAGE
     [ -f "$install/alice/program/$m" ] && echo "demo: the new companions keep $m again"
   done
 
-  # Step 7: both quit; every companion ends, no marker is left.
+  # 8g: both quit; every companion ends, no marker is left.
   echo
-  echo "demo: step 7: both hosts quit (the restarted one on SIGTERM)"
+  echo "demo: step 8g: both hosts quit (the restarted one on SIGTERM)"
   # Each as its handshake named it last: bob's, and the restarted host's.
   ended=""
   for c in socialhall httptasks sentinel; do ended="$ended bob-$c:$(number_after bob "$c handshake (pid ")"; done
@@ -304,51 +331,170 @@ PAGE
   out_of bob | grep -E "told to quit|ended with|clip dock unloaded" | sed 's/^/  bob: /'
 fi
 
-# Step 8: the chat window and the card on an X display, in one picture.
-x11_desktop() {
-  echo "demo: alice's host shows its windows on the X display $DISPLAY (ZV_DISPLAY=x11)"
-  local name=alice-x11
-  start_desk_host alice "$name" --display=x11
-  exec 5>"$install/$name.in"
-  wait_for "$install/$name.out" "zvhost: socialhall handshake (pid " "${host_pid[$name]}"
-  printf '%s\n' "account 1:10001 alice" "signin server alice-demo" >&5
-  wait_for "$install/$name.out" "players ready" "${host_pid[$name]}"
-  printf '%s\n' "presence open" "companion socialhall slot 100000 1:10002 bob" >&5
-  wait_for "$install/$name.out" "socialhall slot 200013 1:10002" "${host_pid[$name]}"
-  echo "bubble card 1:10002 0 100,100,200,120 700 120" >&5
-  wait_for "$install/$name.out" "bubble card 1:10002 tab 0 filled 1" "${host_pid[$name]}"
-  import -window root "$install/alice/desktop/desktop.png"
-  echo "demo: import -window root: $install/alice/desktop/desktop.png (chat window, card, shadows)"
-  pause_at "alice's chat with bob and bob's card"
-  if [ "$x11" = 1 ]; then
-    printf '%s\n' "ptres 0 0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a weibo.com 新浪微博 http://weibo.com/zvdemo" | say >&5
-    echo "bubble portal 0 100,100,200,120 300 150" >&5
-    wait_for "$install/$name.out" "bubble portal 0 shown at 300,150" "${host_pid[$name]}"
-    import -window root "$install/alice/desktop/portal.png"
-    echo "demo: import -window root: $install/alice/desktop/portal.png"
-    pause_at "the bubble of a microblog portal alice follows"
-  fi
-  echo quit >&5
-  exec 5>&-
-  wait_for "$install/$name.out" "zvhost: stopped" "${host_pid[$name]}"
+# 8h: alice and bob on an X display, each host with its chat window to the
+# other; xdotool does in each what a person would. Places within a chat
+# window are from its top left corner: the input box at (150, 460), the
+# emoticon button at (54, 425), the title at (250, 100), the close button
+# at (520, 41), the message list's first two messages at (8, 112) and
+# (8, 150), 380 x 36 each; the picker's first emoticon is at (27, 20) from
+# the picker's corner.
+hall_pid() { number_after "$1" 'socialhall handshake (pid '; }
+# The visible window of the run's hall with that title: into win, its
+# corner into wx and wy.
+hall_window_on_x() {  # run title
+  local hall
+  hall=$(hall_pid "$1")
+  win=""
+  for _ in $(seq 1 300); do
+    win=$(xdotool search --all --onlyvisible --pid "$hall" --name "^$2\$" 2>/dev/null | tail -n 1 || true)
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  if [ -z "$win" ]; then echo "demo: the hall of $1 shows no window \"$2\""; return 1; fi
+  eval "$(xdotool getwindowgeometry --shell "$win" | sed -n 's/^X=/wx=/p; s/^Y=/wy=/p')"
 }
-
-echo
-if [ "$x11" = 1 ]; then
+click_at() { xdotool mousemove "$1" "$2" sleep 0.2 click 1; }
+# A line and an emoticon typed into the run's chat window (its title the
+# contact's name), then Enter; waits until the other host's core hands the
+# chat to its main form.
+type_chat() {  # run contact's-name line other-run from
+  local wx wy win
+  hall_window_on_x "$1" "$2"
+  click_at $((wx + 150)) $((wy + 460))
+  xdotool type --delay 30 "$3 "
+  click_at $((wx + 54)) $((wy + 425))
+  local cx=$wx cy=$wy
+  hall_window_on_x "$1" "选择表情"
+  click_at $((wx + 27)) $((wy + 20))
+  click_at $((cx + 150)) $((cy + 460))
+  xdotool key Return
+  wait_for "$install/$4.out" "2236 chat from $5" "${host_pid[$4]}"
+}
+# Whether the run's chat window on the root picture shows two messages:
+# neither place is all white.
+shows_two() {  # run contact's-name picture
+  local wx wy win at mean
+  hall_window_on_x "$1" "$2"
+  for at in 112 150; do
+    mean=$(convert "$3" -crop "380x36+$((wx + 8))+$((wy + at))" +repage -format '%[fx:mean]' info:)
+    awk -v m="$mean" 'BEGIN { exit !(m < 0.99) }' || return 1
+  done
+}
+# What each window shows, checked: its typed line with the emoticon left
+# the hall (200001) and reached the other host's core (2236), and both
+# messages are in the window on the screen.
+check_chat() {  # picture
+  local pair run name other from line
+  for pair in "alice-x11 bob bob-x11 1:10001 Hi bob" "bob-x11 alice alice-x11 1:10002 Hi alice"; do
+    read -r run name other from line <<<"$pair"
+    if ! out_of "$other" | grep "2236 chat from $from" | grep "$line" | grep -q "GlobalEmote"; then
+      echo "demo: no line with an emoticon from $run reached $other"
+      return 1
+    fi
+    if ! shows_two "$run" "$name" "$1"; then
+      echo "demo: $run's window does not show both messages: $1"
+      return 1
+    fi
+  done
+  echo "demo: each window shows both lines, each with its emoticon"
+}
+# The state the hall last told of the run's window (1 open, 0 closed).
+window_state() {  # run contact
+  out_of "$1" | sed -n "s/.*socialhall slot 200000 $2 state \([0-9]*\).*/\1/p" | tail -n 1
+}
+x11_chat() {
+  echo "demo: step 8h: alice and bob on the X display $DISPLAY (ZV_DISPLAY=x11), a chat window each"
+  start_pair -x11 "" --display=x11
+  echo "companion socialhall slot 100000 1:10002 bob" >&3
+  echo "companion socialhall slot 100000 1:10001 alice" >&4
+  wait_for "$install/alice-x11.out" "socialhall slot 200013 1:10002" "${host_pid[alice-x11]}"
+  wait_for "$install/bob-x11.out" "socialhall slot 200013 1:10001" "${host_pid[bob-x11]}"
+  # Both halls open their first window at the same place: bob's goes to
+  # the right and down by its title.
+  local wx wy win
+  hall_window_on_x bob-x11 alice
+  xdotool mousemove $((wx + 250)) $((wy + 100)) sleep 0.2 mousedown 1 sleep 0.05 \
+    mousemove $((wx + 450)) $((wy + 200)) sleep 0.05 mousemove $((wx + 650)) $((wy + 260)) sleep 0.05 mouseup 1
+  echo "demo: xdotool types a line and an emoticon into alice's window, then into bob's"
+  type_chat alice-x11 bob "Hi bob, alice here on X" bob-x11 1:10001
+  type_chat bob-x11 alice "Hi alice, bob answers" alice-x11 1:10002
+  out_of bob-x11 | grep "2236 chat from 1:10001" | sed 's/^/  bob: /'
+  out_of alice-x11 | grep "2236 chat from 1:10002" | sed 's/^/  alice: /'
+  local shot="$install/alice/desktop/desktop.png"
+  import -window root "$shot"
+  echo "demo: import -window root: $shot (alice's window to bob on the left, bob's to alice on the right)"
+  check_chat "$shot"
+}
+# Until both windows are closed (a chat that comes in opens one again), or
+# a host ended.
+until_closed() {
+  while :; do
+    [ "$(window_state alice-x11 1:10002)" = 0 ] && [ "$(window_state bob-x11 1:10001)" = 0 ] && break
+    if gone "${host_pid[alice-x11]}" || gone "${host_pid[bob-x11]}"; then break; fi
+    sleep 0.5
+  done
+  echo "demo: both windows are closed"
+}
+# Each window's close button clicked, as the person would.
+close_windows() {
+  local wx wy win
+  hall_window_on_x alice-x11 bob
+  click_at $((wx + 520)) $((wy + 41))
+  hall_window_on_x bob-x11 alice
+  click_at $((wx + 520)) $((wy + 41))
+  until_closed
+}
+end_pair() {
   printf '%s\n' quit >&3
   printf '%s\n' quit >&4
   exec 3>&- 4>&-
-  wait_for "$install/alice.out" "zvhost: stopped" "${host_pid[alice]}"
-  wait_for "$install/bob.out" "zvhost: stopped" "${host_pid[bob]}"
-  x11_desktop
-else
-  echo "demo: step 8: under Xvfb with picom"
+  wait_for "$install/alice-x11.out" "zvhost: stopped" "${host_pid[alice-x11]}"
+  wait_for "$install/bob-x11.out" "zvhost: stopped" "${host_pid[bob-x11]}"
+}
+
+echo
+if [ "$x11" = 0 ]; then
+  echo "demo: step 8h: the same hosts on an Xvfb display of their own, with picom"
   if start_xdesktop "$bin"; then
-    x11_desktop
+    x11_chat
+    close_windows
+    end_pair
     stop_xdesktop
   else
-    echo "demo: (no Xvfb or picom here: step 8 is left out)"
+    echo "demo: (no Xvfb or picom here: step 8h is left out)"
   fi
+else
+  # The display named; else a window of its own on the person's display;
+  # else, with no display at all, an Xvfb nobody sees.
+  seen=1
+  if [ -n "$display" ]; then
+    export DISPLAY=$display
+    if ! xdpyinfo >/dev/null 2>&1; then echo "demo: no X display answers at $display"; exit 1; fi
+    echo "demo: the windows go on the display $display"
+  elif [ -n "${DISPLAY:-}" ]; then
+    outer=$DISPLAY
+    if ! start_xdesktop "$bin" nested; then
+      echo "demo: no Xephyr window on $outer: Xephyr or picom is missing or did not start (--display $outer puts the windows on it)"
+      exit 1
+    fi
+    echo "demo: the windows go into a window of their own on $outer (Xephyr, display $DISPLAY: a free number)"
+  else
+    if ! start_xdesktop "$bin"; then echo "demo: no X display: Xvfb or picom is missing or did not start"; exit 1; fi
+    echo "demo: no DISPLAY: the windows go on an Xvfb of their own, display $DISPLAY, that no screen shows"
+    seen=0
+  fi
+  x11_chat
+  if [ "${ZV_DEMO_CLOSE:-0}" = 1 ]; then
+    close_windows
+  else
+    if [ "$seen" = 1 ]; then
+      echo "demo: the windows are yours: chat on in either; the demo ends when both are closed, or on Ctrl+C"
+    else
+      echo "demo: nobody can chat on that display: Ctrl+C ends the demo (--display :N names one to chat on)"
+    fi
+    until_closed
+  fi
+  end_pair
 fi
 echo "demo: the desktop's pictures are in $install/alice/desktop and $install/bob/desktop; each program's"
 echo "demo: output is in $install/NAME.out, the service's in $install/zvservice.out (the next run removes them)"

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # The demo: fresh install folders with program folders made from the build,
-# the service stand-in on loopback and host stand-ins against it. First one
-# host starts the core, answers its dispatch requests for a few seconds and
-# stops it; then two accounts sign in at the service stand-in and chat
-# through its server relay. It says what happens and leaves the folders for
-# a person to look at.
+# the service stand-in on loopback and host stand-ins against it, in eight
+# steps numbered as the README numbers them (the eighth, the desktop, is
+# demo-desktop.sh). It says what happens and leaves the folders for a
+# person to look at.
 set -euo pipefail
 bin=$(cd "${1:?usage: demo.sh BIN_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,7 +33,8 @@ port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$install/zvserv
 echo "demo: the service stand-in listens on 127.0.0.1:$port"
 make_install "$install"
 
-echo "demo: starting the host stand-in for 3 seconds: it starts the core, runs its passes and stops it"
+echo
+echo "demo: step 1: the host stand-in runs for 3 seconds: it starts the core, runs its passes and stops it"
 free_udp_port
 "$program/zvhost" --program-folder "$program" --run-ms 3000 --udp-port "$free_port" | sed 's/^/  /' || true
 show_log "$program"
@@ -47,7 +47,8 @@ fi
 # service stand-in through the local linker, the other as a contact reached
 # through the server relay, chat, sign-out.
 echo
-echo "demo: two accounts sign in at the service stand-in and chat through its server relay"
+echo "demo: step 2: alice and bob sign in at the service stand-in, add each other, chat through its server relay"
+echo "demo: and tell each other their presence"
 declare -A host_pid
 start_host() {  # name udp-port [run: the files' suffix]
   make_install "$install/$1"
@@ -132,7 +133,7 @@ done
 # from its link list and the chat rows from the contact's chat history;
 # then bob turns offline and keeps his contact.
 echo
-echo "demo: alice and bob start again in the same installs and sign in"
+echo "demo: alice and bob start again in the same installs and sign in: their contacts and chat rows are there"
 again() {  # name udp-port account password contact
   mkfifo "$install/$1.again"
   "$install/$1/program/zvhost" --program-folder "$install/$1/program" --udp-port "$2" --commands --quiet \
@@ -163,26 +164,12 @@ for who in alice bob; do
   echo "demo: $who (2277: turned offline):"
   iconv -f GBK -t UTF-8 "$install/$who.again.out" | grep -E "contacts|history|2224|2277" | sed 's/^/  /'
 done
-echo "demo: the own row the first sign-in wrote into alice's AccountEnv.db (service class, number):"
-sqlite3 "$install/alice/10001/AccountEnv.db" "SELECT ServiceClass, ZVID FROM ACCOUNT_RES WHERE ZVID = 10001" | sed 's/^/  /'
-iconv -f GBK -t UTF-8 "$install/alice/SysHistory.cfg.zv!" | sed 's/GB2312/UTF-8/' | xmllint --noout - &&
-  echo "demo: alice's SysHistory.cfg.zv! (the recent accounts) passes xmllint"
-
-# Each signed-in account's databases, made from the templates, and the
-# system database of its install folder.
-for who in alice:10001 bob:10002; do
-  name=${who%%:*}
-  for db in "$install/$name/SysEnv.db" "$install/$name/${who##*:}"/*.db; do
-    echo "demo: ${db#"$install"/} holds the tables: $(sqlite3 "$db" .tables | tr -s ' \n' ' ')"
-  done
-done
-
 # Both restart: each shows the other's note, configuration and user
 # document as its contacts' presence document kept them, before any
 # presence package; then each gives its list items again (the documents
 # keep no list items) and announces: only those travel again.
 echo
-echo "demo: alice and bob start again"
+echo "demo: step 3: alice and bob start again: what their contacts' presence kept, and only what was not kept travels again"
 free_udp_port
 start_host alice "$free_port" -2
 exec 3>"$install/alice-2.in"
@@ -226,7 +213,7 @@ done
 # the addresses told to the contact list), reach each other by their
 # keep-alives (2226) and chat directly, without the server relay.
 echo
-echo "demo: alice and bob in fresh installs learn each other from the server, reach each other and chat directly"
+echo "demo: step 4: alice and bob in fresh installs learn each other from the server, reach each other and chat directly"
 service_lines=$(wc -l <"$install/zvservice.out")
 free_udp_port
 start_host reach-alice "$free_port"
@@ -278,11 +265,29 @@ wait "$service" 2>/dev/null || true
 echo "demo: the service stand-in's log: $install/zvservice.out ($(wc -l <"$install/zvservice.out") lines," \
   "$(grep -c ' sign-in ' "$install/zvservice.out" || true) of them about sign-ins)"
 
+# What the sign-ins of step 2 made: alice's own row, the recent accounts,
+# each signed-in account's databases (from the templates) and the system
+# database of its install folder.
+echo
+echo "demo: step 5: the databases and documents a sign-in makes, and a start without the SQLite agent"
+echo "demo: the own row the first sign-in wrote into alice's AccountEnv.db (service class, number):"
+sqlite3 "$install/alice/10001/AccountEnv.db" "SELECT ServiceClass, ZVID FROM ACCOUNT_RES WHERE ZVID = 10001" | sed 's/^/  /'
+iconv -f GBK -t UTF-8 "$install/alice/SysHistory.cfg.zv!" | sed 's/GB2312/UTF-8/' | xmllint --noout - &&
+  echo "demo: alice's SysHistory.cfg.zv! (the recent accounts) passes xmllint"
+
+# Each signed-in account's databases, made from the templates, and the
+# system database of its install folder.
+for who in alice:10001 bob:10002; do
+  name=${who%%:*}
+  for db in "$install/$name/SysEnv.db" "$install/$name/${who##*:}"/*.db; do
+    echo "demo: ${db#"$install"/} holds the tables: $(sqlite3 "$db" .tables | tr -s ' \n' ' ')"
+  done
+done
+
 # The presence-cast documents: one host sets the own and two contacts'
 # notes, mini-space configurations and user documents and saves them; a
 # second host on the same install folder loads and shows them, and saves
 # again without a change: the same bytes.
-echo
 echo "demo: presence documents set by one host and read back by the next"
 make_install "$install/carol"
 free_udp_port
@@ -316,7 +321,6 @@ cmp -s "$install/carol/first-save" "$install/carol/10021/LinkList.prsn.zv!" && e
 # same install folder follows the same portals, opens the six stores and
 # prints the casts, which must equal what the first one printed before its
 # save (the id's digest recomputed, the film's picture size empty).
-echo
 echo "demo: portal casts saved by one host and read back by the next"
 make_install "$install/dave"
 free_udp_port
@@ -371,6 +375,7 @@ show_log "$broken/program"
 # messages carried in its script pagelets.
 pages="$here/demo-pages"
 echo
+echo "demo: step 6: the page parser on saved pages, and web clips"
 echo "demo: the page parser reads a feed and a microblog page"
 "$program/zvhost" --program-folder "$program" --parse rows unknown/rss "$pages/feed.xml" | grep -E '^(zvhost|rows)|title:' | sed 's/^/  /'
 "$program/zvhost" --program-folder "$program" --parse portal weibo.com "$pages/weibo.html" \
@@ -379,7 +384,6 @@ echo "demo: the page parser reads a feed and a microblog page"
 # Then saved pages of a film site, in one run: a list of 25 films (it keeps
 # 20; two are shown), the page count of a video list, a film's details, and
 # a page without a list.
-echo
 echo "demo: the page parser reads saved pages of the video and film sites"
 "$program/zvhost" --program-folder "$program" --parse list douban.list "$pages/douban-list.html" \
   --parse pages qiyi.list "$pages/qiyi-list.html" --parse detail douban.detail "$pages/douban-subject.html" \
@@ -389,7 +393,6 @@ echo "demo: the page parser reads saved pages of the video and film sites"
 # Then a game list of 170 games (it keeps 160; the count is shown), and a
 # film list that the site writes with single quotes, read from its
 # read-only mapping.
-echo
 echo "demo: the page parser reads a game list and a film list"
 "$program/zvhost" --program-folder "$program" --parse list 7k7k.list.160 "$pages/7k7k-list.html" |
   grep -E '^(zvhost|shortcuts)' | sed 's/^/  /'
@@ -414,7 +417,6 @@ pipe_host() {  # install pipe out [VAR=value ...]
 # Web clips: a host takes clips through its dock; clipsender, the browser's
 # side, posts a page and then a selection from another process. Both name
 # the same kernel-object namespace (they live in different folders).
-echo
 echo "demo: web clips from another process reach the host's dock"
 make_install "$install/erin"
 clipns="demo-clip-$$"
@@ -465,6 +467,7 @@ grep -E "clip dock|zvhost: clip" "$install/erin.out" | sed 's/^/  /'
 # the service stand-in's HTTP side for three album rows and prints the
 # answer records it gets back.
 echo
+echo "demo: step 7: the companions beside a host: httptasks, then the hall"
 echo "demo: a service request through the HTTP task program and its agent"
 make_install "$install/erin"
 cp "$bin"/httptasks "$install/erin/program"/
@@ -492,7 +495,6 @@ wait "$http_service" 2>/dev/null || true
 # opened and asks for its data), closes all chats, and ends it with the quit
 # message; then a start in an install without the skin tells the skinned
 # box's text and ends.
-echo
 echo "demo: the hall program beside a host"
 make_install "$install/hall"
 cp "$bin"/socialhall "$install/hall/program"/
@@ -522,7 +524,6 @@ echo "demo: socialhall started without its skin:"
 # A chat window: the host opens a chat with bob and hands the hall a row
 # from him; the hall's desktop picture stays in the install folder as
 # socialhall-1.png.
-echo
 echo "demo: a chat window of the hall"
 make_install "$install/chat"
 cp "$bin"/socialhall "$install/chat/program"/
