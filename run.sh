@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the system and runs the demo.
-#   ./run.sh          the whole demo, its windows in pictures
-#   ./run.sh --x11    the desktop's windows on the display DISPLAY names
+#   ./run.sh                       the whole demo, its windows in pictures
+#   ./run.sh --x11 [--display :N]  alice and bob chatting in two windows on
+#                                  an X display, until both are closed
 set -euo pipefail
 cd "$(dirname "$0")"
-if [ "${1:-}" = --x11 ] && [ -z "${DISPLAY:-}" ]; then
-  echo "run.sh: --x11 shows the windows on an X display, and DISPLAY names none"
-  exit 2
-fi
+case "${1:-}" in
+  "" | --x11) ;;
+  *) echo "usage: ./run.sh [--x11 [--display :N]]"; exit 2 ;;
+esac
 scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default -j "$(nproc)"
 if [ "${1:-}" = --x11 ]; then
-  exec scripts/demo-desktop.sh build/default/bin --x11
+  exec scripts/demo-desktop.sh build/default/bin "$@"
 fi
 exec scripts/demo.sh build/default/bin

@@ -41,6 +41,29 @@ make_install() {
   printf 'hello_server_host0=127.0.0.1\nhello_server_port=%s\n' "${port:-8001}" >"$1/program/zvsettings.ini"
 }
 
+# The page both demos clip: a news page whose text makes a digest. The dock
+# digests a page to its blocks of text: from two neighbouring lines of more
+# than 90 bytes with text in the three lines after them; a shorter page
+# gets an empty digest. Its script is no text.
+write_clip_page() {  # file
+  cat >"$1" <<'PAGE'
+<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>新闻</title><script>var track = 1;</script></head><body>
+<p>今天的新闻: 城市的新图书馆开放了, 馆内有三十万册图书, 每天早上九点开门, 晚上九点关门。</p>
+<p>市民可以免费办理借书证。</p>
+<p>周末还有儿童读书会。</p>
+<p>欢迎大家来参观。</p>
+
+
+</body></html>
+PAGE
+}
+# What a clip line of the host says.
+clip_legend() {
+  echo "demo: each clip as the host's dock hands it on: kind (2 the page's text digest, then 1 its HTML;"
+  echo "  3 a selection, then 1 the page's HTML), the byte lengths of address, title and body, the body's start"
+}
+
 # Names the system's log of a program folder and shows its last lines,
 # where a start or a refusal says why.
 show_log() {
@@ -80,7 +103,7 @@ hold_folder() {
 # failure it shows the file's last lines: the program's own reason.
 wait_for() {
   for _ in $(seq 1 300); do
-    if grep -qF -- "$2" "$1"; then return 0; fi
+    if grep -qF -- "$2" "$1" 2>/dev/null; then return 0; fi
     if [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null; then
       grep -qF -- "$2" "$1" && return 0
       echo "demo: the program writing $1 ended before it said \"$2\"; it said:"

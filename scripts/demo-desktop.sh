@@ -257,13 +257,7 @@ if [ "$x11" = 0 ]; then
   # 8e: a web clip into her dock.
   echo
   echo "demo: step 8e: a web clip reaches alice's dock"
-  cat >"$install/clip-page.html" <<'PAGE'
-<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>新闻</title></head><body>
-<p>今天的新闻: 城市的新图书馆开放了, 馆内有三十万册图书。</p>
-<p>市民可以免费办理借书证。</p>
-</body></html>
-PAGE
+  write_clip_page "$install/clip-page.html"
   if command -v chromium >/dev/null 2>&1 && [ -x "$bin/browserclip" ] && [ -x "$bin/clipbridge" ]; then
     echo "demo: headless Chromium with the clip extension and clipbridge as its native host"
     "$here/../webclip/clipbridge/install-host.sh" "$install/alice/program" "$install/chromium" | sed 's/^/  /'
@@ -275,6 +269,7 @@ PAGE
       sed 's/^/  clipsender: /'
   fi
   wait_for "$install/alice.out" "zvhost: clip 1 " "${host_pid[alice]}"
+  clip_legend
   grep -a "zvhost: clip" "$install/alice.out" | sed 's/^/  /'
 
   # 8f: hung; the watchdog kills it and its companions and starts it again.
@@ -403,7 +398,7 @@ window_state() {  # run contact
   out_of "$1" | sed -n "s/.*socialhall slot 200000 $2 state \([0-9]*\).*/\1/p" | tail -n 1
 }
 x11_chat() {
-  echo "demo: step 8h: alice and bob on the X display $DISPLAY (ZV_DISPLAY=x11), a chat window each"
+  echo "demo: alice's and bob's hosts on the X display $DISPLAY (ZV_DISPLAY=x11), a chat window each"
   start_pair -x11 "" --display=x11
   echo "companion socialhall slot 100000 1:10002 bob" >&3
   echo "companion socialhall slot 100000 1:10001 alice" >&4
@@ -418,6 +413,8 @@ x11_chat() {
   echo "demo: xdotool types a line and an emoticon into alice's window, then into bob's"
   type_chat alice-x11 bob "Hi bob, alice here on X" bob-x11 1:10001
   type_chat bob-x11 alice "Hi alice, bob answers" alice-x11 1:10002
+  echo "demo: what each core handed its main form (2236): the line in the hall's markup, the emoticon as"
+  echo "  <pic> with the place of its picture in the sender's install"
   out_of bob-x11 | grep "2236 chat from 1:10001" | sed 's/^/  bob: /'
   out_of alice-x11 | grep "2236 chat from 1:10002" | sed 's/^/  alice: /'
   local shot="$install/alice/desktop/desktop.png"
@@ -454,7 +451,7 @@ end_pair() {
 
 echo
 if [ "$x11" = 0 ]; then
-  echo "demo: step 8h: the same hosts on an Xvfb display of their own, with picom"
+  echo "demo: step 8h: alice and bob chat in their windows on an Xvfb display of their own, with picom"
   if start_xdesktop "$bin"; then
     x11_chat
     close_windows
@@ -470,17 +467,19 @@ else
   if [ -n "$display" ]; then
     export DISPLAY=$display
     if ! xdpyinfo >/dev/null 2>&1; then echo "demo: no X display answers at $display"; exit 1; fi
-    echo "demo: the windows go on the display $display"
+    echo "demo: step 8h: alice and bob chat in their windows on the display $display"
   elif [ -n "${DISPLAY:-}" ]; then
     outer=$DISPLAY
     if ! start_xdesktop "$bin" nested; then
       echo "demo: no Xephyr window on $outer: Xephyr or picom is missing or did not start (--display $outer puts the windows on it)"
       exit 1
     fi
-    echo "demo: the windows go into a window of their own on $outer (Xephyr, display $DISPLAY: a free number)"
+    echo "demo: step 8h: alice and bob chat in their windows, in a window of their own on $outer"
+    echo "demo: (Xephyr, display $DISPLAY: a free number)"
   else
     if ! start_xdesktop "$bin"; then echo "demo: no X display: Xvfb or picom is missing or did not start"; exit 1; fi
-    echo "demo: no DISPLAY: the windows go on an Xvfb of their own, display $DISPLAY, that no screen shows"
+    echo "demo: step 8h: alice and bob chat in their windows; no DISPLAY: on an Xvfb of their own, display"
+    echo "demo: $DISPLAY, that no screen shows"
     seen=0
   fi
   x11_chat

@@ -123,6 +123,10 @@ echo "quit" >&4
 exec 3>&- 4>&-
 wait_for "$install/alice.out" "zvhost: stopped" "${host_pid[alice]}"
 wait_for "$install/bob.out" "zvhost: stopped" "${host_pid[bob]}"
+# These hosts have no hall in their program folders (it comes in step 7):
+# each tells that a chat did not reach it, on purpose.
+echo "demo: these hosts run without the hall (socialhall) on purpose: each says that a chat \"did not reach"
+echo "  socialhall\", and the chat reached the host all the same (2236)"
 for who in alice bob; do
   echo "demo: what the host stand-in of $who said (2224: the sign-in splash and the account panel; 2236: a chat"
   echo "  message reached its main form; 2281: a contact's presence item was stored; 2229: signed out):"
@@ -425,17 +429,7 @@ erin=$host
 wait_for "$install/erin.out" "ready for commands" "$erin"
 echo clipdock >&5
 if wait_for "$install/erin.out" "clip dock registered" "$erin"; then
-  cat >"$install/clip-page.html" <<'PAGE'
-<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>新闻</title><script>var track = 1;</script></head><body>
-<p>今天的新闻: 城市的新图书馆开放了, 馆内有三十万册图书, 每天早上九点开门, 晚上九点关门。</p>
-<p>市民可以免费办理借书证。</p>
-<p>周末还有儿童读书会。</p>
-<p>欢迎大家来参观。</p>
-
-
-</body></html>
-PAGE
+  write_clip_page "$install/clip-page.html"
   printf '城市的新图书馆开放了' >"$install/clip-sel.txt"
   ZV_KOBJ_NS="$clipns" "$bin/clipsender" page "http://news.example/library" "新闻" "$install/clip-page.html" | sed 's/^/  clipsender: /'
   wait_for "$install/erin.out" "zvhost: clip 1" "$erin"
@@ -461,6 +455,7 @@ fi
 echo quit >&5
 exec 5>&-
 wait "$erin" 2>/dev/null || true
+clip_legend
 grep -E "clip dock|zvhost: clip" "$install/erin.out" | sed 's/^/  /'
 
 # A service request: a host with the HTTP task program and its agent asks
@@ -518,8 +513,10 @@ exec 5>&-
 wait "$hall_host" 2>/dev/null || true
 grep -E "socialhall|marker" "$install/hall.out" | sed 's/^/  /'
 rm -rf "$install/hall/GlobalSkin"
-echo "demo: socialhall started without its skin:"
+echo "demo: socialhall started without its skin shows its skinned box (caption: text) and ends:"
 "$install/hall/program/socialhall" 1 2>&1 | grep -v -E "^-+$|Suppressions|count +bytes|libfontconfig|^$" | sed 's/^/  /'
+echo "demo: (\"注意\", take note: \"the system's skin file is missing, install MV again\"; MV is the client's own"
+echo "  name for itself, its host program MV.exe: here zvhost and its install folder)"
 
 # A chat window: the host opens a chat with bob and hands the hall a row
 # from him; the hall's desktop picture stays in the install folder as
