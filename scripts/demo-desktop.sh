@@ -61,7 +61,11 @@ echo "demo: step 8: the desktop, in $install"
 mkdir -p "$install/service/files"
 cp "$bin"/zvservice "$bin"/libzvplatform.so "$install/service"/
 head -c $((3 * 1024 * 1024)) /dev/urandom >"$install/service/files/film.bin"
-"$install/service/zvservice" --port 0 --http-port 0 --http-files "$install/service/files" --run-ms 900000 \
+# A person may chat on for as long as they like: under --x11 only the trap
+# ends the service.
+run_ms=(--run-ms 900000)
+if [ "$x11" = 1 ]; then run_ms=(); fi
+"$install/service/zvservice" --port 0 --http-port 0 --http-files "$install/service/files" "${run_ms[@]}" \
   --accounts "$accounts" >"$install/zvservice.out" 2>&1 &
 service=$!
 pids+=("$service")
@@ -116,16 +120,6 @@ hall_shot() {  # host fd name
 }
 # Ended, or a zombie.
 gone() { ! [ -d "/proc/$1" ] || awk '{ exit !($3 == "Z") }' "/proc/$1/stat" 2>/dev/null; }
-pause_at() {  # the picture shown
-  if [ "$x11" = 1 ]; then
-    echo "demo: on the display now: $1"
-    if [ -t 0 ]; then
-      read -r -p "demo: Enter goes on " _
-    else
-      sleep 5
-    fi
-  fi
-}
 
 # The chat window a received chat opens in the hall, with its data asked.
 hall_window() {  # host contact
@@ -336,11 +330,11 @@ fi
 hall_pid() { number_after "$1" 'socialhall handshake (pid '; }
 # The visible window of the run's hall with that title: into win, its
 # corner into wx and wy.
-hall_window_on_x() {  # run title
+hall_window_on_x() {  # run title [tenths of a second to wait: 300]
   local hall
   hall=$(hall_pid "$1")
   win=""
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 "${3:-300}"); do
     win=$(xdotool search --all --onlyvisible --pid "$hall" --name "^$2\$" 2>/dev/null | tail -n 1 || true)
     [ -n "$win" ] && break
     sleep 0.1
@@ -357,10 +351,24 @@ type_chat() {  # run contact's-name line other-run from
   hall_window_on_x "$1" "$2"
   click_at $((wx + 150)) $((wy + 460))
   xdotool type --delay 30 "$3 "
-  click_at $((wx + 54)) $((wy + 425))
-  local cx=$wx cy=$wy
-  hall_window_on_x "$1" "选择表情"
-  click_at $((wx + 27)) $((wy + 20))
+  # A window manager may take the picker down as it takes the focus away:
+  # under one, three tries of 10 s; else one of 30 s (a click more would
+  # close a picker that is slow to come).
+  local cx=$wx cy=$wy picked=0 tries=(1) wait=300
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then tries=(1 2 3) wait=100; fi
+  for _ in "${tries[@]}"; do
+    click_at $((cx + 54)) $((cy + 425))
+    if hall_window_on_x "$1" "选择表情" "$wait" >/dev/null; then
+      click_at $((wx + 27)) $((wy + 20))
+      picked=1
+      break
+    fi
+  done
+  if [ "$picked" = 0 ]; then
+    echo "demo: the emoticon picker of $1 did not stay open"
+    [ "$x11" = 1 ] && [ "${ZV_DEMO_CLOSE:-0}" != 1 ] || return 1
+    echo "demo: the line goes without its emoticon"
+  fi
   click_at $((cx + 150)) $((cy + 460))
   xdotool key Return
   wait_for "$install/$4.out" "2236 chat from $5" "${host_pid[$4]}"
@@ -369,7 +377,7 @@ type_chat() {  # run contact's-name line other-run from
 # neither place is all white.
 shows_two() {  # run contact's-name picture
   local wx wy win at mean
-  hall_window_on_x "$1" "$2"
+  hall_window_on_x "$1" "$2" || return 1
   for at in 112 150; do
     mean=$(convert "$3" -crop "380x36+$((wx + 8))+$((wy + at))" +repage -format '%[fx:mean]' info:)
     awk -v m="$mean" 'BEGIN { exit !(m < 0.99) }' || return 1
@@ -400,16 +408,27 @@ window_state() {  # run contact
 x11_chat() {
   echo "demo: alice's and bob's hosts on the X display $DISPLAY (ZV_DISPLAY=x11), a chat window each"
   start_pair -x11 "" --display=x11
-  echo "companion socialhall slot 100000 1:10002 bob" >&3
+  # Both halls open their first window at the same place: bob's first,
+  # moved to the right and down by its title, then alice's.
   echo "companion socialhall slot 100000 1:10001 alice" >&4
-  wait_for "$install/alice-x11.out" "socialhall slot 200013 1:10002" "${host_pid[alice-x11]}"
   wait_for "$install/bob-x11.out" "socialhall slot 200013 1:10001" "${host_pid[bob-x11]}"
-  # Both halls open their first window at the same place: bob's goes to
-  # the right and down by its title.
-  local wx wy win
+  local wx wy win from
   hall_window_on_x bob-x11 alice
-  xdotool mousemove $((wx + 250)) $((wy + 100)) sleep 0.2 mousedown 1 sleep 0.05 \
-    mousemove $((wx + 450)) $((wy + 200)) sleep 0.05 mousemove $((wx + 650)) $((wy + 260)) sleep 0.05 mouseup 1
+  from="$wx,$wy"
+  # A window manager that is still placing the window may miss a drag:
+  # three tries.
+  for _ in 1 2 3; do
+    xdotool mousemove $((wx + 250)) $((wy + 100)) sleep 0.2 mousedown 1 sleep 0.05 \
+      mousemove $((wx + 450)) $((wy + 200)) sleep 0.05 mousemove $((wx + 650)) $((wy + 260)) sleep 0.05 mouseup 1
+    for _ in $(seq 1 50); do
+      hall_window_on_x bob-x11 alice
+      [ "$wx,$wy" != "$from" ] && break 2
+      sleep 0.1
+    done
+  done
+  if [ "$wx,$wy" = "$from" ]; then echo "demo: bob's window did not move"; return 1; fi
+  echo "companion socialhall slot 100000 1:10002 bob" >&3
+  wait_for "$install/alice-x11.out" "socialhall slot 200013 1:10002" "${host_pid[alice-x11]}"
   echo "demo: xdotool types a line and an emoticon into alice's window, then into bob's"
   type_chat alice-x11 bob "Hi bob, alice here on X" bob-x11 1:10001
   type_chat bob-x11 alice "Hi alice, bob answers" alice-x11 1:10002
@@ -420,7 +439,10 @@ x11_chat() {
   local shot="$install/alice/desktop/desktop.png"
   import -window root "$shot"
   echo "demo: import -window root: $shot (alice's window to bob on the left, bob's to alice on the right)"
-  check_chat "$shot"
+  if ! check_chat "$shot"; then
+    # A person at the windows sees for themselves; elsewhere a miss fails.
+    [ "$x11" = 1 ] && [ "${ZV_DEMO_CLOSE:-0}" != 1 ] || return 1
+  fi
 }
 # Until both windows are closed (a chat that comes in opens one again), or
 # a host ended.

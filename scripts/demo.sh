@@ -498,7 +498,7 @@ hall_host=$host
 marker="$install/hall/program/sns-out-there.txt"
 if wait_for "$install/hall.out" "zvhost: socialhall handshake (pid " "$hall_host"; then
   echo companions >&5
-  if [ -f "$marker" ]; then echo "  (the marker sns-out-there.txt is there)"; fi
+  if [ -f "$marker" ]; then marker_seen="the marker sns-out-there.txt was there while it ran"; fi
   echo "companion socialhall slot 100000 1:10002 bob" >&5
   wait_for "$install/hall.out" "socialhall slot 200013 1:10002" "$hall_host" || true
   echo "companion socialhall closeall" >&5
@@ -506,12 +506,15 @@ if wait_for "$install/hall.out" "zvhost: socialhall handshake (pid " "$hall_host
   echo "companion socialhall quit" >&5
   # The hall removes its marker as it ends.
   for _ in $(seq 1 300); do [ -f "$marker" ] || break; sleep 0.1; done
-  if [ ! -f "$marker" ]; then echo "  (the marker is gone)"; fi
+  if [ ! -f "$marker" ]; then marker_seen="${marker_seen:-no marker was seen}, and is gone"; fi
 fi
 echo quit >&5
 exec 5>&-
 wait "$hall_host" 2>/dev/null || true
+echo "demo: what the host said (100000: it opened a chat; 200000: the hall tells a window opened, state 1, or"
+echo "  closed, 0; 200004 to 200013: the new window asks for its contact's data, one code a kind):"
 grep -E "socialhall|marker" "$install/hall.out" | sed 's/^/  /'
+echo "demo: ${marker_seen:-the marker was not seen}"
 rm -rf "$install/hall/GlobalSkin"
 echo "demo: socialhall started without its skin shows its skinned box (caption: text) and ends:"
 "$install/hall/program/socialhall" 1 2>&1 | grep -v -E "^-+$|Suppressions|count +bytes|libfontconfig|^$" | sed 's/^/  /'
@@ -549,6 +552,7 @@ fi
 echo quit >&5
 exec 5>&-
 wait "$chat_host" 2>/dev/null || true
+echo "demo: the host opened the chat (100000) and handed the hall bob's row (100001):"
 grep -E "socialhall slot (100000|100001|200000)" "$install/chat/host.out" | sed 's/^/  /'
 if [ -f "$install/chat/socialhall-1.png" ]; then
   echo "  the hall's desktop with the chat window: $install/chat/socialhall-1.png"
