@@ -119,14 +119,16 @@ wait_for() {
 
 # An X display of our own, on a number the server finds free itself
 # (-displayfd): an Xvfb, or with "nested" an Xephyr window on the display
-# DISPLAY names. The desktop colour goes on its root (as a pixmap, which
+# DISPLAY names, of the size xdesktop_size says (1280x800 unless set). The
+# desktop colour goes on its root (as a pixmap, which
 # compositing managers take), picom over it. DISPLAY names it until
 # stop_xdesktop. Fails when the server or picom is missing or does not
 # come up.
 xdesktop_pids=()
 start_xdesktop() {  # bin [nested]
-  local server=(Xvfb -screen 0 1280x800x24)
-  if [ "${2:-}" = nested ]; then server=(Xephyr -screen 1280x800 -title "zvdemo: alice and bob" -no-host-grab); fi
+  local size=${xdesktop_size:-1280x800}
+  local server=(Xvfb -screen 0 "${size}x24")
+  if [ "${2:-}" = nested ]; then server=(Xephyr -screen "$size" -title "zvdemo: alice and bob" -no-host-grab); fi
   command -v "${server[0]}" >/dev/null 2>&1 && command -v picom >/dev/null 2>&1 || return 1
   local number n=""
   number=$(mktemp "${TMPDIR:-/tmp}/zvxdisplay.XXXXXX")

@@ -32,6 +32,8 @@ done
 if [ -n "$display" ] && [ "$x11" = 0 ]; then echo "$usage"; exit 2; fi
 accounts="$here/../service/demo-accounts.txt"
 source "$here/demo-common.sh"
+# Room for two chat windows side by side, each with its emoticon picker.
+xdesktop_size=1600x900
 # A test's run (ZV_DEMO_REMOVE=1) leaves a person's folders alone.
 if [ "${ZV_DEMO_REMOVE:-0}" != 1 ]; then remove_old_runs zvdesk; fi
 install=$(mktemp -d "${TMPDIR:-/tmp}/zvdesk-XXXXXX")
@@ -409,7 +411,8 @@ x11_chat() {
   echo "demo: alice's and bob's hosts on the X display $DISPLAY (ZV_DISPLAY=x11), a chat window each"
   start_pair -x11 "" --display=x11
   # Both halls open their first window at the same place: bob's first,
-  # moved to the right and down by its title, then alice's.
+  # moved by its title to the right and down, clear of alice's window and
+  # with room for his emoticon picker beside it, then alice's.
   echo "companion socialhall slot 100000 1:10001 alice" >&4
   wait_for "$install/bob-x11.out" "socialhall slot 200013 1:10001" "${host_pid[bob-x11]}"
   local wx wy win from
@@ -419,7 +422,7 @@ x11_chat() {
   # three tries.
   for _ in 1 2 3; do
     xdotool mousemove $((wx + 250)) $((wy + 100)) sleep 0.2 mousedown 1 sleep 0.05 \
-      mousemove $((wx + 450)) $((wy + 200)) sleep 0.05 mousemove $((wx + 650)) $((wy + 260)) sleep 0.05 mouseup 1
+      mousemove $((wx + 650)) $((wy + 180)) sleep 0.05 mousemove $((wx + 1050)) $((wy + 260)) sleep 0.05 mouseup 1
     for _ in $(seq 1 50); do
       hall_window_on_x bob-x11 alice
       [ "$wx,$wy" != "$from" ] && break 2
