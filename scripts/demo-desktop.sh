@@ -385,9 +385,9 @@ shows_two() {  # run contact's-name picture
     awk -v m="$mean" 'BEGIN { exit !(m < 0.99) }' || return 1
   done
 }
-# What each window shows, checked: its typed line with the emoticon left
-# the hall (200001) and reached the other host's core (2236), and both
-# messages are in the window on the screen.
+# What each window shows, checked: its typed line reached the other host's
+# core (2236) with the emoticon, and both messages are in the window on
+# the screen.
 check_chat() {  # picture
   local pair run name other from line
   for pair in "alice-x11 bob bob-x11 1:10001 Hi bob" "bob-x11 alice alice-x11 1:10002 Hi alice"; do
