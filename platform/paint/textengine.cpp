@@ -211,6 +211,8 @@ struct TextEngine::State {
       // The system's text calls neither kern nor join letters: advances
       // then add up, and a prefix measures what it measured inside the text.
       pango_attr_list_insert(attrs, pango_attr_font_features_new("liga=0,clig=0,kern=0"));
+      // A wrap inside a word or an address shows it as it is: no hyphen.
+      pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
       if (f.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
       pango_layout_set_attributes(layout, attrs);
       pango_attr_list_unref(attrs);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -178,6 +179,41 @@ TEST(TextEngine, WrapBreaksAtWordsWithinTheWidth) {
   EXPECT_EQ(joined, text);
   EXPECT_EQ(text.substr(lines[0].start, lines[0].length), "the quick ");
   EXPECT_GE(height, static_cast<int>(lines.size()) * Engine().Measure(f, "x").height - 1);
+}
+
+// A wrap inside a long word or an address adds nothing to the text: each
+// line is as wide as its own characters on one line, and no ink stands
+// right of them where a hyphen would.
+TEST(TextEngine, AWrapInsideAWordAddsNoHyphen) {
+  const std::string texts[] = {"http://www.example.com/ABCDEFGHIJKLMNOPQRSTUVWXYZ/end.html",
+                               "Supercalifragilisticexpialidocious-and-more words"};
+  for (const char* face : {"Arial", "宋体", "Times New Roman"})
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(std::string(face) + " " + text);
+      const Font f = FontOf(face, 9);
+      const int width = 70;
+      std::vector<plat::TextLine> lines;
+      const int height = Engine().Wrap(f, text, width, lines);
+      ASSERT_GT(lines.size(), 2u);
+      plat::Bitmap b(width + 40, height + 4);
+      b.Fill(0xFFFFFF);
+      plat::Canvas c(b);
+      c.font = f;
+      c.brush.style = plat::BrushStyle::Clear;
+      c.WrapText({0, 0, width, height}, text);
+      const int lineHeight = height / static_cast<int>(lines.size());
+      for (size_t i = 0; i < lines.size(); ++i) {
+        std::string own = text.substr(lines[i].start, lines[i].length);
+        while (!own.empty() && own.back() == ' ') own.pop_back();  // a blank at a wrap takes no room
+        const int ownWidth = Engine().Measure(f, own).width;
+        EXPECT_EQ(lines[i].width, ownWidth) << "line " << i << " '" << own << "'";
+        int ink = -1;
+        for (int y = static_cast<int>(i) * lineHeight; y < static_cast<int>(i + 1) * lineHeight; ++y)
+          for (int x = 0; x < b.Width(); ++x)
+            if ((b.Pixel(x, y) & 0xFF) < 0xC0) ink = std::max(ink, x);
+        EXPECT_LE(ink, ownWidth + 1) << "line " << i << " '" << own << "'";
+      }
+    }
 }
 
 }  // namespace
