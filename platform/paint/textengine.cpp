@@ -358,8 +358,15 @@ void TextEngine::Draw(_cairo* cr, const Font& font, std::string_view gbk, double
   pango_layout_context_changed(s.layout);
   cairo_set_source_rgb(cr, (font.color & 0xFF) / 255.0, ((font.color >> 8) & 0xFF) / 255.0,
                        ((font.color >> 16) & 0xFF) / 255.0);
+  OneBaseline(s.layout);
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, s.layout);
+}
+
+void OneBaseline(_PangoLayout* layout) {
+  for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next)
+    for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r; r = r->next)
+      static_cast<PangoGlyphItem*>(r->data)->y_offset = 0;
 }
 
 void PutUtf8(std::string& out, uint32_t c) {

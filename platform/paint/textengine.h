@@ -35,6 +35,12 @@ ZVGUI_API uint32_t GbkPairToUnicode(unsigned char lead, unsigned char trail);
 // Appends the UTF-8 of a code point of the basic plane.
 ZVGUI_API void PutUtf8(std::string& out, uint32_t c);
 
+// Puts every run of the laid-out lines on the line's one baseline, as the
+// system draws a line: pango moves the runs of a second font (Latin beside
+// Chinese from a fallback font) off it by the fonts' baseline tables, which
+// pushes underscores and descenders below a row measured for the face.
+ZVGUI_API void OneBaseline(_PangoLayout* layout);
+
 class ZVGUI_API TextEngine {
  public:
   // The calling thread's engine; null when the font set could not be made

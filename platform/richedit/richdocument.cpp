@@ -179,6 +179,7 @@ std::unique_ptr<Piece> LayOutCells(View& v, Paragraph& p, int start, int count, 
   pango_layout_set_wrap(piece->layout, PANGO_WRAP_WORD_CHAR);
   pango_layout_set_width(piece->layout, width * PANGO_SCALE);
   pango_layout_set_text(piece->layout, text.data(), static_cast<int>(text.size()));
+  OneBaseline(piece->layout);
 
   PangoLayoutIter* it = pango_layout_get_iter(piece->layout);
   do {
