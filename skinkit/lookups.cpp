@@ -109,11 +109,14 @@ void DrawCropped(const plat::Bitmap& pic, int w, int h, plat::Bitmap& bmp) {
 // The provider icon of a key into a bitmap: white 40x40, then the cell.
 // Returns the cell, -1 for the white square.
 int DrawProvider(const TFormSkinLib& lib, plat::Bitmap& bmp, const char* key) {
+  int cell = SkinProviderCell(IMLParser_GetProviderCode(key ? key : ""));
+  // The cell is drawn through its mask onto the white: its key colour
+  // must not reach the picture, which is scaled and shown as it is.
+  if (cell >= 0 && (bmp.Width() != 40 || bmp.Height() != 40)) bmp.SetSize(40, 40);
   plat::Canvas canvas(bmp);
   canvas.brush.color = kWhite;
   canvas.FillRect({0, 0, 40, 40});
-  int cell = SkinProviderCell(IMLParser_GetProviderCode(key ? key : ""));
-  if (cell >= 0) lib.ImageList40x40Portal.GetBitmap(cell, bmp);
+  if (cell >= 0) lib.ImageList40x40Portal.Draw(canvas, 0, 0, cell);
   return cell;
 }
 

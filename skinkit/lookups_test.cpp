@@ -408,8 +408,20 @@ TEST_F(LookUpsWithCore, PictureByUserFolderAndFit) {
 
 TEST_F(LookUpsWithCore, ProviderAndPortalIcons) {
   const plat::ImageList& portal = FormSkinLib->ImageList40x40Portal;
-  plat::Bitmap cell14(1, 1);
-  ASSERT_TRUE(portal.GetBitmap(14, cell14));
+  plat::Bitmap raw(1, 1);
+  ASSERT_TRUE(portal.GetBitmap(14, raw));
+  // The cell on the white square: its key colour becomes white, nothing
+  // of it is left to be seen.
+  const uint32_t key = raw.TransparentColor();
+  plat::Bitmap cell14(40, 40);
+  int keyed = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool out = raw.Pixel(x, y) == key;
+      keyed += out;
+      cell14.SetPixel(x, y, out ? 0xFFFFFF : raw.Pixel(x, y));
+    }
+  ASSERT_GT(keyed, 0);  // the cell has a background to leave out
 
   struct Case {
     const char* key;
@@ -429,6 +441,14 @@ TEST_F(LookUpsWithCore, ProviderAndPortalIcons) {
   plat::Bitmap expect(50, 50);
   plat::StretchHalftone(expect, 0, 0, 16, 16, cell14, 0, 0, 40, 40);
   EXPECT_TRUE(SamePixels(small.Get(), expect));
+  // Scaled, no pixel leans to the key colour.
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int s = 0; s < 24; s += 8)
+      if (std::abs(int((a >> s) & 255) - int((b >> s) & 255)) > 60) return false;
+    return true;
+  };
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) EXPECT_FALSE(near(small.Get().Pixel(x, y), key)) << x << "," << y;
   EXPECT_EQ(ISkinEngine_GetProviderBitmap32x32(0, "www.nuomi.com"), 0);
 
   // A portal: its provider icon, or its head picture when the core holds it.

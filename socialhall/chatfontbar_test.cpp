@@ -1,13 +1,16 @@
 // The font bar with three windows open: a choice in one window's list goes
 // to every window's input view and to the host once; the size rules, the
 // boxes' arrows, the toggles and the colour.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "common/chatmarkup.h"
+#include "platform/paint/canvas.h"
 #include "platform/paint/picture.h"
+#include "platform/ui/application.h"
 #include "platform/ui/colordialog.h"
 #include "socialhall/chatinput_fixture.h"
 #include "socialhall/chatpaint.h"
@@ -94,6 +97,68 @@ TEST_F(ChatFontBar, AFontChosenInOneWindowSetsEveryInputViewAndPushesOnce) {
     EXPECT_EQ(w->EditFontName->Text(), "Arial");
     EXPECT_STREQ(InputFormat(w).szFaceName, "Arial");
   }
+}
+
+// Every face name stands whole inside its row: the underscore of
+// "仿宋_GB2312" and the descenders are inked, nothing falls below the
+// row; a name too wide is cut with dots and shows whole as its hint.
+TEST_F(ChatFontBar, TheNameListShowsEveryNameInsideItsRowAndACutOneWholeAsItsHint) {
+  OpenList(first->ImageComboBoxFontName);
+  TFormQeloToolDropdownList* list = first->m_pFontNameList;
+  ASSERT_TRUE(list->Showing());
+  ASSERT_EQ(list->m_Items.size(), 16u);
+  const plat::Font font = list->PaintBoxMenu->Font();
+  auto inked = [](const plat::Bitmap& b, int x0, int x1, int y0, int y1) {
+    for (int y = std::max(0, y0); y < std::min(y1, b.Height()); ++y)
+      for (int x = std::max(0, x0); x < std::min(x1, b.Width()); ++x)
+        if ((b.Pixel(x, y) & 0xFF) < 0x80) return true;
+    return false;
+  };
+  int cut = 0;
+  for (size_t row = 0; row < 16; ++row) {
+    const TVekorMenuItem& item = *list->m_Items[row];
+    const std::string name = zv::kChatFontFaces[row];
+    SCOPED_TRACE(name);
+    ASSERT_EQ(item.m_strCaption, name);
+    // The name on a tall sheet at the row's place: its lowest ink must lie
+    // inside the row.
+    plat::Bitmap tall(item.m_nWidth, 60);
+    tall.Fill(0xFFFFFF);
+    plat::Canvas tc(tall);
+    tc.font = font;
+    tc.brush.style = plat::BrushStyle::Clear;
+    tc.TextOut(0, 2, name);
+    int lowest = -1;
+    for (int y = 0; y < tall.Height(); ++y)
+      if (inked(tall, 0, tall.Width(), y, y + 1)) lowest = y;
+    EXPECT_GT(lowest, 2);
+    EXPECT_LT(lowest, item.m_nHeight);
+    const plat::Bitmap shown = list->PaintItem(item);
+    const size_t under = name.find('_');
+    if (under != std::string::npos) {
+      const int x0 = tc.TextWidth(name.substr(0, under)), x1 = tc.TextWidth(name.substr(0, under + 1));
+      EXPECT_TRUE(inked(shown, x0 + 1, x1 - 1, 0, shown.Height())) << "no underscore";
+    }
+    if (tc.TextWidth(name) >= item.m_nWidth) {
+      ++cut;
+      // Hovered, the row's hint is the whole name.
+      const plat::Point p = list->PaintBoxMenu->ClientToScreen({item.m_nLeft + 8, item.m_nTop + item.m_nHeight / 2});
+      display->InjectMouse(plat::gui::PointerAction::Move, p);
+      Drain();
+      Advance(600);
+      EXPECT_TRUE(ui::Application::Current().HintShowing());
+      EXPECT_EQ(ui::Application::Current().HintText(), name);
+    }
+  }
+  ASSERT_TRUE(plat::WritePng(display->Screenshot(), zvtest::PicturePath("chat-font-name-list.png")));
+  EXPECT_GE(cut, 1);  // "Times New Roman" at least
+  // A name that fits has no hint.
+  const TVekorMenuItem& song = *list->m_Items[8];
+  display->InjectMouse(plat::gui::PointerAction::Move,
+                       list->PaintBoxMenu->ClientToScreen({song.m_nLeft + 8, song.m_nTop + song.m_nHeight / 2}));
+  Drain();
+  Advance(600);
+  EXPECT_FALSE(ui::Application::Current().HintShowing());
 }
 
 TEST_F(ChatFontBar, SizesOutsideTheTableFallBackToNine) {

@@ -241,6 +241,31 @@ TEST_F(ChatKeys, AChosenEmoticonIsCheckedByNameAndExtensionAndGoesInOnlyFromTheF
   }
 }
 
+// A sent emoticon names the folder's marker and its file: no folder of this
+// machine (its user's name, its layout) goes to the peer, and the peer's
+// reader re-roots it in its own install.
+TEST_F(ChatKeys, ASentEmoticonCarriesOnlyTheMarkerAndItsName) {
+  TFormCSkinIMPChat* w = Focused();
+  ASSERT_NE(w, nullptr);
+  const std::string name = "weixiao.gif";
+  Type("a");
+  w->m_pInteraction->InsertChosenFace(name);
+  Type("b");
+  ASSERT_EQ(w->m_pInputView->m_Emoticons.size(), 1u);
+  Press(plat::VK_RETURN);
+  const std::vector<SentSlot> chats = SentOf(SNSMSG_SEND_CHAT);
+  ASSERT_EQ(chats.size(), 1u);
+  TZvChatMsgChunk c;
+  std::memcpy(&c, chats[0].Payload(), sizeof c);
+  const std::string envelope = zv::GetText(c.szText);
+  EXPECT_EQ(envelope.find(install.program()), std::string::npos) << envelope;
+  EXPECT_EQ(envelope.find(install.install()), std::string::npos) << envelope;
+  TZvChatMsgChunk back;
+  std::memset(&back, 0, sizeof back);
+  zv::ParseChatMarkup(envelope, back);
+  EXPECT_EQ(zv::GetText(back.szText), "a<pic>..\\GlobalEmote\\" + name + "</pic>b");
+}
+
 TEST_F(ChatKeys, TheFaceButtonProbesTheEmoticonControlAndPlacesThePickerInsideTheWorkArea) {
   TFormCSkinIMPChat* w = Focused();
   ASSERT_NE(w, nullptr);

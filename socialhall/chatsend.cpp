@@ -112,7 +112,7 @@ void TFormCSkinIMPChat::SendChatAction(int action) {
 
 void TFormCSkinIMPChat::SendChatText() {
   if (!m_pInputView || !m_pInputView->m_hWnd || !m_pMessageView || !m_pMessageView->m_hWnd) return;
-  std::string text;
+  std::string text, envelope;
   try {
     // Counting selects the whole input: a refused input comes back as it
     // was, its selection and caret kept and the focus in it again.
@@ -121,15 +121,24 @@ void TFormCSkinIMPChat::SendChatText() {
     const bool focused = plat::GetFocus() == m_pInputView->m_hWnd;
     const int count = m_pInputView->CharCount();
     Select(*m_pInputView, was.cpMin, was.cpMax);
-    if (count > kMaxInputChars) {
-      ShowSkinnedMessageBox(0, "提示", "消息内容太长，无法发送");
+    const auto refuse = [&] {
+      ShowSkinnedMessageBox(0, zv::kChatTooLongTitle, zv::kChatTooLongText);
       Select(*m_pInputView, was.cpMin, was.cpMax);
       if (focused && plat::IsWindowVisible(m_pInputView->m_hWnd)) FocusInput();
+    };
+    if (count > kMaxInputChars) {
+      refuse();
       return;
     }
     text = TrimBlanks(m_pInputView->BuildMarkupText(0, count, m_pInputView->m_Emoticons));
     if (text.empty()) {
       ShowSplashFor800(*this, "您不能发送空白消息。");
+      return;
+    }
+    // An input under the count whose envelope passes 4096 bytes cannot go
+    // either: it must not stand in the view as sent nor leave the input.
+    if (!zv::BuildChatMarkup(text, HallFont(), envelope)) {
+      refuse();
       return;
     }
   } catch (const std::exception&) {
@@ -161,11 +170,6 @@ void TFormCSkinIMPChat::SendChatText() {
   view.m_nTailEnd = view.GetCaret();
   plat::SendMessage(view.m_hWnd, plat::WM_VSCROLL, plat::SB_BOTTOM, 0);
 
-  std::string envelope;
-  if (!zv::BuildChatMarkup(text, HallFont(), envelope)) {
-    ShowSkinnedMessageBox(0, zv::kChatTooLongTitle, zv::kChatTooLongText);
-    return;
-  }
   zv::PutText(chunk.szText, envelope);
   TFormVozUduzerHall* hall = FormVozUduzerHall;
   if (!hall || !hall->SendSnsMsg(SNSMSG_SEND_CHAT, m_model.peerSrvCls, m_model.peerZVID, &chunk, sizeof chunk))

@@ -586,11 +586,17 @@ TEST_F(ChatWindow, InputLimitsBlanksAndAnEnvelopeTooLong) {
   } cases[] = {
       {"4000", std::string(4000, 'a'), 1, nullptr, nullptr, true},
       // 4080 passes the count but not the envelope's 4096 bytes with its tags.
-      {"4080", std::string(4080, 'a'), 0, "提示: 消息内容太长，无法发送", nullptr, true},
+      {"4080", std::string(4080, 'a'), 0, "提示: 消息内容太长，无法发送", nullptr, false},
       {"4081", std::string(4081, 'a'), 0, "提示: 消息内容太长，无法发送", nullptr, false},
       {"blanks", "   \r\n  \r\n ", 0, nullptr, "您不能发送空白消息。", false},
       // 2000 "&" escape to 10000 bytes.
-      {"envelope", std::string(2000, '&'), 0, "提示: 消息内容太长，无法发送", nullptr, true},
+      {"envelope", std::string(2000, '&'), 0, "提示: 消息内容太长，无法发送", nullptr, false},
+      // 4000 mixed characters under the count but over 4096 bytes.
+      {"mixed", [] {
+         std::string s;
+         for (int i = 0; i < 2000; ++i) s += "汉a";
+         return s;
+       }(), 0, "提示: 消息内容太长，无法发送", nullptr, false},
       // 1400 double-byte characters are 2800 bytes, escaped nothing: sent.
       {"gbk", [] {
          std::string s;
@@ -619,9 +625,10 @@ TEST_F(ChatWindow, InputLimitsBlanksAndAnEnvelopeTooLong) {
       EXPECT_EQ(g_waits, std::vector<uint32_t>{800}) << c.name;
       EXPECT_FALSE(splash->Showing());
     }
-    const bool kept = !c.shown && !c.splash;  // refused before anything
+    // Refused: the input keeps all it had; nothing looks sent.
+    const bool kept = !c.shown && !c.splash;
     if (kept) {
-      EXPECT_EQ(w->m_pInputView->CharCount(), int(c.input.size())) << c.name;
+      EXPECT_EQ(w->m_pInputView->GetRangeText(0, w->m_pInputView->CharCount()), c.input) << c.name;
     }
     EXPECT_EQ(w->m_pMessageView->CharCount() > 0, c.shown) << c.name;
   }
@@ -913,10 +920,12 @@ TEST_F(ChatWindow, ATooLongInputComesBackAsItWasAfterTheBox) {
   TFormCSkinIMPChat* w = Open(7);
   ASSERT_NE(w, nullptr);
   const plat::WndHandle input = w->m_pInputView->m_hWnd;
-  SetInput(w, std::string(kMaxInputChars + 5, 'a'));
-  plat::SetFocus(input);
+  // Over the count, and under it with an envelope over its bytes.
+  for (const std::string& text : {std::string(kMaxInputChars + 5, 'a'), std::string(2000, '&')})
   for (const plat::CharRange before : {plat::CharRange{100, 100}, plat::CharRange{10, 20}}) {
-    SCOPED_TRACE(before.cpMin);
+    SCOPED_TRACE(text.substr(0, 1) + std::to_string(before.cpMin));
+    SetInput(w, text);
+    plat::SetFocus(input);
     plat::SendMessage(input, plat::EM_EXSETSEL, 0, reinterpret_cast<intptr_t>(&before));
     testing::internal::CaptureStderr();
     // Enter as the loop brings it: the application hook sends.
@@ -928,9 +937,10 @@ TEST_F(ChatWindow, ATooLongInputComesBackAsItWasAfterTheBox) {
     plat::SendMessage(input, plat::EM_EXGETSEL, 0, reinterpret_cast<intptr_t>(&after));
     EXPECT_EQ(after.cpMin, before.cpMin);
     EXPECT_EQ(after.cpMax, before.cpMax);
-    EXPECT_EQ(w->m_pInputView->CharCount(), kMaxInputChars + 5);  // no break put in
+    EXPECT_EQ(w->m_pInputView->CharCount(), int(text.size()));  // no break put in
     EXPECT_EQ(plat::GetFocus(), input);
     EXPECT_TRUE(SentOf(SNSMSG_SEND_CHAT).empty());
+    EXPECT_EQ(w->m_pMessageView->CharCount(), 0);  // no row looks sent
   }
 }
 

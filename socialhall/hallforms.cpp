@@ -7,6 +7,7 @@
 #include "platform/gui/display.h"
 #include "platform/gui/windows.h"
 #include "platform/msgbox.h"
+#include "platform/paint/textengine.h"
 #include "platform/ui/application.h"
 #include "skinkit/skinkit.h"
 #include "socialhall/halltools.h"
@@ -597,6 +598,16 @@ void TFormQeloToolDropdownList::MenuMove(int x, int y) {
   m_pHover = now;
   InvalidateItem(now);
   InvalidateItem(m_pPrevHover);
+  // A caption cut with dots shows whole as the hint of its row.
+  int left = 0, w = 0;
+  CaptionPlace(left, w);
+  plat::TextEngine* engine = plat::TextEngine::ForThisThread();
+  const bool cut = now && engine && engine->Measure(PaintBoxMenu->Font(), now->m_strCaption).width >= w;
+  PaintBoxMenu->Hint = cut ? now->m_strCaption : "";
+  PaintBoxMenu->ShowHint = cut;
+  ui::Application& app = ui::Application::Current();
+  app.HintMouseMessage(nullptr);
+  app.HintMouseMessage(PaintBoxMenu);
 }
 
 void TFormQeloToolDropdownList::MenuUp(ui::MouseButton b, int x, int y) {
@@ -645,7 +656,7 @@ plat::Bitmap TFormQeloToolDropdownList::PaintItem(const TVekorMenuItem& item) {
   c.brush.style = plat::BrushStyle::Clear;
   c.font = PaintBoxMenu->Font();
   c.font.color = item.m_bEnabled ? ui::clBlack : 12632256;
-  const int F = Width(), R = m_nRowHeight, K = m_nKeyColumnWidth;
+  const int R = m_nRowHeight, K = m_nKeyColumnWidth;
   // One measure gives both the whole width and what fits before the dots.
   auto cut = [&c](const std::string& text, int w) {
     int fit = 0;
@@ -663,13 +674,18 @@ plat::Bitmap TFormQeloToolDropdownList::PaintItem(const TVekorMenuItem& item) {
     c.TextOut(m_pImages ? R + 1 : 0, 2, key);
   }
   int x, w;
+  CaptionPlace(x, w);
+  c.TextOut(x, 2, cut(item.m_strCaption, w));
+  return b;
+}
+
+void TFormQeloToolDropdownList::CaptionPlace(int& x, int& w) const {
+  const int F = Width(), R = m_nRowHeight, K = m_nKeyColumnWidth;
   if (m_bKeyColumn && m_pImages) x = K + R + 1, w = F - K - R - 7;
   else if (m_bKeyColumn) x = K, w = F - K - 6;
   else if (m_bIconIndent) x = R + 3, w = F - R - 9;
   else if (m_pImages) x = R + 1, w = F - R - 7;
   else x = 0, w = F - 6;
-  c.TextOut(x, 2, cut(item.m_strCaption, w));
-  return b;
 }
 
 void TFormQeloToolDropdownList::PaintMenu() {

@@ -172,6 +172,8 @@ class TFormQeloToolDropdownList : public ui::Form {
   void MenuMove(int x, int y);
   void MenuUp(ui::MouseButton b, int x, int y);
   void InvalidateItem(const TVekorMenuItem* item);
+  // Where an item's caption starts and the width it has.
+  void CaptionPlace(int& x, int& w) const;
 };
 
 // The hall's window, the default owner of a menu.

@@ -226,11 +226,17 @@ std::string TVekorRichEditor20::BuildMarkupText(int first, int last, std::vector
     take(r.end);  // the object's "?"
     std::shared_ptr<plat::GifControl> o = r.object.lock();
     if (!o) continue;
+    // Only the folder's marker and the name go out: the reader puts its own
+    // install in front, and this machine's folders stay on it.
+    const std::string& local = o->PicturePath();
+    const size_t marker = zv::GbkFind(local, kEmoteMarker);
+    if (marker == std::string::npos) continue;
+    const std::string path = local.substr(marker);
     const std::string& caption = o->Caption();
     if (caption.empty()) {
-      out += "<pic>" + o->PicturePath() + "</pic>";
+      out += "<pic>" + path + "</pic>";
     } else {
-      out += "<blk><pic>" + o->PicturePath() + "</pic>" + caption + "</blk>";
+      out += "<blk><pic>" + path + "</pic>" + caption + "</blk>";
     }
   }
   AppendWithAddresses(out, take(last));

@@ -154,7 +154,9 @@ TEST_F(Editor, AppendTextUnescapesIgnoringCase) {
 }
 
 TEST_F(Editor, MarkupShownAndBuiltBack) {
-  const std::string weixiao = Local("weixiao.gif"), se = Local("se.gif");
+  // What is built names the folder's marker and the file, never this
+  // install's own folder: the reader re-roots it in its install.
+  const std::string weixiao = "..\\GlobalEmote\\weixiao.gif", se = "..\\GlobalEmote\\se.gif";
   struct Case {
     std::string inner, shown, built;
   } cases[] = {
@@ -251,7 +253,7 @@ TEST_F(Editor, RecordsFollowTheUsersEdits) {
   Sel(edit.m_hWnd, 8, 9);
   Key(edit.m_hWnd, plat::VK_DELETE);
   EXPECT_EQ(All(), "你ab??cd?");
-  const std::string w = "<pic>" + Local("weixiao.gif") + "</pic>", s = "<pic>" + Local("se.gif") + "</pic>";
+  const std::string w = "<pic>..\\GlobalEmote\\weixiao.gif</pic>", s = "<pic>..\\GlobalEmote\\se.gif</pic>";
   EXPECT_EQ(edit.BuildMarkupText(0, edit.CharCount(), sent), "你ab" + s + w + "cd" + s);
   // A range inside the text takes only its own emoticons.
   EXPECT_EQ(edit.BuildMarkupText(4, 6, sent), w + "c");

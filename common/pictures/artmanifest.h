@@ -132,6 +132,21 @@ constexpr const char* kPoolColour[] = {
     "places/32/folder-download",         "places/32/folder-documents",
 };
 
+// The portal providers' cells, each a picture of its provider's kind:
+// 0-4 and 7 microblogs and Douban, 5-6 movie sites, 8-14 group buying,
+// 17 games, 18-21 and 23, 25-27 video sites, 22 blogs' feeds, 24 downloads;
+// 15, 16 and 28 sites of no kind of their own.
+constexpr const char* kPortal40[] = {
+    "apps/48/choqok",      "apps/48/choqok",      "apps/48/choqok",      "apps/48/choqok",
+    "apps/48/choqok",      "apps/48/dragonplayer", "apps/48/dragonplayer", "apps/48/choqok",
+    "apps/48/kmymoney",    "apps/48/kmymoney",    "apps/48/kmymoney",    "apps/48/kmymoney",
+    "apps/48/kmymoney",    "apps/48/kmymoney",    "apps/48/kmymoney",    "apps/48/internet-web-browser",
+    "apps/48/internet-web-browser", "apps/48/kpat", "apps/48/kaffeine", "apps/48/kaffeine",
+    "apps/48/kaffeine",    "apps/48/kaffeine",    "apps/48/akregator",   "apps/48/kaffeine",
+    "places/32/folder-download", "apps/48/kaffeine", "apps/48/kaffeine", "apps/48/kaffeine",
+    "apps/48/internet-web-browser",
+};
+
 constexpr int kPool16Count = sizeof(kPool16) / sizeof(kPool16[0]);
 constexpr int kPoolColourCount = sizeof(kPoolColour) / sizeof(kPoolColour[0]);
 
@@ -144,6 +159,7 @@ constexpr List kLists[] = {
     ZV_LIST("MsgEngine18", 18, 18, kMsgEngine18),
     ZV_LIST("MsgEngine12", 12, 12, kMsgEngine12),
     ZV_LIST("Url16", 16, 16, kUrl16),
+    ZV_LIST("Portal40", 40, 40, kPortal40),
     // Pools that the other lists take their cells from, at each size used.
     ZV_LIST("Pool12", 12, 12, kPool16),
     ZV_LIST("Pool16", 16, 16, kPool16),

@@ -61,9 +61,13 @@ plat::Bitmap ImageCornerRtTp10x10() { return Mirror(OverlayLfTp(), true, false);
 plat::Bitmap ImageCornerLfBt10x10() { return Mirror(OverlayLfTp(), false, true); }
 plat::Bitmap ImageCornerRtBt10x10() { return Mirror(OverlayLfTp(), true, true); }
 
-// Strips that lead from a light edge into the panel colour below them.
+// Strips that lead from a light edge into the panel colour below them. The
+// bevel's strip carries a line of text (the card's note) from its third
+// row: it reaches the panel colour by then, so no light band crosses it.
 plat::Bitmap Image1x25MainTop() {
-  return Gradient(1, 25, {plat::Rgb(200, 206, 214), plat::Rgb(255, 255, 255), plat::Rgb(0xEA, 0xF0, 0xF7)});
+  const uint32_t panel = plat::Rgb(0xEA, 0xF0, 0xF7);
+  return Gradient(1, 25, {plat::Rgb(200, 206, 214), panel, panel, panel, panel, panel, panel, panel, panel, panel,
+                          panel, panel, panel});
 }
 plat::Bitmap Image1x20MainTop() {
   return Gradient(1, 20, {plat::Rgb(200, 206, 214), plat::Rgb(255, 255, 255), plat::Rgb(0xEA, 0xF0, 0xF7)});

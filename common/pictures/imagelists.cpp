@@ -138,7 +138,18 @@ plat::ImageList ImageList16x16CastMsg() { return List(16, 16, 87, FromPool("Pool
 plat::ImageList ImageList16x16MyCast() { return List(16, 16, 14, FromPool("Pool16", kPool, 70)); }
 plat::ImageList ImageList16x16SysOption() { return List(16, 16, 0, FromPool("Pool16", kPool, 0)); }
 plat::ImageList ImageList24x24MediaLib() { return List(24, 24, 5, FromPool("Colour24", kColours, 0)); }
-plat::ImageList ImageList40x40Portal() { return List(40, 40, 29, FromPool("Colour40", kColours, 0)); }
+// The picture of the provider's kind, and a dot of the provider's own
+// colour in its lower right, so that two sites of one kind differ.
+plat::ImageList ImageList40x40Portal() {
+  return List(40, 40, 29, [](plat::Bitmap& cell, int i) {
+    Named("Portal40")(cell, i);
+    // A hard white rim: a soft one would mix with the key around it.
+    for (int y = 26; y < 40; ++y)
+      for (int x = 26; x < 40; ++x)
+        if ((x + 0.5 - 33) * (x + 0.5 - 33) + (y + 0.5 - 33) * (y + 0.5 - 33) <= 36) cell.SetPixel(x, y, plat::Rgb(255, 255, 255));
+    Paint(cell, Hsv(i * 360.0 / 29, 0.8, 0.85), Disc(33, 33, 4.5));
+  });
+}
 plat::ImageList ImageList16x16UrlIcon() { return List(16, 16, 7, Named("Url16")); }
 plat::ImageList ImageList16x16Button() { return List(16, 16, 12, Tick); }
 plat::ImageList ImageList69x21Button() { return List(69, 21, 4, Button69); }

@@ -20,12 +20,32 @@ namespace {
 
 const std::vector<std::string> kPinned = {
     "wqy-zenhei.ttc",          "wqy-microhei.ttc",        "gbsn00lp.ttf",          "gkai00mp.ttf",
-    "cwfs.ttf",                "cwyen.ttf",               "DejaVuSans.ttf",        "DejaVuSans-Bold.ttf",
+    "NotoSerifCJK-Light.ttc",  "NotoSansCJK-Light.ttc",   "DejaVuSans.ttf",        "DejaVuSans-Bold.ttf",
     "DejaVuSerif.ttf",         "DejaVuSerif-Bold.ttf",    "DejaVuSansMono.ttf",    "DejaVuSansMono-Bold.ttf",
     "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "LiberationSerif-Regular.ttf",
     "LiberationSerif-Bold.ttf", "LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf",
     "ComicNeue-Regular.otf",   "ComicNeue-Bold.otf",
 };
+
+// Collections of which the set takes one face only: the simplified Chinese
+// one, by its index and the family it must name.
+const struct {
+  const char* file;
+  int index;
+  const char* family;
+} kOneFace[] = {
+    {"NotoSerifCJK-Light.ttc", 2, "Noto Serif CJK SC"},
+    {"NotoSansCJK-Light.ttc", 2, "Noto Sans CJK SC"},
+};
+
+const char* OneFaceFamily(const std::string& file, int& index) {
+  for (const auto& f : kOneFace)
+    if (file == f.file) {
+      index = f.index;
+      return f.family;
+    }
+  return nullptr;
+}
 
 // Without these Zen Hei is never bold and nothing is italic: the set has
 // no bold Chinese face and no italic at all.
@@ -76,8 +96,27 @@ FcConfig* MakeConfig() {
   FcConfig* config = FcConfigCreate();
   if (!config) return nullptr;
   bool ok = FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kSyntheticRules), FcTrue);
-  for (const std::string& f : kPinned)
-    ok = ok && FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>((folder + f).c_str()));
+  for (const std::string& f : kPinned) {
+    int index = 0;
+    if (!OneFaceFamily(f, index))
+      ok = ok && FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>((folder + f).c_str()));
+  }
+  for (const std::string& f : kPinned) {
+    int index = 0;
+    const char* family = OneFaceFamily(f, index);
+    if (!family || !ok) continue;
+    int count = 0;
+    FcPattern* face = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>((folder + f).c_str()), index, nullptr, &count);
+    FcChar8* named = nullptr;
+    FcFontSet* app = FcConfigGetFonts(config, FcSetApplication);
+    if (face && app && FcPatternGetString(face, FC_FAMILY, 0, &named) == FcResultMatch &&
+        std::strcmp(reinterpret_cast<const char*>(named), family) == 0 && FcFontSetAdd(app, face)) {
+      continue;
+    }
+    if (face) FcPatternDestroy(face);
+    std::fprintf(stderr, "text engine: %s%s holds no face %s at %d\n", folder.c_str(), f.c_str(), family, index);
+    ok = false;
+  }
   if (!ok) {
     std::fprintf(stderr, "text engine: the pinned fonts in %s could not be read\n", folder.c_str());
     FcConfigDestroy(config);
@@ -211,6 +250,8 @@ struct TextEngine::State {
       // The system's text calls neither kern nor join letters: advances
       // then add up, and a prefix measures what it measured inside the text.
       pango_attr_list_insert(attrs, pango_attr_font_features_new("liga=0,clig=0,kern=0"));
+      // A wrap inside a word or an address shows it as it is: no hyphen.
+      pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
       if (f.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
       pango_layout_set_attributes(layout, attrs);
       pango_attr_list_unref(attrs);
@@ -271,10 +312,11 @@ std::string TextEngine::FontFolder() {
 const std::vector<std::string>& TextEngine::PinnedFiles() { return kPinned; }
 
 std::string TextEngine::FamilyOf(std::string_view face) {
-  // Each kind of face its own look: Song, Hei, light Hei, Kai, Fangsong and
-  // round faces for the Chinese names, the Latin ones by their metrics.
-  // The Fangsong and round files hold traditional characters only; Song and
-  // Micro Hei draw the others. Zen Hei last for whatever is left.
+  // Each kind of face its own look, each Chinese face one font that holds
+  // every GB2312 character: Song, Hei, light Hei, Kai; Debian has no
+  // complete Fangsong nor rounded face, so a light Song and a light sans
+  // stand in. The Latin ones by their metrics. Zen Hei last for whatever
+  // is left (Chinese in a Latin face).
   static const struct {
     const char* face;
     const char* family;
@@ -283,8 +325,8 @@ std::string TextEngine::FamilyOf(std::string_view face) {
       {"华文中宋", "AR PL SungtiL GB"},    {"黑体", kZenHei},
       {"华文细黑", "WenQuanYi Micro Hei"}, {"楷体_GB2312", "AR PL KaitiM GB"},
       {"华文行楷", "AR PL KaitiM GB"},     {"华文新魏", "AR PL KaitiM GB"},
-      {"隶书", "AR PL KaitiM GB"},         {"仿宋_GB2312", "cwTeXFangSong,AR PL SungtiL GB"},
-      {"幼圆", "cwTeXYen,WenQuanYi Micro Hei"},
+      {"隶书", "AR PL KaitiM GB"},         {"仿宋_GB2312", "Noto Serif CJK SC"},
+      {"幼圆", "Noto Sans CJK SC"},
       {"arial", "Liberation Sans"},        {"tahoma", "DejaVu Sans"},
       {"comic sans ms", "Comic Neue"},     {"times new roman", "Liberation Serif"},
       {"courier new", "Liberation Mono"},
@@ -356,8 +398,15 @@ void TextEngine::Draw(_cairo* cr, const Font& font, std::string_view gbk, double
   pango_layout_context_changed(s.layout);
   cairo_set_source_rgb(cr, (font.color & 0xFF) / 255.0, ((font.color >> 8) & 0xFF) / 255.0,
                        ((font.color >> 16) & 0xFF) / 255.0);
+  OneBaseline(s.layout);
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, s.layout);
+}
+
+void OneBaseline(_PangoLayout* layout) {
+  for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next)
+    for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r; r = r->next)
+      static_cast<PangoGlyphItem*>(r->data)->y_offset = 0;
 }
 
 void PutUtf8(std::string& out, uint32_t c) {

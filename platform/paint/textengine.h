@@ -1,8 +1,8 @@
 // Text: layout, measuring, fitting, wrapping and drawing of GBK texts with
 // pango over cairo. The process has one private font set of pinned files
 // (the program folder's "fonts/": WenQuanYi Zen Hei and Micro Hei, AR PL
-// SungtiL GB and KaitiM GB, cwTeX FangSong and Yen, DejaVu Sans, Serif and
-// Sans Mono, Liberation Sans, Serif and Mono, Comic Neue), so that metrics
+// SungtiL GB and KaitiM GB, Noto Serif and Sans CJK SC Light, DejaVu Sans,
+// Serif and Sans Mono, Liberation Sans, Serif and Mono, Comic Neue), so that metrics
 // never depend on what else is installed; each GUI thread has its own font map and context at
 // 96 dpi with grey anti-aliasing and slight hinting. GBK is converted here
 // only, and every count that comes back is in GBK bytes of whole
@@ -35,6 +35,12 @@ ZVGUI_API uint32_t GbkPairToUnicode(unsigned char lead, unsigned char trail);
 // Appends the UTF-8 of a code point of the basic plane.
 ZVGUI_API void PutUtf8(std::string& out, uint32_t c);
 
+// Puts every run of the laid-out lines on the line's one baseline, as the
+// system draws a line: pango moves the runs of a second font (Latin beside
+// Chinese from a fallback font) off it by the fonts' baseline tables, which
+// pushes underscores and descenders below a row measured for the face.
+ZVGUI_API void OneBaseline(_PangoLayout* layout);
+
 class ZVGUI_API TextEngine {
  public:
   // The calling thread's engine; null when the font set could not be made
@@ -49,7 +55,8 @@ class ZVGUI_API TextEngine {
   // The family list a face name maps to, Zen Hei last: the Song faces (宋体,
   // 新宋体, 华文中宋) "AR PL SungtiL GB", 黑体 and every unknown face
   // "WenQuanYi Zen Hei", 华文细黑 "WenQuanYi Micro Hei", the Kai and brush
-  // faces "AR PL KaitiM GB", 仿宋_GB2312 "cwTeXFangSong", 幼圆 "cwTeXYen";
+  // faces "AR PL KaitiM GB", 仿宋_GB2312 the light Song "Noto Serif CJK SC",
+  // 幼圆 the light sans "Noto Sans CJK SC";
   // Arial "Liberation Sans", Tahoma "DejaVu Sans", Comic Sans MS "Comic
   // Neue", Times New Roman "Liberation Serif", Courier New "Liberation Mono".
   static std::string FamilyOf(std::string_view gbkFace);

@@ -1,7 +1,11 @@
 #include "platform/paint/textengine.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
+#include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -48,73 +52,152 @@ TEST(TextEngine, PointsBecomePixelsAsTheSystemRounds) {
   EXPECT_EQ(plat::MulDiv(3, 1, 0), -1);
 }
 
-TEST(TextEngine, FaceNamesMapToThePinnedFamilies) {
-  struct Case {
-    const char* face;
-    const char* family;
-  } cases[] = {
-      {"宋体", "AR PL SungtiL GB,WenQuanYi Zen Hei"},
-      {"黑体", "WenQuanYi Zen Hei"},
-      {"楷体_GB2312", "AR PL KaitiM GB,WenQuanYi Zen Hei"},
-      {"华文行楷", "AR PL KaitiM GB,WenQuanYi Zen Hei"},
-      {"幼圆", "cwTeXYen,WenQuanYi Micro Hei,WenQuanYi Zen Hei"},
-      {"仿宋_GB2312", "cwTeXFangSong,AR PL SungtiL GB,WenQuanYi Zen Hei"},
-      {"No Such Face", "WenQuanYi Zen Hei"},
-      {"Arial", "Liberation Sans,WenQuanYi Zen Hei"},
-      {"TAHOMA", "DejaVu Sans,WenQuanYi Zen Hei"},
-      {"Comic Sans MS", "Comic Neue,WenQuanYi Zen Hei"},
-      {"Times New Roman", "Liberation Serif,WenQuanYi Zen Hei"},
-      {"Courier New", "Liberation Mono,WenQuanYi Zen Hei"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(plat::TextEngine::FamilyOf(c.face), c.family) << c.face;
+// The sixteen chat faces by their kinds, each with the pinned file (and the
+// face of a collection) that must draw it: Song, Hei, light Hei and Kai;
+// no complete Fangsong or rounded face is packaged, so a light Song and a
+// light sans; no Li or Wei face, so Kai. The Latin faces by metrics; their
+// Chinese comes from Zen Hei.
+struct FaceFile {
+  const char* face;
+  const char* file;
+  int index;
+  bool chinese;
+};
+const FaceFile kFaceFiles[16] = {
+    {"仿宋_GB2312", "NotoSerifCJK-Light.ttc", 2, true},
+    {"黑体", "wqy-zenhei.ttc", 0, true},
+    {"华文细黑", "wqy-microhei.ttc", 0, true},
+    {"华文新魏", "gkai00mp.ttf", 0, true},
+    {"华文行楷", "gkai00mp.ttf", 0, true},
+    {"华文中宋", "gbsn00lp.ttf", 0, true},
+    {"楷体_GB2312", "gkai00mp.ttf", 0, true},
+    {"隶书", "gkai00mp.ttf", 0, true},
+    {"宋体", "gbsn00lp.ttf", 0, true},
+    {"新宋体", "gbsn00lp.ttf", 0, true},
+    {"幼圆", "NotoSansCJK-Light.ttc", 2, true},
+    {"Arial", "LiberationSans-Regular.ttf", 0, false},
+    {"Comic Sans MS", "ComicNeue-Regular.otf", 0, false},
+    {"Courier New", "LiberationMono-Regular.ttf", 0, false},
+    {"Tahoma", "DejaVuSans.ttf", 0, false},
+    {"Times New Roman", "LiberationSerif-Regular.ttf", 0, false},
+};
 
-  // The families are those the pinned files name themselves.
-  std::string folder = plat::TextEngine::FontFolder();
-  std::string names;
-  for (const std::string& f : plat::TextEngine::PinnedFiles())
-    names += zvtest::RunCommand("fc-scan --format '%{family[0]}\\n' '" + folder + f + "'");
-  for (const char* family : {"WenQuanYi Zen Hei\n", "WenQuanYi Micro Hei\n", "AR PL SungtiL GB\n", "AR PL KaitiM GB\n",
-                             "cwTeXFangSong\n", "cwTeXYen\n", "DejaVu Sans\n", "Liberation Sans\n",
-                             "Liberation Serif\n", "Liberation Mono\n", "Comic Neue\n"})
-    EXPECT_NE(names.find(family), std::string::npos) << family << " in\n" << names;
+// The 6763 hanzi of GB2312 (rows 16-87) as iconv reads them.
+std::vector<uint32_t> Gb2312Hanzi() {
+  std::vector<uint32_t> out;
+  iconv_t cd = iconv_open("UTF-32LE", "GB2312");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+  for (int row = 0xB0; row <= 0xF7; ++row)
+    for (int cell = 0xA1; cell <= 0xFE; ++cell) {
+      char in[2] = {static_cast<char>(row), static_cast<char>(cell)};
+      char* src = in;
+      size_t srcLeft = 2;
+      uint32_t code = 0;
+      char* dst = reinterpret_cast<char*>(&code);
+      size_t dstLeft = sizeof code;
+      if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1) && dstLeft == 0) out.push_back(code);
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  iconv_close(cd);
+  return out;
 }
 
-// The sixteen chat faces: one test line drawn in each shows the same
-// pixels exactly where two faces share their fonts, and different ones
-// (a different width, or the same width with other shapes) everywhere else.
+// What fontconfig reads from a pinned file: its family and characters.
+struct FileFace {
+  std::string family;
+  FcCharSet* chars = nullptr;  // owned by pattern
+  FcPattern* pattern = nullptr;
+  ~FileFace() {
+    if (pattern) FcPatternDestroy(pattern);
+  }
+};
+void Query(const FaceFile& f, FileFace& out) {
+  const std::string path = plat::TextEngine::FontFolder() + f.file;
+  int count = 0;
+  out.pattern = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), f.index, nullptr, &count);
+  ASSERT_NE(out.pattern, nullptr) << path;
+  FcChar8* family = nullptr;
+  ASSERT_EQ(FcPatternGetString(out.pattern, FC_FAMILY, 0, &family), FcResultMatch);
+  out.family = reinterpret_cast<const char*>(family);
+  ASSERT_EQ(FcPatternGetCharSet(out.pattern, FC_CHARSET, 0, &out.chars), FcResultMatch);
+}
+
+// Each face is drawn by its one file, which holds every GB2312 hanzi (a
+// Chinese face) and the Latin letters: no sentence mixes two fonts. The
+// fonts pango takes for each run are read back from a layout of all of it.
+TEST(TextEngine, EachFaceIsDrawnByOneFileThatHoldsAllOfGb2312) {
+  const std::vector<uint32_t> hanzi = Gb2312Hanzi();
+  ASSERT_EQ(hanzi.size(), 6763u);
+  std::string text;
+  for (uint32_t c : hanzi) plat::PutUtf8(text, c);
+  const size_t hanziBytes = text.size();
+  for (uint32_t c = 0x21; c < 0x7F; ++c) plat::PutUtf8(text, c);
+  for (const FaceFile& f : kFaceFiles) {
+    SCOPED_TRACE(f.face);
+    FileFace file;
+    ASSERT_NO_FATAL_FAILURE(Query(f, file));
+    int missing = 0;
+    for (uint32_t c : hanzi) missing += !FcCharSetHasChar(file.chars, c);
+    if (f.chinese) EXPECT_EQ(missing, 0) << file.family << " lacks hanzi";
+    for (uint32_t c = 0x21; c < 0x7F; ++c) EXPECT_TRUE(FcCharSetHasChar(file.chars, c)) << file.family << " " << c;
+
+    PangoLayout* layout = Engine().NewLayout();
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, plat::TextEngine::FamilyOf(f.face).c_str());
+    pango_font_description_set_absolute_size(d, 16 * PANGO_SCALE);
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    std::set<std::string> hanziFonts, latinFonts;
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    do {
+      PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+      if (!run) continue;
+      PangoFontDescription* used = pango_font_describe(run->item->analysis.font);
+      const std::string family = pango_font_description_get_family(used);
+      pango_font_description_free(used);
+      (static_cast<size_t>(run->item->offset) < hanziBytes ? hanziFonts : latinFonts).insert(family);
+    } while (pango_layout_iter_next_run(it));
+    pango_layout_iter_free(it);
+    g_object_unref(layout);
+    EXPECT_EQ(latinFonts, std::set<std::string>{file.family});
+    EXPECT_EQ(hanziFonts, std::set<std::string>{f.chinese ? file.family : "WenQuanYi Zen Hei"});
+  }
+  // An unknown face is drawn in Zen Hei.
+  EXPECT_EQ(plat::TextEngine::FamilyOf("No Such Face"), "WenQuanYi Zen Hei");
+}
+
+// One sentence of the most common characters in the sixteen faces: the
+// same pixels exactly where two faces are drawn by one file, different ones
+// everywhere else.
 TEST(TextEngine, TheChatFacesLookAsDifferentAsTheirFonts) {
-  const char* const faces[16] = {"仿宋_GB2312", "黑体", "华文细黑", "华文新魏", "华文行楷", "华文中宋",
-                                 "楷体_GB2312", "隶书", "宋体", "新宋体", "幼圆", "Arial",
-                                 "Comic Sans MS", "Courier New", "Tahoma", "Times New Roman"};
-  const std::string line = "你好朋友 Hello, World 123";
+  const std::string line = "这个们说时会 你好朋友 Hello, World 123";
   std::vector<std::string> looks;
-  std::vector<int> widths;
-  plat::Bitmap sheet(320, 30 * 16);  // for a person to look at
-  for (const char* face : faces) {
-    plat::Bitmap b(320, 30);
+  plat::Bitmap sheet(360, 30 * 16);  // for a person to look at
+  sheet.Fill(0xFFFFFF);
+  for (const FaceFile& f : kFaceFiles) {
+    plat::Bitmap b(360, 30);
     b.Fill(0xFFFFFF);
     plat::Canvas c(b);
-    c.font = FontOf(face, 14);
+    c.font = FontOf(f.face, 14);
     c.brush.style = plat::BrushStyle::Clear;
     c.TextOut(2, 2, line);
-    widths.push_back(c.TextWidth(line));
-    plat::CopyRect(sheet, 0, 30 * static_cast<int>(widths.size() - 1), b, 0, 0, 320, 30);
+    plat::CopyRect(sheet, 0, 30 * static_cast<int>(looks.size()), b, 0, 0, 360, 30);
     std::string px;
     for (int y = 0; y < b.Height(); ++y)
       for (int x = 0; x < b.Width(); ++x) px += std::to_string(b.Pixel(x, y) & 0xFF) + ",";
     looks.push_back(px);
   }
-  std::set<std::string> families;
+  std::set<std::string> files;
   for (int i = 0; i < 16; ++i) {
-    families.insert(plat::TextEngine::FamilyOf(faces[i]));
+    files.insert(kFaceFiles[i].file);
     for (int j = i + 1; j < 16; ++j) {
-      const bool shared = plat::TextEngine::FamilyOf(faces[i]) == plat::TextEngine::FamilyOf(faces[j]);
-      EXPECT_EQ(looks[size_t(i)] == looks[size_t(j)], shared) << faces[i] << " and " << faces[j];
-      if (shared) EXPECT_EQ(widths[size_t(i)], widths[size_t(j)]) << faces[i] << " and " << faces[j];
+      const bool shared = std::string(kFaceFiles[i].file) == kFaceFiles[j].file;
+      EXPECT_EQ(looks[size_t(i)] == looks[size_t(j)], shared) << kFaceFiles[i].face << " and " << kFaceFiles[j].face;
     }
   }
-  // Song, Hei, light Hei, Kai, Fangsong, round, and five Latin faces.
-  EXPECT_EQ(families.size(), 11u);
+  // Song, Hei, light Hei, Kai, light Song, light sans and five Latin faces.
+  EXPECT_EQ(files.size(), 11u);
   EXPECT_TRUE(plat::WritePng(sheet, zvtest::PicturePath("chat-faces.png")));
 }
 
@@ -178,6 +261,41 @@ TEST(TextEngine, WrapBreaksAtWordsWithinTheWidth) {
   EXPECT_EQ(joined, text);
   EXPECT_EQ(text.substr(lines[0].start, lines[0].length), "the quick ");
   EXPECT_GE(height, static_cast<int>(lines.size()) * Engine().Measure(f, "x").height - 1);
+}
+
+// A wrap inside a long word or an address adds nothing to the text: each
+// line is as wide as its own characters on one line, and no ink stands
+// right of them where a hyphen would.
+TEST(TextEngine, AWrapInsideAWordAddsNoHyphen) {
+  const std::string texts[] = {"http://www.example.com/ABCDEFGHIJKLMNOPQRSTUVWXYZ/end.html",
+                               "Supercalifragilisticexpialidocious-and-more words"};
+  for (const char* face : {"Arial", "宋体", "Times New Roman"})
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(std::string(face) + " " + text);
+      const Font f = FontOf(face, 9);
+      const int width = 70;
+      std::vector<plat::TextLine> lines;
+      const int height = Engine().Wrap(f, text, width, lines);
+      ASSERT_GT(lines.size(), 2u);
+      plat::Bitmap b(width + 40, height + 4);
+      b.Fill(0xFFFFFF);
+      plat::Canvas c(b);
+      c.font = f;
+      c.brush.style = plat::BrushStyle::Clear;
+      c.WrapText({0, 0, width, height}, text);
+      const int lineHeight = height / static_cast<int>(lines.size());
+      for (size_t i = 0; i < lines.size(); ++i) {
+        std::string own = text.substr(lines[i].start, lines[i].length);
+        while (!own.empty() && own.back() == ' ') own.pop_back();  // a blank at a wrap takes no room
+        const int ownWidth = Engine().Measure(f, own).width;
+        EXPECT_EQ(lines[i].width, ownWidth) << "line " << i << " '" << own << "'";
+        int ink = -1;
+        for (int y = static_cast<int>(i) * lineHeight; y < static_cast<int>(i + 1) * lineHeight; ++y)
+          for (int x = 0; x < b.Width(); ++x)
+            if ((b.Pixel(x, y) & 0xFF) < 0xC0) ink = std::max(ink, x);
+        EXPECT_LE(ink, ownWidth + 1) << "line " << i << " '" << own << "'";
+      }
+    }
 }
 
 }  // namespace

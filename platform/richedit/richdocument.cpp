@@ -132,6 +132,8 @@ std::unique_ptr<Piece> LayOutCells(View& v, Paragraph& p, int start, int count, 
   PangoContext* context = pango_layout_get_context(piece->layout);
   PangoAttrList* attrs = pango_attr_list_new();
   pango_attr_list_insert(attrs, pango_attr_font_features_new("liga=0,clig=0,kern=0"));
+  // A message shows what was written: a wrap inside a word adds no hyphen.
+  pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
   size_t link = 0;
   for (size_t i = first; i < last;) {
     // A run: one format, inside or outside one link.
@@ -177,6 +179,7 @@ std::unique_ptr<Piece> LayOutCells(View& v, Paragraph& p, int start, int count, 
   pango_layout_set_wrap(piece->layout, PANGO_WRAP_WORD_CHAR);
   pango_layout_set_width(piece->layout, width * PANGO_SCALE);
   pango_layout_set_text(piece->layout, text.data(), static_cast<int>(text.size()));
+  OneBaseline(piece->layout);
 
   PangoLayoutIter* it = pango_layout_get_iter(piece->layout);
   do {

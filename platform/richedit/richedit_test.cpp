@@ -73,6 +73,7 @@ TEST_F(RichEditText, ALongParagraphWrapsAsOneLayoutOfItsText) {
   pango_font_description_free(d);
   PangoAttrList* attrs = pango_attr_list_new();
   pango_attr_list_insert(attrs, pango_attr_font_features_new("liga=0,clig=0,kern=0"));
+  pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
   pango_layout_set_attributes(whole, attrs);
   pango_attr_list_unref(attrs);
   pango_layout_set_wrap(whole, PANGO_WRAP_WORD_CHAR);
@@ -659,6 +660,41 @@ TEST_F(RichEditText, SelectionByMouseAndNotices) {
   ASSERT_FALSE(sel.empty());
   EXPECT_EQ(sel.back().sel.chrg.cpMin, 1);
   EXPECT_EQ(sel.back().sel.chrg.cpMax, 4);
+}
+
+// An address or a long word wrapped inside itself is shown as written: no
+// ink right of a line's own characters, where an inserted hyphen would be.
+TEST_F(RichEditText, AWrapInsideAnAddressAddsNoHyphen) {
+  WndHandle v = NewView({0, 0, 90, 200});
+  const std::string text = "http://www.example.com/ABCDEFGHIJKLMNOPQRSTUVWXYZ/end.html";
+  for (const char* face : {"Arial", "宋体"}) {
+    SCOPED_TRACE(face);
+    Send(v, WM_SETTEXT, 0, reinterpret_cast<intptr_t>(text.c_str()));
+    Format(v, SCF_ALL, CFM_SIZE | CFM_FACE, 0, 9, 0, face);
+    Sel(v, 0, 0);
+    ShowForm();
+    const int lines = static_cast<int>(Send(v, EM_GETLINECOUNT));
+    ASSERT_GE(lines, 3);
+    Bitmap shot = display->Screenshot();
+    const Rect r = GetWindowRect(v);
+    Font f;
+    f.face = face;
+    f.SetSize(9);
+    for (int line = 0; line + 1 < lines; ++line) {
+      const int start = static_cast<int>(Send(v, EM_LINEINDEX, line));
+      const int next = static_cast<int>(Send(v, EM_LINEINDEX, line + 1));
+      const int y0 = PosOf(v, start).y, y1 = PosOf(v, next).y;
+      const std::string own = text.substr(static_cast<size_t>(start), static_cast<size_t>(next - start));
+      const int right = kMargin + TextEngine::ForThisThread()->Measure(f, own).width;
+      int ink = -1;
+      for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < r.Width(); ++x)
+          if ((shot.Pixel(r.left + x, r.top + y) & 0xFF) < 0xC0) ink = std::max(ink, x);
+      EXPECT_GT(ink, kMargin) << "line " << line;
+      EXPECT_LE(ink, right + 1) << "line " << line << " '" << own << "'";
+    }
+    if (face == std::string("Arial")) ASSERT_TRUE(WritePng(shot, zvtest::PicturePath("richedit-wrapped-address.png")));
+  }
 }
 
 // The band of a selection lies on its own lines: a wrapped line before it

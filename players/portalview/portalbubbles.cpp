@@ -1,5 +1,7 @@
 #include "players/portalview/portalbubbles.h"
 
+#include <tuple>
+
 #include "common/fixedtext.h"
 #include "common/gbktext.h"
 #include "common/pictures/playerpictures.h"
@@ -79,7 +81,7 @@ TFormPortalDocBubble4MicroBlog::TFormPortalDocBubble4MicroBlog() : TFormPortalDo
   // Two lines of the pinned font (designed 27 high for a smaller one).
   LabelIntro = BubbleLabel(this, 156, 64, 146, "", 32);
   LabelIntro->SetWordWrap(true);
-  Prompt(this, 120, 101, "网址：");
+  PromptUrl = Prompt(this, 120, 101, "网址：");
   ImageProvider16x16 = BubbleImage(this, 155, 100, 16, 16);
   ImageProvider16x16->Transparent = true;  // the skin's icons stand on fuchsia
   LabelUrl = BubbleLabel(this, 174, 101, 128);
@@ -123,11 +125,21 @@ void TFormPortalDocBubble4MicroBlog::Fill(const PortalDocRecord& r, const plat::
   LabelLocation->SetCaption(zv::GetText(r.MicroBlog.Location));
   LabelIntro->SetCaption(zv::GetText(r.MicroBlog.Descript));
   // A field the blog does not give is left out, not shown as a bare prompt.
-  for (auto [prompt, value] : {std::pair{PromptLocation, LabelLocation}, std::pair{PromptIntro, LabelIntro}}) {
+  // The rows below close up, so no empty room stands where it was.
+  int top = 39;
+  for (auto [prompt, value, step] :
+       {std::tuple{PromptLocation, LabelLocation, 25}, std::tuple{PromptIntro, LabelIntro, 37}}) {
     const bool given = !zv::TrimText(value->Caption()).empty();
     prompt->SetVisible(given);
     value->SetVisible(given);
+    if (!given) continue;
+    prompt->SetTop(top);
+    value->SetTop(top);
+    top += step;
   }
+  PromptUrl->SetTop(top);
+  ImageProvider16x16->SetTop(top - 1);
+  LabelUrl->SetTop(top);
   LabelIssueCount->SetCaption(std::to_string(r.MicroBlog.IssueCount));
   LabelReCastCount->SetCaption(std::to_string(r.MicroBlog.ReissueCount));
   LabelFollowCount->SetCaption(std::to_string(r.MicroBlog.FollowCount));

@@ -27,7 +27,7 @@ class TFormPortalDocBubble4MicroBlog : public TFormPortalDocBubble {
 
   ui::Image *ImageHeadPhoto, *ImageHeadBackup, *ImageProvider16x16;
   ui::Label *LabelName, *LabelLocation, *LabelIntro;
-  ui::Label *PromptLocation, *PromptIntro;  // "位置：", "简介："
+  ui::Label *PromptLocation, *PromptIntro, *PromptUrl;  // "位置：", "简介：", "网址："
   ui::Label *LabelIssueCount, *LabelReCastCount, *LabelFollowCount, *LabelFansCount;
 };
 

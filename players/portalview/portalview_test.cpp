@@ -156,7 +156,23 @@ TEST_F(PortalPlayer, AMicroblogFieldNotGivenIsLeftOutWithItsPrompt) {
     EXPECT_EQ(blog->PromptIntro->Visible(), intro);
     EXPECT_EQ(blog->LabelIntro->Visible(), intro);
     EXPECT_EQ(blog->PromptLocation->Caption(), "位置：");
+    // The rows close up: each shown row 25 below the one before (37 below
+    // the two-line intro), the address right after the last one shown.
+    int top = 39;
+    if (location) {
+      EXPECT_EQ(blog->LabelLocation->Top(), top);
+      top += 25;
+    }
+    if (intro) {
+      EXPECT_EQ(blog->LabelIntro->Top(), top);
+      EXPECT_EQ(blog->PromptIntro->Top(), top);
+      top += 37;
+    }
+    EXPECT_EQ(blog->LabelUrl->Top(), top);
+    EXPECT_EQ(blog->ImageProvider16x16->Top(), top - 1);
   }
+  // Both given: the places as designed.
+  EXPECT_EQ(static_cast<TFormPortalDocBubble4MicroBlog*>(PortalBubble(kPortalMicroBlog))->LabelUrl->Top(), 101);
 }
 
 TEST_F(PortalPlayer, TheMicroblogBubbleShowsItsOwnerAndKeepsTheCountersHidden) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -355,6 +357,38 @@ TEST_F(Card, TheMiniPageShowsTheAskedTabOfItsOwner) {
     for (int t = 0; t < 6; ++t) items += page->ItemCount[t];
     EXPECT_EQ(items, c.contact == bob ? 1 : 0);
   }
+}
+
+// The note stands on an even ground: no light band crosses its row, and
+// its grey reads against that ground at least as well as the chat
+// window's grey notices on their white.
+TEST_F(Card, TheNoteStandsOnAnEvenGroundAsReadableAsTheChatNotices) {
+  SetPictureUser();
+  ShowCard(60, 60);
+  card->LabelNotePrsn->SetVisible(false);
+  Drain();
+  const plat::Bitmap shot = display->Screenshot();
+  const plat::Point at = card->LabelNotePrsn->ClientToScreen({0, 0});
+  auto luminance = [](uint32_t c) {
+    auto lin = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(plat::RedOf(c)) + 0.7152 * lin(plat::GreenOf(c)) + 0.0722 * lin(plat::BlueOf(c));
+  };
+  double darkest = 1, lightest = 0;
+  for (int y = 0; y < card->LabelNotePrsn->Height(); ++y)
+    for (int x = 0; x < card->LabelNotePrsn->Width(); ++x) {
+      const double l = luminance(shot.Pixel(at.x + x, at.y + y));
+      darkest = std::min(darkest, l);
+      lightest = std::max(lightest, l);
+    }
+  EXPECT_LT(lightest - darkest, 0.05) << "a band crosses the note's row";
+  auto contrast = [](double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); };
+  // The note's grey 0xA4A0A0 as a COLORREF; the chat notices' 0xB4B4B4 on white.
+  const double note = luminance(plat::Rgb(0xA0, 0xA0, 0xA4));
+  EXPECT_GE(contrast(note, lightest), contrast(luminance(0xB4B4B4), 1.0));
+  card->LabelNotePrsn->SetVisible(true);
 }
 
 TEST_F(Card, ThePicture) {
