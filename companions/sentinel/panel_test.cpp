@@ -98,6 +98,7 @@ class WatchPanelTest : public ::testing::TestWithParam<Case> {
     for (pid_t p : {m_httptasks, m_socialhall})
       if (p > 0 && plat::ProcessExe(p).rfind(m_install.program(), 0) == 0 && ::kill(p, SIGKILL) == 0)
         EndOf(p);
+    if (m_helper > 0 && ::kill(m_helper, SIGKILL) == 0) ::waitpid(m_helper, nullptr, 0);
     // A quit the form posted would hold up the next test's messages.
     plat::ProcessMessages();
     for (plat::WindowMessage m; plat::GetMessage(m, 0);) {
@@ -173,6 +174,18 @@ class WatchPanelTest : public ::testing::TestWithParam<Case> {
       ASSERT_TRUE(Pump([&] { return Proc(m_decoys[i].Pid(), "comm") == std::string(name) + "\n"; }));
     }
   }
+  // A child of the host that is neither companion (a player, a viewer):
+  // the watchdog's kill is not for it.
+  void StartHelper() {
+    const std::string path = m_install.program() + "zvplayer";
+    ASSERT_TRUE(plat::WriteFile(path, "#!/bin/sh\nexec sleep 600\n"));
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    ASSERT_TRUE(m_host.Send("start " + path));
+    std::string line = m_host.WaitFor("host: started ", kWaitMs);
+    ASSERT_FALSE(line.empty()) << m_host.Output();
+    m_helper = std::atoi(line.c_str() + line.find("started ") + 8);
+    ASSERT_TRUE(Pump([&] { return Proc(m_helper, "comm") == "sleep\n"; }));
+  }
   void ExpectDecoysAlive() {
     for (auto& d : m_decoys) EXPECT_TRUE(Alive(d.Pid())) << Proc(d.Pid(), "cmdline");
   }
@@ -208,7 +221,7 @@ class WatchPanelTest : public ::testing::TestWithParam<Case> {
   plat::ScopedClock m_useClock{m_clock};
   plat::MessageBoxRecorder m_boxes;
   zvtest::Child m_host, m_decoys[3];
-  pid_t m_httptasks = 0, m_socialhall = 0;
+  pid_t m_httptasks = 0, m_socialhall = 0, m_helper = 0;
   std::unique_ptr<TFormWatchPanel> m_panel;
 };
 
@@ -265,6 +278,7 @@ void ASilentHostIsKilledWithTheCompanionsAndStartedAgain(WatchPanelTest& t) {
   ASSERT_NO_FATAL_FAILURE(t.StartLinked());
   ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_httptasks, "httptasks", HttpTasksMarkerPath()));
   ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_socialhall, "socialhall", SocialHallMarkerPath()));
+  ASSERT_NO_FATAL_FAILURE(t.StartHelper());
   pid_t host = t.m_host.Pid(), http = t.m_httptasks, social = t.m_socialhall;
   t.Ticks(60, 1000);
   EXPECT_TRUE(Alive(host) && Alive(http) && Alive(social));
@@ -282,6 +296,9 @@ void ASilentHostIsKilledWithTheCompanionsAndStartedAgain(WatchPanelTest& t) {
   EXPECT_EQ(t.Handle(0), 0);
   EXPECT_EQ(t.m_panel->HostPid(), 0);
   t.ExpectDecoysAlive();
+  // The host's other child lives on, orphaned to the test.
+  EXPECT_TRUE(Alive(t.m_helper));
+  EXPECT_EQ(ParentOf(t.m_helper), ::getpid());
 
   t.Advance(9999);
   EXPECT_EQ(t.Handle(0), 0);
