@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstring>
 
@@ -181,8 +182,15 @@ TEST_F(GifControlView, PicturesWhoseWorkOutgrowsTheirFileAreCutOrRefused) {
       EXPECT_EQ(g->Extent().width, face.Width());
     }
   }
+  // The work of the load, not only its pixels: inflating the text takes
+  // seconds of this thread, the pixel chunks alone a few milliseconds.
   Bitmap withText(1, 1);
+  timespec before{}, after{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
   ASSERT_TRUE(LoadPngBytes(cases[3].data, withText));
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+  const double cpuMs = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
+  EXPECT_LT(cpuMs, 300.0);
   ASSERT_EQ(withText.Height(), face.Height());
   for (int y = 0; y < face.Height(); ++y)
     EXPECT_EQ(std::memcmp(withText.Row(y), face.Row(y), size_t(face.Width()) * 4), 0) << y;
