@@ -39,6 +39,9 @@ TEST(PlacePopup, FlipsWhereThePopupWouldLeaveTheWorkArea) {
       {"flipped left", {200, 20}, {1200, 100}, {1000, 60}, {1000, 100}},
       {"above the top: below", {446, 286}, {300, -100}, {300, 190}, {300, 190}},
       {"no side fits: kept within", {100, 900}, {50, 600}, {50, -500}, {50, 0}},
+      // The screen's last 30 rows are the panel's, outside the work area.
+      {"ends on the panel: flipped above", {100, 50}, {50, 740}, {50, 690}, {50, 690}},
+      {"both sides reach the panel: kept above it", {100, 50}, {50, 760}, {50, 775}, {50, 720}},
   };
   for (const auto& c : cases) {
     const Point p = PlacePopup(c.size, c.preferred, c.flipped);
