@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -448,6 +449,61 @@ TEST_F(RichEditText, TextStandsOffTheBorderAndTheTopLineIsWhole) {
   const int lastY = PosOf(v, static_cast<int>(Send(v, EM_LINEINDEX, last))).y;
   EXPECT_GE(lastY, 0);
   EXPECT_LT(lastY, 50);
+}
+
+// A click takes the boundary nearer to it and the caret stands between two
+// characters, both measured against the text as drawn (the margin in each).
+TEST_F(RichEditText, ClicksAndTheCaretMeetTheDrawnText) {
+  ManualClock clock;  // the caret does not blink off meanwhile
+  ScopedClock useClock(clock);
+  WndHandle v = NewView({0, 0, 200, 40});
+  Replace(v, "口口口");  // each box's ink stands clear of the next one's
+  ShowForm();
+  // The ink of each character, unfocused: no caret drawn.
+  const Rect r = GetWindowRect(v);
+  const Bitmap plain = display->Screenshot();
+  std::vector<int> ink(static_cast<size_t>(r.Width()), 0);
+  for (int x = 0; x < r.Width(); ++x)
+    for (int y = 0; y < r.Height(); ++y) ink[size_t(x)] += (plain.Pixel(r.left + x, r.top + y) & 0xFFFFFF) != 0xFFFFFF;
+  struct Run {
+    int from, to;  // inked columns from..to, inclusive
+  };
+  std::vector<Run> glyphs;
+  for (int x = 0; x < r.Width(); ++x)
+    if (ink[size_t(x)] > 0) {
+      if (glyphs.empty() || glyphs.back().to + 1 < x) glyphs.push_back({x, x});
+      else glyphs.back().to = x;
+    }
+  ASSERT_EQ(glyphs.size(), 3u);
+  const int y = PosOf(v, 0).y + 6;
+  for (int g = 0; g < 3; ++g) {
+    SCOPED_TRACE(g);
+    const int middle = (glyphs[size_t(g)].from + glyphs[size_t(g)].to + 1) / 2;
+    for (const auto& [x, want] : {std::pair{middle - 1, g}, std::pair{middle + 1, g + 1}}) {
+      Send(v, WM_LBUTTONDOWN, 0, PointParam(x, y));
+      Send(v, WM_LBUTTONUP, 0, PointParam(x, y));
+      EXPECT_EQ(GetSel(v).cpMin, want) << "a click at " << x;
+      EXPECT_EQ(GetSel(v).cpMax, want) << "a click at " << x;
+    }
+  }
+  // The caret between the first two: in the middle of the gap between
+  // their ink.
+  plat::SetFocus(v);
+  Sel(v, 1, 1);
+  Drain();
+  const Bitmap withCaret = display->Screenshot();
+  std::vector<int> changed;
+  for (int x = 0; x < r.Width(); ++x)
+    for (int yy = 0; yy < r.Height(); ++yy)
+      if (withCaret.Pixel(r.left + x, r.top + yy) != plain.Pixel(r.left + x, r.top + yy)) {
+        changed.push_back(x);
+        break;
+      }
+  // The boxes' side bearings are alike: the boundary lies midway.
+  ASSERT_EQ(changed.size(), 1u);
+  const int between = (glyphs[0].to + glyphs[1].from + 1) / 2;
+  EXPECT_LE(std::abs(changed[0] - between), 1) << "the caret at " << changed[0] << ", the gap " << glyphs[0].to
+                                                << ".." << glyphs[1].from;
 }
 
 TEST_F(RichEditText, LinesAreTheWrappedDisplayLines) {
