@@ -148,6 +148,7 @@ class TZvLinkRes : public plat::TObject {
   // The presence part, made at its first use, read or write: at a sign-in
   // thousands of contacts are listed and few publish anything.
   TZvLinkPrsn& Prsn() { return m_prsn ? *m_prsn : MakePrsn(); }
+  bool PrsnMade() const { return m_prsn != nullptr; }
   // Chat rows: the open chat window and the rows loaded from the history.
   TZvChatMsgList* pChatLiveBox = nullptr;
   TZvChatMsgList* pChatHistory = nullptr;

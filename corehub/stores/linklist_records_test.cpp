@@ -100,6 +100,19 @@ TEST_F(LinkListRecordsTest, AContactReadAgainKeepsNothingOfItsEarlierRecord) {
   EXPECT_EQ(ILink_GetLinkActResCount(), 3);
 }
 
+// A read lists every contact and makes none of their presence parts: few
+// contacts publish anything, and a sign-in lists thousands. The first use
+// makes one contact's part alone.
+TEST_F(LinkListRecordsTest, AReadLeavesThePresencePartsUnmade) {
+  Reload(Society(Man(1, Nickname(kB64Xiaoming)) + Man(2, Nickname(kB64OldFriend)) + Man(3, "")));
+  ASSERT_EQ(ILink_GetLinkActResCount(), 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_FALSE(g_pZvLinkActRes->Objects(i)->PrsnMade()) << i;
+  g_pZvLinkActRes->Objects(1)->Prsn().strNote = "在线";
+  EXPECT_FALSE(g_pZvLinkActRes->Objects(0)->PrsnMade());
+  EXPECT_TRUE(g_pZvLinkActRes->Objects(1)->PrsnMade());
+  EXPECT_FALSE(g_pZvLinkActRes->Objects(2)->PrsnMade());
+}
+
 // A refused number after the contact is made leaves it listed as it was
 // made: the fields read before the refused one are not kept.
 TEST_F(LinkListRecordsTest, ARefusedProfileNumberLeavesTheContactAsMade) {
