@@ -871,6 +871,16 @@ TEST_F(ChatWindow, TheNoteAndTheLatestShareFitTheirLabelsByMeasuredText) {
       ++drawn;
     }
   EXPECT_GT(drawn, 16);
+  // A kind the hall does not know, after a known one: no line and no icon,
+  // not the earlier kind's.
+  auto unknown = std::make_unique<SnsPageItem>();
+  std::memset(unknown.get(), 0, sizeof *unknown);
+  unknown->Record.nBodyKind = 12;
+  std::memcpy(unknown->Record.Body.abRaw, shareText.data(), shareText.size());
+  Host(HostSlot(SNSMSG_PEER_LATEST_SHARE, 1, 7).Payload(*unknown));
+  EXPECT_FALSE(w->LabelRecentShareMsg->Visible());
+  EXPECT_FALSE(w->ImageShareMsgType->Visible());
+  EXPECT_EQ(w->ImageShareMsgType->Picture.Width(), 0);
 }
 
 TEST_F(ChatWindow, TheRightPanelsBackgroundsLineUpWithTheWindowsSkin) {
