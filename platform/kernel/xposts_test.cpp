@@ -1,12 +1,18 @@
 // Window messages between two processes of the build.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -166,6 +172,59 @@ TEST(WindowPosts, ProbesAndPostsGoOnWhileTheAbstractSocketsAreFlooded) {
   ASSERT_FALSE(peer.child.WaitFor("got 3199 w 199", 20000).empty()) << peer.child.Output().substr(0, 2000);
   ::kill(flood.Pid(), SIGKILL);
   flood.Finish(20000);
+}
+
+// A reply forged to the probe's own socket, sent before the true one: the
+// kernel refuses it, as the probe's socket takes datagrams from its peer
+// alone, and the probe reads the true reply (the window is gone).
+TEST(WindowPosts, AProbeTakesNoReplyButItsPeers) {
+  const std::string folder = plat::KobjFolder();
+  ASSERT_FALSE(folder.empty());
+  // A slot nobody holds, taken the way a process claims one.
+  int lock = -1;
+  uint32_t slot = 0;
+  for (uint32_t s = 2047; s > 0 && lock < 0; --s) {
+    if (s == plat::OwnWindowSlot()) continue;
+    int fd = ::open((folder + "w" + std::to_string(s) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      lock = fd;
+      slot = s;
+    } else if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  ASSERT_GE(lock, 0);
+  const std::string path = folder + "w" + std::to_string(slot) + ".sock";
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof a.sun_path);
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  ::unlink(path.c_str());
+  const int peer = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const int forger = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::bind(peer, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const uint32_t window = slot << 20 | 5;
+  int forgedSent = -1;
+  std::thread answer([&] {
+    // The probe: kind 2, window, 0, seq; 32 bytes.
+    uint32_t probe[8] = {};
+    sockaddr_un from{};
+    socklen_t fromLen = sizeof from;
+    if (::recvfrom(peer, probe, sizeof probe, 0, reinterpret_cast<sockaddr*>(&from), &fromLen) != sizeof probe) return;
+    // The reply: kind 3, window, 1 when it lives, the probe's seq.
+    const uint32_t forged[8] = {3, probe[1], 1, probe[3], 0, 0, 0, 0};
+    const uint32_t real[8] = {3, probe[1], 0, probe[3], 0, 0, 0, 0};
+    forgedSent = static_cast<int>(
+        ::sendto(forger, forged, sizeof forged, 0, reinterpret_cast<sockaddr*>(&from), fromLen));
+    ::sendto(peer, real, sizeof real, 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+  });
+  EXPECT_EQ(plat::WindowOwner(window), 0);
+  answer.join();
+  EXPECT_EQ(forgedSent, -1);
+  ::close(forger);
+  ::close(peer);
+  ::unlink(path.c_str());
+  ::close(lock);
 }
 
 TEST(WindowPosts, MessageFiltersAreRecorded) {
