@@ -111,7 +111,7 @@ class HostsTest : public ::testing::Test {
     EXPECT_TRUE(plat::CreateFolder(program));
     CopyTemplatesTo(install + "Template/");
     for (const char* lib : {"libcorehub.so", "libpageparse.so", "libsqlagent.so", "libzvplatform.so"})
-      EXPECT_TRUE(plat::CopyFile(BinDir() + lib, program + lib)) << lib;
+      EXPECT_TRUE(CopyForTest(BinDir() + lib, program + lib)) << lib;
     LinkFontsTo(program);
     if (serverPort) {
       EXPECT_TRUE(plat::WriteFile(program + "zvsettings.ini", "hello_server_host0=127.0.0.1\nhello_server_port=" +
@@ -128,7 +128,7 @@ class HostsTest : public ::testing::Test {
     std::string folder = m_install.install() + "service/";
     ASSERT_TRUE(plat::CreateFolder(folder));
     for (const char* f : {"zvservice", "libzvplatform.so"})
-      ASSERT_TRUE(plat::CopyFile(BinDir() + f, folder + f)) << f;
+      ASSERT_TRUE(CopyForTest(BinDir() + f, folder + f)) << f;
     ASSERT_EQ(::chmod((folder + "zvservice").c_str(), 0755), 0);
     std::string accounts = folder + "accounts.txt";
     std::string text;

@@ -64,10 +64,16 @@ TempInstall::TempInstall() : m_previousProgram(plat::ProgramFolder()) {
   m_install = std::string(buf.data()) + "/";
   m_program = m_install + "program/";
   plat::CreateFolder(m_program);
-  plat::SetProgramFolder(m_program);
   CopyTemplates();
   CopyPictureFoldersTo(m_install);
   LinkFontsTo(m_program);
+  // Last: a change the file caches see, after the copies they do not.
+  plat::SetProgramFolder(m_program);
+}
+
+bool CopyForTest(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec) && !ec;
 }
 
 void LinkFontsTo(const std::string& program) {
@@ -79,7 +85,7 @@ void LinkFontsTo(const std::string& program) {
     const std::filesystem::path target = to / e.path().filename();
     std::error_code linked;
     std::filesystem::create_hard_link(e.path(), target, linked);
-    if (linked && !plat::CopyFile(e.path().string(), target.string()))
+    if (linked && !CopyForTest(e.path().string(), target.string()))
       throw std::runtime_error("cannot copy font " + e.path().string());
   }
 }
@@ -96,7 +102,7 @@ void CopyTemplatesTo(const std::string& target) {
       std::string ext = e.path().extension().string();
       bool made = std::string(dir) == ZV_TEMPLATE_DB_DIR;
       if (!e.is_regular_file() || (made ? ext != ".db" : ext == ".sql" || ext == ".txt")) continue;
-      if (!plat::CopyFile(e.path().string(), target + e.path().filename().string()))
+      if (!CopyForTest(e.path().string(), target + e.path().filename().string()))
         throw std::runtime_error("cannot copy template " + e.path().string());
     }
 }
@@ -112,7 +118,7 @@ void CopyPictureFoldersTo(const std::string& install) {
     std::filesystem::create_directories(to, ec);
     for (const auto& e : std::filesystem::directory_iterator(from, ec)) {
       if (!e.is_regular_file()) continue;
-      if (!plat::CopyFile(e.path().string(), (to / e.path().filename()).string()))
+      if (!CopyForTest(e.path().string(), (to / e.path().filename()).string()))
         throw std::runtime_error("cannot copy picture " + e.path().string());
     }
   }
@@ -139,7 +145,7 @@ std::vector<std::string> TempInstall::LogLines() const {
 void TempInstall::CopyFromBin(const std::vector<std::string>& names) const {
   std::string bin = BinDir();
   for (const std::string& n : names) {
-    if (!plat::CopyFile(bin + n, m_program + n))
+    if (!CopyForTest(bin + n, m_program + n))
       throw std::runtime_error("cannot copy " + bin + n);
   }
 }

@@ -39,6 +39,11 @@ class TempInstall {
   std::string m_previousProgram;
 };
 
+// Copies a file into a test's folder, which goes with the test: the copy
+// need not reach the disk, so it is spared plat::CopyFile's sync, a good
+// part of a test's time on a busy disk. False when it failed.
+bool CopyForTest(const std::string& from, const std::string& to);
+
 // Copies the repository's document templates and the template databases
 // of the build into the folder (made when missing).
 void CopyTemplatesTo(const std::string& folder);
