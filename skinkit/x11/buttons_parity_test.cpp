@@ -80,7 +80,7 @@ TEST_F(ButtonsOnX, TheSkinnedControlsLookAlikeThroughTheModuleAndHeadless) {
     ui::Application app;
     BuildSheetForm(app);
     Settle();
-    Pause(1000);
+    ASSERT_TRUE(WaitMapped());
     Settle();
     ASSERT_TRUE(StillScreenshot(shot));
   }

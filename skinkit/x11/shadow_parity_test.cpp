@@ -46,7 +46,7 @@ TEST_F(ShadowsOnX, TheShadowsLookAlikeThroughTheModuleAndHeadless) {
   std::string why;
   ASSERT_NE(InstallX11(&why), nullptr) << why;
   ShowShadows();
-  Pause(1000);
+  ASSERT_TRUE(WaitMapped());
   std::string shot = zvtest::PicturePath("skinkit-x11-shadows-root.png");
   ASSERT_TRUE(StillScreenshot(shot));
   HideShadows();

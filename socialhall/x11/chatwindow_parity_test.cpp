@@ -69,7 +69,7 @@ TEST_F(ChatOnX, TwoWindowsLookAlikeAndADraggedOneClosesForTheHost) {
     hall::TFormCSkinIMPChat* w = h.Window(8);
     ASSERT_NE(w, nullptr);
     Settle();
-    Pause(1000);
+    ASSERT_TRUE(WaitMapped());
     Settle();
     ASSERT_TRUE(StillScreenshot(shot));
 

@@ -43,6 +43,7 @@ std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 class ChatUnderWm : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (Which("Xvfb").empty() && InCi()) FAIL() << "no Xvfb binary on PATH, and CI installs it (deps/debian-packages.txt)";
     if (Which("Xvfb").empty()) GTEST_SKIP() << "no Xvfb binary on PATH: the window manager test cannot run here";
     const std::string openbox = Which("openbox");
     ASSERT_FALSE(openbox.empty()) << "openbox is needed (deps/debian-packages.txt)";

@@ -44,7 +44,7 @@ TEST_F(FacePickerOnX, TheOpenPickerWithAHotCellLooksAlikeThroughTheModuleAndHead
   {
     ui::Application app;
     auto picker = OpenWithHotCell();
-    Pause(1000);
+    ASSERT_TRUE(WaitMapped());
     Settle();
     ASSERT_TRUE(plat::IsWindowVisible(picker->Handle())) << "the picker closed on the X server";
     ASSERT_TRUE(StillScreenshot(shot));

@@ -72,7 +72,7 @@ TEST_F(HallOnX, TheBoxesMenuAndSplashLookAlikeThroughTheModuleAndHeadless) {
     Scene s;
     Build(s);
     Settle();
-    Pause(1000);
+    ASSERT_TRUE(WaitMapped());
     Settle();
     ASSERT_TRUE(StillScreenshot(shot));
   }

@@ -40,7 +40,7 @@ TEST_F(EditorOnX, AMessageViewLooksAsHeadless) {
     editortest::BuildMessageView(m);
     ASSERT_EQ(m.view.m_Emoticons.size(), 3u);
     Settle();
-    Pause(1000);
+    ASSERT_TRUE(WaitMapped());
     Settle();
     ASSERT_TRUE(StillScreenshot(shot));
   }

@@ -124,7 +124,7 @@ TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
 
   Scene onX;
   Build(onX);
-  Pause(1000);
+  ASSERT_TRUE(WaitMapped());
   std::string shot = zvtest::PicturePath("x11-parity-root.png");
   ASSERT_TRUE(StillScreenshot(shot));
   // A click on the child window, through the server.
@@ -211,7 +211,7 @@ TEST_F(X11Parity, ACaptureWithNoButtonDownLeavesThePointerToOtherPrograms) {
   ShowWindow(form, SW_SHOW);
   for (int i = 0; i < 5; ++i) ProcessMessages();
   gui::CurrentDisplay().Flush();
-  Pause(500);
+  ASSERT_TRUE(WaitMapped());
   const std::string xdotool = Which("xdotool");
   ASSERT_EQ(RunProgram(xdotool, {"mousemove", "200", "200", "click", "1"}), 0);
   for (int i = 0; i < 250 && ups == 0; ++i) {

@@ -13,8 +13,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "platform/gui/windows.h"
 #include "platform/kernel/process.h"
 #include "platform/module.h"
+#include "platform/window.h"
 
 namespace x11test {
 
@@ -120,6 +123,71 @@ inline bool StillScreenshot(const std::string& shot, int maxMs = 15000) {
   return false;
 }
 
+// Where CI runs the suite (CI=true) the X tools are installed by its
+// packages, so a missing one is a fault of the run, not a case to skip.
+inline bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::strcmp(ci, "true") == 0;
+}
+
+// The X window of the size and place given (root coordinates), from the
+// root's children, or "".
+inline std::string XWindowAt(const Rect& r) {
+  std::istringstream lines(Output(Which("xwininfo"), {"-root", "-children"}));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string id, word;
+    words >> id;
+    if (id.rfind("0x", 0) != 0) continue;
+    // "WxH+X+Y" (X and Y may carry their own sign).
+    while (words >> word) {
+      const char* p = word.c_str();
+      char* end = nullptr;
+      const long w = std::strtol(p, &end, 10);
+      if (end == p || *end != 'x') continue;
+      p = end + 1;
+      const long h = std::strtol(p, &end, 10);
+      if (end == p || (*end != '+' && *end != '-')) continue;
+      p = end + (*end == '+');
+      const long x = std::strtol(p, &end, 10);
+      if (end == p || (*end != '+' && *end != '-')) continue;
+      p = end + (*end == '+');
+      const long y = std::strtol(p, &end, 10);
+      if (end == p || *end != 0) continue;
+      if (w == r.Width() && h == r.Height() && x == r.left && y == r.top) return id;
+    }
+  }
+  return {};
+}
+
+// Waits until every shown top-level window stands mapped on the X server
+// at its place and size, processing this thread's messages meanwhile: a
+// click or a picture taken then meets the windows, however slow the server.
+inline ::testing::AssertionResult WaitMapped(int maxMs = 20000) {
+  const std::string xwininfo = Which("xwininfo");
+  if (xwininfo.empty()) return ::testing::AssertionFailure() << "no xwininfo (x11-utils)";
+  Rect missing{};
+  for (int waited = 0; waited < maxMs; waited += 20) {
+    for (int i = 0; i < 5; ++i) ProcessMessages();
+    gui::CurrentDisplay().Flush();
+    bool all = true;
+    for (WndHandle w : ZOrder()) {
+      const Rect r = GetWindowRect(w);
+      if (!IsWindowVisible(w) || r.Empty()) continue;
+      const std::string id = XWindowAt(r);
+      if (id.empty() || Output(xwininfo, {"-id", id}).find("Map State: IsViewable") == std::string::npos) {
+        missing = r;
+        all = false;
+        break;
+      }
+    }
+    if (all) return ::testing::AssertionSuccess();
+    Pause(20);
+  }
+  return ::testing::AssertionFailure() << "no viewable X window at " << missing.Width() << "x" << missing.Height()
+                                       << "+" << missing.left << "+" << missing.top << " within " << maxMs << " ms";
+}
+
 // The headless desktop as the display in place of the module, for the
 // same scene's picture.
 inline gui::HeadlessDisplay& InstallHeadless() {
@@ -158,6 +226,7 @@ class X11Parity : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string xvfb = Which("Xvfb");
+    if (xvfb.empty() && InCi()) FAIL() << "no Xvfb binary on PATH, and CI installs it (deps/debian-packages.txt)";
     if (xvfb.empty()) GTEST_SKIP() << "no Xvfb binary on PATH: the X11 parity test cannot run here";
     std::string picom = Which("picom");
     ASSERT_FALSE(picom.empty()) << "picom is needed for the parity test (deps/debian-packages.txt)";

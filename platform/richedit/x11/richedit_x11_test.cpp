@@ -196,7 +196,7 @@ TEST_F(RichEditX11, AFormWithAViewLooksAsHeadless) {
   {
     ui::Application app;
     ChatForm(app);
-    Pause(1000);
+    ASSERT_TRUE(WaitMapped());
     for (int i = 0; i < 10; ++i) ProcessMessages();
     gui::CurrentDisplay().Flush();
     ASSERT_TRUE(StillScreenshot(shot));

@@ -46,7 +46,7 @@ TEST_F(X11Parity, AToolkitFormLooksAndClicksAlikeThroughTheModuleAndHeadless) {
     uitest::Scene s = uitest::BuildScene(app, false);
     Watch(s, onX);
     Settle();
-    Pause(1000);
+    ASSERT_TRUE(WaitMapped());
     Settle();
     ASSERT_TRUE(StillScreenshot(shot));
     click = s.box->ClientToScreen({37, 41});

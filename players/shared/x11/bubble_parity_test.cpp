@@ -87,19 +87,11 @@ class BubbleOnX : public x11test::X11Parity {
 
 // The X window of the size and place given, from the root's children.
 std::string WindowAt(const plat::Rect& r) {
-  const std::string tree = Output(Which("xwininfo"), {"-root", "-children"});
-  std::ostringstream geometry;
-  geometry << r.Width() << "x" << r.Height() << "+" << r.left << "+" << r.top;
-  std::istringstream lines(tree);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(" " + geometry.str() + " ") == std::string::npos) continue;
-    std::istringstream words(line);
-    std::string id;
-    words >> id;
-    if (id.rfind("0x", 0) == 0) return id;
-  }
-  ADD_FAILURE() << "no window " << geometry.str() << " in\n" << tree;
-  return {};
+  const std::string id = XWindowAt(r);
+  if (id.empty())
+    ADD_FAILURE() << "no window " << r.Width() << "x" << r.Height() << "+" << r.left << "+" << r.top << " in\n"
+                  << Output(Which("xwininfo"), {"-root", "-children"});
+  return id;
 }
 
 }  // namespace
@@ -110,9 +102,9 @@ TEST_F(BubbleOnX, TheOpenBubbleLooksAlikeAndIsAnOverrideRedirectWindowWithCutCor
   ASSERT_NE(InstallX11(&why), nullptr) << why;
   const plat::Rect onX = Show(x, y);
   ASSERT_GT(onX.Height(), 100) << "the middle group did not open";
-  Pause(1000);
+  ASSERT_TRUE(WaitMapped());
   const std::string shot = zvtest::PicturePath("playershared-x11-bubble-root.png");
-  ASSERT_EQ(RunProgram(Which("import"), {"-window", "root", shot}), 0);
+  ASSERT_TRUE(StillScreenshot(shot));
 
   const std::string id = WindowAt(onX);
   ASSERT_FALSE(id.empty());
