@@ -130,7 +130,9 @@ endfunction()
 # zv_x11_tests(<name> SOURCES <files> LIBS <libs>): a test program run against
 # a real X server with a compositing manager (CTest label x11), case by case;
 # each case has 120 s (about three times the longest in a loaded run).
-# It needs the X11 display module and the root setter of platform/gui.
+# It needs the X11 display module and the root setter of platform/gui. A
+# case skipped for want of Xvfb shows in CTest as skipped, not as passed
+# (gtest_discover_tests marks gtest's skips so).
 function(zv_x11_tests name)
   if(NOT ZV_TESTS OR NOT TARGET zvdisplay-x11)
     return()
