@@ -552,7 +552,10 @@ void Driver::OnTick() {
   m_lookupThread.join();
   m_lookup = kLookupNone;
   // Signed out meanwhile: nothing goes.
-  if (!m_bSignInWanted) return;
+  if (!m_bSignInWanted) {
+    Say("the look-up of the hello server ended: no sign-in waits for it");
+    return;
+  }
   if (lookup == kLookupFound) SendSignIn(m_ui32SignInNo);
   else if (m_bResignKept) RetryLater("the hello server's address is unknown");
   else Say("the hello server's address is unknown");

@@ -391,6 +391,12 @@ TEST_F(NothingLostTest, ASignOutCancelsASignInThatHasNotGoneOut) {
   ASSERT_TRUE(m_alice.child.Send(std::string("signin server ") + kAlice.password + "\nsignout"));
   EXPECT_FALSE(m_alice.child.WaitFor("the sign-in of 1:10001 that had not gone out is cancelled", kWaitMs).empty())
       << m_alice.child.Output();
+  // Once the look-up has ended, still nothing goes.
+  EXPECT_FALSE(m_alice.child.WaitFor("the look-up of the hello server ended: no sign-in waits for it", kWaitMs).empty())
+      << m_alice.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("sign-in of 1:10001 sent"), std::string::npos) << m_alice.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("was not sent"), std::string::npos) << m_alice.child.Output();
+  EXPECT_EQ(m_service.Output().find("600101 sign-in"), std::string::npos) << m_service.Output();
   SignIn(m_alice);
   // A sign-in that went out before would be read before this one.
   EXPECT_FALSE(m_service.WaitFor("600101 sign-in 1:10001", kWaitMs).empty()) << m_service.Output();
