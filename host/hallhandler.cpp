@@ -258,10 +258,17 @@ void HallHandler::OpenUrl(const uint8_t* payload) {
   const std::string text = zv::GetText(asked.szUrl);
   const std::string url = HallUrlToOpen(text);
   // Only a web address goes to the opener, and only then is it shown.
-  if (!plat::ShellOpen(url))
-    Say("socialhall's address (" + std::to_string(text.size()) + " bytes) not opened: only http, https or www.");
-  else
-    Say("socialhall's address opened: " + url);
+  switch (plat::ShellOpen(url)) {
+    case plat::OpenResult::kRefused:
+      Say("socialhall's address (" + std::to_string(text.size()) + " bytes) not opened: only http, https or www.");
+      break;
+    case plat::OpenResult::kNotStarted:
+      Say("socialhall's address not opened: the opener could not be started: " + url);
+      break;
+    case plat::OpenResult::kOpened:
+      Say("socialhall's address opened: " + url);
+      break;
+  }
 }
 
 void HallHandler::KeepFont(const uint8_t* payload) {

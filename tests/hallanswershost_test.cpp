@@ -167,6 +167,26 @@ TEST_F(HallAnswersHost, OnlyWebAddressesTheHallAsksForAreOpened) {
   Quit(h);
 }
 
+// An opener that cannot be started is told as such: the address was a
+// good one.
+TEST_F(HallAnswersHost, AnOpenerThatCannotStartIsToldNotTheAddressRefused) {
+  Host h(kAlice);
+  h.program = MakeEchoInstall("noopener");
+  ASSERT_TRUE(plat::WriteFile(h.program + "zvsettings.ini", "url_opener=zvtest-no-such-opener\n"));
+  {
+    DisplaySet display;
+    ASSERT_NO_FATAL_FAILURE(Launch(h));
+  }
+  ASSERT_FALSE(h.child.WaitFor("zvhost: socialhall handshake (pid ", kWaitMs).empty()) << h.child.Output();
+  hall::SnsOpenUrl url{};
+  std::strncpy(url.szUrl, "http://example.com/n", sizeof url.szUrl - 1);
+  Run(h, "companion socialhall slot 200018 1:10002 - " + HexOf(&url, sizeof url),
+      "zvhost: socialhall slot 200018 1:10002 url of 20 bytes");
+  EXPECT_EQ(h.child.WaitFor("zvhost: socialhall's address ", kWaitMs),
+            "zvhost: socialhall's address not opened: the opener could not be started: http://example.com/n");
+  Quit(h);
+}
+
 // The font the hall sets is kept in the system history and is the first
 // font the hall is given at the next start; one outside the table's range
 // is kept as the hall would send it.

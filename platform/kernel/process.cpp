@@ -103,7 +103,10 @@ Process StartProgram(const std::string& path, const std::vector<std::string>& ar
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  int r = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  // A bare name is looked for on PATH, as a shell would.
+  const bool bare = path.find('/') == std::string::npos;
+  int r = bare ? ::posix_spawnp(&pid, path.c_str(), &actions, &attr, argv.data(), environ)
+               : ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (r != 0) return p;
@@ -187,7 +190,7 @@ void SetShellOpenRecorder(ShellOpenRecorder recorder) {
   g_shellRecorder = std::move(recorder);
 }
 
-bool ShellOpen(const std::string& address) {
+OpenResult ShellOpen(const std::string& address) {
   auto startsWith = [&](const char* scheme) {
     size_t n = std::char_traits<char>::length(scheme);
     if (address.size() <= n) return false;
@@ -198,9 +201,9 @@ bool ShellOpen(const std::string& address) {
     }
     return true;
   };
-  if (!startsWith("http://") && !startsWith("https://")) return false;
+  if (!startsWith("http://") && !startsWith("https://")) return OpenResult::kRefused;
   for (unsigned char c : address)
-    if (c < 0x20 || c == 0x7F) return false;
+    if (c < 0x20 || c == 0x7F) return OpenResult::kRefused;
   ShellOpenRecorder recorder;
   std::string opener;
   {
@@ -208,18 +211,24 @@ bool ShellOpen(const std::string& address) {
     recorder = g_shellRecorder;
     opener = g_urlOpener;
   }
-  if (recorder) return recorder(address);
+  if (recorder) return recorder(address) ? OpenResult::kOpened : OpenResult::kNotStarted;
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
   if ((!x || !*x) && (!w || !*w)) {
     KernelLog("no display to open " + address);
-    return true;
+    return OpenResult::kOpened;
   }
   Process p = StartProgram(opener, {address});
-  if (!p.Valid()) return false;
+  if (!p.Valid()) {
+    KernelLog("the opener " + opener + " could not be started");
+    return OpenResult::kNotStarted;
+  }
   // Reaped aside: the opener may take its time and must not hold the caller.
-  std::thread([p = std::move(p)]() mutable { p.Wait(kWaitForever); }).detach();
-  return true;
+  std::thread([p = std::move(p), opener]() mutable {
+    if (p.Wait(kWaitForever) && p.Status() != 0)
+      KernelLog("the opener " + opener + " failed (wait status " + std::to_string(p.Status()) + ")");
+  }).detach();
+  return OpenResult::kOpened;
 }
 
 pid_t OwnPid() {

@@ -46,7 +46,8 @@ class PLAT_API Process {
   int m_status = -1;
 };
 
-// Starts the program: argv[0] is the path, then args as they are; standard
+// Starts the program (a name without a slash is looked for on PATH):
+// argv[0] is the path, then args as they are; standard
 // input, output and error inherited, every other descriptor closed, the
 // signal mask and dispositions reset. Invalid when it cannot start.
 PLAT_API Process StartProgram(const std::string& path, const std::vector<std::string>& args);
@@ -71,8 +72,10 @@ PLAT_API std::vector<Process> PinChildren(Process& parent, const std::string& pr
 
 // Opens a web address: only http and https. With a display, the program of
 // SetUrlOpener (xdg-open unless set) gets the address as its one argument;
-// without one it is told in a kernel log line. False when refused.
-PLAT_API bool ShellOpen(const std::string& address);
+// without one it is told in a kernel log line. An opener that cannot start,
+// or ends with a failure, is told in a kernel log line too.
+enum class OpenResult { kOpened, kRefused, kNotStarted };
+PLAT_API OpenResult ShellOpen(const std::string& address);
 PLAT_API void SetUrlOpener(const std::string& program);
 // Seam for tests: a recorder takes every address ShellOpen accepts.
 using ShellOpenRecorder = std::function<bool(const std::string& address)>;

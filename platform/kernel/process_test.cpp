@@ -6,10 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/kernel/kobj.h"
 #include "tests/support/testing.h"
@@ -92,7 +97,9 @@ TEST_F(ShellOpenTest, OnlyWebAddressesAreOpened) {
       {"file:///etc/passwd", false},    {"javascript:alert(1)", false},        {"--help", false},
       {"http://a\nb", false},           {"ftp://example.com", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(plat::ShellOpen(c.address), c.opened) << c.address;
+  for (const Case& c : cases)
+    EXPECT_EQ(plat::ShellOpen(c.address), c.opened ? plat::OpenResult::kOpened : plat::OpenResult::kRefused)
+        << c.address;
   EXPECT_EQ(m_opened, (std::vector<std::string>{"http://example.com/a b", "HTTPS://example.com/?q=中文"}));
 }
 
@@ -104,12 +111,65 @@ TEST(ShellOpen, WithoutADisplayTheAddressIsOnlyTold) {
   std::vector<std::string> lines;
   plat::SetKernelLogSink([&](const std::string& l) { lines.push_back(l); });
   plat::SetUrlOpener("/nonexistent-opener");
-  EXPECT_TRUE(plat::ShellOpen("http://example.com/"));
+  EXPECT_EQ(plat::ShellOpen("http://example.com/"), plat::OpenResult::kOpened);
   plat::SetKernelLogSink(nullptr);
   plat::SetUrlOpener("");
   if (old) ::setenv("DISPLAY", saved.c_str(), 1);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("http://example.com/"), std::string::npos);
+}
+
+// The opener is named as users name programs: found on PATH. One that is
+// missing or fails says so rather than passing for a refused address.
+TEST(ShellOpen, TheOpenerIsFoundOnPathAndItsFailureIsTold) {
+  zvtest::TempInstall dir;
+  const std::string bin = dir.install() + "bin/";
+  ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
+  const std::string opened = dir.install() + "opened.txt";
+  // It takes the address, then fails as an opener without a browser does.
+  ASSERT_TRUE(plat::WriteFile(bin + "zvtest-opener", "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + opened + "'\nexit 3\n"));
+  ASSERT_EQ(::chmod((bin + "zvtest-opener").c_str(), 0755), 0);
+
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  const char* oldDisplay = std::getenv("DISPLAY");
+  const std::string savedDisplay = oldDisplay ? oldDisplay : "";
+  ::setenv("PATH", (bin.substr(0, bin.size() - 1) + ":" + savedPath).c_str(), 1);
+  ::setenv("DISPLAY", ":987", 1);
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::string> lines;
+  plat::SetKernelLogSink([&](const std::string& l) {
+    std::lock_guard<std::mutex> g(m);
+    lines.push_back(l);
+    cv.notify_all();
+  });
+  auto told = [&](const std::string& part) {
+    std::unique_lock<std::mutex> g(m);
+    const uint32_t start = plat::TickCount();
+    for (;;) {
+      for (const std::string& l : lines)
+        if (l.find(part) != std::string::npos) return true;
+      if (plat::TickCount() - start > 20000) return false;
+      plat::CurrentClock().WaitFor(g, cv, 1000);
+    }
+  };
+
+  plat::SetUrlOpener("zvtest-not-installed");
+  EXPECT_EQ(plat::ShellOpen("http://example.com/q"), plat::OpenResult::kNotStarted);
+  EXPECT_TRUE(told("the opener zvtest-not-installed could not be started"));
+  plat::SetUrlOpener("zvtest-opener");
+  EXPECT_EQ(plat::ShellOpen("http://example.com/p"), plat::OpenResult::kOpened);
+  EXPECT_TRUE(told("the opener zvtest-opener failed (wait status 768)"));
+  std::string got;
+  EXPECT_TRUE(plat::ReadFile(opened, got));
+  EXPECT_EQ(got, "http://example.com/p\n");
+
+  plat::SetKernelLogSink(nullptr);
+  plat::SetUrlOpener("");
+  ::setenv("PATH", savedPath.c_str(), 1);
+  if (oldDisplay) ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+  else ::unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ bool TBubbleForm::OpenAddress(const std::string& address) {
   // Addresses come from contacts' records and parsed pages: only web
   // addresses of a sane length reach the browser, as one argument.
   if (address.size() > kMaxAddress) return false;
-  return plat::ShellOpen(address);
+  return plat::ShellOpen(address) == plat::OpenResult::kOpened;
 }
 
 void TBubbleForm::TakeCapture() {
