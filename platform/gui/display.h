@@ -56,6 +56,14 @@ class DisplaySink {
   }
   // The window manager asks the window to close (its close button).
   virtual void CloseAsked(WndHandle window) { (void)window; }
+  // The window manager moved or sized the window (screen coordinates).
+  virtual void Placed(WndHandle window, const Rect& rect) {
+    (void)window;
+    (void)rect;
+  }
+  // The window manager gave the window the focus (a click, a task bar,
+  // its window switch).
+  virtual void Activated(WndHandle window) { (void)window; }
 };
 
 class ZVGUI_API Display {
@@ -118,6 +126,16 @@ class ZVGUI_API Display {
   }
   // A shown window is minimised; Show(window, true) brings it back.
   virtual void Minimize(WndHandle window) { Show(window, false); }
+  // The smallest size the user may make the window (0: none).
+  virtual void SetMinSize(WndHandle window, Size size) {
+    (void)window;
+    (void)size;
+  }
+  // The window's own maximise and restore, for the window manager's state.
+  virtual void SetMaximized(WndHandle window, bool on) {
+    (void)window;
+    (void)on;
+  }
   // The tool trait changed after creation (a style added later).
   virtual void SetTool(WndHandle window, bool on) {
     (void)window;

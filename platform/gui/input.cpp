@@ -4,6 +4,7 @@
 #include "platform/gui/windows.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -127,7 +128,8 @@ WindowPtr KeyTarget() {
 
 // Raw input from the back-end, as posted to the input window.
 constexpr uint32_t kRawPointer = 0x03F1, kRawKey = 0x03F2, kRawChar = 0x03F3, kRawExpose = 0x03F4,
-                   kRawFocusLost = 0x03F5, kRawIconic = 0x03F6, kRawClose = 0x03F7;
+                   kRawFocusLost = 0x03F5, kRawIconic = 0x03F6, kRawClose = 0x03F7, kRawPlaced = 0x03F8,
+                   kRawActivated = 0x03F9;
 
 class Sink : public gui::DisplaySink {
  public:
@@ -141,6 +143,24 @@ class Sink : public gui::DisplaySink {
   void FocusLost() override { Post(kRawFocusLost, 0, 0); }
   void Iconic(WndHandle w, bool iconic) override { Post(kRawIconic, w, iconic ? 1 : 0); }
   void CloseAsked(WndHandle w) override { Post(kRawClose, w, 0); }
+  // The latest place of each window waits beside the queue: a burst of
+  // moves is taken as its last.
+  void Placed(WndHandle w, const Rect& r) override {
+    {
+      std::lock_guard<std::mutex> g(m_placesMutex);
+      m_places[w] = r;
+    }
+    Post(kRawPlaced, w, 0);
+  }
+  void Activated(WndHandle w) override { Post(kRawActivated, w, 0); }
+  bool TakePlace(WndHandle w, Rect& r) {
+    std::lock_guard<std::mutex> g(m_placesMutex);
+    auto it = m_places.find(w);
+    if (it == m_places.end()) return false;
+    r = it->second;
+    m_places.erase(it);
+    return true;
+  }
 
  private:
   static void Post(uint32_t msg, uintptr_t wp, intptr_t lp) {
@@ -151,6 +171,8 @@ class Sink : public gui::DisplaySink {
     }
     PostToQueue(sink, msg, wp, lp);
   }
+  std::mutex m_placesMutex;
+  std::map<WndHandle, Rect> m_places;
 };
 
 Sink g_sink;
@@ -204,6 +226,7 @@ void Activate(WndHandle to, uintptr_t how) {
     if (old == to) return;
     M().active = to;
   }
+  if (WindowPtr ow = Find(old)) ow->lastFocus = Within(M().focus, old) ? M().focus : 0;
   if (nw) {
     Raise(*nw);
     Restack();
@@ -247,6 +270,27 @@ void OnRawInput(const WindowMessage& m) {
       break;
     case kRawClose:
       if (WindowPtr w = Find(static_cast<WndHandle>(m.wParam))) Deliver(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+    // Where the window manager put a window is where it is: hits, pop-up
+    // places and moves start from there; a new size is painted whole.
+    case kRawPlaced: {
+      Rect r;
+      WindowPtr w = Find(static_cast<WndHandle>(m.wParam));
+      if (g_sink.TakePlace(static_cast<WndHandle>(m.wParam), r) && w && Top(*w) && !w->minimized)
+        Place(*w, r, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, false);
+      break;
+    }
+    // The window the window manager focused is the one on top for us too.
+    // Its keys go where they went when the user left it (the input view).
+    case kRawActivated:
+      if (WindowPtr w = Find(static_cast<WndHandle>(m.wParam));
+          w && Top(*w) && w->visible && !w->minimized && w->enabled && !w->modalDisabled &&
+          GetActiveWindow() != w->handle) {
+        Activate(w->handle, WA_ACTIVE);
+        WindowPtr f = Find(w->lastFocus);
+        if (f && f->visible && f->enabled && Within(f->handle, w->handle) && GetActiveWindow() == w->handle)
+          ChangeFocus(f->handle);
+      }
       break;
   }
 }

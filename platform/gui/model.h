@@ -45,6 +45,7 @@ struct GuiWindow {
   std::vector<WndHandle> children;  // the top one last
   bool destroying = false;
   std::string title;  // GBK
+  WndHandle lastFocus = 0;  // a top-level window's focus when it was last deactivated
 };
 
 using WindowPtr = std::shared_ptr<GuiWindow>;
@@ -76,7 +77,8 @@ void Restack();
 void Raise(GuiWindow& w);
 intptr_t Call(WindowPtr w, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void PresentAll(GuiWindow& w);
-void Place(GuiWindow& w, Rect r, uintptr_t sizeKind);
+// tellDisplay false: the back-end reported the place, it is there already.
+void Place(GuiWindow& w, Rect r, uintptr_t sizeKind, bool tellDisplay = true);
 
 // The input side's, which the model calls.
 void ChangeFocus(WndHandle to);

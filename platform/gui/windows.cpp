@@ -184,7 +184,7 @@ void PresentAll(GuiWindow& w) {
 }
 
 // Moves and sizes with the minimum size kept; WM_MOVE and WM_SIZE.
-void Place(GuiWindow& w, Rect r, uintptr_t sizeKind) {
+void Place(GuiWindow& w, Rect r, uintptr_t sizeKind, bool tellDisplay) {
   if (w.minSize.width > 0 && r.Width() < w.minSize.width) r.right = r.left + w.minSize.width;
   if (w.minSize.height > 0 && r.Height() < w.minSize.height) r.bottom = r.top + w.minSize.height;
   Rect old = w.rect;
@@ -194,7 +194,7 @@ void Place(GuiWindow& w, Rect r, uintptr_t sizeKind) {
   w.rect = r;
   if (Top(w)) {
     ResizeSurface(w);
-    gui::CurrentDisplay().Move(w.handle, r);
+    if (tellDisplay) gui::CurrentDisplay().Move(w.handle, r);
   }
   WindowPtr self = Find(w.handle);
   if (sized) InvalidateTree(w, Rect{0, 0, r.Width(), r.Height()}, true);
@@ -509,6 +509,7 @@ bool ShowWindow(WndHandle window, int command) {
       w->minSize = {};
       Place(*w, GetWorkArea(), SIZE_MAXIMIZED);
       w->minSize = keep;
+      if (Top(*w)) gui::CurrentDisplay().SetMaximized(window, true);
       ShowTop(*w, true);
       InvalidateTree(*w, GetClientRect(window), true);
       Activate(window, WA_ACTIVE);
@@ -520,6 +521,7 @@ bool ShowWindow(WndHandle window, int command) {
       w->visible = true;
       if (w->maximized && !wasMin) {
         w->maximized = false;
+        if (Top(*w)) gui::CurrentDisplay().SetMaximized(window, false);
         Place(*w, w->restore, SIZE_RESTORED);
       } else if (wasMin) {
         Call(w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
@@ -590,7 +592,10 @@ bool SetWindowPos(WndHandle window, WndHandle after, const Rect& rect, uint32_t 
 }
 
 void SetMinTrackSize(WndHandle window, Size size) {
-  if (WindowPtr w = Find(window)) w->minSize = size;
+  WindowPtr w = Find(window);
+  if (!w) return;
+  w->minSize = size;
+  if (Top(*w)) gui::CurrentDisplay().SetMinSize(window, size);
 }
 
 Rect GetWindowRect(WndHandle window) {

@@ -7,6 +7,9 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -25,6 +28,7 @@
 #include "socialhall/chatwindow.h"
 #include "socialhall/facepicker.h"
 #include "socialhall/hallforms.h"
+#include "socialhall/richeditor.h"
 #include "socialhall/x11/chat_x11_fixture.h"
 #include "tests/support/testing.h"
 
@@ -42,6 +46,9 @@ std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 // the border kept on undecorated windows, which would move our pixels).
 class ChatUnderWm : public ::testing::Test {
  protected:
+  // openbox as a user has it: its own configuration, clicks raising and
+  // focusing the window under them.
+  virtual bool DefaultConfiguration() const { return false; }
   void SetUp() override {
     if (Which("Xvfb").empty() && InCi()) FAIL() << "no Xvfb binary on PATH, and CI installs it (deps/debian-packages.txt)";
     if (Which("Xvfb").empty()) GTEST_SKIP() << "no Xvfb binary on PATH: the window manager test cannot run here";
@@ -55,13 +62,23 @@ class ChatUnderWm : public ::testing::Test {
     const uint32_t c = gui::kDesktopColor;
     std::snprintf(colour, sizeof colour, "%02X%02X%02X", RedOf(c), GreenOf(c), BlueOf(c));
     ASSERT_EQ(RunProgram(BinDir() + "/zvrootsetter", {colour}), 0);
-    const std::string config = ::testing::TempDir() + "zv-openbox-rc.xml";
-    std::ofstream(config) << "<?xml version=\"1.0\"?>\n"
-                             "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
-                             "  <theme><keepBorder>no</keepBorder></theme>\n"
-                             "  <keyboard><keybind key=\"A-F4\"><action name=\"Close\"/></keybind></keyboard>\n"
-                             "</openbox_config>\n";
-    wm = StartProgram(openbox, {"--sm-disable", "--config-file", config});
+    if (DefaultConfiguration()) {
+      // No configuration of the user's either: openbox reads its installed one.
+      const char* old = std::getenv("XDG_CONFIG_HOME");
+      if (old) savedConfigHome = old;
+      const std::string empty = ::testing::TempDir() + "zv-openbox-home-" + std::to_string(::getpid());
+      ::mkdir(empty.c_str(), 0700);
+      ::setenv("XDG_CONFIG_HOME", empty.c_str(), 1);
+      wm = StartProgram(openbox, {"--sm-disable"});
+    } else {
+      const std::string config = ::testing::TempDir() + "zv-openbox-rc.xml";
+      std::ofstream(config) << "<?xml version=\"1.0\"?>\n"
+                               "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                               "  <theme><keepBorder>no</keepBorder></theme>\n"
+                               "  <keyboard><keybind key=\"A-F4\"><action name=\"Close\"/></keybind></keyboard>\n"
+                               "</openbox_config>\n";
+      wm = StartProgram(openbox, {"--sm-disable", "--config-file", config});
+    }
     ASSERT_TRUE(wm.Valid());
     ASSERT_TRUE(Until([] { return RootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }))
         << "openbox did not start";
@@ -79,6 +96,10 @@ class ChatUnderWm : public ::testing::Test {
         p->Signal(SIGTERM);
         p->Wait(5000);
       }
+    if (DefaultConfiguration()) {
+      if (savedConfigHome) ::setenv("XDG_CONFIG_HOME", savedConfigHome->c_str(), 1);
+      else ::unsetenv("XDG_CONFIG_HOME");
+    }
   }
 
   // Runs the loop until the condition holds or the deadline passes.
@@ -144,6 +165,7 @@ class ChatUnderWm : public ::testing::Test {
     return w;
   }
 
+  std::optional<std::string> savedConfigHome;
   std::string display;
   Process server, wm;
   std::optional<zvtest::TempInstall> install;
@@ -155,6 +177,13 @@ class ChatUnderWm : public ::testing::Test {
 void Settle() {
   for (int i = 0; i < 10; ++i) plat::ProcessMessages();
   gui::CurrentDisplay().Flush();
+}
+
+// Read without selecting: the view's own readers move the selection.
+std::string TextOf(hall::TVekorRichEditor20& v) {
+  std::string text(size_t(plat::SendMessage(v.m_hWnd, plat::WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
+  text.resize(size_t(plat::SendMessage(v.m_hWnd, plat::WM_GETTEXT, text.size(), reinterpret_cast<intptr_t>(text.data()))));
+  return text;
 }
 
 }  // namespace
@@ -320,4 +349,142 @@ TEST_F(ChatUnderWm, TheFontListOpensAboveItsBoxAtTheScreensBottom) {
   ASSERT_FALSE(id.empty());
   const std::string info = Info(id);
   EXPECT_TRUE(Has(info, "Absolute upper-left Y:  " + std::to_string(list->Top()))) << info;
+}
+
+namespace {
+
+// openbox with its installed configuration, as a user meets it.
+class ChatUnderDefaultWm : public ChatUnderWm {
+ protected:
+  bool DefaultConfiguration() const override { return true; }
+
+  // The window's ancestor below the root: its frame when managed.
+  static std::string Frame(std::string id) {
+    for (int depth = 0; depth < 8; ++depth) {
+      const std::string tree = Output(Which("xwininfo"), {"-id", id, "-tree"});
+      const size_t at = tree.find("Parent window id: ");
+      if (at == std::string::npos || tree.find("(the root window)", at) < tree.find('\n', at)) return id;
+      const size_t from = at + 18;
+      id = tree.substr(from, tree.find(' ', from) - from);
+    }
+    return id;
+  }
+  // The root's children as xwininfo lists them, the top one first.
+  static std::vector<std::string> Stacking() {
+    std::vector<std::string> ids;
+    const std::string out = Output(Which("xwininfo"), {"-root", "-children"});
+    for (size_t at = out.find("\n     0x"); at != std::string::npos; at = out.find("\n     0x", at + 1)) {
+      const size_t from = at + 6;
+      ids.push_back(out.substr(from, out.find(' ', from) - from));
+    }
+    return ids;
+  }
+  // Whether a is stacked above b on the screen.
+  static bool Above(const std::string& a, const std::string& b) {
+    const std::vector<std::string> s = Stacking();
+    auto ia = std::find(s.begin(), s.end(), a), ib = std::find(s.begin(), s.end(), b);
+    return ia != s.end() && ib != s.end() && ia < ib;
+  }
+  // The window's place as the server has it.
+  static plat::Rect Place(const std::string& id) {
+    const std::string i = Info(id);
+    auto value = [&](const char* key) {
+      const size_t at = i.find(key);
+      return at == std::string::npos ? -1 : std::atoi(i.c_str() + at + std::strlen(key));
+    };
+    const int x = value("Absolute upper-left X:"), y = value("Absolute upper-left Y:");
+    return {x, y, x + value("Width:"), y + value("Height:")};
+  }
+  static bool Click(plat::Point p) {
+    return RunProgram(Which("xdotool"), {"mousemove", std::to_string(p.x), std::to_string(p.y), "click", "1"}) == 0;
+  }
+};
+
+}  // namespace
+
+// Moved and sized by the window manager, the window is where the server
+// has it: a click on the smiley at its new place opens the picker there,
+// above the window that the click raised.
+TEST_F(ChatUnderDefaultWm, MovedByTheWindowManagerTheWindowTakesClicksWhereItIs) {
+  hall::TFormToolSelectCustomFace picker;
+  hall::TFormCSkinIMPChat* w = OpenChat("bob", "bob");
+  ASSERT_NE(w, nullptr);
+  const int oldLeft = w->Left();
+  const std::string xdotool = Which("xdotool");
+  ASSERT_EQ(RunProgram(xdotool, {"windowmove", chat, "420", "230"}), 0);
+  ASSERT_TRUE(Until([&] {
+    const plat::Rect r = Place(chat);
+    return r.left != oldLeft && w->Left() == r.left && w->Top() == r.top;
+  })) << "the window is at " << w->Left() << "," << w->Top() << "; the server has\n" << Info(chat);
+  // The companions follow: no ghost of the backdrop at the old place.
+  EXPECT_TRUE(Until([&] { return w->Background()->Bounds().left == w->Left() && w->Background()->Bounds().top == w->Top(); }));
+
+  ASSERT_TRUE(Click(w->ImageButtonFace->ClientToScreen({w->ImageButtonFace->Width() / 2, 8})));
+  ASSERT_TRUE(Until([&] { return picker.Showing(); })) << "the click on the moved smiley opened nothing";
+  const plat::Point button = w->ImageButtonFace->ClientToScreen({0, 0});
+  EXPECT_EQ(picker.Top() + picker.Height(), button.y) << "the picker stands above the smiley";
+  EXPECT_LE(std::abs(picker.Left() + picker.Width() / 2 - button.x), 1);
+  const std::string pickerId = WindowNamed(U8(u8"选择表情"));
+  ASSERT_FALSE(pickerId.empty());
+  EXPECT_TRUE(Until([&] { return Above(Frame(pickerId), Frame(chat)); }))
+      << "the picker is under its window:\n" << Output(Which("xwininfo"), {"-root", "-children"});
+  Picture("wm-default-moved-picker.png");
+  picker.Hide();
+  Settle();
+
+  // The window manager's resize: laid out and painted at the new size.
+  ASSERT_EQ(RunProgram(xdotool, {"windowsize", chat, "760", "620"}), 0);
+  ASSERT_TRUE(Until([&] {
+    const plat::Rect r = Place(chat);
+    return r.Width() != 0 && w->Width() == r.Width() && w->Height() == r.Height();
+  })) << "the window is " << w->Width() << "x" << w->Height() << "; the server has\n" << Info(chat);
+  Settle();
+  Picture("wm-default-resized.png");
+}
+
+// A task bar's activation and the window manager's Alt+Tab make the window
+// the user sees on top the one that takes the typing.
+TEST_F(ChatUnderDefaultWm, TheWindowTheWindowManagerActivatesTakesTheTyping) {
+  hall::TFormCSkinIMPChat* bob = OpenChat("bob", "bob");
+  ASSERT_NE(bob, nullptr);
+  const std::string bobId = chat;
+  // Each is clicked into once, as the user starts typing in it.
+  ASSERT_TRUE(Click(bob->PanelMyWords->ClientToScreen({20, 20})));
+  ASSERT_TRUE(Until([&] { return plat::GetFocus() == bob->m_pInputView->m_hWnd; }));
+  theHall->Open(8, "carol");
+  hall::TFormCSkinIMPChat* carol = theHall->Window(8);
+  ASSERT_NE(carol, nullptr);
+  std::string carolId;
+  ASSERT_TRUE(Until([&] {
+    carolId = WindowNamed("carol");
+    return !carolId.empty() && Viewable(carolId);
+  }));
+  carol->SetBounds(bob->Left() + 40, bob->Top() + 40, carol->Width(), carol->Height());
+  ASSERT_TRUE(Until([&] { return plat::GetActiveWindow() == carol->Handle(); }));
+  ASSERT_TRUE(Click(carol->PanelMyWords->ClientToScreen({20, 20})));
+  ASSERT_TRUE(Until([&] { return plat::GetFocus() == carol->m_pInputView->m_hWnd; }));
+  const std::string xdotool = Which("xdotool");
+  auto typed = [&](hall::TFormCSkinIMPChat* w, const std::string& text) {
+    return Until([&] { return TextOf(*w->m_pInputView) == text; });
+  };
+
+  // The task bar asks the window manager to activate bob's window.
+  ASSERT_EQ(RunProgram(xdotool, {"windowactivate", "--sync", bobId}), 0);
+  ASSERT_TRUE(Until([&] {
+    const std::vector<plat::WndHandle> z = plat::ZOrder();
+    auto b = std::find(z.begin(), z.end(), bob->Handle()), c = std::find(z.begin(), z.end(), carol->Handle());
+    return plat::GetActiveWindow() == bob->Handle() && b < c;
+  })) << "the program still has carol's window on top";
+  ASSERT_EQ(RunProgram(xdotool, {"type", "--delay", "20", "hi"}), 0);
+  EXPECT_TRUE(typed(bob, "hi")) << "bob's input has \"" << TextOf(*bob->m_pInputView) << "\"";
+  EXPECT_EQ(TextOf(*carol->m_pInputView), "");
+
+  // Alt+Tab back to carol's window.
+  ASSERT_EQ(RunProgram(xdotool, {"key", "alt+Tab"}), 0);
+  ASSERT_TRUE(Until([&] { return plat::GetActiveWindow() == carol->Handle(); }))
+      << "Alt+Tab did not reach the program";
+  ASSERT_EQ(RunProgram(xdotool, {"type", "--delay", "20", "yo"}), 0);
+  EXPECT_TRUE(typed(carol, "yo")) << "carol's input has \"" << TextOf(*carol->m_pInputView) << "\"";
+  EXPECT_EQ(TextOf(*bob->m_pInputView), "hi");
+  Picture("wm-default-alt-tab.png");
 }

@@ -240,3 +240,62 @@ TEST_F(X11Parity, ACaptureWithNoButtonDownLeavesThePointerToOtherPrograms) {
   DestroyWindow(form);
   ProcessMessages();
 }
+
+namespace {
+
+class X11WithoutCompositor : public X11Parity {
+ protected:
+  bool Composited() const override { return false; }
+};
+
+}  // namespace
+
+// Nothing blends a 32-bit window on a server without a compositor: a
+// picture with a faint glow and clear corners shows its opaque part and
+// the desktop around it, no black.
+TEST_F(X11WithoutCompositor, ALayeredWindowShowsNoBlackWhereItIsClear) {
+  std::string why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
+  if (!IsWindowClassRegistered("ParityForm")) {
+    WindowClass cls;
+    cls.name = "ParityForm";
+    RegisterWindowClass(cls);
+  }
+  // A head picture of 60 x 60 in a glow 20 wide, premultiplied.
+  WndHandle glow = CreateWindowEx(WS_EX_LAYERED | WS_EX_TOOLWINDOW, "ParityForm", 0, {0, 0, 1, 1}, 0, 0,
+                                  [](WndHandle w, uint32_t m, uintptr_t wp, intptr_t lp) -> intptr_t {
+                                    return DefWindowProc(w, m, wp, lp);
+                                  });
+  Bitmap pixels(100, 100, PixelFormat::Argb);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const bool head = x >= 20 && x < 80 && y >= 20 && y < 80;
+      const bool corner = (x < 10 || x >= 90) && (y < 10 || y >= 90);
+      const uint32_t a = head ? 255 : corner ? 0 : 90;
+      pixels.Row(y)[x] = a << 24 | (255 * a / 255) << 16 | (128 * a / 255) << 8;  // orange
+    }
+  Point at{200, 150};
+  ASSERT_TRUE(UpdateLayeredWindow(glow, &at, pixels, 255));
+  ShowWindow(glow, SW_SHOWNA);
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  gui::CurrentDisplay().Flush();
+  const std::string shot = zvtest::PicturePath("x11-glow-without-compositor.png");
+  ASSERT_TRUE(StillScreenshot(shot));
+  Bitmap screen(1, 1);
+  ASSERT_TRUE(LoadPngFile(shot, screen));
+  const uint32_t c = gui::kDesktopColor;
+  const uint32_t desktopColour = uint32_t(RedOf(c)) << 16 | uint32_t(GreenOf(c)) << 8 | BlueOf(c);
+  int black = 0, head = 0, desktop = 0;
+  for (int y = 150; y < 250; ++y)
+    for (int x = 200; x < 300; ++x) {
+      const uint32_t p = screen.Row(y)[x] & 0xFFFFFF;
+      if (p == 0) ++black;
+      if (p == 0xFF8000) ++head;
+      if (p == desktopColour) ++desktop;
+    }
+  EXPECT_EQ(black, 0) << "see " << shot;
+  EXPECT_EQ(head, 60 * 60) << "see " << shot;
+  EXPECT_EQ(desktop, 100 * 100 - 60 * 60) << "see " << shot;
+  DestroyWindow(glow);
+  ProcessMessages();
+}

@@ -224,6 +224,8 @@ inline gui::Display* InstallX11(std::string* why) {
 
 class X11Parity : public ::testing::Test {
  protected:
+  // With a compositing manager (picom), or the bare server.
+  virtual bool Composited() const { return true; }
   void SetUp() override {
     std::string xvfb = Which("Xvfb");
     if (xvfb.empty() && InCi()) FAIL() << "no Xvfb binary on PATH, and CI installs it (deps/debian-packages.txt)";
@@ -236,6 +238,7 @@ class X11Parity : public ::testing::Test {
     uint32_t c = gui::kDesktopColor;
     std::snprintf(colour, sizeof colour, "%02X%02X%02X", RedOf(c), GreenOf(c), BlueOf(c));
     ASSERT_EQ(RunProgram(BinDir() + "/zvrootsetter", {colour}), 0);
+    if (!Composited()) return;
     compositor = StartProgram(picom, {"--backend", "xrender", "--config", "/dev/null"});
     ASSERT_TRUE(compositor.Valid());
     ASSERT_EQ(RunProgram(BinDir() + "/zvrootsetter", {"--compositor", "20000"}), 0) << "picom did not take the screen";

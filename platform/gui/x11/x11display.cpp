@@ -38,6 +38,8 @@ namespace plat::gui {
 namespace {
 
 constexpr long kWakeMagic = 0x7A764B57;  // marks our own wake-up message
+// Without a compositor a pixel of at least this alpha is shown, opaque.
+constexpr uint32_t kOpaqueEnough = 128;
 
 struct XWin {
   Window win = 0;
@@ -137,7 +139,8 @@ class X11Display : public Display {
                            "_NET_SUPPORTING_WM_CHECK", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
                            "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_WINDOW_TYPE_POPUP_MENU",
                            "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_WINDOW_TYPE_NOTIFICATION",
-                           "_NET_WM_WINDOW_TYPE_UTILITY"};
+                           "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_STATE_MAXIMIZED_VERT",
+                           "_NET_WM_STATE_MAXIMIZED_HORZ"};
     static_assert(sizeof names / sizeof names[0] == kAtomCount);
     XInternAtoms(m_dpy, const_cast<char**>(names), kAtomCount, False, m_atoms);
     m_program = ProgramName();
@@ -163,9 +166,14 @@ class X11Display : public Display {
       if (data) XFree(data);
     }
     SetDesktopMetrics(Size{sw, sh}, m_workArea);
+    // The input method the user's XMODIFIERS names (@im=fcitx...), else
+    // Xlib's own.
+    if (!XSetLocaleModifiers("")) XSetLocaleModifiers("@im=none");
     m_im = XOpenIM(m_dpy, nullptr, nullptr, nullptr);
     XSetWindowAttributes a{};
     m_wake = XCreateWindow(m_dpy, m_root, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &a);
+    // Restacks on the root: a window manager raising a frame over our pop-ups.
+    XSelectInput(m_dpy, m_root, SubstructureNotifyMask);
     XFlush(m_dpy);
     m_thread = std::thread([this] { EventLoop(); });
     return true;
@@ -203,8 +211,8 @@ class X11Display : public Display {
     XSetWindowAttributes a{};
     unsigned long mask = CWEventMask | CWOverrideRedirect | CWBorderPixel | CWBackPixmap;
     a.event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
-                   KeyReleaseMask | FocusChangeMask | PropertyChangeMask;
-    a.override_redirect = traits.tool ? True : False;
+                   KeyReleaseMask | FocusChangeMask | PropertyChangeMask | StructureNotifyMask;
+    a.override_redirect = traits.tool ? True : False;  // kind Normal until SetKind
     a.background_pixmap = None;
     int w = std::max(1, r.Width()), h = std::max(1, r.Height());
     if (traits.layered && m_argbVisual) {
@@ -220,9 +228,16 @@ class X11Display : public Display {
     long hints[5] = {2, 0, 0, 0, 0};  // decorations: none
     XChangeProperty(m_dpy, e.win, m_motif, m_motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
     Describe(e, r);
-    if (m_im)
+    if (m_im) {
       e.xic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, e.win,
                         XNFocusWindow, e.win, nullptr);
+      // The events the method needs to see besides ours.
+      unsigned long filter = 0;
+      if (e.xic && !XGetICValues(e.xic, XNFilterEvents, &filter, nullptr) && (filter & ~a.event_mask)) {
+        a.event_mask |= static_cast<long>(filter);
+        XSelectInput(m_dpy, e.win, a.event_mask);
+      }
+    }
     m_byX[e.win] = window;
     Entry& kept = m_windows[window] = std::move(e);
     WriteState(kept);
@@ -238,6 +253,7 @@ class X11Display : public Display {
     XDestroyWindow(m_dpy, it->second.win);
     m_byX.erase(it->second.win);
     m_windows.erase(it);
+    if (m_active == window) m_active = 0;
     XFlush(m_dpy);
   }
 
@@ -245,7 +261,10 @@ class X11Display : public Display {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     if (Entry* e = Get(window)) {
       e->rect = r;
+      // What the server reports from before this request is stale.
+      e->moveSerial = NextRequest(m_dpy);
       XMoveResizeWindow(m_dpy, e->win, r.left, r.top, std::max(1, r.Width()), std::max(1, r.Height()));
+      SizeHints(*e);
     }
   }
 
@@ -265,7 +284,7 @@ class X11Display : public Display {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     Entry* e = Get(window);
     if (!e || e->iconic) return;
-    if (!e->mapped || e->traits.tool || !WindowManager()) {
+    if (!e->mapped || Unmanaged(*e) || !WindowManager()) {
       Show(window, false);
       return;
     }
@@ -273,6 +292,26 @@ class X11Display : public Display {
     e->askedIconic = true;
     e->iconicAsked = true;
     XIconifyWindow(m_dpy, e->win, m_screen);
+    XFlush(m_dpy);
+  }
+
+  void SetMinSize(WndHandle window, Size size) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (Entry* e = Get(window)) {
+      e->minSize = size;
+      SizeHints(*e);
+      XFlush(m_dpy);
+    }
+  }
+
+  void SetMaximized(WndHandle window, bool on) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    Entry* e = Get(window);
+    if (!e || e->maximized == on) return;
+    e->maximized = on;
+    WriteState(*e);
+    if (e->mapped && !Unmanaged(*e) && WindowManager())
+      AskWindowManager(*e, m_state, on ? 1 : 0, static_cast<long>(A(kMaxVert)), static_cast<long>(A(kMaxHorz)));
     XFlush(m_dpy);
   }
 
@@ -304,6 +343,8 @@ class X11Display : public Display {
     if (!e) return;
     e->kind = kind;
     Entry* o = Get(owner);
+    e->owner = o ? owner : 0;
+    ApplyOverride(*e);
     if (o) XSetTransientForHint(m_dpy, e->win, o->win);
     else XDeleteProperty(m_dpy, e->win, XA_WM_TRANSIENT_FOR);
     Describe(*e, e->rect);
@@ -342,7 +383,7 @@ class X11Display : public Display {
     if (!e || e->traits.topmost == on) return;
     e->traits.topmost = on;
     WriteState(*e);
-    if (e->mapped && !e->traits.tool && WindowManager()) StateMessage(*e, on, A(kAbove));
+    if (e->mapped && !Unmanaged(*e) && WindowManager()) StateMessage(*e, on, A(kAbove));
     XFlush(m_dpy);
   }
 
@@ -350,15 +391,19 @@ class X11Display : public Display {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     Entry* e = Get(window);
     if (!e) return;
+    e->region.clear();
+    for (const Rect& r : rects)
+      e->region.push_back({static_cast<short>(r.left), static_cast<short>(r.top),
+                           static_cast<unsigned short>(r.Width()), static_cast<unsigned short>(r.Height())});
     if (rects.empty()) {
       XShapeCombineMask(m_dpy, e->win, ShapeBounding, 0, 0, None, ShapeSet);
     } else {
-      std::vector<XRectangle> xr;
-      for (const Rect& r : rects)
-        xr.push_back({static_cast<short>(r.left), static_cast<short>(r.top), static_cast<unsigned short>(r.Width()),
-                      static_cast<unsigned short>(r.Height())});
-      XShapeCombineRectangles(m_dpy, e->win, ShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet,
-                              Unsorted);
+      XShapeCombineRectangles(m_dpy, e->win, ShapeBounding, 0, 0, e->region.data(),
+                              static_cast<int>(e->region.size()), ShapeSet, Unsorted);
+    }
+    if (!e->opaqueBits.empty()) {
+      e->opaqueBits.clear();  // cut again at the next picture
+      if (!e->kept.Empty()) CutToOpaque(*e);
     }
     if (e->passThrough) EmptyInput(*e);
   }
@@ -387,11 +432,25 @@ class X11Display : public Display {
     Rect d = Intersect(dirty, Rect{0, 0, pixels.Width(), pixels.Height()});
     // A plain pixel is opaque in a 32-bit window.
     uint32_t force = pixels.Format() == PixelFormat::Bgrx ? 0xFF000000u : 0;
+    // Without a compositor nothing blends a 32-bit window: its clear
+    // pixels would show black. It is cut to its mostly opaque pixels,
+    // shown at their full colour.
+    const bool cut = e->argbVisual && !m_composited && !force;
     for (int y = d.top; y < d.bottom; ++y) {
       const uint32_t* s = pixels.Row(y);
       uint32_t* t = e->kept.Row(y);
-      for (int x = d.left; x < d.right; ++x) t[x] = s[x] | force;
+      if (!cut) {
+        for (int x = d.left; x < d.right; ++x) t[x] = s[x] | force;
+        continue;
+      }
+      for (int x = d.left; x < d.right; ++x) {
+        const uint32_t p = s[x], a = p >> 24;
+        auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+        t[x] = a < kOpaqueEnough ? 0 : 0xFF000000u | un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 |
+                                           un(p & 0xFF);
+      }
     }
+    if (cut) CutToOpaque(*e);
     Put(*e, d);
     XFlush(m_dpy);
   }
@@ -429,13 +488,8 @@ class X11Display : public Display {
     Entry* e = Get(window);
     if (!e || e->traits.tool == on) return;
     e->traits.tool = on;
-    const bool wasMapped = e->mapped;
-    if (wasMapped) XUnmapWindow(m_dpy, e->win);
-    XSetWindowAttributes a{};
-    a.override_redirect = on ? True : False;
-    XChangeWindowAttributes(m_dpy, e->win, CWOverrideRedirect, &a);
+    ApplyOverride(*e);
     WriteState(*e);
-    if (wasMapped) XMapRaised(m_dpy, e->win);
     XFlush(m_dpy);
   }
 
@@ -486,13 +540,16 @@ class X11Display : public Display {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     Entry* e = Get(window);
     if (!e || !e->mapped || e->iconic) return;
+    m_active = window;
     XWindowAttributes wa{};
     if (!XGetWindowAttributes(m_dpy, e->win, &wa) || wa.map_state != IsViewable) {
       // Not on the screen yet: a window manager maps it and gives it the focus.
-      if (!e->traits.tool && WindowManager()) ActiveWindowMessage(*e);
+      if (!Unmanaged(*e) && WindowManager()) ActiveWindowMessage(*e);
       XFlush(m_dpy);
       return;
     }
+    m_focusSerial = NextRequest(m_dpy);
+    m_active = window;
     XSetInputFocus(m_dpy, e->win, RevertToParent, CurrentTime);
     if (e->xic) XSetICFocus(e->xic);
     XFlush(m_dpy);
@@ -554,12 +611,39 @@ class X11Display : public Display {
   struct Entry : XWin {
     XIC xic = nullptr;
     bool noTab = false;  // the task-bar tab taken away
+    unsigned long moveSerial = 0;  // the request of our last move
+    Size minSize;
+    bool maximized = false;        // by the window itself
+    std::vector<XRectangle> region;  // the window's own, empty for none
+    std::vector<char> opaqueBits;    // the cut last given, without a compositor
+    WndHandle owner = 0;           // the owner given with the kind
   };
+
+  // A tool window has no frame and no focus from a window manager, but for
+  // a dialog: the user must be able to focus and answer it.
+  static bool Unmanaged(const Entry& e) { return e.traits.tool && e.kind != WindowKind::Dialog; }
+  // Override-redirect as the traits and kind say; it takes effect at a
+  // mapping, so a shown window is mapped anew.
+  void ApplyOverride(Entry& e) {
+    XWindowAttributes wa{};
+    if (!XGetWindowAttributes(m_dpy, e.win, &wa) || (wa.override_redirect != False) == Unmanaged(e)) return;
+    const bool wasMapped = e.mapped;
+    if (wasMapped) XUnmapWindow(m_dpy, e.win);
+    XSetWindowAttributes a{};
+    a.override_redirect = Unmanaged(e) ? True : False;
+    XChangeWindowAttributes(m_dpy, e.win, CWOverrideRedirect, &a);
+    if (wasMapped) XMapRaised(m_dpy, e.win);
+  }
+
+  static bool PopupKind(WindowKind k) {
+    return k == WindowKind::DropdownMenu || k == WindowKind::PopupMenu || k == WindowKind::Tooltip ||
+           k == WindowKind::Notification;
+  }
 
   enum AtomName {
     kProtocols, kDeleteWindow, kWmState, kUtf8, kNetWmName, kNetWmIconName, kNetWmPid, kNetWmIcon, kWindowType,
     kAbove, kSkipPager, kActiveWindow, kWmCheck, kTypeNormal, kTypeDialog, kTypeDropdown, kTypePopup, kTypeTooltip,
-    kTypeNotification, kTypeUtility, kAtomCount
+    kTypeNotification, kTypeUtility, kMaxVert, kMaxHorz, kAtomCount
   };
   Atom A(AtomName n) const { return m_atoms[n]; }
 
@@ -601,13 +685,8 @@ class X11Display : public Display {
     wm.input = e.kind == WindowKind::Backdrop ? False : True;
     wm.initial_state = NormalState;
     XSetWMHints(m_dpy, e.win, &wm);
-    XSizeHints size{};
-    size.flags = USPosition | PPosition | USSize | PSize;
-    size.x = r.left;
-    size.y = r.top;
-    size.width = std::max(1, r.Width());
-    size.height = std::max(1, r.Height());
-    XSetWMNormalHints(m_dpy, e.win, &size);
+    (void)r;
+    SizeHints(e);
     Atom type = A(e.traits.tool ? kTypeUtility : kTypeNormal);
     switch (e.kind) {
       case WindowKind::Normal: break;
@@ -622,6 +701,23 @@ class X11Display : public Display {
                     reinterpret_cast<unsigned char*>(&type), 1);
   }
 
+  // The place asked for (the window manager honours a user's position) and
+  // the minimum size, kept current with every move.
+  void SizeHints(Entry& e) {
+    XSizeHints size{};
+    size.flags = USPosition | PPosition | USSize | PSize;
+    size.x = e.rect.left;
+    size.y = e.rect.top;
+    size.width = std::max(1, e.rect.Width());
+    size.height = std::max(1, e.rect.Height());
+    if (e.minSize.width > 0 || e.minSize.height > 0) {
+      size.flags |= PMinSize;
+      size.min_width = std::max(1, e.minSize.width);
+      size.min_height = std::max(1, e.minSize.height);
+    }
+    XSetWMNormalHints(m_dpy, e.win, &size);
+  }
+
   // _NET_WM_STATE as the window asks it: out of the task bar (tool
   // windows, backdrops, a tab taken away), above the others (topmost).
   void WriteState(Entry& e) {
@@ -629,13 +725,17 @@ class X11Display : public Display {
     if (e.traits.tool || e.noTab || e.kind == WindowKind::Backdrop) state.push_back(m_skipTaskbar);
     if (e.kind == WindowKind::Backdrop) state.push_back(A(kSkipPager));
     if (e.traits.topmost) state.push_back(A(kAbove));
+    if (e.maximized) {
+      state.push_back(A(kMaxVert));
+      state.push_back(A(kMaxHorz));
+    }
     XChangeProperty(m_dpy, e.win, m_state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(state.data()), static_cast<int>(state.size()));
   }
 
   // A request to the window manager about a window (EWMH: a client
   // message to the root), as an application's.
-  void AskWindowManager(Entry& e, Atom type, long l0, long l1) {
+  void AskWindowManager(Entry& e, Atom type, long l0, long l1, long l2 = 0) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = e.win;
@@ -643,6 +743,7 @@ class X11Display : public Display {
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = l0;
     ev.xclient.data.l[1] = l1;
+    ev.xclient.data.l[2] = l2;
     if (type == m_state) ev.xclient.data.l[3] = 1;  // the source: an application
     XSendEvent(m_dpy, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
   }
@@ -725,6 +826,15 @@ class X11Display : public Display {
     if (want == e.mapped) return;
     e.mapped = want;
     if (want) {
+      // A pop-up the window manager manages belongs to the window it opened
+      // over: kept above that one when a click raises it.
+      if (!Unmanaged(e) && PopupKind(e.kind) && !e.owner) {
+        Entry* o = Get(m_active);
+        if (o && o != &e && (o->kind == WindowKind::Normal || o->kind == WindowKind::Dialog))
+          XSetTransientForHint(m_dpy, e.win, o->win);
+        else
+          XDeleteProperty(m_dpy, e.win, XA_WM_TRANSIENT_FOR);
+      }
       XMapWindow(m_dpy, e.win);
       if (!e.kept.Empty()) Put(e, Rect{0, 0, e.kept.Width(), e.kept.Height()});
       std::vector<Window> ws;
@@ -756,6 +866,26 @@ class X11Display : public Display {
     XDestroyImage(img);
   }
 
+  // The bounding shape of a 32-bit window without a compositor: its
+  // opaque pixels, within its region.
+  void CutToOpaque(Entry& e) {
+    const int w = e.kept.Width(), h = e.kept.Height(), stride = (w + 7) / 8;
+    std::vector<char> bits(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* row = e.kept.Row(y);
+      for (int x = 0; x < w; ++x)
+        if (row[x] >> 24) bits[static_cast<size_t>(y * stride + x / 8)] |= static_cast<char>(1 << (x % 8));
+    }
+    if (bits == e.opaqueBits) return;
+    e.opaqueBits = bits;
+    Pixmap mask = XCreateBitmapFromData(m_dpy, e.win, bits.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XShapeCombineMask(m_dpy, e.win, ShapeBounding, 0, 0, mask, ShapeSet);
+    XFreePixmap(m_dpy, mask);
+    if (!e.region.empty())
+      XShapeCombineRectangles(m_dpy, e.win, ShapeBounding, 0, 0, e.region.data(), static_cast<int>(e.region.size()),
+                              ShapeIntersect, Unsorted);
+  }
+
   void EmptyInput(Entry& e) { XShapeCombineRectangles(m_dpy, e.win, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted); }
 
   void Opacity(Window w, uint8_t alpha) {
@@ -785,6 +915,15 @@ class X11Display : public Display {
       }
       XEvent e;
       XNextEvent(m_dpy, &e);
+      // The input method takes what it composes from (the keys of a
+      // word in the making); its committed text comes back as a key.
+      if (XFilterEvent(&e, None)) continue;
+      if (e.type == MappingNotify) {
+        // A program that types by remapping a spare key (xdotool) changes
+        // the map between keys: read with the old one they come out wrong.
+        XRefreshKeyboardMapping(&e.xmapping);
+        continue;
+      }
       if (e.type == ClientMessage && e.xclient.window == m_wake && e.xclient.message_type == m_wakeAtom &&
           e.xclient.data.l[0] == kWakeMagic)
         continue;  // the loop looks at m_stop
@@ -795,9 +934,16 @@ class X11Display : public Display {
         if (WndHandle h = Owner(e.xclient.window); h && sink) sink->CloseAsked(h);
         continue;
       }
+      DisplaySink* sink = m_sink;
+      // A window manager tells a managed window its place on the screen by
+      // a synthetic ConfigureNotify (ICCCM 4.1.5).
+      if (e.type == ConfigureNotify) {
+        if (e.xconfigure.event == m_root) KeepPopupsAbove(e.xconfigure.window);
+        else if (sink) Configured(e.xconfigure, *sink);
+        continue;
+      }
       // Another client's synthesised input is not ours to act on.
       if (e.xany.send_event) continue;
-      DisplaySink* sink = m_sink;
       if (!sink) continue;
       switch (e.type) {
         case MotionNotify:
@@ -835,8 +981,13 @@ class X11Display : public Display {
           if (e.xexpose.count == 0)
             if (WndHandle h = Owner(e.xexpose.window)) sink->Expose(h);
           break;
+        case FocusIn:
+          InputMethodFocus(e.xfocus.window, true);
+          Focused(e.xfocus, *sink);
+          break;
         case FocusOut: {
           if (e.xfocus.detail == NotifyInferior) break;
+          InputMethodFocus(e.xfocus.window, false);
           Window f;
           int revert;
           XGetInputFocus(m_dpy, &f, &revert);
@@ -845,6 +996,72 @@ class X11Display : public Display {
         }
       }
     }
+  }
+
+  // The input method follows the keyboard focus.
+  void InputMethodFocus(Window w, bool in) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (Entry* e = Get(Owner(w)); e && e->xic) {
+      if (in) XSetICFocus(e->xic);
+      else XUnsetICFocus(e->xic);
+    }
+  }
+
+  // The window's place as the server or the window manager has it; the
+  // layer is told when it is not where we last asked for or heard of.
+  void Configured(const XConfigureEvent& c, DisplaySink& sink) {
+    WndHandle h = 0;
+    Rect r;
+    {
+      std::lock_guard<std::recursive_mutex> g(m_mutex);
+      h = Owner(c.window);
+      Entry* e = Get(h);
+      if (!e || c.event != c.window || c.serial < e->moveSerial) return;
+      int x = c.x, y = c.y;
+      if (!c.send_event) {
+        // A real event of a reparented window is relative to its frame.
+        Window child;
+        if (!XTranslateCoordinates(m_dpy, c.window, m_root, 0, 0, &x, &y, &child)) return;
+      }
+      r = Rect{x, y, x + c.width, y + c.height};
+      if (r == e->rect) return;
+      e->rect = r;
+    }
+    sink.Placed(h, r);
+  }
+
+  // No window manager stacks override-redirect windows: when it raises a
+  // frame (a click on the window below) our shown pop-ups and topmost tool
+  // windows are raised again, in our order. Their own restacks end here.
+  void KeepPopupsAbove(Window restacked) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    std::vector<Window> raise;
+    bool ours = false;
+    for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
+      Entry* e = Get(*it);
+      if (!e || !e->mapped || !Unmanaged(*e) || !(PopupKind(e->kind) || e->traits.topmost)) continue;
+      if (e->win == restacked) ours = true;
+      raise.push_back(e->win);
+    }
+    if (ours || raise.empty()) return;
+    for (Window w : raise) XRaiseWindow(m_dpy, w);
+    XFlush(m_dpy);
+  }
+
+  // The window manager's focus, unless our own later request overtakes it;
+  // only windows that take part in activation are told.
+  void Focused(const XFocusChangeEvent& f, DisplaySink& sink) {
+    if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyInferior || f.detail == NotifyPointer)
+      return;
+    WndHandle h = 0;
+    {
+      std::lock_guard<std::recursive_mutex> g(m_mutex);
+      h = Owner(f.window);
+      Entry* e = Get(h);
+      if (!e || f.serial < m_focusSerial || Unmanaged(*e)) return;
+      if (e->kind != WindowKind::Normal && e->kind != WindowKind::Dialog) return;
+    }
+    sink.Activated(h);
   }
 
   void Characters(XEvent& e, DisplaySink& sink) {
@@ -858,10 +1075,24 @@ class X11Display : public Display {
       if (WndHandle h = Owner(e.xkey.window))
         if (Entry* en = Get(h)) xic = en->xic;
     }
-    if (xic) n = Xutf8LookupString(xic, &e.xkey, buf, sizeof buf - 1, &ks, &st);
-    else n = XLookupString(&e.xkey, buf, sizeof buf - 1, &ks, nullptr);
-    if (n <= 0) return;
-    std::string gbk = Utf8ToGbk(std::string_view(buf, static_cast<size_t>(n)));
+    std::string text;
+    if (xic) {
+      n = Xutf8LookupString(xic, &e.xkey, buf, sizeof buf - 1, &ks, &st);
+      if (st == XBufferOverflow) {
+        // A long commit of the input method: asked again with its room.
+        text.resize(static_cast<size_t>(n) + 1);
+        n = Xutf8LookupString(xic, &e.xkey, text.data(), n + 1, &ks, &st);
+        text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+      } else if (n > 0) {
+        text.assign(buf, static_cast<size_t>(n));
+      }
+      if (st != XLookupChars && st != XLookupBoth) return;
+    } else {
+      n = XLookupString(&e.xkey, buf, sizeof buf - 1, &ks, nullptr);
+      if (n > 0) text.assign(buf, static_cast<size_t>(n));
+    }
+    if (text.empty()) return;
+    std::string gbk = Utf8ToGbk(text);
     for (size_t i = 0; i < gbk.size(); ++i) {
       unsigned char c = static_cast<unsigned char>(gbk[i]);
       if (c < 0x20 || c == 0x7F) continue;  // control keys come as virtual keys
@@ -876,6 +1107,8 @@ class X11Display : public Display {
   ::Display* m_dpy = nullptr;
   int m_screen = 0;
   Window m_root = 0, m_wake = 0, m_lastPressed = 0;
+  unsigned long m_focusSerial = 0;  // the request of our last focus
+  WndHandle m_active = 0;           // the window we last activated
   Visual* m_argbVisual = nullptr;
   Colormap m_argbMap = 0;
   Atom m_motif = 0, m_opacity = 0, m_state = 0, m_skipTaskbar = 0, m_wakeAtom = 0;
