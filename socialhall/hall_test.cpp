@@ -369,6 +369,27 @@ TEST_F(HallForms, OkGivesOneCancelAndCloseTwoAndAFailedBoxUsesTheSystemOne) {
   EXPECT_EQ(boxes.boxes[0].style, plat::kMbIconInformation);
 }
 
+// The keys answer a box as its buttons do, and do not reach the window
+// under it.
+TEST_F(HallForms, EnterAnswersOkAndEscapeCancelsABox) {
+  display->SetInteractive(true);
+  struct Case {
+    uint32_t kind;
+    uint32_t key;
+    int result;
+  } cases[] = {{5, 0x0D, ui::mrOk}, {5, 0x1B, ui::mrCancel}, {1, 0x0D, ui::mrOk}, {1, 0x1B, ui::mrCancel}};
+  for (const Case& c : cases) {
+    TFormExMessageBox box;
+    box.SetKind(c.kind, "x");
+    box.OnShow = [&](ui::Control&) {
+      display->InjectKey(c.key, true);
+      display->InjectKey(c.key, false);
+    };
+    EXPECT_EQ(box.ShowBox(), c.result) << c.kind << " " << c.key;
+  }
+  display->SetInteractive(false);
+}
+
 class Menu : public HallForms {
  protected:
   void SetUp() override {

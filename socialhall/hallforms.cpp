@@ -194,6 +194,13 @@ TFormExMessageBox::TFormExMessageBox() : ui::Form(plat::WS_EX_TOOLWINDOW) {
   for (ui::Control* c : std::initializer_list<ui::Control*>{PaintBoxTitleTop, PaintBoxToolBarBottom, PaintBoxBkgd,
                                                             ImageIcon, LabelRemark1})
     Draggable(c);
+  // The keys of a box: Enter is its Ok, Escape its Cancel.
+  OnKeyDown = [this](ui::Control&, uint16_t& key, ui::ShiftState) {
+    if (key == 0x0D) ModalResult = ui::mrOk;
+    else if (key == 0x1B) ModalResult = ui::mrCancel;
+    else return;
+    key = 0;
+  };
   OnShow = [this](ui::Control&) { m_rcFormStart = BoundsRect(); };
   FormCreate();
 }

@@ -42,6 +42,10 @@ bool ColorDialog::Execute() {
     if (kBasicColors[i] == Color) chosen = i;
 
   Form f(plat::WS_EX_TOPMOST);
+  // Named and owned as a dialog, so that a window manager keeps it above
+  // the window that asked for it and a window list can tell what it is.
+  f.Caption = "颜色";
+  f.SetWindowKind(plat::gui::WindowKind::Dialog, plat::GetActiveWindow());
   int gridW = 8 * kCellW + 7 * kGap, gridH = 6 * kCellH + 5 * kGap;
   auto* grid = new PaintBox(&f);
   grid->SetBounds(kMargin, kMargin, gridW, gridH);
