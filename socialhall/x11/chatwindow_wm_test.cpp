@@ -10,11 +10,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -487,4 +489,82 @@ TEST_F(ChatUnderDefaultWm, TheWindowTheWindowManagerActivatesTakesTheTyping) {
   EXPECT_TRUE(typed(carol, "yo")) << "carol's input has \"" << TextOf(*carol->m_pInputView) << "\"";
   EXPECT_EQ(TextOf(*bob->m_pInputView), "hi");
   Picture("wm-default-alt-tab.png");
+}
+
+// The font list the click on its box opened stays above the chat window
+// that the same click raised.
+TEST_F(ChatUnderDefaultWm, TheFontListStaysAboveTheWindowTheClickRaised) {
+  hall::TFormCSkinIMPChat* w = OpenChat("bob", "bob");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(Click(w->ImageButtonFont->ClientToScreen({11, 11})));
+  ASSERT_TRUE(Until([&] { return w->FontBarVisible(); }));
+  Settle();
+  // Another program's window over its top first: the click on the box
+  // raises the chat window above it.
+  Process other = StartProgram(Which("xmessage"), {"-geometry", "400x200+300+60", "another program"});
+  ASSERT_TRUE(other.Valid());
+  std::string otherId;
+  ASSERT_TRUE(Until([&] {
+    otherId = Output(Which("xdotool"), {"search", "--sync", "--onlyvisible", "--class", "Xmessage"});
+    return !otherId.empty();
+  }));
+  ui::Control* box = w->ImageComboBoxFontName;
+  const plat::Point boxAt = box->ClientToScreen({0, 0});
+  ASSERT_TRUE(Click({boxAt.x + box->Width() - 8, boxAt.y + box->Height() / 2}));
+  hall::TFormQeloToolDropdownList* list = w->m_pFontNameList;
+  ASSERT_TRUE(Until([&] { return list->Showing(); })) << "the list did not open";
+  const std::string id = WindowNamed(U8(u8"下拉列表"));
+  ASSERT_FALSE(id.empty());
+  EXPECT_TRUE(Until([&] { return Viewable(id) && Above(Frame(id), Frame(chat)); }))
+      << "the list is under its window:\n" << Output(Which("xwininfo"), {"-root", "-children"});
+  Settle();
+  Picture("wm-default-fontlist.png");
+  other.Signal(SIGTERM);
+  other.Wait(5000);
+}
+
+// A message box is a dialog the window manager focuses: Enter answers it.
+// The window tells the window manager its place, its smallest size and its
+// own maximise.
+TEST_F(ChatUnderDefaultWm, TheBoxTakesEnterAndTheWindowTellsItsSizesAndMaximise) {
+  hall::TFormCSkinIMPChat* w = OpenChat("bob", "bob");
+  ASSERT_NE(w, nullptr);
+  const std::string hints = Props(chat);
+  EXPECT_TRUE(Has(hints, "program specified minimum size: 370 by 460")) << hints;
+  EXPECT_TRUE(Has(hints, "user specified location: " + std::to_string(w->Left()) + ", " + std::to_string(w->Top())))
+      << hints;
+
+  hall::TFormExMessageBox box;
+  box.SetKind(0, "消息内容太长，无法发送");
+  std::atomic<bool> answered{false};
+  std::string boxId, boxInfo;
+  std::thread user;
+  box.OnShow = [&](ui::Control&) {
+    user = std::thread([&] {
+      const int64_t end = plat::NowMs() + kDeadlineMs;
+      while (plat::NowMs() < end && (boxId = WindowNamed(U8(u8"提示"))).empty()) Pause(50);
+      boxInfo = Info(boxId);
+      RunProgram(Which("xdotool"), {"windowactivate", "--sync", boxId, "key", "Return"});
+      // A box the key never reached is closed, so that the test ends.
+      for (int waited = 0; waited < 10000 && !answered; waited += 50) Pause(50);
+      if (!answered) plat::PostMessage(box.Handle(), plat::WM_CLOSE, 0, 0);
+    });
+  };
+  const int result = box.ShowBox();
+  answered = true;
+  user.join();
+  EXPECT_TRUE(Has(boxInfo, "Override Redirect State: no")) << boxInfo;
+  EXPECT_EQ(result, ui::mrOk) << "Enter did not answer the box";
+  Settle();
+
+  // The window's own maximise button.
+  plat::PostMessage(w->Handle(), plat::WM_SYSCOMMAND, plat::SC_MAXIMIZE, 0);
+  EXPECT_TRUE(Until([&] {
+    const std::string p = Props(chat);
+    return Has(p, "_NET_WM_STATE_MAXIMIZED_VERT") && Has(p, "_NET_WM_STATE_MAXIMIZED_HORZ");
+  })) << Props(chat);
+  Settle();
+  Picture("wm-default-maximised.png");
+  plat::PostMessage(w->Handle(), plat::WM_SYSCOMMAND, plat::SC_RESTORE, 0);
+  EXPECT_TRUE(Until([&] { return !Has(Props(chat), "_NET_WM_STATE_MAXIMIZED_VERT"); })) << Props(chat);
 }
