@@ -377,7 +377,7 @@ TEST_F(HallForms, EnterAnswersOkAndEscapeCancelsABox) {
     uint32_t kind;
     uint32_t key;
     int result;
-  } cases[] = {{5, 0x0D, ui::mrOk}, {5, 0x1B, ui::mrCancel}, {1, 0x0D, ui::mrOk}, {1, 0x1B, ui::mrCancel}};
+  } cases[] = {{5, 0x0D, ui::mrOk}, {5, 0x1B, ui::mrCancel}, {1, 0x0D, ui::mrCancel}, {1, 0x1B, ui::mrCancel}};
   for (const Case& c : cases) {
     TFormExMessageBox box;
     box.SetKind(c.kind, "x");

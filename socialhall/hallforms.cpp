@@ -194,9 +194,10 @@ TFormExMessageBox::TFormExMessageBox() : ui::Form(plat::WS_EX_TOOLWINDOW) {
   for (ui::Control* c : std::initializer_list<ui::Control*>{PaintBoxTitleTop, PaintBoxToolBarBottom, PaintBoxBkgd,
                                                             ImageIcon, LabelRemark1})
     Draggable(c);
-  // The keys of a box: Enter is its Ok, Escape its Cancel.
+  // The keys of a box: Enter is its first button (Ok, or the close of a
+  // box that has only that), Escape its Cancel.
   OnKeyDown = [this](ui::Control&, uint16_t& key, ui::ShiftState) {
-    if (key == 0x0D) ModalResult = ui::mrOk;
+    if (key == 0x0D) ModalResult = ImageButtonOk->Visible() ? ui::mrOk : ui::mrCancel;
     else if (key == 0x1B) ModalResult = ui::mrCancel;
     else return;
     key = 0;

@@ -535,7 +535,7 @@ TEST_F(ChatUnderDefaultWm, TheBoxTakesEnterAndTheWindowTellsItsSizesAndMaximise)
       << hints;
 
   hall::TFormExMessageBox box;
-  box.SetKind(0, "消息内容太长，无法发送");
+  box.SetKind(5, "确定要关闭吗？");
   std::atomic<bool> answered{false};
   std::string boxId, boxInfo;
   std::thread user;
