@@ -568,3 +568,17 @@ TEST_F(ChatUnderDefaultWm, TheBoxTakesEnterAndTheWindowTellsItsSizesAndMaximise)
   plat::PostMessage(w->Handle(), plat::WM_SYSCOMMAND, plat::SC_RESTORE, 0);
   EXPECT_TRUE(Until([&] { return !Has(Props(chat), "_NET_WM_STATE_MAXIMIZED_VERT"); })) << Props(chat);
 }
+
+// Typed fast, everything arrives in its order.
+TEST_F(ChatUnderDefaultWm, TwoHundredCharactersTypedFastArriveInOrder) {
+  hall::TFormCSkinIMPChat* w = OpenChat("bob", "bob");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(Click(w->PanelMyWords->ClientToScreen({20, 20})));
+  ASSERT_TRUE(Until([&] { return plat::GetFocus() == w->m_pInputView->m_hWnd; }));
+  std::string text;
+  while (text.size() < 200) text += "The quick brown fox, 1234567890; jumps over THE lazy dog! ";
+  text.resize(200);
+  ASSERT_EQ(RunProgram(Which("xdotool"), {"type", "--delay", "5", text}), 0);
+  EXPECT_TRUE(Until([&] { return TextOf(*w->m_pInputView).size() >= text.size(); }));
+  EXPECT_EQ(TextOf(*w->m_pInputView), text);
+}
