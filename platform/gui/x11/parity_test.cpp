@@ -299,3 +299,32 @@ TEST_F(X11WithoutCompositor, ALayeredWindowShowsNoBlackWhereItIsClear) {
   DestroyWindow(glow);
   ProcessMessages();
 }
+
+// The clipboard is the display's: text copied here pastes in another
+// program (xclip) as UTF-8 or Latin-1, and text copied there pastes here
+// as GBK.
+TEST_F(X11WithoutCompositor, TheClipboardIsSharedWithOtherPrograms) {
+  const std::string xclip = Which("xclip");
+  ASSERT_FALSE(xclip.empty()) << "xclip is needed (deps/debian-packages.txt)";
+  std::string why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+
+  SetClipboardText("复制的 copy é");  // GBK
+  auto u8 = [](const char8_t* t) { return std::string(reinterpret_cast<const char*>(t)); };
+  EXPECT_EQ(Output(xclip, {"-selection", "clipboard", "-o"}), u8(u8"复制的 copy é"));
+  EXPECT_EQ(Output(xclip, {"-selection", "clipboard", "-o", "-t", "STRING"}), "??? copy \xE9");
+  const std::string targets = Output(xclip, {"-selection", "clipboard", "-o", "-t", "TARGETS"});
+  EXPECT_NE(targets.find("UTF8_STRING"), std::string::npos) << targets;
+  EXPECT_NE(targets.find("STRING"), std::string::npos) << targets;
+  EXPECT_EQ(GetClipboardText(), "复制的 copy é");
+
+  // Copied in another program; a character GBK lacks becomes '?'.
+  const std::string file = ::testing::TempDir() + "zvx11-clip-" + std::to_string(::getpid());
+  { std::ofstream(file) << u8(u8"粘贴 paste 😀"); }
+  ASSERT_EQ(RunProgram(xclip, {"-selection", "clipboard", "-i", file}), 0);
+  std::string pasted;
+  for (int i = 0; i < 100 && (pasted = GetClipboardText()) == "复制的 copy é"; ++i) Pause(20);
+  EXPECT_EQ(pasted, "粘贴 paste ?");
+  std::remove(file.c_str());
+}

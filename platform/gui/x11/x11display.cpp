@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -172,6 +173,9 @@ class X11Display : public Display {
     m_im = XOpenIM(m_dpy, nullptr, nullptr, nullptr);
     XSetWindowAttributes a{};
     m_wake = XCreateWindow(m_dpy, m_root, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &a);
+    m_clipboardAtom = XInternAtom(m_dpy, "CLIPBOARD", False);
+    m_targetsAtom = XInternAtom(m_dpy, "TARGETS", False);
+    m_pasteProperty = XInternAtom(m_dpy, "_ZV_PASTE", False);
     // Restacks on the root: a window manager raising a frame over our pop-ups.
     XSelectInput(m_dpy, m_root, SubstructureNotifyMask);
     XFlush(m_dpy);
@@ -503,13 +507,33 @@ class X11Display : public Display {
     UpdateMapping(*e);
   }
 
+  // The clipboard is the display's CLIPBOARD selection: what we copy
+  // other programs paste, and what they copy we paste.
   void SetClipboardText(const std::string& gbk) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     m_clipboard = gbk;
+    XSetSelectionOwner(m_dpy, m_clipboardAtom, m_wake, CurrentTime);
+    m_ownClipboard = XGetSelectionOwner(m_dpy, m_clipboardAtom) == m_wake;
+    XFlush(m_dpy);
   }
   std::string ClipboardText() override {
-    std::lock_guard<std::recursive_mutex> g(m_mutex);
-    return m_clipboard;
+    {
+      std::lock_guard<std::recursive_mutex> g(m_mutex);
+      if (m_ownClipboard || XGetSelectionOwner(m_dpy, m_clipboardAtom) == None) return m_clipboard;
+    }
+    // Another program's: asked for as UTF-8 and taken from the event
+    // thread, at most a second's wait for an owner that does not answer.
+    std::unique_lock<std::mutex> l(m_pasteMutex);
+    const uint64_t ask = ++m_pasteAsked;
+    {
+      std::lock_guard<std::recursive_mutex> g(m_mutex);
+      XConvertSelection(m_dpy, m_clipboardAtom, A(kUtf8), m_pasteProperty, m_wake, CurrentTime);
+      XFlush(m_dpy);
+    }
+    const int64_t end = NowMs() + 1000;
+    while (m_pasteDone < ask && NowMs() < end) m_pasteCv.wait_for(l, std::chrono::milliseconds(20));
+    if (m_pasteDone < ask) return {};
+    return Utf8ToGbk(m_pasted);
   }
 
   bool Interactive() override { return true; }
@@ -934,6 +958,16 @@ class X11Display : public Display {
         if (WndHandle h = Owner(e.xclient.window); h && sink) sink->CloseAsked(h);
         continue;
       }
+      switch (e.type) {
+        case SelectionRequest: Answer(e.xselectionrequest); continue;
+        case SelectionClear:
+          if (e.xselectionclear.selection == m_clipboardAtom) {
+            std::lock_guard<std::recursive_mutex> g(m_mutex);
+            m_ownClipboard = false;
+          }
+          continue;
+        case SelectionNotify: Pasted(e.xselection); continue;
+      }
       DisplaySink* sink = m_sink;
       // A window manager tells a managed window its place on the screen by
       // a synthetic ConfigureNotify (ICCCM 4.1.5).
@@ -996,6 +1030,85 @@ class X11Display : public Display {
         }
       }
     }
+  }
+
+  // Another program asks for our clipboard: the list of what we give,
+  // UTF-8, or Latin-1 text (a character it lacks as '?').
+  void Answer(const XSelectionRequestEvent& r) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = m_dpy;
+    reply.requestor = r.requestor;
+    reply.selection = r.selection;
+    reply.target = r.target;
+    reply.time = r.time;
+    reply.property = None;
+    const Atom property = r.property != None ? r.property : r.target;  // an old client's request
+    if (r.selection == m_clipboardAtom && m_ownClipboard && r.owner == m_wake) {
+      const std::string utf8 = GbkToUtf8(m_clipboard);
+      if (r.target == m_targetsAtom) {
+        Atom targets[] = {m_targetsAtom, A(kUtf8), XA_STRING};
+        XChangeProperty(m_dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(targets), 3);
+        reply.property = property;
+      } else if (r.target == A(kUtf8) || r.target == XA_STRING) {
+        std::string data = r.target == A(kUtf8) ? utf8 : Latin1(utf8);
+        XChangeProperty(m_dpy, r.requestor, property, r.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+        reply.property = property;
+      }
+    }
+    XSendEvent(m_dpy, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XFlush(m_dpy);
+  }
+
+  static std::string Latin1(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+      const unsigned char c = static_cast<unsigned char>(utf8[i]);
+      uint32_t code = c;
+      size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      if (n > 1) {
+        code = c & (0x3F >> (n - 1));
+        for (size_t k = 1; k < n && i + k < utf8.size(); ++k)
+          code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+      }
+      out += code < 0x100 ? static_cast<char>(code) : '?';
+      i += n;
+    }
+    return out;
+  }
+
+  // The owner's answer to our paste: the text it put on our window.
+  void Pasted(const XSelectionEvent& s) {
+    if (s.requestor != m_wake || s.selection != m_clipboardAtom) return;
+    std::string text;
+    if (s.property != None) {
+      std::lock_guard<std::recursive_mutex> g(m_mutex);
+      Atom type;
+      int format;
+      unsigned long n, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(m_dpy, m_wake, s.property, 0, kMaxPasteBytes / 4, True, AnyPropertyType, &type, &format,
+                             &n, &after, &data) == Success &&
+          data && format == 8 && (type == A(kUtf8) || type == XA_STRING))
+        text.assign(reinterpret_cast<char*>(data), n);
+      if (data) XFree(data);
+      if (type == XA_STRING) {
+        // Latin-1 to UTF-8.
+        std::string u;
+        for (unsigned char c : text) {
+          if (c < 0x80) u += static_cast<char>(c);
+          else u += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        }
+        text = u;
+      }
+    }
+    std::lock_guard<std::mutex> l(m_pasteMutex);
+    m_pasted = text;
+    m_pasteDone = m_pasteAsked;
+    m_pasteCv.notify_all();
   }
 
   // The input method follows the keyboard focus.
@@ -1123,7 +1236,14 @@ class X11Display : public Display {
   std::vector<WndHandle> m_order;
   std::map<unsigned, ::Cursor> m_cursors;
   std::map<std::tuple<int, int, int, int>, Window> m_overlay;
-  std::string m_clipboard;
+  std::string m_clipboard;  // GBK
+  bool m_ownClipboard = false;
+  Atom m_clipboardAtom = 0, m_targetsAtom = 0, m_pasteProperty = 0;
+  static constexpr long kMaxPasteBytes = 1 << 20;
+  std::mutex m_pasteMutex;
+  std::condition_variable m_pasteCv;
+  uint64_t m_pasteAsked = 0, m_pasteDone = 0;
+  std::string m_pasted;  // UTF-8
   std::atomic<DisplaySink*> m_sink{nullptr};
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
