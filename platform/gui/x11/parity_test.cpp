@@ -36,6 +36,14 @@ uint32_t Gradient(int x, int y, int seed) {
          (static_cast<uint32_t>((y * 5 + seed * 7) & 0xFF) << 8) | static_cast<uint32_t>((x + y + seed) & 0xFF);
 }
 
+void RegisterParityForm() {
+  if (!IsWindowClassRegistered("ParityForm")) {
+    WindowClass cls;
+    cls.name = "ParityForm";
+    RegisterWindowClass(cls);
+  }
+}
+
 struct Scene {
   std::vector<WndHandle> forms;
   WndHandle clicked = 0;
@@ -69,11 +77,7 @@ WindowProc Painter(Scene& scene, int seed) {
 }
 
 void Build(Scene& scene) {
-  if (!IsWindowClassRegistered("ParityForm")) {
-    WindowClass cls;
-    cls.name = "ParityForm";
-    RegisterWindowClass(cls);
-  }
+  RegisterParityForm();
   // An ARGB shadow that input passes through.
   WndHandle shadow = CreateWindowEx(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW, "ParityForm", 0,
                                     {0, 0, 1, 1}, 0, 0, Painter(scene, 0));
@@ -197,11 +201,7 @@ TEST(X11Module, AnUnopenableDisplayFailsWithTheReason) {
 TEST_F(X11Parity, ACaptureWithNoButtonDownLeavesThePointerToOtherPrograms) {
   std::string why;
   ASSERT_NE(InstallX11(&why), nullptr) << why;
-  if (!IsWindowClassRegistered("ParityForm")) {
-    WindowClass cls;
-    cls.name = "ParityForm";
-    RegisterWindowClass(cls);
-  }
+  RegisterParityForm();
   int ups = 0;
   WndHandle form = CreateWindowEx(0, "ParityForm", 0, {100, 100, 300, 300}, 0, 0,
                                   [&ups](WndHandle w, uint32_t m, uintptr_t wp, intptr_t lp) -> intptr_t {
@@ -256,11 +256,7 @@ class X11WithoutCompositor : public X11Parity {
 TEST_F(X11WithoutCompositor, ALayeredWindowShowsNoBlackWhereItIsClear) {
   std::string why;
   ASSERT_NE(InstallX11(&why), nullptr) << why;
-  if (!IsWindowClassRegistered("ParityForm")) {
-    WindowClass cls;
-    cls.name = "ParityForm";
-    RegisterWindowClass(cls);
-  }
+  RegisterParityForm();
   // A head picture of 60 x 60 in a glow 20 wide, premultiplied.
   WndHandle glow = CreateWindowEx(WS_EX_LAYERED | WS_EX_TOOLWINDOW, "ParityForm", 0, {0, 0, 1, 1}, 0, 0,
                                   [](WndHandle w, uint32_t m, uintptr_t wp, intptr_t lp) -> intptr_t {

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -562,9 +562,9 @@ class X11Display : public Display {
 
   void Activate(WndHandle window) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    m_active = window;
     Entry* e = Get(window);
     if (!e || !e->mapped || e->iconic) return;
-    m_active = window;
     XWindowAttributes wa{};
     if (!XGetWindowAttributes(m_dpy, e->win, &wa) || wa.map_state != IsViewable) {
       // Not on the screen yet: a window manager maps it and gives it the focus.
@@ -573,7 +573,6 @@ class X11Display : public Display {
       return;
     }
     m_focusSerial = NextRequest(m_dpy);
-    m_active = window;
     XSetInputFocus(m_dpy, e->win, RevertToParent, CurrentTime);
     if (e->xic) XSetICFocus(e->xic);
     XFlush(m_dpy);
@@ -967,12 +966,18 @@ class X11Display : public Display {
           }
           continue;
         case SelectionNotify: Pasted(e.xselection); continue;
+        case DestroyNotify:
+          if (e.xdestroywindow.event == m_root) {
+            std::lock_guard<std::recursive_mutex> g(m_mutex);
+            m_above.erase(e.xdestroywindow.window);
+          }
+          continue;
       }
       DisplaySink* sink = m_sink;
       // A window manager tells a managed window its place on the screen by
       // a synthetic ConfigureNotify (ICCCM 4.1.5).
       if (e.type == ConfigureNotify) {
-        if (e.xconfigure.event == m_root) KeepPopupsAbove(e.xconfigure.window);
+        if (e.xconfigure.event == m_root) KeepPopupsAbove(e.xconfigure.window, e.xconfigure.above);
         else if (sink) Configured(e.xconfigure, *sink);
         continue;
       }
@@ -1146,8 +1151,12 @@ class X11Display : public Display {
   // No window manager stacks override-redirect windows: when it raises a
   // frame (a click on the window below) our shown pop-ups and topmost tool
   // windows are raised again, in our order. Their own restacks end here.
-  void KeepPopupsAbove(Window restacked) {
+  void KeepPopupsAbove(Window restacked, Window above) {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    // A move or a size keeps the window's sibling: no restack.
+    auto seen = m_above.find(restacked);
+    if (seen != m_above.end() && seen->second == above) return;
+    m_above[restacked] = above;
     std::vector<Window> raise;
     bool ours = false;
     for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
@@ -1171,7 +1180,8 @@ class X11Display : public Display {
       std::lock_guard<std::recursive_mutex> g(m_mutex);
       h = Owner(f.window);
       Entry* e = Get(h);
-      if (!e || f.serial < m_focusSerial || Unmanaged(*e)) return;
+      // The focus we asked for ourselves is no news to the layer.
+      if (!e || h == m_active || f.serial < m_focusSerial || Unmanaged(*e)) return;
       if (e->kind != WindowKind::Normal && e->kind != WindowKind::Dialog) return;
     }
     sink.Activated(h);
@@ -1222,6 +1232,7 @@ class X11Display : public Display {
   Window m_root = 0, m_wake = 0, m_lastPressed = 0;
   unsigned long m_focusSerial = 0;  // the request of our last focus
   WndHandle m_active = 0;           // the window we last activated
+  std::map<Window, Window> m_above;  // each root child's sibling below, as last heard
   Visual* m_argbVisual = nullptr;
   Colormap m_argbMap = 0;
   Atom m_motif = 0, m_opacity = 0, m_state = 0, m_skipTaskbar = 0, m_wakeAtom = 0;
