@@ -1,5 +1,6 @@
 #include "host/playerscmd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "host/driver.h"
 #include "host/output.h"
 #include "host/presencecmd.h"
+#include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/gui/headless.h"
 #include "platform/paint/picture.h"
@@ -219,13 +221,18 @@ bool Players::State::Portal(const std::vector<std::string>& w) {
     Say("bubble portal " + w[2] + " has no bubble");
     return true;
   }
+  // Inside the work area at every edge, the asked point moved as little as
+  // it takes.
+  const plat::Rect work = plat::GetWorkArea();
+  x = std::max<int32_t>(work.left, std::min<int32_t>(x, work.right - width));
+  y = std::max<int32_t>(work.top, std::min<int32_t>(y, work.bottom - height));
   // The menu shadow is drawn around where the bubble goes, then shown
   // with it.
   shadow(x - 4, y - 4, width + 8, height + 8);
   locate(index, x, y);
   show(index, &hostBubbleTimer);
-  Say("bubble portal " + w[2] + " shown at " + w[4] + "," + w[5] + ", " + std::to_string(width) + "x" +
-      std::to_string(height));
+  Say("bubble portal " + w[2] + " shown at " + std::to_string(x) + "," + std::to_string(y) + ", " +
+      std::to_string(width) + "x" + std::to_string(height));
   return true;
 }
 

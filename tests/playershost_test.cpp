@@ -84,6 +84,9 @@ TEST_F(PlayersHost, AfterASignInTheCardAndAPortalBubbleShowAndTheHostTimerHidesT
   ASSERT_FALSE(alice.child.WaitFor("bubbles hidden by the host timer", kWaitMs).empty()) << alice.child.Output();
   EXPECT_GT(alice.child.Output().rfind("bubbles hidden by the host timer"), portalShown);
   Run(alice, "bubble portal 5 0,0,10,10 10 10", "bubble portal 5 has no bubble");
+  // Asked for past the work area's right and bottom edges (1280 x 770), it
+  // is moved in.
+  Run(alice, "bubble portal 0 100,100,200,120 1210 740", "bubble portal 0 shown at 980,670, 300x100");
 
   // A contact's card.
   Run(alice, "contact 1:10002 40000 0 0", "contact 1:10002");

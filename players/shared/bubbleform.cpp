@@ -245,6 +245,11 @@ void TBubbleForm::ShowWithShadow(int x, int y) {
   plat::Rect wa = VekorGetWorkArea();
   int workHeight = VekorRectHeight(wa);
   if (Top() + Height() > workHeight) SetTop(workHeight - Height() - 20);
+  // Nor past the other edges: a card asked for at the screen's right edge
+  // would be cut off there.
+  if (Left() + Width() > wa.right) SetLeft(wa.right - Width());
+  if (Left() < wa.left) SetLeft(wa.left);
+  if (Top() < wa.top) SetTop(wa.top);
   ISkinEngine_MiniPortalShadowShow(Left() - 19, Top() - 18, Width() + 42, Height() + 42);
   if (Showing())
     RepaintContent();

@@ -12,6 +12,31 @@ namespace {
 
 using plat::gui::PointerAction;
 
+// Asked for past the work area's other edges, the bubble is moved in as
+// far as it takes, its shadow with it.
+TEST_F(Bubbles, ShowingKeepsTheBubbleInsideTheWorkAreasOtherEdges) {
+  const plat::Rect work = plat::GetWorkArea();
+  struct Case {
+    const char* what;
+    int x, y, wantLeft, wantTop;
+  } cases[] = {
+      {"past the right edge", work.right - 100, 200, work.right - 296, 200},
+      {"just fits at the right", work.right - 296, 200, work.right - 296, 200},
+      {"left of the screen", work.left - 50, 200, work.left, 200},
+      {"above the screen", 300, work.top - 30, 300, work.top},
+      {"past the right and below", work.right + 10, work.bottom + 10, work.right - 296, work.Height() - 100 - 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bubble->ShowWithShadow(c.x, c.y);
+    Drain();
+    EXPECT_EQ(bubble->Left(), c.wantLeft);
+    EXPECT_EQ(bubble->Top(), c.wantTop);
+    EXPECT_EQ(ShadowRect().left, c.wantLeft - 19);
+    EXPECT_EQ(ShadowRect().top, c.wantTop - 18);
+  }
+}
+
 TEST_F(Bubbles, ShowingKeepsTheBubbleAboveTheWorkAreasBottomWithItsShadowAround) {
   const int workHeight = plat::GetWorkArea().Height();
   struct Case {
