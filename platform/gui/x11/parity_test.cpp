@@ -273,8 +273,7 @@ TEST_F(X11WithoutCompositor, ALayeredWindowShowsNoBlackWhereItIsClear) {
   Point at{200, 150};
   ASSERT_TRUE(UpdateLayeredWindow(glow, &at, pixels, 255));
   ShowWindow(glow, SW_SHOWNA);
-  for (int i = 0; i < 5; ++i) ProcessMessages();
-  gui::CurrentDisplay().Flush();
+  ASSERT_TRUE(WaitMapped());
   const std::string shot = zvtest::PicturePath("x11-glow-without-compositor.png");
   ASSERT_TRUE(StillScreenshot(shot));
   Bitmap screen(1, 1);
