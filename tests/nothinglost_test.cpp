@@ -443,6 +443,10 @@ TEST_F(NothingLostTest, RefusalsSayWhyAndWhatTheCommandTakes) {
       {"ptres 1 " + portal + " p o http://x/", "portal " + portal},
       {"ptcast show", "no casts in the 1 portal(s)"},
       {"chat 1:10005 huge hi", "cannot do \"chat\": huge is no chat size: chat CLASS:NUMBER [short|middle|long]"},
+      // Size words in any letter case; the text is what follows them.
+      {"chat 1:10005 Short hi", "chat to 1:10005 (short, 2 bytes) posted"},
+      {"chat 1:10005 LONG hi", "chat to 1:10005 (long, 2 bytes) posted"},
+      {"chat 1:10005 Huge hi", "cannot do \"chat\": Huge is no chat size"},
       {"chat 10005 hi", "cannot do \"chat\": 10005 is no account"},
   };
   for (const auto& c : cases) {
