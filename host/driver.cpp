@@ -1,6 +1,7 @@
 #include "host/driver.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -624,6 +625,13 @@ bool Driver::History(const std::string& args) {
   if (!ParseAccount(args, cls, zvid))
     return Refuse("history", (args.empty() ? std::string("no account given") : args + " is no account") +
                                  ": it takes history CLASS:NUMBER");
+  // While an account is signed in only its contacts have a chat history:
+  // another account's "0 rows" would read as a contact that never chatted.
+  // Signed out, the histories kept on disk are read as they are.
+  ActChunkRecord a{};
+  m_core.GetActChunk(&a);
+  if (m_ui64ZVID != 0 && !a.bSignedOut && m_core.LinkIndex(cls, zvid) < 0)
+    return Refuse("history", AccountText(cls, zvid) + " is no contact");
   std::string contact = std::to_string(zvid);
   if (!OpenChatHistory(m_core, contact)) {
     m_core.ChatFree();
@@ -816,11 +824,16 @@ bool Driver::Chat(const std::string& args) {
     return Refuse("chat", (who.empty() ? std::string("no account given") : who + " is no account") + ": " + kTakes);
   std::string text;
   std::string word = Split(rest, text);
+  // Size words are taken in any letter case ("Short" as "short").
+  std::string typed = word;
+  std::transform(word.begin(), word.end(), word.begin(), [](unsigned char ch) {
+    return ch < 0x80 ? static_cast<char>(std::tolower(ch)) : static_cast<char>(ch);
+  });
   // A size asked for by another name is refused, not sent as text: a text
   // that begins with such a word takes its size word before it.
   static constexpr const char* kOtherSizes[] = {"tiny", "small", "medium", "mid", "big", "large", "huge"};
   if (!text.empty() && std::find(std::begin(kOtherSizes), std::end(kOtherSizes), word) != std::end(kOtherSizes))
-    return Refuse("chat", word + " is no chat size: " + kTakes);
+    return Refuse("chat", typed + " is no chat size: " + kTakes);
   if (word != "short" && word != "middle" && word != "long") {
     text = rest;
     word.clear();

@@ -259,6 +259,9 @@ std::vector<Outgoing> Server::Handle(uint32_t ip, uint16_t port, const uint8_t* 
     case zvwire::C2S_Ack: {
       ClientAck a = ReadClientAck(r.view());
       Say("630403 acknowledgement from " + AddressText(ip, port) + " of package " + std::to_string(a.sequence));
+      // Plain, so known only by its session's number and address.
+      if (const Session* from = FindByNumber(r.head.session); from && from->ip == ip && from->port == port)
+        RelayTaken(*from, a.sequence);
       break;
     }
     default:

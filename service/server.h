@@ -33,6 +33,17 @@ struct Outgoing {
   std::vector<uint8_t> bytes;
 };
 
+// A wrapper passed on: its delivery goes again on the sender's repeats of
+// it until the addressee's client acknowledges it (630403).
+struct RelayedWrapper {
+  uint32_t wrapperSequence = 0;  // the sender's wrapper, head 48
+  AccountId addressee;
+  int carrier = 0;
+  std::vector<uint8_t> carried;
+  uint32_t deliverySequence = 0;  // the last delivery's head 48
+  bool taken = false;
+};
+
 struct Session {
   AccountId account;
   uint32_t number = 0;       // the session number of its packages (head 36)
@@ -47,7 +58,7 @@ struct Session {
   uint32_t signInValue = 0;
   uint8_t installationId[16] = {};
   RelaySlots relays{};
-  std::deque<uint32_t> relayed;  // sequence numbers of the wrappers passed on lately
+  std::deque<RelayedWrapper> relayed;  // the wrappers passed on lately
   time_t lastSeen = 0;
   uint64_t order = 0;        // sign-in order
 
@@ -106,6 +117,8 @@ class Server {
   void Tunnel(const Request& r, Session& s, std::vector<Outgoing>& out);
   void RelayPeers(const Request& r, Session& s, std::vector<Outgoing>& out);
   void Relay(const Request& r, Session& s, std::vector<Outgoing>& out);
+  // The addressee's client acknowledged a delivery of the server relay.
+  void RelayTaken(const Session& s, uint32_t deliverySequence);
   void Share(const Request& r, Session& s, std::vector<Outgoing>& out);
   void Sns(const Request& r, Session& s, std::vector<Outgoing>& out);
   void SnsCreate(const Request& r, Session& s, std::vector<Outgoing>& out);

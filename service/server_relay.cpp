@@ -34,9 +34,20 @@ void Server::Relay(const Request& r, Session& s, std::vector<Outgoing>& out) {
     Send(out, s.ip, s.port, PackRelayResult(code, Head(s.number, 0), s.account, r.head.sequence, c.addressee),
          s.passphrase);
   };
-  if (std::find(s.relayed.begin(), s.relayed.end(), r.head.sequence) != s.relayed.end()) {
+  auto kept = std::find_if(s.relayed.begin(), s.relayed.end(),
+                           [&](const RelayedWrapper& w) { return w.wrapperSequence == r.head.sequence; });
+  if (kept != s.relayed.end()) {
     answer(kRelayRepeated);
-    Say(who + "a repeat, passed on before");
+    const Session* to = kept->taken ? nullptr : SessionOf(kept->addressee);
+    if (!to) {
+      Say(who + "a repeat, passed on before");
+      return;
+    }
+    // Not acknowledged by the addressee yet: the delivery may have been lost.
+    ServerHead h = Head(to->number, 0);
+    kept->deliverySequence = h.sequence;
+    Send(out, to->ip, to->port, PackRelayDelivery(h, kept->carrier, ByteView(kept->carried)), 0);
+    Say(who + "a repeat, passed on again");
     return;
   }
   const Session* to = SessionOf(c.addressee);
@@ -46,11 +57,27 @@ void Server::Relay(const Request& r, Session& s, std::vector<Outgoing>& out) {
     return;
   }
   ByteView carried(r.plain.bytes().data() + kPlainBody, kRelayCapacity[carrier]);
-  Send(out, to->ip, to->port, PackRelayDelivery(Head(to->number, 0), carrier, carried), 0);
+  ServerHead h = Head(to->number, 0);
+  Send(out, to->ip, to->port, PackRelayDelivery(h, carrier, carried), 0);
   answer(kRelayDelivered);
-  s.relayed.push_back(r.head.sequence);
+  RelayedWrapper w;
+  w.wrapperSequence = r.head.sequence;
+  w.addressee = c.addressee;
+  w.carrier = carrier;
+  w.carried.assign(carried.data(), carried.data() + carried.size());
+  w.deliverySequence = h.sequence;
+  s.relayed.push_back(std::move(w));
   if (s.relayed.size() > kRelayedKept) s.relayed.pop_front();
   Say(who + "passed on");
+}
+
+void Server::RelayTaken(const Session& s, uint32_t deliverySequence) {
+  for (auto& [number, from] : m_sessions)
+    for (RelayedWrapper& w : from.relayed)
+      if (!w.taken && w.addressee == s.account && w.deliverySequence == deliverySequence) {
+        w.taken = true;
+        return;
+      }
 }
 
 }  // namespace zv::svc

@@ -87,14 +87,40 @@ TEST_F(RelayTest, AKeepAliveTravelsInTheSmallestCarrier) {
   EXPECT_EQ(d[0]->bytes[60 + 161], 0);
 }
 
-TEST_F(RelayTest, ARepeatIsAnsweredButNotPassedOnTwice) {
+// A repeat is answered as passed on before; its delivery goes again until
+// the addressee's client acknowledges one (630403 of the delivery's
+// sequence number), then no more.
+TEST_F(RelayTest, ARepeatIsDeliveredAgainUntilTheAddresseeAcknowledgesIt) {
   Client a = Make(10001, 41001), b = Make(10002, 41002);
   SignIn(a);
   SignIn(b);
   std::vector<uint8_t> w = Wrap(a, 1, Chat(a, b, 640301, "once"));
-  ASSERT_EQ(To(Send(a, w), b, 630706).size(), 1u);
+  std::vector<Outgoing> passed = Send(a, w);
+  std::vector<const Outgoing*> first = To(passed, b, 630706);
+  ASSERT_EQ(first.size(), 1u);
   Put16(w, 84, 1);  // the resend: the same sequence, the send count raised
   std::vector<Outgoing> out = Send(a, w);
+  ASSERT_EQ(out.size(), 2u);
+  ExpectResult(out, a, 630711, b);
+  std::vector<const Outgoing*> again = To(out, b, 630706);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_TRUE(std::equal(again[0]->bytes.begin() + 60, again[0]->bytes.end(), first[0]->bytes.begin() + 60));
+  EXPECT_TRUE(Said("a repeat, passed on again"));
+
+  std::vector<uint8_t> ack(252, 0);
+  Put16(ack, 32, 252);
+  Put32(ack, 36, b.st.session);
+  Put32(ack, 44, 630403);
+  Put32(ack, 48, ++b.seq);
+  Put16(ack, 56, b.st.deviceValue);
+  Put32(ack, 60, b.st.deviceWord1);
+  Put32(ack, 64, b.st.deviceWord2);
+  Put16(ack, 86, 12);
+  Put16(ack, 88, 8);
+  Put32(ack, 100, Get32(again[0]->bytes, 48));
+  Send(b, ack);
+  Put16(w, 84, 2);
+  out = Send(a, w);
   ASSERT_EQ(out.size(), 1u);
   ExpectResult(out, a, 630711, b);
   EXPECT_TRUE(Said("a repeat, passed on before"));

@@ -114,6 +114,63 @@ TEST_F(ChatTest, ThroughARelayPeer) {
   Quit(carol);
 }
 
+// A burst through the relay peer, the sender's clock ten times as fast so
+// that acknowledgements come late and copies go through the server relay
+// too: every chat is shown and kept once, and none is told lost.
+TEST_F(ChatTest, ABurstThroughARelayPeerIsShownAndKeptOnce) {
+  Host carol(kCarol);
+  m_alice.args = {"--time-scale", "10"};
+  StartService(false);
+  for (Host* h : {&m_alice, &m_bob, &carol}) {
+    StartHost(*h);
+    SignIn(*h);
+  }
+  auto run = [](Host& h, const std::string& command, const std::string& answer) {
+    ASSERT_TRUE(h.child.Send(command));
+    ASSERT_FALSE(h.child.WaitFor(answer, kWaitMs).empty()) << command << "\n" << h.child.Output();
+  };
+  std::string relay = " 0 1:10003 " + std::to_string(carol.port);
+  run(m_alice, "contact 1:10002 9 2 0", "contact 1:10002");
+  run(m_alice, "relayslot 1:10002" + relay + " 21", "relay slot 0 of 1:10002");
+  run(m_bob, "contact 1:10001 9 2 0", "contact 1:10001");
+  run(m_bob, "relayslot 1:10001" + relay + " 12", "relay slot 0 of 1:10001");
+  run(carol, "relayfor 1:10001 " + std::to_string(m_alice.port) + " 31", "relaying for 1:10001");
+  run(carol, "relayfor 1:10002 " + std::to_string(m_bob.port) + " 32", "relaying for 1:10002");
+  constexpr int kChats = 500;
+  // Not yet in the order sent: each chat is looked for in all of the output.
+  auto shownTimes = [&](int i) {
+    const std::string& out = m_bob.child.Output();
+    const std::string line = "): burst-" + std::to_string(i) + ".\n";
+    int n = 0;
+    for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++n;
+    return n;
+  };
+  auto awaitShown = [&](int i) {
+    const int64_t start = plat::NowMs();
+    while (shownTimes(i) == 0 && plat::NowMs() - start < kWaitMs) m_bob.child.WaitFor("): burst-", 100);
+    return shownTimes(i) > 0;
+  };
+  // At most a window of chats under way: a burst beyond the package pools
+  // would be refused for want of blocks, which is told and tested elsewhere.
+  constexpr int kWindow = 40;
+  for (int i = 0; i < kChats; ++i) {
+    if (i >= kWindow) ASSERT_TRUE(awaitShown(i - kWindow)) << i - kWindow << "\n" << m_bob.child.Output();
+    run(m_alice, "chat 1:10002 short burst-" + std::to_string(i) + ".", "posted");
+  }
+  for (int i = 0; i < kChats; ++i) ASSERT_TRUE(awaitShown(i)) << i << "\n" << m_bob.child.Output();
+  // Behind the last, once the fallbacks of the burst had their time.
+  run(m_alice, "chat 1:10002 short the end", "posted");
+  ASSERT_FALSE(m_bob.child.WaitFor("): the end", kWaitMs).empty()) << m_bob.child.Output();
+  int twice = 0;
+  for (int i = 0; i < kChats; ++i) twice += shownTimes(i) > 1;
+  EXPECT_EQ(twice, 0);
+  run(m_bob, "history 1:10001", "history of 1:10001: " + std::to_string(kChats + 1) + " rows");
+  EXPECT_EQ(m_alice.child.Output().find("zvhost: 2272 "), std::string::npos);
+  Quit(m_alice);
+  Quit(m_bob);
+  Quit(carol);
+}
+
 // Alice's chat for Bob is caught on its way (her record sends it to a
 // socket of this test) and sent to Bob again from six other ports and, with
 // a new sequence number, as a chat of her own from a stranger's socket:

@@ -203,35 +203,31 @@ TEST_F(NothingLostTest, AChatThatCannotGoIsToldOnceOnEveryRoad) {
   EXPECT_EQ(m_alice.child.Finish(kWaitMs), 0);
 }
 
-// Through the server relay the server can only say it passed a chat on:
-// the chat waits for its contact's acknowledgement, goes again until that
-// comes, and is told once when it never does (the contact's host stopped).
-// The contact, going on, shows it once of all the copies that wait for it.
-TEST_F(ChatsNotLostTest, AChatTheServerPassedOnWaitsForItsContact) {
+// Through the server relay the server's "passed on" ends the sender's
+// wait, and the contact acknowledges the delivery to the server alone: a
+// contact stopped a while shows the chat when it goes on, once, and the
+// sender is told no failure.
+TEST_F(ChatsNotLostTest, AChatTheServerPassedOnReachesAContactStoppedAWhile) {
   m_alice.args = {"--time-scale", "10"};
   TwoFriends(4, 1);
   Run(m_alice, "chat 1:10002 short taken", "posted");
   EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001 (5 bytes): taken", kWaitMs).empty()) << m_bob.child.Output();
-  EXPECT_FALSE(m_service.WaitFor("(640201): passed on", kWaitMs).empty()) << m_service.Output();
+  const std::string bobAcks = "630403 acknowledgement from 127.0.0.1:" + std::to_string(m_bob.port);
+  EXPECT_FALSE(m_service.WaitFor(bobAcks, kWaitMs).empty()) << m_service.Output();
 
   ASSERT_EQ(::kill(m_bob.child.Pid(), SIGSTOP), 0);
-  Run(m_alice, "chat 1:10002 short never taken", "posted");
-  EXPECT_FALSE(m_alice.child.WaitFor("2272 send failure to 1:10002 (11 bytes): never taken", kWaitMs).empty())
-      << m_alice.child.Output();
-  // Sent again through the server: the first chat, the second and its copies.
-  for (int i = 0; i < 4; ++i)
-    EXPECT_FALSE(m_service.WaitFor("630702 server relay 1:10001 to 1:10002 (640301): passed on", kWaitMs).empty())
-        << m_service.Output();
+  Run(m_alice, "chat 1:10002 short while stopped", "posted");
+  EXPECT_FALSE(m_service.WaitFor("630702 server relay 1:10001 to 1:10002 (640301): passed on", kWaitMs).empty())
+      << m_service.Output();
   ASSERT_EQ(::kill(m_bob.child.Pid(), SIGCONT), 0);
-  // Behind every copy of the chat that waited in the contact's socket.
   Run(m_alice, "chat 1:10002 short behind", "posted");
   EXPECT_FALSE(m_bob.child.WaitFor("(6 bytes): behind", kWaitMs).empty()) << m_bob.child.Output();
-  EXPECT_EQ(Count(m_bob.child.Output(), "(11 bytes): never taken\n"), 1u) << m_bob.child.Output();
+  EXPECT_EQ(Count(m_bob.child.Output(), "(13 bytes): while stopped\n"), 1u) << m_bob.child.Output();
   Run(m_bob, "history 1:10001", "history of 1:10001: 3 rows");
   Quit(m_bob);
-  // Acknowledged, the others are not told; the one given up only once.
+  EXPECT_EQ(m_service.Output().find("(640201): passed on"), std::string::npos) << m_service.Output();
   const std::string out = m_alice.child.Output();
-  EXPECT_EQ(Count(out, "2272 "), 1u) << out;
+  EXPECT_EQ(Count(out, "2272 "), 0u) << out;
   Quit(m_alice);
 }
 
@@ -447,6 +443,10 @@ TEST_F(NothingLostTest, RefusalsSayWhyAndWhatTheCommandTakes) {
       {"ptres 1 " + portal + " p o http://x/", "portal " + portal},
       {"ptcast show", "no casts in the 1 portal(s)"},
       {"chat 1:10005 huge hi", "cannot do \"chat\": huge is no chat size: chat CLASS:NUMBER [short|middle|long]"},
+      // Size words in any letter case; the text is what follows them.
+      {"chat 1:10005 Short hi", "chat to 1:10005 (short, 2 bytes) posted"},
+      {"chat 1:10005 LONG hi", "chat to 1:10005 (long, 2 bytes) posted"},
+      {"chat 1:10005 Huge hi", "cannot do \"chat\": Huge is no chat size"},
       {"chat 10005 hi", "cannot do \"chat\": 10005 is no account"},
   };
   for (const auto& c : cases) {

@@ -301,7 +301,7 @@ TEST_F(UserToldTest, AChatWithoutARoadIsRefusedAndNotKept) {
   Run(m_alice, "chat 1:10003 short who are you", "cannot do \"chat\": 1:10003 is no contact");
   Run(m_alice, "contact 1:10002 9 4 1", "contact 1:10002");
   Run(m_alice, "chat 1:10002 short ", "cannot do \"chat\": the text is empty");
-  Run(m_alice, "history 1:10003", "history of 1:10003: 0 rows");
+  Run(m_alice, "history 1:10003", "cannot do \"history\": 1:10003 is no contact");
   Run(m_alice, "history 1:10002", "history of 1:10002: 0 rows");
   EXPECT_EQ(m_alice.child.Output().find("posted"), std::string::npos) << m_alice.child.Output();
   Quit(m_alice);

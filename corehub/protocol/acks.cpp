@@ -3,6 +3,7 @@
 #include "common/log.h"
 #include "common/records.h"
 #include "common/wirecodes.h"
+#include "corehub/protocol/chatkeys.h"
 #include "corehub/protocol/codetables.h"
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/families.h"
@@ -129,7 +130,13 @@ void CVcoHello::UnpackC2C_Ack(const THelRecvEntry& entry) {
   uint8_t key[c_ui32ResendKeyLen];
   auto take = [&](uint32_t ip, uint16_t port) {
     ZvMakeResendKey(ip, port, head.SessionNo(), PkgU32(p, 108), PkgU32(p, 112), key);
-    if (!g_phtRedoUdpPkg->Lookup(key)) return false;
+    CHelVcoRedoUdpPkgNode* n = g_phtRedoUdpPkg->Lookup(key);
+    if (!n) return false;
+    // The contact's answer: the chat arrived, whatever its other copies do.
+    // A relay peer's answer to its wrapper says only that the relay has it.
+    if (const THelSendEntry* sent = n->pSendEntry;
+        sent && (sent->ui32WireCode < zvwire::C2C2C_Relay252 || sent->ui32WireCode > zvwire::C2C2C_Relay1432))
+      zv::ZvChatArrived(zv::ZvChatSeqOf(*sent));
     g_phtRedoUdpPkg->Remove(key);
     return true;
   };

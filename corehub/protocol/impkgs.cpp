@@ -11,6 +11,7 @@
 #include "common/records.h"
 #include "common/wirecodes.h"
 #include "corehub/api/link_exports.h"
+#include "corehub/protocol/chatkeys.h"
 #include "corehub/protocol/codetables.h"
 #include "corehub/protocol/families.h"
 #include "corehub/protocol/hellovco.h"
@@ -120,15 +121,15 @@ void UnpackRelayFailure(CVcoHello&, uint32_t ui32Passphrase, const THelRecvEntry
   g_phtRedoUdpPkg->Remove(key);
 }
 
-// 630710, 630711: the server relay passed the package on, now or before.
-// The server cannot know whether the contact took it: a chat among them
-// waits on for its contact's acknowledgement (sent again through the
-// server until then, told when it never comes), in place of its wrapper.
+// 630710, 630711: the server relay passed the package on, now or before:
+// this road's end for its sender. The server delivers it again until the
+// contact's client acknowledges the delivery; whether the contact showed
+// it, no answer on this road says.
 void UnpackRelayPassedOn(CVcoHello&, uint32_t ui32Passphrase, const THelRecvEntry& entry) {
   uint8_t key[c_ui32ResendKeyLen];
   CHelVcoRedoUdpPkgNode* node = AnsweredWrapper(ui32Passphrase, entry, key);
   if (!node) return;
-  if (const THelSendEntry* sent = node->pSendEntry) ZvAwaitCarriedChat(*sent);
+  if (const THelSendEntry* sent = node->pSendEntry) zv::ZvChatArrived(zv::ZvChatSeqOf(*sent));
   g_phtRedoUdpPkg->Remove(key);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corehub/api/link_exports.h"
+#include "corehub/protocol/chatkeys.h"
 #include "corehub/protocol/redowatch.h"
 #include "corehub/protocol/serverpkgs_fixture.h"
 #include "corehub/signin/actenv.h"
@@ -288,39 +289,25 @@ TEST_F(ImServerTest, RelayResultsStopTheirRequests) {
   EXPECT_TRUE(Received().empty());
 }
 
-// The server can only say it passed a wrapper on: a chat inside then waits
-// for its contact's acknowledgement under the key that acknowledgement
-// takes away (the contact's address and the chat's own numbers), a relay
-// resend entry that sends it again through the server; nothing else waits.
-TEST_F(ImServerTest, AChatTheServerPassedOnWaitsForItsContact) {
-  constexpr uint32_t kContactIp = 0x0A000005, kContactSession = 777, kChatSeq = 4242;
-  constexpr uint16_t kContactPort = 5005;
+// The server relay's answer ends the wrapper's road: passed on (630710,
+// 630711) is delivered, so nothing waits on and nothing is told; not
+// deliverable (630709) tells the chat it carried.
+TEST_F(ImServerTest, AChatTheServerPassedOnIsDelivered) {
+  constexpr uint32_t kChatSeq = 4242;
   uint32_t seq = 70;
-  for (auto [code, inner, waits] : {std::tuple{630710u, 640301u, true}, {630711u, 640301u, true},
-                                    {630710u, 640401u, false}, {630709u, 640301u, false}}) {
+  for (auto [code, inner, told] : {std::tuple{630710u, 640301u, false}, {630711u, 640301u, false},
+                                   {630710u, 640401u, false}, {630709u, 640301u, true}}) {
     SCOPED_TRACE(std::to_string(code) + " of " + std::to_string(inner));
     Received().clear();
     AddResend(uint32_t(kSession), ++seq, 630702, 1);
     uint8_t* w = WaitingEntry(uint32_t(kSession), seq)->pPackagePlain;
-    PkgPutU32(w, 212 + 0, kContactSession);  // the inner package's routing prefix
-    PkgPutU32(w, 212 + 4, kChatSeq + seq);
-    PkgPutU32(w, 212 + 16, kContactIp);
-    PkgPutU16(w, 212 + 20, kContactPort);
-    PkgPutU32(w, 212 + 36, kContactSession);
     PkgPutU32(w, 212 + 44, inner);
     PkgPutU32(w, 212 + 48, kChatSeq + seq);
     Unpack(RelayResult(code, seq).Wire(kSessionValue), kSessionValue);
     EXPECT_FALSE(Waiting(uint32_t(kSession), seq));
-    uint8_t key[c_ui32ResendKeyLen];
-    ZvMakeResendKey(kContactIp, kContactPort, kContactSession, kChatSeq + seq, 0, key);
-    CHelVcoRedoUdpPkgNode* n = g_phtRedoUdpPkg->Lookup(key);
-    ASSERT_EQ(n != nullptr, waits);
-    // Told by the failure alone; a chat that waits is told when it gives up.
-    EXPECT_EQ(Received().size(), code == 630709u ? 1u : 0u);
-    if (!n) continue;
-    EXPECT_EQ(n->pSendEntry->ui32WireCode, 640602u);
-    EXPECT_EQ(PkgU32(n->pSendEntry->pPackagePlain, 212 + 44), inner);
-    g_phtRedoUdpPkg->Remove(key);
+    EXPECT_EQ(g_phtRedoUdpPkg->NodeCount(), 0u);
+    EXPECT_EQ(Received().size(), told ? 1u : 0u);
+    EXPECT_EQ(zv::ZvChatHasArrived(kChatSeq + seq), !told && inner == 640301u);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "common/records.h"
 #include "common/wirecodes.h"
 #include "corehub/api/link_exports.h"
+#include "corehub/protocol/chatkeys.h"
 #include "corehub/protocol/codetables.h"
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/families.h"
@@ -593,6 +594,9 @@ void UnpackC2C_Chat(CVcoHello&, uint32_t pass, const THelRecvEntry& e) {
   if (!IsChat(e.ui32WireCode)) return;
   uint8_t plain[c_nOpenedSize];
   if (!OpenPeerMessage(e, pass, plain, sizeof(plain))) return;
+  // Its copies come by every road it was sent on, and again by each
+  // road's resends: shown once.
+  if (ZvChatSeenBefore(e.ui32WireCode, plain)) return;
   auto* block = static_cast<uint8_t*>(VekorAllocMem(7));
   if (!block) return;
   uint8_t* d = Data(block);

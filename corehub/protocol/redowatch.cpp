@@ -1,9 +1,12 @@
 #include "corehub/protocol/redowatch.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/log.h"
 #include "common/wirecodes.h"
+#include "corehub/protocol/chatkeys.h"
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/peerpkgs.h"
@@ -29,9 +32,36 @@ uint32_t NowC() { return static_cast<uint32_t>(plat::TimeNow()); }
 bool IsChat(uint32_t code) { return code >= zvwire::C2C_ShortMsg && code <= zvwire::C2C_LongMsg; }
 bool IsRelayResend(uint32_t code) { return code >= zvwire::RelayResend252 && code <= zvwire::RelayResend1432; }
 
-void PostFailure(uint8_t* block) {
-  VekorPostMessage2(c_ui16SrvWidget, 4, 0, 0, zvmsg::ChatSendFailure, block, 1048, 7);
+void PostNow(uint8_t* block) { VekorPostMessage2(c_ui16SrvWidget, 4, 0, 0, zvmsg::ChatSendFailure, block, 1048, 7); }
+
+// During a watch run the chats given up wait here, to be told in the order
+// they were sent rather than in the resend table's bucket order.
+struct TGivenUp {
+  uint32_t ui32Seq;
+  uint8_t* pBlock;
+};
+std::vector<TGivenUp>* g_pGivenUp = nullptr;
+
+void PostFailure(uint8_t* block, uint32_t seq) {
+  if (g_pGivenUp) {
+    g_pGivenUp->push_back({seq, block});
+    return;
+  }
+  PostNow(block);
 }
+
+void PostGivenUp(std::vector<TGivenUp>& given) {
+  // Sequence numbers wrap: the order is the one of their differences.
+  std::stable_sort(given.begin(), given.end(), [](const TGivenUp& a, const TGivenUp& b) {
+    return static_cast<int32_t>(a.ui32Seq - b.ui32Seq) < 0;
+  });
+  for (const TGivenUp& g : given) PostNow(g.pBlock);
+  given.clear();
+}
+
+// A chat one road gave up is told only when no other road still carries it
+// and none said it arrived.
+bool ToTell(uint32_t seq, const THelSendEntry* self) { return zv::ZvChatToTellLost(seq, self); }
 
 bool DecryptWrapped(const uint8_t* w, uint32_t len, uint32_t code, uint8_t* plain) {
   static constexpr uint16_t kClass[] = {1, 2, 3};
@@ -55,16 +85,18 @@ void ResendThroughServer(CVcoHello& hello, const THelSendEntry& e) {
   uint8_t* w = e.pPackagePlain + c_ui32PlainBodyAt;
   uint16_t count = PkgU16(w, 84);
   uint32_t innerCode = PkgU32(w, 44);
+  const uint32_t seq = IsChat(innerCode) ? PkgU32(w, 48) : 0;
+  // A chat that cannot go again is told, once its other roads gave up too.
+  auto lost = [&] {
+    if (IsChat(innerCode) && ToTell(seq, &e))
+      CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure2(w, c_aui32WireSize[cls]);
+  };
   if (count >= kResendLimit) {
-    if (IsChat(innerCode)) CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure2(w, c_aui32WireSize[cls]);
+    lost();
     return;
   }
   PkgPutU16(w, 84, static_cast<uint16_t>(count + 1));
   if (innerCode == zvwire::C2C_IMPCheck4Relay) return;
-  // A chat that cannot go again is told: its sender waits for no other copy.
-  auto lost = [&] {
-    if (IsChat(innerCode)) CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure2(w, c_aui32WireSize[cls]);
-  };
   CVekorMem* pool = g_pPools[10];
   auto* se = static_cast<THelSendEntry*>(pool ? pool->Alloc() : nullptr);
   if (!se) {
@@ -84,7 +116,10 @@ void ResendThroughServer(CVcoHello& hello, const THelSendEntry& e) {
   se->tmRecv = se->tmCreate = se->tmDue = now;
   if (zv::PackC2S2C_Relay(cls, hello, w, *se)) {
     THelMsgEntry node{se->ui32WireCode, cls, nullptr, se, nullptr};
-    if (hello.PutHelloMsgQueue(node)) return;
+    if (hello.PutHelloMsgQueue(node)) {
+      zv::ZvChatResending(seq);
+      return;
+    }
   }
   CVcoHello::FreeSendEntryPlain(se, cls);
   lost();
@@ -104,7 +139,9 @@ bool Decide(CVcoHello& hello, THelSendEntry& e) {
   if (count < kResendLimit) {
     PkgPutU16(p, 84, static_cast<uint16_t>(count + 1));
     THelMsgEntry node{code, e.ui16SizeClass, nullptr, &e, nullptr};
-    return hello.PutHelloMsgQueue(node) != 0;
+    if (!hello.PutHelloMsgQueue(node)) return false;
+    zv::ZvChatResending(zv::ZvChatSeqOf(e));
+    return true;
   }
   // A chat given up is told, also when a server-relay wrapper carried it.
   if (code == zvwire::C2C_SendSegment)
@@ -121,6 +158,16 @@ void VekorWatchTimeOut4Redo() {
   CHelVcoRedoUdpPkgHashTable* table = g_phtRedoUdpPkg;
   if (!hello || !table || !table->HasBuckets()) return;
   const int64_t now = NowC();
+  std::vector<TGivenUp> given;
+  g_pGivenUp = &given;
+  struct EndOfRun {
+    std::vector<TGivenUp>& given;
+    ~EndOfRun() {
+      g_pGivenUp = nullptr;
+      zv::ZvChatResendsQueued();
+      PostGivenUp(given);
+    }
+  } endOfRun{given};
   for (uint32_t b = 0; b < table->BucketCount(); ++b) {
     CHelVcoRedoUdpPkgNode* n = table->BucketHead(b);
     while (n) {
@@ -163,7 +210,7 @@ bool CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure(const THelSendEntry& entr
   // The text as a received chat lays it out, read only inside the block.
   uint32_t code = entry.ui32WireCode;
   if (220 + zv::ZvChatTextSize(code) <= PlainSize(entry.ui16SizeClass)) zv::ZvPutChatTextRegion(code, p + 220, b + 36);
-  PostFailure(b);
+  PostFailure(b, PkgU32(p, 48));
   return true;
 }
 
@@ -183,7 +230,7 @@ bool CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure2(const uint8_t* w, uint32
                 : code == zvwire::C2C_LongMsg   ? DecryptLongMsg(w, len, plain)
                                                 : false;
   if (opened) zv::ZvPutChatTextRegion(code, plain + 220, b + 36);
-  PostFailure(b);
+  PostFailure(b, PkgU32(w, 48));
   return true;
 }
 
@@ -200,6 +247,7 @@ bool CWatchTimeOut4RedoThread::DecryptLongMsg(const uint8_t* w, uint32_t len, ui
 }
 
 bool CWatchTimeOut4RedoThread::PostChatFailureOf(const THelSendEntry& entry) {
+  if (const uint32_t seq = zv::ZvChatSeqOf(entry); seq && !ToTell(seq, &entry)) return true;
   uint32_t code = entry.ui32WireCode;
   if (IsChat(code)) return PostC2C_SendMsg_Failure(entry);
   if (code < zvwire::C2S_RelayPackage252 || code > zvwire::C2S_RelayPackage1432 || !entry.pPackagePlain) return true;

@@ -279,6 +279,68 @@ TEST_F(RedoWatchTest, AServerRelayWrapperGivenUpTellsTheChatItCarried) {
   EXPECT_EQ(Failures(), 1u);
 }
 
+// One chat on several roads (sent directly, in a server-relay wrapper, in
+// the fallback a relay peer's wrapper left): told once, when its last road
+// gives up; never when its contact answered on one of them.
+TEST_F(RedoWatchTest, AChatOnSeveralRoadsIsToldOnceAfterItsLastRoad) {
+  PeerPkg chat = Chat(640301, "many roads");
+  chat.U16(68, kContactCls).U64(72, kContact).From(kMySrvCls, kMyZVID).U32(48, 9100);
+  std::vector<uint8_t> wrapped = chat.EncryptedWire(kFixedPassphrase);
+  auto carrying = [&](uint32_t code, uint16_t count, uint32_t key) {
+    THelSendEntry* e = AddEntry(code, 1, count, Now(), key);
+    std::memcpy(e->pPackagePlain + 212, wrapped.data(), wrapped.size());
+    PkgPutU16(e->pPackagePlain, 212 + 84, count);
+  };
+  carrying(630702, 22, 501);  // the server relay's last send
+  carrying(640602, 10, 502);  // a relay peer's fallback, going on
+  m_clock.Advance(10000);
+  Watch();
+  EXPECT_EQ(Failures(), 0u);
+  ASSERT_EQ(PutBack().size(), 1u);  // the fallback through the server, lost
+  carrying(640602, 22, 503);        // the other relay peer's fallback at its end
+  m_clock.Advance(10000);
+  Watch();
+  EXPECT_EQ(Failures(), 1u);
+  carrying(630702, 22, 504);  // a late copy of a road already told
+  m_clock.Advance(10000);
+  Watch();
+  EXPECT_EQ(Failures(), 1u);
+
+  // Sent directly and through the server; the contact answers the direct one.
+  AddEntry(640301, 1, 5, Now() + 100, 9200);
+  PkgPutU32(wrapped.data(), 48, 9200);
+  carrying(630702, 22, 505);
+  PeerPkg ack(640201, 0, 20, 8);
+  ack.U32(36, 0).U32(212, 9200);
+  Unpack(ack.PlainWire(), kFixedPassphrase, kLoopback, m_peerPort);
+  EXPECT_EQ(g_phtRedoUdpPkg->NodeCount(), 1u);
+  m_clock.Advance(10000);
+  Watch();
+  EXPECT_EQ(Failures(), 1u);
+  EXPECT_EQ(g_phtRedoUdpPkg->NodeCount(), 0u);
+  EXPECT_EQ(Used(10), 0u);
+}
+
+// Chats given up in one run are told in the order they were sent, not in
+// the resend table's order.
+TEST_F(RedoWatchTest, ChatsGivenUpTogetherAreToldInTheirOrder) {
+  constexpr uint32_t kChats = 24;
+  for (uint32_t i = kChats; i > 0; --i) {
+    uint32_t seq = 0xFFFFFFF0u + i;  // across the wrap, where 0 is skipped
+    if (seq < 0xFFFFFFF0u) ++seq;
+    THelSendEntry* e = AddEntry(640301, 1, 22, Now(), seq);
+    e->pPackagePlain[220] = uint8_t('A' + i);
+  }
+  m_clock.Advance(10000);
+  Watch();
+  std::string order;
+  for (const Got& g : Received())
+    if (g.ui32ServiceNo == 101500) order += char(g.data[29]);
+  std::string want;
+  for (uint32_t i = 1; i <= kChats; ++i) want += char('A' + i);
+  EXPECT_EQ(order, want);
+}
+
 TEST_F(RedoWatchTest, GivenUpWithoutAMessage) {
   // A keep-alive, a URI-task segment and a presence notice at their last
   // count: freed at their time, nothing told, nothing sent.

@@ -171,14 +171,15 @@ int32_t Wrap(uint16_t cls, const uint8_t* pHead, const uint8_t* pInner, THelSend
 
 // Chat and presence: the direct form, made the inner package for the
 // slot, encrypted as it travels.
-int32_t MessageViaRelay(uint32_t code, CVcoHello& hello, const uint8_t* pData, const LinkChunkRecord& c, int slot) {
+int32_t MessageViaRelay(uint32_t code, CVcoHello& hello, const uint8_t* pData, const LinkChunkRecord& c, int slot,
+                        uint32_t seq) {
   if (!pData || !RelaySlotUsable(c, slot)) return 0;
   const LinkRelaySlotRecord& s = c.aRelaySlots[slot];
   bool signedOnly = false;
   int cls = ZvRecvSizeClass(code, signedOnly);
   if (cls < 0) return 0;
   uint8_t plain[c_nOpenedSize] = {};
-  uint32_t body = ZvBuildPeerMessage(code, pData, c, VekorNextPackageSeqNo(), false, plain);
+  uint32_t body = ZvBuildPeerMessage(code, pData, c, seq, false, plain);
   if (!body) return 0;
   uint32_t session = static_cast<uint32_t>(s.nSlotValue);
   MakeRelayInner(plain, c, &session);
@@ -194,6 +195,16 @@ template <int32_t (*Form)(CVcoHello&, const uint8_t*, THelSendEntry&, const Link
 int32_t EverySlot(CVcoHello& hello, const uint8_t* pData, THelSendEntry& entry, const LinkChunkRecord& c) {
   int32_t queued = 0;
   for (int slot = 0; slot < 3; ++slot) queued += Form(hello, pData, entry, c, slot);
+  return queued > 0 ? 1 : 0;
+}
+
+// The copies through the slots are one message: one sequence number, by
+// which the contact shows it once and the sender tells it lost once.
+template <uint32_t Code>
+int32_t MessageEverySlot(CVcoHello& hello, const uint8_t* pData, THelSendEntry&, const LinkChunkRecord& c) {
+  const uint32_t seq = VekorNextPackageSeqNo();
+  int32_t queued = 0;
+  for (int slot = 0; slot < 3; ++slot) queued += MessageViaRelay(Code, hello, pData, c, slot, seq);
   return queued > 0 ? 1 : 0;
 }
 
@@ -444,13 +455,13 @@ constexpr TZvUnpackerRow kUnpackers[] = {
 
 constexpr zv::TZvRelayPeerFormRow kForms[] = {
     {zvwire::C2C_IMPKeepAlive, &EverySlot<&PackC2C_IMPKeepAliveViaRelay>},
-    {zvwire::C2C_ShortMsg, &EverySlot<&PackC2C_ShortMsgViaRelay>},
-    {zvwire::C2C_MiddleMsg, &EverySlot<&PackC2C_MiddleMsgViaRelay>},
-    {zvwire::C2C_LongMsg, &EverySlot<&PackC2C_LongMsgViaRelay>},
-    {zvwire::C2C_PrsnUpdated_DateTime, &EverySlot<&PackC2C_PrsnUpdated_DateTimeViaRelay>},
-    {zvwire::C2C_PrsnUpdated_SmallData, &EverySlot<&PackC2C_PrsnUpdated_SmallDataViaRelay>},
-    {zvwire::C2C_PrsnUpdated_Data, &EverySlot<&PackC2C_PrsnUpdated_DataViaRelay>},
-    {zvwire::C2C_PrsnRequest_Data, &EverySlot<&PackC2C_PrsnRequest_DataViaRelay>},
+    {zvwire::C2C_ShortMsg, &MessageEverySlot<zvwire::C2C_ShortMsg>},
+    {zvwire::C2C_MiddleMsg, &MessageEverySlot<zvwire::C2C_MiddleMsg>},
+    {zvwire::C2C_LongMsg, &MessageEverySlot<zvwire::C2C_LongMsg>},
+    {zvwire::C2C_PrsnUpdated_DateTime, &MessageEverySlot<zvwire::C2C_PrsnUpdated_DateTime>},
+    {zvwire::C2C_PrsnUpdated_SmallData, &MessageEverySlot<zvwire::C2C_PrsnUpdated_SmallData>},
+    {zvwire::C2C_PrsnUpdated_Data, &MessageEverySlot<zvwire::C2C_PrsnUpdated_Data>},
+    {zvwire::C2C_PrsnRequest_Data, &MessageEverySlot<zvwire::C2C_PrsnRequest_Data>},
 };
 constexpr TZvUnpackerRow kRelayedLinkChecks[] = {
     {zvwire::C2C_IMPCheck4Relay, &UnpackC2C_IMPCheck4Relay},
@@ -501,7 +512,7 @@ int32_t PackC2C_AckViaRelay(CVcoHello& hello, const uint8_t* r, THelSendEntry&, 
 
 #define ZV_MESSAGE_VIA_RELAY(name, code)                                                                 \
   int32_t name(CVcoHello& h, const uint8_t* d, THelSendEntry&, const LinkChunkRecord& c, int slot) { \
-    return MessageViaRelay(code, h, d, c, slot);                                                     \
+    return MessageViaRelay(code, h, d, c, slot, VekorNextPackageSeqNo());                           \
   }
 ZV_MESSAGE_VIA_RELAY(PackC2C_ShortMsgViaRelay, zvwire::C2C_ShortMsg)
 ZV_MESSAGE_VIA_RELAY(PackC2C_MiddleMsgViaRelay, zvwire::C2C_MiddleMsg)

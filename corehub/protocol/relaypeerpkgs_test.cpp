@@ -332,7 +332,11 @@ TEST_F(RelayFormTest, EachUsableSlotGetsItsOwnWrapperAndInnerPackage) {
       EXPECT_EQ(PkgU16(opened, 124), kMySrvCls);
       EXPECT_EQ(PkgU64(opened, 128), kMyZVID);
     }
-    EXPECT_NE(innerSeqs[0], innerSeqs[1]);
+    // A message through two relays is one message; keep-alives are each their own.
+    if (c.innerCode == 640103)
+      EXPECT_NE(innerSeqs[0], innerSeqs[1]);
+    else
+      EXPECT_EQ(innerSeqs[0], innerSeqs[1]);
     ForgetWaiting();
   }
 }
@@ -512,6 +516,23 @@ TEST_F(RelayPeerTest, ForwardedChatIsDeliveredAndAcknowledgedToItsSenderNotToThe
     ack.U32(48, PkgU32(acks[0].data(), 48));
     ExpectImage(acks[0].data(), ack, 32, "end-to-end acknowledgement");
   }
+}
+
+// One chat forwarded by two relays (each copy with the session of its
+// slot) and forwarded again on its sender's resend: each copy is
+// acknowledged to its sender, the chat shown once.
+TEST_F(RelayPeerTest, AChatForwardedByEveryRelayIsShownOnce) {
+  AddRelayedContact(kCls, kContact, 1, m_farPort, {RelayAtPeer()});
+  uint32_t forwarded = 80;
+  for (uint32_t session : {0x3A3A3A3Au, 0x3B3B3B3Bu, 0x3A3A3A3Au}) {
+    std::vector<uint8_t> inner = rptest::EncryptedChat(kCls, kContact, kMySrvCls, kMyZVID, session, 70, "one chat");
+    PkgPutU16(inner.data(), 84, uint16_t(forwarded - 80));
+    RingFromPeer(Forwarded(640506, inner, ++forwarded));
+    ReceiveAll();
+  }
+  SendAll();
+  EXPECT_EQ(Got(100202).size(), 1u);
+  EXPECT_EQ(TakeAll(m_far).size(), 3u);
 }
 
 TEST_F(RelayPeerTest, RelayedAcknowledgementStopsTheServerRelayFallbackOfItsPackage) {

@@ -254,10 +254,10 @@ int32_t PackC2S2C_Ack(CVcoHello& hello, const uint8_t* r, const LinkChunkRecord&
 
 namespace {
 
-// A chat through the server relay: its sender waits for the acknowledgement
-// and sends the chat again until it comes, so a repeat is acknowledged again
-// (as the duplicate filter allows) and never shown twice. True when the chat
-// is new.
+// A chat through the server relay: the server's 630403 for the delivery is
+// all its road wants (its sender stops at the server's 630710), so no
+// acknowledgement goes to the sender; a copy is never shown twice. True
+// when the chat is new.
 bool TakeRelayedChat(CVcoHello& hello, const THelRecvEntry& ie) {
   const uint8_t* p = ie.pPackage;
   const uint32_t len = ZvRecvLength(ie);
@@ -275,9 +275,7 @@ bool TakeRelayedChat(CVcoHello& hello, const THelRecvEntry& ie) {
   uint8_t digest[16] = {};
   VekorEncdecMD5(p + c_ui32HeadSize, static_cast<int32_t>(len - c_ui32HeadSize), digest);
   int reAck = 0;
-  bool repeated = hello.CheckDupC2CPackageAs(PkgU32(digest, 0), PkgU16(digest, 4), ie, reAck) != 0;
-  if (!repeated || reAck) ZvAckCarried(hello, ie, head.SenderSrvCls(), head.SenderZVID());
-  return !repeated;
+  return hello.CheckDupC2CPackageAs(PkgU32(digest, 0), PkgU16(digest, 4), ie, reAck) == 0;
 }
 
 }  // namespace

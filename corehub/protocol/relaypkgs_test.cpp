@@ -286,6 +286,49 @@ TEST_F(RelayTest, DeliveredChatReachesTheMessageBoxOnlyForTheOwnAccount) {
   EXPECT_TRUE(NewLogLines().empty());
 }
 
+// A chat's copies, by whichever road and however often sent, are shown
+// once; a chat that differs in sender number, size or body is another.
+TEST_F(RelayTest, AChatIsShownOnceWhicheverRoadsItsCopiesTook) {
+  auto shown = [] {
+    size_t n = 0;
+    for (const Got& g : Received()) n += g.ui32ServiceNo == 100202;
+    return n;
+  };
+  auto direct = [&](const PeerPkg& p) {
+    Unpack(p.EncryptedWire(kFixedPassphrase), kFixedPassphrase, kLoopback, m_peerPort);
+  };
+  PeerPkg chat = Chat(640301, "only once");
+  chat.U32(48, 9001).U32(104, 9001);
+  direct(chat);
+  PeerPkg resent = chat;
+  resent.U16(84, 3);
+  direct(resent);
+  // Through the server relay, its head as a relay road writes it.
+  PeerPkg carried = chat;
+  carried.U32(0, 0x11111111).U32(36, 0x22222222).U16(84, 5);
+  Deliver(Delivery(630706, carried.EncryptedWire(kFixedPassphrase)));
+  Deliver(Delivery(630706, carried.U16(84, 6).EncryptedWire(kFixedPassphrase)));
+  EXPECT_EQ(shown(), 1u);
+
+  struct Case {
+    const char* what;
+    PeerPkg p;
+  } others[] = {
+      {"the next number", Chat(640301, "only once").U32(48, 9002).U32(104, 9002)},
+      {"the same number from a sender started anew", Chat(640301, "a new text").U32(48, 9001).U32(104, 9001)},
+      {"the same number and text from another install's port",
+       Chat(640301, "only once").U32(48, 9001).U32(104, 9001).U16(96, 4322)},
+      {"another size", Chat(640302, "only once").U32(48, 9001).U32(104, 9001)},
+  };
+  for (Case& c : others) {
+    SCOPED_TRACE(c.what);
+    size_t before = shown();
+    Deliver(Delivery(630705 + c.p.sizeClass, c.p.EncryptedWire(kFixedPassphrase)));
+    direct(c.p);
+    EXPECT_EQ(shown(), before + 1);
+  }
+}
+
 TEST_F(RelayTest, DeliveredPackagesByTheirInnerCode) {
   // Without the relay-peer family's unpacker of relayed link checks first.
   const TZvUnpackFn installed = zv::ZvRelayedLinkCheck(640107);

@@ -7,6 +7,7 @@
 
 #include "common/log.h"
 #include "common/wirecodes.h"
+#include "corehub/protocol/chatkeys.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/runtime/vekormem.h"
 
@@ -65,6 +66,8 @@ void VekorFreeUdpTables() {
   g_phtDupC2CPkg = nullptr;
   // The duplicate nodes went with their pool.
   VekorResetDupEvictLists();
+  // What was shown and told belongs to the tables' life.
+  zv::ZvResetChatKeys();
 }
 
 TZvDupEvictList g_DupUdpPkgEvictList;

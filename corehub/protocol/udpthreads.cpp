@@ -361,9 +361,9 @@ void CUdpSendThread::Execute() {
 
 namespace {
 
-// The relay resend entry of a package sent through a relay peer, or of a
-// chat the server relay passed on: its wrapped package, to go (again)
-// through the server relay should it not be acknowledged. False after an
+// The relay resend entry of a package sent through a relay peer: its
+// wrapped package, to go through the server relay should it not be
+// acknowledged. False after an
 // allocation failure (logged).
 bool AddRelayResend(const THelSendEntry& sent, uint32_t firstWrapper, uint32_t now) {
   const uint8_t* plain = sent.pPackagePlain;
@@ -410,16 +410,6 @@ bool AddRelayResend(const THelSendEntry& sent, uint32_t firstWrapper, uint32_t n
 }
 
 }  // namespace
-
-bool ZvAwaitCarriedChat(const THelSendEntry& wrapper) {
-  uint32_t code = wrapper.ui32WireCode;
-  const uint8_t* plain = wrapper.pPackagePlain;
-  if (code < zvwire::C2S_RelayPackage252 || code > zvwire::C2S_RelayPackage1432 || !plain || !g_phtRedoUdpPkg)
-    return true;
-  uint32_t inner = PkgU32(plain, c_ui32PlainBodyAt + 44);
-  if (inner < zvwire::C2C_ShortMsg || inner > zvwire::C2C_LongMsg) return true;
-  return AddRelayResend(wrapper, zvwire::C2S_RelayPackage252, NowC());
-}
 
 void CVcoHello::UdpSendThread() {
   THelSendEntry e;

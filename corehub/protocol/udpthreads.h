@@ -34,11 +34,6 @@ uint16_t ZvSendCountLimit(uint32_t ui32WireCode);
 // The same for a package about to go (its plain package): a server-relay
 // wrapper that carries a chat has the chat's limit.
 uint16_t ZvSendCountLimit(uint32_t ui32WireCode, const uint8_t* pPlain);
-// A server-relay wrapper that the server passed on: a chat inside it now
-// waits for its contact's acknowledgement under a relay resend entry of
-// its own, which sends it again through the server relay until then and
-// tells when it gives up. False when that entry could not be made (logged).
-bool ZvAwaitCarriedChat(const THelSendEntry& wrapper);
 // Codes that never get a resend entry.
 bool ZvNeverResent(uint32_t ui32WireCode);
 
