@@ -1,6 +1,7 @@
 #include "corehub/storage/xmldocstorage.h"
 
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "common/gbktext.h"
@@ -27,9 +28,6 @@ const TZvDocKindInfo g_aZvDocKinds[kZvDocKindCount] = {
 namespace {
 
 constexpr const char* kErrorCaption = "错误";
-constexpr const char* kTooLargeText = "*.box.zv!或*.fav.zv!文件太大(超过32MB)";
-constexpr const char* kTooLargeTail = "文件太大(超过32MB)";
-constexpr const char* kCorruptText = "数据已损坏，导入文件失败 (系统可能会自动修复)";
 constexpr const char* kSaveFailedText = "文件错误(可能由于权限原因), 无法存盘。建议退出重新打开MV";
 
 void ErrorBox(const char* text) { VekorMessageBox(text, kErrorCaption, plat::kMbIconStop); }
@@ -84,6 +82,23 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   return ok;
 }
 
+std::string KeepDamagedAside(const std::string& path) {
+  for (int n = 1; n < 100; ++n) {
+    std::string aside = path + kDamagedSuffix + (n == 1 ? std::string() : std::to_string(n));
+    if (plat::PathExists(aside)) continue;
+    return plat::RenameFile(path, aside) ? aside : std::string();
+  }
+  std::string last = path + kDamagedSuffix + "99";
+  if (plat::FolderExists(last)) return std::string();
+  return plat::RenameFile(path, last) ? last : std::string();
+}
+
+std::string WriteFailureCause(const std::string& folder, size_t bytes) {
+  int64_t free = plat::FreeSpace(folder);
+  if (free >= 0 && free <= static_cast<int64_t>(bytes) + 4096) return "磁盘已满";
+  return "文件夹只读或没有写入权限";
+}
+
 }  // namespace zv
 
 IZvXMLDocStorage::IZvXMLDocStorage(const std::string& path, plat::XmlDocument* doc)
@@ -133,39 +148,197 @@ IZvXMLDocStorage::IZvXMLDocStorage(const std::string& path, plat::XmlDocument* d
 
 IZvXMLDocStorage::~IZvXMLDocStorage() = default;
 
-// The box names the file it is about on a line of its own.
-void IZvXMLDocStorage::LoadErrorBox(const std::string& text) { ErrorBox((text + "\n" + m_strFullPath).c_str()); }
+std::string IZvXMLDocStorage::TooLargeText() const {
+  // The message boxes' and favourites' own text; the other kinds name their suffix.
+  if (m_eKind == EZvDocKind::Box || m_eKind == EZvDocKind::Fav) return "*.box.zv!或*.fav.zv!文件太大(超过32MB)";
+  return std::string("*").append(g_aZvDocKinds[static_cast<int>(m_eKind) - 1].pSuffix).append("文件太大(超过32MB)");
+}
+
+std::string IZvXMLDocStorage::SourcePath(int n) const {
+  switch (n) {
+    case 0: return m_strFullPath;
+    case 1: return m_strFullPath + ".bak";
+    case 2: return m_strFullPath + ".bak2";
+    default: return m_strTemplatePath;
+  }
+}
+
+bool IZvXMLDocStorage::LoadSource(int n, std::string& cause) {
+  const std::string path = SourcePath(n);
+  if (path.empty()) {
+    cause = "没有模板";
+    return false;
+  }
+  if (plat::FolderExists(path)) {
+    cause = "在其位置上的是一个文件夹";
+    return false;
+  }
+  if (!plat::FileExists(path)) {
+    cause = plat::PathExists(path) ? "不是普通文件" : "文件不存在";
+    return false;
+  }
+  int64_t size = plat::FileSize(path);
+  if (size > static_cast<int64_t>(plat::kXmlMaxBytes)) {
+    zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s is larger than 32 MB", path.c_str());
+    cause = TooLargeText();
+    return false;
+  }
+  std::string bytes;
+  if (!plat::ReadFile(path, bytes)) {
+    zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s cannot be read", path.c_str());
+    cause = "无法读取(没有读取权限或读取出错)";
+    return false;
+  }
+  if (bytes.size() > plat::kXmlMaxBytes) {
+    cause = TooLargeText();
+    return false;
+  }
+  std::string kept = bytes;
+  if (!m_pXMLDoc->LoadInPlace(std::move(bytes))) {
+    zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s: %s", path.c_str(), m_pXMLDoc->LastError().c_str());
+    cause = kept.empty() ? "文件是空的" : "数据已损坏(不是完整的文档)";
+    return false;
+  }
+  if (m_pfDocumentWhole && !m_pfDocumentWhole(m_pXMLDoc)) {
+    zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s lacks what its store works on", path.c_str());
+    cause = "数据已损坏(缺少必要的内容)";
+    return false;
+  }
+  m_strSourceBytes = std::move(kept);
+  return true;
+}
+
+bool IZvXMLDocStorage::TakeSourceFrom(int first, int last) {
+  for (int n = first; n <= last; ++n) {
+    std::string cause;
+    if (n < 3 && !plat::PathExists(SourcePath(n))) continue;
+    if (LoadSource(n, cause)) {
+      m_nSource = n;
+      bLoaded = 1;
+      return true;
+    }
+    if (n < 3) zv::LogAppendF("IZvXMLDocStorage: backup %s not taken: %s", SourcePath(n).c_str(), cause.c_str());
+  }
+  return false;
+}
 
 bool IZvXMLDocStorage::LoadFile() {
   if (!m_pXMLDoc) return false;
   bLoaded = 0;
   m_strUnparsed.clear();  // what the file holds replaces it
-  if (!UnderBaseFolder(m_strFullPath) || !plat::FileExists(m_strFullPath)) return false;
-  int64_t size = plat::FileSize(m_strFullPath);
-  std::string bytes;
-  if (size >= 0 && size <= static_cast<int64_t>(plat::kXmlMaxBytes) && !plat::ReadFile(m_strFullPath, bytes)) {
-    zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s cannot be read", m_strFullPath.c_str());
-    LoadErrorBox(kCorruptText);
+  m_nSource = 0;
+  m_nLastSource = 3;
+  m_bFinalRead = false;
+  m_strCause.clear();
+  m_strSourceBytes.clear();
+  if (!UnderBaseFolder(m_strFullPath)) return false;
+  // No file and nothing to take its place: the caller's to make.
+  if (!plat::PathExists(m_strFullPath) && !plat::PathExists(SourcePath(1)) && !plat::PathExists(SourcePath(2)))
     return false;
+  std::string cause;
+  if (LoadSource(0, cause)) {
+    bLoaded = 1;
+    return true;
   }
-  if (size > static_cast<int64_t>(plat::kXmlMaxBytes) || bytes.size() > plat::kXmlMaxBytes) {
-    zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s is larger than 32 MB", m_strFullPath.c_str());
-    // The message boxes' and favourites' own text; the other kinds name their suffix.
-    bool boxOrFav = m_eKind == EZvDocKind::Box || m_eKind == EZvDocKind::Fav;
-    LoadErrorBox(boxOrFav ? std::string(kTooLargeText)
-                          : std::string("*")
-                                .append(g_aZvDocKinds[static_cast<int>(m_eKind) - 1].pSuffix)
-                                .append(kTooLargeTail));
-    return false;
+  m_strCause = cause;
+  if (TakeSourceFrom(1, m_nLastSource)) return true;
+  m_nSource = -1;  // nothing read: FinishLoad tells it
+  FinishLoad();
+  return false;
+}
+
+bool IZvXMLDocStorage::TakeNextSource(bool readFailed, const std::string& why) {
+  if (!m_pXMLDoc || !bLoaded || m_bFinalRead || m_nSource < 0) return false;
+  if (m_nSource == 0) {
+    m_strCause = (readFailed ? "数据已损坏(" : "有无法读取的值(") + why + ")";
+    // A file read in part is worth more than a blank template.
+    m_nLastSource = readFailed ? 3 : 2;
+  } else {
+    zv::LogAppendF("IZvXMLDocStorage: %s not taken either: %s", SourcePath(m_nSource).c_str(), why.c_str());
   }
-  if (!m_pXMLDoc->LoadInPlace(std::move(bytes))) {
-    zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s: %s", m_strFullPath.c_str(),
-                   m_pXMLDoc->LastError().c_str());
-    LoadErrorBox(kCorruptText);
-    return false;
+  if (TakeSourceFrom(m_nSource + 1, m_nLastSource)) return true;
+  m_bFinalRead = true;
+  if (m_nLastSource == 2) {
+    if (m_nSource == 0) return false;  // what was read stays, never saved
+    // Back to what the file had, read as far as it goes and never saved.
+    std::string cause;
+    if (LoadSource(0, cause)) {
+      m_nSource = 0;
+      return true;
+    }
   }
-  bLoaded = 1;
-  return true;
+  m_nSource = -1;
+  return false;
+}
+
+bool IZvXMLDocStorage::ReadRecovering(const std::function<bool()>& read, bool falseIsDamage) {
+  bool ok = false;
+  for (;;) {
+    std::string why = "缺少必要的内容";
+    bool thrown = false;
+    try {
+      ok = read();
+    } catch (const std::exception& e) {
+      ok = false;
+      thrown = true;
+      why = e.what();
+    } catch (...) {
+      ok = false;
+      thrown = true;
+    }
+    if ((ok || (!thrown && !falseIsDamage)) && ReadWhole()) break;
+    if (!ReadWhole()) why = m_strReadStop;
+    if (!TakeNextSource(ReadWhole(), why)) break;
+  }
+  FinishLoad();
+  return ok;
+}
+
+void IZvXMLDocStorage::FinishLoad() {
+  if (m_nSource == 0 && !m_bFinalRead && m_strCause.empty()) return;
+  const std::string cause = m_strCause;
+  // What went wrong, the file on a line of its own, what was done.
+  std::string text = cause + "。\n" + m_strFullPath + "\n";
+  bool recovered = false;
+  if (m_nSource > 0) {
+    const char* from = m_nSource == 1 ? "备份 (.bak)" : m_nSource == 2 ? "第二个备份 (.bak2)" : "模板";
+    std::string aside;
+    if (plat::PathExists(m_strFullPath)) {
+      aside = zv::KeepDamagedAside(m_strFullPath);
+      if (aside.empty()) {
+        text += std::string("无法改名保留损坏的文件(") + zv::WriteFailureCause(m_strDir, 0) + ")；已暂时使用" + from +
+                "的内容，修改不会存盘。";
+        ReadStopped("the damaged file could not be moved aside");
+      }
+    }
+    if (!plat::PathExists(m_strFullPath)) {
+      if (!aside.empty()) text += "损坏的文件已保留为 " + aside + "；";
+      recovered = zv::ReplaceFileContents(m_strFullPath, m_strSourceBytes);
+      if (recovered)
+        text += std::string("已从") + from + "恢复。";
+      else
+        text += std::string("已使用") + from + "的内容，但无法写入(" +
+                zv::WriteFailureCause(m_strDir, m_strSourceBytes.size()) + ")。";
+    }
+    zv::LogAppendF("IZvXMLDocStorage: %s: %s; taken from %s", m_strFullPath.c_str(), cause.c_str(),
+                   SourcePath(m_nSource).c_str());
+  } else if (m_nSource == 0) {
+    text += "备份也无法完整读取；已读出能读的部分，修改不会存盘，直到文件被修复。";
+  } else {
+    text += "备份和模板都无法读取；帐户在没有这些数据的情况下打开，修改不会存盘。";
+    ReadStopped("neither the file nor a backup or template could be read");
+    zv::LogAppendF("IZvXMLDocStorage: %s: %s; no backup or template could be read", m_strFullPath.c_str(),
+                   cause.c_str());
+  }
+  m_nSource = 0;
+  m_bFinalRead = false;
+  m_strCause.clear();
+  m_strSourceBytes.clear();
+  m_strSourceBytes.shrink_to_fit();
+  if (recovered)
+    VekorMessageBox(text, "注意", plat::kMbIconExclamation);
+  else
+    ErrorBox(text.c_str());
 }
 
 void IZvXMLDocStorage::ReadStopped(const std::string& why) {

@@ -13,10 +13,16 @@
 // bytes go to a file beside the document, reach the disk and are counted
 // there, and only then replace the document by rename; the previous
 // version is kept as the document's name followed by ".bak".
+//
+// A file that is missing (with a backup beside it), cannot be read, is no
+// whole document or is not read whole by the store is replaced by the first
+// of ".bak", ".bak2" and the store's template that reads whole; the damaged
+// file is kept beside as "<name>.damaged" and the user is told once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/valuetext.h"
@@ -55,9 +61,27 @@ class IZvXMLDocStorage {
   virtual bool RebuildXML() = 0;
 
   // Reads the file (at most 32 MB) into the document object. False without
-  // a message when there is no document object, no file or no name; with
-  // an error box when the file is too large or no well-formed document.
+  // a message when there is no document object, no name, or no file and no
+  // backup. A file that cannot be loaded gives way to its first backup (or
+  // the template) that can: true, the document holding that one, and
+  // FinishLoad puts it in the file's place.
   bool LoadFile();
+  // Runs read (the store's read of the document object into its data),
+  // which a failure (an exception, or false when falseIsDamage) or a stop
+  // at a value sends to the next backup or the template in turn until one
+  // reads whole; then FinishLoad. The last read's result.
+  bool ReadRecovering(const std::function<bool()>& read, bool falseIsDamage = true);
+  // After the store's read of the document: false when the read was not
+  // whole (failed: readFailed) and the document object now holds the next
+  // source to read instead (a backup, the template, or at last the file
+  // itself for a read in part); false when nothing is left to try.
+  bool TakeNextSource(bool readFailed, const std::string& why);
+  // Ends a load: a backup or template taken puts it in the file's place,
+  // the damaged file kept aside, and tells the user once what was done.
+  void FinishLoad();
+  // The template the store is made from when nothing else reads; empty:
+  // none.
+  std::string m_strTemplatePath;
   // Writes the document object when dirty (true without writing when
   // clean; false when never loaded). On failure an error box, bDirty stays
   // set and the document file keeps its previous content. While the store
@@ -84,6 +108,7 @@ class IZvXMLDocStorage {
   // a value it could not convert: what it holds then is partly defaults,
   // and a save would put them over what the file still has.
   bool ReadWhole() const { return m_strReadStop.empty(); }
+  const std::string& ReadStop() const { return m_strReadStop; }
 
   // Albums: puts the document and its fragment files back from the
   // ".copying~" journals while the album's change marker exists; true when
@@ -143,15 +168,32 @@ class IZvXMLDocStorage {
   // Documents the user cannot make again keep a second backup, ".bak2":
   // the backup before the last one.
   bool m_bSecondBackup = false;
+  // For a store whose document is used without a read of it first: whether
+  // a loaded document has what the store works on; null: any document.
+  bool (*m_pfDocumentWhole)(const plat::XmlDocument* doc) = nullptr;
 
  private:
   // A save may be written: a document object, a name, a store read whole.
   bool MaySave();
   void MakeBackup();
-  void LoadErrorBox(const std::string& text);
+
+  // Loads source n (0 the file, 1 ".bak", 2 ".bak2", 3 the template) into
+  // the document; the cause when it cannot be loaded.
+  bool LoadSource(int n, std::string& cause);
+  bool TakeSourceFrom(int first, int last);
+  std::string SourcePath(int n) const;
+  std::string TooLargeText() const;
 
   std::string m_strReadStop;
   std::string m_strUnparsed;  // saved bytes the document object does not hold yet
+  // The recovery under way: the source the document holds, the last that
+  // may be tried, why the file itself was not taken, the bytes to put in
+  // its place.
+  int m_nSource = 0;
+  int m_nLastSource = 3;
+  bool m_bFinalRead = false;
+  std::string m_strCause;
+  std::string m_strSourceBytes;
 
   EZvDocKind m_eKind = EZvDocKind::None;
 };
@@ -173,5 +215,15 @@ bool RelativeToBaseFolder(const std::string& path, std::string& relative);
 // renames over the file. False, with the old file untouched and no
 // temporary file left, when a step fails.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+
+// The suffix under which a damaged file is kept beside its place.
+inline constexpr const char* kDamagedSuffix = ".damaged";
+// Moves what stands at path (a file or a folder) aside to the first free
+// name of "<path>.damaged", "<path>.damaged2", ...; the name taken, or
+// empty when it could not be moved.
+std::string KeepDamagedAside(const std::string& path);
+// Why a save or a copy into folder failed, in the user's words: a full
+// disk, or a folder that may not be written.
+std::string WriteFailureCause(const std::string& folder, size_t bytes);
 
 }  // namespace zv

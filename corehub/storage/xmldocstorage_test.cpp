@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -127,18 +128,21 @@ TEST_F(DocLoadTest, LoadsUpToThirtyTwoMegabytesExactly) {
   EXPECT_FALSE(s.LoadFile());
   EXPECT_EQ(s.bLoaded, 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  // The box of the document's own kind, naming the file; a log line too.
-  EXPECT_EQ(boxes.boxes[0].text, "*.cfg.zv!文件太大(超过32MB)\n" + Path());
+  // The box of the document's own kind, naming the file (no backup, no
+  // template to take); a log line too.
+  EXPECT_EQ(boxes.boxes[0].text.rfind("*.cfg.zv!文件太大(超过32MB)。\n" + Path() + "\n", 0), 0u) << boxes.boxes[0].text;
   EXPECT_EQ(boxes.boxes[0].caption, "错误");
   EXPECT_EQ(boxes.boxes[0].style, 16u);
   EXPECT_EQ(doc()->DocumentElement().NodeName(), "old");  // untouched
-  EXPECT_EQ(install.LogLines().back(), "IZvXMLDocStorage::LoadFile() error: " + Path() + " is larger than 32 MB");
+  std::vector<std::string> log = install.LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "IZvXMLDocStorage::LoadFile() error: " + Path() + " is larger than 32 MB"),
+            log.end());
   const std::string fav = Base() + "Mv.fav.zv!";
   ASSERT_TRUE(plat::RenameFile(Path(), fav));
   TestStore favourites(fav, doc());
   EXPECT_FALSE(favourites.LoadFile());
   ASSERT_EQ(boxes.boxes.size(), 2u);
-  EXPECT_EQ(boxes.boxes[1].text, "*.box.zv!或*.fav.zv!文件太大(超过32MB)\n" + fav);
+  EXPECT_EQ(boxes.boxes[1].text.rfind("*.box.zv!或*.fav.zv!文件太大(超过32MB)。\n" + fav + "\n", 0), 0u);
   boxes.boxes.pop_back();
 
   ASSERT_TRUE(plat::WriteFile(Path(), DocumentOfSize(plat::kXmlMaxBytes)));
@@ -171,7 +175,7 @@ TEST_F(DocLoadTest, FailuresWithAndWithoutABox) {
   EXPECT_FALSE(s.LoadFile());
   EXPECT_EQ(s.bLoaded, 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, "数据已损坏，导入文件失败 (系统可能会自动修复)\n" + Path());
+  EXPECT_EQ(boxes.boxes[0].text.rfind("数据已损坏(不是完整的文档)。\n" + Path() + "\n", 0), 0u) << boxes.boxes[0].text;
   EXPECT_TRUE(doc()->DocumentElement().IsNull());  // the old content went first
 }
 
@@ -357,6 +361,124 @@ TEST_F(DocStorageTest, SettingsBaseSlots) {
   EXPECT_EQ(s.bLoaded, 0);
   IZvXMLDocStorage* asBase = new Plain(Base() + "System.cfg.zv!", nullptr);
   delete asBase;  // the holders destroy stores through the base
+}
+
+}  // namespace
+
+namespace {
+
+// A store whose read takes the root element's name: "bad" fails the read,
+// "part" stops it at a value (read in part).
+class ReadingStore : public TestStore {
+ public:
+  using TestStore::TestStore;
+  bool LoadXML() override {
+    return ReadGuarded([this] {
+      read = std::string(m_pXMLDoc->DocumentElement().NodeName());
+      if (read == "part") ReadStopped("part: 'x' is no number");
+      return read != "bad";
+    });
+  }
+  bool Load() { return LoadFile() && ReadRecovering([this] { return LoadXML(); }); }
+  std::string read;
+};
+
+std::string Named(const std::string& root) {
+  return "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<" + root + "/>";
+}
+
+TEST_F(DocLoadTest, ADamagedFileGivesWayToItsFirstBackupOrTemplateThatReadsWhole) {
+  const std::string cut = Named("file").substr(0, 30);
+  struct Case {
+    const char* name;
+    std::string file, bak, bak2, tpl;  // "" absent; "/" a folder in the file's place
+    std::string read;                  // what the store holds after the load
+    std::string kept;                  // what "<file>.damaged" holds; "/" the folder
+    const char* told;                  // in the box
+  } cases[] = {
+      {"cut", cut, Named("b1"), Named("b2"), Named("t"), "b1", cut, "已从备份 (.bak)恢复"},
+      {"emptied, .bak cut", " ", cut, Named("b2"), Named("t"), "b2", " ", "已从第二个备份 (.bak2)恢复"},
+      {"missing", "", Named("b1"), "", Named("t"), "b1", "", "文件不存在"},
+      {"a folder in its place", "/", "", "", Named("t"), "t", "/", "已从模板恢复"},
+      {"its read fails", Named("bad"), Named("b1"), "", Named("t"), "b1", Named("bad"), "数据已损坏"},
+      {"read in part, .bak fails", Named("part"), Named("bad"), Named("b2"), Named("t"), "b2", Named("part"),
+       "有无法读取的值"},
+      // A file read in part is kept over the blank template, and not saved.
+      {"read in part, no backup", Named("part"), "", "", Named("t"), "part", "", "修改不会存盘"},
+      {"read in part, no whole backup", Named("part"), Named("bad"), "", Named("t"), "part", "", "修改不会存盘"},
+  };
+  const std::string tpl = Base() + "Template/t.cfg.zv!";
+  ASSERT_TRUE(plat::CreateFolders(Base() + "Template"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.boxes.clear();
+    for (const std::string& p : {Path(), Path() + ".bak", Path() + ".bak2", Path() + ".damaged", tpl}) {
+      plat::RemoveFolder(p);
+      plat::DeleteFile(p);
+    }
+    auto put = [](const std::string& path, const std::string& bytes) {
+      if (bytes == "/") {
+        ASSERT_TRUE(plat::CreateFolder(path));
+      } else if (!bytes.empty()) {
+        ASSERT_TRUE(plat::WriteFile(path, bytes));
+      }
+    };
+    put(Path(), c.file);
+    put(Path() + ".bak", c.bak);
+    put(Path() + ".bak2", c.bak2);
+    put(tpl, c.tpl);
+    ReadingStore s(Path(), doc());
+    s.m_strTemplatePath = tpl;
+    EXPECT_TRUE(s.Load());
+    EXPECT_EQ(s.read, c.read);
+    const bool partial = c.read == "part";
+    EXPECT_EQ(s.ReadWhole(), !partial);
+    // The file is what was taken; what stood there is kept beside it.
+    EXPECT_EQ(Read(Path()), partial ? c.file : c.read == "t" ? c.tpl : c.read == "b1" ? c.bak : c.bak2);
+    if (c.kept == "/") {
+      EXPECT_TRUE(plat::FolderExists(Path() + ".damaged"));
+    } else if (c.kept.empty()) {
+      EXPECT_FALSE(plat::PathExists(Path() + ".damaged"));
+    } else {
+      EXPECT_EQ(Read(Path() + ".damaged"), c.kept);
+    }
+    // Told once, naming the file.
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find(Path()), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_NE(boxes.boxes[0].text.find(c.told), std::string::npos) << boxes.boxes[0].text;
+    // A store read in part keeps the file as it is.
+    s.bDirty = 1;
+    EXPECT_EQ(s.SaveToFile(), !partial);
+    if (partial) {
+      EXPECT_EQ(Read(Path()), c.file);
+    }
+  }
+}
+
+TEST_F(DocLoadTest, NothingReadableLeavesTheFileInPlaceAndSaysSo) {
+  const std::string cut = Named("file").substr(0, 30);
+  ASSERT_TRUE(plat::WriteFile(Path(), cut));
+  ASSERT_TRUE(plat::WriteFile(Path() + ".bak", "\x01\x02"));
+  ReadingStore s(Path(), doc());  // no template
+  EXPECT_FALSE(s.Load());
+  EXPECT_EQ(s.bLoaded, 0);
+  EXPECT_EQ(Read(Path()), cut);
+  EXPECT_FALSE(plat::PathExists(Path() + ".damaged"));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "错误");
+  EXPECT_EQ(boxes.boxes[0].text.rfind("数据已损坏(不是完整的文档)。\n" + Path() + "\n", 0), 0u) << boxes.boxes[0].text;
+}
+
+TEST_F(DocLoadTest, ADamagedFileNeverReplacesOneKeptBefore) {
+  ASSERT_TRUE(plat::WriteFile(Path() + ".bak", Named("b1")));
+  for (const char* damaged : {"first", "second"}) {
+    ASSERT_TRUE(plat::WriteFile(Path(), damaged));
+    ReadingStore s(Path(), doc());
+    EXPECT_TRUE(s.Load());
+  }
+  EXPECT_EQ(Read(Path() + ".damaged"), "first");
+  EXPECT_EQ(Read(Path() + ".damaged2"), "second");
+  EXPECT_EQ(Read(Path()), Named("b1"));
 }
 
 }  // namespace

@@ -96,6 +96,9 @@ void ReadRow(plat::XmlNode row, int32_t rowNo, uint64_t ownId, const std::string
 IZvChatHistory::IZvChatHistory(const std::string& path, plat::XmlDocument* doc)
     : IZvQeloBaseStorage(0, path, doc) {
   m_bSecondBackup = true;
+  // Rows are kept without a read first: a document without its chat
+  // element would refuse every one.
+  m_pfDocumentWhole = [](const plat::XmlDocument* d) { return !FindChat(d).IsNull(); };
 }
 
 bool IZvChatHistory::Initial() {

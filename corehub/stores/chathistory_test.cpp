@@ -232,7 +232,12 @@ TEST_F(ChatHistoryTest, WithoutTheBodyNothingIsReadWrittenCountedOrDeleted) {
   const TZvChatMsgChunk row = MakeRow(1, "a", 0, "b");
   for (const std::string& content : {std::string(), std::string("<qelo:other/>"), std::string("<qelo:chats/>")}) {
     SCOPED_TRACE(content);
-    EXPECT_FALSE(Load(content));
+    // A document without its chat element is no chat history: not loaded,
+    // and with neither backup nor template the file stays as it is.
+    ASSERT_TRUE(plat::WriteFile(Base() + kFile, Document(content)));
+    store = std::make_unique<IZvChatHistory>(Base() + kFile, Doc(kChunk));
+    ASSERT_TRUE(store->Initial());
+    EXPECT_FALSE(store->LoadFile());
     const std::string before = File(kFile);
     EXPECT_FALSE(store->AddMsgRow2DiskCache(row));
     EXPECT_EQ(File(kFile), before);

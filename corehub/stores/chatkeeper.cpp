@@ -140,7 +140,8 @@ std::shared_ptr<TZvKeptChat> Open(const char* contact, const std::string& path) 
     zv::LogAppendF("IChatHistory: cannot open %s: it cannot be read", path.c_str());
     return nullptr;
   }
-  if (!made) k->store->bLoaded = 1;
+  if (made) k->store->FinishLoad();
+  else k->store->bLoaded = 1;
   k->nSavedRows = made ? k->store->GetRowCount() : 0;
   return k;
 }

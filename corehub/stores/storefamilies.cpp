@@ -54,6 +54,7 @@ void ClearShortcuts() {
 
 struct TZvFamilyRow {
   const char* pFile;  // after the folder; the chat file is built per contact
+  const char* pTemplate;  // in the install's "Template\"; nullptr: none
   const char* pChunk;
   bool bInstallFolder;
   void (*pClearFirst)();  // what LoadXML empties before the reader runs
@@ -64,23 +65,23 @@ struct TZvFamilyRow {
 // In EZvStoreFamily order. The portal casts are emptied by
 // IPortalCast_LoadXML itself, before it looks at the type.
 constexpr TZvFamilyRow kRows[] = {
-    {"System.cfg.zv!", "g_pSystemXML", true, nullptr, false, false},
-    {"SysHistory.cfg.zv!", "g_pSysHistoryXML", true, nullptr, false, false},
-    {"GlobalActFace.cfg.zv!", "g_pGActFaceXML", true, nullptr, false, false},
-    {"Account.cfg.zv!", "g_pAccountXML", false, nullptr, false, false},
-    {"Account.prsn.zv!", "g_pActPresenceXML", false, nullptr, true, true},
-    {"Account.lnk.zv!", "g_pLinkListXML", false, &ClearLinks, true, false},
-    {"LinkList.prsn.zv!", "g_pPresenceCastXML", false, nullptr, false, false},
-    {nullptr, "g_pChatHistoryXML", false, &IChatHistory_ClearAll, false, false},
-    {"RichMediaRes.cfg.zv!", "g_pRichMediaResXML", false, &IActEnv_ClearRichMediaRes, false, false},
-    {"Account.flw.zv!", "g_pFollowListXML", false, &ClearFollows, true, true},
-    {"Account.sc.zv!", "g_pShortcutListXML", false, &ClearShortcuts, true, true},
-    {"MicroBlog.ptcast.zv!", "g_pPtCastMicroBlogXML", false, nullptr, false, false},
-    {"Movie.ptcast.zv!", "g_pPtCastMovieXML", false, nullptr, false, false},
-    {"RankList.ptcast.zv!", "g_pPtCastRankListXML", false, nullptr, false, false},
-    {"Video.ptcast.zv!", "g_pPtCastVideoXML", false, nullptr, false, false},
-    {"GroupBuy.ptcast.zv!", "g_pPtCastGroupBuyXML", false, nullptr, false, false},
-    {"RSS.ptcast.zv!", "g_pPtCastRSSXML", false, nullptr, false, false},
+    {"System.cfg.zv!", nullptr, "g_pSystemXML", true, nullptr, false, false},
+    {"SysHistory.cfg.zv!", "SysHistory.cfg.zv!", "g_pSysHistoryXML", true, nullptr, false, false},
+    {"GlobalActFace.cfg.zv!", nullptr, "g_pGActFaceXML", true, nullptr, false, false},
+    {"Account.cfg.zv!", "Account.cfg.zv!", "g_pAccountXML", false, nullptr, false, false},
+    {"Account.prsn.zv!", "Account.prsn.zv!", "g_pActPresenceXML", false, nullptr, true, true},
+    {"Account.lnk.zv!", "Account.lnk.zv!", "g_pLinkListXML", false, &ClearLinks, true, false},
+    {"LinkList.prsn.zv!", "LinkList.prsn.zv!", "g_pPresenceCastXML", false, nullptr, false, false},
+    {nullptr, "Recent.chat.zv!", "g_pChatHistoryXML", false, &IChatHistory_ClearAll, false, false},
+    {"RichMediaRes.cfg.zv!", "RichMediaRes.cfg.zv!", "g_pRichMediaResXML", false, &IActEnv_ClearRichMediaRes, false, false},
+    {"Account.flw.zv!", "Account.flw.zv!", "g_pFollowListXML", false, &ClearFollows, true, true},
+    {"Account.sc.zv!", nullptr, "g_pShortcutListXML", false, &ClearShortcuts, true, true},
+    {"MicroBlog.ptcast.zv!", "Recent.ptcast.zv!", "g_pPtCastMicroBlogXML", false, nullptr, false, false},
+    {"Movie.ptcast.zv!", "Recent.ptcast.zv!", "g_pPtCastMovieXML", false, nullptr, false, false},
+    {"RankList.ptcast.zv!", "Recent.ptcast.zv!", "g_pPtCastRankListXML", false, nullptr, false, false},
+    {"Video.ptcast.zv!", "Recent.ptcast.zv!", "g_pPtCastVideoXML", false, nullptr, false, false},
+    {"GroupBuy.ptcast.zv!", "Recent.ptcast.zv!", "g_pPtCastGroupBuyXML", false, nullptr, false, false},
+    {"RSS.ptcast.zv!", "Recent.ptcast.zv!", "g_pPtCastRSSXML", false, nullptr, false, false},
 };
 static_assert(std::size(kRows) == size_t(F::Count));
 static_assert(int(F::ActEnv) - int(kActSlotActEnv) == 3 && int(F::PtCastRSS) - 3 == int(kActSlotPtCastRSS));
@@ -153,6 +154,7 @@ bool New(F f, const std::string& file) {
   } catch (...) {
     return false;
   }
+  if (Store(f) && row.pTemplate) Store(f)->m_strTemplatePath = InstallFolder() + "Template\\" + row.pTemplate;
   return Store(f) != nullptr;
 }
 bool New(F f) { return New(f, Row(f).pFile); }
@@ -168,12 +170,16 @@ bool RebuildXML(F f) { return Store(f) && Store(f)->RebuildXML(); }
 bool LoadXML(F f) {
   IZvXMLDocStorage* s = Store(f);
   if (!s || !g_aOps[size_t(f)].pLoadXML) return false;
-  if (Row(f).pClearFirst) Row(f).pClearFirst();
-  try {
-    return g_aOps[size_t(f)].pLoadXML(*s);
-  } catch (...) {
-    return false;
-  }
+  // A read that fails or stops at a value takes the next backup (or the
+  // template) in turn, until one reads whole.
+  // A chat history's document is checked whole at its load; its read is
+  // false for a range of rows it was not given.
+  return s->ReadRecovering(
+      [&] {
+        if (Row(f).pClearFirst) Row(f).pClearFirst();
+        return g_aOps[size_t(f)].pLoadXML(*s);
+      },
+      f != F::ChatHistory);
 }
 
 bool SetDirty(F f, int32_t flag) {
@@ -418,6 +424,11 @@ bool IChatHistory_Rebuild(int32_t deleteFlag, const char* contact) {
     plat::DeleteFile(path);
   }
   if (plat::FileExists(path)) return true;
+  // Something in its place, or a backup: the load takes the backup (or the
+  // template) and keeps what stood there aside.
+  if ((deleteFlag & 0xFF) == 0 &&
+      (plat::PathExists(path) || plat::FileExists(path + ".bak") || plat::FileExists(path + ".bak2")))
+    return true;
   std::string from = InstallFolder() + "Template\\Recent.chat.zv!";
   if (!plat::FileExists(from)) {
     VekorMessageBox("系统配置模板丢失，请重新安装MV，或恢复所有模板文件   ", "错误", plat::kMbIconStop);

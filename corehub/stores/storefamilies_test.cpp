@@ -196,6 +196,7 @@ TEST_F(StoreFamiliesTest, AFileOf32MBLoadsAndOneByteMoreIsRefused) {
 
 TEST_F(StoreFamiliesTest, LinkListLoadEmptiesTheContactsAlsoWhenTheReaderFails) {
   ASSERT_TRUE(plat::WriteFile(Base() + "Act/Account.lnk.zv!", Document(Q("other", ""))));
+  plat::DeleteFile(Base() + "Template/Account.lnk.zv!");  // nothing to take instead
   ASSERT_TRUE(ILinkList_New() && ILinkList_Initial() && ILinkList_LoadFile());
   ASSERT_TRUE(ILink_AddLinkGroup(1, "a"));
   ASSERT_TRUE(ILink_AddLinkActRes(1, 42, 1, "", "", 0, 0, ""));
