@@ -93,6 +93,23 @@ auto ReadingAt(const char* element, const char* name, Read&& read) {
   }
 }
 
+// The account number as atoull reads it, the digits at its start: a text
+// with more after them is logged. A number past 64 bits fits no account.
+uint64_t ZvidOf(std::string_view text) {
+  uint64_t v = 0;
+  size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+    if (v > (UINT64_MAX - digit) / 10)
+      throw zv::EConvertError("sn_linkman zvid: '" + std::string(text) + "' does not fit 64 bits");
+    v = v * 10 + digit;
+  }
+  if (i < text.size())
+    zv::LogAppendF("IZvLinkList::LoadXML(): sn_linkman zvid '%s' read as %llu", std::string(text).c_str(),
+                   static_cast<unsigned long long>(v));
+  return v;
+}
+
 uint32_t U32Attr(Value v, const char* name, uint32_t absent) {
   return v ? ReadingAt("sn_linkman", name, [&] { return StrictU32(*v); }) : absent;
 }
@@ -264,8 +281,11 @@ void ReadContact(plat::XmlNode man, uint8_t groupNo, std::string_view qeloInGrou
   static const plat::XmlAttributeSlots contactSlots({std::begin(kContactNames), std::end(kContactNames)});
   Value own[std::size(kContactNames)];
   contactSlots.Read(man, own);
-  uint16_t srvCls = static_cast<uint16_t>(U32Attr(own[0], "srvcls", 1));
-  uint64_t zvid = own[1] ? ReadingAt("sn_linkman", "zvid", [&] { return zv::StrictUInt64(Trimmed(*own[1])); }) : 0;
+  uint32_t srvCls32 = U32Attr(own[0], "srvcls", 1);
+  if (srvCls32 > 0xFFFF)
+    throw zv::EConvertError("sn_linkman srvcls: '" + std::string(*own[0]) + "' does not fit 16 bits");
+  uint16_t srvCls = static_cast<uint16_t>(srvCls32);
+  uint64_t zvid = own[1] ? ZvidOf(Trimmed(*own[1])) : 0;
   int32_t channels = static_cast<int32_t>(U32Attr(own[2], "channels", 0));
   const ZvAccountKeyText key(srvCls, zvid);
   if (zv::LinkActResListed(key.View())) return;  // the first occurrence wins
@@ -309,10 +329,21 @@ void ReadContact(plat::XmlNode man, uint8_t groupNo, std::string_view qeloInGrou
   VekorAddLinkPrsnVCOs(srvCls, zvid);
 }
 
+// The first contact of the read that had a value refused; the others are
+// read on.
+std::string g_strRefusedContact;
+
 void ReadContacts(plat::XmlNode group, uint8_t groupNo) {
   const std::string_view qelo = group.NamespaceOfPrefix("qelo");
-  for (plat::XmlNode n = zv::QeloChild(group, "sn_linkman"); n; n = n.NextSibling())
-    if (IsElement(n, "qelo:sn_linkman") && n.HasChildNodes()) ReadContact(n, groupNo, qelo);
+  for (plat::XmlNode n = zv::QeloChild(group, "sn_linkman"); n; n = n.NextSibling()) {
+    if (!IsElement(n, "qelo:sn_linkman") || !n.HasChildNodes()) continue;
+    try {
+      ReadContact(n, groupNo, qelo);
+    } catch (const zv::EConvertError& e) {
+      zv::LogAppendF("IZvLinkList::LoadXML() error: a contact refused: %s", e.what());
+      if (g_strRefusedContact.empty()) g_strRefusedContact = e.what();
+    }
+  }
 }
 
 // A group number outside one byte is not a group of its own (a contact
@@ -393,7 +424,13 @@ void IZvLinkList::MarkModified() {
 }
 
 bool IZvLinkList::LoadXML(plat::TreeView*) {
-  return ReadGuarded([this] { return ReadDocument(); });
+  return ReadGuarded([this] {
+    g_strRefusedContact.clear();
+    bool read = ReadDocument();
+    // Read on past it, but not saved over: the file still has that contact.
+    if (!g_strRefusedContact.empty()) ReadStopped(g_strRefusedContact);
+    return read;
+  });
 }
 
 bool IZvLinkList::ReadDocument() {
@@ -410,12 +447,23 @@ bool IZvLinkList::ReadDocument() {
   if (!society || !society.HasChildNodes()) return false;
   plat::XmlNode first = zv::QeloChild(society, "sn_group");
   if (!first) return false;
+  // A group whose number is no number is passed over with its contacts.
+  auto number = [](plat::XmlNode group, int64_t& no) {
+    try {
+      no = GroupNumber(group);
+      return true;
+    } catch (const zv::EConvertError& e) {
+      zv::LogAppendF("IZvLinkList::LoadXML() error: a group refused: %s", e.what());
+      if (g_strRefusedContact.empty()) g_strRefusedContact = e.what();
+      return false;
+    }
+  };
+  int64_t no = 0;
   for (plat::XmlNode n = first; n; n = n.NextSibling())
-    if (IsElement(n, "qelo:sn_group"))
-      if (int64_t no = GroupNumber(n); no != kStrangerGroup) ReadGroup(n, no);
+    if (IsElement(n, "qelo:sn_group") && number(n, no) && no != kStrangerGroup) ReadGroup(n, no);
   // The strangers enter last, wherever the document has them.
   for (plat::XmlNode n = first; n; n = n.NextSibling())
-    if (IsElement(n, "qelo:sn_group") && GroupNumber(n) == kStrangerGroup) {
+    if (IsElement(n, "qelo:sn_group") && number(n, no) && no == kStrangerGroup) {
       ReadGroup(n, kStrangerGroup);
       break;
     }

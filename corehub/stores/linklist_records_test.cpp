@@ -114,7 +114,8 @@ TEST_F(LinkListRecordsTest, AReadLeavesThePresencePartsUnmade) {
 }
 
 // A refused number after the contact is made leaves it listed as it was
-// made: the fields read before the refused one are not kept.
+// made: the fields read before the refused one are not kept; the contacts
+// after it are read on.
 TEST_F(LinkListRecordsTest, ARefusedProfileNumberLeavesTheContactAsMade) {
   ASSERT_TRUE(plat::WriteFile(
       Base() + kFile,
@@ -125,8 +126,9 @@ TEST_F(LinkListRecordsTest, ARefusedProfileNumberLeavesTheContactAsMade) {
   store = std::make_unique<IZvLinkList>(Base() + kFile, Doc(kChunk));
   store->Initial();
   ASSERT_TRUE(store->LoadFile());
-  EXPECT_THROW(store->LoadXML(), zv::EConvertError);
-  ASSERT_EQ(ILink_GetLinkActResCount(), 2);
+  EXPECT_TRUE(store->LoadXML());
+  EXPECT_FALSE(store->ReadWhole());
+  ASSERT_EQ(ILink_GetLinkActResCount(), 3);
   LinkChunkRecord r = Chunk(1);
   EXPECT_EQ(r.ZVID, 2u);
   EXPECT_STREQ(r.Nickname, "老朋友");

@@ -196,29 +196,34 @@ TEST_F(LinkListTest, ReaderRefusesADocumentWithoutItsContactSection) {
   EXPECT_FALSE(notLoaded.LoadXML());
 }
 
-// The lists then hold part of the document: the saves keep the file as it
-// is (the contacts after the bad value would be lost), with a line.
-TEST_F(LinkListTest, ANumberThatIsNoNumberEndsTheReadKeepingWhatCameBefore) {
+// A value that is no number refuses its contact (or its group) alone: the
+// read goes on, the lists then hold part of the document, and the saves
+// keep the file as it is (the refused contact would be lost), with a line.
+TEST_F(LinkListTest, ANumberThatIsNoNumberRefusesItsContactAloneAndKeepsTheFile) {
   struct Case {
     std::string bad;
     const char* contacts;
     const char* where;
   };
   const Case cases[] = {
-      {Group("no=\"x\""), "1@1", "sn_group no: 'x'"},
-      {Group("no=\"2\"", Man(2, "photoid=\"1a\"")), "1@1", "user_doc photoid: '1a'"},
-      {Group("no=\"2\"", Man(2, "", "channels=\"4294967296\"")), "1@1", "sn_linkman channels: '4294967296'"},
-      {Group("no=\"2\"", Man(2, "", "srvcls=\"one\"")), "1@1", "sn_linkman srvcls: 'one'"},
-      {Group("no=\"2\"", "<qelo:sn_linkman zvid=\"2x\"><qelo:user_doc/></qelo:sn_linkman>"), "1@1",
-       "sn_linkman zvid: '2x'"},
+      {Group("no=\"x\"", Man(2)), "1@1|3@3", "sn_group no: 'x'"},
+      {Group("no=\"2\"", Man(2, "photoid=\"1a\"")), "1@1|3@3", "user_doc photoid: '1a'"},
+      {Group("no=\"2\"", Man(2, "", "channels=\"4294967296\"")), "1@1|3@3", "sn_linkman channels: '4294967296'"},
+      {Group("no=\"2\"", Man(2, "", "srvcls=\"one\"")), "1@1|3@3", "sn_linkman srvcls: 'one'"},
+      // Wrapped into 16 bits it would be another account.
+      {Group("no=\"2\"", Man(2, "", "srvcls=\"-1\"")), "1@1|3@3", "sn_linkman srvcls: '-1' does not fit 16 bits"},
+      {Group("no=\"2\"", Man(2, "", "srvcls=\"65536\"")), "1@1|3@3", "sn_linkman srvcls: '65536' does not fit 16 bits"},
+      {Group("no=\"2\"", "<qelo:sn_linkman zvid=\"18446744073709551616\"><qelo:user_doc/></qelo:sn_linkman>"), "1@1|3@3",
+       "sn_linkman zvid: '18446744073709551616' does not fit 64 bits"},
       // The profile is read after the contact is added.
-      {Group("no=\"2\"", Man(2, "anim_symbol=\"\"")), "1@1|2@2", "user_doc anim_symbol: ''"},
+      {Group("no=\"2\"", Man(2, "anim_symbol=\"\"")), "1@1|2@2|3@3", "user_doc anim_symbol: ''"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bad);
     store = Open<IZvLinkList>(kFile, kChunk,
                               Society(Group("no=\"1\"", Man(1)) + c.bad + Group("no=\"3\"", Man(3))));
-    EXPECT_THROW(store->LoadXML(), zv::EConvertError);
+    EXPECT_TRUE(store->LoadXML());
+    EXPECT_FALSE(store->ReadWhole());
     EXPECT_EQ(Contacts(), c.contacts);
     EXPECT_EQ(Groups().substr(0, 7), "1:1组:0");
     const std::string before = File(kFile);
@@ -229,13 +234,30 @@ TEST_F(LinkListTest, ANumberThatIsNoNumberEndsTheReadKeepingWhatCameBefore) {
   }
 }
 
+// A contact's account number is read as atoull reads it: its leading
+// digits; the text after them is logged, and the list is whole.
+TEST_F(LinkListTest, AnAccountNumberIsItsLeadingDigits) {
+  for (const auto& [zvid, contact] : {std::pair<const char*, const char*>{"2x", "2@2"}, {"10003abc", "10003@2"},
+                                      {" 7 ", "7@2"}, {"18446744073709551615", "18446744073709551615@2"}}) {
+    SCOPED_TRACE(zvid);
+    store = Open<IZvLinkList>(kFile, kChunk,
+                              Society(Group("no=\"1\"", Man(1)) +
+                                      Group("no=\"2\"", std::string("<qelo:sn_linkman zvid=\"") + zvid +
+                                                             "\"><qelo:user_doc/></qelo:sn_linkman>")));
+    EXPECT_TRUE(store->LoadXML());
+    EXPECT_TRUE(store->ReadWhole());
+    EXPECT_EQ(Contacts(), std::string("1@1|") + contact);
+  }
+  EXPECT_TRUE(LogHas("sn_linkman zvid '10003abc' read as 10003"));
+}
+
 // Every number of the reader's own field table, and the contact's own
-// numbers: a text that is no number stops the read with the line that
+// numbers: a text that is no number refuses the contact with the line that
 // names the element, the attribute and the text; the file stays as it was
 // and still reads as XML.
 TEST_F(LinkListTest, EveryNumberOfTheFieldTableThatIsNoNumberKeepsTheFile) {
-  std::vector<std::pair<std::string, std::string>> fields{{"sn_linkman", "srvcls"}, {"sn_linkman", "zvid"},
-                                                          {"sn_linkman", "channels"}, {"user_doc", "property"}};
+  std::vector<std::pair<std::string, std::string>> fields{{"sn_linkman", "srvcls"}, {"sn_linkman", "channels"},
+                                                          {"user_doc", "property"}};
   for (size_t i = 0; i < zv::kLinkProfileFieldCount; ++i) {
     const zv::TZvLinkProfileField& f = zv::LinkProfileFields()[i];
     if (f.eForm == zv::LinkFieldForm::U16 || f.eForm == zv::LinkFieldForm::Clamped) fields.emplace_back("user_doc", f.pName);
@@ -244,10 +266,9 @@ TEST_F(LinkListTest, EveryNumberOfTheFieldTableThatIsNoNumberKeepsTheFile) {
     SCOPED_TRACE(element + " " + name);
     const std::string bad = name + "=\"7x\"";
     const std::string man = element == "user_doc" ? "<qelo:sn_linkman zvid=\"2\"><qelo:user_doc " + bad + "/></qelo:sn_linkman>"
-                                                  : std::string("<qelo:sn_linkman ") + (name == "zvid" ? "" : "zvid=\"2\" ") + bad +
-                                                        "><qelo:user_doc/></qelo:sn_linkman>";
+                                                  : "<qelo:sn_linkman zvid=\"2\" " + bad + "><qelo:user_doc/></qelo:sn_linkman>";
     store = Open<IZvLinkList>(kFile, kChunk, Society(Group("no=\"1\"", Man(1)) + Group("no=\"2\"", man)));
-    EXPECT_THROW(store->LoadXML(), zv::EConvertError);
+    EXPECT_TRUE(store->LoadXML());
     const std::string before = File(kFile);
     EXPECT_FALSE(store->Update2DiskCache());
     EXPECT_EQ(File(kFile), before);
