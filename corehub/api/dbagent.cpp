@@ -7,6 +7,7 @@
 #include "corehub/signin/actenv.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/sysenv.h"
+#include "corehub/storage/xmldocstorage.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 
@@ -175,15 +176,84 @@ bool CutShortDatabase(const std::string& path, int64_t& size, int64_t& expected)
 
 }  // namespace
 
-DbMakeResult DbMakeFromTemplate(const std::string& target, const std::string& templatePath) {
-  if (plat::FileExists(target)) {
-    int64_t size = 0, expected = 0;
-    if (!CutShortDatabase(target, size, expected)) return DbMakeResult::Present;
-    LogAppendF("DbMakeFromTemplate() error: %s has %lld of the %lld bytes its header names; refused",
-               target.c_str(), static_cast<long long>(size), static_cast<long long>(expected));
+namespace {
+
+bool EndsWith(const std::string& s, const char* tail) {
+  size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// A database file that SQLite cannot take as one: no header of its own
+// (emptied, zeroed, another file), or shorter than its header says.
+bool DamagedDatabase(const std::string& path, std::string& cause) {
+  int64_t size = 0, expected = 0;
+  if (CutShortDatabase(path, size, expected)) {
+    LogAppendF("DbMakeFromTemplate() error: %s has %lld of the %lld bytes its header names",
+               path.c_str(), static_cast<long long>(size), static_cast<long long>(expected));
+    cause = "数据库文件不完整";
+    return true;
+  }
+  plat::OpenFile f;
+  char head[16] = {};
+  if (!f.Open(path, plat::OpenFile::Mode::Read)) {
+    cause = "无法读取(没有读取权限或读取出错)";
+    return true;
+  }
+  if (f.Size() == 0) {
+    cause = "文件是空的";
+    return true;
+  }
+  if (f.ReadAt(0, head, sizeof(head)) != 16 || std::memcmp(head, "SQLite format 3", 16) != 0) {
+    cause = "数据库文件已损坏(文件头无效)";
+    return true;
+  }
+  return false;
+}
+
+// A damaged database kept aside and made again from its template; the
+// user told what was done.
+DbMakeResult RemakeDatabase(const std::string& target, const std::string& templatePath, const std::string& cause) {
+  // What went wrong, the file on a line of its own, what was done.
+  std::string text = cause + "。\n" + plat::NativePath(target) + "\n";
+  std::string aside = KeepDamagedAside(target);
+  if (aside.empty()) {
+    text += "无法改名保留损坏的文件(" + WriteFailureCause(plat::ParentFolder(target), 0) + ")。";
+    LogAppendF("DbMakeFromTemplate() error: %s: %s; not moved aside", target.c_str(), cause.c_str());
+    VekorMessageBox(text, "注意", plat::kMbIconExclamation);
     return DbMakeResult::Refused;
   }
+  text += "损坏的文件已保留为 " + plat::NativePath(aside) + "；";
+  LogAppendF("DbMakeFromTemplate(): %s: %s; kept as %s", target.c_str(), cause.c_str(), aside.c_str());
+  if (!plat::FileExists(templatePath)) {
+    text += "模板丢失，无法重建，请重新安装MV，或恢复所有模板文件。";
+    VekorMessageBox(text, "注意", plat::kMbIconExclamation);
+    return DbMakeResult::TemplateMissing;
+  }
+  if (!plat::CopyFile(templatePath, target)) {
+    text += "无法从模板重建(" + WriteFailureCause(plat::ParentFolder(target), size_t(plat::FileSize(templatePath))) + ")。";
+    VekorMessageBox(text, "注意", plat::kMbIconExclamation);
+    return DbMakeResult::CopyFailed;
+  }
+  text += "已从模板重建(其中的记录已不在)。";
+  VekorMessageBox(text, "注意", plat::kMbIconExclamation);
+  return DbMakeResult::Copied;
+}
+
+}  // namespace
+
+DbMakeResult DbMakeFromTemplate(const std::string& target, const std::string& templatePath) {
+  // A document that is there in some form, or whose backup is, is the
+  // store's load to recover: it takes the backup before the template.
+  if (EndsWith(target, ".zv!") && !plat::FileExists(target) &&
+      (plat::PathExists(target) || plat::PathExists(target + ".bak") || plat::PathExists(target + ".bak2")))
+    return DbMakeResult::Present;
+  if (plat::FileExists(target)) {
+    std::string cause;
+    if (!EndsWith(target, ".db") || !DamagedDatabase(target, cause)) return DbMakeResult::Present;
+    return RemakeDatabase(target, templatePath, cause);
+  }
   if (plat::PathExists(target)) {
+    if (EndsWith(target, ".db")) return RemakeDatabase(target, templatePath, "在其位置上的不是数据库文件");
     LogAppendF("DbMakeFromTemplate() error: %s is not a regular file; refused", target.c_str());
     return DbMakeResult::Refused;
   }

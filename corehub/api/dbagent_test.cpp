@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -234,10 +235,11 @@ TEST_F(DbAgentTest, SystemAndCollectionsDatabasesComeFromTemplates) {
   EXPECT_EQ(g_hSysEnvDB, 0u);
 }
 
-// A piece of a database (left by a copy cut off in an earlier run) or an
-// entry that is no regular file is refused with a line and left as it is,
-// never taken as whole nor waited on.
-TEST_F(DbAgentTest, PieceOrOddTargetIsRefused) {
+// A piece of a database (left by a copy cut off in an earlier run), a file
+// that is no database, or an entry that is no regular file is never taken
+// as whole nor waited on: it is kept aside as "<name>.damaged", the
+// database made again from its template, and the user told which file.
+TEST_F(DbAgentTest, PieceOrOddTargetIsKeptAsideAndMadeAgain) {
   plat::MessageBoxRecorder boxes;
   const std::string install = m_install.install();
   ASSERT_TRUE(plat::CreateFolder(install + "Template"));
@@ -247,29 +249,66 @@ TEST_F(DbAgentTest, PieceOrOddTargetIsRefused) {
   std::string whole;
   ASSERT_TRUE(plat::ReadFile(tmpl, whole));
   ASSERT_GT(whole.size(), 8192u);
-  const std::string piece = whole.substr(0, 4096);
-  ASSERT_TRUE(plat::WriteFile(target, piece));
-  EXPECT_EQ(zv::DbMakeFromTemplate(target, tmpl), zv::DbMakeResult::Refused);
-  EXPECT_FALSE(zv::OpenSysEnvDB(install));
-  std::string after;
-  ASSERT_TRUE(plat::ReadFile(target, after));
-  EXPECT_EQ(after, piece);
-  ASSERT_FALSE(m_install.LogLines().empty());
-  EXPECT_NE(m_install.LogLines().back().find(target + " has 4096 of the " + std::to_string(whole.size()) +
-                                             " bytes its header names; refused"),
-            std::string::npos)
-      << m_install.LogLines().back();
+  std::string zeroedHead = whole;
+  std::fill(zeroedHead.begin(), zeroedHead.begin() + 100, '\0');
+  struct Case {
+    const char* name;
+    std::string bytes;  // "|" a pipe
+    const char* told;
+  } cases[] = {
+      {"cut", whole.substr(0, 4096), "数据库文件不完整"},
+      {"zeroed header", zeroedHead, "文件头无效"},
+      {"emptied", "", "文件是空的"},
+      {"a pipe", "|", "在其位置上的不是数据库文件"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.boxes.clear();
+    plat::DeleteFile(target);
+    plat::DeleteFile(target + ".damaged");
+    if (c.bytes == "|") ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+    else ASSERT_TRUE(plat::WriteFile(target, c.bytes));
+    EXPECT_EQ(zv::DbMakeFromTemplate(target, tmpl), zv::DbMakeResult::Copied);
+    std::string after, kept;
+    ASSERT_TRUE(plat::ReadFile(target, after));
+    EXPECT_EQ(after, whole);
+    if (c.bytes == "|") {
+      EXPECT_TRUE(plat::PathExists(target + ".damaged"));
+    } else {
+      ASSERT_TRUE(plat::ReadFile(target + ".damaged", kept));
+      EXPECT_EQ(kept, c.bytes);
+    }
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find(target), std::string::npos);
+    EXPECT_NE(boxes.boxes[0].text.find(c.told), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_NE(boxes.boxes[0].text.find(target + ".damaged"), std::string::npos) << boxes.boxes[0].text;
+  }
+  EXPECT_TRUE(zv::OpenSysEnvDB(install));
+  zv::CloseSysEnvDB();
 
-  ASSERT_TRUE(plat::DeleteFile(target));
-  ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
-  EXPECT_EQ(zv::DbMakeFromTemplate(target, tmpl), zv::DbMakeResult::Refused);
-  EXPECT_NE(m_install.LogLines().back().find(target + " is not a regular file"), std::string::npos);
-  EXPECT_EQ(zv::DbOpen(target), 0u);  // the agent refuses it too
-
+  boxes.boxes.clear();
   ASSERT_TRUE(plat::DeleteFile(target));
   EXPECT_EQ(zv::DbMakeFromTemplate(target, tmpl), zv::DbMakeResult::Copied);
   EXPECT_EQ(zv::DbMakeFromTemplate(target, tmpl), zv::DbMakeResult::Present);
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A document whose file is gone but whose backup is there, or that has a
+// folder in its place, is left to its store's load, which takes the backup
+// before the template.
+TEST_F(DbAgentTest, ADocumentWithABackupIsNotMadeFromTheTemplate) {
+  const std::string install = m_install.install();
+  ASSERT_TRUE(plat::CreateFolder(install + "Template"));
+  const std::string tmpl = install + "Template/Account.lnk.zv!", target = install + "Account.lnk.zv!";
+  ASSERT_TRUE(plat::WriteFile(tmpl, "blank"));
+  ASSERT_TRUE(plat::WriteFile(target + ".bak", "saved"));
+  EXPECT_EQ(zv::DbMakeFromTemplate(target, tmpl), zv::DbMakeResult::Present);
+  EXPECT_FALSE(plat::PathExists(target));
+  ASSERT_TRUE(plat::DeleteFile(target + ".bak"));
+  ASSERT_TRUE(plat::CreateFolder(target));
+  EXPECT_EQ(zv::DbMakeFromTemplate(target, tmpl), zv::DbMakeResult::Present);
+  ASSERT_TRUE(plat::RemoveFolder(target));
+  EXPECT_EQ(zv::DbMakeFromTemplate(target, tmpl), zv::DbMakeResult::Copied);
 }
 
 }  // namespace
