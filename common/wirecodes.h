@@ -9,6 +9,11 @@
 
 namespace zvwire {
 
+// The result code of the splash's sign-in message (110000, success 0) when
+// the account could not be opened on this machine: a database or the
+// account folder that cannot be made; a box said which.
+constexpr uint16_t kSignInResultNotOpened = 97;
+
 // Account server.
 constexpr uint32_t C2S_LoginMasterAct = 600101;
 constexpr uint32_t S2C_LoginMasterAct_Return = 600102;

@@ -365,7 +365,9 @@ Driver::Driver(const Core& core, plat::WndHandle mainForm) : m_core(core), m_mai
   // The recent accounts live in the system history; an install without
   // one starts with an empty list.
   std::string history = plat::InstallFolder() + "SysHistory.cfg.zv!";
-  if (!plat::FileExists(history)) plat::WriteFile(history, kEmptySysHistory);
+  // Something in its place or a backup is the core's load to recover.
+  if (!plat::PathExists(history) && !plat::PathExists(history + ".bak") && !plat::PathExists(history + ".bak2"))
+    plat::WriteFile(history, kEmptySysHistory);
   if (!m_core.SysHistoryNew() || !m_core.SysHistoryInitial() || !m_core.SysHistoryLoadFile() ||
       !m_core.SysHistoryLoadXML())
     Say("the system history did not open");
@@ -988,6 +990,12 @@ void Driver::OnSplash(const plat::WindowMessage& m) {
     Say("the sign-in of " + AccountText(cls, zvid) + " on this machine was refused: " +
         (kept ? "wrong password" : "no remembered check for this account"));
     std::memset(&h, 0, sizeof(h));
+  } else if (!success && result == zvwire::kSignInResultNotOpened) {
+    // The server took it; this machine could not open the account.
+    Say("the sign-in of " + AccountText(cls, zvid) +
+        " could not open the account on this machine (the box above names the file); not signing in again by itself");
+    ForgetSignIn();
+    m_bAtServerNow = false;
   } else if (!success && result != 2 && m_bLiveKept && m_bAtServerNow) {
     // The core kept the session the sign-in was asked in; so does the
     // host, with the sign-in it came from.

@@ -118,8 +118,8 @@ void StampOwnNote() {
 }
 
 // Steps 2 to 12 of an accepted reply; false where the reply stops without
-// a post.
-bool AcceptSignIn(const uint8_t* d, bool local) {
+// a post, or (notOpened set) where the account could not be opened.
+bool AcceptSignIn(const uint8_t* d, bool local, bool& notOpened) {
   TZvActEnvConfig* env = ActEnv();
   TZvUserDoc* doc = UserDoc();
   TZvSysEnvConfig* sys = SysEnv();
@@ -181,7 +181,14 @@ bool AcceptSignIn(const uint8_t* d, bool local) {
   DestroyAccountVcos();
   FreeStores();
   SetUserDocAccount(srvCls, zvid, false);
-  if (!OpenAccountEnvironment() || !LoadStores()) return false;
+  if (!OpenAccountEnvironment() || !LoadStores()) {
+    // Told to the splash: a sign-in the user waits for always ends.
+    notOpened = true;
+    FreeStores();
+    zv::LogAppendF("CVcoLocalLinker::ProcS2C_LoginMasterAct_Return(): the account %u:%llu could not be opened",
+                   static_cast<unsigned>(srvCls), static_cast<unsigned long long>(zvid));
+    return false;
+  }
   SetUserDocAccount(srvCls, zvid, false);
   StampOwnNote();
   if (!CreateAccountVcos()) {
@@ -285,8 +292,10 @@ void CVcoLocalLinker::ProcS2C_LoginMasterAct_Return(const uint8_t* d) {
                    "(result %u): signed in elsewhere",
                    static_cast<unsigned>(srvCls), static_cast<unsigned long long>(zvid), static_cast<unsigned>(result));
     TurnOfflineReset();
-  } else if (success && !AcceptSignIn(d, local)) {
-    return;
+  } else if (bool notOpened = false; success && !AcceptSignIn(d, local, notOpened)) {
+    if (!notOpened) return;
+    success = 0;
+    result = zvwire::kSignInResultNotOpened;
   }
 
   uint8_t* block = TakeBlock(1, kNoBlock);

@@ -120,7 +120,11 @@ bool LoadStores() {
     return false;
   }
   for (const Family& f : kLoadedFamilies) {
-    if (!f.pNew() || !f.pInitial() || !f.pGetValid() || !f.pLoadFile() || !f.pLoadXML()) return false;
+    if (!f.pNew() || !f.pInitial() || !f.pGetValid()) return false;
+    // A document that cannot be read whole was taken from its backup or
+    // template, or told, by its load: the account opens with what it holds.
+    if (!f.pLoadFile() || !f.pLoadXML())
+      zv::LogAppend("CVcoLocalLinker: a store of the account was not read whole; the account opens without it");
     LetMessageLoopRun();
   }
   IActEnv_ClearRichMediaRes();
