@@ -325,20 +325,27 @@ TEST_F(UserToldTest, TextsAreCutOnWholeCharactersAndTheCutIsTold) {
 // A chat history that cannot be written: the chat still goes, the host says
 // the history was not kept and the log names the file and why; reading it
 // says it could not be read, never "0 rows".
-TEST_F(UserToldTest, AHistoryThatCannotBeKeptIsTold) {
+// A folder where a chat file would be is kept aside as "<file>.damaged"
+// and the history made from its template: the row is kept, and the user
+// told once which file and what was done.
+TEST_F(UserToldTest, AFolderInPlaceOfAHistoryIsKeptAsideAndTold) {
+  m_alice.child.WithStderr();
   TwoFriends();
-  std::string file = m_alice.program + "../10001/MsgBox/10001-10002.chat.zv!";
+  std::string file = plat::ParentFolder(m_alice.program) + "10001/MsgBox/10001-10002.chat.zv!";
   ASSERT_TRUE(plat::CreateFolder(file));  // a folder where the file would be
-  Run(m_alice, "chat 1:10002 short not kept", "the chat row of 1:10002 was not kept in its history");
+  Run(m_alice, "chat 1:10002 short kept after all", "chat to 1:10002");
   EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001", kWaitMs).empty()) << m_bob.child.Output();
-  Run(m_alice, "history 1:10002", "the chat history of 1:10002 could not be read");
-  EXPECT_EQ(m_alice.child.Output().find("history of 1:10002: 0 rows"), std::string::npos);
+  Run(m_alice, "history 1:10002", "history of 1:10002: 1 rows");
+  EXPECT_TRUE(plat::FolderExists(file + ".damaged"));
+  EXPECT_TRUE(plat::FileExists(file));
+  const std::string& out = m_alice.child.Output();
+  EXPECT_EQ(out.find("not kept in its history"), std::string::npos) << out;
+  size_t told = out.find("\n" + file + "\n");
+  ASSERT_NE(told, std::string::npos) << out;
+  EXPECT_EQ(out.find("\n" + file + "\n", told + 1), std::string::npos) << out;
+  EXPECT_NE(out.find("已从模板恢复"), std::string::npos) << out;
   m_alice.child.Send("quit");
   EXPECT_EQ(m_alice.child.Finish(kWaitMs), 0);
-  std::string log;
-  plat::ReadFile(m_alice.program + "vevevidav.log", log);
-  EXPECT_NE(log.find("IChatHistory: cannot open "), std::string::npos) << log;
-  EXPECT_NE(log.find("10001-10002.chat.zv!: a folder stands in its place"), std::string::npos) << log;
   Quit(m_bob);
 }
 

@@ -1,0 +1,262 @@
+// A damaged file of a signed-in account never locks its user out: real
+// zvhost and zvservice processes, one account's files damaged one way a
+// case on a fresh copy of the account, then the sign-in. The account opens
+// with the file's backup (or its template), the damaged file kept beside,
+// the user told once which file; the other contacts and rows stay.
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+#include "tests/support/hosts.h"
+
+namespace {
+
+using zvtest::kAlice;
+using zvtest::kBob;
+using zvtest::kCarol;
+using zvtest::kWaitMs;
+
+constexpr int kSignInMs = 30000;
+constexpr uid_t kNobody = 65534;
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string Bytes(const std::string& path) {
+  std::string b;
+  plat::ReadFile(path, b);
+  return b;
+}
+
+// Replaces the first occurrence; false when it is not there.
+bool ReplaceIn(const std::string& path, const std::string& from, const std::string& to) {
+  std::string b = Bytes(path);
+  size_t at = b.find(from);
+  if (at == std::string::npos) return false;
+  b.replace(at, from.size(), to);
+  return plat::WriteFile(path, b);
+}
+
+bool ReplaceAll(const std::string& path, const std::string& from, const std::string& to) {
+  std::string b = Bytes(path);
+  if (b.find(from) == std::string::npos) return false;
+  for (size_t at = b.find(from); at != std::string::npos; at = b.find(from, at + to.size())) b.replace(at, from.size(), to);
+  return plat::WriteFile(path, b);
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class DamagedFilesTest : public zvtest::HostsTest {
+ protected:
+  // Alice signed in with Bob and Carol as contacts and a chat with Bob;
+  // her account folder and system history copied aside as they were, each
+  // document with a backup as a save leaves it.
+  void MakeAccount() {
+    StartService(false);
+    StartHost(m_alice);
+    StartHost(m_bob);
+    SignIn(m_alice);
+    SignIn(m_bob);
+    Befriend(m_alice, m_bob, 4, 1);
+    Befriend(m_bob, m_alice, 4, 1);
+    zvtest::HostsTest::Host carol(kCarol);
+    carol.port = 40999;  // never started: a contact of the list only
+    Befriend(m_alice, carol, 4, 1);
+    Run(m_alice, "chat 1:10002 short kept row", "chat to 1:10002");
+    ASSERT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001", kWaitMs).empty()) << m_bob.child.Output();
+    m_contacts = Until(m_alice, "contacts", "contacts (", "1:10003");
+    ASSERT_NE(m_contacts.find("1:10002"), std::string::npos) << m_contacts;
+    ASSERT_TRUE(m_alice.child.Send("history 1:10002"));
+    m_history = m_alice.child.WaitFor("history of 1:10002:", kWaitMs);
+    ASSERT_NE(m_history.find(": 1 rows"), std::string::npos) << m_alice.child.Output();
+    Run(m_alice, "signout", "signed out");
+    Quit(m_alice);
+    Quit(m_bob);
+
+    m_installFolder = plat::ParentFolder(m_alice.program);
+    m_account = m_installFolder + "10001/";
+    m_golden = m_install.install() + "golden/";
+    ASSERT_TRUE(Shell("mkdir -p " + Quoted(m_golden) + " && cp -a " + Quoted(m_account) + " " + Quoted(m_golden) +
+                      " && cp -a " + Quoted(m_installFolder + "SysHistory.cfg.zv!") + " " + Quoted(m_golden)));
+    for (const char* doc : {"10001/Account.lnk.zv!", "10001/LinkList.prsn.zv!", "10001/Account.prsn.zv!",
+                            "10001/Account.flw.zv!", "10001/MicroBlog.ptcast.zv!", "10001/MsgBox/10001-10002.chat.zv!",
+                            "SysHistory.cfg.zv!"}) {
+      ASSERT_TRUE(plat::FileExists(m_golden + doc)) << doc;
+      plat::DeleteFile(m_golden + doc + std::string(".bak"));
+      ASSERT_TRUE(plat::CopyFile(m_golden + doc, m_golden + doc + std::string(".bak"))) << doc;
+    }
+    plat::DeleteFile(m_golden + "10001/MsgBox/10001-10002.chat.zv!.bak2");
+    plat::DeleteFile(m_golden + "10001/Account.lnk.zv!.bak2");
+  }
+
+  // The account as it was, everything left by the case before gone.
+  void Restore() {
+    ASSERT_TRUE(Shell("chmod -R u+rwX " + Quoted(m_account) + " ; rm -rf " + Quoted(m_account) + " && cp -a " +
+                      Quoted(m_golden + "10001") + " " + Quoted(m_installFolder) + " && cp -a " +
+                      Quoted(m_golden + "SysHistory.cfg.zv!") + " " + Quoted(m_golden + "SysHistory.cfg.zv!.bak") + " " +
+                      Quoted(m_installFolder) + " && rm -rf " + Quoted(m_installFolder) + "SysHistory.cfg.zv!.damaged*"));
+  }
+
+  std::string m_contacts;  // "contacts (N): ..." of the account as made
+  std::string m_history;   // "history of 1:10002: N rows"
+  std::string m_installFolder, m_account, m_golden;
+  Host m_alice{kAlice};
+  Host m_bob{kBob};
+};
+
+TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSignInEnds) {
+  ASSERT_NO_FATAL_FAILURE(MakeAccount());
+  using Damage = std::function<bool(const std::string& path)>;
+  const Damage cut = [](const std::string& p) { return plat::WriteFile(p, Bytes(p).substr(0, Bytes(p).size() / 2)); };
+  const Damage oneByte = [](const std::string& p) { return plat::WriteFile(p, Bytes(p).substr(0, 1)); };
+  const Damage emptied = [](const std::string& p) { return plat::WriteFile(p, ""); };
+  const Damage flipped = [](const std::string& p) {
+    std::string b = Bytes(p);
+    size_t root = b.find('<', 1);  // the root element's '<' becomes '='
+    if (root == std::string::npos) return false;
+    b[root] ^= 1;
+    return plat::WriteFile(p, b);
+  };
+  const Damage folder = [](const std::string& p) { return plat::DeleteFile(p) && plat::CreateFolder(p); };
+  const Damage deleted = [](const std::string& p) { return plat::DeleteFile(p); };
+  const Damage noContent = [](const std::string& p) { return ReplaceAll(p, "qelo:seg_content", "qelo:seg_contenx"); };
+  const Damage noChat = [](const std::string& p) { return ReplaceAll(p, "qelo:chat", "qelo:chax"); };
+  const Damage zeroedHead = [](const std::string& p) {
+    std::string b = Bytes(p);
+    if (b.size() < 100) return false;
+    std::fill(b.begin(), b.begin() + 100, '\0');
+    return plat::WriteFile(p, b);
+  };
+  auto number = [](const std::string& from, const std::string& to) {
+    return Damage([from, to](const std::string& p) { return ReplaceIn(p, from, to); });
+  };
+  const Damage unreadable = [](const std::string& p) { return ::chmod(p.c_str(), 0) == 0; };
+  const Damage cutNoBackup = [cut](const std::string& p) { return plat::DeleteFile(p + ".bak") && cut(p); };
+
+  // told: what the box says was done ("" no box: the file reads whole).
+  struct Case {
+    const char* name;
+    const char* file;  // under the install folder
+    Damage damage;
+    const char* cause;  // as the box names it
+    const char* told;
+    bool keptAside;      // "<file>.damaged" holds what stood there
+    bool sameContacts;   // the contacts and rows as made
+    bool asNobody = false;
+    const char* load = nullptr;  // a command that loads the file, and its answer
+    const char* loaded = nullptr;
+  };
+  const char* kBak = "已从备份 (.bak)恢复";
+  const char* kTemplate = "已从模板";
+  const char* kBroken = "数据已损坏(不是完整的文档)";
+  const char* kFolder = "在其位置上的是一个文件夹";
+  const char* kValue = "有无法读取的值";
+  const std::vector<Case> cases = {
+      {"link list cut", "10001/Account.lnk.zv!", cut, kBroken, kBak, true, true},
+      {"link list cut to one byte", "10001/Account.lnk.zv!", oneByte, kBroken, kBak, true, true},
+      {"link list emptied", "10001/Account.lnk.zv!", emptied, "文件是空的", kBak, true, true},
+      {"link list bit flipped", "10001/Account.lnk.zv!", flipped, kBroken, kBak, true, true},
+      {"link list without its content", "10001/Account.lnk.zv!", noContent, "数据已损坏(缺少必要的内容)", kBak, true, true},
+      {"link list a folder", "10001/Account.lnk.zv!", folder, kFolder, kBak, true, true},
+      {"link list deleted", "10001/Account.lnk.zv!", deleted, "文件不存在", kBak, false, true},
+      {"link list zvid with text after", "10001/Account.lnk.zv!", number("zvid=\"10003\"", "zvid=\"10003abc\""), "", "",
+       false, true},
+      {"link list srvcls -1", "10001/Account.lnk.zv!", number("srvcls=\"1\" zvid=\"10003\"", "srvcls=\"-1\" zvid=\"10003\""),
+       kValue, kBak, true, true},
+      {"link list zvid past 64 bits", "10001/Account.lnk.zv!",
+       number("zvid=\"10003\"", "zvid=\"99999999999999999999\""), kValue, kBak, true, true},
+      {"link list unreadable", "10001/Account.lnk.zv!", unreadable, "无法读取", kBak, true, true, true},
+      {"link list cut, no backup", "10001/Account.lnk.zv!", cutNoBackup, kBroken, kTemplate, true, false},
+      {"contacts' presence cut", "10001/LinkList.prsn.zv!", cut, kBroken, kBak, true, true},
+      {"contacts' presence a folder", "10001/LinkList.prsn.zv!", folder, kFolder, kBak, true, true},
+      {"own presence emptied", "10001/Account.prsn.zv!", emptied, "文件是空的", kBak, true, true},
+      {"follow list bit flipped", "10001/Account.flw.zv!", flipped, kBroken, kBak, true, true},
+      {"microblog cast a folder", "10001/MicroBlog.ptcast.zv!", folder, kFolder, kBak, true, true, false, "ptcast open",
+       "portal casts opened: 2 yes"},
+      {"account database header zeroed", "10001/AccountEnv.db", zeroedHead, "文件头无效", kTemplate, true, true},
+      {"portal database emptied", "10001/PortalCast.db", emptied, "文件是空的", kTemplate, true, true},
+      {"chat history cut", "10001/MsgBox/10001-10002.chat.zv!", cut, kBroken, kBak, true, true},
+      {"chat history without its rows' element", "10001/MsgBox/10001-10002.chat.zv!", noChat,
+       "数据已损坏(缺少必要的内容)", kBak, true, true},
+      {"system history cut", "SysHistory.cfg.zv!", cut, kBroken, kBak, true, true},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Restore());
+    const std::string path = m_installFolder + c.file;
+    const std::string before = Bytes(path);
+    ASSERT_TRUE(c.damage(path)) << path;
+    const std::string damaged = plat::FolderExists(path) ? std::string() : Bytes(path);
+
+    Host alice(kAlice);
+    alice.program = m_alice.program;
+    alice.child.WithStderr();
+    if (c.asNobody) {
+      // The owner may read a file that root reads whatever its mode.
+      if (!root) {
+        ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+      } else {
+        ASSERT_TRUE(Shell("chown -R 65534:65534 " + Quoted(m_installFolder) + " && chmod 0 " + Quoted(path)));
+        // The folders above the install let the user through.
+        for (std::string up = m_installFolder; up.size() > 1; up = plat::ParentFolder(up)) ::chmod(up.c_str(), 0755);
+        alice.child.BeforeExec([] { return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; });
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(Launch(alice));
+    ASSERT_TRUE(alice.child.Send(std::string("signin server ") + kAlice.password));
+    ASSERT_FALSE(alice.child.WaitFor("signed in at the server as 1:10001", kSignInMs).empty()) << alice.child.Output();
+    EXPECT_EQ(alice.child.Output().find("got no answer"), std::string::npos) << alice.child.Output();
+
+    // Signed out and in again: the rest as it was.
+    Run(alice, "signout", "signed out");
+    Run(alice, std::string("signin server ") + kAlice.password, "signed in at the server as 1:10001");
+    if (c.sameContacts) {
+      EXPECT_EQ(Until(alice, "contacts", "contacts (", "1:10003"), m_contacts);
+      ASSERT_TRUE(alice.child.Send("history 1:10002"));
+      EXPECT_EQ(alice.child.WaitFor("history of 1:10002:", kWaitMs), m_history) << alice.child.Output();
+    }
+    if (c.load) Run(alice, c.load, c.loaded);
+
+    // Told once, naming the file and what was done.
+    const std::string& out = alice.child.Output();
+    EXPECT_EQ(Count(out, path + "\n"), *c.told ? 1u : 0u) << out;
+    if (*c.told) {
+      EXPECT_NE(out.find(std::string(c.cause)), std::string::npos) << out;
+      EXPECT_NE(out.find(c.told), std::string::npos) << out;
+    }
+    if (c.keptAside && damaged.empty()) {
+      EXPECT_TRUE(plat::PathExists(path + ".damaged"));
+    } else if (c.keptAside) {
+      EXPECT_EQ(Bytes(path + ".damaged"), damaged);
+    } else {
+      EXPECT_FALSE(plat::PathExists(path + ".damaged"));
+    }
+    // The backup taken as it was (the system history is saved at each sign-in).
+    if (c.told == kBak && std::string(c.file) != "SysHistory.cfg.zv!") {
+      EXPECT_EQ(Bytes(path), before);
+    }
+    alice.child.Send("quit");
+    EXPECT_EQ(alice.child.Finish(kWaitMs), 0) << alice.child.Output();
+    if (c.asNobody && root) {
+      ASSERT_TRUE(Shell("chown -R 0:0 " + Quoted(m_installFolder)));
+      const char* ns = std::getenv("ZV_KOBJ_NS");
+      if (ns && *ns) Shell("rm -rf " + Quoted("/dev/shm/zv-65534-" + std::string(ns)));
+    }
+  }
+}
+
+}  // namespace
