@@ -260,3 +260,38 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSign
 }
 
 }  // namespace
+
+namespace {
+
+// With neither the database nor its template to be had, the sign-in the
+// server took still ends: refused here with the file named, and not sent
+// again by itself.
+TEST_F(DamagedFilesTest, AnAccountThatCannotBeOpenedIsRefusedHereNamingTheFile) {
+  ASSERT_NO_FATAL_FAILURE(MakeAccount());
+  const std::string db = m_account + "AccountEnv.db", tpl = m_installFolder + "Template/AccountEnv.db";
+  const std::string kept = m_install.install() + "AccountEnv.db.template";
+  ASSERT_TRUE(plat::RenameFile(tpl, kept));
+  ASSERT_TRUE(plat::WriteFile(db, ""));
+  Host alice(kAlice);
+  alice.program = m_alice.program;
+  alice.child.WithStderr();
+  ASSERT_NO_FATAL_FAILURE(Launch(alice));
+  ASSERT_TRUE(alice.child.Send(std::string("signin server ") + kAlice.password));
+  EXPECT_FALSE(alice.child.WaitFor("could not open the account on this machine", kSignInMs).empty())
+      << alice.child.Output();
+  const std::string& out = alice.child.Output();
+  EXPECT_EQ(Count(out, db + "\n"), 1u) << out;
+  EXPECT_NE(out.find("模板丢失"), std::string::npos) << out;
+  EXPECT_EQ(out.find("got no answer"), std::string::npos) << out;
+  EXPECT_EQ(out.find("signed in at the server as"), std::string::npos) << out;
+  EXPECT_TRUE(plat::FileExists(db + ".damaged"));
+
+  // The template back, the next sign-in opens the account.
+  ASSERT_TRUE(plat::RenameFile(kept, tpl));
+  Run(alice, std::string("signin server ") + kAlice.password, "signed in at the server as 1:10001");
+  EXPECT_EQ(Until(alice, "contacts", "contacts (", "1:10003"), m_contacts);
+  alice.child.Send("quit");
+  EXPECT_EQ(alice.child.Finish(kWaitMs), 0) << alice.child.Output();
+}
+
+}  // namespace
