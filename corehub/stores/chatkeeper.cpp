@@ -135,6 +135,7 @@ std::shared_ptr<TZvKeptChat> Open(const char* contact, const std::string& path) 
   k->path = path;
   k->contact = contact;
   k->store = std::make_unique<IZvChatHistory>(path, &k->doc);
+  k->store->m_strTemplatePath = zv::ChatTemplatePath();
   if (!k->store->Initial() || !(made ? k->store->LoadFile() : k->doc.LoadInPlace(std::move(blank)))) {
     // A row that is not kept is never silent.
     zv::LogAppendF("IChatHistory: cannot open %s: it cannot be read", path.c_str());

@@ -30,6 +30,8 @@ bool KeptChatBytes(const std::string& path, std::string& bytes);
 
 // The bytes of the chat history's template. False when it cannot be read.
 bool ChatTemplateBytes(std::string& bytes);
+// The install's "Template\Recent.chat.zv!", from which a chat file is made.
+std::string ChatTemplatePath();
 
 }  // namespace zv
 

@@ -413,7 +413,8 @@ bool IChatHistory_Rollback(const char* contact) {
 }
 
 namespace zv {
-bool ChatTemplateBytes(std::string& bytes) { return plat::ReadFile(InstallFolder() + "Template\\Recent.chat.zv!", bytes); }
+std::string ChatTemplatePath() { return InstallFolder() + "Template\\Recent.chat.zv!"; }
+bool ChatTemplateBytes(std::string& bytes) { return plat::ReadFile(ChatTemplatePath(), bytes); }
 }  // namespace zv
 
 bool IChatHistory_Rebuild(int32_t deleteFlag, const char* contact) {

@@ -444,11 +444,17 @@ TEST_F(KeptChatTest, ARowThatCannotBeKeptChangesNoFile) {
   EXPECT_FALSE(IChatHistory_KeepRow(nullptr, &row));
   EXPECT_FALSE(IChatHistory_KeepRow("20002", nullptr));
   EXPECT_FALSE(plat::FileExists(Base() + kChat));
+}
+
+// A chat file without its chat element would refuse every row: it is kept
+// aside and the history made from its backup or template takes the row.
+TEST_F(KeptChatTest, AChatFileWithoutItsChatElementGivesWayAndTheRowIsKept) {
   const std::string noChat = Document("");
   ASSERT_TRUE(plat::WriteFile(Base() + kChat, noChat));
-  EXPECT_FALSE(IChatHistory_KeepRow("20002", &row));
+  EXPECT_TRUE(Keep("20002", 0));
   EXPECT_TRUE(IChatHistory_CloseKept(nullptr));
-  EXPECT_EQ(Read(Base() + kChat), noChat);
+  EXPECT_EQ(Read(Base() + kChat + ".damaged"), noChat);
+  EXPECT_EQ(Read(Base() + kChat), SavedByOneStore(1));
 }
 
 }  // namespace
