@@ -323,7 +323,7 @@ void IZvXMLDocStorage::FinishLoad() {
     zv::LogAppendF("IZvXMLDocStorage: %s: %s; taken from %s", m_strFullPath.c_str(), cause.c_str(),
                    SourcePath(m_nSource).c_str());
   } else if (m_nSource == 0) {
-    text += "备份也无法完整读取；已读出能读的部分，修改不会存盘，直到文件被修复。";
+    text += "没有能完整读取的备份；已读出能读的部分，修改不会存盘，直到文件被修复。";
   } else {
     text += "备份和模板都无法读取；帐户在没有这些数据的情况下打开，修改不会存盘。";
     ReadStopped("neither the file nor a backup or template could be read");
@@ -420,6 +420,9 @@ bool IZvXMLDocStorage::SaveWrittenBytes(std::string&& bytes, bool parseLater) {
 }
 
 bool IZvXMLDocStorage::WriteSaveBytes(const std::string& bytes, bool box) {
+  // A backup taken by a load that was not finished goes in the file's place
+  // first: the damaged file must not become the backup.
+  if (m_nSource > 0) FinishLoad();
   MakeBackup();
   if (!zv::ReplaceFileContents(m_strFullPath, bytes)) {
     if (box) ErrorBox(kSaveFailedText);

@@ -469,6 +469,22 @@ TEST_F(DocLoadTest, NothingReadableLeavesTheFileInPlaceAndSaysSo) {
   EXPECT_EQ(boxes.boxes[0].text.rfind("数据已损坏(不是完整的文档)。\n" + Path() + "\n", 0), 0u) << boxes.boxes[0].text;
 }
 
+// A store saved after a load that took a backup, without a read between:
+// the damaged file is kept aside, never made the new backup.
+TEST_F(DocLoadTest, ASaveAfterALoadThatTookABackupKeepsTheBackup) {
+  const std::string cut = Named("file").substr(0, 30);
+  ASSERT_TRUE(plat::WriteFile(Path(), cut));
+  ASSERT_TRUE(plat::WriteFile(Path() + ".bak", Named("b1")));
+  ReadingStore s(Path(), doc());
+  ASSERT_TRUE(s.LoadFile());
+  s.bDirty = 1;
+  EXPECT_TRUE(s.SaveToFile());
+  EXPECT_EQ(Read(Path() + ".damaged"), cut);
+  EXPECT_EQ(Read(Path() + ".bak"), Named("b1"));
+  EXPECT_EQ(Read(Path()), Named("b1"));
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
 TEST_F(DocLoadTest, ADamagedFileNeverReplacesOneKeptBefore) {
   ASSERT_TRUE(plat::WriteFile(Path() + ".bak", Named("b1")));
   for (const char* damaged : {"first", "second"}) {
