@@ -140,7 +140,9 @@ TEST(Bitmap, ProgressiveJpegsOfMoreThanAHundredScansAreRefused) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(b.Width(), c.loads ? 48 : 3);
     EXPECT_EQ(said.find("a JPEG of more than 100 scans refused") != std::string::npos, !c.loads) << said;
-    if (c.repeats == 0) EXPECT_NEAR(plat::RedOf(b.Pixel(20, 10)), 100, 8);
+    if (c.repeats == 0) {
+      EXPECT_NEAR(plat::RedOf(b.Pixel(20, 10)), 100, 8);
+    }
   }
 }
 

@@ -154,7 +154,9 @@ TEST_F(ChatTest, ABurstThroughARelayPeerIsShownAndKeptOnce) {
   // would be refused for want of blocks, which is told and tested elsewhere.
   constexpr int kWindow = 40;
   for (int i = 0; i < kChats; ++i) {
-    if (i >= kWindow) ASSERT_TRUE(awaitShown(i - kWindow)) << i - kWindow << "\n" << m_bob.child.Output();
+    if (i >= kWindow) {
+      ASSERT_TRUE(awaitShown(i - kWindow)) << i - kWindow << "\n" << m_bob.child.Output();
+    }
     run(m_alice, "chat 1:10002 short burst-" + std::to_string(i) + ".", "posted");
   }
   for (int i = 0; i < kChats; ++i) ASSERT_TRUE(awaitShown(i)) << i << "\n" << m_bob.child.Output();

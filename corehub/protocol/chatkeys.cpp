@@ -7,6 +7,8 @@
 #include "corehub/protocol/udptables.h"
 #include "corehub/runtime/digests.h"
 
+#include <initializer_list>
+
 namespace zv {
 
 namespace {
@@ -133,9 +135,13 @@ void ZvChatResending(uint32_t seq) {
 void ZvChatResendsQueued() { g_ui32ResendingUsed = 0; }
 
 void ZvResetChatKeys() {
-  std::memset(&g_Seen, 0, sizeof(g_Seen));
-  std::memset(&g_Arrived, 0, sizeof(g_Arrived));
-  std::memset(&g_Told, 0, sizeof(g_Told));
+  std::memset(g_Seen.aui64Hash, 0, sizeof g_Seen.aui64Hash);
+  std::memset(g_Seen.aKey, 0, sizeof g_Seen.aKey);
+  g_Seen.ui32Next = g_Seen.ui32Used = 0;
+  for (TSeqRing* r : {&g_Arrived, &g_Told}) {
+    std::memset(r->aui32, 0, sizeof r->aui32);
+    r->ui32Next = 0;
+  }
   g_ui32ResendingUsed = 0;
 }
 

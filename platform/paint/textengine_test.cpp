@@ -138,7 +138,9 @@ TEST(TextEngine, EachFaceIsDrawnByOneFileThatHoldsAllOfGb2312) {
     ASSERT_NO_FATAL_FAILURE(Query(f, file));
     int missing = 0;
     for (uint32_t c : hanzi) missing += !FcCharSetHasChar(file.chars, c);
-    if (f.chinese) EXPECT_EQ(missing, 0) << file.family << " lacks hanzi";
+    if (f.chinese) {
+      EXPECT_EQ(missing, 0) << file.family << " lacks hanzi";
+    }
     for (uint32_t c = 0x21; c < 0x7F; ++c) EXPECT_TRUE(FcCharSetHasChar(file.chars, c)) << file.family << " " << c;
 
     PangoLayout* layout = Engine().NewLayout();

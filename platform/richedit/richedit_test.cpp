@@ -749,7 +749,9 @@ TEST_F(RichEditText, AWrapInsideAnAddressAddsNoHyphen) {
       EXPECT_GT(ink, kMargin) << "line " << line;
       EXPECT_LE(ink, right + 1) << "line " << line << " '" << own << "'";
     }
-    if (face == std::string("Arial")) ASSERT_TRUE(WritePng(shot, zvtest::PicturePath("richedit-wrapped-address.png")));
+    if (face == std::string("Arial")) {
+      ASSERT_TRUE(WritePng(shot, zvtest::PicturePath("richedit-wrapped-address.png")));
+    }
   }
 }
 

@@ -333,7 +333,9 @@ TEST_F(Card, ALitTabOrItemGoesOutWhenThePointerMovesOnUnderCapture) {
       At(PointerAction::Move, s.x, s.y);
     EXPECT_EQ(page->HotTab, s.hotTab);
     EXPECT_EQ(page->HotItem, s.hotItem);
-    if (s.x < card->Width()) ASSERT_TRUE(card->HoldsCapture());
+    if (s.x < card->Width()) {
+      ASSERT_TRUE(card->HoldsCapture());
+    }
   }
   EXPECT_FALSE(card->HoldsCapture());
 }

@@ -246,7 +246,9 @@ TEST_F(ChatUnderWm, EachKindOfWindowTellsTheWindowManagerWhatItIs) {
     EXPECT_TRUE(Has(p, k.input ? "Client accepts input or input focus: True"
                                : "Client accepts input or input focus: False"))
         << name << "\n" << p;
-    if (k.transientFor) EXPECT_TRUE(Has(p, "WM_TRANSIENT_FOR(WINDOW): window id # " + chat)) << name << "\n" << p;
+    if (k.transientFor) {
+      EXPECT_TRUE(Has(p, "WM_TRANSIENT_FOR(WINDOW): window id # " + chat)) << name << "\n" << p;
+    }
   }
   // The shadow has no caption: found by its type among the rest.
   int backdrops = 0;
@@ -463,6 +465,12 @@ TEST_F(ChatUnderDefaultWm, TheWindowTheWindowManagerActivatesTakesTheTyping) {
   }));
   carol->SetBounds(bob->Left() + 40, bob->Top() + 40, carol->Width(), carol->Height());
   ASSERT_TRUE(Until([&] { return plat::GetActiveWindow() == carol->Handle(); }));
+  // The click goes where the server has the window: wait until the window
+  // manager has carried out the move and the program knows where it is.
+  ASSERT_TRUE(Until([&] {
+    const plat::Rect r = Place(carolId);
+    return r.Width() != 0 && carol->Left() == r.left && carol->Top() == r.top;
+  })) << "carol's window is at " << carol->Left() << "," << carol->Top() << "; the server has\n" << Info(carolId);
   ASSERT_TRUE(Click(carol->PanelMyWords->ClientToScreen({20, 20})));
   ASSERT_TRUE(Until([&] { return plat::GetFocus() == carol->m_pInputView->m_hWnd; }));
   const std::string xdotool = Which("xdotool");
