@@ -83,34 +83,52 @@ void Server::Drop(uint32_t ip, uint16_t port, size_t size, uint32_t code, const 
 
 void Server::RefuseRepeatedSignIn(const Request& r, const std::string& sealed) {
   static const std::string kReason = "a repeat of a sign-in already accepted";
+  if (!m_signInsAccepted.count(sealed)) RememberSignIn(sealed, nullptr);  // a live session's, from long ago
   bool& told = m_signInsAccepted[sealed];
   if (told) {
     ++m_dropCounts[kReason];
     return;
   }
   told = true;
-  Say("600101 sign-in " + AccountText(r.head.account) + " from " + AddressText(r.ip, r.port) + ": refused, " +
+  SayFolded("600101 sign-in " + AccountText(r.head.account) + " from " + AddressText(r.ip, r.port) + ": refused, " +
       kReason);
+}
+
+void Server::SayFolded(const std::string& line) {
+  std::string kind;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] < '0' || line[i] > '9') kind.push_back(line[i]);
+    else if (i == 0 || line[i - 1] < '0' || line[i - 1] > '9') kind.push_back('N');
+  }
+  if (++m_foldedTold[kind] <= kDropsToldInFull) {
+    Say(line);
+    return;
+  }
+  ++m_foldedCounts[kind];
 }
 
 void Server::ReportDrops() {
   time_t now = plat::TimeNow();
-  if (m_dropCounts.empty() || now - m_lastDropReport < kDropReportSeconds) return;
-  std::string line = "dropped in the last " + std::to_string(now - m_lastDropReport) + " s:";
-  const char* sep = " ";
-  for (const auto& [reason, n] : m_dropCounts) {
-    line += sep + std::to_string(n) + " " + reason;
-    sep = "; ";
-  }
+  if ((m_dropCounts.empty() && m_foldedCounts.empty()) || now - m_lastDropReport < kDropReportSeconds) return;
+  const std::string span = std::to_string(now - m_lastDropReport) + " s:";
+  auto tell = [&](const std::string& head, const std::map<std::string, uint64_t>& counts, const char* quote) {
+    if (counts.empty()) return;
+    std::string line = head + span;
+    const char* sep = " ";
+    for (const auto& [reason, n] : counts) {
+      line += sep + std::to_string(n) + " " + quote + reason + quote;
+      sep = "; ";
+    }
+    Say(line);
+  };
+  tell("dropped in the last ", m_dropCounts, "");
+  tell("not shown in the last ", m_foldedCounts, "\"");
   m_dropCounts.clear();
   m_dropReasonsTold.clear();
+  m_foldedCounts.clear();
+  m_foldedTold.clear();
   m_lastDropReport = now;
-  Say(line);
 }
-
-namespace {
-constexpr size_t kSignInsKept = 4096;
-}  // namespace
 
 // The two ciphertexts of a package opened under its form: the sub-header
 // (its length in the clear head) and, when encrypted, the body (its length
@@ -126,9 +144,20 @@ std::string Server::SealedPart(const Request& r) {
   return sealed;
 }
 
-bool Server::SignInSeen(const std::string& sealed) const { return m_signInsAccepted.count(sealed) != 0; }
+bool Server::SignInSeen(const std::string& sealed) const {
+  return m_signInsAccepted.count(sealed) != 0 || m_liveSignIns.count(sealed) != 0;
+}
 
-void Server::RememberSignIn(const std::string& sealed) {
+void Server::RememberSignIn(const std::string& sealed, Session* s) {
+  if (s && m_liveSignIns.emplace(sealed, s->number).second) {
+    // The one that made the session and its latest renewals: a client that
+    // keeps signing in again on its session must not grow this.
+    s->signInsSealed.push_back(sealed);
+    if (s->signInsSealed.size() > kSealedKeptPerSession) {
+      m_liveSignIns.erase(s->signInsSealed[1]);
+      s->signInsSealed.erase(s->signInsSealed.begin() + 1);
+    }
+  }
   if (!m_signInsAccepted.emplace(sealed, false).second) return;
   m_signInsInOrder.push_back(sealed);
   if (m_signInsInOrder.size() > kSignInsKept) {
@@ -289,7 +318,7 @@ void Server::SignIn(const Request& r, std::vector<Outgoing>& out) {
   if (!a || !SameDigest(a->serverDigest, req.serverDigest)) {
     reply.resultCode = kSignInRefused;
     Send(out, r.ip, r.port, PackSignInReply(Head(h.session, h.session), h.account, reply), FixedPassphrase());
-    Say(who + "refused (result " + std::to_string(kSignInRefused) + ")");
+    SayFolded(who + "refused (result " + std::to_string(kSignInRefused) + ")");
     return;
   }
   Session* s = nullptr;
@@ -307,7 +336,7 @@ void Server::SignIn(const Request& r, std::vector<Outgoing>& out) {
     if (again) {
       s = FindByNumber(old->number);  // a repeated request: the same session again
     } else {
-      Say(who + "ends its earlier session from " + AddressText(old->ip, old->port));
+      SayFolded(who + "ends its earlier session from " + AddressText(old->ip, old->port));
       // The earlier client is told at once, as a refused sign-in on its
       // session, instead of finding out by silence. A client signing in
       // again from the same address learns it from the answer itself.
@@ -327,7 +356,7 @@ void Server::SignIn(const Request& r, std::vector<Outgoing>& out) {
     for (const auto& [n, other] : m_sessions)
       if (other.ip == r.ip && other.port == r.port) stale.push_back(n);
     for (uint32_t n : stale) {
-      Say(who + "ends the session of " + AccountText(m_sessions[n].account) + " at the same address");
+      SayFolded(who + "ends the session of " + AccountText(m_sessions[n].account) + " at the same address");
       EndSession(n);
     }
     uint32_t number = NewSessionNumber();
@@ -369,9 +398,9 @@ void Server::SignIn(const Request& r, std::vector<Outgoing>& out) {
   reply.deviceWord2 = s->deviceWord2;
   reply.publicIp = r.ip;
   reply.publicPort = r.port;
-  RememberSignIn(sealed);
+  RememberSignIn(sealed, s);
   Send(out, r.ip, r.port, PackSignInReply(Head(s->number, h.session), h.account, reply), FixedPassphrase());
-  Say(who + "accepted (" + (a->nickname.empty() ? std::string() : a->nickname + ", ") + "session " +
+  SayFolded(who + "accepted (" + (a->nickname.empty() ? std::string() : a->nickname + ", ") + "session " +
       std::to_string(s->number) + ")");
 }
 
@@ -421,6 +450,7 @@ void Server::EndSession(uint32_t number) {
   auto it = m_sessions.find(number);
   if (it == m_sessions.end()) return;
   const Session& gone = it->second;
+  for (const std::string& sealed : gone.signInsSealed) m_liveSignIns.erase(sealed);
   // Nobody is told to use a relay peer that has gone.
   for (auto& [n, other] : m_sessions)
     for (RelaySlot& slot : other.relays)

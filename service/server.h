@@ -61,6 +61,7 @@ struct Session {
   std::deque<RelayedWrapper> relayed;  // the wrappers passed on lately
   time_t lastSeen = 0;
   uint64_t order = 0;        // sign-in order
+  std::vector<std::string> signInsSealed;  // the sealed parts of the sign-ins that made it
 
   bool NotBehindNat() const { return ip == localIp && port == localPort; }
 };
@@ -94,6 +95,9 @@ class Server {
   void ReportDrops();
   static constexpr time_t kDropReportSeconds = 5;
   static constexpr uint32_t kDropsToldInFull = 3;
+  // How many accepted sign-ins are remembered besides the live sessions' own.
+  static constexpr size_t kSignInsKept = 4096;
+  static constexpr size_t kSealedKeptPerSession = 8;
 
  private:
   // One request opened: where it came from, its clear head, its form and its
@@ -138,9 +142,14 @@ class Server {
   uint32_t NewSessionNumber();
   uint32_t Random32();
   void Say(const std::string& line);
+  // A line anyone can make the server say for each datagram: the first few
+  // of a kind (the line with its numbers left out) between two reports are
+  // told in full, the rest counted and told with the drops.
+  void SayFolded(const std::string& line);
   static std::string SealedPart(const Request& r);
   bool SignInSeen(const std::string& sealed) const;
-  void RememberSignIn(const std::string& sealed);
+  // s: the session it made or renewed, which keeps it for its life.
+  void RememberSignIn(const std::string& sealed, Session* s);
   // Told once per sealed part, then counted with the drops.
   void RefuseRepeatedSignIn(const Request& r, const std::string& sealed);
 
@@ -155,12 +164,17 @@ class Server {
   uint64_t m_order = 0;
   std::map<std::string, uint64_t> m_dropCounts;  // by reason, since the last report
   std::map<std::string, uint32_t> m_dropReasonsTold;  // since the last report
+  std::map<std::string, uint64_t> m_foldedCounts;     // by kind, since the last report
+  std::map<std::string, uint32_t> m_foldedTold;       // since the last report
   time_t m_lastDropReport = 0;
   // The sealed parts of the sign-ins accepted lately, oldest first: a
   // captured one sent again, its clear head changed or not, must not end the
   // session it made.
   std::deque<std::string> m_signInsInOrder;
   std::map<std::string, bool> m_signInsAccepted;  // whether a repeat was told
+  // Those of the live sessions, however long ago they came: a flood of other
+  // sign-ins must not make a live session's own one new again.
+  std::map<std::string, uint32_t> m_liveSignIns;  // to the session number
 };
 
 std::string AccountText(AccountId a);

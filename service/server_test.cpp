@@ -484,6 +484,76 @@ TEST_F(ServiceTest, ACapturedSignInWithItsClearHeadChangedEndsNoSession) {
   EXPECT_EQ(Get32(again[0].bytes, 36), session);
 }
 
+// However many sign-ins came since, a copy of the sign-in that made a live
+// session is refused; and the flood's lines are folded, not one a sign-in.
+TEST_F(ServiceTest, ALiveSessionsSignInStaysRefusedAfterAFloodOfSignIns) {
+  plat::ManualClock clock((int64_t(std::time(nullptr)) + 1) * 1000);
+  plat::ScopedClock use(clock);
+  Client a = Make(10001, 41001);
+  uint8_t digest[16];
+  DigestOf(0x0A, digest);
+  a.st.session = uint32_t(-100000 + 1);
+  const std::vector<uint8_t> captured = SignInWire(a.st, ++a.seq, 1, 10001, digest, kFixed);
+  ASSERT_EQ(Send(a, captured).size(), 1u);
+  const uint32_t session = server.SessionOf(a.id)->number;
+
+  const size_t flood = 5000;
+  static_assert(flood > Server::kSignInsKept);
+  const uint64_t others[] = {10002, 10003, 10004};
+  for (size_t i = 0; i < flood; ++i) {
+    Client c = Make(others[i % 3], uint16_t(42000 + i % 2000));
+    c.seq = uint32_t(1000 + i);
+    ASSERT_EQ(SignInRaw(c).back().port, c.port) << i;
+  }
+  EXPECT_LT(lines.size(), 40u) << lines.back();
+
+  Client thief = Make(10001, 41009);
+  EXPECT_TRUE(Send(thief, captured).empty());
+  ASSERT_NE(server.SessionOf(a.id), nullptr);
+  EXPECT_EQ(server.SessionOf(a.id)->number, session);
+  EXPECT_EQ(server.SessionOf(a.id)->port, 41001);
+
+  clock.Advance(Server::kDropReportSeconds * 1000);
+  server.ReportDrops();
+  EXPECT_EQ(lines.back().find("not shown in the last "), 0u) << lines.back();
+  EXPECT_NE(lines.back().find("\"N sign-in N:N from N.N.N.N:N: accepted (bob, session N)\""), std::string::npos)
+      << lines.back();
+  // Told in full again after the report.
+  Client c = Make(10002, 43000);
+  std::vector<Outgoing> ended;
+  SignIn(c, &ended);
+  EXPECT_TRUE(Said("600101 sign-in 1:10002 from 127.0.0.1:43000: accepted (bob, session "));
+}
+
+// Two sign-ins of one account whose sealed sub-headers are alike, their
+// sealed bodies not, are two sign-ins: the second is no copy of the first.
+TEST_F(ServiceTest, SignInsAlikeInTheirSubHeaderAreDistinct) {
+  uint8_t digest[16];
+  DigestOf(0x0A, digest);
+  ClientState st1, st2;
+  st1.session = st2.session = uint32_t(-100000 + 1);
+  const std::vector<uint8_t> first = SignInWire(st1, 200, 1, 10001, digest, kFixed, 7);
+  std::vector<uint8_t> second = SignInWire(st2, 200, 1, 10001, digest, kFixed, 8);  // in the sealed body only
+  const size_t subLen = Get16(first, 86);
+  ASSERT_EQ(Get16(second, 86), subLen);
+  std::copy(first.begin() + 88, first.begin() + 88 + subLen, second.begin() + 88);
+  ASSERT_NE(first, second);
+
+  Client a = Make(10001, 41001), b = Make(10001, 41002), thief = Make(10001, 41003);
+  ASSERT_EQ(Send(a, first).size(), 1u);
+  std::vector<Outgoing> out = Send(b, second);
+  ASSERT_EQ(out.size(), 2u);  // the notice to the first, the answer to the second
+  EXPECT_EQ(out[0].port, 41001);
+  EXPECT_EQ(out[1].port, 41002);
+  ASSERT_NE(server.SessionOf(a.id), nullptr);
+  EXPECT_EQ(server.SessionOf(a.id)->port, 41002);
+  // Either sent again from elsewhere is a copy.
+  for (const std::vector<uint8_t>* copy : {&first, static_cast<const std::vector<uint8_t>*>(&second)}) {
+    EXPECT_TRUE(Send(thief, *copy).empty());
+    EXPECT_EQ(server.SessionOf(a.id)->port, 41002);
+  }
+}
+
 TEST_F(ServiceTest, DropsOfOneReasonAreToldAFewTimesThenCounted) {
   plat::ManualClock clock((int64_t(std::time(nullptr)) + 1) * 1000);
   plat::ScopedClock use(clock);

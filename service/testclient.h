@@ -110,14 +110,15 @@ inline std::vector<uint8_t> Seal(const ClientRequest& r, uint32_t passphrase) {
 }
 
 // 600101: head 36 the temporary session number, account at 68/72, the body
-// of 108 bytes with the offered server digest at 302.
+// of 108 bytes with the founder at 228 and the offered server digest at 302.
 inline std::vector<uint8_t> SignInWire(ClientState& c, uint32_t sequence, uint16_t cls, uint64_t account,
-                                          const uint8_t digest[16], uint32_t fixedPassphrase) {
+                                          const uint8_t digest[16], uint32_t fixedPassphrase, uint64_t founder = 0) {
   ClientRequest r(600101, 452, 44, 108, true);
   c.deviceWord1 = c.deviceWord2 = 0;
   FillHead(r, c, sequence, cls, account);
   Put32(r.plain, 60, 0);
   Put32(r.plain, 64, 0);
+  Put64(r.plain, 228, founder);
   Put16(r.plain, 238, c.deviceValue);
   Put16(r.plain, 240, 1);
   Put16(r.plain, 260, 1);
