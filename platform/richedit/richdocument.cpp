@@ -1,6 +1,7 @@
 #include "platform/richedit/richdocument.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/gbk.h"
@@ -165,7 +166,7 @@ std::unique_ptr<Piece> LayOutCells(View& v, Paragraph& p, int start, int count, 
       Size e = it == v.objects.end() ? Size{} : it->second.extent;
       // Below the baseline: the object's bottom on the font's descent.
       int below = std::min(DescentOf(v, p.cells[i].fmt, context), e.height);
-      PangoRectangle r{0, -(e.height - below) * PANGO_SCALE, e.width * PANGO_SCALE, e.height * PANGO_SCALE};
+      PangoRectangle r{0, -(e.height - below) * PANGO_SCALE, e.width * PANGO_SCALE, e.height * PANGO_SCALE};  // sides bounded
       add(pango_attr_shape_new(&r, &r));
     }
     i = end;
@@ -269,27 +270,30 @@ void LayOut(View& v, Paragraph& p, int width) {
   }
 
   p.lines.clear();
-  int top = 0;
+  int64_t top = 0;
   for (auto& piece : p.pieces) {
     piece->top = top;
     piece->firstLine = static_cast<int>(p.lines.size());
     for (const Piece::Laid& l : piece->laid) {
       Line line;
       line.start = piece->start + l.start;
-      line.top = PANGO_PIXELS(top + l.y);
-      line.height = PANGO_PIXELS(top + l.y + l.height) - line.top;
-      line.baseline = PANGO_PIXELS(top + l.baseline);
+      line.top = PixelsOf(top + l.y);
+      line.height = PixelsOf(top + l.y + l.height) - line.top;
+      line.baseline = PixelsOf(top + l.baseline);
       p.lines.push_back(line);
     }
     top += piece->height;
   }
-  p.height = PANGO_PIXELS(top);
+  p.height = PixelsOf(top);
   p.width = width;
   p.laidCells = p.keptHead = p.keptTail = n;
   p.dirty = false;
 }
 
 }  // namespace
+
+// PANGO_PIXELS would take the units as an int first.
+int PixelsOf(int64_t units) { return static_cast<int>(std::clamp<int64_t>((units + 512) >> 10, 0, kMaxHeight)); }
 
 uint16_t Intern(View& v, const Format& f) {
   for (size_t i = 0; i < v.formats.size(); ++i)
@@ -360,7 +364,7 @@ void Index(View& v) {
     LayOut(v, p, width);
     v.tops[i] = top;
     v.firstLine[i] = line;
-    top += p.height;
+    top = std::min(top + p.height, kMaxHeight);  // both at most kMaxHeight
     line += std::max<int>(1, static_cast<int>(p.lines.size()));
   }
   v.contentHeight = top;
@@ -532,26 +536,32 @@ Piece& Paragraph::PieceOf(int cell) const {
   return *pieces[it == pieces.begin() ? 0 : static_cast<size_t>(it - pieces.begin()) - 1];
 }
 
-Piece& Paragraph::PieceAt(int y) const {
+Piece& Paragraph::PieceAt(int64_t y) const {
   auto it = std::upper_bound(pieces.begin(), pieces.end(), y,
-                             [](int at, const std::unique_ptr<Piece>& piece) { return at < piece->top; });
+                             [](int64_t at, const std::unique_ptr<Piece>& piece) { return at < piece->top; });
   return *pieces[it == pieces.begin() ? 0 : static_cast<size_t>(it - pieces.begin()) - 1];
 }
 
-PangoRectangle PosOf(const Paragraph& p, int cell) {
+namespace {
+
+Place PlaceOf(const Piece& piece, const PangoRectangle& r) {
+  return {PANGO_PIXELS(r.x), PixelsOf(piece.top + r.y), PANGO_PIXELS(r.height)};
+}
+
+}  // namespace
+
+Place PosOf(const Paragraph& p, int cell) {
   const Piece& piece = p.PieceOf(cell);
   PangoRectangle r;
   pango_layout_index_to_pos(piece.layout, piece.Utf8(cell), &r);
-  r.y += piece.top;
-  return r;
+  return PlaceOf(piece, r);
 }
 
-PangoRectangle CursorOf(const Paragraph& p, int cell) {
+Place CursorOf(const Paragraph& p, int cell) {
   const Piece& piece = p.PieceOf(cell);
   PangoRectangle r;
   pango_layout_get_cursor_pos(piece.layout, piece.Utf8(cell), &r, nullptr);
-  r.y += piece.top;
-  return r;
+  return PlaceOf(piece, r);
 }
 
 namespace {
@@ -559,9 +569,12 @@ namespace {
 // The cell under a point of a paragraph (pixels from its top-left, y
 // within it); false when the point is outside the text of its line.
 bool CellAtPoint(const Paragraph& p, int x, int y, int& cell, bool& trailing) {
-  const Piece& piece = p.PieceAt(y * PANGO_SCALE);
+  const int64_t units = int64_t{y} * PANGO_SCALE;
+  const Piece& piece = p.PieceAt(units);
   int index = 0, after = 0;
-  bool inside = pango_layout_xy_to_index(piece.layout, x * PANGO_SCALE, y * PANGO_SCALE - piece.top, &index, &after);
+  // Within one piece's layout the units fit its ints.
+  bool inside = pango_layout_xy_to_index(piece.layout, static_cast<int>(std::clamp<int64_t>(int64_t{x} * PANGO_SCALE, INT_MIN, INT_MAX)),
+                                         static_cast<int>(units - piece.top), &index, &after);
   auto at = std::upper_bound(piece.utf8At.begin(), piece.utf8At.end(), index);
   cell = piece.start + static_cast<int>(at - piece.utf8At.begin()) - 1;
   trailing = after > 0;

@@ -27,6 +27,14 @@ constexpr int kScrollBarWidth = 16;
 constexpr int kMargin = 2;
 constexpr uint32_t kLinkColor = 0xFF0000;       // blue, 0x00BBGGRR
 constexpr uint16_t kBreak = 0x0D;
+// Heights in pixels stop here: sums of them and their pango units (1/1024
+// px) are kept in 64 bits, and what goes out as an int cannot wrap.
+constexpr int kMaxHeight = 0x3FFFFFFF;
+// An object's side in the layout; a piece of a few hundred lines of them
+// stays within the int units pango lays out in.
+constexpr int kMaxObjectSide = 4096;
+// Positions are ints: the text's bound stays below them.
+constexpr size_t kMaxLimit = 0x3FFFFFFF;
 
 struct Format {
   std::string face = "宋体";
@@ -57,7 +65,7 @@ struct Line {
 // known once what follows is laid out).
 struct Piece {
   int start = 0, end = 0;  // cells [start, end) of the paragraph
-  int top = 0;             // pango units from the paragraph's top
+  int64_t top = 0;         // pango units from the paragraph's top
   int height = 0;          // pango units, of the lines shown
   int lines = 0;           // the layout's lines shown
   int firstLine = 0;       // the paragraph's index of the first
@@ -108,7 +116,7 @@ struct Paragraph {
   // The piece that shows a cell, the paragraph's end in the last one.
   Piece& PieceOf(int cell) const;
   // The piece at a height (pango units from the paragraph's top).
-  Piece& PieceAt(int y) const;
+  Piece& PieceAt(int64_t y) const;
 
   Paragraph() = default;
   Paragraph(const Paragraph&) = delete;
@@ -185,10 +193,15 @@ int Insert(View& v, int pos, std::vector<Cell> cells);
 std::string TextOf(View& v, int from, int to, const char* brk);
 Format FromCharFormat(const Format& base, const CharFormat2& cf);
 
-// A cell's place in its paragraph (pango units from its top-left), as
+// A cell's place in its paragraph (pixels from its top-left), as
 // pango_layout_index_to_pos and pango_layout_get_cursor_pos (strong) give it.
-PangoRectangle PosOf(const Paragraph& p, int cell);
-PangoRectangle CursorOf(const Paragraph& p, int cell);
+struct Place {
+  int x = 0, y = 0, height = 0;
+};
+Place PosOf(const Paragraph& p, int cell);
+Place CursorOf(const Paragraph& p, int cell);
+// Pango units from a paragraph's top as pixels, within kMaxHeight.
+int PixelsOf(int64_t units);
 
 // The position under a client point.
 int PositionAt(View& v, Point pt);

@@ -77,10 +77,10 @@ Rect CaretRect(View& v) {
   Paragraph& p = *v.paras[pi];
   int top = v.tops[pi] - v.scrollY;
   if (p.pieces.empty()) return {0, top, 1, top + 16};
-  PangoRectangle strong = CursorOf(p, ci);
-  int x = kMargin + PANGO_PIXELS(strong.x);
-  int y = PANGO_PIXELS(strong.y);
-  int h = std::max(PANGO_PIXELS(strong.height), 1);
+  Place strong = CursorOf(p, ci);
+  int x = kMargin + strong.x;
+  int y = strong.y;
+  int h = std::max(strong.height, 1);
   return {x, top + y, x + 1, top + y + h};
 }
 
@@ -212,17 +212,27 @@ void ForObjectsInView(View& v, const Rect& clip, F&& f) {
   size_t pi = it == v.tops.begin() ? 0 : static_cast<size_t>(it - v.tops.begin()) - 1;
   for (; pi < v.paras.size() && v.tops[pi] < y1; ++pi) {
     Paragraph& p = *v.paras[pi];
-    if (p.pieces.empty()) continue;
-    size_t line = 0;
-    for (size_t ci = 0; ci < p.cells.size(); ++ci) {
+    if (p.pieces.empty() || p.lines.empty()) continue;
+    // Only the cells of the lines in view, and one line either side: a long
+    // paragraph of objects costs its lines in view, not all of them.
+    const int rel0 = y0 - v.tops[pi], rel1 = y1 - v.tops[pi];
+    size_t line = static_cast<size_t>(
+        std::upper_bound(p.lines.begin(), p.lines.end(), rel0,
+                         [](int y, const Line& l) { return y < l.top + l.height; }) - p.lines.begin());
+    line = line > 0 ? line - 1 : 0;
+    size_t last = static_cast<size_t>(
+        std::lower_bound(p.lines.begin(), p.lines.end(), rel1, [](const Line& l, int y) { return l.top < y; }) -
+        p.lines.begin());
+    const size_t endCell = last + 1 < p.lines.size() ? static_cast<size_t>(p.lines[last + 1].start) : p.cells.size();
+    for (size_t ci = static_cast<size_t>(p.lines[line].start); ci < endCell; ++ci) {
       if (!p.cells[ci].obj) continue;
       auto o = v.objects.find(p.cells[ci].obj);
       if (o == v.objects.end()) continue;
       while (line + 1 < p.lines.size() && p.lines[line + 1].start <= static_cast<int>(ci)) ++line;
-      PangoRectangle pos = PosOf(p, static_cast<int>(ci));
+      Place pos = PosOf(p, static_cast<int>(ci));
       Size e = o->second.extent;
       int below = std::min(DescentOf(v, p.cells[ci].fmt, pango_layout_get_context(p.pieces[0]->layout)), e.height);
-      int x = kMargin + PANGO_PIXELS(pos.x);
+      int x = kMargin + pos.x;
       int y = v.tops[pi] - v.scrollY + p.lines[line].baseline + below - e.height;
       Rect r{x, y, x + e.width, y + e.height};
       if (r.bottom > clip.top && r.top < clip.bottom) f(o->second, r);
@@ -281,9 +291,9 @@ void SelectionPath(cairo_t* cr, Paragraph& p, int a, int b, bool withBreak) {
     }
   }
   if (withBreak && !p.lines.empty()) {
-    PangoRectangle pos = PosOf(p, static_cast<int>(p.cells.size()));
+    Place pos = PosOf(p, static_cast<int>(p.cells.size()));
     const Line& last = p.lines.back();
-    cairo_rectangle(cr, PANGO_PIXELS(pos.x), last.top, 4, last.height);
+    cairo_rectangle(cr, pos.x, last.top, 4, last.height);
   }
 }
 
@@ -312,11 +322,11 @@ void ShowPiece(cairo_t* cr, const Piece& piece, double x, double y, bool path) {
 // drawn or added to the path; and the one above, whose glyphs may reach
 // below its lines.
 void ShowParagraph(cairo_t* cr, const Paragraph& p, double x, double y, int y0, int y1, bool path) {
-  auto first = std::upper_bound(p.pieces.begin(), p.pieces.end(), y0 * PANGO_SCALE,
-                                [](int at, const std::unique_ptr<Piece>& piece) { return at < piece->top; });
+  auto first = std::upper_bound(p.pieces.begin(), p.pieces.end(), int64_t{y0} * PANGO_SCALE,
+                                [](int64_t at, const std::unique_ptr<Piece>& piece) { return at < piece->top; });
   if (first != p.pieces.begin()) --first;
   if (first != p.pieces.begin()) --first;
-  for (auto it = first; it != p.pieces.end() && (*it)->top < y1 * PANGO_SCALE; ++it)
+  for (auto it = first; it != p.pieces.end() && (*it)->top < int64_t{y1} * PANGO_SCALE; ++it)
     ShowPiece(cr, **it, x, y + static_cast<double>((*it)->top) / PANGO_SCALE, path);
 }
 
@@ -759,9 +769,9 @@ intptr_t Procedure(WndHandle h, uint32_t msg, uintptr_t wParam, intptr_t lParam)
       Index(v);
       auto [pi, ci] = Locate(v, static_cast<int>(lParam));
       Paragraph& p = *v.paras[pi];
-      PangoRectangle r{0, 0, 0, 0};
+      Place r;
       if (!p.pieces.empty()) r = PosOf(p, ci);
-      *out = {kMargin + PANGO_PIXELS(r.x), v.tops[pi] - v.scrollY + PANGO_PIXELS(r.y)};
+      *out = {kMargin + r.x, v.tops[pi] - v.scrollY + r.y};
       return 0;
     }
     case EM_CHARFROMPOS:
@@ -812,7 +822,7 @@ intptr_t Procedure(WndHandle h, uint32_t msg, uintptr_t wParam, intptr_t lParam)
       RequestResize(v);
       return 0;
     case EM_EXLIMITTEXT:
-      v.limit = lParam > 0 ? static_cast<size_t>(lParam) : kRichEditDefaultLimit;
+      v.limit = lParam > 0 ? std::min(static_cast<size_t>(lParam), kMaxLimit) : kRichEditDefaultLimit;
       return 0;
     case EM_GETOLEINTERFACE:
       // No object interface: objects go in through RichEditInsertObject.
@@ -849,7 +859,9 @@ bool RichEditInsertObject(WndHandle view, std::shared_ptr<RichObject> object, ui
   View* v = Get(view);
   if (!v || !object) return false;
   uint32_t id = v->nextObject++;
-  v->objects[id] = {object, object->Extent()};
+  Size e = object->Extent();
+  e = {std::clamp(e.width, 0, kMaxObjectSide), std::clamp(e.height, 0, kMaxObjectSide)};
+  v->objects[id] = {object, e};
   ReplaceSelection(*v, {{0, v->insertFmt, id}});
   return v->objects.count(id) > 0;  // not dropped by the bound
 }

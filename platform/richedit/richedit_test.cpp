@@ -595,6 +595,35 @@ TEST_F(RichEditText, ContentHeightAndScrollPositions) {
   }
 }
 
+// One paragraph far taller than its pango units (1/1024 px) hold in an int:
+// objects each on a line of its own, the taller ones laid out at the bound.
+// Heights, points and positions down to its last line stay right.
+TEST_F(RichEditText, AParagraphTallerThanTwoMillionPixelsKeepsItsPlaces) {
+  WndHandle v = NewView({0, 0, 150, 300});
+  const int objects = 540, side = 4096;  // 540 x 4096 px: 2.2 M px
+  for (int i = 0; i < objects; ++i)
+    ASSERT_TRUE(RichEditInsertObject(v, std::make_shared<Block>(Size{100, i % 2 ? side : 3 * side}, 0)));
+  ASSERT_EQ(Count(v), objects);
+  ASSERT_EQ(Send(v, EM_GETLINECOUNT), objects);
+  const int content = RichEditContentHeight(v);
+  EXPECT_GE(content, objects * side);
+  EXPECT_LT(content, objects * (side + 32));
+  struct Case {
+    int pos;
+  } cases[] = {{1}, {objects / 2}, {objects - 1}};
+  int lastY = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pos);
+    const Point at = PosOf(v, c.pos);
+    EXPECT_GE(at.y, c.pos * side);
+    EXPECT_LT(at.y, c.pos * (side + 32));
+    EXPECT_GT(at.y, lastY);
+    lastY = at.y;
+    const Point inside{at.x + 10, at.y + side / 2};
+    EXPECT_EQ(Send(v, EM_CHARFROMPOS, 0, reinterpret_cast<intptr_t>(&inside)), c.pos);
+  }
+}
+
 TEST_F(RichEditText, KeysEditAndReadOnlyRefuses) {
   WndHandle v = NewView({0, 0, 300, 200});
   SetFocus(v);
