@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "common/log.h"
+#include "platform/files.h"
+#include "platform/kernel/process.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 
@@ -115,7 +117,16 @@ int32_t& Field(uint8_t* queue, size_t at) { return *reinterpret_cast<int32_t*>(q
 
 }  // namespace
 
-PlatformLinkProgram::PlatformLinkProgram(const PlatformLinkValues& v, plat::WndHandle form) : m_v(v), m_form(form) {}
+bool IsHostProgram(pid_t pid) {
+  if (pid <= 0) return false;
+  // No other process can own a window of this one.
+  if (pid == plat::OwnPid() || pid == plat::ParentPid(plat::OwnPid())) return true;
+  const std::string host = plat::CanonicalPath(plat::ProgramFolder() + "zvhost");
+  return !host.empty() && plat::ProcessExe(pid) == host;
+}
+
+PlatformLinkProgram::PlatformLinkProgram(const PlatformLinkValues& v, plat::WndHandle form)
+    : acceptHost(IsHostProgram), m_v(v), m_form(form) {}
 
 PlatformLinkProgram::Start PlatformLinkProgram::CreateRunningMark() {
   bool existed = false;
@@ -178,6 +189,7 @@ bool PlatformLinkProgram::IdentifyHost() {
   if (owner <= 0 || (acceptHost && !acceptHost(owner))) return false;
   m_hostPid = owner;
   m_hostStart = plat::ProcessStartTime(owner);
+  if (onHostTaken) onHostTaken();
   return true;
 }
 
@@ -212,14 +224,23 @@ bool PlatformLinkProgram::OnMessage(const plat::WindowMessage& m) {
     if (m.wParam == kTimerWait4Handshake) {
       plat::WndHandle h = m_queue.Valid() ? static_cast<plat::WndHandle>(Load(Field(Queue(), 0))) : 0;
       if (h == 0) return true;
+      // Any process of the user may write +0: only a window the kernel
+      // names an owner of, and that owner a host, is taken.
       pid_t owner = plat::WindowOwner(h);
-      if (owner > 0 && acceptHost && !acceptHost(owner)) {
+      if (owner <= 0) {
+        LogBoundedF("%s: the window %u at +0 belongs to no process; no handshake", m_v.program, h);
+        return true;
+      }
+      if (acceptHost && !acceptHost(owner)) {
         LogBoundedF("%s: the window at +0 belongs to pid %d, not a host; no handshake", m_v.program, owner);
         return true;
       }
       m_platform = h;
-      m_hostPid = owner > 0 ? owner : 0;
-      m_hostStart = plat::ProcessStartTime(m_hostPid);
+      m_hostPid = 0;
+      if (!IdentifyHost()) {  // it ended meanwhile
+        m_platform = 0;
+        return true;
+      }
       plat::KillTimer(m_form, kTimerWait4Handshake);
       m_nKeepAliveTicks = 0;
       plat::SetTimer(m_form, kTimerWatchZVW4KeepAlive, m_v.keepAliveMs);

@@ -80,6 +80,11 @@ const PlatformLinkValues* PlatformLinkByProgram(const std::string& program);
 
 enum class LinkSide { Program, Host };
 
+// The program folder's zvhost, the process that started this one (the host
+// starts its companions) or this one itself: by the kernel's record, not by
+// a name.
+bool IsHostProgram(pid_t pid);
+
 TPlatformMsgRing* ReadRingOf(uint8_t* queue, const PlatformLinkValues& v, LinkSide side);
 TPlatformMsgRing* WriteRingOf(uint8_t* queue, const PlatformLinkValues& v, LinkSide side);
 // The oldest slot of the ring this side reads, copied out and zeroed in the
@@ -135,8 +140,11 @@ class PlatformLinkProgram {
   std::function<void()> onQuit;     // the quit message; default Quit()
   std::function<void()> onSilence;  // the tick past the limit; default onEnd
   std::function<void()> onEnd;      // default: kMsgQuit to the form
-  // Whether the owner of the window at +0 may be the host (none: any
-  // process of the user); a refused one gets no handshake.
+  // A host was taken: at the handshake, or in an ended host's place.
+  std::function<void()> onHostTaken;
+  // Whether the owner of the window at +0 may be the host; a refused one,
+  // and a window no process owns, get no handshake. IsHostProgram unless
+  // set.
   std::function<bool(pid_t owner)> acceptHost;
 
  private:

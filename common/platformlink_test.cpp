@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "tests/support/child.h"
 #include "tests/support/flipper.h"
+#include "tests/support/testing.h"
 
 namespace {
 
@@ -239,6 +245,52 @@ class LinkTest : public ::testing::Test {
   std::vector<int32_t> m_programGot, m_hostSlots;
   bool m_ended = false;
 };
+
+// Any process of the user may write +0. A window no process owns (its
+// process ended) and a window of a process that is no host (neither the
+// program folder's zvhost nor the one that started this program) get no
+// handshake and a line each; the host's window written after them does.
+TEST_F(LinkTest, TheHandshakeTakesOnlyAWindowOfAHost) {
+  zvtest::TempInstall install;
+  zvtest::Child gone, other;
+  unsigned goneWindow = 0, otherWindow = 0;
+  for (auto [child, window] : {std::pair{&gone, &goneWindow}, std::pair{&other, &otherWindow}}) {
+    ASSERT_TRUE(child->Start(zvtest::BinDir() + "zvwindowpeer", {"serve"}));
+    const std::string line = child->WaitFor("window ", 30000);
+    ASSERT_EQ(std::sscanf(line.c_str(), "window %u", window), 1) << child->Output();
+  }
+  ASSERT_EQ(::kill(gone.Pid(), SIGKILL), 0);
+  ASSERT_NE(gone.Finish(30000), 0);
+
+  ASSERT_EQ(m_program->CreateRunningMark(), zv::PlatformLinkProgram::Start::Valid);
+  ASSERT_TRUE(m_program->CreatePlatformQueue());
+  const struct {
+    const char* what;
+    unsigned window;
+    std::string logged;
+  } refused[] = {
+      {"ownerless", goneWindow, "the window " + std::to_string(goneWindow) + " at +0 belongs to no process"},
+      {"not a host", otherWindow, "the window at +0 belongs to pid " + std::to_string(other.Pid()) + ", not a host"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    std::memcpy(m_program->Queue(), &c.window, 4);
+    Pass(500);
+    EXPECT_EQ(m_program->PlatformWindow(), 0u);
+    EXPECT_EQ(m_program->HostPid(), 0);
+    const std::vector<std::string> lines = install.LogLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.find(c.logged) != std::string::npos; }));
+  }
+  EXPECT_EQ(other.Output().find("got 2394"), std::string::npos) << other.Output();
+  ASSERT_TRUE(m_host->Open());
+  Pass(500);
+  EXPECT_EQ(Count(2394), 1);
+  EXPECT_EQ(m_program->PlatformWindow(), m_hostForm);
+  EXPECT_EQ(m_program->HostPid(), ::getpid());
+  ::kill(other.Pid(), SIGKILL);
+  other.Finish(30000);
+}
 
 TEST_F(LinkTest, APreWrittenHostWindowSurvivesSetUpAndTheHandshakeComesOnTheFirstTick) {
   ASSERT_EQ(m_program->CreateRunningMark(), zv::PlatformLinkProgram::Start::Valid);

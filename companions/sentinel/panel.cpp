@@ -22,13 +22,6 @@ namespace {
 
 void ClearHandle(uint8_t* queue, size_t at) { std::atomic_ref<int32_t>(*reinterpret_cast<int32_t*>(queue + at)).store(0); }
 
-// The host is the program folder's zvhost: a window at +0 of another
-// program gets no handshake.
-bool HostProgram(pid_t pid) {
-  const std::string host = plat::CanonicalPath(plat::ProgramFolder() + "zvhost");
-  return !host.empty() && plat::ProcessExe(pid) == host;
-}
-
 }  // namespace
 
 TFormWatchPanel::TFormWatchPanel(const std::string& commandLine) {
@@ -36,10 +29,11 @@ TFormWatchPanel::TFormWatchPanel(const std::string& commandLine) {
   m_link = std::make_unique<zv::PlatformLinkProgram>(zv::kSentinelLink, m_form);
   // The last slot of a drain wins.
   m_link->onSlot = [this](const uint8_t* slot) { std::memcpy(&m_state, slot + 4, sizeof m_state); };
-  m_link->onHandshake = [this] { PinHost(); };
+  // Every host taken is pinned: at the handshake, and one that took an
+  // ended host's place without a handshake.
+  m_link->onHostTaken = [this] { PinHost(); };
   m_link->onSilence = [this] { TimerWatchZVW4KeepAliveSilence(); };
   m_link->onQuit = [this] { OnPlatformQuit(); };
-  m_link->acceptHost = HostProgram;
   if (!httptasks::AcceptCommandLine(commandLine)) return;
   zv::PlatformLinkProgram::Start start;
   try {
@@ -99,10 +93,11 @@ void TFormWatchPanel::Terminate() {
   plat::PostMessage(m_form, plat::kMsgQuit, 0, 0);
 }
 
-// The host the handshake took (the owner of its window by the kernel's
+// The host the link took (the owner of its window by the kernel's
 // credentials), held by its descriptor so that a kill can never reach
 // another process that later gets its id.
 void TFormWatchPanel::PinHost() {
+  plat::KillTimer(m_form, kTimerWait4StartZVW);  // a host linked: none to start
   m_host = plat::Process();
   const pid_t pid = m_link->HostPid();
   if (pid <= 0) return;
@@ -168,8 +163,16 @@ void TFormWatchPanel::TimerWatchZVW4KeepAliveSilence() {
 void TFormWatchPanel::TimerWait4StartZVWTimer() {
   plat::KillTimer(m_form, kTimerWait4StartZVW);
   plat::SetTimer(m_form, zv::PlatformLinkProgram::kTimerWait4Handshake, zv::kSentinelLink.handshakeMs);
+  // Never a second host beside one of this install that still runs (one
+  // not pinned, or that took no kill): the handshake waits for it.
+  const std::string path = plat::ProgramFolder() + "zvhost";
+  if (pid_t running = plat::ProcessRunning(path)) {
+    zv::LogBoundedF("sentinel: %s still runs as pid %d: no other started", path.c_str(), running);
+    plat::SetTimer(m_form, kTimerWait4StartZVW, kStartZVWMs);  // asked again, until a host links
+    return;
+  }
   // The program folder's own host, by path and argument vector.
-  plat::Process p = plat::StartProgram(plat::ProgramFolder() + "zvhost", {"1"});
+  plat::Process p = plat::StartProgram(path, {"1"});
   if (p.Valid()) m_fired.push_back(std::move(p));
   else zv::LogBoundedF("sentinel: cannot start %szvhost", plat::ProgramFolder().c_str());
 }

@@ -43,7 +43,7 @@ class TFormWatchPanel {
   plat::WndHandle Handle() const { return m_form; }
   zv::PlatformLinkProgram& Link() { return *m_link; }
   const TAlienState& State() const { return m_state; }
-  // The host pinned at the last handshake; 0 when none is held.
+  // The host pinned when the link took it; 0 when none is held.
   pid_t HostPid() const { return m_host.Valid() ? m_host.Pid() : 0; }
 
  private:

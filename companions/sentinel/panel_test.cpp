@@ -553,6 +553,99 @@ void AForgedWindowAndCreatorKillNoDecoy(WatchPanelTest& t) {
   EXPECT_EQ(t.Handle(0), 0);
 }
 
+// A window no process owns, written at +0 by another process of the user
+// while the watchdog waits for the handshake: logged and waited past; the
+// host's own window, written again, is taken and pinned, and its silence
+// kills it.
+void AnOwnerlessWindowAtTheHandshakeIsWaitedPast(WatchPanelTest& t) {
+  zvtest::Child gone;
+  ASSERT_TRUE(gone.Start(zvtest::BinDir() + "zvwindowpeer", {"serve"}));
+  const std::string line = gone.WaitFor("window ", kWaitMs);
+  unsigned window = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "window %u", &window), 1) << gone.Output();
+  ASSERT_EQ(::kill(gone.Pid(), SIGKILL), 0);
+  ASSERT_EQ(gone.Finish(kWaitMs), kKilled);
+
+  ASSERT_NO_FATAL_FAILURE(t.StartPanel());
+  ASSERT_TRUE(t.m_host.Start(t.m_install.program() + "zvhost", {"commands"}));
+  ASSERT_FALSE(t.m_host.WaitFor("host: form ", kWaitMs).empty()) << t.m_host.Output();
+  ASSERT_TRUE(t.m_host.Send("forge " + std::to_string(window)));
+  ASSERT_FALSE(t.m_host.WaitFor("host: did forge", kWaitMs).empty()) << t.m_host.Output();
+  for (int tick = 0; tick < 3; ++tick) t.Advance(500);
+  EXPECT_TRUE(t.Logged("the window " + std::to_string(window) + " at +0 belongs to no process"));
+  EXPECT_EQ(t.m_panel->Link().PlatformWindow(), 0u);
+  EXPECT_EQ(t.m_panel->HostPid(), 0);
+  EXPECT_EQ(t.Lines(t.m_host, "host: handshake"), 0) << t.m_host.Output();
+
+  ASSERT_TRUE(t.m_host.Send("forge 0"));
+  ASSERT_FALSE(t.m_host.WaitFor("host: did forge 0", kWaitMs).empty()) << t.m_host.Output();
+  t.Advance(500);
+  ASSERT_FALSE(t.m_host.WaitFor("host: handshake", kWaitMs).empty()) << t.m_host.Output();
+  EXPECT_EQ(t.m_panel->HostPid(), t.m_host.Pid());
+  t.Ticks(61, 1000);
+  EXPECT_EQ(t.m_host.Finish(kWaitMs), kKilled);
+}
+
+// A host that ended by itself, and the program folder's zvhost that took
+// its place without a handshake: pinned at its first message, so that its
+// silence kills it and the companion it started; only then is a host
+// started again.
+void AHostInTheEndedHostsPlaceIsPinnedAndKilledAtItsSilence(WatchPanelTest& t) {
+  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
+  ASSERT_EQ(::kill(t.m_host.Pid(), SIGKILL), 0);
+  ASSERT_EQ(t.m_host.Finish(kWaitMs), kKilled);
+  ASSERT_TRUE(t.m_host.Start(t.m_install.program() + "zvhost", {"commands"}));
+  ASSERT_FALSE(t.m_host.WaitFor("host: form ", kWaitMs).empty()) << t.m_host.Output();
+  ASSERT_NO_FATAL_FAILURE(t.HostDoes("keepalive"));
+  const pid_t successor = t.m_host.Pid();
+  EXPECT_EQ(t.m_panel->HostPid(), successor);
+  ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_httptasks, "httptasks", HttpTasksMarkerPath()));
+  t.Ticks(61, 1000);
+  EXPECT_EQ(t.m_host.Finish(kWaitMs), kKilled);
+  ASSERT_EQ(EndOf(t.m_httptasks), kKilled);
+  EXPECT_EQ(::waitpid(t.m_httptasks, nullptr, 0), t.m_httptasks);
+  EXPECT_FALSE(plat::FileExists(HttpTasksMarkerPath()));
+  t.Advance(10000);
+  ASSERT_TRUE(t.Pump([&] { return t.Handle(0) != 0; }));
+  t.Advance(500);
+  const pid_t restarted = t.m_panel->HostPid();
+  ASSERT_GT(restarted, 0);
+  EXPECT_NE(restarted, successor);
+  ASSERT_EQ(::kill(restarted, SIGKILL), 0);
+  ASSERT_TRUE(t.Pump([&] { return Exited(restarted); }));
+  t.Advance(1000);  // reaped
+}
+
+// A program folder's zvhost that the watchdog does not watch still runs
+// when the watched one has been killed: no second host is started beside
+// it; once it has ended, one is.
+void NoHostIsStartedBesideOneOfThisInstallThatRuns(WatchPanelTest& t) {
+  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
+  zvtest::Child other;
+  ASSERT_TRUE(other.Start(t.m_install.program() + "zvhost", {"commands"}));
+  ASSERT_FALSE(other.WaitFor("host: form ", kWaitMs).empty()) << other.Output();
+  t.Ticks(61, 1000);
+  EXPECT_EQ(t.m_host.Finish(kWaitMs), kKilled);
+  EXPECT_TRUE(Alive(other.Pid()));
+  t.Advance(10000);
+  EXPECT_TRUE(t.Logged("zvhost still runs as pid " + std::to_string(other.Pid()) + ": no other started"));
+  t.Pump([] { return false; }, 200);
+  EXPECT_EQ(t.Handle(0), 0);
+  EXPECT_EQ(plat::ProcessRunning(t.m_install.program() + "zvhost"), other.Pid());
+
+  ASSERT_EQ(::kill(other.Pid(), SIGKILL), 0);
+  ASSERT_EQ(other.Finish(kWaitMs), kKilled);
+  t.Advance(10000);
+  ASSERT_TRUE(t.Pump([&] { return t.Handle(0) != 0; }));
+  t.Advance(500);
+  const pid_t restarted = t.m_panel->HostPid();
+  ASSERT_GT(restarted, 0);
+  EXPECT_EQ(ParentOf(restarted), ::getpid());
+  ASSERT_EQ(::kill(restarted, SIGKILL), 0);
+  ASSERT_TRUE(t.Pump([&] { return Exited(restarted); }));
+  t.Advance(1000);  // reaped
+}
+
 const Case kCases[] = {
     {"AForgedWindowAndCreatorKillNoDecoy", AForgedWindowAndCreatorKillNoDecoy},
     {"StartsOnlyWithAPositiveNumberAndOnce", StartsOnlyWithAPositiveNumberAndOnce},
@@ -568,6 +661,9 @@ const Case kCases[] = {
     {"AQuitEndsAtTheFirstTickWithoutMarkers", AQuitEndsAtTheFirstTickWithoutMarkers},
     {"AHangingHttpTasksIsKilledAtTheTenthTick", AHangingHttpTasksIsKilledAtTheTenthTick},
     {"AStaleMarkerKillsNothingAndIsDeleted", AStaleMarkerKillsNothingAndIsDeleted},
+    {"AnOwnerlessWindowAtTheHandshakeIsWaitedPast", AnOwnerlessWindowAtTheHandshakeIsWaitedPast},
+    {"AHostInTheEndedHostsPlaceIsPinnedAndKilledAtItsSilence", AHostInTheEndedHostsPlaceIsPinnedAndKilledAtItsSilence},
+    {"NoHostIsStartedBesideOneOfThisInstallThatRuns", NoHostIsStartedBesideOneOfThisInstallThatRuns},
 };
 
 TEST_P(WatchPanelTest, Case) { GetParam().run(*this); }

@@ -180,6 +180,25 @@ std::vector<Process> PinChildren(Process& parent, const std::string& program) {
   return out;
 }
 
+pid_t ProcessRunning(const std::string& program) {
+  const std::string exe = CanonicalPath(program);
+  if (exe.empty()) return 0;
+  DIR* d = ::opendir("/proc");
+  if (d == nullptr) return 0;
+  pid_t found = 0;
+  while (dirent* e = ::readdir(d)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    // A zombie has no exe link; another user's cannot be read.
+    if (pid > 0 && *end == 0 && ProcessExe(static_cast<pid_t>(pid)) == exe) {
+      found = static_cast<pid_t>(pid);
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
 void SetUrlOpener(const std::string& program) {
   std::lock_guard<std::mutex> g(g_shellMutex);
   g_urlOpener = program.empty() ? "xdg-open" : program;

@@ -69,6 +69,9 @@ PLAT_API pid_t ParentPid(pid_t pid);
 // the kernel's record of who started whom, not anything another process
 // wrote. None when the parent has ended.
 PLAT_API std::vector<Process> PinChildren(Process& parent, const std::string& program);
+// A live process of this user that runs the program file (not a zombie),
+// 0 when none: only to know whether one runs, never to signal it.
+PLAT_API pid_t ProcessRunning(const std::string& program);
 
 // Opens a web address: only http and https. With a display, the program of
 // SetUrlOpener (xdg-open unless set) gets the address as its one argument;

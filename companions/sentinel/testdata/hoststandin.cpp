@@ -5,7 +5,8 @@
 //   host: form HANDLE     host: handshake     host: state A B (each slot drained)
 // Commands: keepalive | get | clear | quit (2378, 2377, 2376, 2380),
 // set A B (one slot and 2379), slots A B [A B]... (the slots, then one 2379),
-// post N (message N to the watchdog's window, linked or not), start PATH (a
+// post N (message N to the watchdog's window, linked or not), forge H (H
+// written at +0 of the queue; 0 for its own form again), start PATH (a
 // companion as the host starts it, with "1": "host: started PID"; its output
 // is the host's).
 #include <cstdio>
@@ -75,6 +76,11 @@ int main(int argc, char** argv) {
       in >> path;
       started.push_back(plat::StartProgram(path, {"1"}));
       std::printf("host: started %d\n", started.back().Pid());
+    } else if (word == "forge") {
+      uint32_t h = 0;
+      in >> h;
+      const int32_t at0 = static_cast<int32_t>(h ? h : form);
+      std::memcpy(link->Queue(), &at0, 4);
     } else if (word == "post") {
       uint32_t n = 0;
       in >> n;
