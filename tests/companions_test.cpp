@@ -23,6 +23,10 @@ class CompanionsTest : public HostsTest {
       EXPECT_TRUE(plat::CopyFile(BinDir() + "zvlinkpeer", program + c));
       EXPECT_EQ(::chmod((program + c).c_str(), 0755), 0);
     }
+    // The programs take only the program folder's zvhost (or the one that
+    // started them) as their host.
+    EXPECT_TRUE(plat::CopyFile(BinDir() + "zvhost", program + "zvhost"));
+    EXPECT_EQ(::chmod((program + "zvhost").c_str(), 0755), 0);
     EXPECT_TRUE(plat::WriteFile(program + "zvsettings.ini", "companion_keepalive_ms=300\n"));
     return program;
   }
