@@ -398,11 +398,8 @@ TEST_F(ServiceTest, ACapturedSignInSentAgainFromElsewhereEndsNoSession) {
   plat::ManualClock clock((int64_t(std::time(nullptr)) + 1) * 1000);
   plat::ScopedClock use(clock);
   Client a = Make(10001, 41001);
-  uint8_t digest[16];
-  DigestOf(0x0A, digest);
-  a.st.session = uint32_t(-100000 + 1);
-  const std::vector<uint8_t> captured = SignInWire(a.st, ++a.seq, 1, 10001, digest, kFixed);
-  ASSERT_EQ(Send(a, captured).size(), 1u);
+  const std::vector<uint8_t> captured = AcceptedSignIn(a, 1);
+  ASSERT_NE(server.SessionOf(a.id), nullptr);
   const uint32_t session = server.SessionOf(a.id)->number;
 
   Client thief = Make(10001, 41009);
@@ -445,11 +442,8 @@ TEST_F(ServiceTest, ACapturedSignInSentAgainFromElsewhereEndsNoSession) {
 // elsewhere, and the session it made goes on untold.
 TEST_F(ServiceTest, ACapturedSignInWithItsClearHeadChangedEndsNoSession) {
   Client a = Make(10001, 41001);
-  uint8_t digest[16];
-  DigestOf(0x0A, digest);
-  a.st.session = uint32_t(-100000 + 7);
-  const std::vector<uint8_t> captured = SignInWire(a.st, ++a.seq, 1, 10001, digest, kFixed);
-  ASSERT_EQ(Send(a, captured).size(), 1u);
+  const std::vector<uint8_t> captured = AcceptedSignIn(a, 7);
+  ASSERT_NE(server.SessionOf(a.id), nullptr);
   const uint32_t session = server.SessionOf(a.id)->number;
   const struct {
     const char* what;
@@ -490,11 +484,8 @@ TEST_F(ServiceTest, ALiveSessionsSignInStaysRefusedAfterAFloodOfSignIns) {
   plat::ManualClock clock((int64_t(std::time(nullptr)) + 1) * 1000);
   plat::ScopedClock use(clock);
   Client a = Make(10001, 41001);
-  uint8_t digest[16];
-  DigestOf(0x0A, digest);
-  a.st.session = uint32_t(-100000 + 1);
-  const std::vector<uint8_t> captured = SignInWire(a.st, ++a.seq, 1, 10001, digest, kFixed);
-  ASSERT_EQ(Send(a, captured).size(), 1u);
+  const std::vector<uint8_t> captured = AcceptedSignIn(a, 1);
+  ASSERT_NE(server.SessionOf(a.id), nullptr);
   const uint32_t session = server.SessionOf(a.id)->number;
 
   const size_t flood = 5000;

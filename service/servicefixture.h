@@ -70,6 +70,18 @@ class ServiceTest : public ::testing::Test {
     return Send(c, SignInWire(c.st, ++c.seq, c.id.serviceClass, c.id.number, digest, key));
   }
 
+  // The account's own sign-in with the temporary number -100000 + fresh,
+  // sent and accepted: its bytes as someone on the way could capture them.
+  std::vector<uint8_t> AcceptedSignIn(Client& c, int fresh) {
+    uint8_t digest[16];
+    DigestOf(uint8_t(c.id.number - 10001 + 0x0A), digest);
+    c.st.session = uint32_t(-100000 + fresh);
+    std::vector<uint8_t> wire = SignInWire(c.st, ++c.seq, c.id.serviceClass, c.id.number, digest, kFixed);
+    EXPECT_EQ(Send(c, wire).size(), 1u);
+    EXPECT_NE(server.SessionOf(c.id), nullptr);
+    return wire;
+  }
+
   // Signs in and takes the session from the reply, as a client does.
   // An earlier session of the account elsewhere gets its notice too
   // (ended, in ended).
