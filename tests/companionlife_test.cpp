@@ -119,8 +119,11 @@ TEST_F(CompanionLifeTest, TheWatchdogKeepsTheSignedInAccountUntilItsSignOut) {
   ASSERT_FALSE(h.child.WaitFor("zvhost: sentinel found dead (pid " + std::to_string(old) + ")", kWaitMs).empty())
       << h.child.Output();
   ASSERT_TRUE(Times(h.child, "zvhost: sentinel keeps the account 1:10001", 2)) << h.child.Output();
+  // The first ask may have been answered late, once the account was kept:
+  // the restarted watchdog's answer is the one after those so far.
+  const int answers = CountIn(h.child.Output(), "zvhost: sentinel state 10001 0");
   Run(h, "alienstate get", "zvhost: sentinel asked to get the state");
-  ASSERT_TRUE(Times(h.child, "zvhost: sentinel state 10001 0", 2)) << h.child.Output();
+  ASSERT_TRUE(Times(h.child, "zvhost: sentinel state 10001 0", answers + 1)) << h.child.Output();
 
   // Signed out, the state is cleared: the ask before the next set gets nothing.
   Run(h, "signout", "zvhost: sentinel told to clear the state");
