@@ -31,6 +31,16 @@ using zvtest::kWaitMs;
 
 class ChatTest : public zvtest::HostsTest {
  protected:
+  // Alice and Bob reach each other only through carol, their relay peer.
+  void RelayThrough(Host& carol) {
+    const std::string relay = " 0 1:10003 " + std::to_string(carol.port);
+    Run(m_alice, "contact 1:10002 9 2 0", "contact 1:10002");
+    Run(m_alice, "relayslot 1:10002" + relay + " 21", "relay slot 0 of 1:10002");
+    Run(m_bob, "contact 1:10001 9 2 0", "contact 1:10001");
+    Run(m_bob, "relayslot 1:10001" + relay + " 12", "relay slot 0 of 1:10001");
+    Run(carol, "relayfor 1:10001 " + std::to_string(m_alice.port) + " 31", "relaying for 1:10001");
+    Run(carol, "relayfor 1:10002 " + std::to_string(m_bob.port) + " 32", "relaying for 1:10002");
+  }
   // The service without address lists, Alice and Bob signed in.
   void StartBoth() {
     StartService(false);
@@ -94,17 +104,7 @@ TEST_F(ChatTest, ThroughARelayPeer) {
   StartHost(m_bob);
   StartHost(carol);
   for (Host* h : {&m_alice, &m_bob, &carol}) SignIn(*h);
-  auto run = [](Host& h, const std::string& command, const std::string& answer) {
-    ASSERT_TRUE(h.child.Send(command));
-    ASSERT_FALSE(h.child.WaitFor(answer, kWaitMs).empty()) << command << "\n" << h.child.Output();
-  };
-  std::string relay = " 0 1:10003 " + std::to_string(carol.port);
-  run(m_alice, "contact 1:10002 9 2 0", "contact 1:10002");
-  run(m_alice, "relayslot 1:10002" + relay + " 21", "relay slot 0 of 1:10002");
-  run(m_bob, "contact 1:10001 9 2 0", "contact 1:10001");
-  run(m_bob, "relayslot 1:10001" + relay + " 12", "relay slot 0 of 1:10001");
-  run(carol, "relayfor 1:10001 " + std::to_string(m_alice.port) + " 31", "relaying for 1:10001");
-  run(carol, "relayfor 1:10002 " + std::to_string(m_bob.port) + " 32", "relaying for 1:10002");
+  ASSERT_NO_FATAL_FAILURE(RelayThrough(carol));
   Exchange(m_alice, m_bob);
   Exchange(m_bob, m_alice);
   for (Host* h : {&m_alice, &m_bob, &carol}) EXPECT_EQ(h->child.Output().find("zvhost: 2272 "), std::string::npos);
@@ -125,17 +125,7 @@ TEST_F(ChatTest, ABurstThroughARelayPeerIsShownAndKeptOnce) {
     StartHost(*h);
     SignIn(*h);
   }
-  auto run = [](Host& h, const std::string& command, const std::string& answer) {
-    ASSERT_TRUE(h.child.Send(command));
-    ASSERT_FALSE(h.child.WaitFor(answer, kWaitMs).empty()) << command << "\n" << h.child.Output();
-  };
-  std::string relay = " 0 1:10003 " + std::to_string(carol.port);
-  run(m_alice, "contact 1:10002 9 2 0", "contact 1:10002");
-  run(m_alice, "relayslot 1:10002" + relay + " 21", "relay slot 0 of 1:10002");
-  run(m_bob, "contact 1:10001 9 2 0", "contact 1:10001");
-  run(m_bob, "relayslot 1:10001" + relay + " 12", "relay slot 0 of 1:10001");
-  run(carol, "relayfor 1:10001 " + std::to_string(m_alice.port) + " 31", "relaying for 1:10001");
-  run(carol, "relayfor 1:10002 " + std::to_string(m_bob.port) + " 32", "relaying for 1:10002");
+  ASSERT_NO_FATAL_FAILURE(RelayThrough(carol));
   constexpr int kChats = 500;
   // Not yet in the order sent: each chat is looked for in all of the output.
   auto shownTimes = [&](int i) {
@@ -157,16 +147,16 @@ TEST_F(ChatTest, ABurstThroughARelayPeerIsShownAndKeptOnce) {
     if (i >= kWindow) {
       ASSERT_TRUE(awaitShown(i - kWindow)) << i - kWindow << "\n" << m_bob.child.Output();
     }
-    run(m_alice, "chat 1:10002 short burst-" + std::to_string(i) + ".", "posted");
+    Run(m_alice, "chat 1:10002 short burst-" + std::to_string(i) + ".", "posted");
   }
   for (int i = 0; i < kChats; ++i) ASSERT_TRUE(awaitShown(i)) << i << "\n" << m_bob.child.Output();
   // Behind the last, once the fallbacks of the burst had their time.
-  run(m_alice, "chat 1:10002 short the end", "posted");
+  Run(m_alice, "chat 1:10002 short the end", "posted");
   ASSERT_FALSE(m_bob.child.WaitFor("): the end", kWaitMs).empty()) << m_bob.child.Output();
   int twice = 0;
   for (int i = 0; i < kChats; ++i) twice += shownTimes(i) > 1;
   EXPECT_EQ(twice, 0);
-  run(m_bob, "history 1:10001", "history of 1:10001: " + std::to_string(kChats + 1) + " rows");
+  Run(m_bob, "history 1:10001", "history of 1:10001: " + std::to_string(kChats + 1) + " rows");
   EXPECT_EQ(m_alice.child.Output().find("zvhost: 2272 "), std::string::npos);
   Quit(m_alice);
   Quit(m_bob);
