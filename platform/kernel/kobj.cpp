@@ -91,20 +91,44 @@ std::string Trimmed(std::string path) {
   return path;
 }
 
-// $XDG_RUNTIME_DIR when it names a private folder of ours: nobody else can
-// make anything inside it.
+// A folder line is logged once while it repeats: the folder is looked up
+// on every open, and a refusal would otherwise fill the log.
+void FolderLog(const std::string& line) {
+  static std::mutex m;
+  static std::string* last = new std::string;  // outlives the exit's destructors
+  {
+    std::lock_guard<std::mutex> g(m);
+    if (line == *last) return;
+    *last = line;
+  }
+  KernelLog(line);
+}
+
+std::mutex g_runtimeMutex;
+std::string g_runtimeRoot = "/run/user";
+
+// The user's own runtime folder (<root>/<euid>, made by the login manager)
+// when it is a private folder of ours: nobody else can make anything in it.
+// Not $XDG_RUNTIME_DIR: every process of the user must find the same folder
+// whatever its environment says.
 std::string RuntimeFolder() {
-  const char* env = std::getenv("XDG_RUNTIME_DIR");
-  if (env == nullptr || env[0] != '/') return {};
-  std::string dir = Trimmed(env);
+  std::string root;
+  {
+    std::lock_guard<std::mutex> g(g_runtimeMutex);
+    root = g_runtimeRoot;
+  }
+  if (root.empty() || root[0] != '/') return {};
+  std::string dir = Trimmed(root) + "/" + std::to_string(::geteuid());
   if (PrivateDir(dir)) return dir;
-  KernelLog("kernel objects: XDG_RUNTIME_DIR " + dir + " is not a private folder of ours; not used");
+  struct stat st;
+  if (::lstat(dir.c_str(), &st) == 0)
+    FolderLog("kernel objects: " + dir + " is not a private folder of ours; not used");
   return {};
 }
 
+// The user's home from the password database, not $HOME, which differs
+// between processes of one user.
 std::string HomeFolder() {
-  const char* env = std::getenv("HOME");
-  if (env != nullptr && env[0] == '/') return Trimmed(env);
   std::vector<char> buf(16384);
   passwd pw;
   passwd* found = nullptr;
@@ -125,23 +149,57 @@ std::string FallbackRecord() {
   return home.empty() ? home : home + "/.zv-kobj-" + NamespaceName();
 }
 
+// Whether a record names a fallback of the predictable folder that lives.
+bool LiveFallback(const std::string& named, const std::string& predictable) {
+  return named.rfind(predictable + ".", 0) == 0 && named.find('/', predictable.size()) == std::string::npos &&
+         PrivateDir(named);
+}
+
+std::string ReadRecord(int fd) {
+  char buf[PATH_MAX];
+  ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+  return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+// The fallback that the record names while it lives, else empty. Looked at
+// before anything else, so that a process started after the squatter left
+// still joins those that moved.
+std::string RecordedFallback(const std::string& predictable) {
+  const std::string record = FallbackRecord();
+  if (record.empty()) return {};
+  int fd = ::open(record.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string folder;
+  if (OursAndRegular(fd) && ::flock(fd, LOCK_SH) == 0) {
+    std::string named = ReadRecord(fd);
+    if (LiveFallback(named, predictable)) folder = named;
+  }
+  ::close(fd);
+  return folder;
+}
+
 // When the predictable folder is not ours (another user made it first, or
 // it is a link or open to others): a folder of a name nobody can guess,
 // made with mkdir (which fails on anything there) and named in a private
 // file of the home folder, so that every process of ours finds the same.
 std::string FallbackFolder(const std::string& predictable) {
   const std::string record = FallbackRecord();
-  if (record.empty()) return {};
+  if (record.empty()) {
+    FolderLog("kernel objects: " + predictable +
+              " is not a private folder of ours, and the password database names no home for a fallback; refused");
+    return {};
+  }
   int fd = ::open(record.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return {};
+  if (fd < 0) {
+    FolderLog("kernel objects: " + predictable + " is not a private folder of ours, and " + record +
+              " cannot be written (" + std::strerror(errno) + "); refused");
+    return {};
+  }
   std::string folder;
   if (OursAndRegular(fd) && ::flock(fd, LOCK_EX) == 0) {
-    char buf[PATH_MAX];
-    ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
-    std::string named(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    if (named.rfind(predictable + ".", 0) == 0 && named.find('/', predictable.size()) == std::string::npos &&
-        PrivateDir(named)) {
-      folder = named;
+    std::string named = ReadRecord(fd);
+    if (LiveFallback(named, predictable)) {
+      folder = named;  // made by another process of ours meanwhile
     } else {
       for (int tries = 0; tries < 16 && folder.empty(); ++tries) {
         uint64_t r = 0;
@@ -156,26 +214,30 @@ std::string FallbackFolder(const std::string& predictable) {
         ::rmdir(folder.c_str());
         folder.clear();
       }
-      KernelLog("kernel objects: " + predictable + " is not a private folder of ours; " +
-                (folder.empty() ? std::string("no other could be made") : "using " + folder));
+      FolderLog("kernel objects: " + predictable + " is not a private folder of ours; " +
+                (folder.empty() ? std::string("no other could be made; refused") : "using " + folder));
     }
   } else {
-    KernelLog("kernel objects: " + record + " is not a private file of ours; refused");
+    FolderLog("kernel objects: " + record + " is not a private file of ours; refused");
   }
   ::close(fd);
   return folder;
 }
 
-// Without a trailing '/'; empty when no private folder can be had.
+// Without a trailing '/'; empty when no private folder can be had. A
+// recorded fallback that lives comes first, then the user's runtime folder,
+// then the predictable one in /dev/shm.
 std::string FolderPath() {
+  std::string predictable = SharedMemoryFolder();
+  std::string recorded = RecordedFallback(predictable);
+  if (!recorded.empty()) return recorded;
   std::string runtime = RuntimeFolder();
   if (!runtime.empty()) {
     std::string folder = runtime + "/zv-" + NamespaceName();
     if (MakePrivate(folder)) return folder;
-    KernelLog("kernel objects: " + folder + " is not a private folder of ours; refused");
+    FolderLog("kernel objects: " + folder + " is not a private folder of ours; refused");
     return {};
   }
-  std::string predictable = SharedMemoryFolder();
   if (MakePrivate(predictable)) return predictable;
   return FallbackFolder(predictable);
 }
@@ -202,6 +264,11 @@ class Guard {
 
 }  // namespace
 
+void SetKobjRuntimeRoot(const std::string& root) {
+  std::lock_guard<std::mutex> g(g_runtimeMutex);
+  g_runtimeRoot = root;
+}
+
 void SetKernelLogSink(KernelLogSink sink) {
   std::lock_guard<std::mutex> g(g_logMutex);
   g_log = std::move(sink);
@@ -221,8 +288,7 @@ std::string KobjFolder() {
 void RemoveKobjFolder() {
   std::string folder = FolderPath();
   if (folder.empty()) return;
-  if (folder != SharedMemoryFolder() && folder.rfind(SharedMemoryFolder() + ".", 0) == 0)
-    ::unlink(FallbackRecord().c_str());
+  const bool fallback = folder.rfind(SharedMemoryFolder() + ".", 0) == 0;
   if (DIR* d = ::opendir(folder.c_str())) {
     while (dirent* e = ::readdir(d)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
@@ -230,7 +296,8 @@ void RemoveKobjFolder() {
     }
     ::closedir(d);
   }
-  ::rmdir(folder.c_str());
+  // The record goes with its folder, never before it.
+  if (::rmdir(folder.c_str()) == 0 && fallback) ::unlink(FallbackRecord().c_str());
 }
 
 std::string KobjFileName(const char* prefix, const std::string& name) {

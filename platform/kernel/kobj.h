@@ -1,5 +1,5 @@
 // Named kernel objects of one user: shared mappings and robust mutexes as
-// files in a private folder ($XDG_RUNTIME_DIR/zv-<ns>/ or
+// files in a private folder (/run/user/<euid>/zv-<ns>/ or
 // /dev/shm/zv-<euid>-<ns>/, a fallback of ours when another user or a link
 // holds that name). Each holder keeps a
 // shared flock on its file, so an object that no live process holds is
@@ -17,16 +17,22 @@
 
 namespace plat {
 
-// The namespace folder with a trailing '/', made 0700 on first use: in
-// $XDG_RUNTIME_DIR when that is a private folder of ours, else in /dev/shm,
-// where a predictable name that is not a private directory of ours (a
-// symlink, another user's) gives way to a fallback of a random name,
-// recorded in $HOME/.zv-kobj-<ns>. Empty when none can be had. The name
-// part comes from ZV_KOBJ_NS
-// (bytes outside [A-Za-z0-9_.-] hashed) or a hash of the install folder.
+// The namespace folder with a trailing '/', made 0700 on first use, the
+// same for every process of the user whatever its environment: a live
+// fallback recorded in <home>/.zv-kobj-<ns> (home from the password
+// database) first, else in /run/user/<euid> when that is a private folder
+// of ours, else in /dev/shm, where a predictable name that is not a private
+// directory of ours (a symlink, another user's) gives way to a fallback of
+// a random name, then recorded. Empty when none can be had (logged). The
+// name part comes from ZV_KOBJ_NS (bytes outside [A-Za-z0-9_.-] hashed) or
+// a hash of the install folder.
 PLAT_API std::string KobjFolder();
-// Removes the folder and what it holds (tests' namespaces).
+// Removes the folder and what it holds (tests' namespaces), and the record
+// of a fallback once its folder is gone.
 PLAT_API void RemoveKobjFolder();
+// Where the users' runtime folders are ("/run/user"); tests point it at a
+// folder of their own, "" for none.
+PLAT_API void SetKobjRuntimeRoot(const std::string& root);
 // The file name of an object: prefix and name, bytes outside
 // [A-Za-z0-9_.-] as %XX.
 PLAT_API std::string KobjFileName(const char* prefix, const std::string& name);

@@ -1,6 +1,7 @@
 #include "platform/kernel/kobj.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "tests/support/testing.h"
 
 namespace {
 
@@ -167,6 +169,14 @@ class ScopedEnv {
   std::string m_old;
 };
 
+// The users' runtime folders out of the way for a scope (a desktop login
+// has one), so that the folder is sought in /dev/shm.
+class NoRuntimeRoot {
+ public:
+  NoRuntimeRoot() { plat::SetKobjRuntimeRoot(""); }
+  ~NoRuntimeRoot() { plat::SetKobjRuntimeRoot("/run/user"); }
+};
+
 // A namespace of the test's own in /dev/shm, removed afterwards with
 // whatever was put in its predictable place.
 class OtherNamespace {
@@ -183,6 +193,7 @@ class OtherNamespace {
 
  private:
   ScopedEnv m_runtime{"XDG_RUNTIME_DIR", nullptr};
+  NoRuntimeRoot m_root;
   ScopedEnv m_ns;
   std::string m_path;
 };
@@ -253,15 +264,22 @@ TEST(SharedMapping, ASquattedFolderGivesWayToAPrivateFallback) {
   ::unlink((target + "m.planted").c_str());
 }
 
-// $XDG_RUNTIME_DIR is used when it is a private folder of ours, else not.
+// The user's runtime folder is used when it is a private folder of ours,
+// else not; $XDG_RUNTIME_DIR, which differs between processes, is not
+// looked at.
 TEST(SharedMapping, ThePrivateRuntimeFolderHoldsTheObjects) {
   const std::string ns = "t" + std::to_string(::getpid()) + "-xdg";
   ScopedEnv name("ZV_KOBJ_NS", ns.c_str());
   char made[] = "/tmp/zvxdgXXXXXX";
   ASSERT_NE(::mkdtemp(made), nullptr);
-  const std::string runtime = made;
+  const std::string root = made;
+  const std::string runtime = root + "/" + std::to_string(::geteuid());
+  ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+  char other[] = "/tmp/zvxdgXXXXXX";
+  ASSERT_NE(::mkdtemp(other), nullptr);
   {
-    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.c_str());
+    plat::SetKobjRuntimeRoot(root);
+    ScopedEnv xdg("XDG_RUNTIME_DIR", other);
     EXPECT_EQ(plat::KobjFolder(), runtime + "/zv-" + ns + "/");
     plat::SharedMapping m;
     bool existed = true;
@@ -269,12 +287,184 @@ TEST(SharedMapping, ThePrivateRuntimeFolderHoldsTheObjects) {
     EXPECT_TRUE(plat::PathExists(runtime + "/zv-" + ns + "/m.x"));
     m.Close();
     plat::RemoveKobjFolder();
-    ASSERT_EQ(::chmod(made, 0755), 0);
+    ASSERT_EQ(::chmod(runtime.c_str(), 0755), 0);
     // Open to others: the folder in /dev/shm is used instead.
     EXPECT_EQ(plat::KobjFolder(), "/dev/shm/zv-" + std::to_string(::geteuid()) + "-" + ns + "/");
     plat::RemoveKobjFolder();
+    plat::SetKobjRuntimeRoot("/run/user");
   }
+  ::rmdir(runtime.c_str());
   ::rmdir(made);
+  ::rmdir(other);
+}
+
+// A child's answer over a pipe: one line, read with a deadline.
+std::string ReadLine(int fd, int ms) {
+  std::string line;
+  char c;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) != 1 || ::read(fd, &c, 1) != 1 || c == '\n') return line;
+    line += c;
+  }
+}
+
+// A process of ours that holds the mapping "meet" until told, and says
+// which folder it found.
+class Holder {
+ public:
+  explicit Holder(std::function<void()> env) {
+    if (::pipe(m_out) != 0 || ::pipe(m_in) != 0) return;
+    m_pid = Fork([&] {
+      env();
+      plat::SharedMapping m;
+      bool existed = true;
+      std::string line = m.Create("meet", 8, &existed) && !existed ? plat::KobjFolder() : "failed";
+      if (m.Valid()) std::memcpy(m.View(), "met", 4);
+      line += "\n";
+      if (::write(m_out[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) return 1;
+      char c;
+      return ::read(m_in[0], &c, 1) == 1 ? 0 : 2;
+    });
+    m_folder = ReadLine(m_out[0], 10000);
+  }
+  ~Holder() {
+    char c = 1;
+    if (m_pid > 0) {
+      if (::write(m_in[1], &c, 1) != 1) ::kill(m_pid, SIGKILL);
+      Reap(m_pid);
+    }
+    for (int fd : {m_out[0], m_out[1], m_in[0], m_in[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  const std::string& Folder() const { return m_folder; }
+
+ private:
+  int m_out[2] = {-1, -1};
+  int m_in[2] = {-1, -1};
+  pid_t m_pid = -1;
+  std::string m_folder;
+};
+
+// Whether a process started with env() finds the holder's folder and its
+// mapping there.
+bool MeetsHolder(const std::string& folder, std::function<void()> env) {
+  return Reap(Fork([&] {
+           env();
+           plat::SharedMapping m;
+           bool existed = false;
+           return plat::KobjFolder() == folder && m.Create("meet", 8, &existed) && existed &&
+                          std::memcmp(m.View(), "met", 4) == 0
+                      ? 0
+                      : 1;
+         })) == 0;
+}
+
+// A folder of ours for a process's HOME or XDG_RUNTIME_DIR.
+std::string TempFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/zvenvXXXXXX";
+  return ::mkdtemp(path.data()) ? path : std::string();
+}
+
+// Every process of the user meets in one folder: whatever its HOME or
+// XDG_RUNTIME_DIR, and once a fallback is recorded, even after the squatter
+// of the predictable folder has left.
+TEST(SharedMapping, EveryProcessOfTheUserMeetsInOneFolder) {
+  const std::string homeA = TempFolder(), homeB = TempFolder(), xdgA = TempFolder(), xdgB = TempFolder();
+  ASSERT_FALSE(homeA.empty() || homeB.empty() || xdgA.empty() || xdgB.empty());
+  auto env = [](std::string home, std::string xdg) {
+    return [=] {
+      if (home.empty()) ::unsetenv("HOME");
+      else ::setenv("HOME", home.c_str(), 1);
+      if (xdg.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+      else ::setenv("XDG_RUNTIME_DIR", xdg.c_str(), 1);
+    };
+  };
+  enum Squat { kNone, kOpenFolderOfOurs, kAnotherUsersFolder };
+  // Whether the predictable place could be squatted so.
+  auto squat = [](Squat how, const std::string& p) {
+    switch (how) {
+      case kNone:
+        return true;
+      case kOpenFolderOfOurs:
+        return ::mkdir(p.c_str(), 0755) == 0 && ::chmod(p.c_str(), 0755) == 0;
+      case kAnotherUsersFolder:
+        return ::mkdir(p.c_str(), 0777) == 0 && ::chown(p.c_str(), 65534, 65534) == 0;
+    }
+    return false;
+  };
+  struct Case {
+    const char* what;
+    Squat squat;
+    bool squatterLeaves;  // before the second process starts
+    std::function<void()> first, second;
+  } cases[] = {
+      {"nothing squatted, different runtime folders", kNone, false, env(homeA, xdgA), env(homeA, "")},
+      {"nothing squatted, different runtime folders both ours", kNone, false, env(homeA, xdgA), env(homeB, xdgB)},
+      {"an open folder of ours, different homes", kOpenFolderOfOurs, false, env(homeA, xdgA), env(homeB, xdgB)},
+      {"an open folder of ours, no home in the second", kOpenFolderOfOurs, false, env(homeA, ""), env("", "")},
+      {"an open folder of ours that is removed", kOpenFolderOfOurs, true, env(homeA, ""), env(homeA, "")},
+      {"another user's folder that is removed", kAnotherUsersFolder, true, env(homeA, xdgA), env(homeB, "")},
+  };
+  for (const Case& c : cases) {
+    if (c.squat == kAnotherUsersFolder && ::geteuid() != 0) {
+      std::printf("skipped %s: only root can make a folder of another user\n", c.what);
+      continue;
+    }
+    OtherNamespace ns("t" + std::to_string(::getpid()) + "-meet");
+    ASSERT_TRUE(squat(c.squat, ns.Path())) << c.what;
+    Holder first(c.first);
+    ASSERT_NE(first.Folder(), "failed") << c.what;
+    ASSERT_FALSE(first.Folder().empty()) << c.what;
+    if (c.squat != kNone) {
+      EXPECT_EQ(first.Folder().rfind(ns.Path() + ".", 0), 0u) << c.what << " " << first.Folder();
+    }
+    if (c.squatterLeaves) {
+      ASSERT_EQ(::rmdir(ns.Path().c_str()), 0) << c.what;
+    }
+    EXPECT_TRUE(MeetsHolder(first.Folder(), c.second)) << c.what << " in " << first.Folder();
+    // And this process too, with the test's own environment.
+    EXPECT_EQ(plat::KobjFolder(), first.Folder()) << c.what;
+  }
+  for (const std::string& f : {homeA, homeB, xdgA, xdgB}) zvtest::RemoveTree(f);
+}
+
+// With the predictable folder squatted and no home to record a fallback
+// in, nothing can be had, and that is logged rather than silent.
+TEST(SharedMapping, ASquattedFolderWithoutAWritableHomeIsALoggedRefusal) {
+  if (::geteuid() != 0) {
+    std::printf("skipped: only root can run a process as the user nobody, whose home cannot be written\n");
+    return;
+  }
+  const std::string ns = "t" + std::to_string(::getpid()) + "-nohome";
+  ScopedEnv name("ZV_KOBJ_NS", ns.c_str());
+  // The predictable folder of nobody, made first by us.
+  const std::string squatted = "/dev/shm/zv-65534-" + ns;
+  ASSERT_EQ(::mkdir(squatted.c_str(), 0777), 0);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  pid_t child = Fork([&] {
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) return 3;
+    ::setenv("HOME", "/", 1);  // not writable either
+    std::string lines;
+    plat::SetKernelLogSink([&](const std::string& line) { lines += line + "\n"; });
+    plat::SharedMapping m;
+    bool existed = false;
+    if (!plat::KobjFolder().empty() || m.Create("x", 8, &existed)) lines = "a folder was had\n";
+    return ::write(out[1], lines.data(), lines.size()) == static_cast<ssize_t>(lines.size()) ? 0 : 4;
+  });
+  ::close(out[1]);
+  const int status = Reap(child);
+  std::string lines;
+  for (std::string line; !(line = ReadLine(out[0], 10000)).empty();) lines += line + "\n";
+  ::close(out[0]);
+  ::rmdir(squatted.c_str());
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(lines.find(squatted + " is not a private folder of ours"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("refused"), std::string::npos) << lines;
+  // Told once, not at every look.
+  EXPECT_EQ(lines.find("refused"), lines.rfind("refused")) << lines;
 }
 
 TEST(NamedMutex, TimesOutWhileHeldAndIsAbandonedByAKilledHolder) {
