@@ -122,6 +122,7 @@ int32_t PackServerRequest(const TZvRequestRow& row, const uint8_t* data, THelSen
                 !(d->nSessionNo >= -100000 && d->nSessionNo <= -1);
     if (live) zv::SetPendingSignInSession(fresh);
     else d->nSessionNo = fresh;
+    if (row.ui32WireCode == zvwire::C2S_LoginMasterAct) zv::NoteSentSignIn(fresh);
   }
   return 1;
 }

@@ -1,6 +1,8 @@
 #include "corehub/protocol/signinstate.h"
 
+#include <array>
 #include <atomic>
+#include <mutex>
 
 #include "corehub/api/link_exports.h"
 #include "corehub/runtime/vcosetup.h"
@@ -13,6 +15,10 @@ namespace {
 // Written on the main thread, read by the receive thread.
 std::atomic<int32_t> g_bServerSignIn{0};
 std::atomic<int32_t> g_nPendingSignIn{0};
+// Packed on the dispatch thread, answered on the receive thread.
+std::mutex g_sentMutex;
+std::array<int32_t, 4> g_sentSignIns{};
+size_t g_nextSent = 0;
 }  // namespace
 
 int32_t ServerSignInFlag() { return g_bServerSignIn.load(std::memory_order_acquire); }
@@ -20,7 +26,31 @@ void SetServerSignInFlag(int32_t bFlag) { g_bServerSignIn.store(bFlag ? 1 : 0, s
 int32_t PendingSignInSession() { return g_nPendingSignIn.load(std::memory_order_acquire); }
 void SetPendingSignInSession(int32_t nSessionNo) { g_nPendingSignIn.store(nSessionNo, std::memory_order_release); }
 
+void NoteSentSignIn(int32_t nFreshNo) {
+  if (nFreshNo == 0) return;
+  std::lock_guard<std::mutex> g(g_sentMutex);
+  g_sentSignIns[g_nextSent] = nFreshNo;
+  g_nextSent = (g_nextSent + 1) % g_sentSignIns.size();
+}
+
+bool TakeSentSignIn(int32_t nFreshNo) {
+  if (nFreshNo == 0) return false;
+  std::lock_guard<std::mutex> g(g_sentMutex);
+  for (int32_t& n : g_sentSignIns)
+    if (n == nFreshNo) {
+      n = 0;
+      return true;
+    }
+  return false;
+}
+
+void ForgetSentSignIns() {
+  std::lock_guard<std::mutex> g(g_sentMutex);
+  g_sentSignIns.fill(0);
+}
+
 void SignOutReset() {
+  ForgetSentSignIns();
   if (g_pZvSysEnvConfig && g_pZvSysEnvConfig->pDevice) {
     TZvDevice* d = g_pZvSysEnvConfig->pDevice;
     d->bOnline = 0;

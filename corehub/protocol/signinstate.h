@@ -19,6 +19,15 @@ void SetServerSignInFlag(int32_t bFlag);
 int32_t PendingSignInSession();
 void SetPendingSignInSession(int32_t nSessionNo);
 
+// The temporary numbers of the last sign-ins sent. Copies of more than one
+// (a resend and a retry) can reach a server that was away; it keeps the
+// one it read last and ends the others, and its answers come in that order,
+// so the client takes the session of the answer it gets last.
+void NoteSentSignIn(int32_t nFreshNo);
+// True once for a number noted; the number is forgotten.
+bool TakeSentSignIn(int32_t nFreshNo);
+void ForgetSentSignIns();
+
 // The sign-out reset of the local linker and of the hello VCO: device and
 // account signed out, the account's VCOs, tray events, contacts and groups
 // gone; the service class and number stay, and so do the stores and

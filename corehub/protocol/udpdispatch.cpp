@@ -151,10 +151,15 @@ void ServerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, boo
   // The answer to a sign-in sent over the live session names the sign-in's
   // temporary number in its head (36 when refused, 52 when accepted).
   int32_t pending = zv::PendingSignInSession();
-  bool answersPending = code == zvwire::S2C_LoginMasterAct_Return && pending != 0 &&
-                        (s == pending || static_cast<int32_t>(TZvServerHead(p, ZvRecvLength(e)).Word52()) == pending);
+  const int32_t word52 = static_cast<int32_t>(TZvServerHead(p, ZvRecvLength(e)).Word52());
+  bool answersPending = code == zvwire::S2C_LoginMasterAct_Return && pending != 0 && (s == pending || word52 == pending);
+  // An acceptance of another sign-in copy than the one taken: the server
+  // kept this one and ended the other, so this session is the live one.
+  bool answersAnotherCopy = code == zvwire::S2C_LoginMasterAct_Return && !temporary && !answersPending &&
+                            s != d->nSessionNo && !IsTemporarySession(s) && zv::TakeSentSignIn(word52);
+  if (code == zvwire::S2C_LoginMasterAct_Return && temporary) zv::TakeSentSignIn(word52);
   if (((code == zvwire::S2C_LoginMasterAct_Return || code == zvwire::S2C_LoginPeerID_Return) && temporary) ||
-      answersPending ||
+      answersPending || answersAnotherCopy ||
       code == zvwire::S2C_RegisterMasterAct_VerifyCode || code == zvwire::S2C_RegisterMasterAct_Result ||
       code == zvwire::S2C_RegisterMasterAct_Success || code == zvwire::S2C_LostPsw_VerifyCode) {
     ackWanted = false;
@@ -177,8 +182,9 @@ void ServerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, boo
       zv::SetPendingSignInSession(0);
     } else if (s == d->nSessionNo) {
       d->tmLastServerReply = static_cast<int32_t>(e.tmRecv);
-    } else if (temporary && (code == zvwire::S2C_LoginMasterAct_Return || code == zvwire::S2C_LoginPeerID_Return ||
-                             code == zvwire::S2C_RegisterMasterAct_VerifyCode)) {
+    } else if (answersAnotherCopy ||
+               (temporary && (code == zvwire::S2C_LoginMasterAct_Return || code == zvwire::S2C_LoginPeerID_Return ||
+                              code == zvwire::S2C_RegisterMasterAct_VerifyCode))) {
       d->nSessionNo = s;
       d->tmSignIn = static_cast<int32_t>(e.tmRecv);
       d->tmLastServerReply = static_cast<int32_t>(e.tmRecv);

@@ -147,11 +147,17 @@ class HostsTest : public ::testing::Test {
   // Ends the service (its sessions are gone with it) and starts it again
   // on the same port.
   void RestartService() {
+    StopService();
+    ResumeService();
+  }
+
+  // The service ended, its port free; ResumeService() starts it again there.
+  void StopService() {
     ASSERT_GT(m_service.Pid(), 0);
     ASSERT_EQ(::kill(m_service.Pid(), SIGTERM), 0);
     EXPECT_EQ(m_service.Finish(kWaitMs), 0) << m_service.Output();
-    RunService(m_install.install() + "service/zvservice", m_servicePort);
   }
+  void ResumeService() { RunService(m_install.install() + "service/zvservice", m_servicePort); }
 
   void RunService(const std::string& program, int port) {
     std::vector<std::string> args{"--port", std::to_string(port)};
