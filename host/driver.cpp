@@ -36,6 +36,8 @@ constexpr uint32_t kSignIn = 130002;
 constexpr uint32_t kOfflineSignIn = 130001;
 constexpr uint32_t kSignOut = 130004;
 constexpr uint32_t kSignInAnswerMs = 10000;
+// How long after a sign-in a contact not listed yet may still come.
+constexpr uint32_t kContactListMs = 10000;
 constexpr uint32_t kBackOffFirstS = 5;
 constexpr uint32_t kBackOffMostS = 60;
 constexpr uint32_t kTurnOffline = 130005;
@@ -869,7 +871,12 @@ bool Driver::PostChat(uint16_t cls, uint64_t zvid, const std::string& text, cons
   SysDeviceRecord d{};
   m_core.GetSysDevice(&d);
   if (!d.bOnline) return Refuse("chat", AccountText(m_ui16SrvCls, m_ui64ZVID) + " is offline: " + OfflineWhy());
-  if (m_core.LinkIndex(cls, zvid) < 0) return Refuse("chat", AccountText(cls, zvid) + " is no contact");
+  if (m_core.LinkIndex(cls, zvid) < 0) {
+    // Right after a sign-in the server's list may still bring the contact.
+    if (m_tmListAsked && plat::TickCount() - m_tmListAsked < kContactListMs)
+      return Refuse("chat", "the contact list is still loading: " + AccountText(cls, zvid) + " may be on it");
+    return Refuse("chat", AccountText(cls, zvid) + " is no contact");
+  }
   auto* block = static_cast<uint8_t*>(m_core.AllocMem(size->type));
   if (!block) return Refuse("chat", "no memory block");
   uint8_t* data = block + 12;
@@ -908,6 +915,7 @@ bool Driver::OnContactMessage(const plat::WindowMessage& m) {
     return true;
   }
   if (m.message != kMsgAddresses) return false;
+  m_tmListAsked = 0;
   // Up to 27 accounts of 16 bytes, the rest zero.
   std::string line = "2231 contact list: addresses of";
   for (int i = 0; block && i < 27; ++i) {
@@ -1024,6 +1032,8 @@ void Driver::OnSplash(const plat::WindowMessage& m) {
     m_ui16LiveSrvCls = cls;
     m_ui64LiveZVID = zvid;
     m_bAtServerNow = true;
+    // The server's contact list follows the sign-in.
+    m_tmListAsked = std::max<uint32_t>(plat::TickCount(), 1);
     m_ui32BackOffS = kBackOffFirstS;
     m_tmRetry = 0;
     // Fallen offline later, the account signs in again the offline way.

@@ -298,6 +298,7 @@ TEST_F(UserToldTest, AChatWithoutARoadIsRefusedAndNotKept) {
   StartHost(m_alice);
   Run(m_alice, "chat 1:10002 short too early", "cannot do \"chat\": no account is signed in");
   SignIn(m_alice);
+  ASSERT_FALSE(m_alice.child.WaitFor("2231 contact list: addresses of", kWaitMs).empty()) << m_alice.child.Output();
   Run(m_alice, "chat 1:10003 short who are you", "cannot do \"chat\": 1:10003 is no contact");
   Run(m_alice, "contact 1:10002 9 4 1", "contact 1:10002");
   Run(m_alice, "chat 1:10002 short ", "cannot do \"chat\": the text is empty");
@@ -305,6 +306,38 @@ TEST_F(UserToldTest, AChatWithoutARoadIsRefusedAndNotKept) {
   Run(m_alice, "history 1:10002", "history of 1:10002: 0 rows");
   EXPECT_EQ(m_alice.child.Output().find("posted"), std::string::npos) << m_alice.child.Output();
   Quit(m_alice);
+}
+
+// A chat typed the moment the sign-in shows, before the server's contact
+// list came: sent, or told that the list is still loading, never refused
+// as a stranger's. Signed in again a few times, as each time is a race.
+TEST_F(UserToldTest, AChatTypedBeforeTheContactListCameIsNotRefusedAsNoContact) {
+  StartService();
+  StartHost(m_bob);
+  SignIn(m_bob);
+  StartHost(m_alice);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(m_alice.child.Send(std::string("signin server ") + kAlice.password));
+    ASSERT_FALSE(m_alice.child.WaitFor("signed in at the server as 1:10001", kWaitMs).empty()) << m_alice.child.Output();
+    std::string text = "first words " + std::to_string(round);
+    ASSERT_TRUE(m_alice.child.Send("chat 1:10002 short " + text));
+    std::string answer = m_alice.child.WaitFor("chat", kWaitMs);
+    while (!answer.empty() && answer.find("cannot do \"chat\"") == std::string::npos &&
+           answer.find("chat to 1:10002") == std::string::npos)
+      answer = m_alice.child.WaitFor("chat", kWaitMs);
+    EXPECT_EQ(answer.find("is no contact"), std::string::npos) << answer << "\n" << m_alice.child.Output();
+    if (answer.find("the contact list is still loading") != std::string::npos) {
+      ASSERT_FALSE(m_alice.child.WaitFor("2231 contact list: addresses of 1:10002", kWaitMs).empty());
+      Run(m_alice, "chat 1:10002 short " + text, "chat to 1:10002");
+    }
+    EXPECT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001 (" + std::to_string(text.size()) + " bytes): " + text,
+                                     kWaitMs)
+                     .empty())
+        << m_bob.child.Output();
+    Run(m_alice, "signout", "2229 account panel");
+  }
+  Quit(m_alice);
+  Quit(m_bob);
 }
 
 // A text longer than its field is cut before a whole character, and the
