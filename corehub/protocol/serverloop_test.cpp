@@ -239,6 +239,45 @@ TEST_F(ServiceLoopTest, SignInReplySetsUpTheSessionAndKeepAlivesFlowUnderIt) {
   EXPECT_EQ(said.find("dropped"), std::string::npos) << said;
 }
 
+// Two copies of a sign-in reach the service (a resend and a retry after it
+// was away): it keeps the second and ends the first. The client takes the
+// session of the answer it gets last, and its keep-alives are answered.
+TEST_F(ServiceLoopTest, TheSessionOfTheLastSignInAnswerIsKept) {
+  uint8_t signIn[130] = {};
+  PkgPutU16(signIn, 0, kMySrvCls);
+  PkgPutU64(signIn, 8, kMyZVID);
+  PkgPutU16(signIn, 42, prtest::kDeviceValue);
+  signIn[113] = 0x80;
+  std::memcpy(signIn + 114, kDigest, 16);
+  Post(110605, 3, signIn, sizeof(signIn));
+  Post(110605, 3, signIn, sizeof(signIn));
+  std::vector<uint32_t> sessions;
+  uint32_t start = plat::TickCount();
+  while (sessions.size() < 2 && plat::TickCount() - start < 20000) {
+    Round();
+    for (const srvtest::Got& g : Received())
+      if (g.ui32ServiceNo == 100000 && g.ui16Class == 2) sessions.push_back(PkgU32(g.data.data(), 140));
+    Received().clear();
+    plat::SleepMs(1);
+  }
+  ASSERT_EQ(sessions.size(), 2u) << "both answers reach the linker";
+  EXPECT_NE(sessions[0], sessions[1]);
+  EXPECT_EQ(Device().nSessionNo, sessions[1]);
+  Drain();
+  EXPECT_EQ(g_phtRedoUdpPkg->NodeCount(), 0u);
+
+  zv::SetServerSignInFlag(1);
+  uint8_t keepAlive[16] = {};
+  PkgPutU16(keepAlive, 0, kMySrvCls);
+  PkgPutU64(keepAlive, 8, kMyZVID);
+  Post(110607, 2, keepAlive, sizeof(keepAlive));
+  EXPECT_NE(RunUntil(100008), nullptr) << "no keep-alive reply";
+  std::string said = m_service.Stop();
+  EXPECT_NE(said.find("ends its earlier session"), std::string::npos) << said;
+  EXPECT_NE(said.find("zvservice: 600401 keep-alive 1:100001: answered"), std::string::npos) << said;
+  EXPECT_EQ(said.find("no session"), std::string::npos) << said;
+}
+
 // A share request and an SNS request under the session: the version
 // request's answer ends its resends and posts nothing; the rank of the
 // signed-in account reaches its property dialog.
