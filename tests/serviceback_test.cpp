@@ -21,13 +21,6 @@ constexpr int kSettleMs = 10000;
 class ServiceBackTest : public zvtest::HostsTest {
  protected:
   static std::string At(const Host& h) { return "127.0.0.1:" + std::to_string(h.port); }
-  static void ChatArrivesSoon(Host& from, Host& to, const std::string& text) {
-    std::string id = to.account.id;
-    Run(from, "chat " + id + " short " + text, "chat to " + id);
-    std::string shown = std::string("2236 chat from ") + from.account.id + " (" + std::to_string(text.size()) +
-                        " bytes): " + text;
-    EXPECT_FALSE(to.child.WaitFor(shown, kSettleMs).empty()) << to.child.Output();
-  }
 
   Host m_alice{kAlice};
   Host m_bob{kBob};
@@ -65,8 +58,8 @@ TEST_F(ServiceBackTest, BothEndsKeepOneSessionAfterTwoSignInsReachedTheNewServic
   }
   EXPECT_FALSE(m_service.WaitFor("600101 sign-in 1:10001", kWaitMs).empty()) << m_service.Output();
 
-  ChatArrivesSoon(m_alice, m_bob, "are you back?");
-  ChatArrivesSoon(m_bob, m_alice, "yes, both ways");
+  ChatArrives(m_alice, m_bob, "are you back?", kSettleMs);
+  ChatArrives(m_bob, m_alice, "yes, both ways", kSettleMs);
   // Their keep-alives are answered on the sessions they hold, and each
   // has the other's address as the server lists it.
   for (Host* h : {&m_alice, &m_bob})

@@ -120,14 +120,6 @@ class UserToldTest : public zvtest::HostsTest {
   }
 
   // A short chat sent by one reaches the other.
-  static void ChatArrives(Host& from, Host& to, const std::string& text) {
-    std::string id = to.account.id;
-    Run(from, "chat " + id + " short " + text, "chat to " + id);
-    std::string shown = std::string("2236 chat from ") + from.account.id + " (" + std::to_string(text.size()) +
-                        " bytes): " + text;
-    EXPECT_FALSE(to.child.WaitFor(shown, kWaitMs).empty()) << to.child.Output();
-  }
-
   Host m_alice{kAlice};
   Host m_bob{kBob};
 };

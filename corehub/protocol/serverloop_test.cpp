@@ -120,6 +120,17 @@ class ServiceLoopTest : public srvtest::ServerPkgTest {
     std::memcpy(block + 12, data, len);
     VekorPostMessage2(c_ui16SrvEnvironment, 1, 0, 0, serviceNo, block, len, type);
   }
+  // The account's sign-in request to the hello VCO, without an
+  // installation id yet.
+  void PostSignIn() {
+    uint8_t signIn[130] = {};
+    PkgPutU16(signIn, 0, kMySrvCls);
+    PkgPutU64(signIn, 8, kMyZVID);
+    PkgPutU16(signIn, 42, prtest::kDeviceValue);
+    signIn[113] = 0x80;
+    std::memcpy(signIn + 114, kDigest, 16);
+    Post(110605, 3, signIn, sizeof(signIn));
+  }
   // One round of the dispatch steps and the socket steps.
   void Round() {
     VekorMsgDispatch();
@@ -144,13 +155,7 @@ class ServiceLoopTest : public srvtest::ServerPkgTest {
   // Signs the account in at the service under the fixed passphrase and
   // sets the server sign-in flag, as the sign-in reply's handler would.
   bool SignInAtService() {
-    uint8_t signIn[130] = {};
-    PkgPutU16(signIn, 0, kMySrvCls);
-    PkgPutU64(signIn, 8, kMyZVID);
-    PkgPutU16(signIn, 42, prtest::kDeviceValue);
-    signIn[113] = 0x80;
-    std::memcpy(signIn + 114, kDigest, 16);
-    Post(110605, 3, signIn, sizeof(signIn));
+    PostSignIn();
     if (!RunUntil(100000)) return false;
     Drain();
     zv::SetServerSignInFlag(1);
@@ -243,14 +248,8 @@ TEST_F(ServiceLoopTest, SignInReplySetsUpTheSessionAndKeepAlivesFlowUnderIt) {
 // was away): it keeps the second and ends the first. The client takes the
 // session of the answer it gets last, and its keep-alives are answered.
 TEST_F(ServiceLoopTest, TheSessionOfTheLastSignInAnswerIsKept) {
-  uint8_t signIn[130] = {};
-  PkgPutU16(signIn, 0, kMySrvCls);
-  PkgPutU64(signIn, 8, kMyZVID);
-  PkgPutU16(signIn, 42, prtest::kDeviceValue);
-  signIn[113] = 0x80;
-  std::memcpy(signIn + 114, kDigest, 16);
-  Post(110605, 3, signIn, sizeof(signIn));
-  Post(110605, 3, signIn, sizeof(signIn));
+  PostSignIn();
+  PostSignIn();
   std::vector<uint32_t> sessions;
   uint32_t start = plat::TickCount();
   while (sessions.size() < 2 && plat::TickCount() - start < 20000) {

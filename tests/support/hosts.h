@@ -256,6 +256,15 @@ class HostsTest : public ::testing::Test {
     EXPECT_EQ(got, want);
   }
 
+  // One short chat from one host shown at the other within waitMs.
+  static void ChatArrives(Host& from, Host& to, const std::string& text, int waitMs = kWaitMs) {
+    std::string id = to.account.id;
+    Run(from, "chat " + id + " short " + text, "chat to " + id);
+    std::string shown = std::string("2236 chat from ") + from.account.id + " (" + std::to_string(text.size()) +
+                        " bytes): " + text;
+    EXPECT_FALSE(to.child.WaitFor(shown, waitMs).empty()) << to.child.Output();
+  }
+
   // The other is h's contact on 127.0.0.1 at its port.
   static void Befriend(Host& h, const Host& other, int linkMode, int serverRelay) {
     ASSERT_TRUE(h.child.Send(std::string("contact ") + other.account.id + " " + std::to_string(other.port) + " " +
