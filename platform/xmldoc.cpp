@@ -23,10 +23,12 @@ namespace {
 
 // pugixml is told the bytes are UTF-8 so that it converts nothing. It
 // decodes the five named entities only when nothing else is referenced;
-// otherwise all references are decoded here, numeric ones into GBK.
+// otherwise all references are decoded here, numeric ones into GBK. As a
+// fragment it keeps the text outside the root element (which it would drop
+// unseen) as nodes, so that the load can refuse it.
 constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_comments | pugi::parse_pi |
                                  pugi::parse_declaration | pugi::parse_eol |
-                                 pugi::parse_wconv_attribute;
+                                 pugi::parse_wconv_attribute | pugi::parse_fragment;
 
 bool IEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -478,12 +480,18 @@ struct Binding {
 // (the walk is the parser's own).
 class LoadChecker : public pugi::xml_tree_walker {
  public:
-  LoadChecker(bool decodeReferences, std::string& error) : m_refs(decodeReferences), m_error(error), m_rules(error) {}
+  // With decodeReferences the values are still as the bytes hold them, at
+  // their places from base on.
+  LoadChecker(bool decodeReferences, const char* base, std::string& error)
+      : m_refs(decodeReferences), m_base(base), m_error(error), m_rules(error) {}
 
   bool for_each(pugi::xml_node& n) override {
     switch (n.type()) {
       case pugi::node_element: return Element(n);
-      case pugi::node_pcdata: return !m_refs || Decode(n);
+      case pugi::node_pcdata:
+        if (!m_refs) return true;
+        if (HasCdataEnd(n.value())) return m_rules.Fail("']]>' in the text at byte ", Place(n.value()));
+        return Decode(n);
       case pugi::node_comment:
         if (IsCommentFault(n.value())) return m_rules.Fail("'--' in a comment");
         return true;
@@ -513,6 +521,8 @@ class LoadChecker : public pugi::xml_tree_walker {
       bool aWellFormed = SplitName(an, &aLength, &aColon);
       std::string_view view(an, aWellFormed ? aLength : std::strlen(an));
       if (!m_rules.AttributeName(view, aWellFormed)) return false;
+      if (m_refs && std::strchr(a.value(), '<'))
+        return m_rules.Fail("'<' in the value of attribute ", view, " at byte ", Place(a.value()));
       if (m_refs && !Decode(a)) return false;
       std::optional<std::string_view> declared;
       if (!m_rules.Declaration(view, aColon, !*a.value(), &declared)) return false;
@@ -536,7 +546,14 @@ class LoadChecker : public pugi::xml_tree_walker {
     return true;
   }
 
+  std::string Place(const char* value) const { return std::to_string(value - m_base); }
+
+  // "]]>" ends no text. Read by the bytes, as the parser ends a CDATA
+  // section, even where its ']' is a GBK character's trail byte.
+  static bool HasCdataEnd(const char* v) { return std::strstr(v, "]]>") != nullptr; }
+
   bool m_refs;
+  const char* m_base;
   std::string& m_error;
   ElementRules m_rules;
   std::vector<Binding> m_scope;
@@ -924,6 +941,7 @@ class ByteChecker {
       uint64_t starts = names & ~((names << 1) | nameBefore);
       uint64_t stops = ~names & ((names << 1) | nameBefore) & live;
       if (names & colonsHere) return nullptr;
+      if (m.bits[ScanMasks::kLt][w] & inside & live & before) return nullptr;  // '<' in a value: the walk names it
       for (;;) {
         if (!run) {
           if (!starts) break;
@@ -1031,7 +1049,7 @@ class ByteChecker {
     const char* close = *q == '"' ? Next(ScanMasks::kQuote, value) : FindByte(value, m_end, [](__m128i v) {
       return _mm_cmpeq_epi8(v, _mm_set1_epi8('\''));
     });
-    if (close == m_end) return Unsure();
+    if (close == m_end || std::memchr(value, '<', static_cast<size_t>(close - value))) return Unsure();
     if (declaration) return close + 1;
     std::string_view name(p, n.length);
     if (!m_rules.AttributeName(name, n.wellFormed)) return Failed();
@@ -1109,6 +1127,115 @@ class ByteChecker {
   std::string_view m_knownPrefix;
   uint64_t m_knownVersion = ~uint64_t{0};
 };
+
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The declaration at the start, as XML 1.0 writes it: version, then an
+// encoding and a standalone, each optional, in this order. The parser
+// reads any attributes there. Empty when it is well formed, else the fault.
+std::string DeclarationFault(std::string_view bytes) {
+  size_t p = 5;  // after "<?xml"
+  auto fault = [&] { return "bad XML declaration at byte " + std::to_string(p); };
+  auto blanks = [&] {
+    size_t from = p;
+    while (p < bytes.size() && IsXmlBlank(bytes[p])) ++p;
+    return p > from;
+  };
+  // name = 'value' with the value's bytes allowed by ok.
+  auto pseudoAt = [&](std::string_view name, auto ok) {
+    if (bytes.substr(p, name.size()) != name) return false;
+    p += name.size();
+    blanks();
+    if (p >= bytes.size() || bytes[p] != '=') return false;
+    ++p;
+    blanks();
+    if (p >= bytes.size() || (bytes[p] != '"' && bytes[p] != '\'')) return false;
+    const char quote = bytes[p];
+    const size_t close = bytes.find(quote, p + 1);
+    if (close == std::string_view::npos || !ok(bytes.substr(p + 1, close - p - 1))) return false;
+    p = close + 1;
+    return true;
+  };
+  auto pseudo = [&](std::string_view name, auto ok) {
+    const size_t from = p;
+    if (pseudoAt(name, ok)) return true;
+    p = from;  // the fault is named where its part starts
+    return false;
+  };
+  // Of the older grammar, which readers still take.
+  auto version = [](std::string_view v) {
+    if (v.empty()) return false;
+    for (char c : v)
+      if (!(((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == ':' ||
+            c == '-'))
+        return false;
+    return true;
+  };
+  auto encoding = [](std::string_view v) {
+    if (v.empty() || !((v[0] | 0x20) >= 'a' && (v[0] | 0x20) <= 'z')) return false;
+    for (char c : v)
+      if (!(((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-'))
+        return false;
+    return true;
+  };
+  auto standalone = [](std::string_view v) { return v == "yes" || v == "no"; };
+  if (!blanks() || !pseudo("version", version)) return fault();
+  bool blank = blanks();
+  if (blank && bytes.substr(p, 8) == "encoding") {
+    if (!pseudo("encoding", encoding)) return fault();
+    blank = blanks();
+  }
+  if (blank && bytes.substr(p, 10) == "standalone") {
+    if (!pseudo("standalone", standalone)) return fault();
+    blanks();
+  }
+  if (bytes.substr(p, 2) != "?>") return fault();
+  return {};
+}
+
+inline bool IsGbkTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
+
+// From from (at or past start) to the end of the block [start, end) of
+// the document: the place of a GBK lead byte without its trail (npos:
+// none), and in next where the following block's check starts (past a
+// trail that lies in it).
+size_t BrokenGbkCharacter(std::string_view bytes, size_t from, size_t end, size_t* next) {
+  size_t i = from;
+  while (i < end) {
+    if (i + 16 <= end) {
+      const unsigned high = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i))));
+      if (!high) {
+        i += 16;
+        continue;
+      }
+      i += static_cast<size_t>(__builtin_ctz(high));
+    } else if (!(static_cast<unsigned char>(bytes[i]) & 0x80)) {
+      ++i;
+      continue;
+    }
+    // The characters of a run of text, one a step.
+    do {
+      const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      if (c < 0x80) break;
+      if (IsGbkLead(c)) {
+        if (i + 1 == bytes.size() || !IsGbkTrail(static_cast<unsigned char>(bytes[i + 1]))) return i;
+        i += 2;
+      } else {
+        ++i;
+      }
+    } while (i < end);
+  }
+  *next = i;
+  return std::string_view::npos;
+}
+
+// Whether "]]>" stands anywhere: only then may a text hold it.
+bool HasCdataEndBytes(std::string_view bytes) {
+  for (size_t i = bytes.find(']'); i != std::string_view::npos; i = bytes.find(']', i + 1))
+    if (bytes.substr(i, 3) == "]]>") return true;
+  return false;
+}
 
 }  // namespace
 
@@ -1431,9 +1558,14 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
     if (!copy) return fail("out of memory");
     buffer = copy.get();
   }
+  if (declarationFirst && (size == 5 || IsXmlBlank(bytes[5]) || bytes[5] == '?')) {
+    std::string fault = DeclarationFault(bytes);
+    if (!fault.empty()) return fail(std::move(fault));
+  }
   bool decodeHere = false;
   ByteChecker byteChecker(bytes, error);
   ScanMasks masks;
+  size_t gbkFrom = 0;
   for (size_t start = 0; start < size; start += kScanBlock) {
     const size_t n = std::min(kScanBlock, size - start);
     if (ScanBlock(bytes.data() + start, kept ? nullptr : buffer + start, n, masks)) {
@@ -1441,8 +1573,25 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
       while (!IsForbiddenByte(static_cast<unsigned char>(bytes[i]))) ++i;
       return fail("control character at byte " + std::to_string(i));
     }
+    const size_t broken = BrokenGbkCharacter(bytes, std::max(gbkFrom, start), start + n, &gbkFrom);
+    if (broken != std::string_view::npos) return fail("broken GBK character at byte " + std::to_string(broken));
     if (!decodeHere) decodeHere = !OnlyNamedEntities(masks, bytes.substr(start));
     if (!decodeHere) byteChecker.ReadTo(masks);
+  }
+  // What the reading of the bytes is not sure of, or a "]]>" that a text
+  // may hold, the walk checks in the values as the bytes hold them.
+  if (!decodeHere && (byteChecker.Finish() == ByteChecker::Outcome::Unsure || HasCdataEndBytes(bytes)))
+    decodeHere = true;
+  // Past the root only blanks and markup may stand, which all end in '>' does not see the last byte as text).
+  // (the parser does not see the last byte as text): a last byte that ends
+  // no markup is text.
+  size_t last = size;
+  while (last > 0 && IsXmlBlank(bytes[last - 1])) --last;
+  bool lastIsText = last > 0 && bytes[last - 1] != '>';
+  if (!lastIsText && last == size && last > 1) {
+    size_t before = last - 1;
+    while (before > 0 && IsXmlBlank(bytes[before - 1])) --before;
+    lastIsText = before > 0 && bytes[before - 1] == '>';
   }
   const unsigned flags = decodeHere ? kParseFlags : kParseFlags | pugi::parse_escapes;
 
@@ -1451,24 +1600,32 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
            : m_impl->doc.load_buffer_inplace_own(copy.release(), size, flags, pugi::encoding_utf8);
   if (!r) return fail(std::string(r.description()) + " at byte " + std::to_string(r.offset));
 
+  // The places of the nodes outside the root, in the parsed bytes.
+  auto at = [buffer](const char* p, ptrdiff_t back) { return " at byte " + std::to_string(p - buffer - back); };
   pugi::xml_node root;
-  for (pugi::xml_node c = m_impl->doc.first_child(); c;) {
+  bool first = true;
+  for (pugi::xml_node c = m_impl->doc.first_child(); c; first = false) {
     pugi::xml_node next = c.next_sibling();
-    if (c.type() == pugi::node_declaration) {
-      if (c != m_impl->doc.first_child() || !declarationFirst)
-        return fail("declaration not at the start");
+    if (c.type() == pugi::node_pcdata) {
+      return fail((root ? "text after the root element" : "text before the root element") + at(c.value(), 0));
+    } else if (c.type() == pugi::node_cdata) {
+      return fail("CDATA section outside the root element" + at(c.value(), 9));
+    } else if (c.type() == pugi::node_declaration) {
+      if (!first || !declarationFirst)
+        return fail("declaration not at the start" + at(c.name(), 2));
       std::string_view enc = c.attribute("encoding").value();
       if (!enc.empty() && !IEquals(enc, "GB2312") && !IEquals(enc, "GBK"))
         return fail("declared encoding " + std::string(enc) + " is not GB2312");
       m_impl->doc.remove_child(c);
       NodesFreed();
     } else if (c.type() == pugi::node_element) {
-      if (root) return fail("more than one root element");
+      if (root) return fail("more than one root element" + at(c.name(), 1));
       root = c;
     }
     c = next;
   }
   if (!root) return fail("no root element");
+  if (lastIsText) return fail("text after the root element at byte " + std::to_string(last - 1));
   // The walk checks only what the reading of the bytes leaves to it.
   if (!decodeHere) {
     switch (byteChecker.Finish()) {
@@ -1478,7 +1635,7 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
     }
   }
   error.clear();
-  LoadChecker checker(decodeHere, error);
+  LoadChecker checker(decodeHere, buffer, error);
   if (!m_impl->doc.traverse(checker)) return fail(error);
   m_impl->loadedSize = size;
   return true;

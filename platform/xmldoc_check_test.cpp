@@ -61,7 +61,7 @@ TEST(XmlDocumentCheck, FaultsAndFineTagsAcrossTheBlockEdge) {
       {"<!-- a -- b -->", "'--' in a comment"},
       {"<![CDATA[<!-- -- --> <q:i/>]]>", ""},
       {"<p:i p:a=\"1\" b='x\"y' c = \"2\"\n\td=\"&amp;&lt;\"></p:i >", ""},
-      {"<i a=\"x>y\" b=\"</i>\">text &gt; more</i>", ""},
+      {"<i a=\"x>y\" b=\"/i>\">text &gt; more</i>", ""},
   };
   for (const Case& c : cases) {
     for (size_t at = 4050; at <= 4100; ++at) {

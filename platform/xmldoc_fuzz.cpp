@@ -39,21 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 #ifdef ZV_FUZZ_MAIN
 
+#include "platform/xmldoc_seeds.h"
 #include "tests/support/fuzzing.h"
 
 int main(int argc, char** argv) {
-  const std::string decl = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n";
-  const std::string root =
-      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
-      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:qelo=\"http://zarvowheel.test/qelo#\">";
-  std::vector<std::string> seeds = {
-      decl + root + "\n<qelo:seg_content>\n</qelo:seg_content>\n</rdf:RDF>",
-      decl + root + "<qelo:seg_content><qelo:nickname>\x95\x5C\x81\x7C</qelo:nickname>"
-                    "<qelo:list rdf:about=\"a&amp;b&quot;\"><rdf:li>1 &lt; 2</rdf:li><rdf:li/></qelo:list>"
-                    "<dc:title xmlns:dc=\"urn:other\">x</dc:title></qelo:seg_content></rdf:RDF>",
-      "<?xml version=\"1.0\"?><!-- c --><a b=\"1\" c='2'><![CDATA[<raw>]]><?pi x?>&#x41;&#66;t</a>",
-      "<a xmlns=\"urn:d\"><b xmlns=\"\"><c/></b>  <d>  </d></a>",
-  };
+  const std::vector<std::string> seeds = plat::XmlSeedDocuments();
   zvfuzz::Options o;
   for (const char* t : {"<", ">", "</", "/>", "=\"", "\"", "&amp;", "&#", ";", "xmlns:", "qelo:", "rdf:li", "<![CDATA[",
                         "]]>", "<!--", "-->", "<?", "?>", "<!DOCTYPE a [<!ENTITY e \"x\">]>", "&e;", "\x81\x5C"})
