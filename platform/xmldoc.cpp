@@ -575,6 +575,7 @@ struct ScanMasks {
     kAmp,
     kColon,
     kGt,
+    kLead,  // a GBK lead byte, 0x81..0xFE
     kKinds
   };
   static constexpr size_t kWords = kScanBlock / 64;
@@ -615,6 +616,8 @@ inline void ScanPart(__m128i v, __m128i valid, uint64_t* bits, unsigned shift, _
   put(ScanMasks::kAmp, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
   put(ScanMasks::kColon, _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
   put(ScanMasks::kGt, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+  const __m128i x = _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(0x80)));
+  put(ScanMasks::kLead, _mm_and_si128(_mm_cmpgt_epi8(x, _mm_setzero_si128()), _mm_cmpgt_epi8(_mm_set1_epi8(0x7F), x)));
 }
 
 // The whole 64-byte words of n bytes from from, copied to to (unless
@@ -641,7 +644,8 @@ __attribute__((target("avx2"))) size_t ScanWordsWide(const char* from, char* to,
   const __m256i c20 = _mm256_set1_epi8(0x20), tab = _mm256_set1_epi8('\t'), lf = _mm256_set1_epi8('\n'),
                 cr = _mm256_set1_epi8('\r'), lt = _mm256_set1_epi8('<'), eq = _mm256_set1_epi8('='),
                 gt = _mm256_set1_epi8('>'), slash = _mm256_set1_epi8('/'), colon = _mm256_set1_epi8(':'),
-                quote = _mm256_set1_epi8('"'), amp = _mm256_set1_epi8('&');
+                quote = _mm256_set1_epi8('"'), amp = _mm256_set1_epi8('&'),
+                high = _mm256_set1_epi8(static_cast<char>(0x80)), top = _mm256_set1_epi8(0x7F);
   __m256i control = _mm256_setzero_si256();
   size_t at = 0;
   for (; at + 64 <= n; at += 64) {
@@ -666,6 +670,9 @@ __attribute__((target("avx2"))) size_t ScanWordsWide(const char* from, char* to,
                                << shift;
       bits[ScanMasks::kColon] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(isColon))} << shift;
       bits[ScanMasks::kGt] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(isGt))} << shift;
+      const __m256i x = _mm256_xor_si256(v, high);
+      const __m256i lead = _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_setzero_si256()), _mm256_cmpgt_epi8(top, x));
+      bits[ScanMasks::kLead] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(lead))} << shift;
     }
     for (int kind = 0; kind < ScanMasks::kKinds; ++kind) m.bits[kind][at / 64] = bits[kind];
   }
@@ -1193,44 +1200,68 @@ std::string DeclarationFault(std::string_view bytes) {
   return {};
 }
 
-inline bool IsGbkTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
+// The GBK characters are read by runs of lead bytes (0x81..0xFE): a run
+// starts a character (the byte before it is no lead), its bytes pair off,
+// and only the last byte of a run of odd length needs a trail from outside
+// the run (0x40..0x7E or 0x80). So the check goes by the scan's masks, a
+// word of 64 bytes a step, the runs a few ops each.
+class GbkRuns {
+ public:
+  explicit GbkRuns(std::string_view bytes) : m_bytes(bytes) {}
 
-// From from (at or past start) to the end of the block [start, end) of
-// the document: the place of a GBK lead byte without its trail (npos:
-// none), and in next where the following block's check starts (past a
-// trail that lies in it).
-size_t BrokenGbkCharacter(std::string_view bytes, size_t from, size_t end, size_t* next) {
-  size_t i = from;
-  while (i < end) {
-    if (i + 16 <= end) {
-      const unsigned high = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i))));
-      if (!high) {
-        i += 16;
-        continue;
+  // The block of masks after the blocks before it: the place of a lead
+  // byte without its trail, or npos.
+  size_t Check(const ScanMasks& m) {
+    const size_t start = static_cast<size_t>(m.base - m_bytes.data());
+    const uint64_t* words = m.bits[ScanMasks::kLead];
+    for (size_t w = start; w < start + m.length; w += 64) {
+      uint64_t rest = *words++;
+      if (m_open != kNone) {
+        // A run goes on from the word before.
+        const uint64_t others = ~rest;
+        if (!others) continue;
+        const unsigned e = static_cast<unsigned>(__builtin_ctzll(others));
+        if (size_t at = Ends(m_open, w + e); at != kNone) return at;
+        m_open = kNone;
+        rest &= ~uint64_t{0} << e;  // e < 64
       }
-      i += static_cast<size_t>(__builtin_ctz(high));
-    } else if (!(static_cast<unsigned char>(bytes[i]) & 0x80)) {
-      ++i;
-      continue;
+      while (rest) {
+        const unsigned s = static_cast<unsigned>(__builtin_ctzll(rest));
+        const uint64_t after = ~rest & (~uint64_t{0} << s);
+        if (!after) {
+          m_open = w + s;
+          break;
+        }
+        const unsigned e = static_cast<unsigned>(__builtin_ctzll(after));
+        if (size_t at = Ends(w + s, w + e); at != kNone) return at;
+        rest &= ~uint64_t{0} << e;
+      }
     }
-    // The characters of a run of text, one a step.
-    do {
-      const unsigned char c = static_cast<unsigned char>(bytes[i]);
-      if (c < 0x80) break;
-      if (IsGbkLead(c)) {
-        if (i + 1 == bytes.size() || !IsGbkTrail(static_cast<unsigned char>(bytes[i + 1]))) return i;
-        i += 2;
-      } else {
-        ++i;
-      }
-    } while (i < end);
+    return kNone;
   }
-  *next = i;
-  return std::string_view::npos;
-}
 
-// Whether "]]>" stands anywhere: only then may a text hold it.
+  // Once every block is checked.
+  size_t Finish() { return m_open == kNone ? kNone : Ends(m_open, m_bytes.size()); }
+
+  static constexpr size_t kNone = std::string_view::npos;
+
+ private:
+  // The run [s, e) of lead bytes ends whole, or gives the place of its last.
+  size_t Ends(size_t s, size_t e) const {
+    if (((e - s) & 1) == 0) return kNone;
+    if (e < m_bytes.size()) {
+      const unsigned char t = static_cast<unsigned char>(m_bytes[e]);
+      if ((t >= 0x40 && t <= 0x7E) || t == 0x80) return kNone;
+    }
+    return e - 1;
+  }
+
+  std::string_view m_bytes;
+  size_t m_open = kNone;  // where a run that goes on into the next word starts
+};
+
+// Whether "]]>" starts in bytes (and the two bytes after them): only then
+// may a text hold it.
 bool HasCdataEndBytes(std::string_view bytes) {
   for (size_t i = bytes.find(']'); i != std::string_view::npos; i = bytes.find(']', i + 1))
     if (bytes.substr(i, 3) == "]]>") return true;
@@ -1565,7 +1596,8 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
   bool decodeHere = false;
   ByteChecker byteChecker(bytes, error);
   ScanMasks masks;
-  size_t gbkFrom = 0;
+  GbkRuns gbk(bytes);
+  bool cdataEnd = false;  // "]]>" stands somewhere
   for (size_t start = 0; start < size; start += kScanBlock) {
     const size_t n = std::min(kScanBlock, size - start);
     if (ScanBlock(bytes.data() + start, kept ? nullptr : buffer + start, n, masks)) {
@@ -1573,17 +1605,20 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
       while (!IsForbiddenByte(static_cast<unsigned char>(bytes[i]))) ++i;
       return fail("control character at byte " + std::to_string(i));
     }
-    const size_t broken = BrokenGbkCharacter(bytes, std::max(gbkFrom, start), start + n, &gbkFrom);
-    if (broken != std::string_view::npos) return fail("broken GBK character at byte " + std::to_string(broken));
+    if (size_t broken = gbk.Check(masks); broken != GbkRuns::kNone)
+      return fail("broken GBK character at byte " + std::to_string(broken));
+    if (!cdataEnd) cdataEnd = HasCdataEndBytes(bytes.substr(start, n + 2));
     if (!decodeHere) decodeHere = !OnlyNamedEntities(masks, bytes.substr(start));
     if (!decodeHere) byteChecker.ReadTo(masks);
   }
+  if (size_t broken = gbk.Finish(); broken != GbkRuns::kNone)
+    return fail("broken GBK character at byte " + std::to_string(broken));
   // What the reading of the bytes is not sure of, or a "]]>" that a text
   // may hold, the walk checks in the values as the bytes hold them.
-  if (!decodeHere && (byteChecker.Finish() == ByteChecker::Outcome::Unsure || HasCdataEndBytes(bytes)))
+  if (!decodeHere && (byteChecker.Finish() == ByteChecker::Outcome::Unsure || cdataEnd))
     decodeHere = true;
-  // Past the root only blanks and markup may stand, which all end in '>' does not see the last byte as text).
-  // (the parser does not see the last byte as text): a last byte that ends
+  // Past the root only blanks and markup may stand, which all end in '>'.
+  // The parser does not see the last byte as text: a last byte that ends
   // no markup is text.
   size_t last = size;
   while (last > 0 && IsXmlBlank(bytes[last - 1])) --last;

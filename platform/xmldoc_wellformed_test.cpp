@@ -124,6 +124,7 @@ TEST(XmlDocumentWellFormed, FaultsAreRefusedWithTheirPlace) {
       {"<a v=\"\xB0\"/>", "broken GBK character at byte 6"},
       {"<a/><!--\xB0\x20-->", "broken GBK character at byte 8"},
       {"<a/>\n<!-- x -->\xB0", "broken GBK character at byte 15"},
+      {"<a>" + std::string(129, '\xB0') + "</a>", "broken GBK character at byte 131"},
       // Taken still.
       {"\n <!-- c --><?pi x?>\n<a/>\n<!-- d --> <?pi?>\n", ""},
       {decl + "<a>t</a>\n", ""},
@@ -135,6 +136,7 @@ TEST(XmlDocumentWellFormed, FaultsAreRefusedWithTheirPlace) {
       // A ']' that is a trail byte still ends a CDATA section, so it ends no text either.
       {"<a>\x81]]></a>", "']]>' in the text at byte 3"},
       {"<a>" + std::string(4095, 'x') + "\xB0\xA1</a>", ""},
+      {"<a>" + std::string(128, '\xB0') + "\xB0\x40</a>", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
