@@ -16,7 +16,10 @@ using zvtest::kAlice;
 using zvtest::kBob;
 using zvtest::kWaitMs;
 
-constexpr int kSettleMs = 10000;
+// Both ends agree within seconds on a quiet machine; a loaded one (the
+// suite on two busy cores) may take a few times that, while the fault kept
+// them apart for minutes.
+constexpr int kSettleMs = 30000;
 
 class ServiceBackTest : public zvtest::HostsTest {
  protected:
