@@ -191,7 +191,9 @@ TEST_F(ProtectTest, ADamagedKeyIsKeptAsideAndTheUserToldOnce) {
     EXPECT_NE(text.find(c.told), std::string::npos) << text;
     if (c.freshKey) {
       EXPECT_TRUE(plat::PathExists(path + ".damaged"));
-      if (!damaged.empty()) EXPECT_EQ(bytes(path + ".damaged"), damaged);
+      if (!damaged.empty()) {
+        EXPECT_EQ(bytes(path + ".damaged"), damaged);
+      }
       EXPECT_EQ(plat::FileSize(path), 32);
       EXPECT_NE(text.find(path + ".damaged"), std::string::npos) << text;
       EXPECT_NE(text.find("重新输入"), std::string::npos) << text;
