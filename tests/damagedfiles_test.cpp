@@ -313,3 +313,43 @@ TEST_F(DamagedFilesTest, AnAccountThatCannotBeOpenedIsRefusedHereNamingTheFile) 
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged line of the program folder's settings leaves its default in
+// use; when the server that default names does not answer, the sign-in
+// ends with the file named, never in "no answer" again and again.
+TEST_F(DamagedFilesTest, ADamagedSettingsFileEndsTheSignInNamingTheFile) {
+  StartService(false);
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> damage;
+    const char* cause;
+  } cases[] = {
+      {"cut in its second line", [](const std::string& b) { return b.substr(0, b.find("_port")); },
+       "不是 key=value 的形式"},
+      {"a port with text after it",
+       [](const std::string& b) { return b.substr(0, b.find("port=") + 5) + "12abc\n"; }, "无效的值: hello_server_port"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host alice(kAlice);
+    alice.program = MakeInstall(std::string(kAlice.nickname) + std::to_string(++n), m_servicePort);
+    const std::string ini = alice.program + "zvsettings.ini";
+    ASSERT_TRUE(plat::WriteFile(ini, c.damage(Bytes(ini))));
+    alice.child.WithStderr();
+    ASSERT_NO_FATAL_FAILURE(Launch(alice));
+    ASSERT_TRUE(alice.child.Send(std::string("signin server ") + kAlice.password));
+    EXPECT_FALSE(alice.child.WaitFor("was not answered by the server the settings name", kSignInMs).empty())
+        << alice.child.Output();
+    const std::string& out = alice.child.Output();
+    EXPECT_EQ(Count(out, ini + "\n"), 1u) << out;
+    EXPECT_NE(out.find(c.cause), std::string::npos) << out;
+    EXPECT_EQ(out.find("got no answer"), std::string::npos) << out;
+    alice.child.Send("quit");
+    EXPECT_EQ(alice.child.Finish(kWaitMs), 0) << alice.child.Output();
+  }
+}
+
+}  // namespace
