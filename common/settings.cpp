@@ -35,6 +35,12 @@ struct Snapshot {
   int64_t mtimeNs = 0;
   ino_t inode = 0;
   std::map<std::string, std::string, std::less<>> values;
+  // What kept this reading from being whole: a file that could not be
+  // read (or is no file), lines that are no key=value lines.
+  bool unreadable = false;
+  bool notAFile = false;
+  int badLines = 0;
+  int firstBad = 0;
   // Keys whose bad value this reading has logged already.
   mutable std::mutex loggedMutex;
   mutable std::set<std::string, std::less<>> logged;
@@ -153,10 +159,11 @@ std::string Trimmed(const std::string& s) {
 
 // Lines that are no "key=value" are passed over with one log line that
 // gives their count and the first one's number, never their text.
-void Parse(const std::string& data, std::map<std::string, std::string, std::less<>>& out) {
+void Parse(const std::string& data, std::map<std::string, std::string, std::less<>>& out, int& bad, int& firstBad) {
   // An editor's byte-order mark before the first key.
   size_t pos = data.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  int lineNo = 0, bad = 0, firstBad = 0;
+  int lineNo = 0;
+  bad = firstBad = 0;
   while (pos < data.size()) {
     size_t end = data.find('\n', pos);
     if (end == std::string::npos) end = data.size();
@@ -190,10 +197,12 @@ const Snapshot* ReloadLocked() {
   bool watched = Watch().Watch(folder);
   std::string path = folder + kFileName;
   struct stat st {};
-  bool present = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  bool there = ::stat(path.c_str(), &st) == 0;
+  bool present = there && S_ISREG(st.st_mode);
   int64_t mtimeNs = present ? static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
   const Snapshot* old = g_snapshot.load();
   if (!old || outside != s_outsideRead || path != old->path || present != old->present ||
+      there != (old->present || old->notAFile) ||
       (present && (st.st_size != old->size || mtimeNs != old->mtimeNs || st.st_ino != old->inode))) {
     auto fresh = std::make_unique<Snapshot>();
     fresh->path = path;
@@ -203,7 +212,10 @@ const Snapshot* ReloadLocked() {
       fresh->mtimeNs = mtimeNs;
       fresh->inode = st.st_ino;
       std::string data;
-      if (plat::ReadFile(path, data)) Parse(data, fresh->values);
+      if (plat::ReadFile(path, data)) Parse(data, fresh->values, fresh->badLines, fresh->firstBad);
+      else fresh->unreadable = true;
+    } else {
+      fresh->notAFile = there;
     }
     s_outsideRead = outside;
     g_snapshots.push_back(std::move(fresh));
@@ -251,6 +263,24 @@ void RefuseOnce(const Snapshot* s, const char* key, const std::string& why) {
 }  // namespace
 
 std::string SettingsPath() { return plat::ProgramFolder() + "zvsettings.ini"; }
+
+std::string SettingsTrouble() {
+  const Snapshot* s = Current();
+  std::string cause;
+  if (s->notAFile) cause = "在其位置上的不是文件";
+  else if (s->unreadable) cause = "无法读取";
+  else if (s->badLines)
+    cause = "从第 " + std::to_string(s->firstBad) + " 行起有 " + std::to_string(s->badLines) + " 行不是 key=value 的形式";
+  std::string keys;
+  {
+    std::lock_guard<std::mutex> g(s->loggedMutex);
+    for (const std::string& k : s->logged) keys += (keys.empty() ? "" : ", ") + k;
+  }
+  if (!keys.empty()) cause += (cause.empty() ? "" : "；") + std::string("无效的值: ") + keys;
+  if (cause.empty()) return {};
+  return "设置文件" + cause + "。\n" + s->path + "\n" +
+         (s->unreadable || s->notAFile ? "所有设置都使用了默认值。" : "这些设置使用了默认值。");
+}
 
 std::string SettingText(const char* key, const char* fallback, size_t maxBytes) {
   const Snapshot* s = Current();

@@ -23,4 +23,9 @@ uint32_t SettingU32(const char* key, uint32_t fallback, uint32_t min = 0, uint32
 // Values refused by these lookups are logged once per key and reading of
 // the file, by key only.
 
+// Why the file was not read whole, in the user's words: the cause, the
+// file on a line of its own and that defaults were used (the keys refused
+// so far named, never their values); empty when it read whole or is missing.
+std::string SettingsTrouble();
+
 }  // namespace zv

@@ -1,6 +1,7 @@
 #include "common/settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -65,6 +66,43 @@ TEST(Settings, RefusedValuesAreLoggedOnceByKey) {
   EXPECT_EQ(zv::SettingU32("hello_server_port", 8001, 1, 65535), 18001u);
   EXPECT_EQ(zv::SettingU32("range", 3), 3u);
   EXPECT_EQ(install.LogLines().size(), want.size() + 1);
+}
+
+// What kept the file from being read whole, for the user: the file named
+// on a line of its own, keys but never values; nothing for a whole file.
+TEST(Settings, TroubleNamesTheFileAndTheRefusedKeys) {
+  zvtest::TempInstall install;
+  const std::string path = zv::SettingsPath();
+  EXPECT_EQ(zv::SettingsTrouble(), "");  // no file: the defaults
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty: a folder in the file's place
+    const char* cause;  // "" no trouble
+  } cases[] = {
+      {"whole", "hello_server_port=18001\n", ""},
+      {"a folder", "", nullptr},
+      {"a line cut", "hello_server_host0=127.0.0.1\nhello_ser", "从第 2 行起有 1 行不是 key=value 的形式"},
+      {"a bad number", "hello_server_port=12abc\n", "无效的值: hello_server_port"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.cause) {
+      ASSERT_TRUE(plat::DeleteFile(path) && plat::CreateFolder(path));
+      EXPECT_NE(zv::SettingsTrouble().find("在其位置上的不是文件"), std::string::npos);
+      ASSERT_EQ(::rmdir(path.c_str()), 0);
+      continue;
+    }
+    ASSERT_TRUE(plat::WriteFile(path, c.bytes));
+    zv::SettingU32("hello_server_port", 8001, 1, 65535);
+    const std::string told = zv::SettingsTrouble();
+    if (!*c.cause) {
+      EXPECT_EQ(told, "");
+      continue;
+    }
+    EXPECT_NE(told.find(c.cause), std::string::npos) << told;
+    EXPECT_NE(told.find("\n" + path + "\n"), std::string::npos) << told;
+    EXPECT_EQ(told.find("12abc"), std::string::npos) << told;
+  }
 }
 
 TEST(Settings, SeesTheFileChangeAndGo) {

@@ -13,6 +13,7 @@
 
 #include "common/fixedtext.h"
 #include "common/log.h"
+#include "common/settings.h"
 #include "common/wirecodes.h"
 #include "host/chathistoryopen.h"
 #include "host/output.h"
@@ -543,6 +544,22 @@ void Driver::OnTick() {
   uint32_t now = plat::TickCount();
   if (m_tmSignInSent && now - m_tmSignInSent >= kSignInAnswerMs) {
     m_tmSignInSent = 0;
+    // The server asked may be a default that stands in for a damaged line:
+    // that, not the network, is for the user to mend.
+    // The core reads the server's settings in its own library: they are
+    // read here too, so that a value it refused is named.
+    zv::SettingU32("hello_server_port", 8001, 1, 0xFFFF);
+    for (const char* key : {"hello_server_host0", "hello_server_host1", "hello_server_host2"}) zv::SettingText(key, "");
+    const std::string trouble = zv::SettingsTrouble();
+    if (!trouble.empty()) {
+      Say(trouble);
+      zv::LogAppendF("zvhost: the sign-in of %s was not answered with a damaged %s",
+                     AccountText(m_ui16SrvCls, m_ui64ZVID).c_str(), zv::SettingsPath().c_str());
+      Say("the sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) +
+          " was not answered by the server the settings name (the lines above name the file); not signing in again by itself");
+      ForgetSignIn();
+      return;
+    }
     RetryLater("the sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + " got no answer within " +
                std::to_string(kSignInAnswerMs / 1000) + " s");
   }

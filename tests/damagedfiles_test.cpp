@@ -90,7 +90,8 @@ class DamagedFilesTest : public zvtest::HostsTest {
     m_account = m_installFolder + "10001/";
     m_golden = m_install.install() + "golden/";
     ASSERT_TRUE(Shell("mkdir -p " + Quoted(m_golden) + " && cp -a " + Quoted(m_account) + " " + Quoted(m_golden) +
-                      " && cp -a " + Quoted(m_installFolder + "SysHistory.cfg.zv!") + " " + Quoted(m_golden)));
+                      " && cp -a " + Quoted(m_installFolder + "SysHistory.cfg.zv!") + " " +
+                      Quoted(m_installFolder + "zvprotect.key") + " " + Quoted(m_golden)));
     for (const char* doc : {"10001/Account.lnk.zv!", "10001/LinkList.prsn.zv!", "10001/Account.prsn.zv!",
                             "10001/Account.flw.zv!", "10001/MicroBlog.ptcast.zv!", "10001/MsgBox/10001-10002.chat.zv!",
                             "SysHistory.cfg.zv!"}) {
@@ -107,7 +108,9 @@ class DamagedFilesTest : public zvtest::HostsTest {
     ASSERT_TRUE(Shell("chmod -R u+rwX " + Quoted(m_account) + " ; rm -rf " + Quoted(m_account) + " && cp -a " +
                       Quoted(m_golden + "10001") + " " + Quoted(m_installFolder) + " && cp -a " +
                       Quoted(m_golden + "SysHistory.cfg.zv!") + " " + Quoted(m_golden + "SysHistory.cfg.zv!.bak") + " " +
-                      Quoted(m_installFolder) + " && rm -rf " + Quoted(m_installFolder) + "SysHistory.cfg.zv!.damaged*"));
+                      Quoted(m_installFolder) + " && rm -rf " + Quoted(m_installFolder) + "SysHistory.cfg.zv!.damaged* " +
+                      Quoted(m_installFolder) + "zvprotect.key* && cp -a " + Quoted(m_golden + "zvprotect.key") + " " +
+                      Quoted(m_installFolder)));
   }
 
   std::string m_contacts;  // "contacts (N): ..." of the account as made
@@ -144,6 +147,12 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSign
     return Damage([from, to](const std::string& p) { return ReplaceIn(p, from, to); });
   };
   const Damage unreadable = [](const std::string& p) { return ::chmod(p.c_str(), 0) == 0; };
+  const Damage keyFlipped = [](const std::string& p) {
+    std::string b = Bytes(p);
+    if (b.empty()) return false;
+    b[b.size() / 2] ^= 1;
+    return plat::WriteFile(p, b);
+  };
   const Damage cutNoBackup = [cut](const std::string& p) { return plat::DeleteFile(p + ".bak") && cut(p); };
 
   // told: what the box says was done ("" no box: the file reads whole).
@@ -164,6 +173,7 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSign
   const char* kBroken = "数据已损坏(不是完整的文档)";
   const char* kFolder = "在其位置上的是一个文件夹";
   const char* kValue = "有无法读取的值";
+  const char* kFreshKey = "已生成新的密钥";
   const std::vector<Case> cases = {
       {"link list cut", "10001/Account.lnk.zv!", cut, kBroken, kBak, true, true},
       {"link list cut to one byte", "10001/Account.lnk.zv!", oneByte, kBroken, kBak, true, true},
@@ -192,6 +202,14 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSign
       {"chat history without its rows' element", "10001/MsgBox/10001-10002.chat.zv!", noChat,
        "数据已损坏(缺少必要的内容)", kBak, true, true},
       {"system history cut", "SysHistory.cfg.zv!", cut, kBroken, kBak, true, true},
+      // The key of the remembered values: a fresh one for a key that can
+      // never open them again, the values kept in their files.
+      {"protection key cut", "zvprotect.key", cut, "密钥文件已损坏(长度不对)", kFreshKey, true, true},
+      {"protection key emptied", "zvprotect.key", emptied, "密钥文件已损坏(文件是空的)", kFreshKey, true, true},
+      {"protection key a folder", "zvprotect.key", folder, "在其位置上的不是文件", kFreshKey, true, true},
+      {"protection key bit flipped", "zvprotect.key", keyFlipped, "无法用本机的密钥打开", "重新输入", false, true},
+      {"protection key unreadable", "zvprotect.key", unreadable, "密钥文件无法读取", "仍留在各自的文件中", false, true,
+       true},
   };
   const bool root = ::geteuid() == 0;
   for (const Case& c : cases) {
@@ -292,6 +310,46 @@ TEST_F(DamagedFilesTest, AnAccountThatCannotBeOpenedIsRefusedHereNamingTheFile) 
   EXPECT_EQ(Until(alice, "contacts", "contacts (", "1:10003"), m_contacts);
   alice.child.Send("quit");
   EXPECT_EQ(alice.child.Finish(kWaitMs), 0) << alice.child.Output();
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged line of the program folder's settings leaves its default in
+// use; when the server that default names does not answer, the sign-in
+// ends with the file named, never in "no answer" again and again.
+TEST_F(DamagedFilesTest, ADamagedSettingsFileEndsTheSignInNamingTheFile) {
+  StartService(false);
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> damage;
+    const char* cause;
+  } cases[] = {
+      {"cut in its second line", [](const std::string& b) { return b.substr(0, b.find("_port")); },
+       "不是 key=value 的形式"},
+      {"a port with text after it",
+       [](const std::string& b) { return b.substr(0, b.find("port=") + 5) + "12abc\n"; }, "无效的值: hello_server_port"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host alice(kAlice);
+    alice.program = MakeInstall(std::string(kAlice.nickname) + std::to_string(++n), m_servicePort);
+    const std::string ini = alice.program + "zvsettings.ini";
+    ASSERT_TRUE(plat::WriteFile(ini, c.damage(Bytes(ini))));
+    alice.child.WithStderr();
+    ASSERT_NO_FATAL_FAILURE(Launch(alice));
+    ASSERT_TRUE(alice.child.Send(std::string("signin server ") + kAlice.password));
+    EXPECT_FALSE(alice.child.WaitFor("was not answered by the server the settings name", kSignInMs).empty())
+        << alice.child.Output();
+    const std::string& out = alice.child.Output();
+    EXPECT_EQ(Count(out, ini + "\n"), 1u) << out;
+    EXPECT_NE(out.find(c.cause), std::string::npos) << out;
+    EXPECT_EQ(out.find("got no answer"), std::string::npos) << out;
+    alice.child.Send("quit");
+    EXPECT_EQ(alice.child.Finish(kWaitMs), 0) << alice.child.Output();
+  }
 }
 
 }  // namespace

@@ -203,4 +203,15 @@ void SetSeqCounters(uint32_t msg, uint32_t tempMsg, uint32_t package) {
   g_ui32PackageSeqNo = package;
 }
 
+std::string KeepDamagedAside(const std::string& path) {
+  for (int n = 1; n < 100; ++n) {
+    std::string aside = path + kDamagedSuffix + (n == 1 ? std::string() : std::to_string(n));
+    if (plat::PathExists(aside)) continue;
+    return plat::RenameFile(path, aside) ? aside : std::string();
+  }
+  std::string last = path + kDamagedSuffix + "99";
+  if (plat::FolderExists(last)) return std::string();
+  return plat::RenameFile(path, last) ? last : std::string();
+}
+
 }  // namespace zv

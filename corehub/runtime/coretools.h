@@ -32,6 +32,15 @@ std::string VekorReplaceText(const std::string& text, const std::string& search,
 int VekorCopyFile(const std::string& from, const std::string& to);
 
 int VekorMessageBox(const std::string& text, const std::string& caption, unsigned style);
+
+namespace zv {
+// The suffix under which a damaged file is kept beside its place.
+inline constexpr const char* kDamagedSuffix = ".damaged";
+// Moves what stands at path (a file or a folder) aside to the first free
+// name of "<path>.damaged", "<path>.damaged2", ...; the name taken, or
+// empty when it could not be moved.
+std::string KeepDamagedAside(const std::string& path);
+}  // namespace zv
 ZV_EXPORT int32_t ZV_STDCALL VekorRptPrint(const char* text);
 
 ZV_EXPORT bool ZV_STDCALL VekorGetHostIP(int32_t warn);

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "common/log.h"
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/coreenv.h"
+#include "corehub/runtime/coretools.h"
 #include "corehub/runtime/cryptowrap.h"
 #include "platform/files.h"
+#include "platform/msgbox.h"
 
 namespace zv {
 namespace {
@@ -26,20 +30,42 @@ struct Key {
   }
 };
 
-bool ReadKey(Key& key) {
+enum class KeyState { Read, Missing, Damaged, Unreadable };
+
+// What stands at the key's place. A folder or a file that is not exactly
+// a key will never open anything; a file that cannot be read now may be
+// read later (its mode, its disk), so it is left where it is.
+KeyState ReadKey(Key& key, std::string& why) {
+  const std::string path = ProtectKeyPath();
+  if (!plat::PathExists(path)) return KeyState::Missing;
+  if (!plat::FileExists(path)) {
+    why = "在其位置上的不是文件";
+    return KeyState::Damaged;
+  }
   std::string data;
-  if (!plat::ReadFile(ProtectKeyPath(), data)) return false;
+  if (!plat::ReadFile(path, data)) return KeyState::Unreadable;
   bool ok = data.size() == kAesKeySize;
   if (ok) std::memcpy(key.bytes, data.data(), kAesKeySize);
-  else LogAppend("zv::ProtectValue() error: the protection key file is damaged");
+  else why = data.empty() ? "文件是空的" : "长度不对";
   std::fill(data.begin(), data.end(), '\0');
-  return ok;
+  return ok ? KeyState::Read : KeyState::Damaged;
 }
 
-// The installation's key; made on first use. Two processes that make it at
-// once agree: the one whose file lost the race reads the other's.
-bool MakeOrReadKey(Key& key) {
-  if (plat::FileExists(ProtectKeyPath())) return ReadKey(key);
+// The user hears of a key file once per process, whatever comes of it.
+std::mutex g_toldLock;
+std::set<std::string> g_toldKeys;
+
+void TellKey(const std::string& text) {
+  {
+    std::lock_guard<std::mutex> hold(g_toldLock);
+    if (!g_toldKeys.insert(ProtectKeyPath()).second) return;
+  }
+  VekorMessageBox(text, "注意", plat::kMbIconExclamation);
+}
+
+constexpr const char* kValuesKept = "记住的密码等受保护的值仍留在各自的文件中";
+
+bool MakeKey(Key& key) {
   if (!crypto::RandomBytes(key.bytes, kAesKeySize)) {
     LogAppend("zv::ProtectValue() error: no random bytes for the protection key");
     return false;
@@ -47,8 +73,42 @@ bool MakeOrReadKey(Key& key) {
   std::string data(reinterpret_cast<const char*>(key.bytes), kAesKeySize);
   bool made = plat::CreatePrivateFile(ProtectKeyPath(), data);
   std::fill(data.begin(), data.end(), '\0');
-  if (made) return true;
-  if (plat::FileExists(ProtectKeyPath())) return ReadKey(key);
+  return made;
+}
+
+// The installation's key. A missing one is made when make is set; a
+// damaged one is kept aside and a fresh one made in its place, since
+// nothing it protected can be opened again; an unreadable one is left for
+// later. Two processes that make it at once agree: the one whose file lost
+// the race reads the other's.
+bool LoadKey(Key& key, bool make) {
+  const std::string path = ProtectKeyPath();
+  std::string why;
+  KeyState state = ReadKey(key, why);
+  if (state == KeyState::Read) return true;
+  if (state == KeyState::Unreadable) {
+    LogAppend("zv::ProtectValue() error: the protection key file cannot be read");
+    TellKey("密钥文件无法读取。\n" + plat::NativePath(path) + "\n" + kValuesKept +
+            "，但在它能被读取之前无法使用，新的值也不会被记住。");
+    return false;
+  }
+  if (state == KeyState::Damaged) {
+    LogAppendF("zv::ProtectValue() error: the protection key file is damaged (%s)", why.c_str());
+    std::string aside = KeepDamagedAside(path);
+    if (aside.empty()) {
+      TellKey("密钥文件已损坏(" + why + ")。\n" + plat::NativePath(path) + "\n无法改名保留损坏的文件；" + kValuesKept +
+              "，新的值不会被记住。");
+      return false;
+    }
+    LogAppendF("zv::ProtectValue(): the damaged protection key kept as %s; a new key is made", aside.c_str());
+    bool made = MakeKey(key) || ReadKey(key, why) == KeyState::Read;
+    TellKey("密钥文件已损坏(" + why + ")。\n" + plat::NativePath(path) + "\n损坏的文件已保留为 " +
+            plat::NativePath(aside) + "；" + (made ? "已生成新的密钥。" : "无法生成新的密钥。") + kValuesKept +
+            "，但已无法打开：记住的密码需要重新输入。");
+    return made;
+  }
+  if (!make) return false;
+  if (MakeKey(key) || ReadKey(key, why) == KeyState::Read) return true;
   LogAppend("zv::ProtectValue() error: the protection key file cannot be made");
   return false;
 }
@@ -80,6 +140,13 @@ bool Decode(std::string_view text, ProtectForm form, std::string& out) {
   return Encode(out, form) == text;
 }
 
+// A value that the key does not open: the key changed (or went), or the
+// value came from elsewhere. The key is kept, the value stays in its file.
+void TellRefused() {
+  TellKey("受保护的值无法用本机的密钥打开。\n" + plat::NativePath(ProtectKeyPath()) + "\n" + kValuesKept +
+          "；记住的密码需要重新输入。");
+}
+
 }  // namespace
 
 std::string ProtectKeyPath() { return CoreInstallFolder() + "zvprotect.key"; }
@@ -89,7 +156,7 @@ bool IsProtectedText(std::string_view text) { return text.substr(0, kProtectMark
 bool ProtectValue(std::string_view plain, ProtectForm form, std::string& out) {
   out.clear();
   Key key;
-  if (!MakeOrReadKey(key)) return false;
+  if (!LoadKey(key, true)) return false;
   // A fresh random nonce for every value: equal values (the same digest
   // in two accounts) give texts that tell nothing of it.
   uint8_t nonce[kGcmNonceSize];
@@ -109,9 +176,14 @@ bool UnprotectValue(std::string_view text, ProtectForm form, std::string& out) {
   std::string raw;
   if (!Decode(text.substr(kProtectMark.size()), form, raw) || raw.size() < kGcmNonceSize + kGcmTagSize) return false;
   Key key;
-  if (!plat::FileExists(ProtectKeyPath()) || !ReadKey(key)) return false;
+  if (!LoadKey(key, false)) {
+    TellRefused();
+    return false;
+  }
   const auto* p = reinterpret_cast<const uint8_t*>(raw.data());
-  return crypto::AesGcmOpen(key.bytes, p, p + kGcmNonceSize, raw.size() - kGcmNonceSize, out);
+  if (crypto::AesGcmOpen(key.bytes, p, p + kGcmNonceSize, raw.size() - kGcmNonceSize, out)) return true;
+  TellRefused();
+  return false;
 }
 
 }  // namespace zv

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/coreenv.h"
 #include "corehub/runtime/cryptowrap.h"
 #include "platform/files.h"
+#include "platform/msgbox.h"
 #include "tests/support/testing.h"
 
 namespace {
@@ -135,10 +139,91 @@ TEST_F(ProtectTest, AnotherInstallationsKeyOrNoKeyOpensNothing) {
   EXPECT_FALSE(plat::FileExists(zv::ProtectKeyPath()));  // reading makes no key
   Protect("other", zv::ProtectForm::Base64);  // a new key
   EXPECT_FALSE(zv::UnprotectValue(text, zv::ProtectForm::Base64, out));
-  ASSERT_TRUE(plat::DeleteFile(zv::ProtectKeyPath()));
-  ASSERT_TRUE(plat::WriteFile(zv::ProtectKeyPath(), "short"));  // damaged
-  EXPECT_FALSE(zv::ProtectValue("secret", zv::ProtectForm::Base64, out));
-  EXPECT_TRUE(out.empty());
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A key file that can never give a key is kept aside and a fresh key made;
+// one that cannot be read now stays and protects nothing. Either way one
+// box names the file, and a value of the old key stays refused.
+TEST_F(ProtectTest, ADamagedKeyIsKeptAsideAndTheUserToldOnce) {
+  using Damage = std::function<bool(const std::string& path)>;
+  auto bytes = [](const std::string& p) {
+    std::string b;
+    plat::ReadFile(p, b);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Damage damage;
+    bool freshKey;  // false: left in place, nothing protected
+    const char* told;
+  } cases[] = {
+      {"cut", [&](const std::string& p) { return plat::WriteFile(p, bytes(p).substr(0, 16)); }, true, "长度不对"},
+      {"emptied", [](const std::string& p) { return plat::WriteFile(p, ""); }, true, "文件是空的"},
+      {"a byte added", [&](const std::string& p) { return plat::WriteFile(p, bytes(p) + "x"); }, true, "长度不对"},
+      {"a folder", [](const std::string& p) { return plat::DeleteFile(p) && plat::CreateFolder(p); }, true,
+       "在其位置上的不是文件"},
+      {"unreadable", [](const std::string& p) { return ::chmod(p.c_str(), 0) == 0; }, false, "无法读取"},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.freshKey && root) continue;  // root reads it whatever its mode
+    zvtest::TempInstall own;  // a key file the user has not heard of
+    const std::string path = zv::ProtectKeyPath();
+    const std::string old = Protect("secret", zv::ProtectForm::Hex);
+    ASSERT_TRUE(c.damage(path));
+    const std::string damaged = plat::FileExists(path) ? bytes(path) : std::string();
+    plat::MessageBoxRecorder boxes;
+    std::string out = "x";
+    EXPECT_FALSE(zv::UnprotectValue(old, zv::ProtectForm::Hex, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(zv::ProtectValue("new", zv::ProtectForm::Hex, out), c.freshKey);
+    EXPECT_FALSE(zv::UnprotectValue(old, zv::ProtectForm::Hex, out));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const std::string& text = boxes.boxes[0].text;
+    EXPECT_EQ(Count(text, path + "\n"), 1u) << text;
+    EXPECT_NE(text.find(c.told), std::string::npos) << text;
+    if (c.freshKey) {
+      EXPECT_TRUE(plat::PathExists(path + ".damaged"));
+      if (!damaged.empty()) {
+        EXPECT_EQ(bytes(path + ".damaged"), damaged);
+      }
+      EXPECT_EQ(plat::FileSize(path), 32);
+      EXPECT_NE(text.find(path + ".damaged"), std::string::npos) << text;
+      EXPECT_NE(text.find("重新输入"), std::string::npos) << text;
+    } else {
+      EXPECT_FALSE(plat::PathExists(path + ".damaged"));
+      ::chmod(path.c_str(), 0600);
+      EXPECT_TRUE(zv::UnprotectValue(old, zv::ProtectForm::Hex, out));  // readable again: nothing lost
+      EXPECT_EQ(out, "secret");
+    }
+  }
+}
+
+// A key that reads but opens nothing (a changed byte, or the values came
+// from elsewhere) is not given up: it is told once and stays.
+TEST_F(ProtectTest, AKeyThatOpensNothingStaysAndIsToldOnce) {
+  const std::string old = Protect("secret", zv::ProtectForm::Base64);
+  std::string key;
+  ASSERT_TRUE(plat::ReadFile(zv::ProtectKeyPath(), key));
+  key[5] ^= 1;
+  ASSERT_TRUE(plat::WriteFile(zv::ProtectKeyPath(), key));
+  plat::MessageBoxRecorder boxes;
+  std::string out;
+  EXPECT_FALSE(zv::UnprotectValue(old, zv::ProtectForm::Base64, out));
+  EXPECT_FALSE(zv::UnprotectValue(old, zv::ProtectForm::Base64, out));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(Count(boxes.boxes[0].text, zv::ProtectKeyPath() + "\n"), 1u);
+  EXPECT_FALSE(plat::PathExists(zv::ProtectKeyPath() + ".damaged"));
+  std::string now;
+  ASSERT_TRUE(plat::ReadFile(zv::ProtectKeyPath(), now));
+  EXPECT_EQ(now, key);
 }
 
 TEST_F(ProtectTest, AKeyThatCannotBeMadeProtectsNothing) {

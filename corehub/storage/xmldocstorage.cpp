@@ -82,17 +82,6 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   return ok;
 }
 
-std::string KeepDamagedAside(const std::string& path) {
-  for (int n = 1; n < 100; ++n) {
-    std::string aside = path + kDamagedSuffix + (n == 1 ? std::string() : std::to_string(n));
-    if (plat::PathExists(aside)) continue;
-    return plat::RenameFile(path, aside) ? aside : std::string();
-  }
-  std::string last = path + kDamagedSuffix + "99";
-  if (plat::FolderExists(last)) return std::string();
-  return plat::RenameFile(path, last) ? last : std::string();
-}
-
 std::string WriteFailureCause(const std::string& folder, size_t bytes) {
   int64_t free = plat::FreeSpace(folder);
   if (free >= 0 && free <= static_cast<int64_t>(bytes) + 4096) return "磁盘已满";

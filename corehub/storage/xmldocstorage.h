@@ -26,6 +26,7 @@
 #include <string>
 
 #include "common/valuetext.h"
+#include "corehub/runtime/coretools.h"
 
 namespace plat {
 class XmlDocument;
@@ -216,12 +217,6 @@ bool RelativeToBaseFolder(const std::string& path, std::string& relative);
 // temporary file left, when a step fails.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);
 
-// The suffix under which a damaged file is kept beside its place.
-inline constexpr const char* kDamagedSuffix = ".damaged";
-// Moves what stands at path (a file or a folder) aside to the first free
-// name of "<path>.damaged", "<path>.damaged2", ...; the name taken, or
-// empty when it could not be moved.
-std::string KeepDamagedAside(const std::string& path);
 // Why a save or a copy into folder failed, in the user's words: a full
 // disk, or a folder that may not be written.
 std::string WriteFailureCause(const std::string& folder, size_t bytes);

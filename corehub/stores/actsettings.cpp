@@ -171,7 +171,7 @@ std::string AttrText(const TZvUserDocAttr& a, const ActMasterRecord& r) {
       return VekorEncodeTextByBase64(TextOf(r, a));
     case V::SecretText: {
       std::string plain = zv::TrimText(TextOf(r, a));
-      std::string out = plain.empty() ? std::string() : zv::SealSecret(plain, false, kWriter, a.pName);
+      std::string out = zv::SealSecret(plain, false, kWriter, a.pName);
       std::fill(plain.begin(), plain.end(), '\0');
       return out;
     }

@@ -11,6 +11,7 @@
 #include "corehub/api/sysenv_exports.h"
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/dateconv.h"
+#include "corehub/runtime/protect.h"
 #include "corehub/signin/actenv.h"
 #include "corehub/signin/linkres.h"
 #include "corehub/signin/storage.h"
@@ -420,6 +421,46 @@ TEST_F(ActSettingsTest, TamperedSecretsAreRefusedAndLoggedWithoutTheirValue) {
     EXPECT_EQ(line.find("hidden-answer"), std::string::npos);
     EXPECT_EQ(line.find("7777"), std::string::npos);
   }
+}
+
+// A value that does not open (its key went) stays in the file at every
+// save until a new value is given; then that one is written.
+TEST_F(ActSettingsTest, RefusedSecretsStayInTheFileUntilReplaced) {
+  auto s = Open(UserId("zvid=\"8\"", "<qelo:user_doc/>"));
+  ASSERT_TRUE(s->LoadXML());
+  ActMasterRecord r = Master();
+  zv::PutText(r.permit_answer, "hidden-answer");
+  IActEnv_SetActMaster(&r);
+  ActChunkRecord c = Chunk();
+  std::memset(c.abSavedLogin, 0x77, 16);
+  IActEnv_SetChunk(&c);
+  ASSERT_TRUE(s->Update2DiskCache());
+  const std::string sealed = File(kFile);
+  auto attr = [](const std::string& file, const char* name) {
+    size_t at = file.find(std::string(" ") + name + "=\"");
+    if (at == std::string::npos) return std::string();
+    at += std::strlen(name) + 3;
+    return file.substr(at, file.find('"', at) - at);
+  };
+  ASSERT_EQ(attr(sealed, "zedazor").substr(0, 5), "zvp1:");
+  ASSERT_TRUE(plat::DeleteFile(zv::ProtectKeyPath()));  // the key lost: a new one is made
+  ASSERT_TRUE(s->LoadFile());
+  ASSERT_TRUE(s->LoadXML());
+  EXPECT_EQ(zv::GetText(Master().permit_answer), "");
+  ASSERT_TRUE(s->Update2DiskCache());
+  std::string file = File(kFile);
+  for (const char* name : {"zedazor", "permit_answer"}) EXPECT_EQ(attr(file, name), attr(sealed, name)) << name;
+
+  r = Master();
+  zv::PutText(r.permit_answer, "typed-again");
+  IActEnv_SetActMaster(&r);
+  ASSERT_TRUE(s->Update2DiskCache());
+  file = File(kFile);
+  EXPECT_NE(attr(file, "permit_answer"), attr(sealed, "permit_answer"));
+  EXPECT_EQ(attr(file, "zedazor"), attr(sealed, "zedazor"));
+  ASSERT_TRUE(s->LoadFile());
+  ASSERT_TRUE(s->LoadXML());
+  EXPECT_EQ(zv::GetText(Master().permit_answer), "typed-again");
 }
 
 }  // namespace

@@ -51,12 +51,15 @@ std::string NormalisedWord(std::string_view text);
 // A secret as a document field holds it. Reading: a marked text is opened
 // (a value that does not open is refused, logged under who and what
 // without the value, and read as empty); any other text is the caller's
-// plain form. Writing: the marked text; empty, logged, when no key can be
-// had, so that a secret never lands in the clear.
+// plain form. Writing: the marked text, an empty value empty; when no key
+// can be had, the text last at its place (else empty), logged, so that a
+// secret never lands in the clear.
 //
 // Every sealing draws a new nonce; inside a SecretPlace a secret written
 // again unchanged keeps the text last read or written at its place (the
-// place and what), so that an unchanged document keeps its bytes.
+// place and what), so that an unchanged document keeps its bytes. A
+// refused text is kept the same way while its value is still blank (empty
+// or all zero bytes): a lost key never costs the stored value.
 enum class SecretRead { Plain, Opened, Refused };
 SecretRead OpenSecret(std::string_view text, bool hexForm, std::string& out, const char* who, const char* what);
 std::string SealSecret(std::string_view plain, bool hexForm, const char* who, const char* what);

@@ -171,7 +171,7 @@ std::string ValueText(const TZvSysSetting& row, TZvSysEnvConfig& e) {
       return *std::get<std::string*>(row.Field(e));
     case ESysValue::Secret: {
       const std::string& plain = *std::get<std::string*>(row.Field(e));
-      return plain.empty() ? std::string() : zv::SealSecret(plain, false, kWriter, row.pName);
+      return zv::SealSecret(plain, false, kWriter, row.pName);
     }
     case ESysValue::DefaultHome:
       return std::to_string(*std::get<int32_t*>(row.Field(e)));
