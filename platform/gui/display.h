@@ -136,6 +136,12 @@ class ZVGUI_API Display {
     (void)window;
     (void)on;
   }
+  // Where the input method shows the text being composed: the caret's
+  // foot in window coordinates.
+  virtual void SetInputSpot(WndHandle window, Point at) {
+    (void)window;
+    (void)at;
+  }
   // The tool trait changed after creation (a style added later).
   virtual void SetTool(WndHandle window, bool on) {
     (void)window;

@@ -169,6 +169,10 @@ ZVGUI_API Point GetCursorPos();
 // The cursor shown while the pointer is over the window.
 ZVGUI_API void SetWindowCursor(WndHandle window, gui::Cursor cursor);
 
+// The caret's foot in the window's client coordinates, where the input
+// method shows the text being composed.
+ZVGUI_API void SetInputSpot(WndHandle window, Point client);
+
 // The clipboard's text, GBK.
 ZVGUI_API void SetClipboardText(const std::string& gbk);
 ZVGUI_API std::string GetClipboardText();

@@ -387,6 +387,10 @@ void Paint(View& v) {
   }
   canvas->SetClip(ps.rcPaint);
   ForObjectsInView(v, ps.rcPaint, [&](Object& o, const Rect& r) { o.object->Paint(*canvas, r.left, r.top); });
+  if (focused) {
+    Rect c = CaretRect(v);
+    SetInputSpot(v.hwnd, {c.left, c.bottom});
+  }
   if (focused && v.caretOn && selFrom == selTo) {
     Rect c = CaretRect(v);
     canvas->brush = {0x000000, BrushStyle::Solid};
