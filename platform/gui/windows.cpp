@@ -798,6 +798,10 @@ void SetClipboardText(const std::string& gbk) { gui::CurrentDisplay().SetClipboa
 
 std::string GetClipboardText() { return gui::CurrentDisplay().ClipboardText(); }
 
+void SetSelectionText(const std::string& gbk) { gui::CurrentDisplay().SetSelectionText(gbk); }
+
+std::string GetSelectionText() { return gui::CurrentDisplay().SelectionText(); }
+
 intptr_t DefWindowProc(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t) {
   WindowPtr w = Find(window);
   if (!w) return 0;

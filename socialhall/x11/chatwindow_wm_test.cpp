@@ -599,6 +599,39 @@ TEST_F(ChatUnderDefaultWm, TwoHundredCharactersTypedFastArriveInOrder) {
   EXPECT_EQ(TextOf(*w->m_pInputView), text);
 }
 
+// Text dragged over in the input is what other programs paste with the
+// middle button, and the middle button pastes what they selected.
+TEST_F(ChatUnderWm, TheInputsSelectionIsThePrimaryOneAndTheMiddleButtonPastes) {
+  const std::string xclip = Which("xclip");
+  ASSERT_FALSE(xclip.empty()) << "xclip is needed (deps/debian-packages.txt)";
+  hall::TFormCSkinIMPChat* w = OpenChat("bob", "bob");
+  ASSERT_NE(w, nullptr);
+  hall::TVekorRichEditor20& input = *w->m_pInputView;
+  plat::SendMessage(input.m_hWnd, plat::WM_SETTEXT, 0, reinterpret_cast<intptr_t>("你好 world"));
+  Settle();
+  auto at = [&](int position) {
+    plat::Point p;
+    plat::SendMessage(input.m_hWnd, plat::EM_POSFROMCHAR, reinterpret_cast<uintptr_t>(&p), position);
+    return plat::ClientToScreen(input.m_hWnd, {p.x + 1, p.y + 5});
+  };
+  const plat::Point from = at(0), to = at(2);
+  const std::string xdotool = Which("xdotool");
+  ASSERT_EQ(RunProgram(xdotool, {"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1",
+                                 "mousemove", std::to_string(to.x), std::to_string(to.y), "mouseup", "1"}),
+            0);
+  EXPECT_TRUE(Until([&] { return Output(xclip, {"-selection", "primary", "-o"}) == U8(u8"你好"); }))
+      << "PRIMARY has \"" << Output(xclip, {"-selection", "primary", "-o"}) << "\"";
+
+  // Another program's selection, pasted at the end by the middle button.
+  const std::string file = ::testing::TempDir() + "zv-primary-" + std::to_string(::getpid());
+  { std::ofstream(file) << U8(u8"别处"); }
+  ASSERT_EQ(RunProgram(xclip, {"-selection", "primary", "-i", file}), 0);
+  const plat::Point end = at(8);
+  ASSERT_EQ(RunProgram(xdotool, {"mousemove", std::to_string(end.x + 30), std::to_string(end.y), "click", "2"}), 0);
+  EXPECT_TRUE(Until([&] { return TextOf(input) == "你好 world别处"; })) << "the input has \"" << TextOf(input) << "\"";
+  std::remove(file.c_str());
+}
+
 namespace {
 
 // fcitx5 with its pinyin engine as the display's input method, switched on

@@ -183,7 +183,8 @@ class X11Display : public Display {
     if (m_im) ChooseInputStyle();
     XSetWindowAttributes a{};
     m_wake = XCreateWindow(m_dpy, m_root, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &a);
-    m_clipboardAtom = XInternAtom(m_dpy, "CLIPBOARD", False);
+    m_clipboard.atom = XInternAtom(m_dpy, "CLIPBOARD", False);
+    m_primary.atom = XA_PRIMARY;
     m_targetsAtom = XInternAtom(m_dpy, "TARGETS", False);
     m_pasteProperty = XInternAtom(m_dpy, "_ZV_PASTE", False);
     // Restacks on the root: a window manager raising a frame over our pop-ups.
@@ -519,34 +520,13 @@ class X11Display : public Display {
     UpdateMapping(*e);
   }
 
-  // The clipboard is the display's CLIPBOARD selection: what we copy
-  // other programs paste, and what they copy we paste.
-  void SetClipboardText(const std::string& gbk) override {
-    std::lock_guard<std::recursive_mutex> g(m_mutex);
-    m_clipboard = gbk;
-    XSetSelectionOwner(m_dpy, m_clipboardAtom, m_wake, CurrentTime);
-    m_ownClipboard = XGetSelectionOwner(m_dpy, m_clipboardAtom) == m_wake;
-    XFlush(m_dpy);
-  }
-  std::string ClipboardText() override {
-    {
-      std::lock_guard<std::recursive_mutex> g(m_mutex);
-      if (m_ownClipboard || XGetSelectionOwner(m_dpy, m_clipboardAtom) == None) return m_clipboard;
-    }
-    // Another program's: asked for as UTF-8 and taken from the event
-    // thread, at most a second's wait for an owner that does not answer.
-    std::unique_lock<std::mutex> l(m_pasteMutex);
-    const uint64_t ask = ++m_pasteAsked;
-    {
-      std::lock_guard<std::recursive_mutex> g(m_mutex);
-      XConvertSelection(m_dpy, m_clipboardAtom, A(kUtf8), m_pasteProperty, m_wake, CurrentTime);
-      XFlush(m_dpy);
-    }
-    const int64_t end = NowMs() + 1000;
-    while (m_pasteDone < ask && NowMs() < end) m_pasteCv.wait_for(l, std::chrono::milliseconds(20));
-    if (m_pasteDone < ask) return {};
-    return Utf8ToGbk(m_pasted);
-  }
+  // The clipboard is the display's CLIPBOARD selection, and the text the
+  // user selected its PRIMARY: what we copy or select other programs
+  // paste, and what they copy or select we paste.
+  void SetClipboardText(const std::string& gbk) override { Own(m_clipboard, gbk); }
+  std::string ClipboardText() override { return Take(m_clipboard); }
+  void SetSelectionText(const std::string& gbk) override { Own(m_primary, gbk); }
+  std::string SelectionText() override { return Take(m_primary); }
 
   // The method shows the text in the making at the caret (over the spot).
   void SetInputSpot(WndHandle window, Point at) override {
@@ -987,9 +967,9 @@ class X11Display : public Display {
       switch (e.type) {
         case SelectionRequest: Answer(e.xselectionrequest); continue;
         case SelectionClear:
-          if (e.xselectionclear.selection == m_clipboardAtom) {
+          if (Selection* sel = SelectionOf(e.xselectionclear.selection)) {
             std::lock_guard<std::recursive_mutex> g(m_mutex);
-            m_ownClipboard = false;
+            sel->own = false;
           }
           continue;
         case SelectionNotify: Pasted(e.xselection); continue;
@@ -1022,6 +1002,7 @@ class X11Display : public Display {
           }
           Point p{e.xbutton.x_root, e.xbutton.y_root};
           if (e.xbutton.button == Button1) sink->Pointer(PointerAction::LeftDown, p, 0);
+          else if (e.xbutton.button == Button2) sink->Pointer(PointerAction::MiddleDown, p, 0);
           else if (e.xbutton.button == Button3) sink->Pointer(PointerAction::RightDown, p, 0);
           else if (e.xbutton.button == Button4) sink->Pointer(PointerAction::Wheel, p, 120);
           else if (e.xbutton.button == Button5) sink->Pointer(PointerAction::Wheel, p, -120);
@@ -1064,6 +1045,43 @@ class X11Display : public Display {
     }
   }
 
+  struct Selection {
+    Atom atom = 0;
+    std::string text;  // GBK
+    bool own = false;
+  };
+  Selection* SelectionOf(Atom atom) {
+    return atom == m_clipboard.atom ? &m_clipboard : atom == m_primary.atom ? &m_primary : nullptr;
+  }
+
+  void Own(Selection& sel, const std::string& gbk) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    sel.text = gbk;
+    XSetSelectionOwner(m_dpy, sel.atom, m_wake, CurrentTime);
+    sel.own = XGetSelectionOwner(m_dpy, sel.atom) == m_wake;
+    XFlush(m_dpy);
+  }
+
+  std::string Take(Selection& sel) {
+    {
+      std::lock_guard<std::recursive_mutex> g(m_mutex);
+      if (sel.own || XGetSelectionOwner(m_dpy, sel.atom) == None) return sel.text;
+    }
+    // Another program's: asked for as UTF-8 and taken from the event
+    // thread, at most a second's wait for an owner that does not answer.
+    std::unique_lock<std::mutex> l(m_pasteMutex);
+    const uint64_t ask = ++m_pasteAsked;
+    {
+      std::lock_guard<std::recursive_mutex> g(m_mutex);
+      XConvertSelection(m_dpy, sel.atom, A(kUtf8), m_pasteProperty, m_wake, CurrentTime);
+      XFlush(m_dpy);
+    }
+    const int64_t end = NowMs() + 1000;
+    while (m_pasteDone < ask && NowMs() < end) m_pasteCv.wait_for(l, std::chrono::milliseconds(20));
+    if (m_pasteDone < ask) return {};
+    return Utf8ToGbk(m_pasted);
+  }
+
   // Another program asks for our clipboard: the list of what we give,
   // UTF-8, or Latin-1 text (a character it lacks as '?').
   void Answer(const XSelectionRequestEvent& r) {
@@ -1077,8 +1095,9 @@ class X11Display : public Display {
     reply.time = r.time;
     reply.property = None;
     const Atom property = r.property != None ? r.property : r.target;  // an old client's request
-    if (r.selection == m_clipboardAtom && m_ownClipboard && r.owner == m_wake) {
-      const std::string utf8 = GbkToUtf8(m_clipboard);
+    const Selection* sel = SelectionOf(r.selection);
+    if (sel && sel->own && r.owner == m_wake) {
+      const std::string utf8 = GbkToUtf8(sel->text);
       if (r.target == m_targetsAtom) {
         Atom targets[] = {m_targetsAtom, A(kUtf8), XA_STRING};
         XChangeProperty(m_dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -1114,7 +1133,7 @@ class X11Display : public Display {
 
   // The owner's answer to our paste: the text it put on our window.
   void Pasted(const XSelectionEvent& s) {
-    if (s.requestor != m_wake || s.selection != m_clipboardAtom) return;
+    if (s.requestor != m_wake || !SelectionOf(s.selection)) return;
     std::string text;
     if (s.property != None) {
       std::lock_guard<std::recursive_mutex> g(m_mutex);
@@ -1371,9 +1390,8 @@ class X11Display : public Display {
   std::vector<WndHandle> m_order;
   std::map<unsigned, ::Cursor> m_cursors;
   std::map<std::tuple<int, int, int, int>, Window> m_overlay;
-  std::string m_clipboard;  // GBK
-  bool m_ownClipboard = false;
-  Atom m_clipboardAtom = 0, m_targetsAtom = 0, m_pasteProperty = 0;
+  Selection m_clipboard, m_primary;
+  Atom m_targetsAtom = 0, m_pasteProperty = 0;
   static constexpr long kMaxPasteBytes = 1 << 20;
   std::mutex m_pasteMutex;
   std::condition_variable m_pasteCv;
