@@ -19,7 +19,7 @@ namespace plat::gui {
 
 enum class Cursor { Arrow, Hand, SizeWE, SizeNS, SizeNWSE, SizeNESW, SizeAll };
 
-enum class PointerAction { Move, LeftDown, LeftUp, RightDown, RightUp, Wheel };
+enum class PointerAction { Move, LeftDown, LeftUp, RightDown, RightUp, Wheel, MiddleDown };
 
 // What a top-level window is to a window manager: its type, and whether
 // it takes input or has a task-bar entry.
@@ -135,6 +135,16 @@ class ZVGUI_API Display {
   virtual void SetMaximized(WndHandle window, bool on) {
     (void)window;
     (void)on;
+  }
+  // The text the user selected last, which other programs paste with the
+  // middle button (X's PRIMARY); another program's when it selected later.
+  virtual void SetSelectionText(const std::string& gbk) { (void)gbk; }
+  virtual std::string SelectionText() { return {}; }
+  // Where the input method shows the text being composed: the caret's
+  // foot in window coordinates.
+  virtual void SetInputSpot(WndHandle window, Point at) {
+    (void)window;
+    (void)at;
   }
   // The tool trait changed after creation (a style added later).
   virtual void SetTool(WndHandle window, bool on) {

@@ -185,6 +185,16 @@ std::string HeadlessDisplay::ClipboardText() {
   return m_clipboard;
 }
 
+void HeadlessDisplay::SetSelectionText(const std::string& gbk) {
+  std::lock_guard<std::mutex> g(m_mutex);
+  m_selection = gbk;
+}
+
+std::string HeadlessDisplay::SelectionText() {
+  std::lock_guard<std::mutex> g(m_mutex);
+  return m_selection;
+}
+
 void HeadlessDisplay::NotXorRects(const std::vector<Rect>& rects, uint32_t color) {
   std::lock_guard<std::mutex> g(m_mutex);
   Size screen = GetScreenSize();

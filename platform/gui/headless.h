@@ -36,6 +36,8 @@ class ZVGUI_API HeadlessDisplay : public Display {
   void SetPassThrough(WndHandle window, bool on) override;
   void SetClipboardText(const std::string& gbk) override;
   std::string ClipboardText() override;
+  void SetSelectionText(const std::string& gbk) override;
+  std::string SelectionText() override;
   bool Interactive() override { return m_interactive; }
   void Grab(bool on) override { m_grabbed = on; }
   void Activate(WndHandle) override {}
@@ -72,7 +74,7 @@ class ZVGUI_API HeadlessDisplay : public Display {
   std::vector<WndHandle> m_order;  // top first
   Bitmap m_xor{0, 0};              // the not-xor layer as a mask of flips
   bool m_xorUsed = false;
-  std::string m_clipboard;
+  std::string m_clipboard, m_selection;
   Cursor m_cursor = Cursor::Arrow;
   bool m_interactive = false;
   bool m_grabbed = false;

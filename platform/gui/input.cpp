@@ -114,6 +114,7 @@ void RoutePointer(gui::PointerAction action, Point s, int delta) {
     case PointerAction::LeftUp: msg = WM_LBUTTONUP; break;
     case PointerAction::RightDown: msg = WM_RBUTTONDOWN; break;
     case PointerAction::RightUp: msg = WM_RBUTTONUP; break;
+    case PointerAction::MiddleDown: msg = WM_MBUTTONDOWN; break;
     default: break;
   }
   Deliver(target, msg, g_buttons, lp);

@@ -786,9 +786,21 @@ bool SetLayeredWindowAttributes(WndHandle window, uint8_t alpha) {
   return true;
 }
 
+void SetInputSpot(WndHandle window, Point client) {
+  WindowPtr w = Find(window);
+  WindowPtr t = TopOf(w);
+  if (!t) return;
+  const Point o = ScreenOrigin(*w);
+  gui::CurrentDisplay().SetInputSpot(t->handle, {client.x + o.x - t->rect.left, client.y + o.y - t->rect.top});
+}
+
 void SetClipboardText(const std::string& gbk) { gui::CurrentDisplay().SetClipboardText(gbk); }
 
 std::string GetClipboardText() { return gui::CurrentDisplay().ClipboardText(); }
+
+void SetSelectionText(const std::string& gbk) { gui::CurrentDisplay().SetSelectionText(gbk); }
+
+std::string GetSelectionText() { return gui::CurrentDisplay().SelectionText(); }
 
 intptr_t DefWindowProc(WndHandle window, uint32_t message, uintptr_t wParam, intptr_t) {
   WindowPtr w = Find(window);

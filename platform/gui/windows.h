@@ -31,7 +31,7 @@ constexpr uint32_t WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003, WM
                    WM_CLOSE = 0x0010, WM_ERASEBKGND = 0x0014, WM_SHOWWINDOW = 0x0018, WM_NOTIFY = 0x004E,
                    WM_NCLBUTTONDOWN = 0x00A1, WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102,
                    WM_SYSCOMMAND = 0x0112, WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201,
-                   WM_LBUTTONUP = 0x0202, WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205,
+                   WM_LBUTTONUP = 0x0202, WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_MBUTTONDOWN = 0x0207,
                    WM_MOUSEWHEEL = 0x020A, WM_CAPTURECHANGED = 0x0215, WM_MOUSELEAVE = 0x02A3;
 // The layer's own: the pointer came over the window (the leave's pair).
 constexpr uint32_t WM_MOUSEENTER = 0x03F0;
@@ -169,9 +169,16 @@ ZVGUI_API Point GetCursorPos();
 // The cursor shown while the pointer is over the window.
 ZVGUI_API void SetWindowCursor(WndHandle window, gui::Cursor cursor);
 
+// The caret's foot in the window's client coordinates, where the input
+// method shows the text being composed.
+ZVGUI_API void SetInputSpot(WndHandle window, Point client);
+
 // The clipboard's text, GBK.
 ZVGUI_API void SetClipboardText(const std::string& gbk);
 ZVGUI_API std::string GetClipboardText();
+// The text the user selected last (GBK), which the middle button pastes.
+ZVGUI_API void SetSelectionText(const std::string& gbk);
+ZVGUI_API std::string GetSelectionText();
 
 // Runs the thread's messages until done() says so, the window is gone or
 // a quit message comes (left in the queue); the thread's other top-level

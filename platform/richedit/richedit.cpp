@@ -387,6 +387,10 @@ void Paint(View& v) {
   }
   canvas->SetClip(ps.rcPaint);
   ForObjectsInView(v, ps.rcPaint, [&](Object& o, const Rect& r) { o.object->Paint(*canvas, r.left, r.top); });
+  if (focused) {
+    Rect c = CaretRect(v);
+    SetInputSpot(v.hwnd, {c.left, c.bottom});
+  }
   if (focused && v.caretOn && selFrom == selTo) {
     Rect c = CaretRect(v);
     canvas->brush = {0x000000, BrushStyle::Solid};
@@ -437,6 +441,13 @@ int VerticalTarget(View& v, int direction) {
 void Copy(View& v) {
   int from = std::min(v.anchor, v.active), to = std::max(v.anchor, v.active);
   if (from < to) SetClipboardText(TextOf(v, from, to, "\r\n"));
+}
+
+// What the user selects (not the program's own selecting to read) is the
+// text other programs paste with the middle button.
+void OfferSelection(View& v) {
+  int from = std::min(v.anchor, v.active), to = std::max(v.anchor, v.active);
+  if (from < to) SetSelectionText(TextOf(v, from, to, "\r\n"));
 }
 
 void KeyDown(View& v, uint32_t key) {
@@ -548,7 +559,18 @@ void Mouse(View& v, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
       if (v.dragging) {
         v.dragging = false;
         if (GetCapture() == v.hwnd) ReleaseCapture();
+        OfferSelection(v);
       }
+      break;
+    case WM_MBUTTONDOWN:
+      // The middle button pastes the last selection where it is pressed.
+      if (!Editable(v) || onBar) break;
+      SetFocus(v.hwnd);
+      {
+        const int pos = PositionAt(v, pt);
+        Select(v, pos, pos);
+      }
+      TypeCells(v, CellsOf(GetSelectionText(), v.insertFmt));
       break;
     case WM_MOUSEWHEEL: {
       int delta = static_cast<int16_t>((wParam >> 16) & 0xFFFF);
@@ -561,7 +583,7 @@ void Mouse(View& v, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
 bool KeyMessage(uint32_t m) { return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_CHAR; }
 bool MouseMessage(uint32_t m) {
   return m == WM_LBUTTONDOWN || m == WM_LBUTTONUP || m == WM_MOUSEMOVE || m == WM_RBUTTONDOWN ||
-         m == WM_RBUTTONUP || m == WM_MOUSEWHEEL;
+         m == WM_RBUTTONUP || m == WM_MOUSEWHEEL || m == WM_MBUTTONDOWN;
 }
 
 // Input as the parent lets it through: EN_MSGFILTER may rewrite it or
@@ -594,7 +616,10 @@ void Input(View& v, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     }
   }
   switch (msg) {
-    case WM_KEYDOWN: KeyDown(v, static_cast<uint32_t>(wParam)); break;
+    case WM_KEYDOWN:
+      KeyDown(v, static_cast<uint32_t>(wParam));
+      if (v.shift || (v.ctrl && wParam == 'A')) OfferSelection(v);
+      break;
     case WM_KEYUP:
       if (wParam == VK_SHIFT) v.shift = false;
       if (wParam == VK_CONTROL) v.ctrl = false;
@@ -683,6 +708,7 @@ intptr_t Procedure(WndHandle h, uint32_t msg, uintptr_t wParam, intptr_t lParam)
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
     case WM_MOUSEWHEEL:
+    case WM_MBUTTONDOWN:
       Input(v, msg, wParam, lParam);
       return 0;
     case WM_SETTEXT: {

@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,14 +87,20 @@ class ChatUnderWm : public ::testing::Test {
     ASSERT_TRUE(Until([] { return RootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }))
         << "openbox did not start";
     TextEngine::SetFontFolder(zvtest::BinDir() + "fonts/");
+    StartBeforeTheDisplay();
+    if (HasFatalFailure()) return;
     std::string why;
     ASSERT_NE(InstallX11(&why), nullptr) << why;
   }
+  // What the display module must find running when it opens.
+  virtual void StartBeforeTheDisplay() {}
+  virtual void StopAfterTheDisplay() {}
   void TearDown() override {
     theHall.reset();
     app.reset();
     install.reset();
     gui::InstallDisplay(std::make_unique<gui::HeadlessDisplay>());
+    StopAfterTheDisplay();
     for (Process* p : {&wm, &server})
       if (p->Valid()) {
         p->Signal(SIGTERM);
@@ -589,4 +597,129 @@ TEST_F(ChatUnderDefaultWm, TwoHundredCharactersTypedFastArriveInOrder) {
   ASSERT_EQ(RunProgram(Which("xdotool"), {"type", "--delay", "5", text}), 0);
   EXPECT_TRUE(Until([&] { return TextOf(*w->m_pInputView).size() >= text.size(); }));
   EXPECT_EQ(TextOf(*w->m_pInputView), text);
+}
+
+// Text dragged over in the input is what other programs paste with the
+// middle button, and the middle button pastes what they selected.
+TEST_F(ChatUnderWm, TheInputsSelectionIsThePrimaryOneAndTheMiddleButtonPastes) {
+  const std::string xclip = Which("xclip");
+  ASSERT_FALSE(xclip.empty()) << "xclip is needed (deps/debian-packages.txt)";
+  hall::TFormCSkinIMPChat* w = OpenChat("bob", "bob");
+  ASSERT_NE(w, nullptr);
+  hall::TVekorRichEditor20& input = *w->m_pInputView;
+  plat::SendMessage(input.m_hWnd, plat::WM_SETTEXT, 0, reinterpret_cast<intptr_t>("你好 world"));
+  Settle();
+  auto at = [&](int position) {
+    plat::Point p;
+    plat::SendMessage(input.m_hWnd, plat::EM_POSFROMCHAR, reinterpret_cast<uintptr_t>(&p), position);
+    return plat::ClientToScreen(input.m_hWnd, {p.x + 1, p.y + 5});
+  };
+  const plat::Point from = at(0), to = at(2);
+  const std::string xdotool = Which("xdotool");
+  ASSERT_EQ(RunProgram(xdotool, {"mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1",
+                                 "mousemove", std::to_string(to.x), std::to_string(to.y), "mouseup", "1"}),
+            0);
+  EXPECT_TRUE(Until([&] { return Output(xclip, {"-selection", "primary", "-o"}) == U8(u8"你好"); }))
+      << "PRIMARY has \"" << Output(xclip, {"-selection", "primary", "-o"}) << "\"";
+
+  // Another program's selection, pasted at the end by the middle button.
+  const std::string file = ::testing::TempDir() + "zv-primary-" + std::to_string(::getpid());
+  { std::ofstream(file) << U8(u8"别处"); }
+  ASSERT_EQ(RunProgram(xclip, {"-selection", "primary", "-i", file}), 0);
+  const plat::Point end = at(8);
+  ASSERT_EQ(RunProgram(xdotool, {"mousemove", std::to_string(end.x + 30), std::to_string(end.y), "click", "2"}), 0);
+  EXPECT_TRUE(Until([&] { return TextOf(input) == "你好 world别处"; })) << "the input has \"" << TextOf(input) << "\"";
+  std::remove(file.c_str());
+}
+
+namespace {
+
+// fcitx5 with its pinyin engine as the display's input method, switched on
+// from the start, its settings in a home of the test's own.
+class ChatWithPinyin : public ChatUnderWm {
+ protected:
+  void StartBeforeTheDisplay() override {
+    const std::string fcitx = Which("fcitx5");
+    if (fcitx.empty() && InCi()) FAIL() << "no fcitx5 on PATH, and CI installs it (deps/debian-packages.txt)";
+    if (fcitx.empty()) GTEST_SKIP() << "no fcitx5 on PATH: the input method test cannot run here";
+    home = ::testing::TempDir() + "zv-fcitx-home-" + std::to_string(::getpid());
+    const std::string config = home + "/.config", dir = config + "/fcitx5";
+    for (const std::string& d : {home, config, dir}) ::mkdir(d.c_str(), 0700);
+    std::ofstream(dir + "/profile") << "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=pinyin\n\n"
+                                       "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
+                                       "[Groups/0/Items/1]\nName=pinyin\nLayout=\n\n"
+                                       "[GroupOrder]\n0=Default\n";
+    std::ofstream(dir + "/config") << "[Behavior]\nActiveByDefault=True\nShareInputState=All\n";
+    // No session bus here: fcitx5 speaks XIM without one.
+    method = StartProgram("/bin/sh", {"-c",
+                                      "HOME=\"$1\" XDG_CONFIG_HOME=\"$1/.config\" XDG_DATA_HOME=\"$1/.local/share\" "
+                                      "exec \"$0\" --disable=wayland,waylandim,dbus >\"$1/fcitx5.log\" 2>&1",
+                                      fcitx, home});
+    ASSERT_TRUE(method.Valid());
+    ASSERT_TRUE(Until([] { return Has(RootProperty("XIM_SERVERS"), "@server=fcitx"); }))
+        << "fcitx5 did not start; see " << home << "/fcitx5.log";
+    ::setenv("XMODIFIERS", "@im=fcitx", 1);
+  }
+  void StopAfterTheDisplay() override {
+    ::unsetenv("XMODIFIERS");
+    if (method.Valid()) {
+      method.Signal(SIGTERM);
+      method.Wait(5000);
+    }
+  }
+  // fcitx5's window of the word being composed and its candidates, when shown.
+  static std::optional<plat::Rect> CandidateWindow() {
+    std::istringstream lines(Output(Which("xwininfo"), {"-root", "-children"}));
+    for (std::string line; std::getline(lines, line);) {
+      if (!Has(line, "\"Fcitx5 Input Window\"")) continue;
+      int w = 0, h = 0, x = 0, y = 0;
+      const size_t at = line.rfind(')');
+      if (at == std::string::npos || std::sscanf(line.c_str() + at + 1, " %dx%d+%d+%d", &w, &h, &x, &y) != 4) continue;
+      if (w > 1) return plat::Rect{x, y, x + w, y + h};
+    }
+    return std::nullopt;
+  }
+
+  static bool Click(plat::Point p) {
+    return RunProgram(Which("xdotool"), {"mousemove", std::to_string(p.x), std::to_string(p.y), "click", "1"}) == 0;
+  }
+
+  std::string home;
+  Process method;
+};
+
+}  // namespace
+
+// Pinyin typed into the chat input becomes the Chinese the method commits,
+// and the method shows the word being composed at the caret.
+TEST_F(ChatWithPinyin, PinyinTypedIntoTheInputBecomesChineseComposedAtTheCaret) {
+  hall::TFormCSkinIMPChat* w = OpenChat("bob", "bob");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(Click(w->PanelMyWords->ClientToScreen({20, 20})));
+  hall::TVekorRichEditor20& input = *w->m_pInputView;
+  ASSERT_TRUE(Until([&] { return plat::GetFocus() == input.m_hWnd; }));
+  // Text before the caret, so that the caret is not where the input starts.
+  plat::SendMessage(input.m_hWnd, plat::WM_SETTEXT, 0, reinterpret_cast<intptr_t>("abcdefgh"));
+  plat::SendMessage(input.m_hWnd, plat::EM_SETSEL, 8, 8);
+  Settle();
+  plat::Point caret;
+  plat::SendMessage(input.m_hWnd, plat::EM_POSFROMCHAR, reinterpret_cast<uintptr_t>(&caret), 8);
+  caret = plat::ClientToScreen(input.m_hWnd, caret);
+
+  const std::string xdotool = Which("xdotool");
+  ASSERT_EQ(RunProgram(xdotool, {"type", "--delay", "30", "nihao"}), 0);
+  std::optional<plat::Rect> shown;
+  EXPECT_TRUE(Until([&] { return (shown = CandidateWindow()).has_value(); }))
+      << Output(Which("xwininfo"), {"-root", "-children"});
+  if (shown) {
+    // Its left at the caret, its top under the caret's line.
+    EXPECT_LE(std::abs(shown->left - caret.x), 2) << "the caret is at " << caret.x << "," << caret.y;
+    EXPECT_GE(shown->top, caret.y) << "the caret is at " << caret.x << "," << caret.y;
+    EXPECT_LE(shown->top, caret.y + 40) << "the caret is at " << caret.x << "," << caret.y;
+  }
+  EXPECT_EQ(TextOf(input), "abcdefgh") << "the letters went in as they were";
+  Picture("wm-pinyin-composing.png");
+
+  ASSERT_EQ(RunProgram(xdotool, {"key", "space"}), 0);
+  EXPECT_TRUE(Until([&] { return TextOf(input) == "abcdefgh你好"; })) << "the input has \"" << TextOf(input) << "\"";
 }

@@ -323,3 +323,31 @@ TEST_F(X11WithoutCompositor, TheClipboardIsSharedWithOtherPrograms) {
   EXPECT_EQ(pasted, "粘贴 paste ?");
   std::remove(file.c_str());
 }
+
+// The text selected here is the display's PRIMARY selection, which other
+// programs paste with the middle button; theirs pastes here, apart from
+// the clipboard.
+TEST_F(X11WithoutCompositor, TheSelectionIsThePrimaryOneOfOtherPrograms) {
+  const std::string xclip = Which("xclip");
+  ASSERT_FALSE(xclip.empty()) << "xclip is needed (deps/debian-packages.txt)";
+  std::string why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  auto u8 = [](const char8_t* t) { return std::string(reinterpret_cast<const char*>(t)); };
+
+  SetClipboardText("剪贴板");
+  SetSelectionText("选中的 text");
+  EXPECT_EQ(Output(xclip, {"-selection", "primary", "-o"}), u8(u8"选中的 text"));
+  EXPECT_EQ(Output(xclip, {"-selection", "primary", "-o", "-t", "STRING"}), "??? text");
+  EXPECT_NE(Output(xclip, {"-selection", "primary", "-o", "-t", "TARGETS"}).find("UTF8_STRING"), std::string::npos);
+  EXPECT_EQ(Output(xclip, {"-selection", "clipboard", "-o"}), u8(u8"剪贴板"));
+
+  const std::string file = ::testing::TempDir() + "zvx11-primary-" + std::to_string(::getpid());
+  { std::ofstream(file) << u8(u8"别处选中 😀"); }
+  ASSERT_EQ(RunProgram(xclip, {"-selection", "primary", "-i", file}), 0);
+  std::string pasted;
+  for (int i = 0; i < 100 && (pasted = GetSelectionText()) == "选中的 text"; ++i) Pause(20);
+  EXPECT_EQ(pasted, "别处选中 ?");
+  EXPECT_EQ(GetClipboardText(), "剪贴板");
+  std::remove(file.c_str());
+}

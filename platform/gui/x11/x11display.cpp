@@ -2,16 +2,19 @@
 // pixels (the server never draws), SHAPE for regions and pass-through, a
 // 32-bit visual for layered windows, an event thread reporting to the
 // layer's sink.
+#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <clocale>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -167,13 +170,21 @@ class X11Display : public Display {
       if (data) XFree(data);
     }
     SetDesktopMetrics(Size{sw, sh}, m_workArea);
+    // Xlib hands an input method's text over in the character set of
+    // LC_CTYPE, and a method commits nothing to a client in the C locale.
+    // Our own text is GBK converted by name, so only the character type
+    // becomes a UTF-8 one when it is not.
+    const char* codeset = nl_langinfo(CODESET);
+    if (!codeset || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
     // The input method the user's XMODIFIERS names (@im=fcitx...), else
     // Xlib's own.
     if (!XSetLocaleModifiers("")) XSetLocaleModifiers("@im=none");
     m_im = XOpenIM(m_dpy, nullptr, nullptr, nullptr);
+    if (m_im) ChooseInputStyle();
     XSetWindowAttributes a{};
     m_wake = XCreateWindow(m_dpy, m_root, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &a);
-    m_clipboardAtom = XInternAtom(m_dpy, "CLIPBOARD", False);
+    m_clipboard.atom = XInternAtom(m_dpy, "CLIPBOARD", False);
+    m_primary.atom = XA_PRIMARY;
     m_targetsAtom = XInternAtom(m_dpy, "TARGETS", False);
     m_pasteProperty = XInternAtom(m_dpy, "_ZV_PASTE", False);
     // Restacks on the root: a window manager raising a frame over our pop-ups.
@@ -196,11 +207,12 @@ class X11Display : public Display {
     XFlush(m_dpy);
     if (m_thread.joinable()) m_thread.join();
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    for (auto& [win, ic] : m_contexts) XDestroyIC(ic.xic);
     for (auto& [h, w] : m_windows) {
-      if (w.xic) XDestroyIC(w.xic);
       XFreeGC(m_dpy, w.gc);
       XDestroyWindow(m_dpy, w.win);
     }
+    if (m_fontSet) XFreeFontSet(m_dpy, m_fontSet);
     if (m_im) XCloseIM(m_im);
     XCloseDisplay(m_dpy);
   }
@@ -214,8 +226,7 @@ class X11Display : public Display {
     e.traits = traits;
     XSetWindowAttributes a{};
     unsigned long mask = CWEventMask | CWOverrideRedirect | CWBorderPixel | CWBackPixmap;
-    a.event_mask = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
-                   KeyReleaseMask | FocusChangeMask | PropertyChangeMask | StructureNotifyMask;
+    a.event_mask = kWindowEvents;
     a.override_redirect = traits.tool ? True : False;  // kind Normal until SetKind
     a.background_pixmap = None;
     int w = std::max(1, r.Width()), h = std::max(1, r.Height());
@@ -233,14 +244,8 @@ class X11Display : public Display {
     XChangeProperty(m_dpy, e.win, m_motif, m_motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
     Describe(e, r);
     if (m_im) {
-      e.xic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, e.win,
-                        XNFocusWindow, e.win, nullptr);
-      // The events the method needs to see besides ours.
-      unsigned long filter = 0;
-      if (e.xic && !XGetICValues(e.xic, XNFilterEvents, &filter, nullptr) && (filter & ~a.event_mask)) {
-        a.event_mask |= static_cast<long>(filter);
-        XSelectInput(m_dpy, e.win, a.event_mask);
-      }
+      const Window win = e.win;
+      OnEventThread([this, win] { CreateInputContext(win); });
     }
     m_byX[e.win] = window;
     Entry& kept = m_windows[window] = std::move(e);
@@ -252,7 +257,15 @@ class X11Display : public Display {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     auto it = m_windows.find(window);
     if (it == m_windows.end()) return;
-    if (it->second.xic) XDestroyIC(it->second.xic);
+    if (m_im) {
+      const Window win = it->second.win;
+      OnEventThread([this, win] {
+        auto ic = m_contexts.find(win);
+        if (ic == m_contexts.end()) return;
+        XDestroyIC(ic->second.xic);
+        m_contexts.erase(ic);
+      });
+    }
     XFreeGC(m_dpy, it->second.gc);
     XDestroyWindow(m_dpy, it->second.win);
     m_byX.erase(it->second.win);
@@ -507,33 +520,27 @@ class X11Display : public Display {
     UpdateMapping(*e);
   }
 
-  // The clipboard is the display's CLIPBOARD selection: what we copy
-  // other programs paste, and what they copy we paste.
-  void SetClipboardText(const std::string& gbk) override {
+  // The clipboard is the display's CLIPBOARD selection, and the text the
+  // user selected its PRIMARY: what we copy or select other programs
+  // paste, and what they copy or select we paste.
+  void SetClipboardText(const std::string& gbk) override { Own(m_clipboard, gbk); }
+  std::string ClipboardText() override { return Take(m_clipboard); }
+  void SetSelectionText(const std::string& gbk) override { Own(m_primary, gbk); }
+  std::string SelectionText() override { return Take(m_primary); }
+
+  // The method shows the text in the making at the caret (over the spot).
+  void SetInputSpot(WndHandle window, Point at) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
-    m_clipboard = gbk;
-    XSetSelectionOwner(m_dpy, m_clipboardAtom, m_wake, CurrentTime);
-    m_ownClipboard = XGetSelectionOwner(m_dpy, m_clipboardAtom) == m_wake;
-    XFlush(m_dpy);
-  }
-  std::string ClipboardText() override {
-    {
-      std::lock_guard<std::recursive_mutex> g(m_mutex);
-      if (m_ownClipboard || XGetSelectionOwner(m_dpy, m_clipboardAtom) == None) return m_clipboard;
-    }
-    // Another program's: asked for as UTF-8 and taken from the event
-    // thread, at most a second's wait for an owner that does not answer.
-    std::unique_lock<std::mutex> l(m_pasteMutex);
-    const uint64_t ask = ++m_pasteAsked;
-    {
-      std::lock_guard<std::recursive_mutex> g(m_mutex);
-      XConvertSelection(m_dpy, m_clipboardAtom, A(kUtf8), m_pasteProperty, m_wake, CurrentTime);
-      XFlush(m_dpy);
-    }
-    const int64_t end = NowMs() + 1000;
-    while (m_pasteDone < ask && NowMs() < end) m_pasteCv.wait_for(l, std::chrono::milliseconds(20));
-    if (m_pasteDone < ask) return {};
-    return Utf8ToGbk(m_pasted);
+    Entry* e = Get(window);
+    if (!m_im || !e || (e->spot.x == at.x && e->spot.y == at.y)) return;
+    e->spot = at;
+    const Window win = e->win;
+    OnEventThread([this, win, at] {
+      auto ic = m_contexts.find(win);
+      if (ic == m_contexts.end()) return;
+      ic->second.spot = at;
+      SendSpot(ic->second);
+    });
   }
 
   bool Interactive() override { return true; }
@@ -574,7 +581,6 @@ class X11Display : public Display {
     }
     m_focusSerial = NextRequest(m_dpy);
     XSetInputFocus(m_dpy, e->win, RevertToParent, CurrentTime);
-    if (e->xic) XSetICFocus(e->xic);
     XFlush(m_dpy);
   }
 
@@ -632,7 +638,7 @@ class X11Display : public Display {
 
  private:
   struct Entry : XWin {
-    XIC xic = nullptr;
+    Point spot;  // the caret's foot, window coordinates, as last given
     bool noTab = false;  // the task-bar tab taken away
     unsigned long moveSerial = 0;  // the request of our last move
     Size minSize;
@@ -928,6 +934,7 @@ class X11Display : public Display {
 
   void EventLoop() {
     while (!m_stop) {
+      RunJobs();
       // A round trip of another thread can read our events into Xlib's
       // queue, where a blocked XNextEvent would not see them until the next
       // byte arrives: look at the queue at least every 20 ms.
@@ -960,9 +967,9 @@ class X11Display : public Display {
       switch (e.type) {
         case SelectionRequest: Answer(e.xselectionrequest); continue;
         case SelectionClear:
-          if (e.xselectionclear.selection == m_clipboardAtom) {
+          if (Selection* sel = SelectionOf(e.xselectionclear.selection)) {
             std::lock_guard<std::recursive_mutex> g(m_mutex);
-            m_ownClipboard = false;
+            sel->own = false;
           }
           continue;
         case SelectionNotify: Pasted(e.xselection); continue;
@@ -995,6 +1002,7 @@ class X11Display : public Display {
           }
           Point p{e.xbutton.x_root, e.xbutton.y_root};
           if (e.xbutton.button == Button1) sink->Pointer(PointerAction::LeftDown, p, 0);
+          else if (e.xbutton.button == Button2) sink->Pointer(PointerAction::MiddleDown, p, 0);
           else if (e.xbutton.button == Button3) sink->Pointer(PointerAction::RightDown, p, 0);
           else if (e.xbutton.button == Button4) sink->Pointer(PointerAction::Wheel, p, 120);
           else if (e.xbutton.button == Button5) sink->Pointer(PointerAction::Wheel, p, -120);
@@ -1037,6 +1045,43 @@ class X11Display : public Display {
     }
   }
 
+  struct Selection {
+    Atom atom = 0;
+    std::string text;  // GBK
+    bool own = false;
+  };
+  Selection* SelectionOf(Atom atom) {
+    return atom == m_clipboard.atom ? &m_clipboard : atom == m_primary.atom ? &m_primary : nullptr;
+  }
+
+  void Own(Selection& sel, const std::string& gbk) {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    sel.text = gbk;
+    XSetSelectionOwner(m_dpy, sel.atom, m_wake, CurrentTime);
+    sel.own = XGetSelectionOwner(m_dpy, sel.atom) == m_wake;
+    XFlush(m_dpy);
+  }
+
+  std::string Take(Selection& sel) {
+    {
+      std::lock_guard<std::recursive_mutex> g(m_mutex);
+      if (sel.own || XGetSelectionOwner(m_dpy, sel.atom) == None) return sel.text;
+    }
+    // Another program's: asked for as UTF-8 and taken from the event
+    // thread, at most a second's wait for an owner that does not answer.
+    std::unique_lock<std::mutex> l(m_pasteMutex);
+    const uint64_t ask = ++m_pasteAsked;
+    {
+      std::lock_guard<std::recursive_mutex> g(m_mutex);
+      XConvertSelection(m_dpy, sel.atom, A(kUtf8), m_pasteProperty, m_wake, CurrentTime);
+      XFlush(m_dpy);
+    }
+    const int64_t end = NowMs() + 1000;
+    while (m_pasteDone < ask && NowMs() < end) m_pasteCv.wait_for(l, std::chrono::milliseconds(20));
+    if (m_pasteDone < ask) return {};
+    return Utf8ToGbk(m_pasted);
+  }
+
   // Another program asks for our clipboard: the list of what we give,
   // UTF-8, or Latin-1 text (a character it lacks as '?').
   void Answer(const XSelectionRequestEvent& r) {
@@ -1050,8 +1095,9 @@ class X11Display : public Display {
     reply.time = r.time;
     reply.property = None;
     const Atom property = r.property != None ? r.property : r.target;  // an old client's request
-    if (r.selection == m_clipboardAtom && m_ownClipboard && r.owner == m_wake) {
-      const std::string utf8 = GbkToUtf8(m_clipboard);
+    const Selection* sel = SelectionOf(r.selection);
+    if (sel && sel->own && r.owner == m_wake) {
+      const std::string utf8 = GbkToUtf8(sel->text);
       if (r.target == m_targetsAtom) {
         Atom targets[] = {m_targetsAtom, A(kUtf8), XA_STRING};
         XChangeProperty(m_dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -1087,7 +1133,7 @@ class X11Display : public Display {
 
   // The owner's answer to our paste: the text it put on our window.
   void Pasted(const XSelectionEvent& s) {
-    if (s.requestor != m_wake || s.selection != m_clipboardAtom) return;
+    if (s.requestor != m_wake || !SelectionOf(s.selection)) return;
     std::string text;
     if (s.property != None) {
       std::lock_guard<std::recursive_mutex> g(m_mutex);
@@ -1116,13 +1162,106 @@ class X11Display : public Display {
     m_pasteCv.notify_all();
   }
 
-  // The input method follows the keyboard focus.
+  struct InputContext {
+    XIC xic = nullptr;
+    bool overSpot = false;  // the method shows its text at spot
+    Point spot;
+  };
+
+  // The input method follows the keyboard focus. A method may take the
+  // spot only from a focused context, so it is given again.
   void InputMethodFocus(Window w, bool in) {
-    std::lock_guard<std::recursive_mutex> g(m_mutex);
-    if (Entry* e = Get(Owner(w)); e && e->xic) {
-      if (in) XSetICFocus(e->xic);
-      else XUnsetICFocus(e->xic);
+    auto ic = m_contexts.find(w);
+    if (ic == m_contexts.end()) return;
+    if (in) {
+      XSetICFocus(ic->second.xic);
+      SendSpot(ic->second);
+    } else {
+      XUnsetICFocus(ic->second.xic);
     }
+  }
+
+  // Xlib's input method waits for the method's answers inside its calls,
+  // taking events as they come: used from two threads, each takes the
+  // other's answer and both wait for ever. So only the event thread
+  // speaks to it, and the others hand it their requests.
+  void OnEventThread(std::function<void()> job) {
+    std::lock_guard<std::mutex> l(m_jobsMutex);
+    m_jobs.push_back(std::move(job));
+  }
+  void RunJobs() {
+    std::vector<std::function<void()>> jobs;
+    {
+      std::lock_guard<std::mutex> l(m_jobsMutex);
+      jobs.swap(m_jobs);
+    }
+    for (auto& job : jobs) job();
+  }
+
+  // Over the spot where the method offers it (it then needs a font set,
+  // though it draws with its own), else the method's own place.
+  void ChooseInputStyle() {
+    XIMStyles* styles = nullptr;
+    if (XGetIMValues(m_im, XNQueryInputStyle, &styles, nullptr) || !styles) return;
+    auto offered = [&](XIMStyle s) {
+      for (unsigned short i = 0; i < styles->count_styles; ++i)
+        if (styles->supported_styles[i] == s) return true;
+      return false;
+    };
+    for (XIMStyle status : {XIMStatusNothing, XIMStatusNone}) {
+      if (offered(XIMPreeditPosition | status)) {
+        char** missing = nullptr;
+        int missingCount = 0;
+        char* fallback = nullptr;
+        m_fontSet = XCreateFontSet(m_dpy, "-*-*-medium-r-normal--*-120-*-*-*-*-*-*,fixed", &missing, &missingCount,
+                                   &fallback);
+        if (missing) XFreeStringList(missing);
+        if (m_fontSet) {
+          m_spotStyle = XIMPreeditPosition | status;
+          break;
+        }
+      }
+    }
+    for (XIMStyle s : {XIMPreeditNothing | XIMStatusNothing, XIMPreeditNothing | XIMStatusNone,
+                       XIMPreeditNone | XIMStatusNone})
+      if (offered(s)) {
+        m_rootStyle = s;
+        break;
+      }
+    XFree(styles);
+  }
+
+  // One context a window, made on the event thread.
+  void CreateInputContext(Window win) {
+    InputContext ic;
+    if (m_spotStyle) {
+      XPoint spot{0, 0};
+      XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, XNFontSet, m_fontSet, nullptr);
+      ic.xic = XCreateIC(m_im, XNInputStyle, m_spotStyle, XNClientWindow, win, XNFocusWindow, win,
+                         XNPreeditAttributes, preedit, nullptr);
+      XFree(preedit);
+      ic.overSpot = ic.xic != nullptr;
+    }
+    if (!ic.xic) ic.xic = XCreateIC(m_im, XNInputStyle, m_rootStyle, XNClientWindow, win, XNFocusWindow, win, nullptr);
+    if (!ic.xic) return;
+    // The events the method needs to see besides ours.
+    unsigned long filter = 0;
+    if (!XGetICValues(ic.xic, XNFilterEvents, &filter, nullptr) && (filter & ~kWindowEvents))
+      XSelectInput(m_dpy, win, kWindowEvents | static_cast<long>(filter));
+    Window focus;
+    int revert;
+    XGetInputFocus(m_dpy, &focus, &revert);
+    if (focus == win) XSetICFocus(ic.xic);  // focused before its context was made
+    m_contexts[win] = ic;
+  }
+
+  void SendSpot(InputContext& ic) {
+    if (!ic.overSpot) return;
+    XPoint spot{static_cast<short>(ic.spot.x), static_cast<short>(ic.spot.y)};
+    XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+    XSetICValues(ic.xic, XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
+    XFlush(m_dpy);
   }
 
   // The window's place as the server or the window manager has it; the
@@ -1192,12 +1331,8 @@ class X11Display : public Display {
     KeySym ks;
     Status st = 0;
     int n;
-    XIC xic = nullptr;
-    {
-      std::lock_guard<std::recursive_mutex> g(m_mutex);
-      if (WndHandle h = Owner(e.xkey.window))
-        if (Entry* en = Get(h)) xic = en->xic;
-    }
+    auto ic = m_contexts.find(e.xkey.window);
+    XIC xic = ic == m_contexts.end() ? nullptr : ic->second.xic;
     std::string text;
     if (xic) {
       n = Xutf8LookupString(xic, &e.xkey, buf, sizeof buf - 1, &ks, &st);
@@ -1240,16 +1375,23 @@ class X11Display : public Display {
   std::string m_program, m_host;
   bool m_composited = false;
   Rect m_workArea;
+  static constexpr long kWindowEvents = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask |
+                                        KeyPressMask | KeyReleaseMask | FocusChangeMask | PropertyChangeMask |
+                                        StructureNotifyMask;
   XIM m_im = nullptr;
+  std::map<Window, InputContext> m_contexts;  // the event thread's
+  std::mutex m_jobsMutex;
+  std::vector<std::function<void()>> m_jobs;
+  XIMStyle m_spotStyle = 0, m_rootStyle = XIMPreeditNothing | XIMStatusNothing;
+  XFontSet m_fontSet = nullptr;
   std::recursive_mutex m_mutex;
   std::map<WndHandle, Entry> m_windows;
   std::map<Window, WndHandle> m_byX;
   std::vector<WndHandle> m_order;
   std::map<unsigned, ::Cursor> m_cursors;
   std::map<std::tuple<int, int, int, int>, Window> m_overlay;
-  std::string m_clipboard;  // GBK
-  bool m_ownClipboard = false;
-  Atom m_clipboardAtom = 0, m_targetsAtom = 0, m_pasteProperty = 0;
+  Selection m_clipboard, m_primary;
+  Atom m_targetsAtom = 0, m_pasteProperty = 0;
   static constexpr long kMaxPasteBytes = 1 << 20;
   std::mutex m_pasteMutex;
   std::condition_variable m_pasteCv;
