@@ -40,6 +40,18 @@ class ActSettingsTest : public sttest::StoresTest {
     StoresTest::TearDown();
   }
   std::unique_ptr<IZvActEnv> Open(const std::string& content) { return StoresTest::Open<IZvActEnv>(kFile, kChunk, content); }
+  // An account whose answer and saved login are saved protected.
+  void SaveTwoSecrets(std::unique_ptr<IZvActEnv>& s) {
+    s = Open(UserId("zvid=\"8\"", "<qelo:user_doc/>"));
+    ASSERT_TRUE(s->LoadXML());
+    ActMasterRecord r = Master();
+    zv::PutText(r.permit_answer, "hidden-answer");
+    IActEnv_SetActMaster(&r);
+    ActChunkRecord c = Chunk();
+    std::memset(c.abSavedLogin, 0x77, 16);
+    IActEnv_SetChunk(&c);
+    ASSERT_TRUE(s->Update2DiskCache());
+  }
   static ActMasterRecord Master() {
     ActMasterRecord r{};
     IActEnv_GetActMaster(&r);
@@ -396,15 +408,8 @@ TEST_F(ActSettingsTest, WriteThenReadIsAnIdentityWithTheSecretsProtected) {
 }
 
 TEST_F(ActSettingsTest, TamperedSecretsAreRefusedAndLoggedWithoutTheirValue) {
-  auto s = Open(UserId("zvid=\"8\"", "<qelo:user_doc/>"));
-  ASSERT_TRUE(s->LoadXML());
-  ActMasterRecord r = Master();
-  zv::PutText(r.permit_answer, "hidden-answer");
-  IActEnv_SetActMaster(&r);
-  ActChunkRecord c = Chunk();
-  std::memset(c.abSavedLogin, 0x77, 16);
-  IActEnv_SetChunk(&c);
-  ASSERT_TRUE(s->Update2DiskCache());
+  std::unique_ptr<IZvActEnv> s;
+  ASSERT_NO_FATAL_FAILURE(SaveTwoSecrets(s));
   std::string file = File(kFile);
   for (const char* attr : {" zedazor=\"zvp1:", " permit_answer=\"zvp1:"}) {
     size_t at = file.find(attr) + std::strlen(attr) + 3;
@@ -426,15 +431,8 @@ TEST_F(ActSettingsTest, TamperedSecretsAreRefusedAndLoggedWithoutTheirValue) {
 // A value that does not open (its key went) stays in the file at every
 // save until a new value is given; then that one is written.
 TEST_F(ActSettingsTest, RefusedSecretsStayInTheFileUntilReplaced) {
-  auto s = Open(UserId("zvid=\"8\"", "<qelo:user_doc/>"));
-  ASSERT_TRUE(s->LoadXML());
-  ActMasterRecord r = Master();
-  zv::PutText(r.permit_answer, "hidden-answer");
-  IActEnv_SetActMaster(&r);
-  ActChunkRecord c = Chunk();
-  std::memset(c.abSavedLogin, 0x77, 16);
-  IActEnv_SetChunk(&c);
-  ASSERT_TRUE(s->Update2DiskCache());
+  std::unique_ptr<IZvActEnv> s;
+  ASSERT_NO_FATAL_FAILURE(SaveTwoSecrets(s));
   const std::string sealed = File(kFile);
   auto attr = [](const std::string& file, const char* name) {
     size_t at = file.find(std::string(" ") + name + "=\"");
@@ -451,7 +449,7 @@ TEST_F(ActSettingsTest, RefusedSecretsStayInTheFileUntilReplaced) {
   std::string file = File(kFile);
   for (const char* name : {"zedazor", "permit_answer"}) EXPECT_EQ(attr(file, name), attr(sealed, name)) << name;
 
-  r = Master();
+  ActMasterRecord r = Master();
   zv::PutText(r.permit_answer, "typed-again");
   IActEnv_SetActMaster(&r);
   ASSERT_TRUE(s->Update2DiskCache());
