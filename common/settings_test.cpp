@@ -93,8 +93,16 @@ TEST(Settings, TroubleNamesTheFileAndTheRefusedKeys) {
       continue;
     }
     ASSERT_TRUE(plat::WriteFile(path, c.bytes));
-    zv::SettingU32("hello_server_port", 8001, 1, 65535);
-    const std::string told = zv::SettingsTrouble();
+    // A refused key is told by the reading it was looked up in; the folder's
+    // watch may report the write late and bring a new reading, so the lookup
+    // is made again (a poll with a bound) until the reading tells it.
+    std::string told;
+    for (int i = 0; i < 50; ++i) {
+      zv::SettingU32("hello_server_port", 8001, 1, 65535);
+      told = zv::SettingsTrouble();
+      if (!*c.cause || told.find(c.cause) != std::string::npos) break;
+      plat::SleepMs(20);
+    }
     if (!*c.cause) {
       EXPECT_EQ(told, "");
       continue;
