@@ -182,10 +182,13 @@ bool IZvXMLDocStorage::LoadSource(int n, std::string& cause) {
     cause = TooLargeText();
     return false;
   }
-  std::string kept = bytes;
+  // A backup or template taken is written in the file's place later: only
+  // then are its bytes kept beside the parse.
+  const bool empty = bytes.empty();
+  std::string kept = n > 0 ? bytes : std::string();
   if (!m_pXMLDoc->LoadInPlace(std::move(bytes))) {
     zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s: %s", path.c_str(), m_pXMLDoc->LastError().c_str());
-    cause = kept.empty() ? "文件是空的" : "数据已损坏(不是完整的文档)";
+    cause = empty ? "文件是空的" : "数据已损坏(不是完整的文档)";
     return false;
   }
   if (m_pfDocumentWhole && !m_pfDocumentWhole(m_pXMLDoc)) {
