@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -228,9 +229,23 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSign
       if (!root) {
         ASSERT_EQ(::chmod(path.c_str(), 0), 0);
       } else {
+        // The user runs a copy of the host in the install, as the build's
+        // folder may be closed to others.
+        ASSERT_TRUE(zvtest::CopyForTest(zvtest::BinDir() + "zvhost", alice.program + "zvhost"));
+        for (const auto& e : std::filesystem::directory_iterator(zvtest::BinDir())) {
+          const std::string name = e.path().filename().string();
+          if (e.path().extension() == ".so" && !plat::FileExists(alice.program + name)) {
+            ASSERT_TRUE(zvtest::CopyForTest(e.path().string(), alice.program + name)) << name;
+          }
+        }
+        ASSERT_EQ(::chmod((alice.program + "zvhost").c_str(), 0755), 0);
         ASSERT_TRUE(Shell("chown -R 65534:65534 " + Quoted(m_installFolder) + " && chmod 0 " + Quoted(path)));
-        // The folders above the install let the user through.
-        for (std::string up = m_installFolder; up.size() > 1; up = plat::ParentFolder(up)) ::chmod(up.c_str(), 0755);
+        // The folders above the install let the user through; nothing else
+        // of their modes changes (the sticky bit of /tmp stays).
+        for (std::string up = m_installFolder; up.size() > 1; up = plat::ParentFolder(up)) {
+          struct stat st {};
+          if (::stat(up.c_str(), &st) == 0) ::chmod(up.c_str(), (st.st_mode & 07777) | S_IXOTH);
+        }
         alice.child.BeforeExec([] { return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; });
       }
     }
