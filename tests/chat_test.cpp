@@ -29,6 +29,18 @@ using zvtest::kBob;
 using zvtest::kCarol;
 using zvtest::kWaitMs;
 
+// How many of the numbered lines (the number behind `mark`) come after one
+// of a higher number: 0 when they are in the order sent.
+int BehindALater(const std::string& out, const std::string& mark) {
+  int behind = 0, highest = -1;
+  for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
+    const int n = std::atoi(out.c_str() + at + mark.size());
+    if (n < highest) ++behind;
+    highest = std::max(highest, n);
+  }
+  return behind;
+}
+
 class ChatTest : public zvtest::HostsTest {
  protected:
   // Alice and Bob reach each other only through carol, their relay peer.
@@ -54,6 +66,19 @@ class ChatTest : public zvtest::HostsTest {
     StartBoth();
     Befriend(m_alice, m_bob, linkMode, serverRelay);
     Befriend(m_bob, m_alice, linkMode, serverRelay);
+  }
+  // How often Bob showed Alice's chat "burst-I.".
+  int ShownTimes(int i) {
+    const std::string& out = m_bob.child.Output();
+    const std::string line = "): burst-" + std::to_string(i) + ".\n";
+    int n = 0;
+    for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++n;
+    return n;
+  }
+  bool AwaitShown(int i) {
+    const int64_t start = plat::NowMs();
+    while (ShownTimes(i) == 0 && plat::NowMs() - start < kWaitMs) m_bob.child.WaitFor("): burst-", 100);
+    return ShownTimes(i) > 0;
   }
   Host m_alice{kAlice};
   Host m_bob{kBob};
@@ -127,40 +152,50 @@ TEST_F(ChatTest, ABurstThroughARelayPeerIsShownAndKeptOnce) {
   }
   ASSERT_NO_FATAL_FAILURE(RelayThrough(carol));
   constexpr int kChats = 500;
-  // Not yet in the order sent: each chat is looked for in all of the output.
-  auto shownTimes = [&](int i) {
-    const std::string& out = m_bob.child.Output();
-    const std::string line = "): burst-" + std::to_string(i) + ".\n";
-    int n = 0;
-    for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++n;
-    return n;
-  };
-  auto awaitShown = [&](int i) {
-    const int64_t start = plat::NowMs();
-    while (shownTimes(i) == 0 && plat::NowMs() - start < kWaitMs) m_bob.child.WaitFor("): burst-", 100);
-    return shownTimes(i) > 0;
-  };
   // At most a window of chats under way: a burst beyond the package pools
   // would be refused for want of blocks, which is told and tested elsewhere.
   constexpr int kWindow = 40;
   for (int i = 0; i < kChats; ++i) {
     if (i >= kWindow) {
-      ASSERT_TRUE(awaitShown(i - kWindow)) << i - kWindow << "\n" << m_bob.child.Output();
+      ASSERT_TRUE(AwaitShown(i - kWindow)) << i - kWindow << "\n" << m_bob.child.Output();
     }
     Run(m_alice, "chat 1:10002 short burst-" + std::to_string(i) + ".", "posted");
   }
-  for (int i = 0; i < kChats; ++i) ASSERT_TRUE(awaitShown(i)) << i << "\n" << m_bob.child.Output();
+  for (int i = 0; i < kChats; ++i) ASSERT_TRUE(AwaitShown(i)) << i << "\n" << m_bob.child.Output();
   // Behind the last, once the fallbacks of the burst had their time.
   Run(m_alice, "chat 1:10002 short the end", "posted");
   ASSERT_FALSE(m_bob.child.WaitFor("): the end", kWaitMs).empty()) << m_bob.child.Output();
   int twice = 0;
-  for (int i = 0; i < kChats; ++i) twice += shownTimes(i) > 1;
+  for (int i = 0; i < kChats; ++i) twice += ShownTimes(i) > 1;
   EXPECT_EQ(twice, 0);
+  EXPECT_EQ(BehindALater(m_bob.child.Output(), "): burst-"), 0) << m_bob.child.Output();
   Run(m_bob, "history 1:10001", "history of 1:10001: " + std::to_string(kChats + 1) + " rows");
+  ASSERT_FALSE(m_bob.child.WaitFor("history from 1:10001: the end", kWaitMs).empty());
+  EXPECT_EQ(BehindALater(m_bob.child.Output(), "history from 1:10001: burst-"), 0);
   EXPECT_EQ(m_alice.child.Output().find("zvhost: 2272 "), std::string::npos);
   Quit(m_alice);
   Quit(m_bob);
   Quit(carol);
+}
+
+// A burst typed the moment Bob shows as reachable, while the road to him is
+// still being made (his first chats may be dropped until he knows her
+// address, and come again behind the others): Bob shows them in the order
+// typed.
+TEST_F(ChatTest, ABurstTypedAsSoonAsTheContactIsReachableIsShownInOrder) {
+  StartService();
+  StartHost(m_alice);
+  StartHost(m_bob);
+  SignIn(m_alice);
+  SignIn(m_bob);
+  ASSERT_FALSE(m_alice.child.WaitFor("2226 contact list: 1:10002 reachable", kWaitMs).empty()) << m_alice.child.Output();
+  constexpr int kChats = 30;
+  for (int i = 0; i < kChats; ++i) ASSERT_TRUE(m_alice.child.Send("chat 1:10002 short burst-" + std::to_string(i) + "."));
+  for (int i = 0; i < kChats; ++i) ASSERT_TRUE(AwaitShown(i)) << i << "\n" << m_bob.child.Output();
+  EXPECT_EQ(BehindALater(m_bob.child.Output(), "): burst-"), 0) << m_bob.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("zvhost: 2272 "), std::string::npos) << m_alice.child.Output();
+  Quit(m_alice);
+  Quit(m_bob);
 }
 
 // Alice's chat for Bob is caught on its way (her record sends it to a

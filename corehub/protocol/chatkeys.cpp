@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "common/wirecodes.h"
+#include "corehub/protocol/peerpkgs.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/udptables.h"
 #include "corehub/runtime/digests.h"
+#include "platform/clock.h"
 
 #include <initializer_list>
 
@@ -71,7 +73,117 @@ uint32_t g_ui32ResendingUsed = 0;
 
 bool IsRelayPeerWrapper(uint32_t code) { return code >= zvwire::C2C2C_Relay252 && code <= zvwire::C2C2C_Relay1432; }
 
+// --- Sending order ----------------------------------------------------
+
+// The chats sent lately, oldest first from ui32Next; an entry written over
+// is a chat long enough under way to hold nothing back.
+struct TUnderWay {
+  uint32_t ui32Seq;
+  uint32_t tmSent;
+  uint64_t ui64ZVID;
+  uint16_t ui16SrvCls;
+  uint8_t ui8Roads;
+  bool bDone;
+};
+constexpr uint32_t kUnderWayCount = 512;
+TUnderWay g_aUnderWay[kUnderWayCount];
+uint32_t g_ui32UnderWayNext = 0;
+
+// The roads on which each contact has answered a chat.
+struct TAnswered {
+  uint64_t ui64ZVID;
+  uint16_t ui16SrvCls;
+  uint8_t ui8Roads;
+};
+constexpr uint32_t kAnsweredCount = 64;
+TAnswered g_aAnswered[kAnsweredCount];
+uint32_t g_ui32AnsweredNext = 0;
+
+uint32_t NowS() { return static_cast<uint32_t>(plat::TimeNow()); }
+
+TUnderWay* UnderWayOf(uint32_t seq) {
+  if (!seq) return nullptr;
+  for (TUnderWay& u : g_aUnderWay)
+    if (u.ui32Seq == seq) return &u;
+  return nullptr;
+}
+
+bool StillUnderWay(const TUnderWay& u, uint32_t now) {
+  return u.ui32Seq && !u.bDone && now - u.tmSent < c_ui32ChatUnderWayFor;
+}
+
+uint8_t AnsweredRoads(uint16_t cls, uint64_t zvid) {
+  for (const TAnswered& a : g_aAnswered)
+    if (a.ui8Roads && a.ui16SrvCls == cls && a.ui64ZVID == zvid) return a.ui8Roads;
+  return 0;
+}
+
+void Answered(uint16_t cls, uint64_t zvid, uint8_t roads) {
+  for (TAnswered& a : g_aAnswered)
+    if (a.ui8Roads && a.ui16SrvCls == cls && a.ui64ZVID == zvid) {
+      a.ui8Roads |= roads;
+      return;
+    }
+  g_aAnswered[g_ui32AnsweredNext] = {zvid, cls, roads};
+  g_ui32AnsweredNext = (g_ui32AnsweredNext + 1) % kAnsweredCount;
+}
+
+// Every chat to the contact under way, oldest first, up to (not with) the
+// one at `end` (kUnderWayCount: all), went on the road.
+bool EarlierOnRoad(uint16_t cls, uint64_t zvid, uint8_t road, uint32_t end) {
+  const uint32_t now = NowS();
+  for (uint32_t k = 0; k < kUnderWayCount; ++k) {
+    const uint32_t i = (g_ui32UnderWayNext + k) % kUnderWayCount;
+    if (i == end) break;
+    const TUnderWay& u = g_aUnderWay[i];
+    if (StillUnderWay(u, now) && u.ui16SrvCls == cls && u.ui64ZVID == zvid && !(u.ui8Roads & road)) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+uint8_t ZvChatRoadBit(EZvPeerRoute route) {
+  switch (route) {
+    case EZvPeerRoute::Lan:
+      return 1;
+    case EZvPeerRoute::Public:
+      return 2;
+    case EZvPeerRoute::RelayPeers:
+      return 4;
+    case EZvPeerRoute::ServerRelay:
+      return c_ui8ChatRoadServer;
+    default:
+      return 0;
+  }
+}
+
+void ZvChatUnderWay(uint32_t seq, uint16_t cls, uint64_t zvid, uint8_t roads) {
+  if (!seq || !roads) return;
+  g_aUnderWay[g_ui32UnderWayNext] = {seq, NowS(), zvid, cls, roads, false};
+  g_ui32UnderWayNext = (g_ui32UnderWayNext + 1) % kUnderWayCount;
+}
+
+void ZvChatOnRoad(uint32_t seq, uint8_t road) {
+  if (TUnderWay* u = UnderWayOf(seq)) u->ui8Roads |= road;
+}
+
+bool ZvChatMayGo(uint16_t cls, uint64_t zvid, uint8_t road) {
+  if (!road) return true;  // it goes nowhere and is told so at once
+  if (!EarlierOnRoad(cls, zvid, road, kUnderWayCount)) return false;
+  if (AnsweredRoads(cls, zvid) & road) return true;
+  // A road not answered yet takes one chat at a time.
+  const uint32_t now = NowS();
+  for (const TUnderWay& u : g_aUnderWay)
+    if (StillUnderWay(u, now) && u.ui16SrvCls == cls && u.ui64ZVID == zvid) return false;
+  return true;
+}
+
+bool ZvChatCopyMayGo(uint32_t seq, uint8_t road) {
+  TUnderWay* u = UnderWayOf(seq);
+  if (!u) return true;
+  return EarlierOnRoad(u->ui16SrvCls, u->ui64ZVID, road, static_cast<uint32_t>(u - g_aUnderWay));
+}
 
 bool ZvChatSeenBefore(uint32_t code, const uint8_t* plain) {
   if (!IsChat(code) || !plain) return false;
@@ -107,7 +219,14 @@ uint32_t ZvChatSeqOf(const THelSendEntry& e) {
   return IsChat(PkgU32(inner, 44)) ? PkgU32(inner, 48) : 0;
 }
 
-void ZvChatArrived(uint32_t seq) { g_Arrived.Put(seq); }
+void ZvChatArrived(uint32_t seq, bool byServer) {
+  g_Arrived.Put(seq);
+  if (TUnderWay* u = UnderWayOf(seq)) {
+    u->bDone = true;
+    const uint8_t own = static_cast<uint8_t>(u->ui8Roads & ~c_ui8ChatRoadServer);
+    Answered(u->ui16SrvCls, u->ui64ZVID, byServer ? c_ui8ChatRoadServer : own);
+  }
+}
 bool ZvChatHasArrived(uint32_t seq) { return seq && g_Arrived.Has(seq); }
 
 bool ZvChatToTellLost(uint32_t seq, const THelSendEntry* self) {
@@ -126,6 +245,7 @@ bool ZvChatToTellLost(uint32_t seq, const THelSendEntry* self) {
       }
   }
   g_Told.Put(seq);
+  if (TUnderWay* u = UnderWayOf(seq)) u->bDone = true;
   return true;
 }
 
@@ -143,6 +263,9 @@ void ZvResetChatKeys() {
     r->ui32Next = 0;
   }
   g_ui32ResendingUsed = 0;
+  std::memset(g_aUnderWay, 0, sizeof g_aUnderWay);
+  std::memset(g_aAnswered, 0, sizeof g_aAnswered);
+  g_ui32UnderWayNext = g_ui32AnsweredNext = 0;
 }
 
 }  // namespace zv

@@ -22,8 +22,10 @@ bool ZvChatSeenBefore(uint32_t ui32WireCode, const uint8_t* pPlain);
 // direct chat, or one inside a relay-peer wrapper, a relay resend entry or
 // a server-relay wrapper); 0 when it carries none.
 uint32_t ZvChatSeqOf(const THelSendEntry& entry);
-// The contact took the chat, by any road: it is never told lost.
-void ZvChatArrived(uint32_t ui32Seq);
+// The contact took the chat, by any road: it is never told lost. Its road
+// then counts as answered: the server relay's when bByServer, else the
+// contact's own.
+void ZvChatArrived(uint32_t ui32Seq, bool bByServer = false);
 bool ZvChatHasArrived(uint32_t ui32Seq);
 // One road of the chat gave up. True when the chat is to be told lost
 // now: it has not arrived, was not told before, and no other entry of the
@@ -37,7 +39,34 @@ void ZvChatResending(uint32_t ui32Seq);
 // A watch run ends: the entries it put back are in the send ring.
 void ZvChatResendsQueued();
 
-// Forgets both memories (the core's tables go).
+// --- Sending order ----------------------------------------------------
+//
+// Copies on one road arrive in the order they went, but a later chat on a
+// quicker road would overtake an earlier one still on its way on another,
+// and the first chats on a road not yet answered may be dropped and come
+// again behind the others. So a chat goes on a road only when every earlier
+// chat to its contact still under way went on that road before it, and a
+// new chat goes only on a road the contact has answered on while earlier
+// ones are under way. A chat counts as under way until it arrived, was told
+// lost or c_ui32ChatUnderWayFor seconds passed, so a dead road holds
+// nothing for ever.
+
+enum class EZvPeerRoute : uint8_t;
+constexpr uint32_t c_ui32ChatUnderWayFor = 20;
+// The road bit of a chat's road (0 for none).
+uint8_t ZvChatRoadBit(EZvPeerRoute route);
+constexpr uint8_t c_ui8ChatRoadServer = 8;
+
+// A new chat to the contact went on the roads (bits).
+void ZvChatUnderWay(uint32_t ui32Seq, uint16_t ui16SrvCls, uint64_t ui64ZVID, uint8_t ui8Roads);
+// A copy of the chat went on another road too.
+void ZvChatOnRoad(uint32_t ui32Seq, uint8_t ui8Road);
+// Whether a new chat to the contact may go on the road now.
+bool ZvChatMayGo(uint16_t ui16SrvCls, uint64_t ui64ZVID, uint8_t ui8Road);
+// Whether a copy of a chat under way may go on the road now.
+bool ZvChatCopyMayGo(uint32_t ui32Seq, uint8_t ui8Road);
+
+// Forgets every memory (the core's tables go).
 void ZvResetChatKeys();
 
 }  // namespace zv

@@ -9,9 +9,11 @@
 #include "common/records.h"
 #include "common/wirecodes.h"
 #include "corehub/api/link_exports.h"
+#include "corehub/protocol/chatkeys.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/redowatch.h"
 #include "corehub/protocol/signinstate.h"
+#include "corehub/runtime/coretools.h"
 #include "corehub/runtime/vcosetup.h"
 #include "corehub/runtime/vekormsg.h"
 #include "corehub/signin/actenv.h"
@@ -393,7 +395,11 @@ int CVcoHello::MsgEncoder(THelMsgEntry& node, THelSendEntry& entry) {
       if (ZvGetContactChunk(srvCls, zvid, contact)) {
         const zv::TZvPoolShortage shortage;
         TZvRelayChatPackFn fn = g_apfRelayChatPackers[i];
-        if (fn && !fn(*this, data, entry, contact) && shortage.Pool() >= 0) {
+        const uint32_t chatSeq = VekorPeekNextPackageSeqNo();
+        if (fn && fn(*this, data, entry, contact)) {
+          if (row.ui32WireCode >= zvwire::C2C_ShortMsg && row.ui32WireCode <= zvwire::C2C_LongMsg)
+            zv::ZvChatUnderWay(chatSeq, srvCls, zvid, zv::c_ui8ChatRoadServer);
+        } else if (fn && shortage.Pool() >= 0) {
           zv::ZvPackRefusedForBlocks(row.ui32WireCode, shortage.Pool(), data, contact);
           refused = true;
         }

@@ -129,7 +129,7 @@ void UnpackRelayPassedOn(CVcoHello&, uint32_t ui32Passphrase, const THelRecvEntr
   uint8_t key[c_ui32ResendKeyLen];
   CHelVcoRedoUdpPkgNode* node = AnsweredWrapper(ui32Passphrase, entry, key);
   if (!node) return;
-  if (const THelSendEntry* sent = node->pSendEntry) zv::ZvChatArrived(zv::ZvChatSeqOf(*sent));
+  if (const THelSendEntry* sent = node->pSendEntry) zv::ZvChatArrived(zv::ZvChatSeqOf(*sent), true);
   g_phtRedoUdpPkg->Remove(key);
 }
 

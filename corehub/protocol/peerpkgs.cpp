@@ -295,6 +295,9 @@ int32_t PackContactMessage(CVcoHello& hello, const uint8_t* pData, THelSendEntry
     return 0;
   }
   EZvPeerRoute route = PeerRoute(c, EZvPeerKind::ChatOrPresence);
+  // Every road's form draws the chat's own number first.
+  const uint32_t chatSeq = IsChat(code) ? VekorPeekNextPackageSeqNo() : 0;
+  auto underWay = [&] { ZvChatUnderWay(chatSeq, c.ServiceClass, c.ZVID, ZvChatRoadBit(route)); };
   // A package that goes nowhere for want of blocks must not pass for sent.
   const TZvPoolShortage shortage;
   auto refused = [&] {
@@ -309,12 +312,20 @@ int32_t PackContactMessage(CVcoHello& hello, const uint8_t* pData, THelSendEntry
       return 0;
     case EZvPeerRoute::ServerRelay:
       bSendHere = 0;
-      if (TZvServerRelayFormFn fn = ServerRelayForm(code); fn && !fn(hello, pData, e, c) && refused()) return 0;
+      if (TZvServerRelayFormFn fn = ServerRelayForm(code)) {
+        if (fn(hello, pData, e, c))
+          underWay();
+        else if (refused())
+          return 0;
+      }
       return 1;
     case EZvPeerRoute::RelayPeers:
       if (TZvRelayPeerFormFn fn = ZvRelayPeerForm(code)) {
         bSendHere = 0;
-        if (!fn(hello, pData, e, c) && refused()) return 0;
+        if (fn(hello, pData, e, c))
+          underWay();
+        else if (refused())
+          return 0;
         return 1;
       }
       ZvChatRefused(code, pData, "no relay road for it");
@@ -330,6 +341,7 @@ int32_t PackContactMessage(CVcoHello& hello, const uint8_t* pData, THelSendEntry
   }
   SetDestination(e, c, route);
   e.ui32PlainBodySize = ZvBuildPeerMessage(code, pData, c, VekorNextPackageSeqNo(), false, p);
+  underWay();
   return 1;
 }
 

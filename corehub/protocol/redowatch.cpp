@@ -118,6 +118,7 @@ void ResendThroughServer(CVcoHello& hello, const THelSendEntry& e) {
     THelMsgEntry node{se->ui32WireCode, cls, nullptr, se, nullptr};
     if (hello.PutHelloMsgQueue(node)) {
       zv::ZvChatResending(seq);
+      zv::ZvChatOnRoad(seq, zv::c_ui8ChatRoadServer);
       return;
     }
   }
@@ -183,6 +184,12 @@ void VekorWatchTimeOut4Redo() {
         delay = 1 + static_cast<int64_t>(2 * r + 0.5);
       }
       if (e && now - static_cast<int64_t>(e->tmDue) < delay) {
+        n = next;
+        continue;
+      }
+      // A chat's copy through the server goes behind those of the earlier
+      // chats to the same contact, or it would overtake them.
+      if (e && IsRelayResend(e->ui32WireCode) && !zv::ZvChatCopyMayGo(zv::ZvChatSeqOf(*e), zv::c_ui8ChatRoadServer)) {
         n = next;
         continue;
       }

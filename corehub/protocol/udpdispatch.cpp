@@ -3,8 +3,10 @@
 #include <atomic>
 
 #include "common/log.h"
+#include "common/records.h"
 #include "common/wirecodes.h"
 #include "corehub/protocol/acks.h"
+#include "corehub/protocol/chatkeys.h"
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/redowatch.h"
@@ -243,6 +245,84 @@ void FreeNodePayload(THelMsgEntry& n) {
   n.pPayload = nullptr;
 }
 
+void EncodeRequest(CVcoHello& hello, THelMsgEntry& n) {
+  THelSendEntry se{};
+  uint32_t now = NowC();
+  se.tmRecv = se.tmDue = now;
+  if (!hello.MsgEncoder(n, se)) {
+    CVcoHello::FreeSendPlainPackage(se, se.ui16SizeClass);
+    CVcoHello::FreeSendWirePackage(se, se.ui16SizeClass);
+  }
+  FreeNodePayload(n);
+}
+
+// Chats held back so that they reach their contact in the order typed
+// (chatkeys.h), oldest first, each until it may go or for at most the
+// time a chat counts as under way.
+struct THeldChat {
+  THelMsgEntry node;
+  uint32_t tmHeld;
+  uint16_t ui16SrvCls;
+  uint64_t ui64ZVID;
+};
+constexpr uint32_t kHeldCount = 256;
+THeldChat g_aHeld[kHeldCount];
+uint32_t g_ui32Held = 0;
+
+// The road a chat request would take now; false when it is no chat request
+// or names no contact (it goes at once and is told).
+bool ChatRequestRoad(const THelMsgEntry& n, uint16_t& cls, uint64_t& zvid, uint8_t& road) {
+  const uint32_t s = n.ui32ServiceNo;
+  const bool direct = s >= zvsrvno::SendC2C_ShortMsg_FromChatDlgVco && s <= zvsrvno::SendC2C_LongMsg_FromChatDlgVco;
+  const bool server = s >= zvsrvno::C2S2C_ShortMsg_FromChatDlgVco && s <= zvsrvno::C2S2C_LongMsg_FromChatDlgVco;
+  if ((!direct && !server) || !n.pPayload) return false;
+  const uint8_t* d = n.pPayload + c_ui32VekorMsgHeadSize;
+  cls = PkgU16(d, 0);
+  zvid = PkgU64(d, 8);
+  LinkChunkRecord c;
+  if (!ZvGetContactChunk(cls, zvid, c)) return false;
+  road = server ? zv::c_ui8ChatRoadServer : zv::ZvChatRoadBit(zv::PeerRoute(c, zv::EZvPeerKind::ChatOrPresence));
+  return true;
+}
+
+bool HeldFor(uint16_t cls, uint64_t zvid, uint32_t upTo) {
+  for (uint32_t i = 0; i < upTo; ++i)
+    if (g_aHeld[i].ui16SrvCls == cls && g_aHeld[i].ui64ZVID == zvid) return true;
+  return false;
+}
+
+// Sends the held chats that may go now, in their order per contact.
+void ReleaseHeld(CVcoHello& hello) {
+  if (!g_ui32Held) return;
+  const uint32_t now = NowC();
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < g_ui32Held; ++i) {
+    THeldChat h = g_aHeld[i];
+    uint16_t cls;
+    uint64_t zvid;
+    uint8_t road = 0;
+    const bool known = ChatRequestRoad(h.node, cls, zvid, road);
+    const bool go = !HeldFor(h.ui16SrvCls, h.ui64ZVID, kept) &&
+                    (!known || now - h.tmHeld >= zv::c_ui32ChatUnderWayFor || zv::ZvChatMayGo(cls, zvid, road));
+    if (go)
+      EncodeRequest(hello, h.node);
+    else
+      g_aHeld[kept++] = h;
+  }
+  g_ui32Held = kept;
+}
+
+// True when the chat request waits behind an earlier chat; its node is then kept.
+bool HoldChat(const THelMsgEntry& n) {
+  uint16_t cls;
+  uint64_t zvid;
+  uint8_t road = 0;
+  if (!ChatRequestRoad(n, cls, zvid, road) || g_ui32Held >= kHeldCount) return false;
+  if (!HeldFor(cls, zvid, g_ui32Held) && zv::ZvChatMayGo(cls, zvid, road)) return false;
+  g_aHeld[g_ui32Held++] = {n, NowC(), cls, zvid};
+  return true;
+}
+
 }  // namespace
 
 void VekorUdpReceiveDispatch() {
@@ -270,6 +350,7 @@ void VekorUdpReceiveDispatch() {
 void VekorUdpSendDispatch() {
   CVcoHello* hello = ZvHelloVco();
   THelMsgEntry n;
+  if (hello) ReleaseHeld(*hello);
   if (!hello || !hello->GetHelloMsgQueue(n)) {
     g_nSendDispatchInterval.store(ZvNextSendInterval(g_nSendDispatchInterval.load(), plat::CrtRand()));
     return;
@@ -288,14 +369,7 @@ void VekorUdpSendDispatch() {
     return;
   }
   if (request) {
-    THelSendEntry se{};
-    uint32_t now = NowC();
-    se.tmRecv = se.tmDue = now;
-    if (!hello->MsgEncoder(n, se)) {
-      CVcoHello::FreeSendPlainPackage(se, se.ui16SizeClass);
-      CVcoHello::FreeSendWirePackage(se, se.ui16SizeClass);
-    }
-    FreeNodePayload(n);
+    if (!HoldChat(n)) EncodeRequest(*hello, n);
     return;
   }
   FreeNodePayload(n);

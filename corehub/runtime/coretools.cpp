@@ -57,6 +57,8 @@ uint32_t VekorNextPackageSeqNo() {
   return g_ui32PackageSeqNo;
 }
 
+uint32_t VekorPeekNextPackageSeqNo() { return g_ui32PackageSeqNo + 1 == 0 ? 1 : g_ui32PackageSeqNo + 1; }
+
 char* ulltoa(uint64_t value, char* buf, int radix) {
   if (!buf) return buf;
   if (radix < 2 || radix > 16) {

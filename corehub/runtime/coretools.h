@@ -17,6 +17,8 @@ uint32_t VekorNextMsgSeqNo();
 // Every 32-bit value but 0.
 uint32_t VekorNextTempMsgNo();
 uint32_t VekorNextPackageSeqNo();
+// What the next VekorNextPackageSeqNo() gives, not drawn.
+uint32_t VekorPeekNextPackageSeqNo();
 
 // Digits of "0123456789abcdef", most significant first; an empty text for a
 // radix outside 2..16. buf needs 65 bytes.
