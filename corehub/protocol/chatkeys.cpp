@@ -172,10 +172,17 @@ bool ZvChatMayGo(uint16_t cls, uint64_t zvid, uint8_t road) {
   if (!road) return true;  // it goes nowhere and is told so at once
   if (!EarlierOnRoad(cls, zvid, road, kUnderWayCount)) return false;
   if (AnsweredRoads(cls, zvid) & road) return true;
-  // A road not answered yet takes one chat at a time.
+  // On a road not answered yet the first chat goes alone for a while: the
+  // contact may drop it until it knows the sender's address, and its resend
+  // must come before the next. A road that stays silent is not tried longer.
   const uint32_t now = NowS();
-  for (const TUnderWay& u : g_aUnderWay)
-    if (StillUnderWay(u, now) && u.ui16SrvCls == cls && u.ui64ZVID == zvid) return false;
+  bool tried = false;
+  for (const TUnderWay& u : g_aUnderWay) {
+    if (!StillUnderWay(u, now) || u.ui16SrvCls != cls || u.ui64ZVID != zvid) continue;
+    if (now - u.tmSent < c_ui32ChatRoadTrialFor) return false;
+    tried = true;
+  }
+  if (tried) Answered(cls, zvid, road);
   return true;
 }
 

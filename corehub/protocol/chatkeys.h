@@ -46,13 +46,15 @@ void ZvChatResendsQueued();
 // and the first chats on a road not yet answered may be dropped and come
 // again behind the others. So a chat goes on a road only when every earlier
 // chat to its contact still under way went on that road before it, and a
-// new chat goes only on a road the contact has answered on while earlier
-// ones are under way. A chat counts as under way until it arrived, was told
-// lost or c_ui32ChatUnderWayFor seconds passed, so a dead road holds
-// nothing for ever.
+// new chat goes behind earlier ones under way only on a road the contact
+// has answered on, or that had c_ui32ChatRoadTrialFor seconds to answer. A
+// chat counts as under way until it arrived, was told lost or
+// c_ui32ChatUnderWayFor seconds passed, so a dead road holds nothing for
+// ever. Seconds of the platform clock.
 
 enum class EZvPeerRoute : uint8_t;
 constexpr uint32_t c_ui32ChatUnderWayFor = 20;
+constexpr uint32_t c_ui32ChatRoadTrialFor = 6;
 // The road bit of a chat's road (0 for none).
 uint8_t ZvChatRoadBit(EZvPeerRoute route);
 constexpr uint8_t c_ui8ChatRoadServer = 8;
