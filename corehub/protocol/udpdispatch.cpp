@@ -291,23 +291,31 @@ bool HeldFor(uint16_t cls, uint64_t zvid, uint32_t upTo) {
   return false;
 }
 
-// Sends the held chats that may go now, in their order per contact.
+// Sends the held chats that may go now, in their order per contact: the
+// first one of a contact that stays holds the contact's later ones.
 void ReleaseHeld(CVcoHello& hello) {
   if (!g_ui32Held) return;
   const uint32_t now = NowC();
   uint32_t kept = 0;
+  uint32_t lastStayed = kHeldCount;  // most runs hold one contact's chats
   for (uint32_t i = 0; i < g_ui32Held; ++i) {
     THeldChat h = g_aHeld[i];
-    uint16_t cls;
-    uint64_t zvid;
-    uint8_t road = 0;
-    const bool known = ChatRequestRoad(h.node, cls, zvid, road);
-    const bool go = !HeldFor(h.ui16SrvCls, h.ui64ZVID, kept) &&
-                    (!known || now - h.tmHeld >= zv::c_ui32ChatUnderWayFor || zv::ZvChatMayGo(cls, zvid, road));
-    if (go)
+    const bool behind = lastStayed < kept && g_aHeld[lastStayed].ui16SrvCls == h.ui16SrvCls &&
+                        g_aHeld[lastStayed].ui64ZVID == h.ui64ZVID;
+    bool go = false;
+    if (!behind && !HeldFor(h.ui16SrvCls, h.ui64ZVID, kept)) {
+      uint16_t cls;
+      uint64_t zvid;
+      uint8_t road = 0;
+      go = !ChatRequestRoad(h.node, cls, zvid, road) || now - h.tmHeld >= zv::c_ui32ChatUnderWayFor ||
+           zv::ZvChatMayGo(cls, zvid, road);
+    }
+    if (go) {
       EncodeRequest(hello, h.node);
-    else
-      g_aHeld[kept++] = h;
+      continue;
+    }
+    if (!behind) lastStayed = kept;
+    g_aHeld[kept++] = h;
   }
   g_ui32Held = kept;
 }
@@ -384,6 +392,8 @@ void VekorUdpSendDispatch() {
     CVcoHello::FreeSendEntry(pe, pe->ui16SizeClass);
   }
 }
+
+void ZvForgetHeldChats() { g_ui32Held = 0; }
 
 bool ZvUdpWorkWaiting() {
   const CVcoHello* hello = ZvHelloVco();

@@ -19,5 +19,10 @@ ZV_EXPORT int32_t ZV_STDCALL VekorGetSleepMillisec4UdpSendDispatch();
 // True while received packages or hello-queue nodes wait for the steps.
 bool ZvUdpWorkWaiting();
 
+// The send step holds a chat back while it would overtake an earlier one
+// to its contact (chatkeys.h) and sends it once it may go. When the core's
+// tables go, the held ones are forgotten: their blocks go with the pools.
+void ZvForgetHeldChats();
+
 // Sets both intervals (0 at load); for tests.
 void VekorSetSleepMillisec4UdpDispatch(int32_t recvMs, int32_t sendMs);

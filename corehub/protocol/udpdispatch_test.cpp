@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "corehub/protocol/chatkeys.h"
 #include "corehub/protocol/protocol_fixture.h"
 #include "corehub/protocol/signinstate.h"
 #include "corehub/protocol/udpthreads.h"
@@ -592,6 +593,71 @@ TEST_F(DispatchTest, OneFloodingAddressHoldsOnlyItsShareOfTheReceiveRing) {
   flood.Send(m_myPort, Chat(0, kContact, 7));
   Receive();
   EXPECT_EQ(m_hello->RecvWaitingFrom(kLoopback, flood.port), 1u);
+}
+
+// Three chats typed at once to a contact on a road it has not answered on
+// yet: the first goes alone; the two behind it go together once it is
+// answered, or once the road had its time to answer; and a chat that would
+// overtake one under way on another road goes at the latest when that one
+// no longer counts as under way.
+TEST_F(DispatchTest, ChatsHeldBehindAnEarlierOneGoOnceItIsAnsweredOrItsTimeRanOut) {
+  enum Then { Answered, Silent, RoadChanged };
+  uint64_t contact = 600;
+  for (Then then : {Answered, Silent, RoadChanged}) {
+    SCOPED_TRACE(then == Answered ? "answered" : then == Silent ? "silent" : "road changed");
+    const int index = AddContact(kContactCls, ++contact);
+    auto post = [&] {
+      auto* block = static_cast<uint8_t*>(VekorAllocMem(2));
+      ASSERT_NE(block, nullptr);
+      std::memset(block + c_ui32VekorMsgHeadSize, 0, 63);
+      PkgPutU16(block + c_ui32VekorMsgHeadSize, 0, kContactCls);
+      PkgPutU64(block + c_ui32VekorMsgHeadSize, 8, contact);
+      std::memcpy(block + c_ui32VekorMsgHeadSize + 23, "hi", 2);
+      THelMsgEntry n{130100, 2, block, nullptr, nullptr};
+      ASSERT_EQ(m_hello->PutHelloMsgQueue(n), 1);
+    };
+    // The send ring's count; what is in it is sent on.
+    auto sent = [&](int steps) {
+      for (int i = 0; i < steps; ++i) VekorUdpSendDispatch();
+      const uint32_t n = m_hello->m_ui32SendCount;
+      while (m_hello->m_ui32SendCount) m_hello->UdpSendThread();
+      return n;
+    };
+    post();
+    THelSendEntry first;
+    VekorUdpSendDispatch();
+    ASSERT_EQ(m_hello->PeekUdpSendQueue(first), 1);
+    const uint32_t firstSeq = PkgU32(first.pPackagePlain, 48);
+    EXPECT_EQ(sent(0), 1u);
+    if (then == RoadChanged) {
+      zv::ZvChatArrived(firstSeq);  // the LAN road answered; a second chat under way on it
+      post();
+      EXPECT_EQ(sent(1), 1u);
+      LinkChunkRecord c = Contact(index);
+      c.bViaServerRelay = 1;
+      ASSERT_TRUE(ILink_SetChunk(index, &c));
+    }
+    post();
+    post();
+    EXPECT_EQ(sent(3), 0u);
+    switch (then) {
+      case Answered:
+        zv::ZvChatArrived(firstSeq);
+        break;
+      case Silent:
+        m_clock.Advance((zv::c_ui32ChatRoadTrialFor - 1) * 1000);
+        EXPECT_EQ(sent(1), 0u);
+        m_clock.Advance(1000);
+        break;
+      case RoadChanged:
+        m_clock.Advance((zv::c_ui32ChatUnderWayFor - 1) * 1000);
+        EXPECT_EQ(sent(1), 0u);
+        m_clock.Advance(1000);
+        break;
+    }
+    // Both at once (through the server relay each wrapper takes a step).
+    EXPECT_EQ(sent(2), 2u);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "common/wirecodes.h"
 #include "corehub/protocol/chatkeys.h"
 #include "corehub/protocol/pkghead.h"
+#include "corehub/protocol/udpdispatch.h"
 #include "corehub/runtime/vekormem.h"
 
 // The pools hold these records; their blocks must fit them exactly.
@@ -68,6 +69,7 @@ void VekorFreeUdpTables() {
   VekorResetDupEvictLists();
   // What was shown and told belongs to the tables' life.
   zv::ZvResetChatKeys();
+  ZvForgetHeldChats();
 }
 
 TZvDupEvictList g_DupUdpPkgEvictList;

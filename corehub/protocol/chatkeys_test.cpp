@@ -1,0 +1,156 @@
+// The order in which chats to one contact may go: behind earlier ones
+// still under way only on a road they went on too, on a road the contact
+// has answered on (or that had its time to), and never held longer than a
+// chat counts as under way. Times on the manual clock, in seconds.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "corehub/protocol/chatkeys.h"
+#include "corehub/protocol/peerpkgs.h"
+#include "platform/clock.h"
+
+namespace {
+
+using zv::EZvPeerRoute;
+
+const uint8_t kLan = zv::ZvChatRoadBit(EZvPeerRoute::Lan);
+const uint8_t kPublic = zv::ZvChatRoadBit(EZvPeerRoute::Public);
+const uint8_t kRelay = zv::ZvChatRoadBit(EZvPeerRoute::RelayPeers);
+const uint8_t kServer = zv::ZvChatRoadBit(EZvPeerRoute::ServerRelay);
+constexpr uint64_t kBob = 10002, kCarol = 10003;
+
+// One thing that happened before the question: a chat sent (to Bob unless
+// `carol`), a copy of it on another road, its arrival, its loss told, or
+// seconds passing.
+struct Step {
+  enum What { Sent, Copy, Arrived, ArrivedByServer, Told, Wait } what;
+  uint32_t seq;  // or seconds
+  uint8_t roads = 0;
+  bool carol = false;
+};
+
+class ChatOrderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetClock(&m_clock);
+    zv::ZvResetChatKeys();
+  }
+  void TearDown() override {
+    zv::ZvResetChatKeys();
+    plat::SetClock(nullptr);
+  }
+  void Play(const std::vector<Step>& steps) {
+    for (const Step& s : steps) {
+      switch (s.what) {
+        case Step::Sent:
+          zv::ZvChatUnderWay(s.seq, 1, s.carol ? kCarol : kBob, s.roads);
+          break;
+        case Step::Copy:
+          zv::ZvChatOnRoad(s.seq, s.roads);
+          break;
+        case Step::Arrived:
+        case Step::ArrivedByServer:
+          zv::ZvChatArrived(s.seq, s.what == Step::ArrivedByServer);
+          break;
+        case Step::Told:
+          EXPECT_TRUE(zv::ZvChatToTellLost(s.seq, nullptr));
+          break;
+        case Step::Wait:
+          m_clock.Advance(int64_t(s.seq) * 1000);
+          break;
+      }
+    }
+  }
+  plat::ManualClock m_clock{1700000000000LL};
+};
+
+TEST(ChatRoadBitTest, EachRoadItsOwnBit) {
+  EXPECT_EQ(zv::ZvChatRoadBit(EZvPeerRoute::Fail), 0);
+  const uint8_t bits[] = {kLan, kPublic, kRelay, kServer};
+  uint8_t all = 0;
+  for (uint8_t b : bits) {
+    EXPECT_EQ(b & (b - 1), 0) << int(b);
+    EXPECT_EQ(all & b, 0) << int(b);
+    all |= b;
+  }
+  EXPECT_EQ(kServer, zv::c_ui8ChatRoadServer);
+}
+
+// A new chat to Bob on a road, after what the steps did.
+TEST_F(ChatOrderTest, ANewChatGoesOnlyWhereItCannotOvertakeAnEarlierOne) {
+  using S = Step;
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    uint8_t road;
+    bool mayGo;
+  } cases[] = {
+      {"nothing under way", {}, kLan, true},
+      {"the first chat on a road not answered yet goes alone", {{S::Sent, 1, kLan}}, kLan, false},
+      {"... until it arrived", {{S::Sent, 1, kLan}, {S::Arrived, 1}}, kLan, true},
+      {"... or had its time to be answered",
+       {{S::Sent, 1, kLan}, {S::Wait, zv::c_ui32ChatRoadTrialFor}},
+       kLan,
+       true},
+      {"... not yet", {{S::Sent, 1, kLan}, {S::Wait, zv::c_ui32ChatRoadTrialFor - 1}}, kLan, false},
+      {"an answered road takes a burst", {{S::Sent, 1, kRelay}, {S::Arrived, 1}, {S::Sent, 2, kRelay}}, kRelay, true},
+      {"a quicker road waits for the earlier chat on another",
+       {{S::Sent, 1, kRelay}, {S::Arrived, 1}, {S::Sent, 2, kRelay}},
+       kServer,
+       false},
+      {"... once it went there too and the server answered",
+       {{S::Sent, 1, kServer}, {S::ArrivedByServer, 1}, {S::Sent, 2, kRelay}, {S::Copy, 2, kServer}},
+       kServer,
+       true},
+      {"... once it arrived",
+       {{S::Sent, 1, kRelay}, {S::Arrived, 1}, {S::Sent, 2, kRelay}, {S::Arrived, 2}},
+       kServer,
+       true},
+      {"... once it was told lost", {{S::Sent, 1, kLan}, {S::Told, 1}}, kPublic, true},
+      {"... or at most while it counts as under way",
+       {{S::Sent, 1, kLan}, {S::Wait, zv::c_ui32ChatUnderWayFor}},
+       kPublic,
+       true},
+      {"... not yet", {{S::Sent, 1, kLan}, {S::Wait, zv::c_ui32ChatUnderWayFor - 1}}, kPublic, false},
+      {"another contact's chat holds nothing", {{S::Sent, 1, kLan, true}}, kPublic, true},
+      {"a chat with no road is not held (it is told at once)", {{S::Sent, 1, kLan}}, 0, true},
+  };
+  for (const Case& c : cases) {
+    zv::ZvResetChatKeys();
+    Play(c.steps);
+    EXPECT_EQ(zv::ZvChatMayGo(1, kBob, c.road), c.mayGo) << c.what;
+  }
+}
+
+// The copy of a chat sent on through the server when its relay peer's
+// road was late, after what the steps did.
+TEST_F(ChatOrderTest, ACopyOnAnotherRoadGoesBehindTheEarlierChatsCopiesThere) {
+  using S = Step;
+  const std::vector<Step> burst = {{S::Sent, 1, kRelay}, {S::Sent, 2, kRelay}, {S::Sent, 3, kRelay}};
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    uint32_t seq;
+    bool mayGo;
+  } cases[] = {
+      {"the first of the burst", {}, 1, true},
+      {"a later one while the earlier have no copy there", {}, 3, false},
+      {"... one of them has one", {{S::Copy, 1, kServer}}, 3, false},
+      {"... each of them has one", {{S::Copy, 1, kServer}, {S::Copy, 2, kServer}}, 3, true},
+      {"... or arrived or was told lost", {{S::Arrived, 1}, {S::Told, 2}}, 3, true},
+      {"... or their time under way ran out", {{S::Wait, zv::c_ui32ChatUnderWayFor}}, 3, true},
+      {"a later chat's copy holds no earlier one", {{S::Copy, 1, kServer}, {S::Copy, 3, kServer}}, 2, true},
+      {"a chat not remembered", {}, 77, true},
+  };
+  for (const Case& c : cases) {
+    zv::ZvResetChatKeys();
+    m_clock.Set(1700000000000LL);
+    Play(burst);
+    Play(c.steps);
+    EXPECT_EQ(zv::ZvChatCopyMayGo(c.seq, kServer), c.mayGo) << c.what;
+  }
+}
+
+}  // namespace
