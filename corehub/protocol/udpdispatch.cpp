@@ -320,7 +320,8 @@ void ReleaseHeld(CVcoHello& hello) {
   g_ui32Held = kept;
 }
 
-// True when the chat request waits behind an earlier chat; its node is then kept.
+// True when the chat request waits behind an earlier chat; its node is then
+// kept. With every place taken it goes at once: late rather than lost.
 bool HoldChat(const THelMsgEntry& n) {
   uint16_t cls;
   uint64_t zvid;
