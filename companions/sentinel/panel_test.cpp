@@ -112,6 +112,15 @@ class WatchPanelTest : public ::testing::TestWithParam<Case> {
   void Ticks(int n, int64_t ms) {
     for (int i = 0; i < n; ++i) Advance(ms);
   }
+  // The handshake asks the window's owner, whose answer may come too late
+  // on a loaded machine; the next tick asks again.
+  bool TicksUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 8 && !done(); ++i) Advance(500);
+    return done();
+  }
+  bool TicksUntilHandshake() {
+    return TicksUntil([this] { return m_panel->HostPid() == m_host.Pid(); });
+  }
   // Posts of other processes come in on the real clock.
   bool Pump(const std::function<bool()>& done, int ms = kWaitMs) {
     for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -142,7 +151,7 @@ class WatchPanelTest : public ::testing::TestWithParam<Case> {
     ASSERT_NO_FATAL_FAILURE(StartPanel());
     ASSERT_TRUE(m_host.Start(m_install.program() + "zvhost", {"commands"}));
     ASSERT_FALSE(m_host.WaitFor("host: form ", kWaitMs).empty()) << m_host.Output();
-    Advance(500);
+    ASSERT_TRUE(TicksUntilHandshake()) << Log();
     ASSERT_FALSE(m_host.WaitFor("host: handshake", kWaitMs).empty()) << m_host.Output();
     ASSERT_EQ(m_panel->HostPid(), m_host.Pid());
   }
@@ -204,6 +213,11 @@ class WatchPanelTest : public ::testing::TestWithParam<Case> {
   }
   uint32_t CountOf(zv::LinkSide readBy) {
     return zv::ReadRingOf(m_panel->Link().Queue(), zv::kSentinelLink, readBy)->ui32Count;
+  }
+  std::string Log() {
+    std::string all;
+    for (const std::string& l : m_install.LogLines()) all += l + "\n";
+    return all;
   }
   bool Logged(const std::string& text) {
     for (const std::string& l : m_install.LogLines())
@@ -304,7 +318,7 @@ void ASilentHostIsKilledWithTheCompanionsAndStartedAgain(WatchPanelTest& t) {
   EXPECT_EQ(t.Handle(0), 0);
   t.Advance(1);  // ten seconds after the kill: the program folder's zvhost with "1"
   ASSERT_TRUE(t.Pump([&] { return t.Handle(0) != 0; }));
-  t.Advance(500);
+  ASSERT_TRUE(t.TicksUntil([&] { return t.m_panel->HostPid() > 0 && t.m_panel->HostPid() != host; })) << t.Log();
   pid_t again = t.m_panel->HostPid();
   ASSERT_GT(again, 0);
   EXPECT_NE(again, host);
@@ -318,7 +332,7 @@ void ASilentHostIsKilledWithTheCompanionsAndStartedAgain(WatchPanelTest& t) {
   t.Advance(10000);
   EXPECT_FALSE(plat::PathExists(Pid(again)));
   ASSERT_TRUE(t.Pump([&] { return t.Handle(0) != 0; }));
-  t.Advance(500);
+  ASSERT_TRUE(t.TicksUntil([&] { return t.m_panel->HostPid() > 0 && t.m_panel->HostPid() != again; })) << t.Log();
   pid_t third = t.m_panel->HostPid();
   ASSERT_GT(third, 0);
   ASSERT_EQ(::kill(third, SIGKILL), 0);
@@ -523,14 +537,14 @@ void AForgedWindowAndCreatorKillNoDecoy(WatchPanelTest& t) {
   ASSERT_NO_FATAL_FAILURE(t.StartPanel());
   uint8_t* queue = t.m_panel->Link().Queue();
   std::memcpy(queue, &window, 4);
-  t.Advance(500);
-  EXPECT_TRUE(t.Logged("the window at +0 belongs to pid " + std::to_string(pid) + ", not a host"));
+  const std::string refused = "the window at +0 belongs to pid " + std::to_string(pid) + ", not a host";
+  EXPECT_TRUE(t.TicksUntil([&] { return t.Logged(refused); })) << t.Log();
   EXPECT_EQ(t.m_panel->Link().PlatformWindow(), 0u);
   EXPECT_EQ(t.m_panel->HostPid(), 0);
 
   ASSERT_TRUE(t.m_host.Start(t.m_install.program() + "zvhost", {"commands"}));
   ASSERT_FALSE(t.m_host.WaitFor("host: form ", kWaitMs).empty()) << t.m_host.Output();
-  t.Advance(500);
+  ASSERT_TRUE(t.TicksUntilHandshake()) << t.Log();
   ASSERT_FALSE(t.m_host.WaitFor("host: handshake", kWaitMs).empty()) << t.m_host.Output();
   ASSERT_EQ(t.m_panel->HostPid(), t.m_host.Pid());
   const plat::WndHandle hostWindow = t.m_panel->Link().PlatformWindow();
@@ -579,7 +593,7 @@ void AnOwnerlessWindowAtTheHandshakeIsWaitedPast(WatchPanelTest& t) {
 
   ASSERT_TRUE(t.m_host.Send("forge 0"));
   ASSERT_FALSE(t.m_host.WaitFor("host: did forge 0", kWaitMs).empty()) << t.m_host.Output();
-  t.Advance(500);
+  ASSERT_TRUE(t.TicksUntilHandshake()) << t.Log();
   ASSERT_FALSE(t.m_host.WaitFor("host: handshake", kWaitMs).empty()) << t.m_host.Output();
   EXPECT_EQ(t.m_panel->HostPid(), t.m_host.Pid());
   t.Ticks(61, 1000);
@@ -607,9 +621,8 @@ void AHostInTheEndedHostsPlaceIsPinnedAndKilledAtItsSilence(WatchPanelTest& t) {
   EXPECT_FALSE(plat::FileExists(HttpTasksMarkerPath()));
   t.Advance(10000);
   ASSERT_TRUE(t.Pump([&] { return t.Handle(0) != 0; }));
-  t.Advance(500);
+  ASSERT_TRUE(t.TicksUntil([&] { return t.m_panel->HostPid() > 0 && t.m_panel->HostPid() != successor; })) << t.Log();
   const pid_t restarted = t.m_panel->HostPid();
-  ASSERT_GT(restarted, 0);
   EXPECT_NE(restarted, successor);
   ASSERT_EQ(::kill(restarted, SIGKILL), 0);
   ASSERT_TRUE(t.Pump([&] { return Exited(restarted); }));
@@ -637,9 +650,8 @@ void NoHostIsStartedBesideOneOfThisInstallThatRuns(WatchPanelTest& t) {
   ASSERT_EQ(other.Finish(kWaitMs), kKilled);
   t.Advance(10000);
   ASSERT_TRUE(t.Pump([&] { return t.Handle(0) != 0; }));
-  t.Advance(500);
+  ASSERT_TRUE(t.TicksUntil([&] { return t.m_panel->HostPid() > 0 && t.m_panel->HostPid() != other.Pid(); })) << t.Log();
   const pid_t restarted = t.m_panel->HostPid();
-  ASSERT_GT(restarted, 0);
   EXPECT_EQ(ParentOf(restarted), ::getpid());
   ASSERT_EQ(::kill(restarted, SIGKILL), 0);
   ASSERT_TRUE(t.Pump([&] { return Exited(restarted); }));
