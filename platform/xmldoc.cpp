@@ -925,7 +925,7 @@ class ByteChecker {
     const char* run = nullptr;  // the start of the name being read
     uint32_t keys[64];
     const char* named[64];
-    uint64_t seen[4] = {};  // a bit a key's slot: the names are compared only when slots meet
+    uint64_t seen[16] = {};  // a bit a key's slot: the names are compared only when slots meet
     size_t count = 0;
     for (size_t w = i >> 6;; ++w, live = ~uint64_t{0}) {
       if (w << 6 >= m_length) return nullptr;
@@ -961,10 +961,14 @@ class ByteChecker {
         stops &= stops - 1;
         run = nullptr;
         if (m_end - a < 2 || a[0] != '=' || a[1] != '"' || count == 64) return nullptr;
-        const uint32_t key = static_cast<uint32_t>((a - s) << 16) |
-                             static_cast<uint32_t>(static_cast<unsigned char>(a[-1]) << 8) |
-                             static_cast<unsigned char>(*s);
-        const uint32_t slot = (key * 0x9E3779B1u) >> 24;
+        // The length, the first and last bytes and the one before the last:
+        // rows name fields such as "name" and "note" alike in the first three.
+        const size_t length = static_cast<size_t>(a - s);
+        const uint32_t key = static_cast<uint32_t>(length << 24) |
+                             static_cast<uint32_t>(static_cast<unsigned char>(a[-1]) << 16) |
+                             static_cast<uint32_t>(static_cast<unsigned char>(*s) << 8) |
+                             (length >= 2 ? static_cast<unsigned char>(a[-2]) : 0u);
+        const uint32_t slot = (key * 0x9E3779B1u) >> 22;
         const uint64_t bit = uint64_t{1} << (slot & 63);
         if (seen[slot >> 6] & bit) {
           for (size_t k = 0; k < count; ++k)
@@ -1470,6 +1474,7 @@ XmlAttributeSlots::XmlAttributeSlots(std::vector<std::string_view> names) : m_na
   // are cut (no reader has such).
   if (m_names.size() > kSlots / 2) m_names.resize(kSlots / 2);
   m_firstPlace.assign(m_names.size(), 0);
+  m_zeroEnded.assign(m_names.begin(), m_names.end());
   for (size_t i = 0; i < m_names.size(); ++i) {
     size_t s = Hash(m_names[i]);
     bool listed = false;
@@ -1486,18 +1491,6 @@ size_t XmlAttributeSlots::Hash(std::string_view n) {
           static_cast<unsigned char>(n.back()) * 131) % kSlots;
 }
 
-namespace {
-
-// A stored name against a listed one that holds no zero byte: byte by
-// byte, so that the stored name's end stops the compare.
-inline bool IsListedName(const char* stored, std::string_view listed) {
-  for (size_t k = 0; k < listed.size(); ++k)
-    if (stored[k] != listed[k]) return false;
-  return stored[listed.size()] == 0;
-}
-
-}  // namespace
-
 void XmlAttributeSlots::Read(XmlNode element, std::optional<std::string_view>* values) const {
   for (size_t i = 0; i < m_names.size(); ++i) values[i].reset();
   pugi::xml_node n = Wrap(element.m_node);
@@ -1510,7 +1503,9 @@ void XmlAttributeSlots::Read(XmlNode element, std::optional<std::string_view>* v
     const char* name = a.name();
     if (!*name) return;
     size_t place = m_names.size();
-    if (next < m_names.size() && m_firstPlace[next] && IsListedName(name, m_names[next])) {
+    // The library's compare, which goes many bytes a step and stops at the
+    // stored name's end.
+    if (next < m_names.size() && m_firstPlace[next] && std::strcmp(name, m_zeroEnded[next].c_str()) == 0) {
       place = next;
     } else {
       std::string_view view(name);

@@ -164,6 +164,7 @@ class PLAT_API XmlAttributeSlots {
   static constexpr size_t kSlots = 512;
   std::vector<std::string_view> m_names;
   std::vector<uint8_t> m_firstPlace;  // 1 where a name is listed the first time
+  std::vector<std::string> m_zeroEnded;  // the names with their zero byte
   uint16_t m_slots[kSlots] = {};  // place + 1; 0 free
 };
 

@@ -19,6 +19,11 @@ TEST(XmlDocumentCheck, AttributeNamesAndPrefixes) {
       {"<a axyb=\"1\" ayxb=\"2\" azzb=\"3\"/>", true},
       {"<a x=\"1\" y=\"2\" z=\"3\" x=\"4\"/>", false},
       {"<a abcd=\"1\" axyd=\"2\" abcd=\"3\"/>", false},
+      // Same length and first and last two bytes; and one byte after
+      // different blanks.
+      {"<a abxcd=\"1\" ayxcd=\"2\"/>", true},
+      {"<a abxcd=\"1\" ayxcd=\"2\" abxcd=\"3\"/>", false},
+      {"<a x=\"1\"\nx=\"2\"/>", false},
       {"<a><b v=\"1\"/><b v=\"2\"/></a>", true},
       // A declaration ends with its element; an ancestor's holds below.
       {"<a><b xmlns:p=\"urn:p\"><c><p:d/></c></b><e><p:f/></e></a>", false},
