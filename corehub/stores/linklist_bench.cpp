@@ -104,11 +104,12 @@ void BM_PugixmlParse(benchmark::State& state) {
 }
 BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond);
 
-// What a reader straight on pugixml does for the same contacts: the parse,
-// then per contact its attributes and its profile's taken by name in one
-// pass each, the Base64 texts decoded, the numbers and the date read, and
-// the contact made in a list with a key index. Neither the XML layer's
-// checks nor the core's records and storage reuse.
+// What a reader straight on pugixml does for the same contacts: the file
+// read and parsed (the store's load reads it too), then per contact its
+// attributes and its profile's taken by name in one pass each, the Base64
+// texts decoded, the numbers and the date read, and the contact made in a
+// list with a key index. Neither the XML layer's checks nor the core's
+// records and storage reuse.
 struct PlainContact {
   uint16_t srvCls = 1;
   uint64_t zvid = 0;
@@ -166,7 +167,10 @@ void BM_PugixmlLinkListRead(benchmark::State& state) {
     index.clear();
     groups.clear();
     pugi::xml_document doc;
-    doc.load_buffer(f.bytes.data(), f.bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!doc.load_file(f.path.c_str(), pugi::parse_default, pugi::encoding_utf8)) {
+      state.SkipWithError("pugixml could not load the file");
+      break;
+    }
     pugi::xml_node society = doc.child("rdf:RDF").child("qelo:seg_content").child("qelo:society");
     for (pugi::xml_node g = society.child("qelo:sn_group"); g; g = g.next_sibling("qelo:sn_group")) {
       groups.emplace_back(Number<uint32_t>(Named(g, "no")), Decoded(Named(g, "name")));
