@@ -188,13 +188,23 @@ void Control::SetCursor(Cursor cursor) {
 }
 
 void Control::Invalidate() {
-  Form* f = OwnerForm();
+  // One walk up to the root, which alone can be the form (a form has no
+  // parent): the visibility and the place in the form on the way. A text
+  // set in twenty windows walks each chain once, not three times.
+  plat::Point o{0, 0};
+  Control* root = this;
+  for (; root->m_parent; root = root->m_parent) {
+    if (!root->m_visible) return;
+    o.x += root->m_bounds.left;
+    o.y += root->m_bounds.top;
+  }
+  Form* f = root->OwnerForm();
   if (!f) return;
   if (f == this) {
     plat::InvalidateRect(f->Handle(), nullptr, false);
     return;
   }
-  if (VisibleInForm()) f->InvalidateFormRect(FormRect());
+  f->InvalidateFormRect({o.x, o.y, o.x + Width(), o.y + Height()});
 }
 
 void Control::Repaint() {

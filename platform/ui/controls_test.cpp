@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -489,6 +490,50 @@ TEST_F(Toolkit, RepaintPaintsAtOnceAndInvalidateAtTheLoop) {
   EXPECT_EQ(paints, 1);
   box->Repaint();
   EXPECT_EQ(paints, 2);
+}
+
+// A control two panels down marks its own rectangle in the form, through
+// both panels' places: of the boxes on the form, the one under it paints
+// with it, those where a place left out would put it do not, and nothing
+// does while a panel above is hidden.
+TEST_F(Toolkit, InvalidateMarksTheRectangleThroughEveryParent) {
+  ui::Form* f = MakeForm(300, 200);
+  auto* outer = new ui::Panel(f);
+  outer->SetBounds(100, 50, 180, 140);
+  auto* inner = new ui::Panel(outer);
+  inner->SetBounds(30, 40, 120, 80);
+  auto* deep = new ui::PaintBox(inner);
+  deep->SetBounds(10, 10, 20, 20);
+  struct Box {
+    const char* name;
+    Rect at;  // on the form
+    int paintsShown;  // with the outer panel shown; none while it is hidden
+  } boxes[] = {{"under it", {140, 100, 160, 120}, 1},
+               {"without the outer panel's place", {40, 50, 60, 70}, 0},
+               {"without the inner panel's place", {110, 60, 130, 80}, 0},
+               {"at its place in its panel", {10, 10, 30, 30}, 0}};
+  std::vector<int> paints(std::size(boxes), 0);
+  int deepPaints = 0;
+  deep->OnPaint = [&](ui::Control&) { ++deepPaints; };
+  for (size_t i = 0; i < std::size(boxes); ++i) {
+    auto* b = new ui::PaintBox(f);
+    b->SetBounds(boxes[i].at.left, boxes[i].at.top, boxes[i].at.Width(), boxes[i].at.Height());
+    b->OnPaint = [&paints, i](ui::Control&) { ++paints[i]; };
+  }
+  Drain();
+  for (bool outerShown : {true, false}) {
+    SCOPED_TRACE(outerShown ? "shown" : "outer panel hidden");
+    outer->SetVisible(outerShown);
+    Drain();
+    deepPaints = 0;
+    std::fill(paints.begin(), paints.end(), 0);
+    deep->Invalidate();
+    Drain();
+    EXPECT_EQ(deepPaints, outerShown ? 1 : 0);
+    for (size_t i = 0; i < std::size(boxes); ++i)
+      EXPECT_EQ(paints[i], outerShown ? boxes[i].paintsShown : 0) << boxes[i].name;
+  }
+  delete f;
 }
 
 TEST_F(Toolkit, EditTypesDeletesAndSelectsByCharacters) {
