@@ -3,7 +3,9 @@
 // positions and painting the view alone; one font-name choice with 20 chat
 // windows open (every input view's font, one push) against applying the
 // font to one window's input view 20 times, and against applying it once
-// to each of the 20 windows' input views.
+// to each of the 20 windows' input views. The ratios are of CPU time: all
+// the work is on the benchmark's thread, and the waits for a CPU of a busy
+// machine moved these microsecond figures by half in real time.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -152,5 +154,6 @@ int main(int argc, char** argv) {
   return zvbench::RunWithRatios(argc, argv,
                                 {{"BM_ThumbDragStep", "BM_ScrollPositionAndViewPaint"},
                                  {"BM_FontNameChoiceTwentyWindows", "BM_ApplyInputFontTwentyTimes"},
-                                 {"BM_FontNameChoiceTwentyWindows", "BM_ApplyInputFontToTwentyWindows"}});
+                                 {"BM_FontNameChoiceTwentyWindows", "BM_ApplyInputFontToTwentyWindows"}},
+                                /*cpuTime=*/true);
 }
