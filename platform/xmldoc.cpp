@@ -895,11 +895,12 @@ class ByteChecker {
   // A start tag that is certainly without fault: an element name without
   // a colon or with a prefix the last tags found in scope, then attributes
   // name="value" without colons in their names and none repeated (no two
-  // with the same length, first and last byte), read from the masks of
-  // their words at once: the quotes' running parity tells the values, the
-  // first '>' outside them ends the tag, and the runs of bytes outside the
-  // values that end no name are the names. Null leaves the tag to the exact
-  // reading, which also takes attributes past the masks.
+  // with the same length, first and last bytes), read from the masks of
+  // their words at once (past the block, masks made from the bytes): the
+  // quotes' running parity tells the values, the first '>' outside them
+  // ends the tag, and the runs of bytes outside the values that end no
+  // name are the names. Null leaves the tag to the exact reading, which
+  // also takes an element name that the block's edge cuts.
   const char* PlainStartTag(const char* p) {
     const char* e = Next(ScanMasks::kName, p);
     if (e < m_end && *e == ':') {
@@ -928,9 +929,27 @@ class ByteChecker {
     uint64_t seen[16] = {};  // a bit a key's slot: the names are compared only when slots meet
     size_t count = 0;
     for (size_t w = i >> 6;; ++w, live = ~uint64_t{0}) {
-      if (w << 6 >= m_length) return nullptr;
       const char* const word = m_base + (w << 6);
-      const uint64_t quotes = m.bits[ScanMasks::kQuote][w] & live;
+      // Past the block, the word's masks from its bytes: a tag cut by the
+      // block's edge is read on, not left to the exact reading.
+      uint64_t quoteBits, gtBits, colonBits, nameBits, ltBits;
+      if (w << 6 < m_length) {
+        quoteBits = m.bits[ScanMasks::kQuote][w];
+        gtBits = m.bits[ScanMasks::kGt][w];
+        colonBits = m.bits[ScanMasks::kColon][w];
+        nameBits = m.bits[ScanMasks::kName][w];
+        ltBits = m.bits[ScanMasks::kLt][w];
+      } else {
+        if (word >= m_end) return nullptr;
+        uint64_t past[ScanMasks::kKinds];
+        WordMasks(word, past);
+        quoteBits = past[ScanMasks::kQuote];
+        gtBits = past[ScanMasks::kGt];
+        colonBits = past[ScanMasks::kColon];
+        nameBits = past[ScanMasks::kName];
+        ltBits = past[ScanMasks::kLt];
+      }
+      const uint64_t quotes = quoteBits & live;
       uint64_t inside = quotes;  // from an opening quote to its closing one
       if (inside) {
         inside ^= inside << 1;
@@ -941,14 +960,14 @@ class ByteChecker {
         inside ^= inside << 32;
       }
       inside ^= quoted;
-      const uint64_t ends = m.bits[ScanMasks::kGt][w] & live & ~inside;
+      const uint64_t ends = gtBits & live & ~inside;
       const uint64_t before = ends ? (ends & -ends) - 1 : ~uint64_t{0};
-      const uint64_t colonsHere = m.bits[ScanMasks::kColon][w];
-      const uint64_t names = ~(m.bits[ScanMasks::kName][w] & ~colonsHere) & ~inside & ~quotes & live & before;
+      const uint64_t colonsHere = colonBits;
+      const uint64_t names = ~(nameBits & ~colonsHere) & ~inside & ~quotes & live & before;
       uint64_t starts = names & ~((names << 1) | nameBefore);
       uint64_t stops = ~names & ((names << 1) | nameBefore) & live;
       if (names & colonsHere) return nullptr;
-      if (m.bits[ScanMasks::kLt][w] & inside & live & before) return nullptr;  // '<' in a value: the walk names it
+      if (ltBits & inside & live & before) return nullptr;  // '<' in a value: the walk names it
       for (;;) {
         if (!run) {
           if (!starts) break;
@@ -985,6 +1004,20 @@ class ByteChecker {
       }
       quoted = inside >> 63 ? ~uint64_t{0} : 0;
       nameBefore = names >> 63;
+    }
+  }
+
+  // The masks of the 64 bytes at word, as the scan makes them, those past
+  // the end clear. Its control bytes are the scan's to find.
+  void WordMasks(const char* word, uint64_t* bits) const {
+    std::fill(bits, bits + ScanMasks::kKinds, uint64_t{0});
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m128i control = _mm_setzero_si128();
+    for (unsigned k = 0; k < 4 && word + k * 16 < m_end; ++k) {
+      const char* p = word + k * 16;
+      const size_t left = static_cast<size_t>(m_end - p);
+      const __m128i valid = left >= 16 ? _mm_set1_epi8(-1) : _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(left)), lanes);
+      ScanPart(Load16(p, m_end), valid, bits, k * 16, control);
     }
   }
 
