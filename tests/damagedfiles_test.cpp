@@ -114,12 +114,12 @@ class DamagedFilesTest : public zvtest::HostsTest {
                       Quoted(m_installFolder)));
   }
 
-  // The file at path closed to the user who runs the host. The owner may
-  // read a file that root reads whatever its mode: as root, the host runs
-  // as uid 65534 over an install that user owns.
-  static void CloseToTheUser(Host& h, const std::string& installFolder, const std::string& path) {
+  // The file (or folder) at path given the mode for the user who runs the
+  // host: root reads and writes whatever the mode, so as root the host
+  // runs as uid 65534 over an install that user owns.
+  static void CloseToTheUser(Host& h, const std::string& installFolder, const std::string& path, mode_t mode = 0) {
     if (::geteuid() != 0) {
-      ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+      ASSERT_EQ(::chmod(path.c_str(), mode), 0);
       return;
     }
     // The user runs a copy of the host in the install, as the build's
@@ -132,7 +132,8 @@ class DamagedFilesTest : public zvtest::HostsTest {
       }
     }
     ASSERT_EQ(::chmod((h.program + "zvhost").c_str(), 0755), 0);
-    ASSERT_TRUE(Shell("chown -R 65534:65534 " + Quoted(installFolder) + " && chmod 0 " + Quoted(path)));
+    ASSERT_TRUE(Shell("chown -R 65534:65534 " + Quoted(installFolder)));
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     // The folders above the install let the user through; nothing else
     // of their modes changes (the sticky bit of /tmp stays).
     for (std::string up = installFolder; up.size() > 1; up = plat::ParentFolder(up)) {
@@ -335,6 +336,41 @@ TEST_F(DamagedFilesTest, AnAccountThatCannotBeOpenedIsRefusedHereNamingTheFile) 
   EXPECT_EQ(Until(alice, "contacts", "contacts (", "1:10003"), m_contacts);
   alice.child.Send("quit");
   EXPECT_EQ(alice.child.Finish(kWaitMs), 0) << alice.child.Output();
+}
+
+}  // namespace
+
+namespace {
+
+// A save into a folder the user may not write says so, naming the file,
+// and the sign-in goes on.
+TEST_F(DamagedFilesTest, ASaveIntoAFolderTheUserMayNotWriteNamesTheFileAndTheCause) {
+  StartService(false);
+  StartHost(m_alice);
+  SignIn(m_alice);
+  Run(m_alice, "signout", "signed out");
+  Quit(m_alice);
+  const std::string installFolder = plat::ParentFolder(m_alice.program);
+  const std::string history = installFolder + "SysHistory.cfg.zv!";
+  const std::string before = Bytes(history);
+  ASSERT_FALSE(before.empty());
+
+  Host alice(kAlice);
+  alice.program = m_alice.program;
+  alice.child.WithStderr();
+  ASSERT_NO_FATAL_FAILURE(CloseToTheUser(alice, installFolder, installFolder, 0555));
+  ASSERT_NO_FATAL_FAILURE(Launch(alice));
+  ASSERT_TRUE(alice.child.Send(std::string("signin server ") + kAlice.password));
+  EXPECT_FALSE(alice.child.WaitFor("signed in at the server as 1:10001", kSignInMs).empty()) << alice.child.Output();
+  const std::string told = "文件错误(没有写入权限), 无法存盘。\n" + history + "\n修改仍在内存中，原来的文件没有改变。";
+  EXPECT_TRUE(alice.child.Output().find(told) != std::string::npos || !alice.child.WaitFor(history, kWaitMs).empty())
+      << alice.child.Output();
+  EXPECT_NE(alice.child.Output().find(told), std::string::npos) << alice.child.Output();
+  EXPECT_EQ(Bytes(history), before);
+  alice.child.Send("quit");
+  EXPECT_EQ(alice.child.Finish(kWaitMs), 0) << alice.child.Output();
+  ASSERT_EQ(::chmod(installFolder.c_str(), 0755), 0);
+  ASSERT_NO_FATAL_FAILURE(BackToRoot(installFolder));
 }
 
 }  // namespace
