@@ -86,6 +86,17 @@ bool LoadKey(Key& key, bool make) {
   const std::string path = ProtectKeyPath();
   std::string why;
   KeyState state = ReadKey(key, why);
+  // Two processes may meet the same damaged key: under the lock beside it
+  // the key is read again, so that only a key still damaged is moved aside
+  // and the fresh key the first one made is the one both use (a file that
+  // went from under the read is read again alike). Where no lock can be
+  // made, nothing can be moved aside or made either.
+  plat::OpenFile lock;
+  if (state == KeyState::Damaged || state == KeyState::Unreadable) {
+    if (lock.Open(path + ".lock", plat::OpenFile::Mode::OpenOrCreate)) lock.LockExclusive();
+    why.clear();
+    state = ReadKey(key, why);
+  }
   if (state == KeyState::Read) return true;
   if (state == KeyState::Unreadable) {
     LogAppend("zv::ProtectValue() error: the protection key file cannot be read");

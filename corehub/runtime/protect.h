@@ -11,8 +11,10 @@
 // The key is 32 random bytes in the file "zvprotect.key" of the install
 // folder, readable and writable by its owner only; the first protection
 // makes it. A key file that can never give a key (cut, emptied, a folder in
-// its place) is kept aside as "zvprotect.key.damaged" and a fresh key made;
-// one that cannot be read now is left for later. The user is told once. A reader checks the mark before anything else: a text without
+// its place) is kept aside as "zvprotect.key.damaged" and a fresh key made,
+// under a lock on "zvprotect.key.lock" so that all who meet it agree on the
+// fresh key; one that cannot be read now is left for later. The user is
+// told once. A reader checks the mark before anything else: a text without
 // it is no protected value and is read in the field's plain form. A marked
 // value that does not open (another installation's key, a changed byte, no
 // key) is refused; the caller reads it as empty. Nothing here logs a value.

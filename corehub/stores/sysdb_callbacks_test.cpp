@@ -262,7 +262,6 @@ TEST_F(SysResultsTest, ValuesTheKeyRefusesStayInTheDatabaseUntilReplaced) {
     EXPECT_EQ(stored("SELECT bAutoLogin FROM ACT_HISTORY WHERE No = 1;"), "T");
 
     // A value given again is written, sealed under the key now in use.
-    if (plat::FolderExists(key)) ASSERT_TRUE(plat::RemoveFolder(key));
     std::memset(again.abConfirmedCheckDigest, 0x11, 16);
     ISysEnv_UpdateActHistory(1, &again);
     std::strcpy(p.ValueString, "n3w");
@@ -272,7 +271,9 @@ TEST_F(SysResultsTest, ValuesTheKeyRefusesStayInTheDatabaseUntilReplaced) {
     ASSERT_EQ(Sys().pRecentAccountList->Count(), 1);
     EXPECT_EQ(Sys().pRecentAccountList->Objects(0)->abConfirmedCheckDigest[15], 0x11);
     EXPECT_EQ(Browser().strProxyPassword, "n3w");
-    if (plat::FolderExists(key + ".damaged")) ASSERT_TRUE(plat::RemoveFolder(key + ".damaged"));
+    if (plat::FolderExists(key + ".damaged")) {
+      ASSERT_TRUE(plat::RemoveFolder(key + ".damaged"));
+    }
     plat::DeleteFile(key + ".damaged");
   }
 }
