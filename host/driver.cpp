@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gbk.h"
+#include "platform/msgbox.h"
 #include "platform/netinfo.h"
 
 namespace zvhost {
@@ -115,6 +116,14 @@ std::string RegionText(const uint8_t* r) {
   size_t n = 0;
   while (n < cap && text[n]) ++n;
   return std::string(reinterpret_cast<const char*>(text), n);
+}
+
+// The core reads the server's settings in its own library: they are read
+// here too, so that a value it refused is named.
+std::string SettingsTroubleNow() {
+  zv::SettingU32("hello_server_port", 8001, 1, 0xFFFF);
+  for (const char* key : {"hello_server_host0", "hello_server_host1", "hello_server_host2"}) zv::SettingText(key, "", 31);
+  return zv::SettingsTrouble();
 }
 
 }  // namespace
@@ -374,6 +383,13 @@ Driver::Driver(const Core& core, plat::WndHandle mainForm) : m_core(core), m_mai
   if (!m_core.SysHistoryNew() || !m_core.SysHistoryInitial() || !m_core.SysHistoryLoadFile() ||
       !m_core.SysHistoryLoadXML())
     Say("the system history did not open");
+  // A settings file that did not read whole is told at once, as the other
+  // damaged files are, not first when a sign-in goes unanswered.
+  m_settingsTold = SettingsTroubleNow();
+  if (!m_settingsTold.empty()) {
+    zv::LogAppendF("zvhost: %s did not read whole; defaults are used", zv::SettingsPath().c_str());
+    plat::MessageBox(m_settingsTold, "注意", plat::kMbIconExclamation);
+  }
 }
 
 // signin server|local PASSWORD [remember]: the password's digests (never
@@ -546,13 +562,11 @@ void Driver::OnTick() {
     m_tmSignInSent = 0;
     // The server asked may be a default that stands in for a damaged line:
     // that, not the network, is for the user to mend.
-    // The core reads the server's settings in its own library: they are
-    // read here too, so that a value it refused is named.
-    zv::SettingU32("hello_server_port", 8001, 1, 0xFFFF);
-    for (const char* key : {"hello_server_host0", "hello_server_host1", "hello_server_host2"}) zv::SettingText(key, "");
-    const std::string trouble = zv::SettingsTrouble();
+    const std::string trouble = SettingsTroubleNow();
     if (!trouble.empty()) {
-      Say(trouble);
+      // Told at start already, unless more has come to light since.
+      if (trouble != m_settingsTold) Say(trouble);
+      m_settingsTold = trouble;
       zv::LogAppendF("zvhost: the sign-in of %s was not answered with a damaged %s",
                      AccountText(m_ui16SrvCls, m_ui64ZVID).c_str(), zv::SettingsPath().c_str());
       Say("the sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) +

@@ -219,6 +219,7 @@ class Driver {
   uint64_t m_ui64LiveZVID = 0;
   bool m_bAtServerNow = false;       // the splash told of an accepted server sign-in
   uint32_t m_ui32SignInNo = 130002;  // what the next server sign-in posts
+  std::string m_settingsTold;        // the settings file's trouble as last told, "" none
   uint32_t m_tmSignInSent = 0;       // tick count of the server sign-in awaiting its answer, 0: none
   uint32_t m_tmListAsked = 0;        // tick count of the sign-in whose contact list has not come, 0: none
   uint32_t m_tmRetry = 0;            // tick count when the kept sign-in goes again, 0: not planned

@@ -322,7 +322,8 @@ bool CreatePrivateFile(const std::string& path, const std::string& data) {
   CountChange counted;
   std::string n = NativePath(path);
   if (Faulted(FileOp::Create, n)) return false;
-  std::string temp = n + "." + std::to_string(::getpid()) + ".new~";
+  // A name of this thread's own: threads of one process share the pid.
+  std::string temp = n + "." + std::to_string(::getpid()) + "-" + std::to_string(::gettid()) + ".new~";
   ::unlink(temp.c_str());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
@@ -387,6 +388,14 @@ bool OpenFile::Open(const std::string& path, Mode mode) {
 }
 
 bool OpenFile::TryLockExclusive() { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
+
+bool OpenFile::LockExclusive() {
+  while (m_fd >= 0) {
+    if (::flock(m_fd, LOCK_EX) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+  return false;
+}
 
 void OpenFile::Close() {
   if (m_fd >= 0) ::close(m_fd);

@@ -114,6 +114,8 @@ class PLAT_API OpenFile {
   // the file (every store of this system) keep off while it is written;
   // false at once when another open file holds it.
   bool TryLockExclusive();
+  // The same lock, waiting while another open file holds it.
+  bool LockExclusive();
   int64_t Size() const;  // -1 when not open
   // Up to n bytes from pos: the count read, fewer only at the end of the
   // file; -1 on an error.

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "tests/support/testing.h"
 
@@ -252,6 +254,20 @@ TEST(OpenFile, OpenOrCreateHandleAndExclusiveLock) {
   a.Close();
   EXPECT_EQ(a.Handle(), -1);
   EXPECT_TRUE(b.TryLockExclusive());  // the lock went with the close
+
+  // The waiting lock returns once the holder lets go, not before.
+  std::atomic<bool> released{false};
+  bool sawReleased = false, locked = false;
+  ASSERT_TRUE(a.Open(path, plat::OpenFile::Mode::ReadWrite));
+  std::thread waiter([&] {
+    locked = a.LockExclusive();
+    sawReleased = released.load();
+  });
+  released = true;
+  b.Close();
+  waiter.join();
+  EXPECT_TRUE(locked);
+  EXPECT_TRUE(sawReleased);
 }
 
 int64_t g_probeAnswer = 0;

@@ -1,32 +1,34 @@
 #include "corehub/api/sysdb_exports.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/log.h"
+#include "corehub/api/dbagent.h"
 #include "corehub/api/dbcallbacks.h"
+#include "corehub/runtime/coreenv.h"
 #include "corehub/runtime/protect.h"
 #include "corehub/signin/coreglobals.h"
+#include "corehub/signin/linkres.h"
 #include "corehub/signin/sysenv.h"
 
 namespace {
 
 
 // A secret of the system database in its protected form; an empty value
-// stays empty. The value itself is never logged.
-std::string Sealed(std::string_view plain, zv::ProtectForm form) {
-  std::string out;
-  if (!plain.empty() && !zv::ProtectValue(plain, form, out))
-    zv::LogAppend("ISysEnv_ error: a secret cannot be protected and is written empty");
-  return out;
-}
-
-std::string SealedBytes(const uint8_t* bytes, size_t count) {
-  return Sealed(std::string_view(reinterpret_cast<const char*>(bytes), count), zv::ProtectForm::Hex);
+// stays empty, and one that was read but could not be opened is written
+// back as it stood. The value itself is never logged.
+std::string SealedBytes(const uint8_t* bytes, size_t count, const char* column) {
+  return zv::SealSecret(std::string_view(reinterpret_cast<const char*>(bytes), count), true, "ISysEnv_", column);
 }
 
 std::string SettingText(const SystemEnvRecord& r) {
   std::string value = zv::FieldText(r.ValueString, 512);
-  return r.No == kSystemEnvProxyPassword ? Sealed(value, zv::ProtectForm::Base64) : value;
+  if (r.No != kSystemEnvProxyPassword) return value;
+  zv::SecretPlace place(zv::SysEnvSecretPlace("SYSTEM_ENV"));
+  std::string sealed = zv::SealSecret(value, false, "ISysEnv_", zv::kSysEnvProxyPasswordWhat);
+  std::fill(value.begin(), value.end(), '\0');
+  return sealed;
 }
 
 constexpr zv::SqlText kLoadActs =
@@ -63,13 +65,15 @@ constexpr zv::SqlText kUpdateSetting =
 
 // Every column but No and CustomFaceMD5, in the order of the statements.
 zv::SqlParams ActValues(const HistoryActRecord& r) {
+  zv::SecretPlace table(zv::SysEnvSecretPlace("ACT_HISTORY"));
+  zv::SecretPlace account(ZvAccountKey(r.ui16SrvCls, r.ui64ZVID));
   zv::SqlParams p;
   p.Int(r.ui16SrvCls)
       .Int(static_cast<int64_t>(r.ui64ZVID))
       .Text(zv::FieldText(r.szNickname, 12))
       .Int(r.ui16MyPhotoID)
-      .Text(SealedBytes(r.abConfirmedCheckDigest, sizeof(r.abConfirmedCheckDigest)))
-      .Text(SealedBytes(r.abSavedLoginBlock, sizeof(r.abSavedLoginBlock)))
+      .Text(SealedBytes(r.abConfirmedCheckDigest, sizeof(r.abConfirmedCheckDigest), "Zedazor"))
+      .Text(SealedBytes(r.abSavedLoginBlock, sizeof(r.abSavedLoginBlock), "Divezar"))
       .Int(r.DivezarLen)
       .Text(zv::FlagText(r.bSuccessLastReq))
       .Text(zv::FlagText(r.bAutoLogin))
@@ -84,6 +88,10 @@ int32_t Encode(uint8_t encode) { return encode <= 3 ? encode : 0; }
 }  // namespace
 
 namespace zv {
+
+std::string SysEnvSecretPlace(const char* table) {
+  return CoreInstallFolder() + kSysEnvDbName + " " + table;
+}
 
 int32_t SearchEngineClassOf(const std::string& classText) {
   for (int32_t c = 0; c < kSearchEngineClassCount; ++c)

@@ -39,6 +39,11 @@ ZV_EXPORT void ZV_STDCALL ISysEnv_AddSystemEnv(const SystemEnvRecord* rec);
 ZV_EXPORT void ZV_STDCALL ISysEnv_UpdateSystemEnv(const SystemEnvRecord* rec);
 
 namespace zv {
+// Where the protected values of a table of the system database are read
+// and written (a SecretPlace, and in ACT_HISTORY the account's key inside
+// it), so that a value read but not opened is written back as it stood.
+std::string SysEnvSecretPlace(const char* table);
+inline constexpr const char* kSysEnvProxyPasswordWhat = "proxy password";
 
 // The class number of an engine's class text: its key ("tools") or its
 // display name ("工具"); 0 for any other text.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "common/log.h"
@@ -85,6 +86,17 @@ bool LoadKey(Key& key, bool make) {
   const std::string path = ProtectKeyPath();
   std::string why;
   KeyState state = ReadKey(key, why);
+  // Two processes may meet the same damaged key: under the lock beside it
+  // the key is read again, so that only a key still damaged is moved aside
+  // and the fresh key the first one made is the one both use (a file that
+  // went from under the read is read again alike). Where no lock can be
+  // made, nothing can be moved aside or made either.
+  plat::OpenFile lock;
+  if (state == KeyState::Damaged || state == KeyState::Unreadable) {
+    if (lock.Open(path + ".lock", plat::OpenFile::Mode::OpenOrCreate)) lock.LockExclusive();
+    why.clear();
+    state = ReadKey(key, why);
+  }
   if (state == KeyState::Read) return true;
   if (state == KeyState::Unreadable) {
     LogAppend("zv::ProtectValue() error: the protection key file cannot be read");
@@ -184,6 +196,104 @@ bool UnprotectValue(std::string_view text, ProtectForm form, std::string& out) {
   if (crypto::AesGcmOpen(key.bytes, p, p + kGcmNonceSize, raw.size() - kGcmNonceSize, out)) return true;
   TellRefused();
   return false;
+}
+
+namespace {
+
+thread_local std::string t_place;
+
+// The text last read or written at each place; refused: a text that did
+// not open, read as blank, kept while the value stays blank.
+struct Placed {
+  std::string text;
+  bool refused = false;
+};
+std::mutex g_placedLock;
+std::unordered_map<std::string, Placed> g_placed;
+
+std::string PlaceOf(const char* what) { return t_place.empty() ? std::string() : t_place + what; }
+
+void Place(const std::string& place, std::string_view text, bool refused = false) {
+  if (place.empty()) return;
+  std::lock_guard<std::mutex> hold(g_placedLock);
+  g_placed[place] = Placed{std::string(text), refused};
+}
+
+bool Blank(std::string_view plain) {
+  return std::all_of(plain.begin(), plain.end(), [](char c) { return c == '\0'; });
+}
+
+// The text at the place when it still stands for the plain value: it opens
+// to it, or it was refused and the value is still the blank it was read as.
+bool PlacedText(const std::string& place, std::string_view plain, ProtectForm form, std::string& out, bool& refused) {
+  refused = false;
+  if (place.empty()) return false;
+  {
+    std::lock_guard<std::mutex> hold(g_placedLock);
+    auto it = g_placed.find(place);
+    if (it == g_placed.end()) return false;
+    out = it->second.text;
+    refused = it->second.refused;
+  }
+  if (refused) {
+    if (Blank(plain)) return true;
+    out.clear();
+    return false;
+  }
+  std::string opened;
+  bool same = UnprotectValue(out, form, opened) && opened == plain;
+  std::fill(opened.begin(), opened.end(), '\0');
+  if (!same) out.clear();
+  return same;
+}
+
+// Whatever text was last at the place, for a value that cannot be sealed.
+std::string LastText(const std::string& place) {
+  std::lock_guard<std::mutex> hold(g_placedLock);
+  auto it = place.empty() ? g_placed.end() : g_placed.find(place);
+  return it == g_placed.end() ? std::string() : it->second.text;
+}
+
+}  // namespace
+
+SecretPlace::SecretPlace(std::string_view part) : m_outer(t_place.size()) {
+  t_place.append(part);
+  t_place.push_back('\n');
+}
+SecretPlace::~SecretPlace() { t_place.resize(m_outer); }
+
+SecretRead OpenSecret(std::string_view text, bool hexForm, std::string& out, const char* who, const char* what) {
+  out.clear();
+  if (!IsProtectedText(text)) return SecretRead::Plain;
+  if (UnprotectValue(text, hexForm ? ProtectForm::Hex : ProtectForm::Base64, out)) {
+    Place(PlaceOf(what), text);
+    return SecretRead::Opened;
+  }
+  LogAppendF("%s error: the protected value of %s is refused", who, what);
+  Place(PlaceOf(what), text, true);
+  return SecretRead::Refused;
+}
+
+std::string SealSecret(std::string_view plain, bool hexForm, const char* who, const char* what) {
+  const ProtectForm form = hexForm ? ProtectForm::Hex : ProtectForm::Base64;
+  const std::string place = PlaceOf(what);
+  std::string out;
+  bool refused = false;
+  if (PlacedText(place, plain, form, out, refused)) {
+    if (refused) LogAppendF("%s: %s could not be opened and is kept as it stands", who, what);
+    return out;
+  }
+  if (plain.empty()) return std::string();
+  if (ProtectValue(plain, form, out)) {
+    Place(place, out);
+    return out;
+  }
+  // The stored text, whatever it holds, is worth more than an empty one.
+  out = LastText(place);
+  LogAppendF(out.empty() ? "%s error: %s cannot be protected and is written empty"
+                         : "%s error: %s cannot be protected; the stored value is kept",
+             who, what);
+  return out;
 }
 
 }  // namespace zv

@@ -5,9 +5,12 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/coreenv.h"
@@ -141,6 +144,12 @@ TEST_F(ProtectTest, AnotherInstallationsKeyOrNoKeyOpensNothing) {
   EXPECT_FALSE(zv::UnprotectValue(text, zv::ProtectForm::Base64, out));
 }
 
+std::string Bytes(const std::string& path) {
+  std::string b;
+  plat::ReadFile(path, b);
+  return b;
+}
+
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -203,6 +212,43 @@ TEST_F(ProtectTest, ADamagedKeyIsKeptAsideAndTheUserToldOnce) {
       EXPECT_TRUE(zv::UnprotectValue(old, zv::ProtectForm::Hex, out));  // readable again: nothing lost
       EXPECT_EQ(out, "secret");
     }
+  }
+}
+
+// Threads (as two processes would) meeting one damaged key at once: the
+// damaged file alone is kept aside, once, and every value sealed then
+// opens with the one fresh key that stands.
+TEST_F(ProtectTest, TwoMeetingOneDamagedKeyAgreeOnTheFreshOne) {
+  plat::MessageBoxRecorder boxes;
+  const std::string path = zv::ProtectKeyPath();
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    for (const std::string& name : plat::ListFolder(install.install(), "zvprotect.key*", true))
+      ASSERT_TRUE(plat::DeleteFile(install.install() + name));
+    ASSERT_TRUE(plat::WriteFile(path, "short"));
+    std::atomic<int> ready{0};
+    std::string texts[2];
+    bool sealed[2] = {false, false};
+    auto seal = [&](int i) {
+      ++ready;
+      while (ready.load() < 2) {
+      }
+      sealed[i] = zv::ProtectValue("value " + std::to_string(i), zv::ProtectForm::Hex, texts[i]);
+    };
+    std::thread one(seal, 0), two(seal, 1);
+    one.join();
+    two.join();
+    ASSERT_TRUE(sealed[0] && sealed[1]);
+    EXPECT_EQ(plat::FileSize(path), 32);
+    EXPECT_EQ(plat::ListFolder(install.install(), "zvprotect.key.damaged*", true),
+              std::vector<std::string>{"zvprotect.key.damaged"});
+    EXPECT_EQ(Bytes(path + ".damaged"), "short");
+    for (int i = 0; i < 2; ++i) {
+      std::string out;
+      EXPECT_TRUE(zv::UnprotectValue(texts[i], zv::ProtectForm::Hex, out)) << i;
+      EXPECT_EQ(out, "value " + std::to_string(i));
+    }
+    if (HasFailure()) break;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "corehub/storage/xmldocstorage.h"
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <utility>
@@ -31,6 +32,17 @@ constexpr const char* kErrorCaption = "错误";
 constexpr const char* kSaveFailedText = "文件错误(可能由于权限原因), 无法存盘。建议退出重新打开MV";
 
 void ErrorBox(const char* text) { VekorMessageBox(text, kErrorCaption, plat::kMbIconStop); }
+
+// The box's own words, with the true cause where the error names one, the
+// file, and what became of the data.
+std::string SaveFailedText(const std::string& path, const std::string& folder, int error, size_t bytes) {
+  std::string cause = zv::WriteErrorCause(error);
+  if (cause.empty()) {
+    int64_t free = plat::FreeSpace(folder);
+    cause = free >= 0 && free <= static_cast<int64_t>(bytes) + 4096 ? "磁盘已满" : "可能由于权限原因";
+  }
+  return "文件错误(" + cause + "), 无法存盘。\n" + path + "\n修改仍在内存中，原来的文件没有改变。建议退出重新打开MV";
+}
 
 int32_t GetInt32LE(const uint8_t* p) {
   uint32_t v = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -75,14 +87,39 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   plat::OpenFile f;
   if (!f.Open(temp, plat::OpenFile::Mode::CreateNew)) return false;
   const int64_t n = static_cast<int64_t>(bytes.size());
+  errno = 0;
   bool ok = f.WriteAt(0, bytes.data(), bytes.size()) == n && f.Sync() && f.Size() == n;
+  int error = ok ? 0 : errno;
   f.Close();
-  ok = ok && plat::RenameFile(temp, path);
-  if (!ok) plat::DeleteFile(temp);
+  if (ok && !plat::RenameFile(temp, path)) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    plat::DeleteFile(temp);
+    errno = error;  // the cause, not the clean-up's
+  }
   return ok;
 }
 
-std::string WriteFailureCause(const std::string& folder, size_t bytes) {
+std::string WriteErrorCause(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "磁盘已满";
+    case EROFS:
+      return "磁盘只读";
+    case EACCES:
+    case EPERM:
+      return "没有写入权限";
+    default:
+      return {};
+  }
+}
+
+std::string WriteFailureCause(const std::string& folder, size_t bytes, int error) {
+  std::string cause = WriteErrorCause(error);
+  if (!cause.empty()) return cause;
   int64_t free = plat::FreeSpace(folder);
   if (free >= 0 && free <= static_cast<int64_t>(bytes) + 4096) return "磁盘已满";
   return "文件夹只读或没有写入权限";
@@ -306,11 +343,12 @@ void IZvXMLDocStorage::FinishLoad() {
     if (!plat::PathExists(m_strFullPath)) {
       if (!aside.empty()) text += "损坏的文件已保留为 " + aside + "；";
       recovered = zv::ReplaceFileContents(m_strFullPath, m_strSourceBytes);
+      const int error = errno;
       if (recovered)
         text += std::string("已从") + from + "恢复。";
       else
         text += std::string("已使用") + from + "的内容，但无法写入(" +
-                zv::WriteFailureCause(m_strDir, m_strSourceBytes.size()) + ")。";
+                zv::WriteFailureCause(m_strDir, m_strSourceBytes.size(), error) + ")。";
     }
     zv::LogAppendF("IZvXMLDocStorage: %s: %s; taken from %s", m_strFullPath.c_str(), cause.c_str(),
                    SourcePath(m_nSource).c_str());
@@ -350,10 +388,11 @@ void IZvXMLDocStorage::MakeBackup() {
   if (!plat::LinkFile(m_strFullPath, temp) && !VekorCopyFile(m_strFullPath, temp)) return;
   if (m_bSecondBackup && plat::FileExists(backup) && !plat::RenameFile(backup, backup + "2"))
     zv::LogAppendF("IZvXMLDocStorage::SaveToFile() error: %s.bak2 not replaced", m_strFullPath.c_str());
-  if (!plat::RenameFile(temp, backup)) {
+  // A rename between two names of one file (the backup still the file's
+  // second name after a save that failed) leaves both names.
+  if (!plat::RenameFile(temp, backup))
     zv::LogAppendF("IZvXMLDocStorage::SaveToFile() error: %s.bak not replaced", m_strFileName.c_str());
-    plat::DeleteFile(temp);
-  }
+  if (plat::PathExists(temp)) plat::DeleteFile(temp);
 }
 
 bool IZvXMLDocStorage::SaveToFile() {
@@ -417,11 +456,15 @@ bool IZvXMLDocStorage::WriteSaveBytes(const std::string& bytes, bool box) {
   if (m_nSource > 0) FinishLoad();
   MakeBackup();
   if (!zv::ReplaceFileContents(m_strFullPath, bytes)) {
-    if (box) ErrorBox(kSaveFailedText);
+    const int error = errno;
+    zv::LogAppendF("IZvXMLDocStorage::SaveToFile() error: %s not saved: %s", m_strFullPath.c_str(),
+                   std::strerror(error));
+    if (box) ErrorBox(SaveFailedText(m_strFullPath, m_strDir, error, bytes.size()).c_str());
     return false;
   }
   return true;
 }
+
 
 bool IZvXMLDocStorage::CopyBackPieces(plat::OpenFile& journal, plat::OpenFile& fragment) {
   if (!journal.IsOpen() || !fragment.IsOpen()) return false;

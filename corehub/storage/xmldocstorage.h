@@ -214,11 +214,15 @@ bool RelativeToBaseFolder(const std::string& path, std::string& relative);
 // or its new content: writes the bytes to the file's name followed by
 // ".saving~", puts them on the disk, checks the byte count there and
 // renames over the file. False, with the old file untouched and no
-// temporary file left, when a step fails.
+// temporary file left, when a step fails; errno then holds the failed
+// step's error (0 when the bytes on the disk were short without one).
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);
 
 // Why a save or a copy into folder failed, in the user's words: a full
-// disk, or a folder that may not be written.
-std::string WriteFailureCause(const std::string& folder, size_t bytes);
+// disk, a read-only disk or a folder that may not be written, by the
+// step's errno when it names one, else by the free space.
+std::string WriteFailureCause(const std::string& folder, size_t bytes, int error = 0);
+// The cause an errno value names in the user's words, or empty.
+std::string WriteErrorCause(int error);
 
 }  // namespace zv

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -325,7 +326,8 @@ TEST_F(DocSaveTest, ASaveCutOffAtAnyStepLeavesAReadableDocument) {
       EXPECT_EQ(Read(Path() + ".bak"), before);
       EXPECT_EQ(store->bDirty, 1);
       ASSERT_EQ(boxes.boxes.size(), 1u);
-      EXPECT_EQ(boxes.boxes[0].text, "文件错误(可能由于权限原因), 无法存盘。建议退出重新打开MV");
+      EXPECT_EQ(boxes.boxes[0].text, "文件错误(可能由于权限原因), 无法存盘。\n" + Path() +
+                                         "\n修改仍在内存中，原来的文件没有改变。建议退出重新打开MV");
     }
     EXPECT_TRUE(Leftovers().empty());
     // The next save goes through.
@@ -333,6 +335,46 @@ TEST_F(DocSaveTest, ASaveCutOffAtAnyStepLeavesAReadableDocument) {
     EXPECT_EQ(Read(Path()), doc()->SaveToBytes());
     EXPECT_TRUE(WellFormed(Read(Path())));
   }
+}
+
+// A save that fails says why, as the failed step's error names it, with
+// the file on a line of its own; the old file and the changes stay.
+TEST_F(DocSaveTest, AFailedSaveNamesTheFileAndItsCause) {
+  struct Case {
+    plat::FileOp op;
+    const char* pathEnd;
+    int error;
+    const char* cause;
+  } cases[] = {
+      {plat::FileOp::Write, ".zv!.saving~", ENOSPC, "磁盘已满"},
+      {plat::FileOp::Sync, ".zv!.saving~", EDQUOT, "磁盘已满"},
+      {plat::FileOp::Create, ".zv!.saving~", EROFS, "磁盘只读"},
+      {plat::FileOp::Create, ".zv!.saving~", EACCES, "没有写入权限"},
+      {plat::FileOp::Rename, "System.cfg.zv!", EPERM, "没有写入权限"},
+      {plat::FileOp::Write, ".zv!.saving~", EIO, "可能由于权限原因"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause + std::string(" ") + std::strerror(c.error));
+    const std::string before = Read(Path());
+    Change("item" + std::to_string(n++));
+    OneFault fault;
+    fault.op = c.op;
+    fault.pathEnd = c.pathEnd;
+    fault.error = c.error;
+    boxes.boxes.clear();
+    plat::SetFileFaults(&fault);
+    EXPECT_FALSE(store->SaveToFile());
+    plat::SetFileFaults(nullptr);
+    EXPECT_EQ(Read(Path()), before);
+    EXPECT_EQ(store->bDirty, 1);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "文件错误(" + std::string(c.cause) + "), 无法存盘。\n" + Path() +
+                                       "\n修改仍在内存中，原来的文件没有改变。建议退出重新打开MV");
+    EXPECT_TRUE(Leftovers().empty());
+  }
+  ASSERT_TRUE(store->SaveToFile());
+  EXPECT_EQ(Read(Path()), doc()->SaveToBytes());
 }
 
 TEST_F(DocSaveTest, ALeftoverOfACutOffSaveIsReplaced) {

@@ -1,6 +1,6 @@
 // What the settings stores share of the settings documents: the way to
 // seg_content, qelo-named lookups and appends, the walk over list items,
-// the lenient hexadecimal fills and the protected secrets.
+// the lenient hexadecimal fills.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "corehub/runtime/protect.h"
 #include "corehub/storage/docskeleton.h"
 #include "platform/xmldoc.h"
 
@@ -47,35 +48,6 @@ void FillFromHex(std::string_view text, size_t maxChars, uint8_t* out, size_t si
 // Texts trimmed of blanks and lower-cased (ASCII letters only, GBK trail
 // bytes untouched), as the boolean settings compare them.
 std::string NormalisedWord(std::string_view text);
-
-// A secret as a document field holds it. Reading: a marked text is opened
-// (a value that does not open is refused, logged under who and what
-// without the value, and read as empty); any other text is the caller's
-// plain form. Writing: the marked text, an empty value empty; when no key
-// can be had, the text last at its place (else empty), logged, so that a
-// secret never lands in the clear.
-//
-// Every sealing draws a new nonce; inside a SecretPlace a secret written
-// again unchanged keeps the text last read or written at its place (the
-// place and what), so that an unchanged document keeps its bytes. A
-// refused text is kept the same way while its value is still blank (empty
-// or all zero bytes): a lost key never costs the stored value.
-enum class SecretRead { Plain, Opened, Refused };
-SecretRead OpenSecret(std::string_view text, bool hexForm, std::string& out, const char* who, const char* what);
-std::string SealSecret(std::string_view plain, bool hexForm, const char* who, const char* what);
-
-// Where the secrets read and written meanwhile on this thread are kept: a
-// document's path, and inside it an account's key; nested places add up.
-class SecretPlace {
- public:
-  explicit SecretPlace(std::string_view part);
-  ~SecretPlace();
-  SecretPlace(const SecretPlace&) = delete;
-  SecretPlace& operator=(const SecretPlace&) = delete;
-
- private:
-  size_t m_outer;
-};
 
 // A decimal attribute of a store document, for the reader and the tests
 // that walk it: the element as the log names it, the attribute, the item

@@ -239,7 +239,7 @@ TEST_F(MsgBoxTest, FailedStoresRollBack) {
   } cases[] = {
       {"over 2 MB", [] {}, 2097153, "类型错误，不应该创建独立BOX文件"},
       {"short write", [] {}, 10, nullptr},
-      {"save fails", [] {}, 10, "文件错误(可能由于权限原因), 无法存盘。建议退出重新打开MV"},
+      {"save fails", [] {}, 10, "文件错误(可能由于权限原因), 无法存盘。\n%s\n修改仍在内存中，原来的文件没有改变。建议退出重新打开MV"},
       {"full file", [&] {
          Table("pfrag_alloc_table").SetAttribute("last_frag", "1023");
          Table("pfrag_alloc_table").SetAttribute("last_subfrag", "128");
@@ -273,7 +273,9 @@ TEST_F(MsgBoxTest, FailedStoresRollBack) {
     EXPECT_EQ(Find("new"), nullptr);
     ASSERT_EQ(boxes.boxes.size(), c.box ? 1u : 0u);
     if (c.box) {
-      EXPECT_EQ(boxes.boxes[0].text, c.box);
+      std::string expected = c.box;
+      if (size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, path);  // the file named
+      EXPECT_EQ(boxes.boxes[0].text, expected);
     }
     EXPECT_EQ(box->m_hPrvFile.Handle(), -1);
     EXPECT_EQ(box->m_hPrv2File.Handle(), -1);

@@ -81,9 +81,9 @@ constexpr struct {
     ZV_SET(13, (void)e; b.nProxyIP = s.Int()),
     ZV_SET(14, (void)e; b.nProxyPort = s.Int()),
     ZV_SET(15, (void)e; b.strProxyUser = s.text),
-    ZV_SET(16, (void)e; std::string plain;
-           if (zv::OpenSecret(s.text, false, plain, "SysEnvDB_CallBack_LoadSystemEnv()", "proxy password") ==
-               zv::SecretRead::Plain) plain = s.text;
+    ZV_SET(16, (void)e; std::string plain; zv::SecretPlace place(zv::SysEnvSecretPlace("SYSTEM_ENV"));
+           if (zv::OpenSecret(s.text, false, plain, "SysEnvDB_CallBack_LoadSystemEnv()",
+                              zv::kSysEnvProxyPasswordWhat) == zv::SecretRead::Plain) plain = s.text;
            b.strProxyPassword.swap(plain); std::fill(plain.begin(), plain.end(), '\0')),
     ZV_BROWSER_FLAG(17, bBlockLaunchAuto),
     ZV_BROWSER_FLAG(18, bBlockFloatAd),
@@ -139,11 +139,13 @@ int32_t SysEnvDB_CallBack_LoadActHistory(const uint8_t* block, uint32_t length) 
   if (list) list->Clear();
   zv::DbResult t;
   if (!t.Load(block, length)) return 0;
+  zv::SecretPlace table(zv::SysEnvSecretPlace("ACT_HISTORY"));
   for (int row = 0; list && row < t.Rows(); ++row) {
     auto srvCls = static_cast<uint16_t>(t.Int(row, "ServiceClass"));
     auto zvid = static_cast<uint64_t>(t.Int(row, "ZVID"));
     auto* a = new (std::nothrow) TZvAccountLog(srvCls, zvid);
     if (!a) continue;
+    zv::SecretPlace account(ZvAccountKey(srvCls, zvid));
     a->ui16MyPhotoID = static_cast<uint16_t>(t.Int(row, "MyPhotoID"));
     char nickname[13];
     t.Put(nickname, row, "Nickname");

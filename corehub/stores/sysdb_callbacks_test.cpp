@@ -1,12 +1,17 @@
 // The system database's results over rows that sqlite3 put into a
 // database made from the template.
 #include <cstring>
+#include <functional>
+
+#include "corehub/runtime/protect.h"
 
 #include "corehub/api/sysdb_exports.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/sysenv.h"
 #include "corehub/stores/dbresults_fixture.h"
 #include "corehub/stores/sysuistate.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
 
 namespace {
 
@@ -190,6 +195,86 @@ TEST_F(SysResultsTest, TheProxyPasswordIsReadProtectedOrPlain) {
   for (const std::string& line : m_install.LogLines()) {
     EXPECT_EQ(line.find("s3cret"), std::string::npos);
     EXPECT_EQ(line.find("00ff"), std::string::npos);
+  }
+}
+
+// A remembered value that the key no longer opens is read as blank; the
+// update that follows writes its stored text back, not a blank sealed
+// anew, until a new value is given.
+TEST_F(SysResultsTest, ValuesTheKeyRefusesStayInTheDatabaseUntilReplaced) {
+  const std::string key = zv::ProtectKeyPath();
+  struct Case {
+    const char* name;
+    std::function<bool()> damage;
+  } cases[] = {
+      {"key cut", [&] { return plat::WriteFile(key, "short"); }},
+      {"key deleted", [&] { return plat::DeleteFile(key); }},
+      {"a folder in its place", [&] { return plat::DeleteFile(key) && plat::CreateFolder(key); }},
+  };
+  plat::MessageBoxRecorder boxes;
+  auto stored = [&](const std::string& sql) {
+    std::string s = Sqlite(SysDb(), sql);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  };
+  const std::string secrets = "SELECT Zedazor || '|' || Divezar FROM ACT_HISTORY WHERE No = 1;";
+  const std::string proxy = "SELECT ValueString FROM SYSTEM_ENV WHERE No = 16;";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fill(SysDb(), "DELETE FROM ACT_HISTORY; DELETE FROM SYSTEM_ENV;");
+    HistoryActRecord a{};
+    a.ui16SrvCls = 1;
+    a.ui64ZVID = 10001;
+    std::memset(a.abConfirmedCheckDigest, 0xC3, 16);
+    std::memset(a.abSavedLoginBlock, 0x5A, 80);
+    a.DivezarLen = 80;
+    ISysEnv_AddActHistory(1, &a);
+    SystemEnvRecord p{};
+    p.No = kSystemEnvProxyPassword;
+    std::strcpy(p.Name, "sysag_psw");
+    std::strcpy(p.ValueString, "s3cret");
+    ISysEnv_AddSystemEnv(&p);
+    const std::string sealed = stored(secrets), sealedProxy = stored(proxy);
+    ASSERT_EQ(sealed.substr(0, 5), "zvp1:");
+    ASSERT_EQ(sealedProxy.substr(0, 5), "zvp1:");
+
+    ASSERT_TRUE(c.damage());
+    ISysEnv_LoadActHistory();
+    ISysEnv_LoadSystemEnv();
+    ASSERT_EQ(Sys().pRecentAccountList->Count(), 1);
+    const TZvAccountLog* read = Sys().pRecentAccountList->Objects(0);
+    EXPECT_EQ(read->abConfirmedCheckDigest[0], 0) << "refused, read as blank";
+    EXPECT_EQ(Browser().strProxyPassword, "");
+
+    // Saved again with what was read: the stored texts stand.
+    HistoryActRecord again{};
+    again.ui16SrvCls = 1;
+    again.ui64ZVID = 10001;
+    std::memcpy(again.abConfirmedCheckDigest, read->abConfirmedCheckDigest, 16);
+    std::memcpy(again.abSavedLoginBlock, read->abSavedLoginBlock, 80);
+    again.DivezarLen = 80;
+    again.bAutoLogin = 1;
+    ISysEnv_UpdateActHistory(1, &again);
+    std::strcpy(p.ValueString, "");
+    ISysEnv_UpdateSystemEnv(&p);
+    EXPECT_EQ(stored(secrets), sealed);
+    EXPECT_EQ(stored(proxy), sealedProxy);
+    EXPECT_EQ(stored("SELECT bAutoLogin FROM ACT_HISTORY WHERE No = 1;"), "T");
+
+    // A value given again is written, sealed under the key now in use.
+    std::memset(again.abConfirmedCheckDigest, 0x11, 16);
+    ISysEnv_UpdateActHistory(1, &again);
+    std::strcpy(p.ValueString, "n3w");
+    ISysEnv_UpdateSystemEnv(&p);
+    ISysEnv_LoadActHistory();
+    ISysEnv_LoadSystemEnv();
+    ASSERT_EQ(Sys().pRecentAccountList->Count(), 1);
+    EXPECT_EQ(Sys().pRecentAccountList->Objects(0)->abConfirmedCheckDigest[15], 0x11);
+    EXPECT_EQ(Browser().strProxyPassword, "n3w");
+    if (plat::FolderExists(key + ".damaged")) {
+      ASSERT_TRUE(plat::RemoveFolder(key + ".damaged"));
+    }
+    plat::DeleteFile(key + ".damaged");
   }
 }
 
