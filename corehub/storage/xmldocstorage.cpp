@@ -29,7 +29,6 @@ const TZvDocKindInfo g_aZvDocKinds[kZvDocKindCount] = {
 namespace {
 
 constexpr const char* kErrorCaption = "错误";
-constexpr const char* kSaveFailedText = "文件错误(可能由于权限原因), 无法存盘。建议退出重新打开MV";
 
 void ErrorBox(const char* text) { VekorMessageBox(text, kErrorCaption, plat::kMbIconStop); }
 
@@ -42,6 +41,11 @@ std::string SaveFailedText(const std::string& path, const std::string& folder, i
     cause = free >= 0 && free <= static_cast<int64_t>(bytes) + 4096 ? "磁盘已满" : "可能由于权限原因";
   }
   return "文件错误(" + cause + "), 无法存盘。\n" + path + "\n修改仍在内存中，原来的文件没有改变。建议退出重新打开MV";
+}
+
+// A document without its root element could never be loaded again.
+std::string NoRootText(const std::string& path) {
+  return "文件错误(文档没有根元素), 无法存盘。\n" + path + "\n原来的文件没有改变。建议退出重新打开MV";
 }
 
 int32_t GetInt32LE(const uint8_t* p) {
@@ -419,7 +423,7 @@ bool IZvXMLDocStorage::TakeSaveBytes(std::string& bytes) {
   SettleDocument();
   bytes = m_pXMLDoc->SaveToBytes();
   if (bytes.empty()) {  // no root element: nothing that could be loaded again
-    ErrorBox(kSaveFailedText);
+    ErrorBox(NoRootText(m_strFullPath).c_str());
     return false;
   }
   return true;
@@ -436,7 +440,7 @@ bool IZvXMLDocStorage::SaveWrittenBytes(std::string&& bytes, bool parseLater) {
   m_strUnparsed.clear();
   bool ok = true;
   if (bDirty) {
-    if (bytes.empty()) ErrorBox(kSaveFailedText);
+    if (bytes.empty()) ErrorBox(NoRootText(m_strFullPath).c_str());
     ok = !bytes.empty() && MaySave() && WriteSaveBytes(bytes);
     if (ok) bDirty = 0;
   }
@@ -464,7 +468,6 @@ bool IZvXMLDocStorage::WriteSaveBytes(const std::string& bytes, bool box) {
   }
   return true;
 }
-
 
 bool IZvXMLDocStorage::CopyBackPieces(plat::OpenFile& journal, plat::OpenFile& fragment) {
   if (!journal.IsOpen() || !fragment.IsOpen()) return false;
