@@ -85,6 +85,14 @@ int32_t Now() { return static_cast<int32_t>(std::time(nullptr)); }
 // setters do, and the value set is said.
 bool SetUpdDt(plat::ModuleHandle m, int32_t who, const std::string& kind, const std::string& whoText) {
   int32_t t = Now();
+  // Later than the time it replaces, also within the same second (the
+  // sign-in stamps a note never set): a contact holding that time asks
+  // only for a later one, and would keep the old value.
+  int32_t held = 0;
+  if (Call<void (*)(int32_t*), bool (*)(int32_t, int32_t*)>(m, who, "IActEnv_GetMy" + kind + "UpdDt",
+                                                            "ILink_GetLink" + kind + "UpdDt", &held) &&
+      t <= held && held < INT32_MAX)
+    t = held + 1;
   if (!Call<void (*)(int32_t), bool (*)(int32_t, int32_t)>(m, who, "IActEnv_SetMy" + kind + "UpdDt",
                                                             "ILink_SetLink" + kind + "UpdDt", t))
     return false;

@@ -165,7 +165,13 @@ start_pair() {  # suffix alice's-sign-in-words [zvhost options]
   presence_of bob >&4
   echo "announce 1:10002" >&3
   echo "announce 1:10001" >&4
-  for kind in 1 2 3; do
+  # The note the other set: a contact the service told of at the sign-in
+  # may have heard an empty one before it was set.
+  wait_for "$install/alice$sfx.out" "$(printf '2281 presence kind 1 from 1:10002: note "bob 的说明' | say)" \
+    "${host_pid[alice$sfx]}"
+  wait_for "$install/bob$sfx.out" "$(printf '2281 presence kind 1 from 1:10001: note "alice 的说明' | say)" \
+    "${host_pid[bob$sfx]}"
+  for kind in 2 3; do
     wait_for "$install/alice$sfx.out" "2281 presence kind $kind from 1:10002" "${host_pid[alice$sfx]}"
     wait_for "$install/bob$sfx.out" "2281 presence kind $kind from 1:10001" "${host_pid[bob$sfx]}"
   done

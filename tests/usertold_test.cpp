@@ -399,6 +399,28 @@ TEST_F(UserToldTest, OwnPresenceSetByCommandTravelsWithoutAnnounce) {
   Quit(m_bob);
 }
 
+// A note set again within its second is told with a later time, so a
+// contact that holds the first takes the second: the sign-in stamps a
+// note never set, and one set right after it falls in the same second.
+TEST_F(UserToldTest, ANoteSetAgainWithinItsSecondIsToldWithALaterTime) {
+  TwoFriends();
+  for (Host* h : {&m_alice, &m_bob}) Run(*h, "presence open", "presence documents loaded");
+  auto setAt = [&](const std::string& note) {
+    if (!m_alice.child.Send("note own " + note)) return -1LL;
+    const std::string line = m_alice.child.WaitFor("own Note set at ", kWaitMs);
+    const size_t at = line.find("set at ");
+    return at == std::string::npos ? -1LL : std::atoll(line.c_str() + at + 7);
+  };
+  const long long first = setAt("第一"), second = setAt("第二");
+  ASSERT_GT(first, 0) << m_alice.child.Output();
+  EXPECT_GT(second, first);
+  Run(m_alice, "announce 1:10002", "presence announced");
+  EXPECT_FALSE(m_bob.child.WaitFor("2281 presence kind 1 from 1:10001: note \"第二\"", kWaitMs).empty())
+      << m_bob.child.Output();
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
 // A contact's recommended address and shortcuts, once stored, are in the
 // presence document and back after a restart, before any announce.
 TEST_F(UserToldTest, ListItemsOfAContactOutliveARestart) {

@@ -454,6 +454,31 @@ TEST_F(ChatUnderDefaultWm, MovedByTheWindowManagerTheWindowTakesClicksWhereItIs)
   Picture("wm-default-resized.png");
 }
 
+// The picker the click on the smiley opened stays open for the click that
+// picks a face, every time: the window manager's own focus of the window
+// clicked is not the person clicking elsewhere.
+TEST_F(ChatUnderDefaultWm, ThePickerTheSmileyOpensStaysForItsClick) {
+  hall::TFormToolSelectCustomFace picker;
+  hall::TFormCSkinIMPChat* w = OpenChat("bob", "bob");
+  ASSERT_NE(w, nullptr);
+  // Clicked where the server has the window, once the window manager placed it.
+  ASSERT_TRUE(Until([&] {
+    const plat::Rect r = Place(chat);
+    return r.Width() != 0 && w->Left() == r.left && w->Top() == r.top;
+  })) << "the window is at " << w->Left() << "," << w->Top() << "; the server has\n" << Info(chat);
+  hall::TFrameCustomFaceGrid* grid = picker.FrameCustomFaceGrid;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(Click(w->ImageButtonFace->ClientToScreen({w->ImageButtonFace->Width() / 2, 8}))) << i;
+    ASSERT_TRUE(Until([&] { return picker.Showing(); })) << "open " << i << ": the click opened nothing";
+    Settle();
+    if (i == 0) Picture("wm-default-picker-open.png");
+    const plat::Rect cell = hall::TFrameCustomFaceGrid::CellRect(1, 1 + i % 10);
+    ASSERT_TRUE(Click(grid->PaintBoxFaceGrid->ClientToScreen({cell.left + 14, cell.top + 14}))) << i;
+    EXPECT_TRUE(Until([&] { return !picker.Showing(); })) << "open " << i << ": the pick left it open";
+    EXPECT_FALSE(grid->PickedFile().empty()) << "open " << i << ": the picker closed before its click";
+  }
+}
+
 // A task bar's activation and the window manager's Alt+Tab make the window
 // the user sees on top the one that takes the typing.
 TEST_F(ChatUnderDefaultWm, TheWindowTheWindowManagerActivatesTakesTheTyping) {

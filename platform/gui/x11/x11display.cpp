@@ -569,6 +569,13 @@ class X11Display : public Display {
 
   void Activate(WndHandle window) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    // A pop-up opened by a click: the window manager focuses the window
+    // clicked after we gave the pop-up the focus.
+    if (Entry* p = Get(window); p && Unmanaged(*p) && PopupKind(p->kind)) {
+      if (window != m_active) m_popupOver = m_active;
+    } else {
+      m_popupOver = 0;
+    }
     m_active = window;
     Entry* e = Get(window);
     if (!e || !e->mapped || e->iconic) return;
@@ -1321,6 +1328,10 @@ class X11Display : public Display {
       Entry* e = Get(h);
       // The focus we asked for ourselves is no news to the layer.
       if (!e || h == m_active || f.serial < m_focusSerial || Unmanaged(*e)) return;
+      // The window under our pop-up: the window manager finishing the
+      // click that opened it, not the person going elsewhere (a click on
+      // the window comes to us as a click and closes the pop-up).
+      if (h == m_popupOver && Get(m_active)) return;
       if (e->kind != WindowKind::Normal && e->kind != WindowKind::Dialog) return;
     }
     sink.Activated(h);
@@ -1367,6 +1378,7 @@ class X11Display : public Display {
   Window m_root = 0, m_wake = 0, m_lastPressed = 0;
   unsigned long m_focusSerial = 0;  // the request of our last focus
   WndHandle m_active = 0;           // the window we last activated
+  WndHandle m_popupOver = 0;        // the one active before it, when it is a pop-up
   std::map<Window, Window> m_above;  // each root child's sibling below, as last heard
   Visual* m_argbVisual = nullptr;
   Colormap m_argbMap = 0;
