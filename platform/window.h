@@ -37,7 +37,7 @@ constexpr uint32_t kMsgUser = 0x0400;
 // Creates a window whose messages go to the calling thread's loop.
 PLAT_API WndHandle CreateWindow(WndProc proc);
 PLAT_API bool DestroyWindow(WndHandle window);
-// A handle of another process is probed there, 200 ms at most.
+// A handle of another process is probed there, 1 s at most.
 PLAT_API bool IsWindow(WndHandle window);
 // The pid of the process the live window belongs to, else 0 (probed as
 // IsWindow).

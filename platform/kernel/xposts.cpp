@@ -199,7 +199,9 @@ pid_t Probe(uint32_t window) {
     uint32_t seq = S().seq.fetch_add(1) + 1;
     Datagram d{kProbe, window, 0, seq, 0, 0};
     if (::send(fd, &d, sizeof d, MSG_DONTWAIT) == sizeof d) {
-      int64_t until = SteadyMs() + 200;
+      // A live process starved of a CPU on a busy machine can take some
+      // hundred ms to answer; only a stopped or hung one takes a second.
+      int64_t until = SteadyMs() + 1000;
       for (int64_t left; (left = until - SteadyMs()) > 0;) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
