@@ -2,7 +2,8 @@
 // turns offline and sends its sign-in twice (the first one resent, then
 // the retry): when the service comes back on its port, each host keeps the
 // session the service kept. Real zvhost and zvservice processes on
-// loopback, the hosts' clocks ten times as fast.
+// loopback, the hosts' clocks five times as fast: at ten times a host
+// stalled for a second on a machine at load 40 misses its sign-in answer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +36,10 @@ class ServiceBackTest : public zvtest::HostsTest {
     }
     return false;
   }
+  static bool SaidTwice(zvtest::Child& c, const std::string& text, size_t from) {
+    size_t first = Said(c, text, from) ? c.Output().find(text, from) : std::string::npos;
+    return first != std::string::npos && Said(c, text, first + 1);
+  }
 
   Host m_alice{kAlice};
   Host m_bob{kBob};
@@ -43,7 +48,7 @@ class ServiceBackTest : public zvtest::HostsTest {
 TEST_F(ServiceBackTest, BothEndsKeepOneSessionAfterTwoSignInsReachedTheNewService) {
   StartService();
   for (Host* h : {&m_alice, &m_bob}) {
-    h->args = {"--time-scale", "10"};
+    h->args = {"--time-scale", "5"};
     StartHost(*h);
     SignIn(*h);
   }
@@ -57,12 +62,17 @@ TEST_F(ServiceBackTest, BothEndsKeepOneSessionAfterTwoSignInsReachedTheNewServic
   StopService();
   // Each sign-in goes unanswered and is sent again, its first copy still
   // being resent, before the service is back.
+  std::map<const Host*, size_t> resumed;
   for (Host* h : {&m_alice, &m_bob}) {
+    size_t from = h->child.Output().size();
     for (const char* step : {"went offline; signing in again at the server in", "signing in again at the server as",
                              "got no answer within 10 s; signing in again at the server in",
-                             "signing in again at the server as"})
-      ASSERT_FALSE(h->child.WaitFor(step, kWaitMs).empty()) << step << "\n" << h->child.Output();
+                             "signing in again at the server as"}) {
+      ASSERT_TRUE(Said(h->child, step, from)) << step << "\n" << h->child.Output();
+      from = h->child.Output().find(step, from) + 1;
+    }
   }
+  for (Host* h : {&m_alice, &m_bob}) resumed[h] = h->child.Output().size();
   ResumeService();
   // Both copies reach the new service, the second ending the first; each
   // host takes both answers, so it ends on the session the service kept,
@@ -78,7 +88,7 @@ TEST_F(ServiceBackTest, BothEndsKeepOneSessionAfterTwoSignInsReachedTheNewServic
     const size_t endedAt = m_service.Output().find(ended);
     ASSERT_TRUE(Said(m_service, feedback, endedAt)) << m_service.Output();
     settled = std::max(settled, m_service.Output().find('\n', m_service.Output().find(feedback, endedAt)));
-    ASSERT_TRUE(zvtest::Times(h->child, std::string("signed in at the server as ") + h->account.id, 3))
+    ASSERT_TRUE(SaidTwice(h->child, std::string("signed in at the server as ") + h->account.id, resumed[h]))
         << h->child.Output();
     back[h] = h->child.Output().rfind("signed in at the server as");
     ASSERT_TRUE(Said(h->child, "2231 contact list: addresses of " + std::string(other->account.id), back[h]))
