@@ -43,16 +43,7 @@ int BehindALater(const std::string& out, const std::string& mark) {
 
 class ChatTest : public zvtest::HostsTest {
  protected:
-  // Alice and Bob reach each other only through carol, their relay peer.
-  void RelayThrough(Host& carol) {
-    const std::string relay = " 0 1:10003 " + std::to_string(carol.port);
-    Run(m_alice, "contact 1:10002 9 2 0", "contact 1:10002");
-    Run(m_alice, "relayslot 1:10002" + relay + " 21", "relay slot 0 of 1:10002");
-    Run(m_bob, "contact 1:10001 9 2 0", "contact 1:10001");
-    Run(m_bob, "relayslot 1:10001" + relay + " 12", "relay slot 0 of 1:10001");
-    Run(carol, "relayfor 1:10001 " + std::to_string(m_alice.port) + " 31", "relaying for 1:10001");
-    Run(carol, "relayfor 1:10002 " + std::to_string(m_bob.port) + " 32", "relaying for 1:10002");
-  }
+  void RelayThrough(Host& carol) { HostsTest::RelayThrough(m_alice, m_bob, carol); }
   // The service without address lists, Alice and Bob signed in.
   void StartBoth() {
     StartService(false);

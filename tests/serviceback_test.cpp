@@ -2,13 +2,17 @@
 // turns offline and sends its sign-in twice (the first one resent, then
 // the retry): when the service comes back on its port, each host keeps the
 // session the service kept. Real zvhost and zvservice processes on
-// loopback, the hosts' clocks ten times as fast.
+// loopback, the hosts' clocks five times as fast: at ten times a host
+// stalled for a second on a machine at load 40 misses its sign-in answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "tests/support/hosts.h"
+#include "tests/support/processwaits.h"
 
 namespace {
 
@@ -24,19 +28,27 @@ constexpr int kSettleMs = 30000;
 class ServiceBackTest : public zvtest::HostsTest {
  protected:
   static std::string At(const Host& h) { return "127.0.0.1:" + std::to_string(h.port); }
+  // Waits until the output holds the text at or after the place.
+  static bool Said(zvtest::Child& c, const std::string& text, size_t from) {
+    for (int waited = 0; waited <= kWaitMs; waited += 50) {
+      if (c.Output().find(text, from) != std::string::npos) return true;
+      c.WaitFor("\x01 nothing", 50);
+    }
+    return false;
+  }
+  static bool SaidTwice(zvtest::Child& c, const std::string& text, size_t from) {
+    size_t first = Said(c, text, from) ? c.Output().find(text, from) : std::string::npos;
+    return first != std::string::npos && Said(c, text, first + 1);
+  }
 
   Host m_alice{kAlice};
   Host m_bob{kBob};
 };
 
-// Off until it holds on a loaded machine: at ten times the clock a host
-// stalled for a few seconds misses its keep-alives and goes offline again,
-// and a contact's address can stay the LAN one (seen at -j8 under ASan).
-// ServiceLoopTest.TheSessionOfTheLastSignInAnswerIsKept keeps the session.
-TEST_F(ServiceBackTest, DISABLED_BothEndsKeepOneSessionAfterTwoSignInsReachedTheNewService) {
+TEST_F(ServiceBackTest, BothEndsKeepOneSessionAfterTwoSignInsReachedTheNewService) {
   StartService();
   for (Host* h : {&m_alice, &m_bob}) {
-    h->args = {"--time-scale", "10"};
+    h->args = {"--time-scale", "5"};
     StartHost(*h);
     SignIn(*h);
   }
@@ -50,29 +62,67 @@ TEST_F(ServiceBackTest, DISABLED_BothEndsKeepOneSessionAfterTwoSignInsReachedThe
   StopService();
   // Each sign-in goes unanswered and is sent again, its first copy still
   // being resent, before the service is back.
+  std::map<const Host*, size_t> resumed;
   for (Host* h : {&m_alice, &m_bob}) {
+    size_t from = h->child.Output().size();
     for (const char* step : {"went offline; signing in again at the server in", "signing in again at the server as",
                              "got no answer within 10 s; signing in again at the server in",
-                             "signing in again at the server as"})
-      ASSERT_FALSE(h->child.WaitFor(step, kWaitMs).empty()) << step << "\n" << h->child.Output();
+                             "signing in again at the server as"}) {
+      ASSERT_TRUE(Said(h->child, step, from)) << step << "\n" << h->child.Output();
+      from = h->child.Output().find(step, from) + 1;
+    }
   }
+  for (Host* h : {&m_alice, &m_bob}) resumed[h] = h->child.Output().size();
   ResumeService();
+  // Both copies reach the new service, the second ending the first; each
+  // host takes both answers, so it ends on the session the service kept,
+  // and is given its contact's addresses again. What a host sent on the
+  // first session before it took the second comes before the second's
+  // sign-in feedback; from there on nothing comes on an ended session.
   std::map<const Host*, size_t> back;
-  for (Host* h : {&m_alice, &m_bob}) {
-    ASSERT_FALSE(h->child.WaitFor(std::string("signed in at the server as ") + h->account.id, kWaitMs).empty())
+  size_t settled = 0;
+  for (auto [h, other] : {std::pair{&m_alice, &m_bob}, std::pair{&m_bob, &m_alice}}) {
+    const std::string ended = "ends its earlier session from " + At(*h);
+    ASSERT_TRUE(Said(m_service, ended, 0)) << m_service.Output();
+    const std::string feedback = std::string("600108 sign-in feedback ") + h->account.id;
+    const size_t endedAt = m_service.Output().find(ended);
+    ASSERT_TRUE(Said(m_service, feedback, endedAt)) << m_service.Output();
+    settled = std::max(settled, m_service.Output().find('\n', m_service.Output().find(feedback, endedAt)));
+    ASSERT_TRUE(SaidTwice(h->child, std::string("signed in at the server as ") + h->account.id, resumed[h]))
         << h->child.Output();
-    back[h] = h->child.Output().size();
+    back[h] = h->child.Output().rfind("signed in at the server as");
+    ASSERT_TRUE(Said(h->child, "2231 contact list: addresses of " + std::string(other->account.id), back[h]))
+        << h->child.Output();
   }
-  EXPECT_FALSE(m_service.WaitFor("600101 sign-in 1:10001", kWaitMs).empty()) << m_service.Output();
 
   ChatArrives(m_alice, m_bob, "are you back?", kSettleMs);
   ChatArrives(m_bob, m_alice, "yes, both ways", kSettleMs);
-  // Their keep-alives are answered on the sessions they hold. (The
-  // contact's public address does not always come back as the server lists
-  // it: on a loaded machine it can stay the LAN address the peer gave.)
+  // Their keep-alives are answered on the sessions they hold, and each has
+  // the other's address as the server lists it.
   for (Host* h : {&m_alice, &m_bob})
     EXPECT_FALSE(m_service.WaitFor(std::string("600401 keep-alive ") + h->account.id + ": answered", kWaitMs).empty())
         << m_service.Output();
+  for (auto [h, other] : {std::pair{&m_alice, &m_bob}, std::pair{&m_bob, &m_alice}})
+    Until(*h, "link " + std::string(other->account.id), "link " + std::string(other->account.id) + ":",
+          "public " + At(*other));
+  // Nothing comes on a session the service ended while each host's
+  // keep-alive is answered twice more.
+  for (Host* h : {&m_alice, &m_bob}) {
+    const std::string answered = std::string("600401 keep-alive ") + h->account.id + ": answered";
+    ASSERT_TRUE(zvtest::Times(m_service, answered, zvtest::CountIn(m_service.Output(), answered) + 2))
+        << m_service.Output();
+  }
+  // A drop is said when it comes, the fourth of a reason on in the next
+  // report: only the first report may still count ones from before.
+  int droppedNow = 0, reports = 0;
+  std::istringstream lines(m_service.Output().substr(settled));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("no session") == std::string::npos) continue;
+    bool report = line.rfind("zvservice: dropped in the last", 0) == 0;
+    (report ? reports : droppedNow) += 1;
+  }
+  EXPECT_EQ(droppedNow, 0) << m_service.Output().substr(settled);
+  EXPECT_LE(reports, 1) << m_service.Output().substr(settled);
   for (Host* h : {&m_alice, &m_bob}) {
     EXPECT_EQ(h->child.Output().find("2277 account panel: " + std::string(h->account.id) + " offline", back[h]),
               std::string::npos)

@@ -89,15 +89,21 @@ void CVcoLocalLinker::ProcRecvC2C_IMPKeepAlive(const uint8_t* pData) {
   // Through the server relay the package comes from the server: where it
   // came from is no address of the contact's.
   bool relayed = Get<uint32_t>(pData, 28) != 0;
-  bool moved = c.ui32LanIP != Get<uint32_t>(pData, 32) || c.ui16LanPort != Get<uint16_t>(pData, 36);
-  if (!relayed) {
-    moved = moved || c.ui32PublicIP != Get<uint32_t>(pData, 16) || c.ui16PublicPort != Get<uint16_t>(pData, 20);
-    c.ui32PublicIP = Get<uint32_t>(pData, 16);
-    c.ui16PublicPort = Get<uint16_t>(pData, 20);
+  const uint32_t fromIp = Get<uint32_t>(pData, 16), lanIp = Get<uint32_t>(pData, 32);
+  const uint16_t fromPort = Get<uint16_t>(pData, 20), lanPort = Get<uint16_t>(pData, 36);
+  // Sent to the contact's LAN address, it comes from there: where the
+  // server sees the contact stays its public address.
+  bool byLan = !relayed && fromIp == lanIp && fromPort == lanPort && c.ui32PublicIP != 0 &&
+               (c.ui32PublicIP != fromIp || c.ui16PublicPort != fromPort);
+  bool moved = c.ui32LanIP != lanIp || c.ui16LanPort != lanPort;
+  if (!relayed && !byLan) {
+    moved = moved || c.ui32PublicIP != fromIp || c.ui16PublicPort != fromPort;
+    c.ui32PublicIP = fromIp;
+    c.ui16PublicPort = fromPort;
   }
-  c.ui32LanIP = Get<uint32_t>(pData, 32);
-  c.ui16LanPort = Get<uint16_t>(pData, 36);
-  c.bSameAddr = Get<uint32_t>(pData, 24) != 0;
+  c.ui32LanIP = lanIp;
+  c.ui16LanPort = lanPort;
+  if (!byLan) c.bSameAddr = Get<uint32_t>(pData, 24) != 0;
   c.tmLastHeard = static_cast<uint32_t>(Now());
   c.nSilentPeriods = 0;
   uint32_t bodyWord1 = Get<uint32_t>(pData, 52);

@@ -37,9 +37,10 @@ constexpr double kNoteEpochDt = 39970.0;
 
 void Warn(const std::string& text) { VekorMessageBox(text, "注意", plat::kMbIconExclamation); }
 
-// The device signed in at the server: the public address and session of
-// the reply, the relay slots emptied.
-void DeviceSignedIn(TZvDevice* dev, uint32_t ip, uint16_t port, int32_t session) {
+// The device signed in at the server as the account: the public address
+// and session of the reply, the relay slots emptied.
+void DeviceSignedIn(TZvDevice* dev, uint16_t srvCls, uint64_t zvid, uint32_t ip, uint16_t port, int32_t session) {
+  zv::NoteLiveSession(session, srvCls, zvid);
   dev->bOnline = 1;
   dev->bSignedInAtServer = 1;
   dev->tmSignIn = Now();
@@ -162,7 +163,7 @@ bool AcceptSignIn(const uint8_t* d, bool local, bool& notOpened) {
     dev->bOnline = 0;
     dev->bSignedInAtServer = 0;
   } else {
-    DeviceSignedIn(dev, Get<uint32_t>(d, 132), Get<uint16_t>(d, 136), Get<int32_t>(d, 140));
+    DeviceSignedIn(dev, srvCls, zvid, Get<uint32_t>(d, 132), Get<uint16_t>(d, 136), Get<int32_t>(d, 140));
   }
   std::memcpy(env->abSavedLogin, entry->abOfferedCheckDigest, 16);
   std::memcpy(env->abSignInValue2, entry->abOfferedServerDigest, 16);
@@ -401,7 +402,7 @@ void CVcoLocalLinker::ProcS2C_RegisterMasterAct_Success(const uint8_t* d) {
   sys->nSelAccountIndex = sys->nCurAccountIndex;
   SaveSysHistory();
 
-  DeviceSignedIn(dev, Get<uint32_t>(d, 128), Get<uint16_t>(d, 132), Get<int32_t>(d, 136));
+  DeviceSignedIn(dev, srvCls, zvid, Get<uint32_t>(d, 128), Get<uint16_t>(d, 132), Get<int32_t>(d, 136));
   DestroyAccountVcos();
   SetUserDocAccount(srvCls, zvid, true);
   bool lnkMade = false;

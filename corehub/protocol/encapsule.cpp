@@ -9,6 +9,7 @@
 #include "common/wirecodes.h"
 #include "corehub/protocol/hellovco.h"
 #include "corehub/protocol/pkghead.h"
+#include "corehub/protocol/serverpkgs.h"
 #include "corehub/runtime/codecs.h"
 #include "corehub/runtime/vekormem.h"
 #include "corehub/signin/coreglobals.h"
@@ -209,6 +210,8 @@ int CVcoHello::HelVcoMsgEncapsule(THelSendEntry& e) {
   uint8_t* wire = pool ? static_cast<uint8_t*>(pool->Alloc()) : nullptr;
   if (!wire) return 0;
   e.pPackageWire = wire;
+  // Sent again after the client took a newer session, it goes on that one.
+  zv::MoveToLiveSession(e);
   const uint8_t* plain = e.pPackagePlain;
   int ok = 1;
   switch (row->method) {

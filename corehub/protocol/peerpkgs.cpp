@@ -201,6 +201,9 @@ int32_t PackC2C_LanCheck(CVcoHello&, const uint8_t* pData, THelSendEntry& e, int
   if (!pData) return 0;
   LinkChunkRecord c;
   if (!ZvGetContactChunk(PkgU16(pData, 0), PkgU64(pData, 8), c)) return 0;
+  // A record read back from the disk knows no address until the server's
+  // list comes: there is no LAN address to check yet.
+  if (c.ui32LanIP == 0 || c.ui16LanPort == 0) return 0;
   uint8_t* p = TakePlain(e);
   if (!p) return 0;
   TZvOwnPeer own = OwnPeer();

@@ -240,6 +240,19 @@ TEST_F(PeerPackerTest, PlainKindsToTheirAddresses) {
     EXPECT_EQ(e.ui16PeerPort, m_peerPort);
     CVcoHello::FreeSendPlainPackage(e, 0);
   }
+  // No LAN address known (a record read back from the disk): none at all.
+  {
+    LinkChunkRecord c = Contact(m_contactIndex);
+    const LinkChunkRecord kept = c;
+    c.ui32LanIP = 0;
+    c.ui16LanPort = 0;
+    ASSERT_TRUE(ILink_SetChunk(m_contactIndex, &c));
+    for (uint32_t no : {110610u, 110611u}) {
+      EXPECT_EQ(Pack(no, toContact, e, here), 0) << no;
+      EXPECT_EQ(e.pPackagePlain, nullptr) << no;
+    }
+    ASSERT_TRUE(ILink_SetChunk(m_contactIndex, &kept));
+  }
   // Mode 4: the keep-alive went through the server relay; the encoder has
   // nothing to send.
   SetLink(4, 0);

@@ -91,6 +91,8 @@ void ResendThroughServer(CVcoHello& hello, const THelSendEntry& e) {
     if (IsChat(innerCode) && ToTell(seq, &e))
       CWatchTimeOut4RedoThread::PostC2C_SendMsg_Failure2(w, c_aui32WireSize[cls]);
   };
+  // Arrived by another road: no more copies through the server.
+  if (IsChat(innerCode) && zv::ZvChatHasArrived(seq)) return;
   if (count >= kResendLimit) {
     lost();
     return;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "corehub/protocol/chatkeys.h"
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/peer_fixture.h"
 #include "corehub/protocol/relaypkgs.h"
@@ -248,6 +249,24 @@ TEST_F(RedoWatchTest, RelayResendGoesThroughTheServer) {
   Image w(1350);
   w.U16(0, kContactCls).U64(8, kContact).U8(24, 0x20).U8(25, 0).U8(26, 40).Put(29, chat.plain.data() + 220, 40);
   ExpectImage(Received().back().data.data(), w, 0, "101500 of a relayed chat");
+  EXPECT_EQ(Used(10), 0u);
+}
+
+// The fallback a relay peer's wrapper left, for a chat that arrived by
+// another road meanwhile: no more copies through the server, nothing told.
+TEST_F(RedoWatchTest, AFallbackOfAChatThatArrivedMakesNoMoreCopies) {
+  PeerPkg chat = Chat(640301, "arrived");
+  chat.U16(68, kContactCls).U64(72, kContact).From(kMySrvCls, kMyZVID).U32(48, 9300);
+  std::vector<uint8_t> wrapped = chat.EncryptedWire(kFixedPassphrase);
+  THelSendEntry* e = AddEntry(640602, 1, 0, Now(), 601);
+  std::memcpy(e->pPackagePlain + 212, wrapped.data(), wrapped.size());
+  PkgPutU16(e->pPackagePlain, 212 + 84, 4);
+  zv::ZvChatArrived(9300);
+  m_clock.Advance(1000);
+  Watch();
+  EXPECT_TRUE(PutBack().empty());
+  EXPECT_EQ(Failures(), 0u);
+  EXPECT_EQ(g_phtRedoUdpPkg->NodeCount(), 0u);
   EXPECT_EQ(Used(10), 0u);
 }
 

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "corehub/protocol/redowatch.h"
 #include "corehub/protocol/serverpkgs_fixture.h"
+#include "corehub/protocol/signinstate.h"
 #include "corehub/runtime/codecs.h"
 
 extern char** environ;
@@ -275,6 +277,49 @@ TEST_F(ServiceLoopTest, TheSessionOfTheLastSignInAnswerIsKept) {
   EXPECT_NE(said.find("ends its earlier session"), std::string::npos) << said;
   EXPECT_NE(said.find("zvservice: 600401 keep-alive 1:100001: answered"), std::string::npos) << said;
   EXPECT_EQ(said.find("no session"), std::string::npos) << said;
+}
+
+// A package made on a session the service ended since (the client held it
+// while the later sign-in was under way) goes, when sent again, on the
+// session the client holds now, and is answered there.
+TEST_F(ServiceLoopTest, APackageOfTheReplacedSessionIsSentAgainOnTheNewOne) {
+  SysDeviceRecord first{}, second{};
+  for (SysDeviceRecord* held : {&first, &second}) {
+    Received().clear();
+    PostSignIn();
+    ASSERT_NE(RunUntil(100000), nullptr) << "no sign-in reply";
+    Drain();
+    *held = Device();
+    held->bSignedInAtServer = 1;
+    zv::NoteLiveSession(static_cast<int32_t>(held->nSessionNo), kMySrvCls, kMyZVID);
+  }
+  ASSERT_NE(first.nSessionNo, second.nSessionNo);
+  zv::SetServerSignInFlag(1);
+  // The keep-alive goes out once on the first session, which the service
+  // ended, and waits for its answer.
+  ISysEnv_SetSysDevice(&first);
+  Received().clear();
+  uint8_t keepAlive[16] = {};
+  PkgPutU16(keepAlive, 0, kMySrvCls);
+  PkgPutU64(keepAlive, 8, kMyZVID);
+  Post(110607, 2, keepAlive, sizeof(keepAlive));
+  VekorMsgDispatch();
+  Drain();
+  ASSERT_EQ(g_phtRedoUdpPkg->NodeCount(), 1u);
+  ISysEnv_SetSysDevice(&second);
+
+  bool answered = false;
+  uint32_t start = plat::TickCount();
+  while (!answered && plat::TickCount() - start < 20000) {
+    VekorWatchTimeOut4Redo();
+    Round();
+    for (const srvtest::Got& g : Received()) answered = answered || (g.ui32ServiceNo == 100008 && g.ui16Class == 2);
+    plat::SleepMs(1);
+  }
+  EXPECT_TRUE(answered) << "the keep-alive sent again was not answered";
+  EXPECT_EQ(Device().nSessionNo, second.nSessionNo);
+  std::string said = m_service.Stop();
+  EXPECT_NE(said.find("zvservice: 600401 keep-alive 1:100001: answered"), std::string::npos) << said;
 }
 
 // A share request and an SNS request under the session: the version

@@ -33,6 +33,33 @@ uint32_t NowC() { return static_cast<uint32_t>(plat::TimeNow()); }
 
 TZvDevice* Device() { return g_pZvSysEnvConfig ? g_pZvSysEnvConfig->pDevice : nullptr; }
 
+void MoveToLiveSession(THelSendEntry& entry) {
+  uint8_t* p = entry.pPackagePlain;
+  const TZvDevice* d = Device();
+  if (!p || !d || entry.ui32PeerIP != HelloServerIp() || entry.ui16PeerPort != HelloServerPort()) return;
+  if (entry.ui32WireCode == zvwire::C2S_LogoutPeer || entry.ui32WireCode == zvwire::C2S_LogoutAct) return;
+  const uint32_t live = static_cast<uint32_t>(d->nSessionNo);
+  const uint32_t made = PkgU32(p, 36);
+  if (d->bSignedInAtServer == 0 || live == 0 || live >= kFreshSessionFloor || made == live) return;
+  uint16_t srvCls;
+  uint64_t zvid;
+  CurrentUserIdentity(srvCls, zvid);
+  if (!WasLiveSession(static_cast<int32_t>(made), srvCls, zvid)) return;
+  PkgPutU32(p, 36, live);
+  const uint32_t word1 = PkgU32(p, 60), word2 = PkgU32(p, 64);
+  if (word1 != 0 || word2 != 0) {
+    PkgPutU32(p, 60, d->ui32DeviceWord1);
+    PkgPutU32(p, 64, d->ui32DeviceWord2);
+    // A 36-byte sub-header repeats them.
+    if (PkgU16(p, 86) == 100 && PkgU32(p, 116) == word1 && PkgU32(p, 120) == word2) {
+      PkgPutU32(p, 116, d->ui32DeviceWord1);
+      PkgPutU32(p, 120, d->ui32DeviceWord2);
+    }
+  }
+  entry.ui32DeviceWord1 = d->ui32DeviceWord1;
+  entry.ui32DeviceWord2 = d->ui32DeviceWord2;
+}
+
 int32_t FreshSessionNo() {
   int32_t r = 0;
   while (r == 0) r = static_cast<int32_t>(static_cast<int64_t>(plat::CrtRand()) * 10000 / 32768);

@@ -93,6 +93,11 @@ void RemoveAnsweredRequest(const THelRecvEntry& entry, uint32_t ui32SessionNo, u
 
 // The device record, or null.
 TZvDevice* Device();
+// A package for the hello server made on an earlier live session of the
+// signed-in account (NoteLiveSession) is moved, before it is sealed, onto
+// the session held now: its number and device words. A sign-out stays on
+// its own session.
+void MoveToLiveSession(THelSendEntry& entry);
 // Stores the session words and the session value derived from them.
 void SetSessionWords(TZvDevice& device, uint32_t ui32Word1, uint32_t ui32Word2);
 // Queues the explicit acknowledgement 630403 of a received sign-in reply

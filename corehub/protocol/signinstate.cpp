@@ -19,6 +19,14 @@ std::atomic<int32_t> g_nPendingSignIn{0};
 std::mutex g_sentMutex;
 std::array<int32_t, 4> g_sentSignIns{};
 size_t g_nextSent = 0;
+// Taken on the main thread, read where packages are sealed.
+struct TLiveSession {
+  int32_t nSessionNo;
+  uint16_t ui16SrvCls;
+  uint64_t ui64ZVID;
+};
+std::array<TLiveSession, 4> g_liveSessions{};
+size_t g_nextLive = 0;
 }  // namespace
 
 int32_t ServerSignInFlag() { return g_bServerSignIn.load(std::memory_order_acquire); }
@@ -49,8 +57,29 @@ void ForgetSentSignIns() {
   g_sentSignIns.fill(0);
 }
 
+void NoteLiveSession(int32_t nSessionNo, uint16_t ui16SrvCls, uint64_t ui64ZVID) {
+  if (nSessionNo == 0) return;
+  std::lock_guard<std::mutex> g(g_sentMutex);
+  for (const TLiveSession& l : g_liveSessions)
+    if (l.nSessionNo == nSessionNo && l.ui16SrvCls == ui16SrvCls && l.ui64ZVID == ui64ZVID) return;
+  g_liveSessions[g_nextLive] = {nSessionNo, ui16SrvCls, ui64ZVID};
+  g_nextLive = (g_nextLive + 1) % g_liveSessions.size();
+}
+
+bool WasLiveSession(int32_t nSessionNo, uint16_t ui16SrvCls, uint64_t ui64ZVID) {
+  if (nSessionNo == 0) return false;
+  std::lock_guard<std::mutex> g(g_sentMutex);
+  for (const TLiveSession& l : g_liveSessions)
+    if (l.nSessionNo == nSessionNo && l.ui16SrvCls == ui16SrvCls && l.ui64ZVID == ui64ZVID) return true;
+  return false;
+}
+
 void SignOutReset() {
   ForgetSentSignIns();
+  {
+    std::lock_guard<std::mutex> g(g_sentMutex);
+    g_liveSessions.fill({});
+  }
   if (g_pZvSysEnvConfig && g_pZvSysEnvConfig->pDevice) {
     TZvDevice* d = g_pZvSysEnvConfig->pDevice;
     d->bOnline = 0;

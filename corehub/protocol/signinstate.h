@@ -28,6 +28,13 @@ void NoteSentSignIn(int32_t nFreshNo);
 bool TakeSentSignIn(int32_t nFreshNo);
 void ForgetSentSignIns();
 
+// The live sessions the client took for an account since it signed in
+// (the last 4). The server ends one when it keeps a later sign-in and drops
+// whatever comes on it, so a package of an earlier one, still queued or
+// being resent, goes on the session held now.
+void NoteLiveSession(int32_t nSessionNo, uint16_t ui16SrvCls, uint64_t ui64ZVID);
+bool WasLiveSession(int32_t nSessionNo, uint16_t ui16SrvCls, uint64_t ui64ZVID);
+
 // The sign-out reset of the local linker and of the hello VCO: device and
 // account signed out, the account's VCOs, tray events, contacts and groups
 // gone; the service class and number stay, and so do the stores and

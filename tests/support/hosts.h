@@ -272,6 +272,18 @@ class HostsTest : public ::testing::Test {
     ASSERT_FALSE(h.child.WaitFor(std::string("contact ") + other.account.id, kWaitMs).empty()) << h.child.Output();
   }
 
+  // Alice and Bob reach each other only through Carol, their relay peer
+  // (link mode 2, one relay slot each, their own addresses unusable).
+  static void RelayThrough(Host& alice, Host& bob, Host& carol) {
+    const std::string relay = " 0 1:10003 " + std::to_string(carol.port);
+    Run(alice, "contact 1:10002 9 2 0", "contact 1:10002");
+    Run(alice, "relayslot 1:10002" + relay + " 21", "relay slot 0 of 1:10002");
+    Run(bob, "contact 1:10001 9 2 0", "contact 1:10001");
+    Run(bob, "relayslot 1:10001" + relay + " 12", "relay slot 0 of 1:10001");
+    Run(carol, "relayfor 1:10001 " + std::to_string(alice.port) + " 31", "relaying for 1:10001");
+    Run(carol, "relayfor 1:10002 " + std::to_string(bob.port) + " 32", "relaying for 1:10002");
+  }
+
   // Ends the host; nothing went wrong inside its core.
   static void Quit(Host& h) {
     h.child.Send("quit");

@@ -1,0 +1,117 @@
+// A burst of chats from Alice to Bob while the process that carries them
+// stops halfway: Carol, their relay peer (the server relay is still there),
+// or the service itself on the server-relay road. Whatever was under way
+// then, every chat is either shown at Bob once or told at Alice once as not
+// sent: never both, never twice, never neither. Real zvhost and zvservice
+// processes on loopback; Alice's clock ten times as fast, so that her
+// resends give up within seconds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "tests/support/hosts.h"
+#include "tests/support/processwaits.h"
+
+namespace {
+
+using zvtest::kAlice;
+using zvtest::kBob;
+using zvtest::kCarol;
+using zvtest::kWaitMs;
+
+constexpr int kChats = 200;
+
+class MidBurstTest : public zvtest::HostsTest {
+ protected:
+  // How often chat i was shown at Bob and told at Alice.
+  struct Fate {
+    int shown = 0, told = 0;
+  };
+  std::vector<Fate> Fates() const {
+    std::vector<Fate> fates(kChats);
+    Tally(m_bob.child.Output(), "zvhost: 2236 chat from 1:10001 (", fates, &Fate::shown);
+    Tally(m_alice.child.Output(), "zvhost: 2272 send failure to 1:10002 (", fates, &Fate::told);
+    return fates;
+  }
+  static void Tally(const std::string& out, const std::string& head, std::vector<Fate>& fates, int Fate::*field) {
+    const std::string text = "): burst-";
+    for (size_t at = out.find(head); at != std::string::npos; at = out.find(head, at + 1)) {
+      size_t t = out.find(text, at);
+      size_t end = out.find('\n', at);
+      if (t == std::string::npos || t > end) continue;
+      int i = std::atoi(out.c_str() + t + text.size());
+      if (i >= 0 && i < kChats && out.compare(end - 1, 1, ".") == 0) ++(fates[i].*field);
+    }
+  }
+  // Until every chat was shown or told, at most a generous while.
+  bool AllSettled() {
+    const int64_t start = plat::NowMs();
+    for (;;) {
+      bool all = true;
+      for (const Fate& f : Fates()) all = all && (f.shown + f.told) > 0;
+      if (all) return true;
+      if (plat::NowMs() - start > 2 * kWaitMs) return false;
+      m_alice.child.WaitFor("\x01 nothing", 50);
+      m_bob.child.WaitFor("\x01 nothing", 50);
+    }
+  }
+
+  enum class Stops { RelayPeer, Service };
+
+  // The burst, stopped halfway by what stops.
+  void Burst(Stops stops) {
+    m_alice.args = {"--time-scale", "10"};
+    StartService(false);
+    std::vector<Host*> hosts{&m_alice, &m_bob};
+    if (stops == Stops::RelayPeer) hosts.push_back(&m_carol);
+    for (Host* h : hosts) {
+      StartHost(*h);
+      SignIn(*h);
+    }
+    if (stops == Stops::RelayPeer) {
+      ASSERT_NO_FATAL_FAILURE(RelayThrough(m_alice, m_bob, m_carol));
+    } else {
+      Befriend(m_alice, m_bob, 4, 1);
+      Befriend(m_bob, m_alice, 4, 1);
+    }
+    for (int i = 0; i < kChats; ++i) {
+      if (i == kChats / 2) {
+        if (stops == Stops::RelayPeer) {
+          m_carol.child.Send("quit");
+          ASSERT_EQ(m_carol.child.Finish(kWaitMs), 0) << m_carol.child.Output();
+        } else {
+          StopService();
+        }
+      }
+      Run(m_alice, "chat 1:10002 short burst-" + std::to_string(i) + ".", "posted");
+    }
+    ASSERT_TRUE(AllSettled()) << m_alice.child.Output() << "\n" << m_bob.child.Output();
+    int both = 0, twice = 0, shown = 0, i = 0;
+    for (const Fate& f : Fates()) {
+      EXPECT_LE(f.shown + f.told, 1) << "chat " << i << ": shown " << f.shown << ", told " << f.told;
+      both += f.shown > 0 && f.told > 0;
+      twice += f.shown > 1 || f.told > 1;
+      shown += f.shown > 0;
+      ++i;
+    }
+    EXPECT_EQ(both, 0);
+    EXPECT_EQ(twice, 0);
+    // With the server relay still there, every chat goes round the stopped
+    // relay peer; without the service, none after the stop can go.
+    if (stops == Stops::RelayPeer) EXPECT_EQ(shown, kChats);
+    else EXPECT_LE(shown, kChats / 2);
+    Quit(m_alice);
+    Quit(m_bob);
+  }
+
+  Host m_alice{kAlice};
+  Host m_bob{kBob};
+  Host m_carol{kCarol};
+};
+
+TEST_F(MidBurstTest, TheRelayPeerStops) { Burst(Stops::RelayPeer); }
+TEST_F(MidBurstTest, TheServiceStops) { Burst(Stops::Service); }
+
+}  // namespace
