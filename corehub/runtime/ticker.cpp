@@ -31,6 +31,10 @@ CSimulatedMultiThreads::~CSimulatedMultiThreads() {
 
 void CSimulatedMultiThreads::Execute() {
   uint64_t tick = 0;
+  // The wait runs from the time the last request was due, not from the
+  // time the ticker got a CPU to make it: on a busy machine every late
+  // wake-up would otherwise push all later passes back with it.
+  uint32_t start = plat::TickCount();
   for (;;) {
     int32_t interval = g_nTickerInterval.load();
     if (interval < 0) interval = 0;
@@ -38,12 +42,14 @@ void CSimulatedMultiThreads::Execute() {
     // The extra spreads idle polling; work that is waiting has nothing to
     // spread, so a wake ends the wait, yet never sooner than the floor.
     const uint32_t floorMs = std::min(ms, static_cast<uint32_t>(c_nTickerFloorMs));
-    const uint32_t start = plat::TickCount();
+    uint32_t due = start + ms;
     for (;;) {
       uint32_t passed = plat::TickCount() - start;
+      due = start + ms;
       if (passed < ms && g_TickerWake.Wait(ms - passed)) {
         passed = plat::TickCount() - start;
         if (passed < floorMs) plat::SleepMs(floorMs - passed);
+        due = start + std::max(passed, floorMs);
       }
       if (Terminated()) return;
       while (g_bPassBusy.load()) {
@@ -53,6 +59,11 @@ void CSimulatedMultiThreads::Execute() {
       // The pass still running when the wake came may have taken the work.
       if (g_TickerWake.IsSet() || plat::TickCount() - start >= ms) break;
     }
+    // Late by a floor or more: what was lost stays lost, so that requests
+    // never crowd in to make it up.
+    const uint32_t now = plat::TickCount();
+    const int32_t late = static_cast<int32_t>(now - due);
+    start = late >= 0 && late < static_cast<int32_t>(floorMs) ? due : now;
     uintptr_t watch = tick % 5 == 0 ? 1 : 0;
     ++tick;
     g_bPassBusy.store(1);

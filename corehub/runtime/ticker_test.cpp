@@ -255,6 +255,37 @@ TEST_F(TickerTest, AWakeEndsTheWaitWithoutTheExtraButNeverBeforeTheFloor) {
   }
 }
 
+// A ticker that gets its CPU late after a floor's sleep counts the next
+// floor from the time its request was due, so the passes keep their rhythm
+// on a busy machine; late by a whole floor or more, the time lost is not
+// made up.
+TEST_F(TickerTest, ARequestMadeLateKeepsTheRhythmOfTheFloor) {
+  struct Case {
+    uint32_t late;       // ms the ticker wakes after its sleep has ended
+    uint32_t nextSleep;  // the sleep before the request after it
+  };
+  const Case cases[] = {{0, 5}, {3, 2}, {4, 1}, {1, 4}, {5, 5}, {9, 5}, {2, 3}};
+  m_poster.onPost = [&] {
+    g_nTickerInterval.store(40);
+    zv::WakeTicker();  // every pass leaves work
+    g_bPassBusy.store(0);
+  };
+  ASSERT_TRUE(m_ticker->Start());
+  size_t n = 0;
+  EndSleep(++n, 165);
+  ASSERT_TRUE(Eventually([&] { return m_poster.Count() == 1; }));
+  uint32_t sleep = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "late " << c.late);
+    InSleep(++n, sleep);
+    const size_t posted = m_poster.Count();
+    m_clock.Advance(sleep + c.late);
+    ASSERT_TRUE(Eventually([&] { return m_poster.Count() == posted + 1; }));
+    sleep = c.nextSleep;
+  }
+  InSleep(++n, sleep);
+}
+
 TEST_F(TickerTest, WhileAPassIsBusyNothingMoreIsPostedAndAStopStillEndsTheTicker) {
   ASSERT_TRUE(m_ticker->Start());
   EndSleep(1, 165);
