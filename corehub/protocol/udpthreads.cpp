@@ -175,7 +175,9 @@ void RunLoop(plat::Thread& self, plat::CriticalSection* lock, std::atomic<int32_
     if (lock) {
       while (!lock->TryEnter()) {
         if (self.Terminated()) return;
-        plat::SleepMs(static_cast<uint32_t>(3 * plat::CrtRand() / 32768));
+        // Never a sleep of 0: a thread spinning on the lock takes a CPU the
+        // pass that holds it may be waiting for.
+        plat::SleepMs(std::max<uint32_t>(1, static_cast<uint32_t>(3 * plat::CrtRand() / 32768)));
       }
     }
     try {

@@ -54,7 +54,9 @@ void CSimulatedMultiThreads::Execute() {
       if (Terminated()) return;
       while (g_bPassBusy.load()) {
         if (Terminated()) return;
-        plat::SleepMs(static_cast<uint32_t>(2 * plat::CrtRand() / 32768));
+        // Never a sleep of 0: a ticker spinning here would take a CPU the
+        // pass may be waiting for.
+        plat::SleepMs(std::max<uint32_t>(1, static_cast<uint32_t>(2 * plat::CrtRand() / 32768)));
       }
       // The pass still running when the wake came may have taken the work.
       if (g_TickerWake.IsSet() || plat::TickCount() - start >= ms) break;
