@@ -15,6 +15,15 @@ extern std::atomic<int32_t> g_nTickerInterval;
 // The shortest time between two requests of the ticker after a full pass.
 constexpr int32_t c_nTickerFloorMs = 5;
 
+// The floors a request stands for: 1, or more when the ticker made it late
+// by whole floors (a machine that kept the host's threads from a CPU). The
+// pass runs its two sweeps once for each, so that a late pass takes what
+// the passes the rhythm lost would have taken, and never more. Set by the
+// ticker before it asks; the pass takes it and leaves 1.
+extern std::atomic<int32_t> g_nPassFloors;
+// The most floors one request stands for; later than that, the time is lost.
+constexpr int32_t c_nPassFloorsMax = 4;
+
 namespace zv {
 
 // Work for a pass arrived: a message posted into an empty queue, a

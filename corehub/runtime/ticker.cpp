@@ -9,6 +9,7 @@
 
 std::atomic<uint8_t> g_bPassBusy{0};
 std::atomic<int32_t> g_nTickerInterval{150};
+std::atomic<int32_t> g_nPassFloors{1};
 
 namespace {
 plat::WakeSignal g_TickerWake;
@@ -61,13 +62,25 @@ void CSimulatedMultiThreads::Execute() {
       // The pass still running when the wake came may have taken the work.
       if (g_TickerWake.IsSet() || plat::TickCount() - start >= ms) break;
     }
-    // Late by a floor or more: what was lost stays lost, so that requests
-    // never crowd in to make it up.
+    // Late by less than a floor, the rhythm goes on from the due time. Late
+    // by whole floors while work waits, the request stands for the passes
+    // the rhythm lost (its pass takes their share), up to a few; what is
+    // later than that stays lost. Requests never crowd in to make it up.
+    const bool work = g_TickerWake.IsSet();
     const uint32_t now = plat::TickCount();
     const int32_t late = static_cast<int32_t>(now - due);
-    start = late >= 0 && late < static_cast<int32_t>(floorMs) ? due : now;
+    int32_t floors = 1;
+    start = now;
+    if (late >= 0 && late < c_nTickerFloorMs) {
+      start = due;
+    } else if (late >= 0 && work) {
+      const int32_t lost = late / c_nTickerFloorMs;
+      floors = 1 + std::min(lost, c_nPassFloorsMax - 1);
+      if (lost < c_nPassFloorsMax) start = due + static_cast<uint32_t>(lost * c_nTickerFloorMs);
+    }
     uintptr_t watch = tick % 5 == 0 ? 1 : 0;
     ++tick;
+    g_nPassFloors.store(floors);
     g_bPassBusy.store(1);
     // A request that reaches no window never gets its pass, and nobody
     // else would clear the flag: the next tick asks again.

@@ -257,23 +257,37 @@ TEST_F(TickerTest, AWakeEndsTheWaitWithoutTheExtraButNeverBeforeTheFloor) {
 
 // A ticker that gets its CPU late after a floor's sleep counts the next
 // floor from the time its request was due, so the passes keep their rhythm
-// on a busy machine; late by a whole floor or more, the time lost is not
-// made up.
+// on a busy machine. Late by whole floors, its request stands for the
+// passes lost, up to four floors; what is later than that is not made up.
 TEST_F(TickerTest, ARequestMadeLateKeepsTheRhythmOfTheFloor) {
   struct Case {
     uint32_t late;       // ms the ticker wakes after its sleep has ended
+    int32_t floors;      // what its request stands for
     uint32_t nextSleep;  // the sleep before the request after it
   };
-  const Case cases[] = {{0, 5}, {3, 2}, {4, 1}, {1, 4}, {5, 5}, {9, 5}, {2, 3}};
+  const Case cases[] = {{0, 1, 5},  {3, 1, 2},  {4, 1, 1},  {1, 1, 4},  {5, 2, 5},
+                        {9, 2, 1},  {12, 3, 3}, {15, 4, 5}, {19, 4, 1}, {20, 4, 5},
+                        {27, 4, 5}, {2, 1, 3}};
+  std::mutex mutex;
+  std::vector<int32_t> floors;
   m_poster.onPost = [&] {
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      floors.push_back(g_nPassFloors.exchange(1));  // the pass takes it
+    }
     g_nTickerInterval.store(40);
     zv::WakeTicker();  // every pass leaves work
     g_bPassBusy.store(0);
+  };
+  auto floorsAt = [&](size_t i) {
+    std::lock_guard<std::mutex> g(mutex);
+    return floors.at(i);
   };
   ASSERT_TRUE(m_ticker->Start());
   size_t n = 0;
   EndSleep(++n, 165);
   ASSERT_TRUE(Eventually([&] { return m_poster.Count() == 1; }));
+  EXPECT_EQ(floorsAt(0), 1);
   uint32_t sleep = 5;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "late " << c.late);
@@ -281,9 +295,27 @@ TEST_F(TickerTest, ARequestMadeLateKeepsTheRhythmOfTheFloor) {
     const size_t posted = m_poster.Count();
     m_clock.Advance(sleep + c.late);
     ASSERT_TRUE(Eventually([&] { return m_poster.Count() == posted + 1; }));
+    EXPECT_EQ(floorsAt(posted), c.floors);
     sleep = c.nextSleep;
   }
   InSleep(++n, sleep);
+}
+
+// Late without work waiting (the full wait ran out), a request stands for
+// one floor, however late.
+TEST_F(TickerTest, ALateRequestWithoutWorkStandsForOneFloor) {
+  std::vector<int32_t> floors;
+  m_poster.onPost = [&] {
+    floors.push_back(g_nPassFloors.exchange(1));
+    g_bPassBusy.store(0);
+  };
+  ASSERT_TRUE(m_ticker->Start());
+  EndSleep(1, 165);
+  InSleep(2, 165);
+  m_clock.Advance(165 + 40);
+  ASSERT_TRUE(Eventually([&] { return m_poster.Count() == 2; }));
+  InSleep(3, 165);
+  EXPECT_EQ(floors, (std::vector<int32_t>{1, 1}));
 }
 
 TEST_F(TickerTest, WhileAPassIsBusyNothingMoreIsPostedAndAStopStillEndsTheTicker) {

@@ -1,5 +1,6 @@
 #include "corehub/wiring/lifecycle.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -288,7 +289,11 @@ void VekorSimulatedThreadDispatch(int32_t bWatch) {
     RunStep(zv::PassStep::KeepAliveWatch);
     RunStep(zv::PassStep::RedoWatch);
   }
-  for (int sweep = 0; sweep < 2; ++sweep) {
+  // Two sweeps, for each floor of the ticker's rhythm the request stands
+  // for: the second saves a ticker period for every request whose answer
+  // the pass itself produces.
+  const int32_t floors = std::clamp(g_nPassFloors.exchange(1), 1, c_nPassFloorsMax);
+  for (int sweep = 0; sweep < 2 * floors; ++sweep) {
     RunStep(zv::PassStep::MsgDispatch);
     RunStep(zv::PassStep::UdpReceiveDispatch);
     RunStep(zv::PassStep::UdpSendDispatch);

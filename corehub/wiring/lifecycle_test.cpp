@@ -344,6 +344,31 @@ TEST_F(PassTest, TheWatchesRunOnlyWithTheFlagAndBeforeTwoSweeps) {
   EXPECT_EQ(g_bPassBusy.load(), 0);
 }
 
+// A request the ticker made late by whole floors stands for the passes
+// lost: two sweeps for each, at most four floors' worth; the pass leaves 1.
+TEST_F(PassTest, ARequestStandingForLostFloorsRunsTheirSweeps) {
+  const struct {
+    int32_t floors;
+    const char* ran;
+  } cases[] = {{1, "MrsMrs"},
+               {2, "MrsMrsMrsMrs"},
+               {4, "MrsMrsMrsMrsMrsMrsMrsMrs"},
+               {9, "MrsMrsMrsMrsMrsMrsMrsMrs"},
+               {0, "MrsMrs"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.floors);
+    g_ran.clear();
+    g_nPassFloors.store(c.floors);
+    g_bPassBusy.store(1);
+    VekorSimulatedThreadDispatch(0);
+    EXPECT_EQ(g_ran, c.ran);
+    EXPECT_EQ(g_nPassFloors.load(), 1);
+  }
+  g_ran.clear();
+  VekorSimulatedThreadDispatch(0);  // a request after them stands for one
+  EXPECT_EQ(g_ran, "MrsMrs");
+}
+
 TEST_F(PassTest, StepsNotBuiltAreSkippedAndTheMessageDispatchIsTheDefault) {
   for (PassStep s : kSteps) zv::SetPassStep(s, nullptr);
   VekorSetSleepMillisec4VekorMsgDispatch(120);
