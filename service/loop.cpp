@@ -13,6 +13,9 @@ bool ServiceLoop::Open(uint16_t port, std::string& error) {
     error = "cannot bind 127.0.0.1:" + std::to_string(port) + " (" + std::strerror(m_socket.LastError()) + ")";
     return false;
   }
+  // Room for the relayed bursts of several clients while the loop is kept
+  // from a CPU; the system may give less, which only loses more then.
+  m_socket.SetReceiveBuffer(kReceiveBufferBytes);
   return true;
 }
 
@@ -35,8 +38,10 @@ bool ServiceLoop::Step() {
 }
 
 void ServiceLoop::Run(const std::function<bool()>& keepGoing) {
+  // A datagram ends the wait at once: a fixed sleep on an empty socket
+  // would hold every relayed package up to its length.
   while (keepGoing())
-    if (!Step()) plat::SleepMs(5);
+    if (!Step()) m_socket.WaitReadable(5);
 }
 
 }  // namespace zv::svc

@@ -20,8 +20,11 @@ class ServiceLoop {
 
   // Answers one waiting datagram; false when none was waiting.
   bool Step();
-  // Steps while keepGoing() says so, resting a little while the socket is quiet.
+  // Steps while keepGoing() says so, resting while the socket is quiet
+  // until a datagram arrives (at most 5 ms, to look at keepGoing again).
   void Run(const std::function<bool()>& keepGoing);
+
+  static constexpr int kReceiveBufferBytes = 4 << 20;
 
  private:
   Server& m_server;
