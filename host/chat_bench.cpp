@@ -16,7 +16,9 @@
 // every one in their chat histories. The cap to hold the
 // rate against is what the pass rules allow at the pass rate the two hosts
 // reached meanwhile: each pass takes at most two packages in each of its
-// receive and send steps, so passes per second times two.
+// receive and send steps, so passes per second times two. A pass the
+// ticker asked for late by whole floors takes two for each floor it stands
+// for, so on a busy machine the rate can pass that cap (of_cap above 1).
 // The figure to hold it against is the ticker's floor of 5 ms, the shortest
 // interval between two dispatch passes of a core: the message needs a pass
 // of the sender (to pack it) and passes of the receiver (to unpack it and
@@ -347,7 +349,8 @@ Burst SendBurst(Pair& p, int burst) {
 
 // The rate of bursts until the last chat arrived, against the cap of the
 // passes both hosts ran meanwhile. With busy set, as many busy threads as
-// the machine has CPUs (stress-ng) run beside the hosts meanwhile.
+// the machine has CPUs (stress-ng, started and stopped here) run beside the
+// hosts meanwhile; main() prints the ratio of each busy and quiet pair.
 //
 // In the first seconds after a sign-in the receiver is busy with what
 // follows it, and a burst then overflows the sender's share of its receive
