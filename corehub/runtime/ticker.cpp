@@ -13,10 +13,15 @@ std::atomic<int32_t> g_nPassFloors{1};
 
 namespace {
 plat::WakeSignal g_TickerWake;
+// When the wake was set: a ticker that gets its CPU late sees it later.
+std::atomic<uint32_t> g_tmTickerWoken{0};
 }  // namespace
 
 namespace zv {
-void WakeTicker() { g_TickerWake.Set(); }
+void WakeTicker() {
+  if (!g_TickerWake.IsSet()) g_tmTickerWoken.store(plat::TickCount());
+  g_TickerWake.Set();
+}
 void ClearTickerWake() { g_TickerWake.Clear(); }
 bool TickerWoken() { return g_TickerWake.IsSet(); }
 }  // namespace zv
@@ -50,7 +55,11 @@ void CSimulatedMultiThreads::Execute() {
       if (passed < ms && g_TickerWake.Wait(ms - passed)) {
         passed = plat::TickCount() - start;
         if (passed < floorMs) plat::SleepMs(floorMs - passed);
-        due = start + std::max(passed, floorMs);
+        // Due when the work came, or at the floor; a wake set before the
+        // wait began (work the pass left) is due at the floor.
+        const int32_t woken = std::clamp(static_cast<int32_t>(g_tmTickerWoken.load() - start), 0,
+                                         static_cast<int32_t>(passed));
+        due = start + std::max(static_cast<uint32_t>(woken), floorMs);
       }
       if (Terminated()) return;
       while (g_bPassBusy.load()) {

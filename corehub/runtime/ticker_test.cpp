@@ -52,9 +52,13 @@ class RecordingClock : public plat::Clock {
       ++m_waiters;
     }
     while (m_clock.NowMs() < end && !zv::TickerWoken()) cv.wait_for(lock, std::chrono::milliseconds(1));
+    // A woken ticker that gets its CPU only that much later.
+    if (zv::TickerWoken())
+      if (int64_t late = lateOnWake.exchange(0)) m_clock.Advance(late);
     std::lock_guard<std::mutex> g(m_mutex);
     --m_waiters;
   }
+  std::atomic<int64_t> lateOnWake{0};
   void Advance(int64_t ms) { m_clock.Advance(ms); }
   std::vector<uint32_t> Sleeps() {
     std::lock_guard<std::mutex> g(m_mutex);
@@ -299,6 +303,53 @@ TEST_F(TickerTest, ARequestMadeLateKeepsTheRhythmOfTheFloor) {
     sleep = c.nextSleep;
   }
   InSleep(++n, sleep);
+}
+
+// Work that arrives during the wait is due when it came (or at the floor),
+// not when a ticker kept from a CPU got to see it.
+TEST_F(TickerTest, AWakeSeenLateCountsFromWhenItCame) {
+  const struct {
+    uint32_t wakeAt, seenLate;  // ms into the wait; ms later the ticker runs
+    int32_t floors;
+    uint32_t nextSleep;  // before the request after it, work waiting
+  } cases[] = {{2, 10, 2, 3}, {8, 3, 1, 2}, {8, 6, 2, 4}, {1, 2, 1, 5}};
+  std::mutex mutex;
+  std::vector<int32_t> floors;
+  std::atomic<bool> leaveWork{false};
+  m_poster.onPost = [&] {
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      floors.push_back(g_nPassFloors.exchange(1));
+    }
+    g_nTickerInterval.store(40);
+    zv::ClearTickerWake();
+    if (leaveWork.load()) zv::WakeTicker();
+    g_bPassBusy.store(0);
+  };
+  auto floorsAt = [&](size_t i) {
+    std::lock_guard<std::mutex> g(mutex);
+    return floors.at(i);
+  };
+  ASSERT_TRUE(m_ticker->Start());
+  size_t n = 0;
+  EndSleep(++n, 165);
+  ASSERT_TRUE(Eventually([&] { return m_poster.Count() == 1; }));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "wake at " << c.wakeAt << ", seen " << c.seenLate << " ms later");
+    InSleep(++n, 55);
+    m_clock.Advance(c.wakeAt);
+    m_clock.lateOnWake.store(c.seenLate);
+    leaveWork.store(true);
+    const size_t posted = m_poster.Count();
+    zv::WakeTicker();
+    if (c.wakeAt + c.seenLate < 5) EndSleep(++n, 5 - c.wakeAt - c.seenLate);
+    ASSERT_TRUE(Eventually([&] { return m_poster.Count() == posted + 1; }));
+    EXPECT_EQ(floorsAt(posted), c.floors);
+    // The pass left work: the next request comes at the next floor.
+    leaveWork.store(false);
+    EndSleep(++n, c.nextSleep);
+    ASSERT_TRUE(Eventually([&] { return m_poster.Count() == posted + 2; }));
+  }
 }
 
 // Late without work waiting (the full wait ran out), a request stands for
