@@ -392,6 +392,23 @@ TEST_F(TickerTest, WhileAPassIsBusyNothingMoreIsPostedAndAStopStillEndsTheTicker
   EXPECT_EQ(m_poster.Count(), 2u);
 }
 
+// A random 0 for the busy wait's poll is a sleep of 1 ms, never a spin
+// that would take a CPU from the pass it waits for.
+TEST_F(TickerTest, TheBusyWaitNeverPollsWithoutSleeping) {
+  m_random.value.store(0);  // no extra on the sleeps either
+  ASSERT_TRUE(m_ticker->Start());
+  EndSleep(1, 150);
+  ASSERT_TRUE(Eventually([&] { return m_poster.Count() == 1; }));
+  EndSleep(2, 150);
+  for (size_t poll = 3; poll < 8; ++poll) EndSleep(poll, 1);
+  ASSERT_TRUE(Eventually([&] { return m_clock.InSleep(8); }));
+  EXPECT_EQ(m_clock.Sleeps().back(), 1u);
+  EXPECT_EQ(m_poster.Count(), 1u);
+  g_bPassBusy.store(0);
+  m_clock.Advance(1);
+  ASSERT_TRUE(Eventually([&] { return m_poster.Count() == 2; }));
+}
+
 TEST_F(TickerTest, AStopDuringTheSleepEndsTheTickerWithoutARequest) {
   ASSERT_TRUE(m_ticker->Start());
   ASSERT_TRUE(Eventually([&] { return m_clock.InSleep(1); }));
