@@ -64,6 +64,9 @@ class DisplaySink {
   // The window manager gave the window the focus (a click, a task bar,
   // its window switch).
   virtual void Activated(WndHandle window) { (void)window; }
+  // The display is gone (its server ended): no more input will come and
+  // nothing more is shown. Called once, from the back-end's thread.
+  virtual void DisplayGone() {}
 };
 
 class ZVGUI_API Display {

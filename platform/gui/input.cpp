@@ -154,6 +154,9 @@ class Sink : public gui::DisplaySink {
     Post(kRawPlaced, w, 0);
   }
   void Activated(WndHandle w) override { Post(kRawActivated, w, 0); }
+  // With its display gone the program ends as when told to quit: the
+  // loop of the thread that opened the display takes a quit.
+  void DisplayGone() override { Post(kMsgQuit, 0, 0); }
   bool TakePlace(WndHandle w, Rect& r) {
     std::lock_guard<std::mutex> g(m_placesMutex);
     auto it = m_places.find(w);

@@ -99,6 +99,13 @@ int ReportXError(::Display*, XErrorEvent* e) {
   return 0;
 }
 
+// The connection is lost (the server ended): one line naming the display.
+// Xlib's own handler would end the program from whichever thread met it.
+int ReportLostConnection(::Display* dpy) {
+  std::fprintf(stderr, "X connection to %s lost\n", dpy ? DisplayString(dpy) : "?");
+  return 0;
+}
+
 std::string ProgramName() {
   char exe[4096];
   ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -112,12 +119,16 @@ class X11Display : public Display {
   bool Open(std::string* why) {
     XInitThreads();
     XSetErrorHandler(ReportXError);
+    XSetIOErrorHandler(ReportLostConnection);
     const char* name = std::getenv("DISPLAY");
     m_dpy = XOpenDisplay(nullptr);  // only the display DISPLAY names
     if (!m_dpy) {
       *why = std::string("cannot open the display \"") + (name ? name : "") + "\"";
       return false;
     }
+    // Xlib returns from here instead of exiting: the event thread sees the
+    // flag, stops and the program quits as on its own.
+    XSetIOErrorExitHandler(m_dpy, [](::Display*, void* self) { static_cast<X11Display*>(self)->m_lost = true; }, this);
     int ev, err;
     if (!XShapeQueryExtension(m_dpy, &ev, &err)) {
       *why = "the display has no SHAPE extension";
@@ -197,6 +208,12 @@ class X11Display : public Display {
   ~X11Display() override {
     if (!m_dpy) return;
     m_stop = true;
+    if (m_lost) {
+      if (m_thread.joinable()) m_thread.join();
+      // Only the memory is left: Xlib sends nothing on a lost connection.
+      XCloseDisplay(m_dpy);
+      return;
+    }
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = m_wake;
@@ -221,6 +238,7 @@ class X11Display : public Display {
 
   bool Create(WndHandle window, const Rect& r, const WindowTraits& traits) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return false;
     Entry e;
     e.rect = r;
     e.traits = traits;
@@ -255,6 +273,7 @@ class X11Display : public Display {
 
   void Destroy(WndHandle window) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     auto it = m_windows.find(window);
     if (it == m_windows.end()) return;
     if (m_im) {
@@ -276,6 +295,7 @@ class X11Display : public Display {
 
   void Move(WndHandle window, const Rect& r) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     if (Entry* e = Get(window)) {
       e->rect = r;
       // What the server reports from before this request is stale.
@@ -287,6 +307,7 @@ class X11Display : public Display {
 
   void Show(WndHandle window, bool shown) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     if (Entry* e = Get(window)) {
       e->shown = shown;
       if (shown && e->iconic) Deiconify(*e);
@@ -299,6 +320,7 @@ class X11Display : public Display {
   // window is unmapped.
   void Minimize(WndHandle window) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     Entry* e = Get(window);
     if (!e || e->iconic) return;
     if (!e->mapped || Unmanaged(*e) || !WindowManager()) {
@@ -314,6 +336,7 @@ class X11Display : public Display {
 
   void SetMinSize(WndHandle window, Size size) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     if (Entry* e = Get(window)) {
       e->minSize = size;
       SizeHints(*e);
@@ -323,6 +346,7 @@ class X11Display : public Display {
 
   void SetMaximized(WndHandle window, bool on) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     Entry* e = Get(window);
     if (!e || e->maximized == on) return;
     e->maximized = on;
@@ -334,6 +358,7 @@ class X11Display : public Display {
 
   void SetTitle(WndHandle window, const std::string& utf8) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     Entry* e = Get(window);
     if (!e) return;
     auto text = reinterpret_cast<const unsigned char*>(utf8.data());
@@ -356,6 +381,7 @@ class X11Display : public Display {
 
   void SetKind(WndHandle window, WindowKind kind, WndHandle owner) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     Entry* e = Get(window);
     if (!e) return;
     e->kind = kind;
@@ -371,6 +397,7 @@ class X11Display : public Display {
 
   void SetIcon(WndHandle window, const Bitmap& argb) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     Entry* e = Get(window);
     if (!e) return;
     if (argb.Empty()) {
@@ -396,6 +423,7 @@ class X11Display : public Display {
 
   void SetTopmost(WndHandle window, bool on) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     Entry* e = Get(window);
     if (!e || e->traits.topmost == on) return;
     e->traits.topmost = on;
@@ -406,6 +434,7 @@ class X11Display : public Display {
 
   void SetRegion(WndHandle window, const std::vector<Rect>& rects) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     Entry* e = Get(window);
     if (!e) return;
     e->region.clear();
@@ -427,11 +456,13 @@ class X11Display : public Display {
 
   void SetConstantAlpha(WndHandle window, uint8_t alpha) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     if (Entry* e = Get(window)) Opacity(e->win, alpha);
   }
 
   void Restack(const std::vector<WndHandle>& topFirst) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     std::vector<Window> ws;
     for (WndHandle h : topFirst)
       if (Entry* e = Get(h)) ws.push_back(Frame(e->win));
@@ -441,6 +472,7 @@ class X11Display : public Display {
 
   void Present(WndHandle window, const Bitmap& pixels, const Rect& dirty) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     Entry* e = Get(window);
     if (!e) return;
     if (e->kept.Width() != pixels.Width() || e->kept.Height() != pixels.Height()) {
@@ -474,6 +506,7 @@ class X11Display : public Display {
 
   void Flush() override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     XSync(m_dpy, False);
   }
 
@@ -481,6 +514,7 @@ class X11Display : public Display {
 
   void SetCursor(WndHandle window, Cursor cursor) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     Entry* e = Get(window);
     if (!e) return;
     unsigned shape = XC_left_ptr;
@@ -502,6 +536,7 @@ class X11Display : public Display {
   // Override-redirect only takes effect when the window is next mapped.
   void SetTool(WndHandle window, bool on) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     Entry* e = Get(window);
     if (!e || e->traits.tool == on) return;
     e->traits.tool = on;
@@ -512,6 +547,7 @@ class X11Display : public Display {
 
   void SetPassThrough(WndHandle window, bool on) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     Entry* e = Get(window);
     if (!e) return;
     e->passThrough = on;
@@ -531,6 +567,7 @@ class X11Display : public Display {
   // The method shows the text in the making at the caret (over the spot).
   void SetInputSpot(WndHandle window, Point at) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     Entry* e = Get(window);
     if (!m_im || !e || (e->spot.x == at.x && e->spot.y == at.y)) return;
     e->spot = at;
@@ -543,7 +580,8 @@ class X11Display : public Display {
     });
   }
 
-  bool Interactive() override { return true; }
+  // A lost connection brings no more input.
+  bool Interactive() override { return !m_lost; }
 
   // A capture holds the pointer only while a button is down, as it does on
   // the desktop the programs were made for: a window that takes it to
@@ -551,6 +589,7 @@ class X11Display : public Display {
   // clicks, and with them the person's typing.
   void Grab(bool on) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     if (on) {
       Window w = m_lastPressed ? m_lastPressed : None;
       if (w == None) return;
@@ -569,6 +608,7 @@ class X11Display : public Display {
 
   void Activate(WndHandle window) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     // A pop-up opened by a click: the window manager focuses the window
     // clicked after we gave the pop-up the focus.
     if (Entry* p = Get(window); p && Unmanaged(*p) && PopupKind(p->kind)) {
@@ -595,6 +635,7 @@ class X11Display : public Display {
   // given again takes its window away.
   void NotXorRects(const std::vector<Rect>& rects, uint32_t color) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     for (const Rect& r : rects) {
       if (r.Empty()) continue;
       auto key = std::make_tuple(r.left, r.top, r.right, r.bottom);
@@ -619,6 +660,7 @@ class X11Display : public Display {
 
   void SetTaskbarTab(WndHandle window, bool shown) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_lost) return;
     if (Entry* e = Get(window)) {
       e->noTab = !shown;
       WriteState(*e);
@@ -633,14 +675,14 @@ class X11Display : public Display {
       {
         std::lock_guard<std::recursive_mutex> g(m_mutex);
         Entry* e = Get(window);
-        if (!e) return;
+        if (!e || m_lost) return;
         Opacity(e->win, static_cast<uint8_t>(show ? a : 255 - a));
         XFlush(m_dpy);
       }
       SleepMs(timeMs / steps);
     }
     std::lock_guard<std::recursive_mutex> g(m_mutex);
-    if (Entry* e = Get(window)) Opacity(e->win, 255);
+    if (Entry* e = Get(window); e && !m_lost) Opacity(e->win, 255);
   }
 
  private:
@@ -940,7 +982,14 @@ class X11Display : public Display {
   }
 
   void EventLoop() {
-    while (!m_stop) {
+    Loop();
+    // The server went away under us: the program quits as when told to.
+    if (m_lost && !m_stop)
+      if (DisplaySink* sink = m_sink) sink->DisplayGone();
+  }
+
+  void Loop() {
+    while (!m_stop && !m_lost) {
       RunJobs();
       // A round trip of another thread can read our events into Xlib's
       // queue, where a blocked XNextEvent would not see them until the next
@@ -1064,6 +1113,7 @@ class X11Display : public Display {
   void Own(Selection& sel, const std::string& gbk) {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     sel.text = gbk;
+    if (m_lost) return;
     XSetSelectionOwner(m_dpy, sel.atom, m_wake, CurrentTime);
     sel.own = XGetSelectionOwner(m_dpy, sel.atom) == m_wake;
     XFlush(m_dpy);
@@ -1072,7 +1122,7 @@ class X11Display : public Display {
   std::string Take(Selection& sel) {
     {
       std::lock_guard<std::recursive_mutex> g(m_mutex);
-      if (sel.own || XGetSelectionOwner(m_dpy, sel.atom) == None) return sel.text;
+      if (m_lost || sel.own || XGetSelectionOwner(m_dpy, sel.atom) == None) return sel.text;
     }
     // Another program's: asked for as UTF-8 and taken from the event
     // thread, at most a second's wait for an owner that does not answer.
@@ -1080,6 +1130,7 @@ class X11Display : public Display {
     const uint64_t ask = ++m_pasteAsked;
     {
       std::lock_guard<std::recursive_mutex> g(m_mutex);
+      if (m_lost) return {};
       XConvertSelection(m_dpy, sel.atom, A(kUtf8), m_pasteProperty, m_wake, CurrentTime);
       XFlush(m_dpy);
     }
@@ -1411,6 +1462,7 @@ class X11Display : public Display {
   std::string m_pasted;  // UTF-8
   std::atomic<DisplaySink*> m_sink{nullptr};
   std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_lost{false};  // the connection to the server is lost
   std::thread m_thread;
 };
 
