@@ -351,3 +351,62 @@ TEST_F(X11WithoutCompositor, TheSelectionIsThePrimaryOneOfOtherPrograms) {
   EXPECT_EQ(GetClipboardText(), "剪贴板");
   std::remove(file.c_str());
 }
+
+// The server ending under a program that draws: the module's calls return,
+// the sink hears once that the display is gone, and from then on nothing
+// touches the lost connection. Xlib's own handling would exit the process,
+// or keep its lock for that exit and so stop the thread drawing.
+TEST_F(X11WithoutCompositor, ALostServerStopsTheModuleAndTellsTheSinkOnce) {
+  struct GoneSink : gui::DisplaySink {
+    void Pointer(gui::PointerAction, Point, int) override {}
+    void Key(uint32_t, bool) override {}
+    void Char(uint32_t) override {}
+    void Expose(WndHandle) override {}
+    void FocusLost() override {}
+    void DisplayGone() override { ++gone; }
+    std::atomic<int> gone{0};
+  } sink;
+  ModuleHandle mod = LoadModule(BinDir() + "/libzvdisplay-x11.so");
+  ASSERT_NE(mod, nullptr) << LastModuleError();
+  auto create = reinterpret_cast<gui::CreateDisplayFn>(FindEntry(mod, gui::kCreateDisplayEntry));
+  ASSERT_NE(create, nullptr);
+  std::string why;
+  gui::Display* x = create(&why);
+  ASSERT_NE(x, nullptr) << why;
+  x->SetSink(&sink);
+  const Rect place{40, 40, 200, 160};
+  ASSERT_TRUE(x->Create(1, place, {}));
+  x->Show(1, true);
+  Bitmap pixels(place.Width(), place.Height());
+  std::atomic<bool> drawing{true}, stop{false};
+  std::atomic<int> frames{0};
+  std::thread painter([&] {
+    while (!sink.gone && !stop) {
+      x->Present(1, pixels, {0, 0, place.Width(), place.Height()});
+      x->Flush();  // a round trip: in the midst of one when the server goes
+      ++frames;
+    }
+    drawing = false;
+  });
+  for (int waited = 0; waited < 15000 && frames < 5; waited += 5) Pause(5);
+  ASSERT_GE(frames, 5);
+  ASSERT_TRUE(server.Signal(SIGKILL));
+  ASSERT_TRUE(server.Wait(15000));
+  for (int waited = 0; waited < 15000 && !sink.gone; waited += 20) Pause(20);
+  stop = true;
+  for (int waited = 0; waited < 5000 && drawing; waited += 20) Pause(20);
+  if (drawing) {
+    painter.detach();  // stuck inside Xlib: the display cannot be ended either
+    FAIL() << "the drawing thread did not return after the server ended";
+  }
+  painter.join();
+  // Else the event thread is stuck and the display cannot be ended.
+  if (!sink.gone) FAIL() << "the sink was not told that the display is gone";
+  EXPECT_EQ(sink.gone, 1);
+  EXPECT_FALSE(x->Interactive());
+  EXPECT_FALSE(x->Create(2, place, {}));
+  x->Present(1, pixels, {0, 0, 10, 10});
+  EXPECT_EQ(x->ClipboardText(), "");
+  delete x;
+  EXPECT_EQ(sink.gone, 1);
+}

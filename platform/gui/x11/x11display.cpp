@@ -126,9 +126,7 @@ class X11Display : public Display {
       *why = std::string("cannot open the display \"") + (name ? name : "") + "\"";
       return false;
     }
-    // Xlib returns from here instead of exiting: the event thread sees the
-    // flag, stops and the program quits as on its own.
-    XSetIOErrorExitHandler(m_dpy, [](::Display*, void* self) { static_cast<X11Display*>(self)->m_lost = true; }, this);
+    XSetIOErrorExitHandler(m_dpy, ConnectionLost, this);
     int ev, err;
     if (!XShapeQueryExtension(m_dpy, &ev, &err)) {
       *why = "the display has no SHAPE extension";
@@ -205,24 +203,30 @@ class X11Display : public Display {
     return true;
   }
 
+  // Xlib returns from here instead of exiting: the event thread sees the
+  // flag, stops and the program quits as on its own. Xlib took the
+  // display's user lock for the exit that does not come; released, so that
+  // another thread's call in the midst of it returns.
+  static void ConnectionLost(::Display* dpy, void* self) {
+    static_cast<X11Display*>(self)->m_lost = true;
+    XUnlockDisplay(dpy);
+  }
+
   ~X11Display() override {
     if (!m_dpy) return;
     m_stop = true;
-    if (m_lost) {
-      if (m_thread.joinable()) m_thread.join();
-      // Only the memory is left: Xlib sends nothing on a lost connection.
-      XCloseDisplay(m_dpy);
-      return;
+    if (!m_lost) {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = m_wake;
+      e.xclient.message_type = m_wakeAtom;
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = kWakeMagic;
+      XSendEvent(m_dpy, m_wake, False, NoEventMask, &e);
+      XFlush(m_dpy);
     }
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = m_wake;
-    e.xclient.message_type = m_wakeAtom;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = kWakeMagic;
-    XSendEvent(m_dpy, m_wake, False, NoEventMask, &e);
-    XFlush(m_dpy);
     if (m_thread.joinable()) m_thread.join();
+    // On a lost connection Xlib sends nothing more and only frees its memory.
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     for (auto& [win, ic] : m_contexts) XDestroyIC(ic.xic);
     for (auto& [h, w] : m_windows) {
