@@ -117,6 +117,23 @@ void TearDownScene(Scene& scene) {
 
 TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   TextEngine::SetFontFolder(zvtest::BinDir() + "fonts/");
+  // The headless picture first: the screen is then awaited until it shows
+  // the same, however late the server and the compositor get to it.
+  const Point click{100 + 20 + 37, 80 + 60 + 41};
+  gui::HeadlessDisplay* h = &InstallHeadless();
+  Scene offX;
+  Build(offX);
+  const std::string mine = zvtest::PicturePath("x11-parity-headless.png");
+  ASSERT_TRUE(WritePng(h->Screenshot(), mine));
+  h->InjectMouse(gui::PointerAction::LeftDown, click);
+  h->InjectMouse(gui::PointerAction::LeftUp, click);
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  ASSERT_NE(offX.clicked, 0u);
+  EXPECT_EQ(GetParent(offX.clicked), offX.forms[1]);
+  EXPECT_EQ(offX.clientPoint.x, 37);
+  EXPECT_EQ(offX.clientPoint.y, 41);
+  TearDownScene(offX);
+
   ModuleHandle mod = LoadModule(BinDir() + "/libzvdisplay-x11.so");
   ASSERT_NE(mod, nullptr) << LastModuleError();
   auto create = reinterpret_cast<gui::CreateDisplayFn>(FindEntry(mod, gui::kCreateDisplayEntry));
@@ -129,10 +146,9 @@ TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   Scene onX;
   Build(onX);
   ASSERT_TRUE(WaitMapped());
-  std::string shot = zvtest::PicturePath("x11-parity-root.png");
-  ASSERT_TRUE(StillScreenshot(shot));
+  const std::string shot = zvtest::PicturePath("x11-parity-root.png");
+  EXPECT_TRUE(ScreenshotLike(shot, mine, zvtest::PicturePath("x11-parity-diff.png")));
   // A click on the child window, through the server.
-  Point click{100 + 20 + 37, 80 + 60 + 41};
   std::string xdotool = Which("xdotool");
   ASSERT_FALSE(xdotool.empty());
   ASSERT_EQ(RunProgram(xdotool, {"mousemove", std::to_string(click.x), std::to_string(click.y), "click", "1"}), 0);
@@ -142,7 +158,8 @@ TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   }
   ASSERT_NE(onX.clicked, 0u);
   EXPECT_EQ(GetParent(onX.clicked), onX.forms[1]);
-  Point xPoint = onX.clientPoint;
+  EXPECT_EQ(onX.clientPoint.x, offX.clientPoint.x);
+  EXPECT_EQ(onX.clientPoint.y, offX.clientPoint.y);
   // A press another client synthesises for the window under the pointer
   // is not taken for the person's.
   onX.clicked = 0;
@@ -157,26 +174,6 @@ TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   }
   EXPECT_EQ(onX.clicked, 0u);
   TearDownScene(onX);
-
-  gui::HeadlessDisplay* h = &InstallHeadless();
-  Scene offX;
-  Build(offX);
-  std::string mine = zvtest::PicturePath("x11-parity-headless.png");
-  ASSERT_TRUE(WritePng(h->Screenshot(), mine));
-  h->InjectMouse(gui::PointerAction::LeftDown, click);
-  h->InjectMouse(gui::PointerAction::LeftUp, click);
-  for (int i = 0; i < 5; ++i) ProcessMessages();
-  ASSERT_NE(offX.clicked, 0u);
-  EXPECT_EQ(GetParent(offX.clicked), offX.forms[1]);
-  EXPECT_EQ(offX.clientPoint.x, xPoint.x);
-  EXPECT_EQ(offX.clientPoint.y, xPoint.y);
-  EXPECT_EQ(xPoint.x, 37);
-  EXPECT_EQ(xPoint.y, 41);
-  TearDownScene(offX);
-
-  // compare's exit status is 0 only when no pixel differs.
-  std::string diff = zvtest::PicturePath("x11-parity-diff.png");
-  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }
 
 TEST(X11Module, AnUnopenableDisplayFailsWithTheReason) {

@@ -123,6 +123,40 @@ inline bool StillScreenshot(const std::string& shot, int maxMs = 15000) {
   return false;
 }
 
+// Waits until the root window's picture equals the reference pixel for
+// pixel. The X server and the compositor paint when they get the time, and
+// a loaded machine may stall them longer than any pause between two alike
+// pictures, so the wait is for the picture itself, bounded in real time. At
+// the deadline the last picture and its difference stay for a person.
+inline ::testing::AssertionResult ScreenshotLike(const std::string& shot, const std::string& reference,
+                                                 const std::string& diff, int maxMs = 20000) {
+  const std::string import = Which("import"), compare = Which("compare");
+  if (import.empty() || compare.empty()) return ::testing::AssertionFailure() << "no import or compare (imagemagick)";
+  // compare writes the number of differing pixels to its standard error.
+  const std::string count = diff + ".count";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+  for (;;) {
+    if (RunProgram(import, {"-window", "root", shot}) != 0)
+      return ::testing::AssertionFailure() << "import could not take the root window's picture";
+    // compare's exit status is 0 only when no pixel differs.
+    if (RunProgram("/bin/sh", {"-c", "exec \"$0\" -metric AE \"$1\" \"$2\" \"$3\" 2>\"$4\"", compare, shot, reference,
+                               diff, count}) == 0) {
+      std::remove(count.c_str());
+      return ::testing::AssertionSuccess();
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    Pause(100);
+  }
+  std::ifstream f(count);
+  std::string pixels;
+  std::getline(f, pixels);
+  f.close();
+  std::remove(count.c_str());
+  return ::testing::AssertionFailure() << "the screen did not come to the reference within " << maxMs << " ms ("
+                                       << pixels << " pixels differ); see " << shot << ", " << reference << " and "
+                                       << diff;
+}
+
 // Where CI runs the suite (CI=true) the X tools are installed by its
 // packages, so a missing one is a fault of the run, not a case to skip.
 inline bool InCi() {
