@@ -73,6 +73,16 @@ void BuildSheetForm(ui::Application& app) {
 
 TEST_F(ButtonsOnX, TheSkinnedControlsLookAlikeThroughTheModuleAndHeadless) {
   ASSERT_TRUE(ISkinEngine_InitialMain(skintest::BuiltSkinPath().c_str()));
+  // The headless picture first, which the screen is then awaited to show.
+  gui::HeadlessDisplay* h = &InstallHeadless();
+  const std::string mine = zvtest::PicturePath("skinkit-x11-buttons-headless.png");
+  {
+    ui::Application app;
+    BuildSheetForm(app);
+    Settle();
+    ASSERT_TRUE(WritePng(h->Screenshot(), mine));
+  }
+
   std::string why;
   ASSERT_NE(InstallX11(&why), nullptr) << why;
   const std::string shot = zvtest::PicturePath("skinkit-x11-buttons-root.png");
@@ -82,20 +92,7 @@ TEST_F(ButtonsOnX, TheSkinnedControlsLookAlikeThroughTheModuleAndHeadless) {
     Settle();
     ASSERT_TRUE(WaitMapped());
     Settle();
-    ASSERT_TRUE(StillScreenshot(shot));
-  }
-
-  gui::HeadlessDisplay* h = &InstallHeadless();
-  const std::string mine = zvtest::PicturePath("skinkit-x11-buttons-headless.png");
-  {
-    ui::Application app;
-    BuildSheetForm(app);
-    Settle();
-    ASSERT_TRUE(WritePng(h->Screenshot(), mine));
+    EXPECT_TRUE(ScreenshotLike(shot, mine, zvtest::PicturePath("skinkit-x11-buttons-diff.png")));
   }
   ISkinEngine_UninitialMain();
-
-  // compare's exit status is 0 only when no pixel differs.
-  const std::string diff = zvtest::PicturePath("skinkit-x11-buttons-diff.png");
-  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }

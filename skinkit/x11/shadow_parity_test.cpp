@@ -43,23 +43,20 @@ TEST_F(ShadowsOnX, TheShadowsLookAlikeThroughTheModuleAndHeadless) {
   ASSERT_TRUE(CreateFolder(folder));
   ASSERT_TRUE(skintest::WritePieces(folder, skintest::BuiltShadowPieces()));
 
-  std::string why;
-  ASSERT_NE(InstallX11(&why), nullptr) << why;
-  ShowShadows();
-  ASSERT_TRUE(WaitMapped());
-  std::string shot = zvtest::PicturePath("skinkit-x11-shadows-root.png");
-  ASSERT_TRUE(StillScreenshot(shot));
-  HideShadows();
-
+  // The headless picture first, which the screen is then awaited to show.
   gui::HeadlessDisplay* h = &InstallHeadless();
   ShowShadows();
   std::string mine = zvtest::PicturePath("skinkit-x11-shadows-headless.png");
   ASSERT_TRUE(WritePng(h->Screenshot(), mine));
   HideShadows();
 
-  // compare's exit status is 0 only when no pixel differs.
-  std::string diff = zvtest::PicturePath("skinkit-x11-shadows-diff.png");
-  EXPECT_TRUE(SamePictures(shot, mine, diff));
+  std::string why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
+  ShowShadows();
+  ASSERT_TRUE(WaitMapped());
+  std::string shot = zvtest::PicturePath("skinkit-x11-shadows-root.png");
+  EXPECT_TRUE(ScreenshotLike(shot, mine, zvtest::PicturePath("skinkit-x11-shadows-diff.png")));
+  HideShadows();
 }
 
 namespace {

@@ -38,6 +38,16 @@ std::unique_ptr<hall::TFormToolSelectCustomFace> OpenWithHotCell() {
 }  // namespace
 
 TEST_F(FacePickerOnX, TheOpenPickerWithAHotCellLooksAlikeThroughTheModuleAndHeadless) {
+  // The headless picture first, which the screen is then awaited to show.
+  gui::HeadlessDisplay* h = &InstallHeadless();
+  const std::string mine = zvtest::PicturePath("facepicker-x11-headless.png");
+  {
+    ui::Application app;
+    auto picker = OpenWithHotCell();
+    ASSERT_TRUE(plat::IsWindowVisible(picker->Handle())) << "the headless picker closed";
+    ASSERT_TRUE(WritePng(h->Screenshot(), mine));
+  }
+
   std::string why;
   ASSERT_NE(InstallX11(&why), nullptr) << why;
   const std::string shot = zvtest::PicturePath("facepicker-x11-root.png");
@@ -47,20 +57,6 @@ TEST_F(FacePickerOnX, TheOpenPickerWithAHotCellLooksAlikeThroughTheModuleAndHead
     ASSERT_TRUE(WaitMapped());
     Settle();
     ASSERT_TRUE(plat::IsWindowVisible(picker->Handle())) << "the picker closed on the X server";
-    ASSERT_TRUE(StillScreenshot(shot));
+    EXPECT_TRUE(ScreenshotLike(shot, mine, zvtest::PicturePath("facepicker-x11-diff.png")));
   }
-
-  gui::HeadlessDisplay* h = &InstallHeadless();
-  const std::string mine = zvtest::PicturePath("facepicker-x11-headless.png");
-  {
-    ui::Application app;
-    // What the X server still sent before the module went (a focus change
-    // among them) reaches no picker: a late deactivation would close it.
-    Settle();
-    auto picker = OpenWithHotCell();
-    ASSERT_TRUE(plat::IsWindowVisible(picker->Handle())) << "the headless picker closed";
-    ASSERT_TRUE(WritePng(h->Screenshot(), mine));
-  }
-  const std::string diff = zvtest::PicturePath("facepicker-x11-diff.png");
-  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }

@@ -64,6 +64,17 @@ TEST_F(HallOnX, TheBoxesMenuAndSplashLookAlikeThroughTheModuleAndHeadless) {
   ASSERT_TRUE(ISkinEngine_InitialMain(skintest::BuiltSkinPath().c_str()));
   plat::Bitmap icons[4] = {hall::MsgBoxIcon(0), hall::MsgBoxIcon(1), hall::MsgBoxIcon(2), hall::BrandMarkPicture(16)};
   hall::SetMsgBoxIcons({&icons[0], &icons[1], &icons[2], &icons[3]});
+  // The headless picture first, which the screen is then awaited to show.
+  gui::HeadlessDisplay* h = &InstallHeadless();
+  const std::string mine = zvtest::PicturePath("hall-x11-headless.png");
+  {
+    ui::Application app;
+    Scene s;
+    Build(s);
+    Settle();
+    ASSERT_TRUE(WritePng(h->Screenshot(), mine));
+  }
+
   std::string why;
   ASSERT_NE(InstallX11(&why), nullptr) << why;
   const std::string shot = zvtest::PicturePath("hall-x11-root.png");
@@ -74,23 +85,10 @@ TEST_F(HallOnX, TheBoxesMenuAndSplashLookAlikeThroughTheModuleAndHeadless) {
     Settle();
     ASSERT_TRUE(WaitMapped());
     Settle();
-    ASSERT_TRUE(StillScreenshot(shot));
-  }
-
-  gui::HeadlessDisplay* h = &InstallHeadless();
-  const std::string mine = zvtest::PicturePath("hall-x11-headless.png");
-  {
-    ui::Application app;
-    Scene s;
-    Build(s);
-    Settle();
-    ASSERT_TRUE(WritePng(h->Screenshot(), mine));
+    EXPECT_TRUE(ScreenshotLike(shot, mine, zvtest::PicturePath("hall-x11-diff.png")));
   }
   hall::SetMsgBoxIcons({});
   ISkinEngine_UninitialMain();
-
-  const std::string diff = zvtest::PicturePath("hall-x11-diff.png");
-  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }
 
 TEST_F(HallOnX, ADragByXdotoolLandsWhereTheHeadlessOneDoesAndCloseGivesCancel) {

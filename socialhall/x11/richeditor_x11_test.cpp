@@ -32,29 +32,28 @@ TEST_F(EditorOnX, AMessageViewLooksAsHeadless) {
   // Emoticons stay on their first frame in both pictures.
   ManualClock clock;
   ScopedClock frozen(clock);
+  // The headless picture first, which the screen is then awaited to show.
+  gui::HeadlessDisplay* h = &InstallHeadless();
+  const std::string mine = zvtest::PicturePath("x11-richeditor-headless.png");
+  {
+    editortest::MessageView m;
+    editortest::BuildMessageView(m);
+    ASSERT_EQ(m.view.m_Emoticons.size(), 3u);
+    Settle();
+    ASSERT_TRUE(WritePng(h->Screenshot(), mine));
+  }
+
   std::string why;
   ASSERT_NE(InstallX11(&why), nullptr) << why;
   const std::string shot = zvtest::PicturePath("x11-richeditor-root.png");
   {
     editortest::MessageView m;
     editortest::BuildMessageView(m);
-    ASSERT_EQ(m.view.m_Emoticons.size(), 3u);
     Settle();
     ASSERT_TRUE(WaitMapped());
     Settle();
-    ASSERT_TRUE(StillScreenshot(shot));
+    EXPECT_TRUE(ScreenshotLike(shot, mine, zvtest::PicturePath("x11-richeditor-diff.png")));
   }
-
-  gui::HeadlessDisplay* h = &InstallHeadless();
-  const std::string mine = zvtest::PicturePath("x11-richeditor-headless.png");
-  {
-    editortest::MessageView m;
-    editortest::BuildMessageView(m);
-    Settle();
-    ASSERT_TRUE(WritePng(h->Screenshot(), mine));
-  }
-  const std::string diff = zvtest::PicturePath("x11-richeditor-diff.png");
-  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }
 
 }  // namespace

@@ -101,47 +101,12 @@ using RichEditX11 = X11Parity;
 
 TEST_F(RichEditX11, TypingAndALinkClickAsHeadless) {
   TextEngine::SetFontFolder(zvtest::BinDir() + "fonts/");
-  std::string why;
-  ASSERT_NE(InstallX11(&why), nullptr) << why;
-  std::string xdotool = Which("xdotool");
-  ASSERT_FALSE(xdotool.empty());
-
-  Chat onX;
-  Build(onX);
-  // Typed once the form is on the screen (its picture settled).
-  const std::string shot = zvtest::PicturePath("x11-richedit-root.png");
-  ASSERT_TRUE(StillScreenshot(shot));
-  // The caret at the end, then the characters through the server.
-  SendMessage(onX.view, EM_SETSEL, static_cast<uintptr_t>(-1), -1);
-  // xdotool reads its argument in the locale's encoding.
-  ::setenv("LC_ALL", "C.UTF-8", 1);
-  ASSERT_EQ(RunProgram(xdotool, {"type", "--delay", "40", GbkToUtf8("abc 中文")}), 0);
-  std::string want = "地址? http://www.example.com/a 在这里\r\nsecond lineabc 中文";
-  std::string got;
-  for (int i = 0; i < 150 && (got = TextOf(onX.view)).size() < want.size(); ++i) {
-    ProcessMessages();
-    Pause(20);
-  }
-  EXPECT_EQ(GbkToUtf8(got), GbkToUtf8(want));
-  Point link = ScreenOf(onX.view, 9);
-  ASSERT_EQ(RunProgram(xdotool, {"mousemove", std::to_string(link.x), std::to_string(link.y), "click", "1"}), 0);
-  for (int i = 0; i < 100 && onX.links.empty(); ++i) {
-    ProcessMessages();
-    Pause(20);
-  }
-  ASSERT_EQ(onX.links.size(), 1u);
-  Unfocus(onX);
-  ASSERT_TRUE(StillScreenshot(shot));
-  DestroyWindow(onX.form);
-  ProcessMessages();
-
-  auto headless = std::make_unique<gui::HeadlessDisplay>();
-  gui::HeadlessDisplay* h = headless.get();
-  gui::InstallDisplay(std::move(headless));
+  const std::string want = "地址? http://www.example.com/a 在这里\r\nsecond lineabc 中文";
+  // The headless run first: its picture is what the screen is then awaited
+  // to show.
+  gui::HeadlessDisplay* h = &InstallHeadless();
   Chat offX;
   Build(offX);
-  // A focus loss the closed X display still posted is taken first.
-  for (int i = 0; i < 5; ++i) ProcessMessages();
   SetActiveWindow(offX.form);
   SetFocus(offX.view);
   SendMessage(offX.view, EM_SETSEL, static_cast<uintptr_t>(-1), -1);
@@ -150,25 +115,55 @@ TEST_F(RichEditX11, TypingAndALinkClickAsHeadless) {
   h->InjectChar(static_cast<unsigned char>(zh[0]) * 256u + static_cast<unsigned char>(zh[1]));
   h->InjectChar(static_cast<unsigned char>(zh[2]) * 256u + static_cast<unsigned char>(zh[3]));
   for (int i = 0; i < 5; ++i) ProcessMessages();
-  EXPECT_EQ(TextOf(offX.view), got);
+  EXPECT_EQ(GbkToUtf8(TextOf(offX.view)), GbkToUtf8(want));
   Point same = ScreenOf(offX.view, 9);
   h->InjectMouse(gui::PointerAction::LeftDown, same);
   h->InjectMouse(gui::PointerAction::LeftUp, same);
   for (int i = 0; i < 5; ++i) ProcessMessages();
   ASSERT_EQ(offX.links.size(), 1u);
-  EXPECT_EQ(offX.links[0].cpMin, onX.links[0].cpMin);
-  EXPECT_EQ(offX.links[0].cpMax, onX.links[0].cpMax);
-  EXPECT_EQ(onX.links[0].cpMin, 4);
-  EXPECT_EQ(onX.links[0].cpMax, 28);
+  EXPECT_EQ(offX.links[0].cpMin, 4);
+  EXPECT_EQ(offX.links[0].cpMax, 28);
   Unfocus(offX);
   std::string mine = zvtest::PicturePath("x11-richedit-headless.png");
   ASSERT_TRUE(WritePng(h->Screenshot(), mine));
   DestroyWindow(offX.form);
   ProcessMessages();
 
-  std::string diff = zvtest::PicturePath("x11-richedit-diff.png");
-  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
-      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
+  std::string why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
+  std::string xdotool = Which("xdotool");
+  ASSERT_FALSE(xdotool.empty());
+  Chat onX;
+  Build(onX);
+  // Typed once the form is on the screen (its picture settled).
+  ASSERT_TRUE(WaitMapped());
+  const std::string shot = zvtest::PicturePath("x11-richedit-root.png");
+  ASSERT_TRUE(StillScreenshot(shot));
+  // The caret at the end, then the characters through the server.
+  SendMessage(onX.view, EM_SETSEL, static_cast<uintptr_t>(-1), -1);
+  // xdotool reads its argument in the locale's encoding.
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ASSERT_EQ(RunProgram(xdotool, {"type", "--delay", "40", GbkToUtf8("abc 中文")}), 0);
+  std::string got;
+  for (int i = 0; i < 150 && (got = TextOf(onX.view)).size() < want.size(); ++i) {
+    ProcessMessages();
+    Pause(20);
+  }
+  EXPECT_EQ(GbkToUtf8(got), GbkToUtf8(want));
+  Point link = ScreenOf(onX.view, 9);
+  EXPECT_EQ(link, same);
+  ASSERT_EQ(RunProgram(xdotool, {"mousemove", std::to_string(link.x), std::to_string(link.y), "click", "1"}), 0);
+  for (int i = 0; i < 100 && onX.links.empty(); ++i) {
+    ProcessMessages();
+    Pause(20);
+  }
+  ASSERT_EQ(onX.links.size(), 1u);
+  EXPECT_EQ(onX.links[0].cpMin, offX.links[0].cpMin);
+  EXPECT_EQ(onX.links[0].cpMax, offX.links[0].cpMax);
+  Unfocus(onX);
+  EXPECT_TRUE(ScreenshotLike(shot, mine, zvtest::PicturePath("x11-richedit-diff.png")));
+  DestroyWindow(onX.form);
+  ProcessMessages();
 }
 
 // The toolkit's form with a view holding text, a link and an emoticon in
@@ -190,6 +185,14 @@ void ChatForm(ui::Application& app) {
 TEST_F(RichEditX11, AFormWithAViewLooksAsHeadless) {
   TextEngine::SetFontFolder(zvtest::BinDir() + "fonts/");
   RegisterRichEditClass();
+  // The headless picture first, which the screen is then awaited to show.
+  gui::HeadlessDisplay* h = &InstallHeadless();
+  std::string mine = zvtest::PicturePath("x11-richedit-form-headless.png");
+  {
+    ui::Application app;
+    ChatForm(app);
+    ASSERT_TRUE(WritePng(h->Screenshot(), mine));
+  }
   std::string why;
   ASSERT_NE(InstallX11(&why), nullptr) << why;
   std::string shot = zvtest::PicturePath("x11-richedit-form-root.png");
@@ -199,20 +202,8 @@ TEST_F(RichEditX11, AFormWithAViewLooksAsHeadless) {
     ASSERT_TRUE(WaitMapped());
     for (int i = 0; i < 10; ++i) ProcessMessages();
     gui::CurrentDisplay().Flush();
-    ASSERT_TRUE(StillScreenshot(shot));
+    EXPECT_TRUE(ScreenshotLike(shot, mine, zvtest::PicturePath("x11-richedit-form-diff.png")));
   }
-  auto headless = std::make_unique<gui::HeadlessDisplay>();
-  gui::HeadlessDisplay* h = headless.get();
-  gui::InstallDisplay(std::move(headless));
-  std::string mine = zvtest::PicturePath("x11-richedit-form-headless.png");
-  {
-    ui::Application app;
-    ChatForm(app);
-    ASSERT_TRUE(WritePng(h->Screenshot(), mine));
-  }
-  std::string diff = zvtest::PicturePath("x11-richedit-form-diff.png");
-  EXPECT_EQ(RunProgram(Which("compare"), {"-metric", "AE", shot, mine, diff}), 0)
-      << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
 }
 
 }  // namespace

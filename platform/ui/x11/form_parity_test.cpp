@@ -36,6 +36,16 @@ void Settle() {
 
 TEST_F(X11Parity, AToolkitFormLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   TextEngine::SetFontFolder(zvtest::BinDir() + "fonts/");
+  // The headless picture first, which the screen is then awaited to show.
+  gui::HeadlessDisplay* h = &InstallHeadless();
+  std::string mine = zvtest::PicturePath("ui-x11-headless.png");
+  {
+    ui::Application app;
+    uitest::BuildScene(app, false);
+    Settle();
+    ASSERT_TRUE(WritePng(h->Screenshot(), mine));
+  }
+
   std::string why;
   ASSERT_NE(InstallX11(&why), nullptr) << why;
   std::string shot = zvtest::PicturePath("ui-x11-root.png");
@@ -48,7 +58,7 @@ TEST_F(X11Parity, AToolkitFormLooksAndClicksAlikeThroughTheModuleAndHeadless) {
     Settle();
     ASSERT_TRUE(WaitMapped());
     Settle();
-    ASSERT_TRUE(StillScreenshot(shot));
+    EXPECT_TRUE(ScreenshotLike(shot, mine, zvtest::PicturePath("ui-x11-diff.png")));
     click = s.box->ClientToScreen({37, 41});
     ASSERT_EQ(RunProgram(Which("xdotool"), {"mousemove", std::to_string(click.x), std::to_string(click.y), "click", "1"}), 0);
     for (int i = 0; i < 100 && !onX.seen; ++i) {
@@ -59,15 +69,4 @@ TEST_F(X11Parity, AToolkitFormLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   ASSERT_TRUE(onX.seen);
   EXPECT_EQ(onX.x, 37);
   EXPECT_EQ(onX.y, 41);
-
-  gui::HeadlessDisplay* h = &InstallHeadless();
-  std::string mine = zvtest::PicturePath("ui-x11-headless.png");
-  {
-    ui::Application app;
-    uitest::BuildScene(app, false);
-    Settle();
-    ASSERT_TRUE(WritePng(h->Screenshot(), mine));
-  }
-  std::string diff = zvtest::PicturePath("ui-x11-diff.png");
-  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }

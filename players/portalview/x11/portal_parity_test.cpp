@@ -75,21 +75,18 @@ class PortalOnX : public x11test::X11Parity {
 
 TEST_F(PortalOnX, TheBubbleOverItsMenuShadowLooksAlike) {
   const int x = 500, y = 300;
-  std::string why;
-  ASSERT_NE(InstallX11(&why), nullptr) << why;
-  const plat::Rect onX = Show(x, y);
-  EXPECT_EQ(onX, plat::Rect(x, y, x + 300, y + 100));
-  const std::string shot = zvtest::PicturePath("portalview-x11-root.png");
-  ASSERT_TRUE(StillScreenshot(shot));
-  Hide();
-
+  // The headless picture first, which the screen is then awaited to show.
   gui::HeadlessDisplay* h = &InstallHeadless();
-  EXPECT_EQ(Show(x, y), onX);
+  const plat::Rect headless = Show(x, y);
+  EXPECT_EQ(headless, plat::Rect(x, y, x + 300, y + 100));
   const std::string mine = zvtest::PicturePath("portalview-x11-headless.png");
   ASSERT_TRUE(WritePng(h->Screenshot(), mine));
   Hide();
 
-  // compare's exit status is 0 only when no pixel differs.
-  const std::string diff = zvtest::PicturePath("portalview-x11-diff.png");
-  EXPECT_TRUE(SamePictures(shot, mine, diff));
+  std::string why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
+  EXPECT_EQ(Show(x, y), headless);
+  const std::string shot = zvtest::PicturePath("portalview-x11-root.png");
+  EXPECT_TRUE(ScreenshotLike(shot, mine, zvtest::PicturePath("portalview-x11-diff.png")));
+  Hide();
 }

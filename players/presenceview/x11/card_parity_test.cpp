@@ -116,23 +116,20 @@ class CardOnX : public x11test::X11Parity {
 
 TEST_F(CardOnX, TheCardWithItsShadowLooksAlike) {
   const int x = 500, y = 200;
-  std::string why;
-  ASSERT_NE(InstallX11(&why), nullptr) << why;
-  const plat::Rect onX = Show(x, y, {0, 0, 0, 0});
-  ASSERT_EQ(onX, plat::Rect(x, y, x + 276, y + 223));
-  const std::string shot = zvtest::PicturePath("presenceview-x11-card-root.png");
-  ASSERT_TRUE(StillScreenshot(shot));
-  Hide();
-
+  // The headless picture first, which the screen is then awaited to show.
   gui::HeadlessDisplay* h = &InstallHeadless();
-  EXPECT_EQ(Show(x, y, {0, 0, 0, 0}), onX);
+  const plat::Rect headless = Show(x, y, {0, 0, 0, 0});
+  ASSERT_EQ(headless, plat::Rect(x, y, x + 276, y + 223));
   const std::string mine = zvtest::PicturePath("presenceview-x11-card-headless.png");
   ASSERT_TRUE(WritePng(h->Screenshot(), mine));
   Hide();
 
-  // compare's exit status is 0 only when no pixel differs.
-  const std::string diff = zvtest::PicturePath("presenceview-x11-card-diff.png");
-  EXPECT_TRUE(SamePictures(shot, mine, diff));
+  std::string why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
+  EXPECT_EQ(Show(x, y, {0, 0, 0, 0}), headless);
+  const std::string shot = zvtest::PicturePath("presenceview-x11-card-root.png");
+  EXPECT_TRUE(ScreenshotLike(shot, mine, zvtest::PicturePath("presenceview-x11-card-diff.png")));
+  Hide();
 }
 
 TEST_F(CardOnX, RealMovesFromTheAnchorIntoTheCardAndAwaySwitchTheHostTimer) {
