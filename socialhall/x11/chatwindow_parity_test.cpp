@@ -53,6 +53,18 @@ void Settle() {
 
 TEST_F(ChatOnX, TwoWindowsLookAlikeAndADraggedOneClosesForTheHost) {
   zvtest::TempInstall install;
+  // The headless picture first, which the screen is then awaited to show.
+  gui::HeadlessDisplay* d = &InstallHeadless();
+  const std::string mine = zvtest::PicturePath("chat-x11-headless.png");
+  {
+    ui::Application app;
+    Hall h;
+    ASSERT_TRUE(h.Start());
+    h.Open(7, "bob");
+    h.Open(8, "carol");
+    Settle();
+    ASSERT_TRUE(WritePng(d->Screenshot(), mine));
+  }
   std::string why;
   ASSERT_NE(InstallX11(&why), nullptr) << why;
   const std::string xdotool = Which("xdotool");
@@ -71,7 +83,7 @@ TEST_F(ChatOnX, TwoWindowsLookAlikeAndADraggedOneClosesForTheHost) {
     Settle();
     ASSERT_TRUE(WaitMapped());
     Settle();
-    ASSERT_TRUE(StillScreenshot(shot));
+    EXPECT_TRUE(ScreenshotLike(shot, mine, zvtest::PicturePath("chat-x11-diff.png")));
 
     // The top window by its title, then its Close button where it landed.
     const plat::Rect at = w->Bounds();
@@ -121,20 +133,6 @@ TEST_F(ChatOnX, TwoWindowsLookAlikeAndADraggedOneClosesForTheHost) {
   EXPECT_EQ(back.top, chat.top);
   EXPECT_NE(chat.left, 0);
   EXPECT_TRUE(closedForHost);
-
-  gui::HeadlessDisplay* d = &InstallHeadless();
-  const std::string mine = zvtest::PicturePath("chat-x11-headless.png");
-  {
-    ui::Application app;
-    Hall h;
-    ASSERT_TRUE(h.Start());
-    h.Open(7, "bob");
-    h.Open(8, "carol");
-    Settle();
-    ASSERT_TRUE(WritePng(d->Screenshot(), mine));
-  }
-  const std::string diff = zvtest::PicturePath("chat-x11-diff.png");
-  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }
 
 namespace {
@@ -335,22 +333,29 @@ void ShownHallRun(Person& p, Outcome& out, const std::function<bool()>& shown, c
 
 TEST_F(ChatOnX, TypedLinesAShakeAndWheelNotchesFromXGiveTheHeadlessSlotsPlacesAndPicture) {
   zvtest::TempInstall install;
+  Outcome onX, headless;
+  // The headless run first: its picture is what the screen is then awaited
+  // to show.
+  gui::HeadlessDisplay* d = &InstallHeadless();
+  const std::string mine = zvtest::PicturePath("chat-x11-input-headless.png");
+  HeadlessPerson inject(d);
+  ShownHallRun(inject, headless, [] { return true; }, [&] { return WritePng(d->Screenshot(), mine); });
+  ASSERT_FALSE(HasFatalFailure());
+
   std::string why;
   ASSERT_NE(InstallX11(&why), nullptr) << why;
   ASSERT_FALSE(Which("xdotool").empty());
   const std::string shot = zvtest::PicturePath("chat-x11-input-root.png");
-  Outcome onX, headless;
   XPerson x;
   // The window on the screen before the pointer goes to it.
-  ShownHallRun(x, onX, [&] { return StillScreenshot(shot); }, [&] { return StillScreenshot(shot); });
-  ASSERT_FALSE(HasFatalFailure());
-
-  auto display = std::make_unique<gui::HeadlessDisplay>();
-  gui::HeadlessDisplay* d = display.get();
-  gui::InstallDisplay(std::move(display));
-  const std::string mine = zvtest::PicturePath("chat-x11-input-headless.png");
-  HeadlessPerson inject(d);
-  ShownHallRun(inject, headless, [] { return true; }, [&] { return WritePng(d->Screenshot(), mine); });
+  ShownHallRun(
+      x, onX, [&] { return WaitMapped() && StillScreenshot(shot); },
+      [&] {
+        const ::testing::AssertionResult like =
+            ScreenshotLike(shot, mine, zvtest::PicturePath("chat-x11-input-diff.png"));
+        EXPECT_TRUE(like);
+        return true;
+      });
   ASSERT_FALSE(HasFatalFailure());
 
   for (const Outcome* o : {&onX, &headless}) {
@@ -372,6 +377,4 @@ TEST_F(ChatOnX, TypedLinesAShakeAndWheelNotchesFromXGiveTheHeadlessSlotsPlacesAn
   EXPECT_EQ(onX.chats, headless.chats);
   EXPECT_EQ(onX.rest, headless.rest);
   EXPECT_EQ(onX.scroll, headless.scroll);
-  const std::string diff = zvtest::PicturePath("chat-x11-input-diff.png");
-  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/desktop.h"
 #include "platform/gui/headless.h"
 #include "platform/gui/windows.h"
 #include "platform/kernel/process.h"
@@ -78,6 +79,10 @@ inline std::string Output(const std::string& program, const std::vector<std::str
   return out;
 }
 
+// The test server's screen; no panel runs on it, so its work area is the
+// whole screen.
+constexpr int kScreenWidth = 1280, kScreenHeight = 800;
+
 // Real time on purpose: the X server and the compositor are other processes.
 inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -87,8 +92,9 @@ inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::millisecond
 inline bool StartXvfb(Process& server, std::string& display) {
   const std::string numberFile = ::testing::TempDir() + "zvx11-display-" + std::to_string(::getpid());
   std::remove(numberFile.c_str());
-  server = StartProgram("/bin/sh", {"-c", "exec \"$0\" -displayfd 1 -screen 0 1280x800x24 -nolisten tcp -noreset >\"$1\"",
-                                    Which("Xvfb"), numberFile});
+  server = StartProgram("/bin/sh", {"-c", "exec \"$0\" -displayfd 1 -screen 0 \"$2\" -nolisten tcp -noreset >\"$1\"",
+                                    Which("Xvfb"), numberFile,
+                                    std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"});
   if (!server.Valid()) return false;
   std::string number;
   for (int waited = 0; waited < 30000 && number.empty(); waited += 20) {
@@ -223,8 +229,10 @@ inline ::testing::AssertionResult WaitMapped(int maxMs = 20000) {
 }
 
 // The headless desktop as the display in place of the module, for the
-// same scene's picture.
+// same scene's picture: on the test server's desktop metrics, which the
+// module sets when it is installed and which place the forms.
 inline gui::HeadlessDisplay& InstallHeadless() {
+  SetDesktopMetrics({kScreenWidth, kScreenHeight}, {0, 0, kScreenWidth, kScreenHeight});
   auto headless = std::make_unique<gui::HeadlessDisplay>();
   gui::HeadlessDisplay& h = *headless;
   gui::InstallDisplay(std::move(headless));

@@ -98,13 +98,30 @@ std::string WindowAt(const plat::Rect& r) {
 
 TEST_F(BubbleOnX, TheOpenBubbleLooksAlikeAndIsAnOverrideRedirectWindowWithCutCorners) {
   const int x = 600, y = 240;
+  // The headless picture first, which the screen is then awaited to show.
+  gui::HeadlessDisplay* h = &InstallHeadless();
+  const plat::Rect there = Show(x, y);
+  ASSERT_GT(there.Height(), 100) << "the middle group did not open";
+  const plat::Bitmap screen = h->Screenshot();
+  const std::string mine = zvtest::PicturePath("playershared-x11-bubble-headless.png");
+  ASSERT_TRUE(WritePng(screen, mine));
+  Hide();
+
+  // The corner pixels show what lies behind (here the shadow), not the
+  // bubble's outer frame that starts two pixels in.
+  const uint32_t frame = screen.Pixel(x + 2, y) & 0xFFFFFF;
+  for (plat::Point corner : {plat::Point{x, y}, plat::Point{x + there.Width() - 1, y},
+                             plat::Point{x, y + there.Height() - 1},
+                             plat::Point{x + there.Width() - 1, y + there.Height() - 1}})
+    EXPECT_NE(screen.Pixel(corner.x, corner.y) & 0xFFFFFF, frame) << corner.x << "," << corner.y;
+
   std::string why;
   ASSERT_NE(InstallX11(&why), nullptr) << why;
   const plat::Rect onX = Show(x, y);
-  ASSERT_GT(onX.Height(), 100) << "the middle group did not open";
+  EXPECT_EQ(onX, there);
   ASSERT_TRUE(WaitMapped());
   const std::string shot = zvtest::PicturePath("playershared-x11-bubble-root.png");
-  ASSERT_TRUE(StillScreenshot(shot));
+  EXPECT_TRUE(ScreenshotLike(shot, mine, zvtest::PicturePath("playershared-x11-bubble-diff.png")));
 
   const std::string id = WindowAt(onX);
   ASSERT_FALSE(id.empty());
@@ -121,23 +138,4 @@ TEST_F(BubbleOnX, TheOpenBubbleLooksAlikeAndIsAnOverrideRedirectWindowWithCutCor
   extents << "Window shape extents:  " << cut.Width() << "x" << cut.Height() << "+0+0";
   EXPECT_NE(shape.find(extents.str()), std::string::npos) << shape;
   Hide();
-
-  gui::HeadlessDisplay* h = &InstallHeadless();
-  const plat::Rect there = Show(x, y);
-  EXPECT_EQ(there, onX);
-  const plat::Bitmap screen = h->Screenshot();
-  const std::string mine = zvtest::PicturePath("playershared-x11-bubble-headless.png");
-  ASSERT_TRUE(WritePng(screen, mine));
-  Hide();
-
-  // The corner pixels show what lies behind (here the shadow), not the
-  // bubble's outer frame that starts two pixels in.
-  const uint32_t frame = screen.Pixel(x + 2, y) & 0xFFFFFF;
-  for (plat::Point corner : {plat::Point{x, y}, plat::Point{x + onX.Width() - 1, y}, plat::Point{x, y + onX.Height() - 1},
-                             plat::Point{x + onX.Width() - 1, y + onX.Height() - 1}})
-    EXPECT_NE(screen.Pixel(corner.x, corner.y) & 0xFFFFFF, frame) << corner.x << "," << corner.y;
-
-  // compare's exit status is 0 only when no pixel differs.
-  const std::string diff = zvtest::PicturePath("playershared-x11-bubble-diff.png");
-  EXPECT_TRUE(SamePictures(shot, mine, diff));
 }
