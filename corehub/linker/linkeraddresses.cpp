@@ -12,6 +12,7 @@
 #include "corehub/runtime/coretools.h"
 #include "corehub/runtime/sharechunk.h"
 #include "corehub/runtime/vcosetup.h"
+#include "corehub/signin/actenv.h"
 #include "corehub/stores/storefamily_exports.h"
 #include "platform/window.h"
 
@@ -176,7 +177,17 @@ bool ApplyEntry(const uint8_t* e, const ListRule& rule, bool deviceOpen, uint32_
   return true;
 }
 
+// The lists belong to the session at the server. One that comes after its
+// account was signed out (the sign-in's feedback answered late, or a reply
+// still on its way) finds neither the contact-list VCO nor a contact list
+// to add to, and is dropped.
+bool SignedInAtServer() {
+  const TZvActEnvConfig* env = ActEnv();
+  return env && env->bSignedOut == 0 && env->bSignedIn != 0;
+}
+
 void ApplyList(const uint8_t* pData, const ListRule& rule, uint32_t addArg) {
+  if (!SignedInAtServer()) return;
   if (rule.bMarkUpdated) VekorSetUpdLinkStatusSinceLoginOnline(1);
   bool deviceOpen = DeviceNotBehindNat();
   int count = 0;

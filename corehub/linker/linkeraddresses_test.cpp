@@ -108,6 +108,24 @@ TEST_F(AddressListTest, ListsAddEveryEntryUpToTheFirstWithoutNumberAndNoticeThem
   EXPECT_NE(lnk.find("23001"), std::string::npos);
 }
 
+// A list the server answered before the sign-out but that is read after
+// it: the account's contact-list VCO is gone and so are its contacts.
+TEST_F(AddressListTest, AListReadAfterTheSignOutIsDropped) {
+  ToLinker(130004, Data(16).Put<uint16_t>(0, 1).Put<uint64_t>(8, 12345), 1);
+  ASSERT_EQ(Env().bSignedOut, 1);
+  uint64_t zvid = 40000;
+  for (List list : {List::Short, List::Relay, List::One}) {
+    SCOPED_TRACE(static_cast<int>(list));
+    posted.clear();
+    mainForm.sent.clear();
+    SendOne(list, zvid++, kNat);
+    EXPECT_EQ(CountPosted(110502), 0u);
+    EXPECT_EQ(ILink_GetLinkActResCount(), 0);
+    EXPECT_EQ(mainForm.Count(2286), 0u);
+  }
+  EXPECT_FALSE(LogHas("idx < 0"));
+}
+
 TEST_F(AddressListTest, ANewContactGetsItsAddressesAndTheModeOfItsList) {
   struct Case {
     List list;
