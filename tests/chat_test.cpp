@@ -130,18 +130,43 @@ TEST_F(ChatTest, ThroughARelayPeer) {
   Quit(carol);
 }
 
-// A burst through the relay peer, the sender's clock ten times as fast so
-// that acknowledgements come late and copies go through the server relay
-// too: every chat is shown and kept once, and none is told lost.
-TEST_F(ChatTest, ABurstThroughARelayPeerIsShownAndKeptOnce) {
+// The roads a burst is sent by.
+enum class Road { kDirect, kRelayPeer, kServerRelay };
+
+struct BurstCase {
+  const char* name;
+  Road road;
+};
+
+class ChatBurstTest : public ChatTest, public ::testing::WithParamInterface<BurstCase> {};
+
+// A burst of 500 chats by one road, the sender's clock ten times as fast so
+// that acknowledgements come late and copies go by the fallback roads too:
+// every chat is shown and kept once, in the order sent, and none is told
+// lost.
+TEST_P(ChatBurstTest, IsShownAndKeptOnceInOrder) {
   Host carol(kCarol);
   m_alice.args = {"--time-scale", "10"};
-  StartService(false);
-  for (Host* h : {&m_alice, &m_bob, &carol}) {
-    StartHost(*h);
-    SignIn(*h);
+  switch (GetParam().road) {
+    case Road::kDirect:
+      StartFriends(0, 0);
+      break;
+    case Road::kRelayPeer:
+      StartService(false);
+      for (Host* h : {&m_alice, &m_bob, &carol}) {
+        StartHost(*h);
+        SignIn(*h);
+      }
+      ASSERT_NO_FATAL_FAILURE(RelayThrough(carol));
+      break;
+    case Road::kServerRelay:
+      // Neither reads the address the other has for it: the server relay
+      // is the only road, both ways.
+      StartBoth();
+      Run(m_alice, "contact 1:10002 " + std::to_string(zvtest::FreeUdpPort()) + " 4 1", "contact 1:10002");
+      Run(m_bob, "contact 1:10001 " + std::to_string(zvtest::FreeUdpPort()) + " 4 1", "contact 1:10001");
+      break;
   }
-  ASSERT_NO_FATAL_FAILURE(RelayThrough(carol));
   constexpr int kChats = 500;
   // At most a window of chats under way: a burst beyond the package pools
   // would be refused for want of blocks, which is told and tested elsewhere.
@@ -163,11 +188,24 @@ TEST_F(ChatTest, ABurstThroughARelayPeerIsShownAndKeptOnce) {
   Run(m_bob, "history 1:10001", "history of 1:10001: " + std::to_string(kChats + 1) + " rows");
   ASSERT_FALSE(m_bob.child.WaitFor("history from 1:10001: the end", kWaitMs).empty());
   EXPECT_EQ(BehindALater(m_bob.child.Output(), "history from 1:10001: burst-"), 0);
-  EXPECT_EQ(m_alice.child.Output().find("zvhost: 2272 "), std::string::npos);
+  EXPECT_EQ(m_alice.child.Output().find("zvhost: 2272 "), std::string::npos) << m_alice.child.Output();
+  if (GetParam().road == Road::kServerRelay) {
+    EXPECT_FALSE(m_service.WaitFor("server relay 1:10001 to 1:10002", kWaitMs).empty()) << m_service.Output();
+  }
   Quit(m_alice);
   Quit(m_bob);
-  Quit(carol);
+  if (GetParam().road == Road::kRelayPeer) Quit(carol);
 }
+
+// By the server relay alone the receiver shows the first 320 chats and
+// then none: the service passes the rest on again and again, the
+// receiver acknowledges every delivery, and the sender ends in send
+// failures and a new sign-in. Left out of the runs until that is mended
+// (--gtest_also_run_disabled_tests runs it).
+INSTANTIATE_TEST_SUITE_P(Roads, ChatBurstTest,
+                         ::testing::Values(BurstCase{"Direct", Road::kDirect}, BurstCase{"RelayPeer", Road::kRelayPeer},
+                                           BurstCase{"DISABLED_ServerRelay", Road::kServerRelay}),
+                         [](const ::testing::TestParamInfo<BurstCase>& info) { return std::string(info.param.name); });
 
 // A burst typed the moment Bob shows as reachable, while the road to him is
 // still being made (his first chats may be dropped until he knows her
