@@ -134,14 +134,8 @@ TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   EXPECT_EQ(offX.clientPoint.y, 41);
   TearDownScene(offX);
 
-  ModuleHandle mod = LoadModule(BinDir() + "/libzvdisplay-x11.so");
-  ASSERT_NE(mod, nullptr) << LastModuleError();
-  auto create = reinterpret_cast<gui::CreateDisplayFn>(FindEntry(mod, gui::kCreateDisplayEntry));
-  ASSERT_NE(create, nullptr);
   std::string why;
-  gui::Display* x = create(&why);
-  ASSERT_NE(x, nullptr) << why;
-  gui::InstallDisplay(std::unique_ptr<gui::Display>(x));
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
 
   Scene onX;
   Build(onX);
@@ -363,12 +357,8 @@ TEST_F(X11WithoutCompositor, ALostServerStopsTheModuleAndTellsTheSinkOnce) {
     void DisplayGone() override { ++gone; }
     std::atomic<int> gone{0};
   } sink;
-  ModuleHandle mod = LoadModule(BinDir() + "/libzvdisplay-x11.so");
-  ASSERT_NE(mod, nullptr) << LastModuleError();
-  auto create = reinterpret_cast<gui::CreateDisplayFn>(FindEntry(mod, gui::kCreateDisplayEntry));
-  ASSERT_NE(create, nullptr);
   std::string why;
-  gui::Display* x = create(&why);
+  gui::Display* x = CreateX11(&why);
   ASSERT_NE(x, nullptr) << why;
   x->SetSink(&sink);
   const Rect place{40, 40, 200, 160};

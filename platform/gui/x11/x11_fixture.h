@@ -247,8 +247,9 @@ inline ::testing::AssertionResult SamePictures(const std::string& shot, const st
   return ::testing::AssertionFailure() << "the pictures differ; see " << shot << ", " << mine << " and " << diff;
 }
 
-// The X11 module as the display; null (with the reason) when it fails.
-inline gui::Display* InstallX11(std::string* why) {
+// A display of the X11 module, not installed; null (with the reason) when
+// it fails.
+inline gui::Display* CreateX11(std::string* why) {
   ModuleHandle mod = LoadModule(BinDir() + "/libzvdisplay-x11.so");
   if (!mod) {
     *why = LastModuleError();
@@ -259,7 +260,12 @@ inline gui::Display* InstallX11(std::string* why) {
     *why = "no display entry";
     return nullptr;
   }
-  gui::Display* x = create(why);
+  return create(why);
+}
+
+// The X11 module as the display; null (with the reason) when it fails.
+inline gui::Display* InstallX11(std::string* why) {
+  gui::Display* x = CreateX11(why);
   if (x) gui::InstallDisplay(std::unique_ptr<gui::Display>(x));
   return x;
 }
