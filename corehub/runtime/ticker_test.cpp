@@ -142,10 +142,30 @@ class TickerTest : public ::testing::Test {
     m_clock.Advance(ms);
   }
 
+  // The floors each pass was asked to stand for, taken by the pass (on
+  // the ticker's thread) and read by the test.
+  struct Floors {
+    void Take() {
+      std::lock_guard<std::mutex> g(mutex);
+      seen.push_back(g_nPassFloors.exchange(1));
+    }
+    int32_t At(size_t i) {
+      std::lock_guard<std::mutex> g(mutex);
+      return seen.at(i);
+    }
+    std::vector<int32_t> All() {
+      std::lock_guard<std::mutex> g(mutex);
+      return seen;
+    }
+    std::mutex mutex;
+    std::vector<int32_t> seen;
+  };
+
   RecordingClock m_clock;
   plat::ScopedClock m_scoped{m_clock};
   ConstantRandom m_random;
   PostRecorder m_poster;
+  Floors m_floors;
   std::unique_ptr<CSimulatedMultiThreads> m_ticker;
 };
 
@@ -272,26 +292,17 @@ TEST_F(TickerTest, ARequestMadeLateKeepsTheRhythmOfTheFloor) {
   const Case cases[] = {{0, 1, 5},  {3, 1, 2},  {4, 1, 1},  {1, 1, 4},  {5, 2, 5},
                         {9, 2, 1},  {12, 3, 3}, {15, 4, 5}, {19, 4, 1}, {20, 4, 5},
                         {27, 4, 5}, {2, 1, 3}};
-  std::mutex mutex;
-  std::vector<int32_t> floors;
   m_poster.onPost = [&] {
-    {
-      std::lock_guard<std::mutex> g(mutex);
-      floors.push_back(g_nPassFloors.exchange(1));  // the pass takes it
-    }
+    m_floors.Take();
     g_nTickerInterval.store(40);
     zv::WakeTicker();  // every pass leaves work
     g_bPassBusy.store(0);
-  };
-  auto floorsAt = [&](size_t i) {
-    std::lock_guard<std::mutex> g(mutex);
-    return floors.at(i);
   };
   ASSERT_TRUE(m_ticker->Start());
   size_t n = 0;
   EndSleep(++n, 165);
   ASSERT_TRUE(Eventually([&] { return m_poster.Count() == 1; }));
-  EXPECT_EQ(floorsAt(0), 1);
+  EXPECT_EQ(m_floors.At(0), 1);
   uint32_t sleep = 5;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "late " << c.late);
@@ -299,7 +310,7 @@ TEST_F(TickerTest, ARequestMadeLateKeepsTheRhythmOfTheFloor) {
     const size_t posted = m_poster.Count();
     m_clock.Advance(sleep + c.late);
     ASSERT_TRUE(Eventually([&] { return m_poster.Count() == posted + 1; }));
-    EXPECT_EQ(floorsAt(posted), c.floors);
+    EXPECT_EQ(m_floors.At(posted), c.floors);
     sleep = c.nextSleep;
   }
   InSleep(++n, sleep);
@@ -313,22 +324,13 @@ TEST_F(TickerTest, AWakeSeenLateCountsFromWhenItCame) {
     int32_t floors;
     uint32_t nextSleep;  // before the request after it, work waiting
   } cases[] = {{2, 10, 2, 3}, {8, 3, 1, 2}, {8, 6, 2, 4}, {1, 2, 1, 5}};
-  std::mutex mutex;
-  std::vector<int32_t> floors;
   std::atomic<bool> leaveWork{false};
   m_poster.onPost = [&] {
-    {
-      std::lock_guard<std::mutex> g(mutex);
-      floors.push_back(g_nPassFloors.exchange(1));
-    }
+    m_floors.Take();
     g_nTickerInterval.store(40);
     zv::ClearTickerWake();
     if (leaveWork.load()) zv::WakeTicker();
     g_bPassBusy.store(0);
-  };
-  auto floorsAt = [&](size_t i) {
-    std::lock_guard<std::mutex> g(mutex);
-    return floors.at(i);
   };
   ASSERT_TRUE(m_ticker->Start());
   size_t n = 0;
@@ -344,7 +346,7 @@ TEST_F(TickerTest, AWakeSeenLateCountsFromWhenItCame) {
     zv::WakeTicker();
     if (c.wakeAt + c.seenLate < 5) EndSleep(++n, 5 - c.wakeAt - c.seenLate);
     ASSERT_TRUE(Eventually([&] { return m_poster.Count() == posted + 1; }));
-    EXPECT_EQ(floorsAt(posted), c.floors);
+    EXPECT_EQ(m_floors.At(posted), c.floors);
     // The pass left work: the next request comes at the next floor.
     leaveWork.store(false);
     EndSleep(++n, c.nextSleep);
@@ -355,9 +357,8 @@ TEST_F(TickerTest, AWakeSeenLateCountsFromWhenItCame) {
 // Late without work waiting (the full wait ran out), a request stands for
 // one floor, however late.
 TEST_F(TickerTest, ALateRequestWithoutWorkStandsForOneFloor) {
-  std::vector<int32_t> floors;
   m_poster.onPost = [&] {
-    floors.push_back(g_nPassFloors.exchange(1));
+    m_floors.Take();
     g_bPassBusy.store(0);
   };
   ASSERT_TRUE(m_ticker->Start());
@@ -366,7 +367,7 @@ TEST_F(TickerTest, ALateRequestWithoutWorkStandsForOneFloor) {
   m_clock.Advance(165 + 40);
   ASSERT_TRUE(Eventually([&] { return m_poster.Count() == 2; }));
   InSleep(3, 165);
-  EXPECT_EQ(floors, (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(m_floors.All(), (std::vector<int32_t>{1, 1}));
 }
 
 TEST_F(TickerTest, WhileAPassIsBusyNothingMoreIsPostedAndAStopStillEndsTheTicker) {
