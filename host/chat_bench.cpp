@@ -82,11 +82,6 @@ class Pair {
     m_service.Finish(10000);
     std::system(("rm -rf '" + m_root + "'").c_str());
   }
-  // Reads what the sender and the service wrote so far.
-  void Drain() {
-    m_alice.WaitFor("\x01", 2);
-    m_service.WaitFor("\x01", 2);
-  }
   // The dispatch passes a host ran so far; -1 when it does not say.
   static long long Passes(zvtest::Child& c) {
     if (!c.Send("passes")) return -1;
@@ -263,7 +258,6 @@ void BM_IdleSignedIn(benchmark::State& state) {
   }
   double cpuMsPerS = 0, wakeupsPerS = 0, switchesPerS = 0, passesPerS = 0;
   for (auto _ : state) {
-    p.Drain();
     plat::SleepMs(2000);
     zvtest::Child& host = p.receiver();
     long long passes0 = Pair::Passes(host);
@@ -336,10 +330,7 @@ Burst SendBurst(Pair& p, int burst) {
   p.chatsSent += burst;
   Burst b;
   for (int64_t last = NowUs(); b.arrived < burst && NowUs() - last < int64_t(kWaitMs) * 1000;) {
-    if (p.receiver().WaitFor("2236 chat from", 20).empty()) {
-      p.Drain();
-      continue;
-    }
+    if (p.receiver().WaitFor("2236 chat from", 20).empty()) continue;
     ++b.arrived;
     last = NowUs();
   }

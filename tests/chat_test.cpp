@@ -197,14 +197,9 @@ TEST_P(ChatBurstTest, IsShownAndKeptOnceInOrder) {
   if (GetParam().road == Road::kRelayPeer) Quit(carol);
 }
 
-// By the server relay alone the receiver shows the first 320 chats and
-// then none: the service passes the rest on again and again, the
-// receiver acknowledges every delivery, and the sender ends in send
-// failures and a new sign-in. Left out of the runs until that is mended
-// (--gtest_also_run_disabled_tests runs it).
 INSTANTIATE_TEST_SUITE_P(Roads, ChatBurstTest,
                          ::testing::Values(BurstCase{"Direct", Road::kDirect}, BurstCase{"RelayPeer", Road::kRelayPeer},
-                                           BurstCase{"DISABLED_ServerRelay", Road::kServerRelay}),
+                                           BurstCase{"ServerRelay", Road::kServerRelay}),
                          [](const ::testing::TestParamInfo<BurstCase>& info) { return std::string(info.param.name); });
 
 // A burst typed the moment Bob shows as reachable, while the road to him is

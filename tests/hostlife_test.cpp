@@ -183,7 +183,7 @@ TEST_F(HostLifeTest, AnUnknownHelloServerNameKeepsThePassesGoing) {
   ASSERT_TRUE(host.Send("account 1:10001 alice"));
   ASSERT_TRUE(host.Send("signin server 00112233445566778899aabbccddeeff"));
   ASSERT_FALSE(host.WaitFor("looking up the hello server").empty()) << host.Output();
-  const size_t from = host.Output().size();
+  const size_t from = host.Output().find("looking up the hello server");
   ASSERT_FALSE(host.WaitFor("the hello server's address is unknown").empty()) << host.Output();
   std::string during = host.Output().substr(from);
   during.erase(during.find("the hello server's address is unknown"));

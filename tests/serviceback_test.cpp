@@ -59,12 +59,13 @@ TEST_F(ServiceBackTest, BothEndsKeepOneSessionAfterTwoSignInsReachedTheNewServic
           "public " + At(*other));
   }
 
+  std::map<const Host*, size_t> stopped, resumed;
+  for (Host* h : {&m_alice, &m_bob}) stopped[h] = h->child.Output().size();
   StopService();
   // Each sign-in goes unanswered and is sent again, its first copy still
   // being resent, before the service is back.
-  std::map<const Host*, size_t> resumed;
   for (Host* h : {&m_alice, &m_bob}) {
-    size_t from = h->child.Output().size();
+    size_t from = stopped[h];
     for (const char* step : {"went offline; signing in again at the server in", "signing in again at the server as",
                              "got no answer within 10 s; signing in again at the server in",
                              "signing in again at the server as"}) {

@@ -9,7 +9,9 @@
 
 #include <time.h>
 
+#include <cerrno>
 #include <csignal>
+#include <string_view>
 
 #include "platform/udp.h"
 
@@ -37,20 +39,24 @@ Child::~Child() {
     }
   }
   if (m_in >= 0) close(m_in);
-  if (m_outFd >= 0) close(m_outFd);
+  StopReading();
 }
 
 bool Child::Start(const std::string& program, const std::vector<std::string>& args) {
   if (m_pid > 0) return false;
   // Started again after it finished: what the last run wrote is gone.
-  if (m_outFd >= 0) close(m_outFd);
-  m_outFd = -1;
-  m_out.clear();
+  StopReading();
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_out.clear();
+    m_eof = false;
+  }
   m_scanned = 0;
-  m_eof = false;
+  // Close-on-exec, so that no other child keeps these pipes open (the
+  // copies dup2 makes for this child's 0 and 1 stay open in it).
   int in[2], out[2];
-  if (pipe(in) != 0) return false;
-  if (pipe(out) != 0) {
+  if (pipe2(in, O_CLOEXEC) != 0) return false;
+  if (pipe2(out, O_CLOEXEC) != 0) {
     close(in[0]);
     close(in[1]);
     return false;
@@ -111,7 +117,70 @@ bool Child::Started(bool ok, const int in[2], const int out[2]) {
   m_outFd = out[0];
   // A child that is gone must not end the test with SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
+  if (pipe2(m_control, O_CLOEXEC) != 0) {
+    m_control[0] = m_control[1] = -1;
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_eof = true;
+    return true;
+  }
+  m_reader = std::thread([this, fd = m_outFd, control = m_control[0]] { Read(fd, control); });
   return true;
+}
+
+// One read of what is there; false at the output's end.
+bool Child::Take(int fd) {
+  char buf[4096];
+  ssize_t n;
+  do n = read(fd, buf, sizeof(buf));
+  while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_out.append(buf, size_t(n));
+  m_grew.notify_all();
+  return true;
+}
+
+void Child::Read(int fd, int control) {
+  for (;;) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {control, POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (p[1].revents & POLLIN) {
+      char what = 0;
+      if (read(control, &what, 1) != 1) break;
+      // What is in the pipe now, without waiting for more.
+      bool open = true;
+      for (pollfd now{fd, POLLIN, 0}; open && poll(&now, 1, 0) > 0 && (now.revents & (POLLIN | POLLHUP | POLLERR));)
+        open = Take(fd);
+      if (what == 'q' || !open) break;
+      std::lock_guard<std::mutex> hold(m_mutex);
+      ++m_synced;
+      m_grew.notify_all();
+      continue;
+    }
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) && !Take(fd)) break;
+  }
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_eof = true;
+  m_grew.notify_all();
+}
+
+void Child::StopReading() {
+  if (m_reader.joinable()) {
+    if (m_control[1] >= 0) (void)!write(m_control[1], "q", 1);
+    m_reader.join();
+  }
+  for (int* fd : {&m_outFd, &m_control[0], &m_control[1]}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+std::string Child::Output() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_out;
 }
 
 bool Child::Send(const std::string& line) {
@@ -126,31 +195,18 @@ bool Child::Send(const std::string& line) {
   return true;
 }
 
-bool Child::ReadSome(int ms) {
-  if (m_eof || m_outFd < 0) return false;
-  pollfd p{m_outFd, POLLIN, 0};
-  int r = poll(&p, 1, ms < 0 ? 0 : ms);
-  if (r <= 0) return true;
-  char buf[4096];
-  ssize_t n = read(m_outFd, buf, sizeof(buf));
-  if (n <= 0) {
-    m_eof = true;
-    return false;
-  }
-  m_out.append(buf, size_t(n));
-  return true;
-}
-
 std::string Child::WaitFor(const std::string& text, int timeoutMs) {
-  int64_t deadline = NowMs() + timeoutMs;
-  for (;;) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::unique_lock<std::mutex> hold(m_mutex);
+  for (bool last = false;; ) {
     for (size_t eol; (eol = m_out.find('\n', m_scanned)) != std::string::npos;) {
-      std::string line = m_out.substr(m_scanned, eol - m_scanned);
+      const std::string_view line = std::string_view(m_out).substr(m_scanned, eol - m_scanned);
       m_scanned = eol + 1;
-      if (line.find(text) != std::string::npos) return line;
+      if (line.find(text) != std::string_view::npos) return std::string(line);
     }
-    int64_t left = deadline - NowMs();
-    if (left <= 0 || !ReadSome(int(left < 200 ? left : 200))) return {};
+    // What came with the deadline still counts.
+    if (m_eof || last) return {};
+    last = m_grew.wait_until(hold, deadline) == std::cv_status::timeout;
   }
 }
 
@@ -165,14 +221,20 @@ int Child::Finish(int timeoutMs) {
     int status = 0;
     pid_t r = waitpid(m_pid, &status, WNOHANG);
     if (r == m_pid) {
-      // What is there now: a process it started may keep the pipe open.
-      for (size_t had = m_out.size() + 1; m_out.size() != had && ReadSome(0);) had = m_out.size();
+      // What is there now; a process it started may keep the pipe open
+      // and is read on (a closed pipe would end it by SIGPIPE).
+      std::unique_lock<std::mutex> hold(m_mutex);
+      if (!m_eof && m_control[1] >= 0) {
+        const uint64_t want = m_synced + 1;
+        if (write(m_control[1], "s", 1) == 1) m_grew.wait(hold, [&] { return m_eof || m_synced >= want; });
+      }
       m_pid = -1;
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     if (NowMs() >= deadline) return -1;
-    // Keep the pipe drained so that the child never blocks on its output.
-    ReadSome(50);
+    // The end is polled: a short wait between looks, until the deadline.
+    std::unique_lock<std::mutex> hold(m_mutex);
+    m_grew.wait_for(hold, std::chrono::milliseconds(20));
   }
 }
 

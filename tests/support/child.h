@@ -1,13 +1,19 @@
 // A program of the build run as a child process for a test: its standard
 // input a pipe the test writes lines to, its standard output read line by
-// line. Waits poll with a deadline, so that a loaded machine only makes
-// them slower, never wrong.
+// line. A thread of its own reads the output as it comes, so a child whose
+// lines nobody waits for never blocks on a full pipe (a blocked service
+// stops answering everyone). Waits have a deadline, so that a loaded
+// machine only makes them slower, never wrong.
 #pragma once
 
 #include <sys/types.h>
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zvtest {
@@ -43,19 +49,30 @@ class Child {
   // status (128 + signal when killed by one), or -1 when it had to be killed.
   int Finish(int timeoutMs = 60000);
   // Everything it wrote so far.
-  const std::string& Output() const { return m_out; }
+  std::string Output() const;
   pid_t Pid() const { return m_pid; }
 
  private:
   bool Started(bool ok, const int in[2], const int out[2]);
-  // Reads what is there, waiting at most ms; false at the end of the output.
-  bool ReadSome(int ms);
+  // The reader thread: appends the output until its end. Told 's' on the
+  // control pipe it takes what is in the pipe now and counts m_synced;
+  // told 'q' it takes that and ends.
+  void Read(int fd, int control);
+  bool Take(int fd);
+  // Ends the reader (the output may stay open in a process the child
+  // started) and closes the pipe.
+  void StopReading();
   pid_t m_pid = -1;
   int m_in = -1;
   int m_outFd = -1;
-  std::string m_out;
+  int m_control[2] = {-1, -1};
+  std::thread m_reader;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_grew;
+  std::string m_out;     // under m_mutex
+  bool m_eof = false;    // under m_mutex
+  uint64_t m_synced = 0;  // under m_mutex
   size_t m_scanned = 0;  // bytes of m_out whose lines WaitFor has looked at
-  bool m_eof = false;
   bool m_ownGroup = false;
   bool m_withStderr = false;
   std::function<bool()> m_beforeExec;
