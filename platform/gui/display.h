@@ -134,6 +134,14 @@ class ZVGUI_API Display {
     (void)window;
     (void)size;
   }
+  // Where the back-end last put or heard of the window: what the program
+  // asked for last, or what the window manager reported since. False
+  // when it keeps no place of its own.
+  virtual bool Placement(WndHandle window, Rect& rect) {
+    (void)window;
+    (void)rect;
+    return false;
+  }
   // The window's own maximise and restore, for the window manager's state.
   virtual void SetMaximized(WndHandle window, bool on) {
     (void)window;

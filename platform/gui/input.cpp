@@ -276,12 +276,16 @@ void OnRawInput(const WindowMessage& m) {
       if (WindowPtr w = Find(static_cast<WndHandle>(m.wParam))) Deliver(w, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
     // Where the window manager put a window is where it is: hits, pop-up
-    // places and moves start from there; a new size is painted whole.
+    // places and moves start from there; a new size is painted whole. A
+    // report the program's own later move overtook is stale: the back-end
+    // reports again where the window manager does not follow that move.
     case kRawPlaced: {
-      Rect r;
-      WindowPtr w = Find(static_cast<WndHandle>(m.wParam));
-      if (g_sink.TakePlace(static_cast<WndHandle>(m.wParam), r) && w && Top(*w) && !w->minimized)
-        Place(*w, r, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, false);
+      Rect r, now;
+      const WndHandle h = static_cast<WndHandle>(m.wParam);
+      WindowPtr w = Find(h);
+      if (!g_sink.TakePlace(h, r) || !w || !Top(*w) || w->minimized) break;
+      if (gui::CurrentDisplay().Placement(h, now) && now != r) break;
+      Place(*w, r, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, false);
       break;
     }
     // The window the window manager focused is the one on top for us too.

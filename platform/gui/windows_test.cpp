@@ -550,3 +550,69 @@ TEST_F(Desktop, TheCanvasOfAPaintIsInClientCoordinatesClippedToTheInvalidRectang
   EXPECT_EQ(ColorOf(shot.Row(100 + 50 + 9)[100 + 40 + 10]), Rgb(0, 0, 0));
   EXPECT_EQ(ColorOf(shot.Row(100 + 50 + 50)[100 + 40 + 50]), Rgb(0, 0, 0));
 }
+
+namespace {
+
+// A back-end that keeps where it last put or heard of each window, as the
+// X module does; the window manager's reports go through its sink.
+class PlacingDisplay : public gui::HeadlessDisplay {
+ public:
+  void SetSink(gui::DisplaySink* sink) override {
+    m_sink = sink;
+    HeadlessDisplay::SetSink(sink);
+  }
+  void Move(WndHandle window, const Rect& rect) override {
+    m_places[window] = rect;
+    HeadlessDisplay::Move(window, rect);
+  }
+  bool Placement(WndHandle window, Rect& rect) override {
+    auto it = m_places.find(window);
+    if (it == m_places.end()) return false;
+    rect = it->second;
+    return true;
+  }
+  void WindowManagerPlaces(WndHandle window, const Rect& rect) {
+    m_places[window] = rect;
+    m_sink->Placed(window, rect);
+  }
+
+ private:
+  gui::DisplaySink* m_sink = nullptr;
+  std::map<WndHandle, Rect> m_places;
+};
+
+class PlacedDesktop : public Desktop {
+ protected:
+  void SetUp() override {
+    Desktop::SetUp();
+    auto d = std::make_unique<PlacingDisplay>();
+    placing = d.get();
+    gui::InstallDisplay(std::move(d));
+  }
+  PlacingDisplay* placing = nullptr;
+};
+
+// The window manager's place is where the window is, unless the program
+// moved the window after the report: the report was already stale when
+// its turn came (a chat window placed by the program stayed where the
+// window manager had first put it, and took clicks there).
+TEST_F(PlacedDesktop, AReportThatTheProgramsLaterMoveOvertookIsStale) {
+  WndHandle w = Make({100, 100, 500, 400}, Rgb(0, 0, 200));
+  ShowWindow(w, SW_SHOW);
+  Drain();
+  placing->WindowManagerPlaces(w, {64, 40, 464, 340});
+  Drain();
+  EXPECT_EQ(GetWindowRect(w), (Rect{64, 40, 464, 340}));
+
+  placing->WindowManagerPlaces(w, {0, 0, 320, 240});
+  MoveWindow(w, {500, 300, 900, 600}, true);
+  Drain();
+  EXPECT_EQ(GetWindowRect(w), (Rect{500, 300, 900, 600}));
+
+  // The window manager does not follow the move: it says so, and that holds.
+  placing->WindowManagerPlaces(w, {120, 80, 520, 380});
+  Drain();
+  EXPECT_EQ(GetWindowRect(w), (Rect{120, 80, 520, 380}));
+}
+
+}  // namespace

@@ -309,6 +309,14 @@ class X11Display : public Display {
     }
   }
 
+  bool Placement(WndHandle window, Rect& r) override {
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    const Entry* e = Get(window);
+    if (!e) return false;
+    r = e->rect;
+    return true;
+  }
+
   void Show(WndHandle window, bool shown) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     if (m_lost) return;
