@@ -504,18 +504,10 @@ TEST_F(ChatUnderDefaultWm, TheWindowTheWindowManagerActivatesTakesTheTyping) {
     const plat::Rect r = Place(carolId);
     return r.Width() != 0 && carol->Left() == r.left && carol->Top() == r.top;
   })) << "carol's window is at " << carol->Left() << "," << carol->Top() << "; the server has\n" << Info(carolId);
-  // Clicked into until it holds the focus: under load the first click into
-  // the window just moved sometimes leaves the focus elsewhere (not yet
-  // understood). What is under test here comes below.
-  int64_t clickedAt = 0;
-  ASSERT_TRUE(Until([&] {
-    if (plat::GetFocus() == carol->m_pInputView->m_hWnd) return true;
-    if (plat::NowMs() - clickedAt > 1000) {
-      clickedAt = plat::NowMs();
-      Click(carol->PanelMyWords->ClientToScreen({20, 20}));
-    }
-    return false;
-  }));
+  // One click into it takes the focus there, the window on top where it was clicked.
+  ASSERT_TRUE(Click(carol->PanelMyWords->ClientToScreen({20, 20})));
+  ASSERT_TRUE(Until([&] { return plat::GetFocus() == carol->m_pInputView->m_hWnd; }))
+      << "the click into carol's window went elsewhere:\n" << Output(Which("xwininfo"), {"-root", "-children"});
   const std::string xdotool = Which("xdotool");
   auto typed = [&](hall::TFormCSkinIMPChat* w, const std::string& text) {
     return Until([&] { return TextOf(*w->m_pInputView) == text; });

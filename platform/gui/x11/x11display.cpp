@@ -291,6 +291,7 @@ class X11Display : public Display {
     }
     XFreeGC(m_dpy, it->second.gc);
     XDestroyWindow(m_dpy, it->second.win);
+    Forget(it->second.win);
     m_byX.erase(it->second.win);
     m_windows.erase(it);
     if (m_active == window) m_active = 0;
@@ -440,7 +441,11 @@ class X11Display : public Display {
     if (!e || e->traits.topmost == on) return;
     e->traits.topmost = on;
     WriteState(*e);
-    if (e->mapped && !Unmanaged(*e) && WindowManager()) StateMessage(*e, on, A(kAbove));
+    if (e->mapped && !Unmanaged(*e) && WindowManager()) {
+      StateMessage(*e, on, A(kAbove));
+      // Into its layer or out of it, the manager chooses its place there.
+      Forget(e->win);
+    }
     XFlush(m_dpy);
   }
 
@@ -475,11 +480,8 @@ class X11Display : public Display {
   void Restack(const std::vector<WndHandle>& topFirst) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     if (m_lost) return;
-    std::vector<Window> ws;
-    for (WndHandle h : topFirst)
-      if (Entry* e = Get(h)) ws.push_back(Frame(e->win));
-    if (!ws.empty()) XRestackWindows(m_dpy, ws.data(), static_cast<int>(ws.size()));
     m_order = topFirst;
+    PushOrder();
   }
 
   void Present(WndHandle window, const Bitmap& pixels, const Rect& dirty) override {
@@ -909,6 +911,61 @@ class X11Display : public Display {
     }
   }
 
+  // Our order onto the server. A window manager keeps its own list of the
+  // windows it manages: frames restacked behind its back come back in its
+  // order at its next restack (a window just raised under another, taking
+  // its clicks), and a window taken out of its layer and back (topmost on
+  // and off) goes where the manager chooses. So under one the managed
+  // windows are asked up, from the lowest out of the order last asked (or
+  // placed by the manager itself) to the top, and only our other windows
+  // are placed directly: those above the first managed window at the top,
+  // each run of the others right below the managed window above it.
+  // Without one, the whole order.
+  void PushOrder() {
+    std::vector<Window> ws;
+    if (!WindowManager()) {
+      for (WndHandle h : m_order)
+        if (Entry* o = Get(h)) ws.push_back(o->win);
+      if (!ws.empty()) XRestackWindows(m_dpy, ws.data(), static_cast<int>(ws.size()));
+      return;
+    }
+    std::vector<Window> shown;  // bottom first
+    for (auto it = m_order.rbegin(); it != m_order.rend(); ++it)
+      if (Entry* o = Get(*it); o && !Unmanaged(*o) && o->mapped && !o->iconic) shown.push_back(o->win);
+    size_t from = shown.size();
+    for (size_t i = 0, highest = 0; i < shown.size(); ++i) {
+      const auto at = std::find(m_asked.begin(), m_asked.end(), shown[i]);
+      const size_t rank = static_cast<size_t>(at - m_asked.begin());
+      if (at == m_asked.end() || (i > 0 && rank < highest)) {
+        from = i;
+        break;
+      }
+      highest = rank;
+    }
+    for (size_t i = from; i < shown.size(); ++i) XRaiseWindow(m_dpy, shown[i]);
+    m_asked = shown;
+    auto push = [&] {
+      if (ws.size() > 1) XRestackWindows(m_dpy, ws.data(), static_cast<int>(ws.size()));
+      ws.clear();
+    };
+    bool topRun = true;
+    for (WndHandle h : m_order) {
+      Entry* o = Get(h);
+      if (!o) continue;
+      if (!Unmanaged(*o)) {
+        push();
+        topRun = false;
+        ws.push_back(Frame(o->win));
+        continue;
+      }
+      if (topRun && ws.empty()) XRaiseWindow(m_dpy, o->win);
+      ws.push_back(o->win);
+    }
+    push();
+  }
+
+  void Forget(Window w) { m_asked.erase(std::remove(m_asked.begin(), m_asked.end(), w), m_asked.end()); }
+
   void UpdateMapping(Entry& e) {
     // Without a compositing manager a pass-through layered window (a
     // shadow) cannot be translucent: it stays away.
@@ -927,10 +984,7 @@ class X11Display : public Display {
       }
       XMapWindow(m_dpy, e.win);
       if (!e.kept.Empty()) Put(e, Rect{0, 0, e.kept.Width(), e.kept.Height()});
-      std::vector<Window> ws;
-      for (WndHandle h : m_order)
-        if (Entry* o = Get(h)) ws.push_back(Frame(o->win));
-      if (!ws.empty()) XRestackWindows(m_dpy, ws.data(), static_cast<int>(ws.size()));
+      PushOrder();
     } else if (e.iconic) {
       // Hiding a minimised window withdraws it (ICCCM 4.1.4).
       e.iconic = false;
@@ -1463,6 +1517,7 @@ class X11Display : public Display {
   std::map<WndHandle, Entry> m_windows;
   std::map<Window, WndHandle> m_byX;
   std::vector<WndHandle> m_order;
+  std::vector<Window> m_asked;  // the managed windows' order last asked of the window manager, bottom first
   std::map<unsigned, ::Cursor> m_cursors;
   std::map<std::tuple<int, int, int, int>, Window> m_overlay;
   Selection m_clipboard, m_primary;
