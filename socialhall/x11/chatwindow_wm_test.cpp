@@ -86,6 +86,22 @@ class ChatUnderWm : public ::testing::Test {
     ASSERT_TRUE(wm.Valid());
     ASSERT_TRUE(Until([] { return RootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }))
         << "openbox did not start";
+    // At the first synthetic key openbox reads the key map again and lets
+    // its key bindings (Alt+Tab) go meanwhile: pressed here, before a test's
+    // keys. The desktop count openbox sets on request marks the moment it
+    // has read its events up to that key; asked again while openbox, still
+    // starting, may set its own.
+    const std::string xdotool = Which("xdotool");
+    ASSERT_EQ(RunProgram(xdotool, {"key", "shift"}), 0);
+    auto desktops = [&] { return std::atoi(Output(xdotool, {"get_num_desktops"}).c_str()); };
+    int n = 0;
+    ASSERT_TRUE(Until([&] { return (n = desktops()) > 0; })) << "openbox counts no desktops";
+    for (int want : {n + 1, n})
+      ASSERT_TRUE(Until([&] {
+        if (desktops() == want) return true;
+        RunProgram(xdotool, {"set_num_desktops", std::to_string(want)});
+        return false;
+      })) << "openbox keeps " << desktops() << " desktops, not " << want;
     TextEngine::SetFontFolder(zvtest::BinDir() + "fonts/");
     StartBeforeTheDisplay();
     if (HasFatalFailure()) return;
@@ -524,8 +540,13 @@ TEST_F(ChatUnderDefaultWm, TheWindowTheWindowManagerActivatesTakesTheTyping) {
   EXPECT_TRUE(typed(bob, "hi")) << "bob's input has \"" << TextOf(*bob->m_pInputView) << "\"";
   EXPECT_EQ(TextOf(*carol->m_pInputView), "");
 
-  // Alt+Tab back to carol's window.
-  ASSERT_EQ(RunProgram(xdotool, {"key", "alt+Tab"}), 0);
+  // Alt+Tab back to carol's window, Alt held until the window manager shows
+  // its list, as a person's hand does.
+  ASSERT_EQ(RunProgram(xdotool, {"keydown", "alt", "key", "Tab"}), 0);
+  EXPECT_TRUE(Until([&] {
+    return !Output(xdotool, {"search", "--onlyvisible", "--class", "OPENBOX_FOCUS_CYCLE_POPUP"}).empty();
+  })) << "the window manager shows no window list";
+  ASSERT_EQ(RunProgram(xdotool, {"keyup", "alt"}), 0);
   ASSERT_TRUE(Until([&] { return plat::GetActiveWindow() == carol->Handle(); }))
       << "Alt+Tab did not reach the program";
   ASSERT_EQ(RunProgram(xdotool, {"type", "--delay", "20", "yo"}), 0);
@@ -735,15 +756,15 @@ TEST_F(ChatWithPinyin, PinyinTypedIntoTheInputBecomesChineseComposedAtTheCaret) 
 
   const std::string xdotool = Which("xdotool");
   ASSERT_EQ(RunProgram(xdotool, {"type", "--delay", "30", "nihao"}), 0);
+  // Its left at the caret, its top under the caret's line; fcitx5 may map
+  // its window elsewhere first and move it there.
   std::optional<plat::Rect> shown;
-  EXPECT_TRUE(Until([&] { return (shown = CandidateWindow()).has_value(); }))
-      << Output(Which("xwininfo"), {"-root", "-children"});
-  if (shown) {
-    // Its left at the caret, its top under the caret's line.
-    EXPECT_LE(std::abs(shown->left - caret.x), 2) << "the caret is at " << caret.x << "," << caret.y;
-    EXPECT_GE(shown->top, caret.y) << "the caret is at " << caret.x << "," << caret.y;
-    EXPECT_LE(shown->top, caret.y + 40) << "the caret is at " << caret.x << "," << caret.y;
-  }
+  EXPECT_TRUE(Until([&] {
+    shown = CandidateWindow();
+    return shown && std::abs(shown->left - caret.x) <= 2 && shown->top >= caret.y && shown->top <= caret.y + 40;
+  })) << "the caret is at " << caret.x << "," << caret.y << "; the method's window "
+      << (shown ? "at " + std::to_string(shown->left) + "," + std::to_string(shown->top) : std::string("not shown"))
+      << "\n" << Output(Which("xwininfo"), {"-root", "-children"});
   EXPECT_EQ(TextOf(input), "abcdefgh") << "the letters went in as they were";
   Picture("wm-pinyin-composing.png");
 
