@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,11 +134,13 @@ class ServiceLoopTest : public srvtest::ServerPkgTest {
     std::memcpy(signIn + 114, kDigest, 16);
     Post(110605, 3, signIn, sizeof(signIn));
   }
-  // One round of the dispatch steps and the socket steps.
-  void Round() {
+  // One round of the dispatch steps and the socket steps; `between` sees
+  // what went out before its answer can come in.
+  void Round(const std::function<void()>& between = {}) {
     VekorMsgDispatch();
     VekorUdpSendDispatch();
     m_hello->UdpSendThread();
+    if (between) between();
     CUdpReceiveThread::ReceiveStep();
     VekorUdpReceiveDispatch();
     VekorMsgDispatch();
@@ -333,11 +336,11 @@ TEST_F(ServiceLoopTest, ShareAndSnsRequestsAreAnsweredUnderTheSession) {
   Post(111406, 1, version, sizeof(version));
   bool sent = false, answered = false;
   uint32_t start = plat::TickCount();
+  // The request waits for its answer in the resend table, and the answer
+  // can come within the round that sent it.
   while (!answered && plat::TickCount() - start < 20000) {
-    Round();
-    uint32_t waiting = g_phtRedoUdpPkg->NodeCount();
-    sent = sent || waiting > 0;
-    answered = sent && waiting == 0;
+    Round([&] { sent = sent || g_phtRedoUdpPkg->NodeCount() > 0; });
+    answered = sent && g_phtRedoUdpPkg->NodeCount() == 0;
     plat::SleepMs(1);
   }
   EXPECT_TRUE(answered) << "no version reply";
