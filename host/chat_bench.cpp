@@ -384,7 +384,8 @@ void BM_ChatRate(benchmark::State& state) {
     int64_t t2 = NowUs();
     if (b.arrived < burst) {
       int told = 0;
-      for (size_t at = 0; (at = p.sender().Output().find("2272 send failure", at)) != std::string::npos; ++at) ++told;
+      const std::string said = p.sender().Output();
+      for (size_t at = 0; (at = said.find("2272 send failure", at)) != std::string::npos; ++at) ++told;
       std::string what = std::to_string(burst - b.arrived) + " of " + std::to_string(burst) +
                          " chats did not arrive, " + std::to_string(told) + " send failures told";
       state.SkipWithError(what.c_str());
@@ -405,7 +406,8 @@ void BM_ChatRate(benchmark::State& state) {
     return;
   }
   // A send failure would be a chat given up or refused.
-  for (size_t at = 0; (at = p.sender().Output().find("2272 send failure", at)) != std::string::npos; ++at) ++failures;
+  const std::string said = p.sender().Output();
+  for (size_t at = 0; (at = said.find("2272 send failure", at)) != std::string::npos; ++at) ++failures;
   state.counters["chats_per_s"] = rate;
   state.counters["sender_passes_per_s"] = senderPps;
   state.counters["receiver_passes_per_s"] = receiverPps;
