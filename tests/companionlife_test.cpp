@@ -76,10 +76,12 @@ TEST_F(CompanionLifeTest, ACompanionKilledIsStartedAgainAtItsNextKeepAliveWhileT
     pid_t old = pid_t(NumberAfter(h.child, "zvhost: " + name + " handshake (pid "));
     ASSERT_GT(old, 0);
     unsigned passesBefore = PassesSoFar(h.child);
-    ASSERT_EQ(::kill(old, SIGKILL), 0);
-    ASSERT_TRUE(WaitGone(old));
+    // Marked before the kill: the host may find the companion dead before
+    // the test sees it gone.
     h.child.WaitFor("\x01 nothing", 0);
     const size_t killedAt = h.child.Output().size();
+    ASSERT_EQ(::kill(old, SIGKILL), 0);
+    ASSERT_TRUE(WaitGone(old));
 
     const std::string found = "zvhost: " + name + " found dead (pid " + std::to_string(old) + "): started again (pid ";
     ASSERT_FALSE(h.child.WaitFor(found, kWaitMs).empty()) << h.child.Output();
