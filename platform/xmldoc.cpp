@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -894,13 +896,12 @@ class ByteChecker {
 
   // A start tag that is certainly without fault: an element name without
   // a colon or with a prefix the last tags found in scope, then attributes
-  // name="value" without colons in their names and none repeated (no two
-  // with the same length, first and last bytes), read from the masks of
-  // their words at once (past the block, masks made from the bytes): the
-  // quotes' running parity tells the values, the first '>' outside them
-  // ends the tag, and the runs of bytes outside the values that end no
-  // name are the names. Null leaves the tag to the exact reading, which
-  // also takes an element name that the block's edge cuts.
+  // name="value" without colons in their names and none repeated, read
+  // from the masks of their words at once (past the block, masks made from
+  // the bytes): the quotes' running parity tells the values, the first '>'
+  // outside them ends the tag, and the runs of bytes outside the values
+  // that end no name are the names. Null leaves the tag to the exact
+  // reading, which also takes an element name that the block's edge cuts.
   const char* PlainStartTag(const char* p) {
     const char* e = Next(ScanMasks::kName, p);
     if (e < m_end && *e == ':') {
@@ -917,69 +918,158 @@ class ByteChecker {
       m_open.push_back(open);
       return e + 1;
     }
-    const ScanMasks& m = *m_masks;
     const size_t i = static_cast<size_t>(e - m_base);
     if (i >= m_length) return nullptr;
-    uint64_t live = ~uint64_t{0} << (i & 63);  // the word's bytes from e on
+    std::unique_ptr<RowNames>& row = m_rows[(open.name.size() * 7 + static_cast<unsigned char>(open.name.back())) %
+                                            std::size(m_rows)];
+    const bool known = row && row->element.size() == open.name.size() &&
+                       Same(row->element.data(), open.name.data(), open.name.size());
+    RowRead read = RowRead::Other;
+    const char* gt = nullptr;
+    if (known) read = AttributesOfRow(e, i, *row, gt);
+    if (read == RowRead::Other) read = AttributesByMasks(i, open.name, row, gt);
+    if (read != RowRead::Ended) return nullptr;
+    if (gt[-1] != '/') m_open.push_back(open);
+    return gt + 1;
+  }
+
+  static constexpr size_t kMostAttributes = 64;
+
+  // The attribute names of a start tag read whole, for the tags of the same
+  // element after it: rows repeat their names in the same order, and a tag
+  // whose names are those of the list, in its order, has none twice. Each
+  // name is compared with the bytes from the one before it (which ends a
+  // name) to the '="' after it, as the tag had them.
+  struct RowNames {
+    std::string_view element;
+    size_t count = 0;
+    // Past the last name, one that no bytes match ends the list.
+    size_t length[kMostAttributes + 1];
+    unsigned mask[kMostAttributes + 1];  // the pattern's bytes compared
+    __m128i pattern[kMostAttributes + 1];
+  };
+  static constexpr size_t kLongestRowName = 16 - 3;
+
+  enum class RowRead { Ended, Unsure, Other };
+
+  // A word of the attributes of a start tag, from the end of its element
+  // name on: the names outside the values, where their runs start and
+  // stop, and the '>' outside the values.
+  struct TagWord {
+    const char* word;
+    uint64_t starts, stops, ends;
+  };
+  struct TagState {
+    uint64_t live;  // the word's bytes from the tag's on
     uint64_t quoted = 0;  // all set while a value goes on past a word
     uint64_t nameBefore = 0;  // 1 while a name goes on past a word
+  };
+
+  // False leaves the tag to the exact reading.
+  [[gnu::always_inline]] bool ReadTagWord(size_t w, TagState& state, TagWord& out) const {
+    const ScanMasks& m = *m_masks;
+    const char* const word = m_base + (w << 6);
+    // Past the block, the word's masks from its bytes: a tag cut by the
+    // block's edge is read on, not left to the exact reading.
+    uint64_t quoteBits, gtBits, colonBits, nameBits, ltBits;
+    if (w << 6 < m_length) {
+      quoteBits = m.bits[ScanMasks::kQuote][w];
+      gtBits = m.bits[ScanMasks::kGt][w];
+      colonBits = m.bits[ScanMasks::kColon][w];
+      nameBits = m.bits[ScanMasks::kName][w];
+      ltBits = m.bits[ScanMasks::kLt][w];
+    } else {
+      if (word >= m_end) return false;
+      uint64_t past[ScanMasks::kKinds];
+      WordMasks(word, past);
+      quoteBits = past[ScanMasks::kQuote];
+      gtBits = past[ScanMasks::kGt];
+      colonBits = past[ScanMasks::kColon];
+      nameBits = past[ScanMasks::kName];
+      ltBits = past[ScanMasks::kLt];
+    }
+    const uint64_t live = state.live;
+    const uint64_t quotes = quoteBits & live;
+    uint64_t inside = quotes;  // from an opening quote to its closing one
+    if (inside) {
+      inside ^= inside << 1;
+      inside ^= inside << 2;
+      inside ^= inside << 4;
+      inside ^= inside << 8;
+      inside ^= inside << 16;
+      inside ^= inside << 32;
+    }
+    inside ^= state.quoted;
+    const uint64_t ends = gtBits & live & ~inside;
+    const uint64_t before = (ends & -ends) - 1;  // all set without an end
+    const uint64_t names = ~(nameBits & ~colonBits) & ~inside & ~quotes & live & before;
+    if (names & colonBits) return false;
+    if (ltBits & inside & live & before) return false;  // '<' in a value: the walk names it
+    out.word = word;
+    out.starts = names & ~((names << 1) | state.nameBefore);
+    out.stops = ~names & ((names << 1) | state.nameBefore) & live;
+    out.ends = ends;
+    state.live = ~uint64_t{0};
+    state.quoted = inside >> 63 ? ~uint64_t{0} : 0;
+    state.nameBefore = names >> 63;
+    return true;
+  }
+
+  // The attributes from e on (in the word at i) when their names are the
+  // row's first ones in its order; gt gets the tag's '>'.
+  RowRead AttributesOfRow(const char* e, size_t i, const RowNames& row, const char*& gt) const {
+    // A pattern is read from e on and ends before the bytes do.
+    if (m_end - e < 16) return RowRead::Other;
+    const size_t room = static_cast<size_t>(m_end - e) - 16;
+    TagState state{~uint64_t{0} << (i & 63)};
+    size_t next = 0;
+    for (size_t w = i >> 6;; ++w) {
+      TagWord t;
+      if (!ReadTagWord(w, state, t)) return RowRead::Unsure;
+      for (uint64_t stops = t.stops; stops; stops &= stops - 1) {
+        const char* a = t.word + __builtin_ctzll(stops);
+        const char* from = a - row.length[next] - 1;
+        if (static_cast<size_t>(from - e) > room) return RowRead::Other;
+        const unsigned same = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), row.pattern[next])));
+        if (~same & row.mask[next]) return RowRead::Other;
+        ++next;
+      }
+      if (t.ends) {
+        gt = t.word + __builtin_ctzll(t.ends);
+        return RowRead::Ended;
+      }
+    }
+  }
+
+  // The attributes from the word at i on, each name compared only with
+  // those before it whose keys meet its own; the names go to row when they
+  // fit one.
+  RowRead AttributesByMasks(size_t i, std::string_view element, std::unique_ptr<RowNames>& row,
+                            const char*& gt) {
+    TagState state{~uint64_t{0} << (i & 63)};
     const char* run = nullptr;  // the start of the name being read
-    uint32_t keys[64];
-    const char* named[64];
+    uint32_t keys[kMostAttributes];
+    const char* named[kMostAttributes];
+    const char* nameEnds[kMostAttributes];
     uint64_t seen[16] = {};  // a bit a key's slot: the names are compared only when slots meet
     size_t count = 0;
-    for (size_t w = i >> 6;; ++w, live = ~uint64_t{0}) {
-      const char* const word = m_base + (w << 6);
-      // Past the block, the word's masks from its bytes: a tag cut by the
-      // block's edge is read on, not left to the exact reading.
-      uint64_t quoteBits, gtBits, colonBits, nameBits, ltBits;
-      if (w << 6 < m_length) {
-        quoteBits = m.bits[ScanMasks::kQuote][w];
-        gtBits = m.bits[ScanMasks::kGt][w];
-        colonBits = m.bits[ScanMasks::kColon][w];
-        nameBits = m.bits[ScanMasks::kName][w];
-        ltBits = m.bits[ScanMasks::kLt][w];
-      } else {
-        if (word >= m_end) return nullptr;
-        uint64_t past[ScanMasks::kKinds];
-        WordMasks(word, past);
-        quoteBits = past[ScanMasks::kQuote];
-        gtBits = past[ScanMasks::kGt];
-        colonBits = past[ScanMasks::kColon];
-        nameBits = past[ScanMasks::kName];
-        ltBits = past[ScanMasks::kLt];
-      }
-      const uint64_t quotes = quoteBits & live;
-      uint64_t inside = quotes;  // from an opening quote to its closing one
-      if (inside) {
-        inside ^= inside << 1;
-        inside ^= inside << 2;
-        inside ^= inside << 4;
-        inside ^= inside << 8;
-        inside ^= inside << 16;
-        inside ^= inside << 32;
-      }
-      inside ^= quoted;
-      const uint64_t ends = gtBits & live & ~inside;
-      const uint64_t before = ends ? (ends & -ends) - 1 : ~uint64_t{0};
-      const uint64_t colonsHere = colonBits;
-      const uint64_t names = ~(nameBits & ~colonsHere) & ~inside & ~quotes & live & before;
-      uint64_t starts = names & ~((names << 1) | nameBefore);
-      uint64_t stops = ~names & ((names << 1) | nameBefore) & live;
-      if (names & colonsHere) return nullptr;
-      if (ltBits & inside & live & before) return nullptr;  // '<' in a value: the walk names it
+    for (size_t w = i >> 6;; ++w) {
+      TagWord t;
+      if (!ReadTagWord(w, state, t)) return RowRead::Unsure;
+      uint64_t starts = t.starts, stops = t.stops;
       for (;;) {
         if (!run) {
           if (!starts) break;
-          run = word + __builtin_ctzll(starts);
+          run = t.word + __builtin_ctzll(starts);
           starts &= starts - 1;
         }
         if (!stops) break;  // the name goes on in the next word
         const char* s = run;
-        const char* a = word + __builtin_ctzll(stops);
+        const char* a = t.word + __builtin_ctzll(stops);
         stops &= stops - 1;
         run = nullptr;
-        if (m_end - a < 2 || a[0] != '=' || a[1] != '"' || count == 64) return nullptr;
+        if (m_end - a < 2 || a[0] != '=' || a[1] != '"' || count == kMostAttributes) return RowRead::Unsure;
         // The length, the first and last bytes and the one before the last:
         // rows name fields such as "name" and "note" alike in the first three.
         const size_t length = static_cast<size_t>(a - s);
@@ -991,20 +1081,40 @@ class ByteChecker {
         const uint64_t bit = uint64_t{1} << (slot & 63);
         if (seen[slot >> 6] & bit) {
           for (size_t k = 0; k < count; ++k)
-            if (keys[k] == key && Same(named[k], s, static_cast<size_t>(a - s))) return nullptr;
+            if (keys[k] == key && Same(named[k], s, length)) return RowRead::Unsure;
         }
         seen[slot >> 6] |= bit;
         named[count] = s;
+        nameEnds[count] = a;
         keys[count++] = key;
       }
-      if (ends) {
-        const char* gt = word + __builtin_ctzll(ends);
-        if (gt[-1] != '/') m_open.push_back(open);
-        return gt + 1;
+      if (t.ends) {
+        gt = t.word + __builtin_ctzll(t.ends);
+        KeepRow(row, element, named, nameEnds, count);
+        return RowRead::Ended;
       }
-      quoted = inside >> 63 ? ~uint64_t{0} : 0;
-      nameBefore = names >> 63;
     }
+  }
+
+  // The names of a tag read whole as the row of its element, when each
+  // fits a pattern that the bytes hold.
+  void KeepRow(std::unique_ptr<RowNames>& row, std::string_view element, const char* const* named,
+               const char* const* nameEnds, size_t count) {
+    if (count == 0) return;
+    for (size_t k = 0; k < count; ++k)
+      if (static_cast<size_t>(nameEnds[k] - named[k]) > kLongestRowName || m_end - (named[k] - 1) < 16) return;
+    if (!row) row.reset(new RowNames);
+    row->element = element;
+    row->count = count;
+    for (size_t k = 0; k < count; ++k) {
+      const size_t length = static_cast<size_t>(nameEnds[k] - named[k]);
+      row->length[k] = length;
+      row->mask[k] = (1u << (length + 3)) - 1;
+      row->pattern[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(named[k] - 1));
+    }
+    row->length[count] = 0;
+    row->mask[count] = 1u << 16;  // past a compare's 16 bits
+    row->pattern[count] = _mm_setzero_si128();
   }
 
   // The masks of the 64 bytes at word, as the scan makes them, those past
@@ -1170,6 +1280,8 @@ class ByteChecker {
   // A prefix found in scope since the scope last lost bindings.
   std::string_view m_knownPrefix;
   uint64_t m_knownVersion = ~uint64_t{0};
+  // The rows by their element's name, made as they are first read.
+  std::unique_ptr<RowNames> m_rows[8];
 };
 
 bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
