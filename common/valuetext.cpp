@@ -13,6 +13,24 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool ParseStrict(std::string_view text, int64_t lo, int64_t hi, int64_t& out) {
+  // The writers' form, up to 18 digits and nothing else, cannot wrap: read
+  // without the checks of each digit, as the rows' many short numbers are.
+  if (text.size() - 1 < 18) {
+    uint64_t v = 0;
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+      const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+      if (d > 9) break;
+      v = v * 10 + d;
+    }
+    if (i == text.size()) {
+      const int64_t s = static_cast<int64_t>(v);
+      if (s < lo || s > hi) return false;
+      out = s;
+      return true;
+    }
+    if (i > 0) return false;  // digits, then something else
+  }
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
   bool negative = false;
