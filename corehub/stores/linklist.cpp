@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "common/fixedtext.h"
@@ -157,33 +158,36 @@ const ProfileNames kProfileNames;
 constexpr const char* kContactNames[] = {"srvcls", "zvid", "channels", "remark", kQeloDeclaration};
 constexpr size_t kContactDeclaration = 4;
 
-// A profile field read straight into its member of the contact. The texts
-// are cut to their record widths, as a copy through the record cuts them.
-void ReadInto(std::string& text, Value v, const zv::TZvLinkProfileField& f) {
+// A text that is there, cut to its record width as a copy through the
+// record cuts it.
+[[gnu::noinline]] void ReadText(std::string& text, std::string_view v, const zv::TZvLinkProfileField& f) {
   if (f.eForm == F::Base64) {
-    if (!v || v->empty()) {  // as most card fields are: nothing to decode
-      text.clear();
-      return;
-    }
     zv::TextBase64Buffer decoded;
-    size_t n = zv::DecodeTextByBase64(*v, decoded);  // no zero byte within
+    size_t n = zv::DecodeTextByBase64(v, decoded);  // no zero byte within
     text.assign(decoded, n < f.nMax ? n : f.nMax);
     return;
   }
-  std::string_view t = v ? Trimmed(*v) : std::string_view();
+  std::string_view t = Trimmed(v);
   if (t.empty()) text.clear();
   else text.assign(t.data(), strnlen(t.data(), t.size() < f.nMax ? t.size() : f.nMax));
 }
-void ReadInto(uint16_t& n, Value v, const zv::TZvLinkProfileField& f) {
+
+// A profile field read straight into its member of the contact. An absent
+// or empty text, as most card fields are, is read where it is met.
+[[gnu::always_inline]] inline void ReadInto(std::string& text, const Value& v, const zv::TZvLinkProfileField& f) {
+  if (!v || v->empty()) text.clear();
+  else ReadText(text, *v, f);
+}
+void ReadInto(uint16_t& n, const Value& v, const zv::TZvLinkProfileField& f) {
   n = v ? static_cast<uint16_t>(StrictU32(*v)) : static_cast<uint16_t>(f.nMax);
 }
-void ReadInto(int32_t& flag, Value v, const zv::TZvLinkProfileField& f) {
+void ReadInto(int32_t& flag, const Value& v, const zv::TZvLinkProfileField& f) {
   flag = v ? (*v == "true" ? 1 : 0) : static_cast<int32_t>(f.nMax);
 }
-void ReadInto(double& d, Value v, const zv::TZvLinkProfileField&) {
+void ReadInto(double& d, const Value& v, const zv::TZvLinkProfileField&) {
   d = v ? VekorEncdecText2CBDt(*v) : DefaultBirthday();
 }
-void ReadInto(uint8_t& n, Value v, const zv::TZvLinkProfileField& f) {
+void ReadInto(uint8_t& n, const Value& v, const zv::TZvLinkProfileField& f) {
   uint32_t u = v ? StrictU32(*v) : f.nMax;
   n = static_cast<uint8_t>(u > f.nMax ? f.nMax : u);
 }
@@ -219,15 +223,21 @@ void WriteFrom(plat::XmlOut out, uint8_t n, const zv::TZvLinkProfileField& f) {
   SetNumber(out, f.pName, static_cast<unsigned>(n));
 }
 
-// A profile field between user_doc and its member of the contact.
+// A profile field between user_doc and its member of the contact. A text
+// also names its member, so that the read of a contact's many texts (most
+// of them empty) makes no call for each.
 struct Access {
-  void (*read)(TZvLinkRes&, Value, const zv::TZvLinkProfileField&);
+  void (*read)(TZvLinkRes&, const Value&, const zv::TZvLinkProfileField&);
   void (*write)(plat::XmlOut, const TZvLinkRes&, const zv::TZvLinkProfileField&);
+  std::string TZvLinkRes::*text;
 };
 template <auto M>
 constexpr Access Member() {
-  return {[](TZvLinkRes& c, Value v, const zv::TZvLinkProfileField& f) { ReadInto(c.*M, v, f); },
-          [](plat::XmlOut out, const TZvLinkRes& c, const zv::TZvLinkProfileField& f) { WriteFrom(out, c.*M, f); }};
+  std::string TZvLinkRes::*text = nullptr;
+  if constexpr (std::is_same_v<decltype(M), std::string TZvLinkRes::*>) text = M;
+  return {[](TZvLinkRes& c, const Value& v, const zv::TZvLinkProfileField& f) { ReadInto(c.*M, v, f); },
+          [](plat::XmlOut out, const TZvLinkRes& c, const zv::TZvLinkProfileField& f) { WriteFrom(out, c.*M, f); },
+          text};
 }
 constexpr Access kAccess[] = {
     Member<&TZvLinkRes::strNickname>(), Member<&TZvLinkRes::strSignature>(),
@@ -299,8 +309,10 @@ void ReadContact(plat::XmlNode man, uint8_t groupNo, std::string_view qeloInGrou
   ReadingAt("user_doc", kFields[kPhotoId].pName, [&] { ReadInto(photoId, profile[kPhotoId], kFields[kPhotoId]); });
   ReadInto(nickname, profile[kNickname], kFields[kNickname]);
   ReadInto(name, profile[kName], kFields[kName]);
+  // A text is never refused.
   auto read = [&](TZvLinkRes& c, size_t i) {
-    ReadingAt("user_doc", kFields[i].pName, [&] { kAccess[i].read(c, profile[i], kFields[i]); });
+    if (kAccess[i].text) ReadInto(c.*kAccess[i].text, profile[i], kFields[i]);
+    else ReadingAt("user_doc", kFields[i].pName, [&] { kAccess[i].read(c, profile[i], kFields[i]); });
   };
   // The remark as the record holds it.
   char remark[sizeof LinkChunkRecord::Remark];
