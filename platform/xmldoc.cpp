@@ -1637,7 +1637,12 @@ size_t XmlAttributeSlots::Hash(std::string_view n) {
 }
 
 void XmlAttributeSlots::Read(XmlNode element, std::optional<std::string_view>* values) const {
-  for (size_t i = 0; i < m_names.size(); ++i) values[i].reset();
+  // Held apart: the values written could be these members, as far as the
+  // compiler knows, which would read them again for every value.
+  const size_t count = m_names.size();
+  const uint8_t* firstPlace = m_firstPlace.data();
+  const std::string* zeroEnded = m_zeroEnded.data();
+  for (size_t i = 0; i < count; ++i) values[i].reset();
   pugi::xml_node n = Wrap(element.m_node);
   if (n.type() != pugi::node_element) return;
   // Writers put a row's attributes in the order of the list as a rule: the
@@ -1647,10 +1652,10 @@ void XmlAttributeSlots::Read(XmlNode element, std::optional<std::string_view>* v
   for (pugi::xml_attribute a = n.first_attribute();; a = a.next_attribute()) {
     const char* name = a.name();
     if (!*name) return;
-    size_t place = m_names.size();
+    size_t place = count;
     // The library's compare, which goes many bytes a step and stops at the
     // stored name's end.
-    if (next < m_names.size() && m_firstPlace[next] && std::strcmp(name, m_zeroEnded[next].c_str()) == 0) {
+    if (next < count && firstPlace[next] && std::strcmp(name, zeroEnded[next].c_str()) == 0) {
       place = next;
     } else {
       std::string_view view(name);
@@ -1661,7 +1666,7 @@ void XmlAttributeSlots::Read(XmlNode element, std::optional<std::string_view>* v
           break;
         }
       }
-      if (place == m_names.size()) continue;
+      if (place == count) continue;
     }
     if (!values[place]) values[place] = std::string_view(a.value());  // a repeated name: the first counts
     next = place + 1;
