@@ -1016,20 +1016,22 @@ class ByteChecker {
   }
 
   // The attributes from e on (in the word at i) when their names are the
-  // row's first ones in its order; gt gets the tag's '>'.
+  // row's first ones in its order; gt gets the tag's '>'. A name stops two
+  // bytes past e at the earliest, so its pattern starts at most 12 bytes
+  // before e (and then holds a byte of the row's name where e, a byte that
+  // ends names, stands: no match), and it ends at most 15 bytes past the
+  // word of the name's stop.
   RowRead AttributesOfRow(const char* e, size_t i, const RowNames& row, const char*& gt) const {
-    // A pattern is read from e on and ends before the bytes do.
-    if (m_end - e < 16) return RowRead::Other;
-    const size_t room = static_cast<size_t>(m_end - e) - 16;
+    if (e - m_begin < static_cast<ptrdiff_t>(kLongestRowName) - 1) return RowRead::Other;
     TagState state{~uint64_t{0} << (i & 63)};
     size_t next = 0;
     for (size_t w = i >> 6;; ++w) {
       TagWord t;
       if (!ReadTagWord(w, state, t)) return RowRead::Unsure;
+      if (t.stops && m_end - t.word < 64 + 15) return RowRead::Other;
       for (uint64_t stops = t.stops; stops; stops &= stops - 1) {
         const char* a = t.word + __builtin_ctzll(stops);
         const char* from = a - row.length[next] - 1;
-        if (static_cast<size_t>(from - e) > room) return RowRead::Other;
         const unsigned same = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), row.pattern[next])));
         if (~same & row.mask[next]) return RowRead::Other;

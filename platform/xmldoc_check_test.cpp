@@ -84,7 +84,7 @@ TEST(XmlDocumentCheck, FaultsAndFineTagsAcrossTheBlockEdge) {
 // A tag among rows of its element with other names, or the same names in
 // another order, number or form, is checked as if it stood alone: the rows
 // before it never stand for its names. Also where the block's edge cuts it.
-TEST(XmlDocumentCheck, ATagAfterRowsOfItsElement) {
+TEST(XmlDocumentCheck, ATagAmongRowsOfItsElement) {
   const std::string longName(14, 'n');
   struct Case {
     std::string row, tag;
@@ -96,6 +96,7 @@ TEST(XmlDocumentCheck, ATagAfterRowsOfItsElement) {
       {"<e a=\"1\" b=\"2\"/>", "<e a=\"1\"\nb=\"2\" a=\"3\"/>", "attribute a repeated on e"},
       {"<e a=\"1\" xa=\"2\"/>", "<e xa=\"1\" xa=\"2\"/>", "attribute xa repeated on e"},
       {"<e ab=\"1\" c=\"2\"/>", "<e b=\"1\" c=\"2\" b=\"3\"/>", "attribute b repeated on e"},
+      {"<e abcd=\"1\" c=\"2\"/>", "<e d=\"1\" c=\"2\" d=\"3\"/>", "attribute d repeated on e"},
       {"<e a=\"1\" b=\"2\"/>", "<e a=\"1\" q:b=\"2\"/>", "undeclared prefix on attribute q:b"},
       {"<e a=\"1\" b=\"2\"/>", "<e a=\"1<\" b=\"2\"/>", "'<' in the value of attribute a at byte "},
       {"<e " + longName + "=\"1\" b=\"2\"/>", "<e " + longName + "=\"1\" b=\"2\" " + longName + "=\"3\"/>",
@@ -112,7 +113,9 @@ TEST(XmlDocumentCheck, ATagAfterRowsOfItsElement) {
       SCOPED_TRACE(c.tag + " at " + std::to_string(at));
       std::string doc = "<r>";
       while (doc.size() + c.row.size() + 1 <= at) doc += c.row + "\n";
-      doc += std::string(at - doc.size(), ' ') + c.tag + "\n" + c.row + "\n" + c.row + "</r>";
+      doc += std::string(at - doc.size(), ' ') + c.tag;
+      for (int i = 0; i < 8; ++i) doc += "\n" + c.row;
+      doc += "</r>";
       XmlDocument d;
       EXPECT_EQ(d.LoadFromBytes(doc), c.error.empty());
       EXPECT_EQ(d.LastError().substr(0, c.error.size()), c.error);
