@@ -641,13 +641,21 @@ size_t ScanWords(const char* from, char* to, size_t n, ScanMasks& m, bool& bad) 
   return at;
 }
 
-// The same 32 bytes a step, where the processor has the wider vectors.
+// The same 32 bytes a step, where the processor has the wider vectors. A
+// few bytes whose low four bits differ are found by one table look-up: a
+// byte's low four bits pick the table's byte, and the byte is one of them
+// when it is the one picked (where the table has none it holds 0xFF, and a
+// byte of 0x80 or more picks 0: neither is ever the byte that picked).
 __attribute__((target("avx2"))) size_t ScanWordsWide(const char* from, char* to, size_t n, ScanMasks& m, bool& bad) {
-  const __m256i c20 = _mm256_set1_epi8(0x20), tab = _mm256_set1_epi8('\t'), lf = _mm256_set1_epi8('\n'),
-                cr = _mm256_set1_epi8('\r'), lt = _mm256_set1_epi8('<'), eq = _mm256_set1_epi8('='),
-                gt = _mm256_set1_epi8('>'), slash = _mm256_set1_epi8('/'), colon = _mm256_set1_epi8(':'),
-                quote = _mm256_set1_epi8('"'), amp = _mm256_set1_epi8('&'),
-                high = _mm256_set1_epi8(static_cast<char>(0x80)), top = _mm256_set1_epi8(0x7F);
+  constexpr char x = -1;
+  // The blanks XML takes, and what ends a name besides the blanks.
+  const __m256i blanks = _mm256_setr_epi8(' ', x, x, x, x, x, x, x, x, '\t', '\n', x, x, '\r', x, x,  //
+                                          ' ', x, x, x, x, x, x, x, x, '\t', '\n', x, x, '\r', x, x);
+  const __m256i nameEnds = _mm256_setr_epi8(x, x, x, x, x, x, x, x, x, x, ':', x, x, '=', '>', '/',  //
+                                            x, x, x, x, x, x, x, x, x, x, ':', x, x, '=', '>', '/');
+  const __m256i c20 = _mm256_set1_epi8(0x20), lt = _mm256_set1_epi8('<'), gt = _mm256_set1_epi8('>'),
+                colon = _mm256_set1_epi8(':'), quote = _mm256_set1_epi8('"'), amp = _mm256_set1_epi8('&'),
+                firstLead = _mm256_set1_epi8(static_cast<char>(0x81)), leads = _mm256_set1_epi8(0xFE - 0x81);
   __m256i control = _mm256_setzero_si256();
   size_t at = 0;
   for (; at + 64 <= n; at += 64) {
@@ -656,12 +664,10 @@ __attribute__((target("avx2"))) size_t ScanWordsWide(const char* from, char* to,
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at + k * 32));
       if (to) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at + k * 32), v);
       const __m256i blank = _mm256_cmpeq_epi8(_mm256_min_epu8(v, c20), v);
-      const __m256i allowed = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, c20), _mm256_cmpeq_epi8(v, tab)),
-                                              _mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)));
+      const __m256i allowed = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(blanks, v), v);
       control = _mm256_or_si256(control, _mm256_andnot_si256(allowed, blank));
       const __m256i isGt = _mm256_cmpeq_epi8(v, gt), isColon = _mm256_cmpeq_epi8(v, colon);
-      const __m256i ends = _mm256_or_si256(_mm256_or_si256(blank, _mm256_cmpeq_epi8(v, eq)),
-                                           _mm256_or_si256(_mm256_or_si256(isGt, _mm256_cmpeq_epi8(v, slash)), isColon));
+      const __m256i ends = _mm256_or_si256(blank, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(nameEnds, v), v));
       // (A lambda would not take the function's target.)
       const unsigned shift = k * 32;
       bits[ScanMasks::kLt] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lt)))} << shift;
@@ -672,8 +678,9 @@ __attribute__((target("avx2"))) size_t ScanWordsWide(const char* from, char* to,
                                << shift;
       bits[ScanMasks::kColon] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(isColon))} << shift;
       bits[ScanMasks::kGt] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(isGt))} << shift;
-      const __m256i x = _mm256_xor_si256(v, high);
-      const __m256i lead = _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_setzero_si256()), _mm256_cmpgt_epi8(top, x));
+      // 0x81..0xFE, counted from 0x81.
+      const __m256i fromLead = _mm256_sub_epi8(v, firstLead);
+      const __m256i lead = _mm256_cmpeq_epi8(_mm256_min_epu8(fromLead, leads), fromLead);
       bits[ScanMasks::kLead] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(lead))} << shift;
     }
     for (int kind = 0; kind < ScanMasks::kKinds; ++kind) m.bits[kind][at / 64] = bits[kind];

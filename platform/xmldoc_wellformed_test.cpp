@@ -151,6 +151,37 @@ TEST(XmlDocumentWellFormed, FaultsAreRefusedWithTheirPlace) {
   }
 }
 
+// Each byte value in a value and in a text, and each ASCII one after an
+// attribute's name (which GBK characters may stand in names is not the
+// scan's to tell), both in a whole word of the scan and in the last word,
+// which the bytes end: the load takes what expat takes, and refuses the
+// same way in both.
+TEST(XmlDocumentWellFormed, EachByteInAWholeAndALastWord) {
+  const std::string rows = [] {
+    std::string r;
+    for (int i = 0; i < 20; ++i) r += "<s/>";
+    return r;
+  }();
+  for (int b = 0; b < 256; ++b) {
+    const std::string c(1, static_cast<char>(b));
+    std::vector<std::string> pieces = {"<a v=\"x" + c + "\">t</a>", "<a v=\"x\">t" + c + "</a>"};
+    if (b < 0x80) pieces.push_back("<a v" + c + "=\"x\"/>");
+    for (const std::string& piece : pieces) {
+      SCOPED_TRACE(piece);
+      const std::string last = "<r>" + piece + "</r>", whole = "<r>" + piece + rows + "</r>";
+      std::string lastError, wholeError;
+      const bool loads = Loads(last, &lastError);
+      EXPECT_EQ(Loads(whole, &wholeError), loads);
+      EXPECT_EQ(wholeError, lastError);
+      bool known = false;
+      const bool expat = ExpatTakes(last, &known);
+      if (known || !WholeGbkCharacters(last)) {
+        EXPECT_EQ(loads, expat && WholeGbkCharacters(last)) << lastError;
+      }
+    }
+  }
+}
+
 // A GBK character cut by a scan block's edge, or whole across it.
 TEST(XmlDocumentWellFormed, GbkCharacterAtTheBlockEdge) {
   for (size_t at = 4080; at <= 4100; ++at) {
