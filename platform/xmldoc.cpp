@@ -1010,8 +1010,9 @@ class ByteChecker {
     const uint64_t ends = gtBits & live & ~inside;
     const uint64_t before = (ends & -ends) - 1;  // all set without an end
     const uint64_t names = ~(nameBits & ~colonBits) & ~inside & ~quotes & live & before;
-    if (names & colonBits) return false;
-    if (ltBits & inside & live & before) return false;  // '<' in a value: the walk names it
+    // A colon in a name, or a '<' in a value (which the walk names); the
+    // values lie from the tag's bytes on.
+    if ((names & colonBits) | (ltBits & inside & before)) return false;
     out.word = word;
     out.starts = names & ~((names << 1) | state.nameBefore);
     out.stops = ~names & ((names << 1) | state.nameBefore) & live;
