@@ -12,25 +12,8 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool ParseStrict(std::string_view text, int64_t lo, int64_t hi, int64_t& out) {
-  // The writers' form, up to 18 digits and nothing else, cannot wrap: read
-  // without the checks of each digit, as the rows' many short numbers are.
-  if (text.size() - 1 < 18) {
-    uint64_t v = 0;
-    size_t i = 0;
-    for (; i < text.size(); ++i) {
-      const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-      if (d > 9) break;
-      v = v * 10 + d;
-    }
-    if (i == text.size()) {
-      const int64_t s = static_cast<int64_t>(v);
-      if (s < lo || s > hi) return false;
-      out = s;
-      return true;
-    }
-    if (i > 0) return false;  // digits, then something else
-  }
+// Blanks in front, a sign, and any number of digits.
+[[gnu::noinline]] bool ParseStrictAnyForm(std::string_view text, int64_t lo, int64_t hi, int64_t& out) {
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
   bool negative = false;
@@ -49,6 +32,24 @@ bool ParseStrict(std::string_view text, int64_t lo, int64_t hi, int64_t& out) {
   }
   if (!negative && v == kLimit) return false;
   int64_t s = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+  if (s < lo || s > hi) return false;
+  out = s;
+  return true;
+}
+
+bool ParseStrict(std::string_view text, int64_t lo, int64_t hi, int64_t& out) {
+  // The writers' form, up to 18 digits and nothing else, cannot wrap: read
+  // without the checks of each digit, as the rows' many short numbers are.
+  if (text.size() - 1 >= 18) return ParseStrictAnyForm(text, lo, hi, out);
+  uint64_t v = 0;
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    if (d > 9) break;
+    v = v * 10 + d;
+  }
+  if (i < text.size()) return i == 0 && ParseStrictAnyForm(text, lo, hi, out);  // or digits, then something else
+  const int64_t s = static_cast<int64_t>(v);
   if (s < lo || s > hi) return false;
   out = s;
   return true;
