@@ -57,8 +57,12 @@ struct Hall {
     }
     app.ProcessMessages();
   }
+  // The entries go with the windows, as at close-all: left behind emptied,
+  // every later run's choice would walk them too, hundreds by the last
+  // repetitions.
   ~Hall() {
     for (int i = 0; i < hall::g_pMsgViewList->Count(); ++i) hall::g_pMsgViewList->Objects(i)->m_frmIMPChat = nullptr;
+    hall::g_pMsgViewList->Clear();
     for (hall::TFormCSkinIMPChat* w : windows) delete w;
   }
 };
