@@ -609,6 +609,23 @@ TEST_F(Toolkit, EditTellsEveryChangeAlsoWhenCodeSetsTheText) {
   };
   Key(ui::VK_BACK);
   EXPECT_EQ(e->Text(), "7");
+  // Set quietly, the text tells nothing but paints again, caret at its
+  // start; the same text again is no change and no paint.
+  auto* under = new ui::PaintBox(f);
+  under->SetBounds(e->Left(), e->Top(), e->Width(), e->Height());
+  int paints = 0;
+  under->OnPaint = [&](ui::Control&) { ++paints; };
+  Drain();
+  for (const bool changed : {true, false}) {
+    SCOPED_TRACE(changed ? "changed" : "the same again");
+    paints = 0;
+    EXPECT_EQ(e->SetTextQuietly("34"), changed);
+    Drain();
+    EXPECT_EQ(paints, changed ? 1 : 0);
+  }
+  EXPECT_EQ(e->Text(), "34");
+  EXPECT_EQ(e->CaretPos(), 0);
+  EXPECT_EQ(seen.size(), 3u);
 }
 
 TEST_F(Toolkit, EditClickAndDragSelectByThePoint) {

@@ -39,11 +39,16 @@ int Edit::Next(int pos) const {
 }
 
 void Edit::SetText(const std::string& gbk) {
-  if (gbk == m_text) return;
+  if (SetTextQuietly(gbk) && OnChange) OnChange(*this);
+}
+
+bool Edit::SetTextQuietly(const std::string& gbk) {
+  if (gbk == m_text) return false;
   m_text = gbk;
   m_anchor = m_caret = 0;
   m_scroll = 0;
-  Changed();
+  Invalidate();
+  return true;
 }
 
 int Edit::SelStart() const { return std::min(m_anchor, m_caret); }

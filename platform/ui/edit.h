@@ -1,7 +1,7 @@
 // The class library's one-line edit: GBK text, a caret and a selection,
 // typing, Backspace, Delete, arrows, Home and End (with Shift), a click
 // puts the caret and a drag selects. OnChange comes after every change of
-// the text, also when code sets Text.
+// the text, also when code sets Text, unless code sets it quietly.
 #pragma once
 
 #include <string>
@@ -20,6 +20,9 @@ class ZVGUI_API Edit : public Control {
   explicit Edit(Control* parent);
   const std::string& Text() const { return m_text; }
   void SetText(const std::string& gbk);
+  // The same without OnChange, for a caller that does itself what its
+  // handler would; true when the text changed.
+  bool SetTextQuietly(const std::string& gbk);
   bool ReadOnly = false;
   // Byte positions in the GBK text, always on character boundaries.
   int SelStart() const;
