@@ -68,11 +68,18 @@ void ChatInteraction::DropdownSelected(TFormQeloToolDropdownList* list) {
   if (list->m_nOwnerTag == kFontNameListId && list == m_w.m_pFontNameList) {
     const int row = m_w.m_nFontNameChoice;
     if (row < 0 || row >= 16) return;
-    const std::string name = zv::kChatFontFaces[row];
-    m_w.EditFontName->SetText(name);
+    // A box's change rule would look its name up and find this row again:
+    // the index is set once, and a window whose box changed only applies.
     hall->m_MyFont[0] = row;
+    const std::string name = zv::kChatFontFaces[row];
+    auto show = [&](TFormCSkinIMPChat& w) {
+      if (w.EditFontName->SetTextQuietly(name)) w.ApplyInputFont();
+    };
+    show(m_w);
     hall->SendFontSettings();
-    ForEachChatForm([&](TFormCSkinIMPChat& w) { w.EditFontName->SetText(name); });
+    ForEachChatForm([&](TFormCSkinIMPChat& w) {
+      if (&w != &m_w) show(w);
+    });
   } else if (list->m_nOwnerTag == kFontSizeListId && list == m_w.m_pFontSizeList) {
     const int row = m_w.m_nFontSizeChoice;
     if (row < 0 || row >= 10 || size_t(row) >= list->m_Items.size()) return;

@@ -99,6 +99,64 @@ TEST_F(ChatFontBar, AFontChosenInOneWindowSetsEveryInputViewAndPushesOnce) {
   }
 }
 
+// Another window showing its bar paints the chosen name in its box: what
+// it shows after the choice is what it paints when painted whole.
+TEST_F(ChatFontBar, AChosenNameIsPaintedInTheBoxOfAnotherWindowShowingTheBar) {
+  TFormCSkinIMPChat* other = windows[1];
+  other->SetBounds(first->Left() + first->Width() + 10, first->Top(), other->Width(), other->Height());
+  other->Show();
+  Drain();
+  Click(other, other->ImageButtonFont->ClientToForm({10, 10}));
+  ASSERT_TRUE(other->FontBarVisible());
+  ui::Image* box = other->ImageComboBoxFontName;
+  auto boxPixels = [&] {
+    const plat::Point at = box->ClientToScreen({0, 0});
+    const plat::Bitmap shot = display->Screenshot();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < box->Height(); ++y)
+      for (int x = 0; x < box->Width(); ++x) pixels.push_back(shot.Pixel(at.x + x, at.y + y));
+    return pixels;
+  };
+  const std::vector<uint32_t> before = boxPixels();
+  OpenList(first->ImageComboBoxFontName);
+  PickRow(first->m_pFontNameList, FaceIndex("Arial"));
+  ASSERT_EQ(other->EditFontName->Text(), "Arial");
+  const std::vector<uint32_t> chosen = boxPixels();
+  ASSERT_TRUE(plat::WritePng(display->Screenshot(), zvtest::PicturePath("chat-font-name-chosen.png")));
+  EXPECT_NE(chosen, before);
+  plat::InvalidateRect(other->Handle(), nullptr, false);
+  Drain();
+  EXPECT_EQ(chosen, boxPixels());
+}
+
+// The name every box shows, chosen again, changes no box and so applies
+// to no input view (a format set in one stays), and is told once.
+TEST_F(ChatFontBar, TheNameShownChosenAgainLeavesTheInputViewsAndIsToldOnce) {
+  TFormCSkinIMPChat* other = windows[1];
+  const plat::WndHandle view = other->m_pInputView->m_hWnd;
+  auto boldAt = [&](int at) {
+    plat::CharRange r{at, at + 1};
+    plat::SendMessage(view, plat::EM_EXSETSEL, 0, reinterpret_cast<intptr_t>(&r));
+    plat::CharFormat2 f;
+    plat::SendMessage(view, plat::EM_GETCHARFORMAT, plat::SCF_SELECTION, reinterpret_cast<intptr_t>(&f));
+    return (f.dwEffects & plat::CFE_BOLD) != 0;
+  };
+  plat::CharRange b{1, 2};
+  plat::SendMessage(view, plat::EM_EXSETSEL, 0, reinterpret_cast<intptr_t>(&b));
+  plat::CharFormat2 bold;
+  bold.dwMask = plat::CFM_BOLD;
+  bold.dwEffects = plat::CFE_BOLD;
+  plat::SendMessage(view, plat::EM_SETCHARFORMAT, plat::SCF_SELECTION, reinterpret_cast<intptr_t>(&bold));
+  ASSERT_TRUE(boldAt(1));
+  const std::string shown = other->EditFontName->Text();
+  OpenList(first->ImageComboBoxFontName);
+  PickRow(first->m_pFontNameList, FaceIndex(shown));
+  ASSERT_EQ(Pushes().size(), 1u);
+  EXPECT_EQ(Pushes()[0].nFontIndex, FaceIndex(shown));
+  EXPECT_FALSE(boldAt(0));
+  EXPECT_TRUE(boldAt(1));
+}
+
 // Every face name stands whole inside its row: the underscore of
 // "仿宋_GB2312" and the descenders are inked, nothing falls below the
 // row; a name too wide is cut with dots and shows whole as its hint.
