@@ -1,6 +1,8 @@
 // The font bar: the name and size lists, the three toggles and the colour.
 // The settings are the hall's, one for every window: a change made in one
 // window goes to every open window's input view and to the host once.
+#include <typeinfo>
+
 #include "common/chatmarkup.h"
 #include "common/gbktext.h"
 #include "common/valuetext.h"
@@ -17,10 +19,12 @@ namespace hall {
 
 namespace {
 
+// The registry's chat forms (the tests register stand-ins too), by their
+// exact type: a compare a window, where a dynamic_cast walks the classes.
 template <typename F>
 void ForEachChatForm(F&& f) {
   ForEachIMPChat([&](IChatWindow& w) {
-    if (auto* form = dynamic_cast<TFormCSkinIMPChat*>(&w)) f(*form);
+    if (typeid(w) == typeid(TFormCSkinIMPChat)) f(static_cast<TFormCSkinIMPChat&>(w));
   });
 }
 
