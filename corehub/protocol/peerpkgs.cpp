@@ -179,6 +179,10 @@ int32_t PackC2C_IMPKeepAlive(CVcoHello& hello, const uint8_t* pData, THelSendEnt
     default:
       break;
   }
+  // A contact whose address the server has not listed again (after its
+  // restart) has none to keep alive: sendto() would refuse the zeros.
+  const bool lan = route == EZvPeerRoute::Lan;
+  if ((lan ? c.ui32LanIP : c.ui32PublicIP) == 0 || (lan ? c.ui16LanPort : c.ui16PublicPort) == 0) return 0;
   uint8_t* p = TakePlain(e);
   if (!p) return 0;
   e.ui32PlainBodySize = 12;

@@ -240,16 +240,24 @@ TEST_F(PeerPackerTest, PlainKindsToTheirAddresses) {
     EXPECT_EQ(e.ui16PeerPort, m_peerPort);
     CVcoHello::FreeSendPlainPackage(e, 0);
   }
-  // No LAN address known (a record read back from the disk): none at all.
+  // No address known (a record read back from the disk, or one the server
+  // has not listed again since its restart): none at all.
   {
     LinkChunkRecord c = Contact(m_contactIndex);
     const LinkChunkRecord kept = c;
     c.ui32LanIP = 0;
     c.ui16LanPort = 0;
+    c.ui32PublicIP = 0;
+    c.ui16PublicPort = 0;
     ASSERT_TRUE(ILink_SetChunk(m_contactIndex, &c));
     for (uint32_t no : {110610u, 110611u}) {
       EXPECT_EQ(Pack(no, toContact, e, here), 0) << no;
       EXPECT_EQ(e.pPackagePlain, nullptr) << no;
+    }
+    for (int32_t mode : {-1, 0, 1}) {
+      SetLink(mode, 0);
+      EXPECT_EQ(Pack(110601, toContact, e, here), 0) << mode;
+      EXPECT_EQ(e.pPackagePlain, nullptr) << mode;
     }
     ASSERT_TRUE(ILink_SetChunk(m_contactIndex, &kept));
   }
