@@ -18,7 +18,9 @@
 //   only blanks and line ends has no child nodes. Comments, CDATA sections
 //   and processing instructions are kept; a DOCTYPE is skipped.
 // - Well-formedness: one root element, no control characters, no repeated
-//   attribute, every prefix declared by an in-scope xmlns attribute.
+//   attribute, every prefix declared by an in-scope xmlns attribute, names
+//   of the GBK characters XML lets stand in them (each part starting with
+//   one that may start a name).
 //
 // Saving (XmlDocument::SaveToBytes) gives one form: the declaration
 // <?xml version="1.0" encoding="GB2312"?> and a line feed, then the tree with

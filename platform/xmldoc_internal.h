@@ -39,6 +39,9 @@ inline std::string WithoutForbiddenBytes(std::string_view s) {
 
 // A name with at most one colon, which separates two non-empty parts.
 bool IsQualifiedName(std::string_view name);
+// Whether a name's GBK characters, and the part after its colon (at colon;
+// 0 none), stand where XML lets them (see xmldoc.cpp).
+bool NameCharactersFit(std::string_view name, size_t colon);
 
 inline std::string_view PrefixOf(std::string_view qname) {
   size_t colon = qname.find(':');
