@@ -136,24 +136,72 @@ bool xmldoc_internal::NameCharactersFit(std::string_view name, size_t colon) {
   return true;
 }
 
-bool xmldoc_internal::IsQualifiedName(std::string_view name) {
-  unsigned need = 1;  // a part starts
-  size_t colon = 0;
-  unsigned char high = 0;
-  for (size_t i = 0; i < name.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    high |= c;
-    if (c == ':') {
-      if (need == 1 || colon) return false;
-      colon = i;
-      need = 1;
-    } else if (kNameTable.bits[c] & need) {
-      need = 2;
-    } else {
-      return false;
-    }
+namespace {
+
+// The bytes of a name of at most 32 (the writers' constants, which every
+// save writes for each element and attribute) by masks, 16 bytes a step:
+// the 32 bytes from the name on are read where they lie in the name's page
+// (the sanitizer is told so), the bytes past the name left out of the
+// masks. Null when the bytes cannot be read so.
+[[gnu::no_sanitize_address]] bool QualifiedNameByMasks(std::string_view name, size_t* colon, bool* read) {
+  const char* p = name.data();
+  const size_t n = name.size();
+  *read = n <= 32 && (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 32;
+  if (!*read) return false;
+  uint32_t start = 0, inside = 0, colons = 0, high = 0;
+  for (unsigned half = 0; half < 2; ++half) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * half));
+    const __m128i fromA = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8(25)), fromA);
+    const __m128i from0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from0, _mm_set1_epi8(9)), from0);
+    const __m128i starts = _mm_or_si128(_mm_or_si128(letter, _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))),
+                                        _mm_cmpgt_epi8(_mm_setzero_si128(), v));
+    const __m128i others = _mm_or_si128(_mm_or_si128(digit, _mm_cmpeq_epi8(v, _mm_set1_epi8('-'))),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    const unsigned shift = 16 * half;
+    start |= static_cast<uint32_t>(_mm_movemask_epi8(starts)) << shift;
+    inside |= static_cast<uint32_t>(_mm_movemask_epi8(others)) << shift;
+    colons |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')))) << shift;
+    high |= static_cast<uint32_t>(_mm_movemask_epi8(v)) << shift;
   }
-  return need == 2 && (!(high & 0x80) || NameCharactersFit(name, colon));
+  const uint32_t bytes = n == 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
+  colons &= bytes;
+  // Every byte a name byte or the one colon, which neither ends the name
+  // nor stands first; each part starts with a byte that may start a name.
+  if (n == 0 || ((start | inside | colons) & bytes) != bytes || (colons & (colons - 1)) ||
+      (colons & (bytes >> 1 ^ bytes)) || (~start & (1u | colons << 1)))
+    return false;
+  *colon = colons ? static_cast<size_t>(__builtin_ctz(colons)) : 0;
+  return !(high & bytes) || NameCharactersFit(name, *colon);
+}
+
+}  // namespace
+
+bool xmldoc_internal::IsQualifiedName(std::string_view name, size_t* colonAt) {
+  size_t colon = 0;
+  bool read = false;
+  bool fits = QualifiedNameByMasks(name, &colon, &read);
+  if (!read) {
+    unsigned need = 1;  // a part starts
+    unsigned char high = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(name[i]);
+      high |= c;
+      if (c == ':') {
+        if (need == 1 || colon) return false;
+        colon = i;
+        need = 1;
+      } else if (kNameTable.bits[c] & need) {
+        need = 2;
+      } else {
+        return false;
+      }
+    }
+    fits = need == 2 && (!(high & 0x80) || NameCharactersFit(name, colon));
+  }
+  if (fits && colonAt) *colonAt = colon;
+  return fits;
 }
 
 namespace {
@@ -227,7 +275,9 @@ inline bool NameIs(const char* stored, std::string_view name) {
 // another and read one field after another, and a walk over the names for
 // each would cost the square of their number. Attributes are only ever
 // added to an element, so the index holds while the element's last
-// attribute is the one seen here and no node was freed since.
+// attribute is the one seen here and no node was freed since. An element
+// of a few attributes is walked instead: most elements read are asked for
+// one or two of a few.
 class AttributeIndex {
  public:
   constexpr AttributeIndex() = default;
@@ -237,8 +287,15 @@ class AttributeIndex {
   [[gnu::noipa]] pugi::xml_attribute Find(pugi::xml_node e, std::string_view name, uint32_t hash) {
     pugi::xml_attribute last = e.last_attribute();
     if (e.internal_object() != m_element || last.internal_object() != m_last ||
-        m_freed != g_nodesFreed.load(std::memory_order_relaxed))
+        m_freed != g_nodesFreed.load(std::memory_order_relaxed)) {
+      // The empty name of the null attribute ends the list.
+      pugi::xml_attribute a = e.first_attribute();
+      for (size_t k = 0; k < kWalked; ++k, a = a.next_attribute()) {
+        const char* an = a.name();
+        if (!*an || NameIs(an, name)) return a;
+      }
       Build(e, last);
+    }
     if (!m_element) return Walk(e, name);
     for (size_t s = hash & kSlotMask; m_slots[s]; s = (s + 1) & kSlotMask) {
       size_t i = m_slots[s] - 1u;
@@ -248,9 +305,9 @@ class AttributeIndex {
     }
     return {};
   }
-  // After a name Find did not find was appended.
-  [[gnu::noipa]] void Appended(pugi::xml_attribute a, uint32_t hash) {
-    if (!m_element) return;
+  // After a name Find did not find was appended to e.
+  [[gnu::noipa]] void Appended(pugi::xml_node e, pugi::xml_attribute a, uint32_t hash) {
+    if (!m_element || e.internal_object() != m_element) return;
     if (m_count == kMost) {
       m_element = nullptr;
       return;
@@ -295,6 +352,7 @@ class AttributeIndex {
     m_attrs[m_count++] = a;
   }
 
+  static constexpr size_t kWalked = 8;
   static constexpr size_t kMost = 64;
   static constexpr size_t kSlotMask = 2 * kMost - 1;
   const pugi::xml_node_struct* m_element = nullptr;
@@ -1008,10 +1066,8 @@ class ByteChecker {
     }
     const size_t i = static_cast<size_t>(e - m_base);
     if (i >= m_length) return nullptr;
-    std::unique_ptr<RowNames>& row = m_rows[(open.name.size() * 7 + static_cast<unsigned char>(open.name.back())) %
-                                            std::size(m_rows)];
-    const bool known = row && row->element.size() == open.name.size() &&
-                       Same(row->element.data(), open.name.data(), open.name.size());
+    bool known = false;
+    std::unique_ptr<RowNames>& row = RowOf(open.name, known);
     RowRead read = RowRead::Other;
     const char* gt = nullptr;
     if (known) read = AttributesOfRow(e, i, *row, gt);
@@ -1051,6 +1107,20 @@ class ByteChecker {
     __m128i pattern[kMostAttributes + 1];
   };
   static constexpr size_t kLongestRowName = 16 - 3;
+  static constexpr size_t kRows = 64;
+
+  // The row of the element's name (known), or the place for one: a free
+  // place, else the one its name's hash picks.
+  std::unique_ptr<RowNames>& RowOf(std::string_view element, bool& known) {
+    constexpr size_t kTries = 4;
+    const size_t home = NameHash(element) & (kRows - 1);
+    for (size_t t = 0; t < kTries; ++t) {
+      std::unique_ptr<RowNames>& row = m_rows[(home + t) & (kRows - 1)];
+      known = row && row->element.size() == element.size() && Same(row->element.data(), element.data(), element.size());
+      if (!row || known) return row;
+    }
+    return m_rows[home];
+  }
 
   enum class RowRead { Ended, Unsure, Other };
 
@@ -1387,8 +1457,10 @@ class ByteChecker {
   // A prefix found in scope since the scope last lost bindings.
   std::string_view m_knownPrefix;
   uint64_t m_knownVersion = ~uint64_t{0};
-  // The rows by their element's name, made as they are first read.
-  std::unique_ptr<RowNames> m_rows[8];
+  // The rows by their element's name, made as they are first read: a
+  // document's rows are of a few dozen elements at most, each found in the
+  // few places after the one its name's hash picks.
+  std::unique_ptr<RowNames> m_rows[kRows];
 };
 
 bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -1571,11 +1643,12 @@ std::string_view XmlNode::NamespaceOfPrefix(std::string_view prefix) const {
 bool XmlNode::DeclaresNamespaces() const {
   pugi::xml_node n = Wrap(m_node);
   if (n.type() != pugi::node_element) return false;
-  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+  // A parsed or added attribute always has a name; the empty one ends.
+  for (pugi::xml_attribute a = n.first_attribute();; a = a.next_attribute()) {
     const char* name = a.name();
+    if (!*name) return false;
     if (name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':')) return true;
   }
-  return false;
 }
 
 bool XmlNode::HasChildNodes() const { return m_node && Wrap(m_node).first_child(); }
@@ -1680,7 +1753,7 @@ bool XmlNode::SetAttribute(std::string_view name, std::string_view value) {
   AttributeIndex& index = t_attributes;
   if (pugi::xml_attribute a = index.Find(n, name, hash)) return a.set_value(value.data(), value.size());
   pugi::xml_attribute added = n.append_attribute(ZeroTerminated(name).c_str());
-  index.Appended(added, hash);
+  index.Appended(n, added, hash);
   return added.set_value(value.data(), value.size());
 }
 
