@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include <iconv.h>
 #include <immintrin.h>
 
 #include <pugixml.hpp>
@@ -61,24 +62,146 @@ struct NameTable {
 };
 const NameTable kNameTable;
 
+// What XML 1.0 lets a character be in a name, by the classes of letters,
+// ideographs, combining marks and extenders of its second edition (which
+// XML readers still name by): 2 it may start a name, 1 only stand in one,
+// 0 neither. Only the blocks GBK takes its characters from are listed.
+int XmlNameClass(uint32_t cp) {
+  static constexpr struct {
+    uint32_t first, last;
+    int cls;
+  } kRanges[] = {
+      {0x00B7, 0x00B7, 1}, {0x00C0, 0x00D6, 2}, {0x00D8, 0x00F6, 2}, {0x00F8, 0x0131, 2}, {0x0134, 0x013E, 2},
+      {0x0141, 0x0148, 2}, {0x014A, 0x017E, 2}, {0x0180, 0x01C3, 2}, {0x01CD, 0x01F0, 2}, {0x01F4, 0x01F5, 2},
+      {0x01FA, 0x0217, 2}, {0x0250, 0x02A8, 2}, {0x02BB, 0x02C1, 2}, {0x02D0, 0x02D1, 1}, {0x0386, 0x0386, 2},
+      {0x0387, 0x0387, 1}, {0x0388, 0x038A, 2}, {0x038C, 0x038C, 2}, {0x038E, 0x03A1, 2}, {0x03A3, 0x03CE, 2},
+      {0x03D0, 0x03D6, 2}, {0x0401, 0x040C, 2}, {0x040E, 0x044F, 2}, {0x0451, 0x045C, 2}, {0x045E, 0x0481, 2},
+      {0x3005, 0x3005, 1}, {0x3007, 0x3007, 2}, {0x3021, 0x3029, 2}, {0x302A, 0x302F, 1}, {0x3031, 0x3035, 1},
+      {0x3041, 0x3094, 2}, {0x3099, 0x309A, 1}, {0x309D, 0x309E, 1}, {0x30A1, 0x30FA, 2}, {0x30FC, 0x30FE, 1},
+      {0x3105, 0x312C, 2}, {0x4E00, 0x9FA5, 2},
+  };
+  for (const auto& r : kRanges)
+    if (cp >= r.first && cp <= r.last) return r.cls;
+  return 0;
+}
+
+// The class of each double-byte GBK character, by its lead byte less 0x80
+// and its trail byte; 0 where GBK has no character. Made at the first name
+// that holds a byte of 0x80 or more.
+const uint8_t* GbkNameClasses() {
+  static const std::unique_ptr<uint8_t[]> table = [] {
+    auto t = std::make_unique<uint8_t[]>(0x8000);
+    iconv_t cd = iconv_open("UTF-32LE", "GBK");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return t;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+        char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        unsigned char out[4] = {};
+        char* from = in;
+        char* to = reinterpret_cast<char*>(out);
+        size_t inLeft = 2, outLeft = 4;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &from, &inLeft, &to, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) continue;
+        const uint32_t cp = out[0] | out[1] << 8 | out[2] << 16 | uint32_t{out[3]} << 24;
+        t[(lead - 0x80) << 8 | trail] = static_cast<uint8_t>(XmlNameClass(cp));
+      }
+    iconv_close(cd);
+    return t;
+  }();
+  return table.get();
+}
+
 }  // namespace
 
-bool xmldoc_internal::IsQualifiedName(std::string_view name) {
-  unsigned need = 1;  // a part starts
-  bool colon = false;
-  for (char ch : name) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c == ':') {
-      if (need == 1 || colon) return false;
-      colon = true;
-      need = 1;
-    } else if (kNameTable.bits[c] & need) {
-      need = 2;
-    } else {
-      return false;
-    }
+// The parser takes any byte of 0x80 or more in a name, and any name byte
+// after its colon: a character of those bytes stands where XML lets it,
+// and the part after the colon (at colon; 0 none) starts as a name does.
+// A byte that leads no character (0x80, 0xFF, a lead without its trail)
+// stands in no name.
+bool xmldoc_internal::NameCharactersFit(std::string_view name, size_t colon) {
+  const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+  const size_t n = name.size();
+  if (colon && colon + 1 < n && p[colon + 1] < 0x80 && !(kNameTable.bits[p[colon + 1]] & 1)) return false;
+  unsigned char any = 0;
+  for (size_t i = 0; i < n; ++i) any |= p[i];
+  if (!(any & 0x80)) return true;
+  const uint8_t* classes = GbkNameClasses();
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] < 0x80) continue;
+    if (!IsGbkLead(p[i]) || i + 1 == n) return false;
+    const int need = i == 0 || (colon && i == colon + 1) ? 2 : 1;
+    if (classes[(p[i] - 0x80) << 8 | p[i + 1]] < need) return false;
+    ++i;
   }
-  return need == 2;
+  return true;
+}
+
+namespace {
+
+// The bytes of a name of at most 32 (the writers' constants, which every
+// save writes for each element and attribute) by masks, 16 bytes a step:
+// the 32 bytes from the name on are read where they lie in the name's page
+// (the sanitizer is told so), the bytes past the name left out of the
+// masks. Null when the bytes cannot be read so.
+[[gnu::no_sanitize_address]] bool QualifiedNameByMasks(std::string_view name, size_t* colon, bool* read) {
+  const char* p = name.data();
+  const size_t n = name.size();
+  *read = n <= 32 && (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 32;
+  if (!*read) return false;
+  uint32_t start = 0, inside = 0, colons = 0, high = 0;
+  for (unsigned half = 0; half < 2; ++half) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * half));
+    const __m128i fromA = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8(25)), fromA);
+    const __m128i from0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from0, _mm_set1_epi8(9)), from0);
+    const __m128i starts = _mm_or_si128(_mm_or_si128(letter, _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))),
+                                        _mm_cmpgt_epi8(_mm_setzero_si128(), v));
+    const __m128i others = _mm_or_si128(_mm_or_si128(digit, _mm_cmpeq_epi8(v, _mm_set1_epi8('-'))),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+    const unsigned shift = 16 * half;
+    start |= static_cast<uint32_t>(_mm_movemask_epi8(starts)) << shift;
+    inside |= static_cast<uint32_t>(_mm_movemask_epi8(others)) << shift;
+    colons |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')))) << shift;
+    high |= static_cast<uint32_t>(_mm_movemask_epi8(v)) << shift;
+  }
+  const uint32_t bytes = n == 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
+  colons &= bytes;
+  // Every byte a name byte or the one colon, which neither ends the name
+  // nor stands first; each part starts with a byte that may start a name.
+  if (n == 0 || ((start | inside | colons) & bytes) != bytes || (colons & (colons - 1)) ||
+      (colons & (bytes >> 1 ^ bytes)) || (~start & (1u | colons << 1)))
+    return false;
+  *colon = colons ? static_cast<size_t>(__builtin_ctz(colons)) : 0;
+  return !(high & bytes) || NameCharactersFit(name, *colon);
+}
+
+}  // namespace
+
+bool xmldoc_internal::IsQualifiedName(std::string_view name, size_t* colonAt) {
+  size_t colon = 0;
+  bool read = false;
+  bool fits = QualifiedNameByMasks(name, &colon, &read);
+  if (!read) {
+    unsigned need = 1;  // a part starts
+    unsigned char high = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(name[i]);
+      high |= c;
+      if (c == ':') {
+        if (need == 1 || colon) return false;
+        colon = i;
+        need = 1;
+      } else if (kNameTable.bits[c] & need) {
+        need = 2;
+      } else {
+        return false;
+      }
+    }
+    fits = need == 2 && (!(high & 0x80) || NameCharactersFit(name, colon));
+  }
+  if (fits && colonAt) *colonAt = colon;
+  return fits;
 }
 
 namespace {
@@ -152,7 +275,9 @@ inline bool NameIs(const char* stored, std::string_view name) {
 // another and read one field after another, and a walk over the names for
 // each would cost the square of their number. Attributes are only ever
 // added to an element, so the index holds while the element's last
-// attribute is the one seen here and no node was freed since.
+// attribute is the one seen here and no node was freed since. An element
+// of a few attributes is walked instead: most elements read are asked for
+// one or two of a few.
 class AttributeIndex {
  public:
   constexpr AttributeIndex() = default;
@@ -162,8 +287,15 @@ class AttributeIndex {
   [[gnu::noipa]] pugi::xml_attribute Find(pugi::xml_node e, std::string_view name, uint32_t hash) {
     pugi::xml_attribute last = e.last_attribute();
     if (e.internal_object() != m_element || last.internal_object() != m_last ||
-        m_freed != g_nodesFreed.load(std::memory_order_relaxed))
+        m_freed != g_nodesFreed.load(std::memory_order_relaxed)) {
+      // The empty name of the null attribute ends the list.
+      pugi::xml_attribute a = e.first_attribute();
+      for (size_t k = 0; k < kWalked; ++k, a = a.next_attribute()) {
+        const char* an = a.name();
+        if (!*an || NameIs(an, name)) return a;
+      }
       Build(e, last);
+    }
     if (!m_element) return Walk(e, name);
     for (size_t s = hash & kSlotMask; m_slots[s]; s = (s + 1) & kSlotMask) {
       size_t i = m_slots[s] - 1u;
@@ -173,9 +305,9 @@ class AttributeIndex {
     }
     return {};
   }
-  // After a name Find did not find was appended.
-  [[gnu::noipa]] void Appended(pugi::xml_attribute a, uint32_t hash) {
-    if (!m_element) return;
+  // After a name Find did not find was appended to e.
+  [[gnu::noipa]] void Appended(pugi::xml_node e, pugi::xml_attribute a, uint32_t hash) {
+    if (!m_element || e.internal_object() != m_element) return;
     if (m_count == kMost) {
       m_element = nullptr;
       return;
@@ -220,6 +352,7 @@ class AttributeIndex {
     m_attrs[m_count++] = a;
   }
 
+  static constexpr size_t kWalked = 8;
   static constexpr size_t kMost = 64;
   static constexpr size_t kSlotMask = 2 * kMost - 1;
   const pugi::xml_node_struct* m_element = nullptr;
@@ -381,7 +514,7 @@ class ElementRules {
   explicit ElementRules(std::string& error) : m_error(error) { m_names.reserve(64); }
 
   bool Element(std::string_view name, bool wellFormed, size_t colon) {
-    if (!wellFormed) return Fail("bad element name ", name);
+    if (!wellFormed || !NameCharactersFit(name, colon)) return Fail("bad element name ", name);
     m_element = name;
     m_colon = colon;
     m_prefixedAttributes = false;
@@ -392,8 +525,8 @@ class ElementRules {
 
   // The attribute's name: well formed (when not, name is all of it, for
   // the message) and not seen before on the element.
-  bool AttributeName(std::string_view name, bool wellFormed) {
-    if (!wellFormed) return Fail("bad attribute name ", name);
+  bool AttributeName(std::string_view name, bool wellFormed, size_t colon) {
+    if (!wellFormed || !NameCharactersFit(name, colon)) return Fail("bad attribute name ", name);
     // Names are compared only when their first and last bytes and their
     // lengths meet.
     const uint32_t key = static_cast<uint32_t>(name.size() << 16) |
@@ -522,7 +655,7 @@ class LoadChecker : public pugi::xml_tree_walker {
       size_t aLength = 0, aColon = 0;
       bool aWellFormed = SplitName(an, &aLength, &aColon);
       std::string_view view(an, aWellFormed ? aLength : std::strlen(an));
-      if (!m_rules.AttributeName(view, aWellFormed)) return false;
+      if (!m_rules.AttributeName(view, aWellFormed, aColon)) return false;
       if (m_refs && std::strchr(a.value(), '<'))
         return m_rules.Fail("'<' in the value of attribute ", view, " at byte ", Place(a.value()));
       if (m_refs && !Decode(a)) return false;
@@ -578,6 +711,7 @@ struct ScanMasks {
     kColon,
     kGt,
     kLead,  // a GBK lead byte, 0x81..0xFE
+    kHigh,  // a byte of 0x80 or more
     kKinds
   };
   static constexpr size_t kWords = kScanBlock / 64;
@@ -620,6 +754,7 @@ inline void ScanPart(__m128i v, __m128i valid, uint64_t* bits, unsigned shift, _
   put(ScanMasks::kGt, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
   const __m128i x = _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(0x80)));
   put(ScanMasks::kLead, _mm_and_si128(_mm_cmpgt_epi8(x, _mm_setzero_si128()), _mm_cmpgt_epi8(_mm_set1_epi8(0x7F), x)));
+  put(ScanMasks::kHigh, v);
 }
 
 // The whole 64-byte words of n bytes from from, copied to to (unless
@@ -682,6 +817,7 @@ __attribute__((target("avx2"))) size_t ScanWordsWide(const char* from, char* to,
       const __m256i fromLead = _mm256_sub_epi8(v, firstLead);
       const __m256i lead = _mm256_cmpeq_epi8(_mm256_min_epu8(fromLead, leads), fromLead);
       bits[ScanMasks::kLead] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(lead))} << shift;
+      bits[ScanMasks::kHigh] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(v))} << shift;
     }
     for (int kind = 0; kind < ScanMasks::kKinds; ++kind) m.bits[kind][at / 64] = bits[kind];
   }
@@ -901,14 +1037,15 @@ class ByteChecker {
     }
   }
 
-  // A start tag that is certainly without fault: an element name without
-  // a colon or with a prefix the last tags found in scope, then attributes
-  // name="value" without colons in their names and none repeated, read
-  // from the masks of their words at once (past the block, masks made from
-  // the bytes): the quotes' running parity tells the values, the first '>'
-  // outside them ends the tag, and the runs of bytes outside the values
-  // that end no name are the names. Null leaves the tag to the exact
-  // reading, which also takes an element name that the block's edge cuts.
+  // A start tag that is certainly without fault: an element name of bytes
+  // below 0x80, without a colon or with a prefix the last tags found in
+  // scope, then attributes name="value" without colons or bytes of 0x80 or
+  // more in their names and none repeated, read from the masks of their
+  // words at once (past the block, masks made from the bytes): the quotes'
+  // running parity tells the values, the first '>' outside them ends the
+  // tag, and the runs of bytes outside the values that end no name are the
+  // names. Null leaves the tag to the exact reading, which also takes an
+  // element name that the block's edge cuts.
   const char* PlainStartTag(const char* p) {
     const char* e = Next(ScanMasks::kName, p);
     if (e < m_end && *e == ':') {
@@ -917,9 +1054,11 @@ class ByteChecker {
           !Same(p, m_knownPrefix.data(), colon))
         return nullptr;
       e = Next(ScanMasks::kName, e + 1);
-      if (e == p + colon + 1 || (e < m_end && *e == ':')) return nullptr;
+      if (e == p + colon + 1 || (e < m_end && *e == ':') ||
+          !(kNameTable.bits[static_cast<unsigned char>(p[colon + 1])] & 1))
+        return nullptr;
     }
-    if (e == p || e == m_end) return nullptr;
+    if (e == p || e == m_end || HighIn(p, e)) return nullptr;
     const Open open{std::string_view(p, static_cast<size_t>(e - p)), m_scope.size()};
     if (*e == '>') {
       m_open.push_back(open);
@@ -927,10 +1066,8 @@ class ByteChecker {
     }
     const size_t i = static_cast<size_t>(e - m_base);
     if (i >= m_length) return nullptr;
-    std::unique_ptr<RowNames>& row = m_rows[(open.name.size() * 7 + static_cast<unsigned char>(open.name.back())) %
-                                            std::size(m_rows)];
-    const bool known = row && row->element.size() == open.name.size() &&
-                       Same(row->element.data(), open.name.data(), open.name.size());
+    bool known = false;
+    std::unique_ptr<RowNames>& row = RowOf(open.name, known);
     RowRead read = RowRead::Other;
     const char* gt = nullptr;
     if (known) read = AttributesOfRow(e, i, *row, gt);
@@ -938,6 +1075,20 @@ class ByteChecker {
     if (read != RowRead::Ended) return nullptr;
     if (gt[-1] != '/') m_open.push_back(open);
     return gt + 1;
+  }
+
+  // Whether a byte of 0x80 or more stands in [p, e), by the masks where
+  // they reach.
+  bool HighIn(const char* p, const char* e) const {
+    const size_t stop = std::min(static_cast<size_t>(e - m_base), m_length);
+    for (size_t i = static_cast<size_t>(p - m_base); i < stop; i = (i | 63) + 1) {
+      uint64_t word = m_masks->bits[ScanMasks::kHigh][i >> 6] >> (i & 63);
+      if (stop - i < 64 - (i & 63)) word &= (uint64_t{1} << (stop - i)) - 1;
+      if (word) return true;
+    }
+    for (p = std::max(p, m_base + m_length); p < e; ++p)
+      if (static_cast<unsigned char>(*p) >= 0x80) return true;
+    return false;
   }
 
   static constexpr size_t kMostAttributes = 64;
@@ -956,6 +1107,20 @@ class ByteChecker {
     __m128i pattern[kMostAttributes + 1];
   };
   static constexpr size_t kLongestRowName = 16 - 3;
+  static constexpr size_t kRows = 64;
+
+  // The row of the element's name (known), or the place for one: a free
+  // place, else the one its name's hash picks.
+  std::unique_ptr<RowNames>& RowOf(std::string_view element, bool& known) {
+    constexpr size_t kTries = 4;
+    const size_t home = NameHash(element) & (kRows - 1);
+    for (size_t t = 0; t < kTries; ++t) {
+      std::unique_ptr<RowNames>& row = m_rows[(home + t) & (kRows - 1)];
+      known = row && row->element.size() == element.size() && Same(row->element.data(), element.data(), element.size());
+      if (!row || known) return row;
+    }
+    return m_rows[home];
+  }
 
   enum class RowRead { Ended, Unsure, Other };
 
@@ -978,13 +1143,14 @@ class ByteChecker {
     const char* const word = m_base + (w << 6);
     // Past the block, the word's masks from its bytes: a tag cut by the
     // block's edge is read on, not left to the exact reading.
-    uint64_t quoteBits, gtBits, colonBits, nameBits, ltBits;
+    uint64_t quoteBits, gtBits, colonBits, nameBits, ltBits, highBits;
     if (w << 6 < m_length) {
       quoteBits = m.bits[ScanMasks::kQuote][w];
       gtBits = m.bits[ScanMasks::kGt][w];
       colonBits = m.bits[ScanMasks::kColon][w];
       nameBits = m.bits[ScanMasks::kName][w];
       ltBits = m.bits[ScanMasks::kLt][w];
+      highBits = m.bits[ScanMasks::kHigh][w];
     } else {
       if (word >= m_end) return false;
       uint64_t past[ScanMasks::kKinds];
@@ -994,6 +1160,7 @@ class ByteChecker {
       colonBits = past[ScanMasks::kColon];
       nameBits = past[ScanMasks::kName];
       ltBits = past[ScanMasks::kLt];
+      highBits = past[ScanMasks::kHigh];
     }
     const uint64_t live = state.live;
     const uint64_t quotes = quoteBits & live;
@@ -1010,9 +1177,9 @@ class ByteChecker {
     const uint64_t ends = gtBits & live & ~inside;
     const uint64_t before = (ends & -ends) - 1;  // all set without an end
     const uint64_t names = ~(nameBits & ~colonBits) & ~inside & ~quotes & live & before;
-    // A colon in a name, or a '<' in a value (which the walk names); the
-    // values lie from the tag's bytes on.
-    if ((names & colonBits) | (ltBits & inside & before)) return false;
+    // A colon or a byte of 0x80 or more in a name, or a '<' in a value
+    // (which the walk names); the values lie from the tag's bytes on.
+    if ((names & (colonBits | highBits)) | (ltBits & inside & before)) return false;
     out.word = word;
     out.starts = names & ~((names << 1) | state.nameBefore);
     out.stops = ~names & ((names << 1) | state.nameBefore) & live;
@@ -1216,7 +1383,7 @@ class ByteChecker {
     if (close == m_end || std::memchr(value, '<', static_cast<size_t>(close - value))) return Unsure();
     if (declaration) return close + 1;
     std::string_view name(p, n.length);
-    if (!m_rules.AttributeName(name, n.wellFormed)) return Failed();
+    if (!m_rules.AttributeName(name, n.wellFormed, n.colon)) return Failed();
     if (n.colon) {
       std::optional<std::string_view> declared;
       if (!m_rules.Declaration(name, n.colon, close == value, &declared)) return Failed();
@@ -1290,8 +1457,10 @@ class ByteChecker {
   // A prefix found in scope since the scope last lost bindings.
   std::string_view m_knownPrefix;
   uint64_t m_knownVersion = ~uint64_t{0};
-  // The rows by their element's name, made as they are first read.
-  std::unique_ptr<RowNames> m_rows[8];
+  // The rows by their element's name, made as they are first read: a
+  // document's rows are of a few dozen elements at most, each found in the
+  // few places after the one its name's hash picks.
+  std::unique_ptr<RowNames> m_rows[kRows];
 };
 
 bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -1474,11 +1643,12 @@ std::string_view XmlNode::NamespaceOfPrefix(std::string_view prefix) const {
 bool XmlNode::DeclaresNamespaces() const {
   pugi::xml_node n = Wrap(m_node);
   if (n.type() != pugi::node_element) return false;
-  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+  // A parsed or added attribute always has a name; the empty one ends.
+  for (pugi::xml_attribute a = n.first_attribute();; a = a.next_attribute()) {
     const char* name = a.name();
+    if (!*name) return false;
     if (name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0 && (name[5] == 0 || name[5] == ':')) return true;
   }
-  return false;
 }
 
 bool XmlNode::HasChildNodes() const { return m_node && Wrap(m_node).first_child(); }
@@ -1583,7 +1753,7 @@ bool XmlNode::SetAttribute(std::string_view name, std::string_view value) {
   AttributeIndex& index = t_attributes;
   if (pugi::xml_attribute a = index.Find(n, name, hash)) return a.set_value(value.data(), value.size());
   pugi::xml_attribute added = n.append_attribute(ZeroTerminated(name).c_str());
-  index.Appended(added, hash);
+  index.Appended(n, added, hash);
   return added.set_value(value.data(), value.size());
 }
 

@@ -18,7 +18,9 @@
 //   only blanks and line ends has no child nodes. Comments, CDATA sections
 //   and processing instructions are kept; a DOCTYPE is skipped.
 // - Well-formedness: one root element, no control characters, no repeated
-//   attribute, every prefix declared by an in-scope xmlns attribute.
+//   attribute, every prefix declared by an in-scope xmlns attribute, names
+//   of the GBK characters XML lets stand in them (each part starting with
+//   one that may start a name).
 //
 // Saving (XmlDocument::SaveToBytes) gives one form: the declaration
 // <?xml version="1.0" encoding="GB2312"?> and a line feed, then the tree with
@@ -200,17 +202,19 @@ class PLAT_API XmlWriter {
   std::string_view Resolve(std::string_view prefix);
 
   struct Open {
-    size_t nameAt;  // in m_names, which holds the open names one after another
+    size_t nameAt, nameSize;  // where its name stands in the saved form
     bool content;
-    std::string declPrefix, declUri;  // a declaration it made
-    bool declared;
+    bool declared;  // the last of m_declarations is its own
+  };
+  struct Declaration {
+    std::string prefix, uri;
   };
   XmlBytesWriter* m_out;
   void (*m_onContent)(void*);
   void* m_context;
   XmlNode m_scope;
   std::vector<Open> m_open;
-  std::string m_names;
+  std::vector<Declaration> m_declarations;  // of the open elements, in their order
   // The last prefix looked up in the scope, which does not change.
   std::string m_scopePrefix;
   std::string_view m_scopeUri;

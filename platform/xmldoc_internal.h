@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <emmintrin.h>
+
 #include <pugixml.hpp>
 
 #include "platform/xmldoc.h"
@@ -19,11 +21,21 @@ inline pugi::xml_node Wrap(pugi::xml_node_struct* n) { return pugi::xml_node(n);
 // A byte XML 1.0 cannot hold, as text or as a reference.
 inline bool IsForbiddenByte(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
-// Branch-free so that the scan of a clean text goes many bytes a step.
+// 16 bytes a step, the rest branch-free.
 inline bool HasForbiddenByte(std::string_view s) {
-  unsigned char bad = 0;
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
+  const char* p = s.data();
+  size_t n = s.size();
+  __m128i found = _mm_setzero_si128();
+  for (; n >= 16; n -= 16, p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    found = _mm_or_si128(found, _mm_andnot_si128(blank, low));
+  }
+  unsigned char bad = _mm_movemask_epi8(found) != 0;
+  for (; n; --n, ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
     bad |= static_cast<unsigned char>((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r'));
   }
   return bad != 0;
@@ -37,8 +49,12 @@ inline std::string WithoutForbiddenBytes(std::string_view s) {
   return out;
 }
 
-// A name with at most one colon, which separates two non-empty parts.
-bool IsQualifiedName(std::string_view name);
+// A name with at most one colon, which separates two non-empty parts; its
+// place (0: none) goes to colon.
+bool IsQualifiedName(std::string_view name, size_t* colon = nullptr);
+// Whether a name's GBK characters, and the part after its colon (at colon;
+// 0 none), stand where XML lets them (see xmldoc.cpp).
+bool NameCharactersFit(std::string_view name, size_t colon);
 
 inline std::string_view PrefixOf(std::string_view qname) {
   size_t colon = qname.find(':');

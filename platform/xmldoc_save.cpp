@@ -187,6 +187,59 @@ class XmlBytesWriter {
     }
   }
 
+  // An attribute's value as SetAttribute keeps it and a load gives it
+  // back: without the bytes XML cannot hold, with '&', '<', '>', '"', tab,
+  // line feed and carriage return as references. The bytes between them
+  // go 16 a step, read where they lie in the value or in its page.
+  [[gnu::no_sanitize_address]] void PutValue(std::string_view s) {
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p < end) {
+      const size_t left = static_cast<size_t>(end - p);
+      if (left >= 16 || SixteenInPage(p)) {
+        Reserve(16);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_w), v);
+        const __m128i marked = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v), _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))),
+                         _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(marked));
+        if (left < 16) m = (m & ((1u << left) - 1)) | 1u << left;  // the end stops the run
+        if (!m) {
+          m_w += 16;
+          p += 16;
+          continue;
+        }
+        const unsigned run = static_cast<unsigned>(__builtin_ctz(m));
+        m_w += run;
+        p += run;
+        if (p == end) return;
+      }
+      const unsigned char c = static_cast<unsigned char>(*p++);
+      switch (c) {
+        case '&': Put("&amp;", 5); break;
+        case '<': Put("&lt;", 4); break;
+        case '>': Put("&gt;", 4); break;
+        case '"': Put("&quot;", 6); break;
+        case '\t': Put("&#9;", 4); break;
+        case '\n': Put("&#10;", 5); break;
+        case '\r': Put("&#13;", 5); break;
+        default:
+          if (!IsForbiddenByte(c)) Put(static_cast<char>(c));
+          break;
+      }
+    }
+  }
+
+  // What is written so far, and its bytes at at written again.
+  size_t Size() const { return static_cast<size_t>(m_w - m_out.data()); }
+  void PutAgain(size_t at, size_t n) {
+    Reserve(n);
+    std::memcpy(m_w, m_out.data() + at, n);
+    m_w += n;
+  }
+
   void PutStartTag(std::string_view name, pugi::xml_node e) {
     Put('<');
     Put(name);
@@ -367,18 +420,15 @@ std::string XmlDocument::Save(const void* replaced) const {
 void XmlWriter::Start(std::string_view qualifiedName) {
   Content();
   m_out->Put('<');
+  m_open.push_back({m_out->Size(), qualifiedName.size(), false, false});
   m_out->Put(qualifiedName);
-  m_open.push_back({m_names.size(), false, {}, {}, false});
-  m_names.append(qualifiedName);
 }
 
 void XmlWriter::Attribute(std::string_view name, std::string_view value) {
-  std::string clean;
-  if (HasForbiddenByte(value)) value = clean = WithoutForbiddenBytes(value);
   m_out->Put(' ');
   m_out->Put(name);
   m_out->Put("=\"", 2);
-  m_out->PutEscaped(value, kEscape.attr);
+  m_out->PutValue(value);
   m_out->Put('"');
 }
 
@@ -392,15 +442,15 @@ void XmlWriter::Text(std::string_view text) {
 
 void XmlWriter::End() {
   if (m_open.empty()) return;
-  Open& e = m_open.back();
+  const Open& e = m_open.back();
   if (e.content) {
     m_out->Put("</", 2);
-    m_out->Put(std::string_view(m_names).substr(e.nameAt));
+    m_out->PutAgain(e.nameAt, e.nameSize);
     m_out->Put('>');
   } else {
     m_out->Put("/>", 2);
   }
-  m_names.resize(e.nameAt);
+  if (e.declared) m_declarations.pop_back();
   m_open.pop_back();
 }
 
@@ -409,8 +459,8 @@ void XmlWriter::EndTo(size_t depth) {
 }
 
 std::string_view XmlWriter::Resolve(std::string_view prefix) {
-  for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
-    if (it->declared && it->declPrefix == prefix) return it->declUri;
+  for (auto it = m_declarations.rbegin(); it != m_declarations.rend(); ++it)
+    if (it->prefix == prefix) return it->uri;
   if (!m_scopeKnown || m_scopePrefix != prefix) {
     m_scopePrefix = prefix;
     m_scopeUri = m_scope.NamespaceOfPrefix(prefix);
@@ -425,22 +475,21 @@ XmlOut XmlWriter::Parent() { return XmlOut(this, 0); }
 
 XmlOut XmlOut::AddChild(std::string_view qualifiedName, std::string_view namespaceURI) {
   if (!m_writer) return XmlOut(m_node.AddChild(qualifiedName, namespaceURI));
-  std::string_view prefix = PrefixOf(qualifiedName);
+  size_t colon = 0;
+  if (!IsQualifiedName(qualifiedName, &colon) || m_writer->m_open.size() < m_depth) return XmlOut();
+  const std::string_view prefix = qualifiedName.substr(0, colon);
   std::string cleanUri;
   std::string_view uri = namespaceURI;
   if (HasForbiddenByte(uri)) uri = cleanUri = WithoutForbiddenBytes(uri);
-  if (!IsQualifiedName(qualifiedName) || prefix == "xmlns" || (!prefix.empty() && uri.empty()) ||
-      (prefix == "xml" && uri != kXmlNamespace) || m_writer->m_open.size() < m_depth)
+  if (prefix == "xmlns" || (!prefix.empty() && uri.empty()) || (prefix == "xml" && uri != kXmlNamespace))
     return XmlOut();
   m_writer->EndTo(m_depth);
   const bool declare = m_writer->Resolve(prefix) != uri;
   m_writer->Start(qualifiedName);
   if (declare) {
     m_writer->Attribute(prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix), uri);
-    XmlWriter::Open& open = m_writer->m_open.back();
-    open.declPrefix = prefix;
-    open.declUri = uri;
-    open.declared = true;
+    m_writer->m_declarations.push_back({std::string(prefix), std::string(uri)});
+    m_writer->m_open.back().declared = true;
   }
   return XmlOut(m_writer, m_depth + 1);
 }

@@ -393,11 +393,15 @@ TEST(XmlDocument, RemovingAndRefusedEdits) {
   EXPECT_FALSE(seg.RemoveChild(res.FirstChild()));  // not a child of seg
   EXPECT_FALSE(seg.RemoveChild(XmlNode()));
 
-  // Names that are no XML names, and nodes that hold no such thing.
-  for (const char* name : {"", "1a", "a b", "a:b:c", ":a", "a:", "xmlns:a", "a<"})
+  // Names that are no XML names (GBK characters that stand in none, or
+  // not at a part's start), and nodes that hold no such thing.
+  for (const char* name : {"", "1a", "a b", "a:b:c", ":a", "a:", "xmlns:a", "a<", "a\x80", "a\xB0", "a\xA1\xA2",
+                           "\xA1\xA4" "a", "qelo:\xA1\xA4" "a"})
     EXPECT_FALSE(seg.AddChild(name, kQelo)) << name;
+  EXPECT_TRUE(seg.AddChild("qelo:\xD6\xD0\xA1\xA4", kQelo));
   EXPECT_FALSE(seg.AddChild("p:a", ""));
   EXPECT_FALSE(seg.SetAttribute("a b", "1"));
+  EXPECT_FALSE(seg.SetAttribute("a\x80", "1"));
   EXPECT_FALSE(doc.DocumentNode().AddChild("second", ""));  // one root only
   EXPECT_FALSE(XmlNode().AddChild("a", ""));
   EXPECT_FALSE(XmlNode().SetAttribute("a", "1"));

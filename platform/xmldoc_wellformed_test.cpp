@@ -7,6 +7,7 @@
 
 #include <expat.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -151,11 +152,11 @@ TEST(XmlDocumentWellFormed, FaultsAreRefusedWithTheirPlace) {
   }
 }
 
-// Each byte value in a value and in a text, and each ASCII one after an
-// attribute's name (which GBK characters may stand in names is not the
-// scan's to tell), both in a whole word of the scan and in the last word,
-// which the bytes end: the load takes what expat takes, and refuses the
-// same way in both.
+// Each byte value in a value, in a text and after an attribute's name, and
+// each one of 0x80 or more after an element's name, both in a whole word of
+// the scan and in the last word, which the bytes end: the load takes what
+// expat takes, and refuses the same way in both. A byte GBK has no
+// character for (0xFF) stands in no name.
 TEST(XmlDocumentWellFormed, EachByteInAWholeAndALastWord) {
   const std::string rows = [] {
     std::string r;
@@ -164,11 +165,11 @@ TEST(XmlDocumentWellFormed, EachByteInAWholeAndALastWord) {
   }();
   for (int b = 0; b < 256; ++b) {
     const std::string c(1, static_cast<char>(b));
-    std::vector<std::string> pieces = {"<a v=\"x" + c + "\">t</a>", "<a v=\"x\">t" + c + "</a>"};
-    if (b < 0x80) pieces.push_back("<a v" + c + "=\"x\"/>");
-    for (const std::string& piece : pieces) {
-      SCOPED_TRACE(piece);
-      const std::string last = "<r>" + piece + "</r>", whole = "<r>" + piece + rows + "</r>";
+    std::vector<std::string> pieces = {"<a v=\"x" + c + "\">t</a>", "<a v=\"x\">t" + c + "</a>", "<a v" + c + "=\"x\"/>"};
+    if (b >= 0x80) pieces.push_back("<a" + c + "/>");
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      SCOPED_TRACE(pieces[k]);
+      const std::string last = "<r>" + pieces[k] + "</r>", whole = "<r>" + pieces[k] + rows + "</r>";
       std::string lastError, wholeError;
       const bool loads = Loads(last, &lastError);
       EXPECT_EQ(Loads(whole, &wholeError), loads);
@@ -177,6 +178,37 @@ TEST(XmlDocumentWellFormed, EachByteInAWholeAndALastWord) {
       const bool expat = ExpatTakes(last, &known);
       if (known || !WholeGbkCharacters(last)) {
         EXPECT_EQ(loads, expat && WholeGbkCharacters(last)) << lastError;
+      } else if (k >= 2) {
+        EXPECT_FALSE(loads);
+      }
+    }
+  }
+}
+
+// Every double-byte GBK character at the start of a name, inside one and
+// after its colon, in element and attribute names, read from the bytes and
+// in the walk over the tree (which a reference leaves the checks to): the
+// load takes it where expat takes its character, and a character without a
+// Unicode form stands in no name. Left out: a trail byte that ends a name
+// for the parser (such as '@' or '['), which it refuses in any name.
+TEST(XmlDocumentWellFormed, GbkCharactersInNames) {
+  XmlDocument doc;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      const bool nameByte = trail >= 0x80 || std::isalpha(trail) || trail == '_';
+      if (trail == 0x7F || !nameByte) continue;
+      const std::string x{static_cast<char>(lead), static_cast<char>(trail)};
+      const std::string texts[] = {"<" + x + "/>",
+                                   "<a" + x + "/>",
+                                   "<q:" + x + " xmlns:q=\"u\"/>",
+                                   "<a v" + x + "=\"1\"/>",
+                                   "<a " + x + "=\"&#65;\"/>",
+                                   "<a" + x + " v=\"&#65;\"/>",
+                                   "<q:" + x + " xmlns:q=\"u\" v=\"&#65;\"/>"};
+      for (const std::string& text : texts) {
+        bool known = false;
+        const bool expat = ExpatTakes(text, &known);
+        EXPECT_EQ(doc.LoadFromBytes(text), known && expat) << text << "\n" << doc.LastError();
       }
     }
   }

@@ -64,6 +64,16 @@ const TZvPrsnSegment kZvPrsnSegments[] = {
 const size_t kZvPrsnSegmentCount = sizeof(kZvPrsnSegments) / sizeof(kZvPrsnSegments[0]);
 
 const TZvPrsnSegment* ZvFindPrsnSegment(int32_t kind) {
+  // The kinds below 64 by a table made once: every contact's load and save
+  // asks for each.
+  constexpr int32_t kTabled = 64;
+  static const std::array<const TZvPrsnSegment*, kTabled> kByKind = [] {
+    std::array<const TZvPrsnSegment*, kTabled> t{};
+    for (const TZvPrsnSegment& s : kZvPrsnSegments)
+      if (s.nKind >= 0 && s.nKind < kTabled && !t[static_cast<size_t>(s.nKind)]) t[static_cast<size_t>(s.nKind)] = &s;
+    return t;
+  }();
+  if (kind >= 0 && kind < kTabled) return kByKind[static_cast<size_t>(kind)];
   for (const TZvPrsnSegment& s : kZvPrsnSegments)
     if (s.nKind == kind) return &s;
   return nullptr;
@@ -214,41 +224,50 @@ std::span<const TZvPrsnFieldTable> PrsnFieldTables() {
   return tables;
 }
 
+// Most segments of a save or a load carry one of a few times (never set:
+// 0) among a contact's own ones: the last few texts made or read are kept
+// with their times, the oldest making room.
+constexpr size_t kKeptTimes = 4;
+
 std::string PrsnTimeText(int32_t t) {
-  // Most segments of a save carry one of a few times (never set: 0): the
-  // last text made is kept with its time.
-  struct Last {
+  struct Kept {
     bool known = false;
     int32_t t = 0;
     std::string text;
   };
-  static thread_local Last last;
-  if (last.known && last.t == t) return last.text;
+  static thread_local Kept kept[kKeptTimes];
+  static thread_local size_t oldest = 0;
+  for (const Kept& k : kept)
+    if (k.known && k.t == t) return k.text;
   std::string s = DateTimeText(VekorEncdecAnsiCppDt2CBDt(t));
   if (s.empty()) s = "2009/06/06";
-  last.known = true;
-  last.t = t;
-  last.text = s;
+  Kept& k = kept[oldest];
+  oldest = (oldest + 1) % kKeptTimes;
+  k.known = true;
+  k.t = t;
+  k.text = s;
   return s;
 }
 
 int32_t PrsnTimeOf(std::optional<std::string_view> v, int32_t fallback) {
   if (!v) return fallback;
-  // Most segments of a document carry one of a few date texts: the last
-  // one read is kept with its value.
-  struct Last {
+  struct Kept {
     char text[32];
     size_t size = SIZE_MAX;
     int32_t value = 0;
   };
-  static thread_local Last last;
-  if (v->size() == last.size && std::memcmp(v->data(), last.text, last.size) == 0) return last.value;
+  static thread_local Kept kept[kKeptTimes];
+  static thread_local size_t oldest = 0;
+  for (const Kept& k : kept)
+    if (v->size() == k.size && std::memcmp(v->data(), k.text, k.size) == 0) return k.value;
   try {
     int32_t t = VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(*v));
-    if (v->size() <= sizeof last.text) {
-      std::memcpy(last.text, v->data(), v->size());
-      last.size = v->size();
-      last.value = t;
+    if (v->size() <= sizeof kept[0].text) {
+      Kept& k = kept[oldest];
+      oldest = (oldest + 1) % kKeptTimes;
+      std::memcpy(k.text, v->data(), v->size());
+      k.size = v->size();
+      k.value = t;
     }
     return t;
   } catch (...) {
@@ -650,9 +669,9 @@ namespace {
 class QeloChildren {
  public:
   explicit QeloChildren(XmlNode parent) : m_parent(parent) {}
-  bool InQelo(XmlNode child) {
+  // Of a child element, its qualified and local names.
+  bool InQelo(XmlNode child, std::string_view qualified, std::string_view local) {
     if (child.DeclaresNamespaces()) return child.NamespaceURI() == kQeloNamespace;
-    std::string_view qualified = child.NodeName(), local = child.LocalName();
     std::string_view prefix = qualified.substr(0, qualified.size() - local.size() - (qualified.size() > local.size()));
     if (!m_bound || prefix != m_prefix) {
       m_prefix = prefix;
@@ -732,13 +751,18 @@ void EmptyList(int32_t owner, int32_t kind) {
       ZV_EMPTY_OPS(51, RecentVisitShortcut),
   };
 #undef ZV_EMPTY_OPS
-  for (const Ops& o : kOps) {
-    if (o.kind != kind) continue;
-    if (owner < 0) {
-      for (int32_t n = o.ownCount(); n > 0; n = std::min(n - 1, o.ownCount())) o.ownDelete(n - 1);
-    } else {
-      for (int32_t n = o.linkCount(owner); n > 0; n = std::min(n - 1, o.linkCount(owner))) o.linkDelete(owner, n - 1);
-    }
+  // The lists by kind, made once: every contact's load empties each.
+  static const std::array<const Ops*, 64> kByKind = [] {
+    std::array<const Ops*, 64> t{};
+    for (const Ops& o : kOps) t[static_cast<size_t>(o.kind)] = &o;
+    return t;
+  }();
+  const Ops* o = kind >= 0 && kind < 64 ? kByKind[static_cast<size_t>(kind)] : nullptr;
+  if (!o) return;
+  if (owner < 0) {
+    for (int32_t n = o->ownCount(); n > 0; n = std::min(n - 1, o->ownCount())) o->ownDelete(n - 1);
+  } else {
+    for (int32_t n = o->linkCount(owner); n > 0; n = std::min(n - 1, o->linkCount(owner))) o->linkDelete(owner, n - 1);
   }
 }
 
@@ -770,13 +794,14 @@ void IZvPresenceCast::ReadDocumentKinds(int32_t owner, XmlNode parent) {
   QeloChildren qelo(parent);
   for (XmlNode c = parent.FirstChild(); c; c = c.NextSibling()) {
     if (c.NodeType() != plat::XmlNodeType::Element) continue;
-    std::string_view local = c.LocalName();
+    const std::string_view qualified = c.NodeName();
+    const std::string_view local = qualified.substr(qualified.find(':') + 1);
     for (size_t step = 0; step < kNamed; ++step) {
       size_t at = (next + step) % kNamed;
       size_t k = at / 3, part = at % 3;
       if (local != kNames.parts[k][part] || local.empty()) continue;
       next = at + 1;
-      if (!found[k][part] && qelo.InQelo(c)) found[k][part] = c;
+      if (!found[k][part] && qelo.InQelo(c, qualified, local)) found[k][part] = c;
       break;
     }
   }
@@ -904,7 +929,10 @@ bool IZvPresenceCast::UpdatePrsnCastContainer() {
   bool whole = true;
   QeloChildren qelo(cast);
   auto keep = [&qelo](XmlNode c) {
-    return !(c.NodeType() == plat::XmlNodeType::Element && c.LocalName() == "sn_linkman" && qelo.InQelo(c));
+    if (c.NodeType() != plat::XmlNodeType::Element) return true;
+    const std::string_view qualified = c.NodeName();
+    const std::string_view local = qualified.substr(qualified.find(':') + 1);
+    return !(local == "sn_linkman" && qelo.InQelo(c, qualified, local));
   };
   auto write = [&](plat::XmlWriter& out) {
     for (int32_t i = 0; i < count && whole; ++i) {
