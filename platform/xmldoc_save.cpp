@@ -38,6 +38,21 @@ const EscapeTables kEscape;
 // in the page that holds the text (the sanitizer is told so where it is).
 inline bool SixteenInPage(const char* s) { return (reinterpret_cast<uintptr_t>(s) & 4095) <= 4096 - 16; }
 
+// The reference a saved text or value writes for a byte the escape tables
+// mark; empty for any other.
+inline std::string_view ReferenceOf(unsigned char c) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\t': return "&#9;";
+    case '\n': return "&#10;";
+    case '\r': return "&#13;";
+    default: return {};
+  }
+}
+
 }  // namespace
 
 // The saved form is built in place in a string grown by hand, a byte at a
@@ -120,16 +135,12 @@ class XmlBytesWriter {
           *w++ = static_cast<char>(c);
           continue;
         }
-        switch (c) {
-          case 0: m_w = w; return;
-          case '&': w = Copy(w, "&amp;", 5); break;
-          case '<': w = Copy(w, "&lt;", 4); break;
-          case '>': w = Copy(w, "&gt;", 4); break;
-          case '"': w = Copy(w, "&quot;", 6); break;
-          case '\t': w = Copy(w, "&#9;", 4); break;
-          case '\n': w = Copy(w, "&#10;", 5); break;
-          case '\r': w = Copy(w, "&#13;", 5); break;
+        if (!c) {
+          m_w = w;
+          return;
         }
+        const std::string_view r = ReferenceOf(c);
+        w = Copy(w, r.data(), r.size());
       }
       m_w = w;
     }
@@ -144,16 +155,7 @@ class XmlBytesWriter {
       while (q < end && !table[static_cast<unsigned char>(*q)]) ++q;
       Put(p, static_cast<size_t>(q - p));
       if (q == end) return;
-      switch (*q) {
-        case '&': Put("&amp;", 5); break;
-        case '<': Put("&lt;", 4); break;
-        case '>': Put("&gt;", 4); break;
-        case '"': Put("&quot;", 6); break;
-        case '\t': Put("&#9;", 4); break;
-        case '\n': Put("&#10;", 5); break;
-        case '\r': Put("&#13;", 5); break;
-        default: break;
-      }
+      Put(ReferenceOf(static_cast<unsigned char>(*q)));
       p = q + 1;
     }
   }
@@ -217,18 +219,10 @@ class XmlBytesWriter {
         if (p == end) return;
       }
       const unsigned char c = static_cast<unsigned char>(*p++);
-      switch (c) {
-        case '&': Put("&amp;", 5); break;
-        case '<': Put("&lt;", 4); break;
-        case '>': Put("&gt;", 4); break;
-        case '"': Put("&quot;", 6); break;
-        case '\t': Put("&#9;", 4); break;
-        case '\n': Put("&#10;", 5); break;
-        case '\r': Put("&#13;", 5); break;
-        default:
-          if (!IsForbiddenByte(c)) Put(static_cast<char>(c));
-          break;
-      }
+      if (const std::string_view r = ReferenceOf(c); !r.empty())
+        Put(r);
+      else if (!IsForbiddenByte(c))
+        Put(static_cast<char>(c));
     }
   }
 
