@@ -47,6 +47,9 @@ TEST_F(Toolkit, ShowModalEndsOnTheModalResultATimerSetsAtItsThirdTick) {
   auto* dialog = app->CreateForm<ui::Form>();
   dialog->SetBounds(150, 150, 200, 100);
   ui::Timer timer;
+  // A tick's handler may run well after the tick was taken, so the ticks
+  // are measured from before the timer runs.
+  const uint32_t start = TickCount();
   timer.SetInterval(100);
   int ticks = 0;
   uint32_t firstTick = 0, thirdTick = 0;
@@ -69,7 +72,8 @@ TEST_F(Toolkit, ShowModalEndsOnTheModalResultATimerSetsAtItsThirdTick) {
   EXPECT_EQ(dialog->ShowModal(), ui::mrOk);
   timer.SetEnabled(false);
   EXPECT_EQ(ticks, 3);
-  EXPECT_GE(thirdTick - firstTick, 200u);
+  EXPECT_GE(firstTick - start, 100u);
+  EXPECT_GE(thirdTick - start, 300u);
   EXPECT_FALSE(dialog->Showing());
   EXPECT_TRUE(mainWasBlocked);
   EXPECT_EQ(GetActiveWindow(), main->Handle());
