@@ -176,11 +176,16 @@ void Show(plat::ModuleHandle m) {
 
 // ---- The presence exchange's items ------------------------------------------
 
-// Own item times one second apart at least: a contact keeps only one item
-// of a list per time.
-int32_t ItemTime() {
+// Own item times one second apart at least, and later than the list's
+// update time: a contact keeps only one item of a list per time and asks
+// for a list only when its time is later than the one it has. Items added
+// within a second run ahead of the clock, so a host started again at once
+// finds the saved update time ahead of it too.
+int32_t ItemTime(plat::ModuleHandle m, const std::string& list) {
   static int32_t last = 0;
-  last = std::max(Now(), last + 1);
+  int32_t listed = 0;
+  if (auto get = Entry<void (*)(int32_t*)>(m, ("IActEnv_GetMy" + list + "UpdDt").c_str())) get(&listed);
+  last = std::max({Now(), last + 1, listed + 1});
   return last;
 }
 
@@ -215,7 +220,7 @@ bool AddMiniPage(plat::ModuleHandle m, const std::vector<std::string>& w, std::s
   const bool stamped = w.size() >= 7 && w[2] == "layout" && w[4] == "mode";
   if (stamped && !Number(w[3], layout)) return why = w[3] + " is no 32-bit number: " + kMiniPageTakes, false;
   if (stamped && !Number(w[5], mode)) return why = w[5] + " is no 32-bit number: " + kMiniPageTakes, false;
-  int32_t t = ItemTime();
+  int32_t t = ItemTime(m, "MiniPage");
   if (!add(int32_t(page), int32_t(number), Rest(w, stamped ? 6 : 2).c_str(), "", "", t))
     return why = "the core did not take the item (is the account signed in?)", false;
   if (stamped) {
@@ -237,7 +242,7 @@ bool AddMiniPage(plat::ModuleHandle m, const std::vector<std::string>& w, std::s
 bool AddRecommUrl(plat::ModuleHandle m, const std::vector<std::string>& w, std::string& why) {
   auto add = Entry<bool (*)(uint8_t, const char*, const char*, const char*, int32_t)>(m, "IActEnv_AddMyRecommUrl");
   if (w.size() < 2 || !add) return why = "it takes recommurl URL TITLE", false;
-  int32_t t = ItemTime();
+  int32_t t = ItemTime(m, "RecommUrl");
   if (!add(0, Rest(w, 1).c_str(), w[0].c_str(), "", t))
     return why = "the core did not take the address (is the account signed in?)", false;
   Changed(m, "RecommUrl", t);
@@ -263,7 +268,7 @@ bool AddShortcut(plat::ModuleHandle m, const std::vector<std::string>& w, std::s
   auto get = Entry<bool (*)(int32_t, ShareMsgRecord*)>(m, ("IActEnv_GetMy" + list + "ByIndex").c_str());
   auto set = Entry<bool (*)(int32_t, const ShareMsgRecord*)>(m, ("IActEnv_SetMy" + list + "ByIndex").c_str());
   if (!add || !count || !get || !set) return why = "the core has no own shortcuts", false;
-  int32_t t = ItemTime();
+  int32_t t = ItemTime(m, list);
   ShareMsgRecord r{};
   if (!add(0, "", t) || !get(count() - 1, &r))
     return why = "the core did not take the shortcut (is the account signed in?)", false;

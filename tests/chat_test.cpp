@@ -362,6 +362,32 @@ TEST_F(PresenceTest, TravelsDirectlyOnTheLan) {
   Quit(m_bob);
 }
 
+// Items added within a second run ahead of the clock; a host started again
+// at once still gives its next item a time later than the saved list's,
+// or a contact that has the list's time would never ask for it.
+TEST_F(PresenceTest, AnItemAddedRightAfterARestartIsLaterThanTheSavedOnes) {
+  StartBoth();
+  auto add = [](Host& h, const std::string& url) {
+    EXPECT_TRUE(h.child.Send("recommurl " + url + " 推荐"));
+    const std::string line = h.child.WaitFor("own recommended address " + url + " at ", kWaitMs);
+    EXPECT_FALSE(line.empty()) << h.child.Output();
+    return line.empty() ? 0LL : std::stoll(line.substr(line.rfind(" at ") + 4));
+  };
+  Run(m_alice, "presence open", "presence documents loaded");
+  long long saved = 0;
+  for (int i = 0; i < 12; ++i) saved = add(m_alice, "http://alice.example/" + std::to_string(i));
+  Run(m_alice, "presence save", "presence saved");
+  Quit(m_alice);
+  Host alice(kAlice);
+  alice.program = m_alice.program;
+  Launch(alice);
+  SignIn(alice);
+  Run(alice, "presence open", "presence documents loaded");
+  EXPECT_GT(add(alice, "http://alice.example/again"), saved);
+  Quit(alice);
+  Quit(m_bob);
+}
+
 // Alice sends directly (link mode 1), Bob answers through the server relay
 // (link mode 4): his acknowledgement comes back by the relay and still ends
 // her resends, so the service passes it on once and never a re-sent chat's
