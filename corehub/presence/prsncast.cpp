@@ -831,6 +831,8 @@ void IZvPresenceCast::ReadPrsnCastContainer(XmlNode cast) {
     if (man.NodeName() != "qelo:sn_linkman" || !man.HasChildNodes()) continue;
     int32_t index = NamedContact(man);
     if (index < 0) continue;
+    // The contact's lists come in while its segments are found.
+    zv::prsn::PrefetchContact(index);
     ReadDocumentKinds(index, man);
   }
 }
@@ -966,6 +968,8 @@ bool IZvPresenceCast::UpdatePrsnCastContainer() {
       }
       man.SetAttribute(kSrvCls, std::to_string(srvcls));
       man.SetAttribute(kZvid, std::to_string(zvid));
+      // The next contact's lists come in while this one's are written.
+      zv::prsn::PrefetchContact(i + 1);
       for (int32_t kind : kDocumentKinds) WritePrsnSegment(i, man, kind);
     }
   };
