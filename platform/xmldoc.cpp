@@ -44,23 +44,24 @@ bool IEquals(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool IsNameStart(unsigned char c) {
+constexpr bool IsNameStart(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
 }
-bool IsNameByte(unsigned char c) {
+constexpr bool IsNameByte(unsigned char c) {
   return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-// Bit 1: may start a name part; bit 2: may stand inside one.
+// Bit 1: may start a name part; bit 2: may stand inside one. Made by the
+// compiler: names checked while statics are made read it too.
 struct NameTable {
   unsigned char bits[256] = {};
-  NameTable() {
+  constexpr NameTable() {
     for (int c = 0; c < 256; ++c)
       bits[c] = static_cast<unsigned char>((IsNameStart(static_cast<unsigned char>(c)) ? 1 : 0) |
                                            (IsNameByte(static_cast<unsigned char>(c)) ? 2 : 0));
   }
 };
-const NameTable kNameTable;
+constexpr NameTable kNameTable;
 
 // What XML 1.0 lets a character be in a name, by the classes of letters,
 // ideographs, combining marks and extenders of its second edition (which

@@ -170,6 +170,21 @@ class PLAT_API XmlAttributeSlots {
   uint16_t m_slots[kSlots] = {};  // place + 1; 0 free
 };
 
+// An element or attribute name checked once, for a writer that writes the
+// same few constant names for thousands of elements (a static made from a
+// literal): XmlOut takes it without checking it again. One that is no XML
+// name is refused where it is used, as its text would be.
+class PLAT_API XmlName {
+ public:
+  explicit XmlName(std::string_view name);
+
+ private:
+  friend class XmlOut;
+  std::string m_name;
+  size_t m_colon = 0;  // 0: no prefix
+  bool m_valid = false;
+};
+
 // Elements written straight into a document's saved form, in the form
 // SaveToBytes gives the same elements built through XmlNode: for a writer
 // that would otherwise build many rows an attribute at a time only to save
@@ -234,12 +249,17 @@ class PLAT_API XmlOut {
   explicit operator bool() const { return m_writer || m_node; }
 
   XmlOut AddChild(std::string_view qualifiedName, std::string_view namespaceURI);
+  XmlOut AddChild(const XmlName& qualifiedName, std::string_view namespaceURI);
   bool SetAttribute(std::string_view name, std::string_view value);
+  bool SetAttribute(const XmlName& name, std::string_view value);
   bool SetText(std::string_view text);
 
  private:
   friend class XmlWriter;
   XmlOut(XmlWriter* writer, size_t depth) : m_writer(writer), m_depth(depth) {}
+  // Written straight, of a name known to be valid (colon: its prefix's end).
+  XmlOut AddValidChild(std::string_view qualifiedName, size_t colon, std::string_view namespaceURI);
+  bool SetValidAttribute(std::string_view name, std::string_view value);
   XmlNode m_node;
   XmlWriter* m_writer = nullptr;
   size_t m_depth = 0;  // open elements of the writer while it is the last

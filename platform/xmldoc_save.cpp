@@ -467,10 +467,23 @@ XmlOut XmlWriter::Parent() { return XmlOut(this, 0); }
 
 // ---- XmlOut ----
 
+XmlName::XmlName(std::string_view name) : m_name(name) { m_valid = IsQualifiedName(m_name, &m_colon); }
+
 XmlOut XmlOut::AddChild(std::string_view qualifiedName, std::string_view namespaceURI) {
   if (!m_writer) return XmlOut(m_node.AddChild(qualifiedName, namespaceURI));
   size_t colon = 0;
-  if (!IsQualifiedName(qualifiedName, &colon) || m_writer->m_open.size() < m_depth) return XmlOut();
+  if (!IsQualifiedName(qualifiedName, &colon)) return XmlOut();
+  return AddValidChild(qualifiedName, colon, namespaceURI);
+}
+
+XmlOut XmlOut::AddChild(const XmlName& qualifiedName, std::string_view namespaceURI) {
+  if (!m_writer) return XmlOut(m_node.AddChild(qualifiedName.m_name, namespaceURI));
+  if (!qualifiedName.m_valid) return XmlOut();
+  return AddValidChild(qualifiedName.m_name, qualifiedName.m_colon, namespaceURI);
+}
+
+XmlOut XmlOut::AddValidChild(std::string_view qualifiedName, size_t colon, std::string_view namespaceURI) {
+  if (m_writer->m_open.size() < m_depth) return XmlOut();
   const std::string_view prefix = qualifiedName.substr(0, colon);
   std::string cleanUri;
   std::string_view uri = namespaceURI;
@@ -490,10 +503,17 @@ XmlOut XmlOut::AddChild(std::string_view qualifiedName, std::string_view namespa
 
 bool XmlOut::SetAttribute(std::string_view name, std::string_view value) {
   if (!m_writer) return m_node.SetAttribute(name, value);
+  return IsQualifiedName(name) && SetValidAttribute(name, value);
+}
+
+bool XmlOut::SetAttribute(const XmlName& name, std::string_view value) {
+  if (!m_writer) return m_node.SetAttribute(name.m_name, value);
+  return name.m_valid && SetValidAttribute(name.m_name, value);
+}
+
+bool XmlOut::SetValidAttribute(std::string_view name, std::string_view value) {
   // Only while it is the element written last and holds nothing yet.
-  if (m_depth == 0 || m_writer->m_open.size() != m_depth || m_writer->m_open.back().content ||
-      !IsQualifiedName(name))
-    return false;
+  if (m_depth == 0 || m_writer->m_open.size() != m_depth || m_writer->m_open.back().content) return false;
   m_writer->Attribute(name, value);
   return true;
 }

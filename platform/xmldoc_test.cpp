@@ -525,6 +525,67 @@ TEST(XmlDocument, RowsWrittenStraightSaveAsRowsBuiltAsNodes) {
   }
 }
 
+// A name checked once is taken or refused where its text would be, by a
+// node and by the straight writer alike, and saves the same bytes.
+TEST(XmlDocument, CheckedNamesActAsTheirTexts) {
+  const std::string input = kDecl + RootOpen() + "<qelo:seg_content/></rdf:RDF>";
+  for (const std::string text : {"qelo:row", "id", "a.b-c_1", "qelo:\xD6\xD0\xA1\xA4", "", "1a", "a b", "a:b:c",
+                                 ":a", "a:", "xmlns:a", "a\x80", "\xA1\xA4" "a", "qelo:\xA1\xA4" "a"}) {
+    SCOPED_TRACE(text);
+    const plat::XmlName name(text);
+    std::string first;
+    for (int way = 0; way < 4; ++way) {
+      const bool checked = way & 1, straight = way & 2;
+      std::string got;
+      auto write = [&](plat::XmlOut seg) {
+        plat::XmlOut e = checked ? seg.AddChild(name, kQelo) : seg.AddChild(text, kQelo);
+        plat::XmlOut f = seg.AddChild("qelo:f", kQelo);
+        const bool set = checked ? f.SetAttribute(name, "1") : f.SetAttribute(text, "1");
+        got = std::string(e ? "element " : "no element ") + (set ? "attribute " : "no attribute ");
+      };
+      XmlDocument doc;
+      ASSERT_TRUE(doc.LoadFromBytes(input));
+      if (straight) {
+        got += doc.SaveToBytesReplacing(SegContent(doc), [](XmlNode) { return true; },
+                                        [&](plat::XmlWriter& out) { write(out.Parent()); });
+      } else {
+        write(SegContent(doc));
+        got += doc.SaveToBytes();
+      }
+      if (way == 0) first = got;
+      EXPECT_EQ(got, first) << (checked ? "checked " : "text ") << (straight ? "straight" : "node");
+    }
+  }
+}
+
+// A control byte is dropped wherever it stands in a text, a value or a
+// namespace, before, on and after the 16-byte steps.
+TEST(XmlDocument, ControlBytesDroppedAtEveryPlace) {
+  for (size_t size : {2, 15, 16, 17, 23, 31, 32, 33, 40}) {
+    const std::string clean(size - 1, 'x');
+    for (size_t at = 0; at < size; ++at) {
+      SCOPED_TRACE(std::to_string(size) + " at " + std::to_string(at));
+      std::string bad = clean;
+      bad.insert(at, 1, '\x01');
+      XmlDocument doc;
+      ASSERT_TRUE(doc.LoadFromBytes(kDecl + "<a/>"));
+      XmlNode a = doc.DocumentElement();
+      ASSERT_TRUE(a.SetText(bad));
+      EXPECT_EQ(a.Text(), clean);
+      ASSERT_TRUE(a.SetAttribute("v", bad));
+      EXPECT_EQ(a.Attribute("v"), clean);
+      const std::string saved = doc.SaveToBytesReplacing(a, [](XmlNode) { return false; }, [&](plat::XmlWriter& out) {
+        plat::XmlOut b = out.Parent().AddChild("p:b", "u" + bad);
+        b.SetAttribute("v", bad);
+        b.SetText(bad);
+      });
+      const std::string u = "u" + clean;
+      EXPECT_EQ(saved, kDecl + "<a v=\"" + clean + "\"><p:b xmlns:p=\"" + u + "\" v=\"" + clean + "\">" + clean +
+                           "</p:b></a>");
+    }
+  }
+}
+
 TEST(XmlDocument, DocumentBuiltFromNothing) {
   EXPECT_EQ(FreshDocument(), kDecl + "<rdf:RDF xmlns:rdf=\"" + kRdf + "\"><qelo:seg_content xmlns:qelo=\"" +
                                  kQelo + "\"/></rdf:RDF>");

@@ -145,6 +145,13 @@ Place LinkPlace(TZvLinkRes* contact, Id id, int32_t page) {
 
 TZvLinkRes* ContactAt(int32_t index) { return g_pZvLinkActRes ? g_pZvLinkActRes->Objects(index) : nullptr; }
 
+void PrefetchContact(int32_t index) {
+  TZvLinkRes* c = ContactAt(index);
+  if (!c || !c->PrsnMade()) return;
+  const char* p = reinterpret_cast<const char*>(&c->Prsn());
+  for (size_t at = 0; at < sizeof(TZvLinkPrsn); at += 64) __builtin_prefetch(p + at);
+}
+
 bool GetItem(const TZvShareMsgList* list, int32_t item, ShareMsgRecord* out) {
   const TZvShareMsgNode* node = list ? list->Objects(item) : nullptr;
   if (!node || !out) return false;

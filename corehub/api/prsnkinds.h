@@ -88,6 +88,10 @@ Place LinkPlace(TZvLinkRes* contact, Id id, int32_t page = 0);
 
 // The contact at an index of the contact list; null for a bad index.
 TZvLinkRes* ContactAt(int32_t index);
+// Asks the cache for the presence part of the contact at index ahead of a
+// walk over every contact's lists, where each part is cold. A bad index or
+// a part not made yet asks nothing.
+void PrefetchContact(int32_t index);
 
 // The members over one list; a null list is a bad place.
 bool GetItem(const TZvShareMsgList* list, int32_t item, ShareMsgRecord* out);

@@ -222,7 +222,7 @@ void WriteChatRows(int32_t index, XmlOut segment, int32_t kind, int32_t bodyType
   if (!ops) return;
   TZvList list{*ops, index};
   int32_t count = list.Count();
-  segment.SetAttribute("url_num", std::to_string(count));
+  segment.SetAttribute(kUrlNumName, std::to_string(count));
   if (count <= 0) return;
   static const auto date = PickFields({kPageRowFields}, {"date"});
   std::vector<TZvRowField> fields(date);
@@ -272,8 +272,8 @@ void ReadOpenLinkSegment(int32_t index, XmlNode segment, int32_t kind) {
 
 void WriteOpenLinkSegment(int32_t index, XmlOut segment, int32_t kind) {
   TZvList list{kind == 24 ? kOpenLinks : kOpenLinkCasts, index};
-  segment.SetAttribute("date", PrsnTimeText(list.UpdDt()));
-  segment.SetAttribute("url_num", std::to_string(list.Count()));
+  segment.SetAttribute(kDateName, PrsnTimeText(list.UpdDt()));
+  segment.SetAttribute(kUrlNumName, std::to_string(list.Count()));
   WriteListRows(list, segment, "url", OpenLinkFields(), kAddress);
 }
 
@@ -289,8 +289,8 @@ void WriteAddressSegment(int32_t index, XmlOut segment, int32_t kind) {
     const std::vector<TZvRowField>& fields = RecommUrlFields();
     TZvList list{kRecommUrls, index};
     int32_t count = list.Count();
-    segment.SetAttribute("date", PrsnTimeText(list.UpdDt()));
-    segment.SetAttribute("url_num", std::to_string(count));
+    segment.SetAttribute(kDateName, PrsnTimeText(list.UpdDt()));
+    segment.SetAttribute(kUrlNumName, std::to_string(count));
     WriteListRows(list, segment, "url", fields, kAddress);
     return;
   }

@@ -388,6 +388,10 @@ void WriteRowField(XmlOut node, const TZvRowField& f, const void* rec) {
   WriteFieldWith(f, rec, [&](const char* name, std::string_view value) { node.SetAttribute(name, value); });
 }
 
+static void WriteRowField(XmlOut node, const TZvRowField& f, const plat::XmlName& name, const void* rec) {
+  WriteFieldWith(f, rec, [&](const char*, std::string_view value) { node.SetAttribute(name, value); });
+}
+
 void WriteRowField(plat::XmlWriter& out, const TZvRowField& f, const void* rec) {
   WriteFieldWith(f, rec, [&](const char* name, std::string_view value) { out.Attribute(name, value); });
 }
@@ -461,6 +465,15 @@ void ReadFields(XmlNode node, std::span<const TZvRowField> fields, void* rec) {
 }
 void WriteFields(XmlOut node, std::span<const TZvRowField> fields, const void* rec) {
   for (const TZvRowField& f : fields) WriteRowField(node, f, rec);
+}
+std::vector<plat::XmlName> FieldNames(std::span<const TZvRowField> fields) {
+  std::vector<plat::XmlName> names;
+  for (const TZvRowField& f : fields) names.emplace_back(f.pName);
+  return names;
+}
+void WriteFields(XmlOut node, std::span<const TZvRowField> fields, std::span<const plat::XmlName> names,
+                 const void* rec) {
+  for (size_t i = 0; i < fields.size(); ++i) WriteRowField(node, fields[i], names[i], rec);
 }
 void CopyFields(std::span<const TZvRowField> fields, const void* from, void* to) {
   for (const TZvRowField& f : fields)
@@ -818,6 +831,8 @@ void IZvPresenceCast::ReadPrsnCastContainer(XmlNode cast) {
     if (man.NodeName() != "qelo:sn_linkman" || !man.HasChildNodes()) continue;
     int32_t index = NamedContact(man);
     if (index < 0) continue;
+    // The contact's lists come in while its segments are found.
+    zv::prsn::PrefetchContact(index);
     ReadDocumentKinds(index, man);
   }
 }
@@ -844,15 +859,16 @@ void IZvPresenceCast::ReadSegmentParts(int32_t index, const TZvPrsnSegment& seg,
 void IZvPresenceCast::WritePrsnSegment(int32_t index, XmlOut parent, int32_t kind) {
   const TZvPrsnSegment* seg = ZvFindPrsnSegment(kind);
   if (!seg) return;
-  // The qualified element names, made once: every contact writes them all.
-  static const std::vector<std::array<std::string, 3>> kQualified = [] {
-    std::vector<std::array<std::string, 3>> q(kZvPrsnSegmentCount);
+  // The qualified element names, made and checked once: every contact
+  // writes them all. Three a segment, by its place in the table.
+  static const std::vector<plat::XmlName> kQualified = [] {
+    std::vector<plat::XmlName> q;
     for (size_t i = 0; i < kZvPrsnSegmentCount; ++i)
-      for (size_t part = 0; part < 3 && kZvPrsnSegments[i].apElements[part]; ++part)
-        q[i][part] = std::string("qelo:") + kZvPrsnSegments[i].apElements[part];
+      for (const char* element : kZvPrsnSegments[i].apElements)
+        q.emplace_back(element ? std::string("qelo:") + element : std::string());
     return q;
   }();
-  const std::array<std::string, 3>& names = kQualified[static_cast<size_t>(seg - kZvPrsnSegments)];
+  const plat::XmlName* names = &kQualified[static_cast<size_t>(seg - kZvPrsnSegments) * 3];
   for (size_t part = 0; part < 3 && seg->apElements[part]; ++part) {
     if (seg->aWriters[part] == EZvSegHandler::None) continue;
     XmlOut element = parent.AddChild(names[part], kQeloNamespace);
@@ -944,13 +960,16 @@ bool IZvPresenceCast::UpdatePrsnCastContainer() {
         whole = false;
         return;
       }
-      XmlOut man = out.Parent().AddChild("qelo:sn_linkman", kQeloNamespace);
+      static const plat::XmlName kMan("qelo:sn_linkman"), kSrvCls("srvcls"), kZvid("zvid");
+      XmlOut man = out.Parent().AddChild(kMan, kQeloNamespace);
       if (!man) {
         whole = false;
         return;
       }
-      man.SetAttribute("srvcls", std::to_string(srvcls));
-      man.SetAttribute("zvid", std::to_string(zvid));
+      man.SetAttribute(kSrvCls, std::to_string(srvcls));
+      man.SetAttribute(kZvid, std::to_string(zvid));
+      // The next contact's lists come in while this one's are written.
+      zv::prsn::PrefetchContact(i + 1);
       for (int32_t kind : kDocumentKinds) WritePrsnSegment(i, man, kind);
     }
   };
@@ -1021,33 +1040,36 @@ void IZvPresenceCast::WriteRowSegment(int32_t index, XmlOut segment, int32_t kin
       char note[512] = {};
       Own(index) ? IActEnv_GetMyNote(note) : void(ILink_GetLinkNote(index, note));
       note[511] = 0;
-      segment.SetAttribute("title", VekorEncodeTextByBase64(note));
-      segment.SetAttribute("date", zv::PrsnTimeText(a.UpdDt(1)));
+      static const plat::XmlName kTitle("title");
+      segment.SetAttribute(kTitle, VekorEncodeTextByBase64(note));
+      segment.SetAttribute(kDateName, zv::PrsnTimeText(a.UpdDt(1)));
       return;
     }
     case 3: {
       int32_t t = a.UpdDt(3);
       MiniSpaceCfgRecord cfg{};
       Own(index) ? IActEnv_GetMyMiniSpaceCfg(&cfg) : void(ILink_GetLinkMiniSpaceCfg(index, &cfg));
-      segment.SetAttribute("date", zv::PrsnTimeText(t));
-      for (const TZvRowField& f : kMiniSpaceFields) zv::WriteRowField(segment, f, &cfg);
+      static const std::vector<plat::XmlName> kNames = FieldNames(kMiniSpaceFields);
+      segment.SetAttribute(kDateName, zv::PrsnTimeText(t));
+      WriteFields(segment, kMiniSpaceFields, kNames, &cfg);
       return;
     }
     case 4: {
       UserDocRecord doc{};
       Own(index) ? IActEnv_GetMyUserDoc(&doc) : void(ILink_GetLinkUserDoc(index, &doc));
       int32_t t = a.UpdDt(4);
-      for (const TZvRowField& f : kUserDocFields) zv::WriteRowField(segment, f, &doc);
-      segment.SetAttribute("date", zv::PrsnTimeText(t));
+      static const std::vector<plat::XmlName> kNames = FieldNames(kUserDocFields);
+      WriteFields(segment, kUserDocFields, kNames, &doc);
+      segment.SetAttribute(kDateName, zv::PrsnTimeText(t));
       return;
     }
     case 2:
-      segment.SetAttribute("date", zv::PrsnTimeText(a.UpdDt(2)));
+      segment.SetAttribute(kDateName, zv::PrsnTimeText(a.UpdDt(2)));
       for (int32_t page = 0; page < 6; ++page) WriteRows(a, segment, kMiniPageRows, page);
       return;
     case 8:
-      segment.SetAttribute("url_num", std::to_string(a.Count(-1)));
-      segment.SetAttribute("date", zv::PrsnTimeText(a.UpdDt(8)));
+      segment.SetAttribute(kUrlNumName, std::to_string(a.Count(-1)));
+      segment.SetAttribute(kDateName, zv::PrsnTimeText(a.UpdDt(8)));
       WriteRows(a, segment, kWallRows, -1);
       return;
     case 9:

@@ -132,6 +132,6 @@ void IZvPresenceCast::WritePortalSegment(int32_t index, XmlOut segment, int32_t 
   const TZvPortalList* l = PortalList(kind);
   if (!l) return;
   TZvList list{l->ops, index};
-  segment.SetAttribute("date", zv::PrsnTimeText(list.UpdDt()));
+  segment.SetAttribute(kDateName, zv::PrsnTimeText(list.UpdDt()));
   WriteListRows(list, segment, "msgrow", PortalFields(kind), kPortalText);
 }

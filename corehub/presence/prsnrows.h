@@ -61,6 +61,14 @@ std::vector<TZvRowField> PickFields(std::initializer_list<std::span<const TZvRow
                                     std::initializer_list<const char*> names);
 void ReadFields(plat::XmlNode node, std::span<const TZvRowField> fields, void* rec);
 void WriteFields(plat::XmlOut node, std::span<const TZvRowField> fields, const void* rec);
+// The attribute names of a field table, checked once by its writer, and
+// the fields written under them.
+std::vector<plat::XmlName> FieldNames(std::span<const TZvRowField> fields);
+void WriteFields(plat::XmlOut node, std::span<const TZvRowField> fields, std::span<const plat::XmlName> names,
+                 const void* rec);
+// The names every segment writes.
+inline const plat::XmlName kDateName{"date"};
+inline const plat::XmlName kUrlNumName{"url_num"};
 // The bytes of each field from one record into another.
 void CopyFields(std::span<const TZvRowField> fields, const void* from, void* to);
 

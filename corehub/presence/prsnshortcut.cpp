@@ -227,7 +227,7 @@ void WriteShortcutRows(IZvPresenceCast& cast, const TZvShortcutList& l, int32_t 
   static const auto head = PickFields({kShortcut}, {"index", "name", "date", "shortcut-type"});
   static const auto pictures = PickFields({kShortcut}, {"photourl-md5", "photourl", "type", "intro"});
   TZvList list{l.ops, index};
-  segment.SetAttribute("date", zv::PrsnTimeText(list.UpdDt()));
+  segment.SetAttribute(kDateName, zv::PrsnTimeText(list.UpdDt()));
   int32_t count = list.Count();
   if (count <= 0) return;
   auto rec = std::make_unique<ShareMsgRecord>();

@@ -9,6 +9,7 @@
 
 #include "common/records.h"
 #include "corehub/api/link_exports.h"
+#include "corehub/api/prsnkinds.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/signin/actenv.h"
 #include "corehub/signin/coreglobals.h"
@@ -101,11 +102,13 @@ TEST_F(LinkListRecordsTest, AContactReadAgainKeepsNothingOfItsEarlierRecord) {
 }
 
 // A read lists every contact and makes none of their presence parts: few
-// contacts publish anything, and a sign-in lists thousands. The first use
-// makes one contact's part alone.
+// contacts publish anything, and a sign-in lists thousands. Asking the
+// cache for the parts makes none either; the first use makes one
+// contact's part alone.
 TEST_F(LinkListRecordsTest, AReadLeavesThePresencePartsUnmade) {
   Reload(Society(Man(1, Nickname(kB64Xiaoming)) + Man(2, Nickname(kB64OldFriend)) + Man(3, "")));
   ASSERT_EQ(ILink_GetLinkActResCount(), 3);
+  for (int32_t i = -1; i <= 3; ++i) zv::prsn::PrefetchContact(i);
   for (int32_t i = 0; i < 3; ++i) EXPECT_FALSE(g_pZvLinkActRes->Objects(i)->PrsnMade()) << i;
   g_pZvLinkActRes->Objects(1)->Prsn().strNote = "在线";
   EXPECT_FALSE(g_pZvLinkActRes->Objects(0)->PrsnMade());
