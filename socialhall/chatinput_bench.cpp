@@ -5,7 +5,11 @@
 // font to one window's input view 20 times, and against applying it once
 // to each of the 20 windows' input views. The ratios are of CPU time: all
 // the work is on the benchmark's thread, and the waits for a CPU of a busy
-// machine moved these microsecond figures by half in real time.
+// machine moved these microsecond figures by half in real time. They run
+// in 25 repetitions of a twentieth of a second instead of five of a
+// quarter: a burst of another process's work that met two of five moved a
+// median by a quarter (a cv of 14-16% on both sides of the font ratio),
+// where finer turns meet both sides alike and a median of 25 holds.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -159,5 +163,5 @@ int main(int argc, char** argv) {
                                 {{"BM_ThumbDragStep", "BM_ScrollPositionAndViewPaint"},
                                  {"BM_FontNameChoiceTwentyWindows", "BM_ApplyInputFontTwentyTimes"},
                                  {"BM_FontNameChoiceTwentyWindows", "BM_ApplyInputFontToTwentyWindows"}},
-                                /*cpuTime=*/true);
+                                /*cpuTime=*/true, {.repetitions = 25, .seconds = 0.05});
 }

@@ -121,20 +121,30 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> m_medianNs;  // by run name
 };
 
-// Five repetitions of a quarter of a second unless the command line asks
-// otherwise, the table showing their aggregates: every benchmark of the
-// tree runs in half an hour. The repetitions of all the benchmarks take
-// turns in a shuffled order, so that the load of a busy machine, which
-// drifts, meets both sides of a ratio alike; a flag on the command line
-// comes later and wins.
+// How many repetitions of how long each (in seconds) a benchmark program
+// runs unless its command line asks otherwise.
+struct Turns {
+  int repetitions = 5;
+  double seconds = 0.25;
+};
+
+// Five repetitions of a quarter of a second unless the program or the
+// command line asks otherwise, the table showing their aggregates: every
+// benchmark of the tree runs in half an hour. The repetitions of all the
+// benchmarks take turns in a shuffled order, so that the load of a busy
+// machine, which drifts, meets both sides of a ratio alike; a flag on the
+// command line comes later and wins.
 inline int RunWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs,
-                         bool cpuTime = false) {
+                         bool cpuTime = false, Turns turns = {}) {
   std::vector<char*> args(argv, argv + argc);
-  static char interleave[] = "--benchmark_enable_random_interleaving=true", minTime[] = "--benchmark_min_time=0.25";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char minTime[48], reps[48];
+  std::snprintf(minTime, sizeof(minTime), "--benchmark_min_time=%g", turns.seconds);
+  std::snprintf(reps, sizeof(reps), "--benchmark_repetitions=%d", turns.repetitions);
   args.insert(args.begin() + (argc > 0 ? 1 : 0), {interleave, minTime});
   bool repetitions = false;
   for (int i = 1; i < argc; ++i) repetitions = repetitions || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-  static char reps[] = "--benchmark_repetitions=5", only[] = "--benchmark_display_aggregates_only=true";
+  static char only[] = "--benchmark_display_aggregates_only=true";
   if (!repetitions) {
     args.push_back(reps);
     args.push_back(only);
