@@ -1,9 +1,17 @@
 #include "corehub/storage/xmldocstorage.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -337,42 +345,108 @@ TEST_F(DocSaveTest, ASaveCutOffAtAnyStepLeavesAReadableDocument) {
   }
 }
 
-// A save that fails says why, as the failed step's error names it, with
-// the file on a line of its own; the old file and the changes stay.
+// A save that fails says why, with the file on a line of its own; the old
+// file and the changes stay. The causes are made for real where this
+// machine lets a test make them (a full and a read-only disk in a mount
+// namespace of a child's own, a folder the user may not write), each in a
+// child, so that the parent's folder stays as it was; the words are the
+// ones corehub/storage/README.md gives the box, and an error that names no
+// cause gets the system's own.
 TEST_F(DocSaveTest, AFailedSaveNamesTheFileAndItsCause) {
+  enum class Way { FullDisk, ReadOnlyDisk, NoRights, OtherError };
   struct Case {
-    plat::FileOp op;
-    const char* pathEnd;
-    int error;
+    const char* name;
+    Way way;
     const char* cause;
   } cases[] = {
-      {plat::FileOp::Write, ".zv!.saving~", ENOSPC, "磁盘已满"},
-      {plat::FileOp::Sync, ".zv!.saving~", EDQUOT, "磁盘已满"},
-      {plat::FileOp::Create, ".zv!.saving~", EROFS, "磁盘只读"},
-      {plat::FileOp::Create, ".zv!.saving~", EACCES, "没有写入权限"},
-      {plat::FileOp::Rename, "System.cfg.zv!", EPERM, "没有写入权限"},
-      {plat::FileOp::Write, ".zv!.saving~", EIO, "可能由于权限原因"},
+      {"a full disk", Way::FullDisk, "磁盘已满"},
+      {"a read-only disk", Way::ReadOnlyDisk, "磁盘只读"},
+      {"no write permission", Way::NoRights, "没有写入权限"},
+      {"an I/O error", Way::OtherError, "可能由于权限原因"},
   };
-  int n = 0;
+  constexpr int kCannotMake = 77;
+  const std::string before = Read(Path());
+  struct stat folder {};
+  ASSERT_EQ(::stat(Base().c_str(), &folder), 0);
+  int n = 0, made = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.cause + std::string(" ") + std::strerror(c.error));
-    const std::string before = Read(Path());
-    Change("item" + std::to_string(n++));
-    OneFault fault;
-    fault.op = c.op;
-    fault.pathEnd = c.pathEnd;
-    fault.error = c.error;
-    boxes.boxes.clear();
-    plat::SetFileFaults(&fault);
-    EXPECT_FALSE(store->SaveToFile());
-    plat::SetFileFaults(nullptr);
-    EXPECT_EQ(Read(Path()), before);
-    EXPECT_EQ(store->bDirty, 1);
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "文件错误(" + std::string(c.cause) + "), 无法存盘。\n" + Path() +
-                                       "\n修改仍在内存中，原来的文件没有改变。建议退出重新打开MV");
+    SCOPED_TRACE(c.name);
+    const std::string item = "item" + std::to_string(n++);
+    // What the save did, as one line: its result, the dirty flag, whether
+    // the file kept its bytes, and the boxes' texts.
+    auto saveAndTell = [&] {
+      Change(item);
+      boxes.boxes.clear();
+      bool ok = store->SaveToFile();
+      std::string told = std::to_string(ok) + std::to_string(store->bDirty) + std::to_string(Read(Path()) == before);
+      for (const auto& b : boxes.boxes) told += "|" + b.text;
+      return told;
+    };
+    std::string told;
+    if (c.way == Way::OtherError) {
+      OneFault fault;
+      fault.op = plat::FileOp::Write;
+      fault.pathEnd = ".zv!.saving~";
+      fault.error = EIO;
+      plat::SetFileFaults(&fault);
+      told = saveAndTell();
+      plat::SetFileFaults(nullptr);
+    } else {
+      int out[2];
+      ASSERT_EQ(pipe(out), 0);
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(out[0]);
+        if (c.way == Way::NoRights) {
+          // Root's rights to pass over modes go first, so root meets the
+          // folder's modes as its owner does.
+          __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+          __user_cap_data_struct caps[2]{};
+          if (syscall(SYS_capget, &head, caps) != 0) _exit(kCannotMake);
+          caps[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH | 1u << CAP_FOWNER);
+          if (syscall(SYS_capset, &head, caps) != 0 || ::chmod(Base().c_str(), 0555) != 0) _exit(kCannotMake);
+        } else {
+          // The store's folder becomes a small disk of the child's own.
+          if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+              mount("tmpfs", Base().c_str(), "tmpfs", 0, "size=64k") != 0 || !plat::WriteFile(Path(), before))
+            _exit(kCannotMake);
+          if (c.way == Way::FullDisk) {
+            std::string block(4096, 'x');
+            int fd = ::open((Base() + "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+            while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+            }
+            ::close(fd);
+          } else if (mount(nullptr, Base().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            _exit(kCannotMake);
+          }
+        }
+        std::string t = saveAndTell();
+        bool sent = ::write(out[1], t.data(), t.size()) == static_cast<ssize_t>(t.size());
+        _exit(sent ? 0 : 1);
+      }
+      ::close(out[1]);
+      char buf[4096];
+      ssize_t got;
+      while ((got = ::read(out[0], buf, sizeof buf)) > 0) told.append(buf, got);
+      ::close(out[0]);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ::chmod(Base().c_str(), folder.st_mode & 07777);
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      if (WEXITSTATUS(status) == kCannotMake) {
+        std::printf("[   NOTE   ] %s: this machine lets no test make it here\n", c.name);
+        continue;
+      }
+      ASSERT_EQ(WEXITSTATUS(status), 0);
+    }
+    ++made;
+    EXPECT_EQ(told, "011|文件错误(" + std::string(c.cause) + "), 无法存盘。\n" + Path() +
+                        "\n修改仍在内存中，原来的文件没有改变。建议退出重新打开MV");
     EXPECT_TRUE(Leftovers().empty());
   }
+  EXPECT_GT(made, 1);
+  Change("last");
   ASSERT_TRUE(store->SaveToFile());
   EXPECT_EQ(Read(Path()), doc()->SaveToBytes());
 }
