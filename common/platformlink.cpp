@@ -152,9 +152,27 @@ bool PlatformLinkProgram::CreatePlatformQueue() {
 plat::WndHandle PlatformLinkProgram::PlatformWindow() const { return m_queue.Valid() ? m_platform : 0; }
 
 void PlatformLinkProgram::Unlink() {
+  const plat::WndHandle own = m_platform != 0 ? m_platform : m_windowAtTake;
+  if (m_queue.Valid() && own != 0) {
+    int32_t linked = static_cast<int32_t>(own);
+    std::atomic_ref<int32_t>(Field(Queue(), 0)).compare_exchange_strong(linked, 0);
+  }
   m_platform = 0;
+  m_windowAtTake = 0;
   m_hostPid = 0;
-  if (m_queue.Valid()) Store(Field(Queue(), 0), 0);
+}
+
+void PlatformLinkProgram::TakeHost(pid_t pid) {
+  if (!m_queue.Valid() || pid <= 0) return;
+  m_platform = 0;
+  // What +0 held when the host was taken, most likely its window: cleared
+  // at its kill unless another window has been written since.
+  m_windowAtTake = static_cast<plat::WndHandle>(Load(Field(Queue(), 0)));
+  m_hostPid = pid;
+  m_hostStart = plat::ProcessStartTime(pid);
+  plat::KillTimer(m_form, kTimerWait4Handshake);
+  m_nKeepAliveTicks = 0;
+  plat::SetTimer(m_form, kTimerWatchZVW4KeepAlive, m_v.keepAliveMs);
 }
 
 bool PlatformLinkProgram::Send(const void* slot) {
@@ -199,11 +217,13 @@ bool PlatformLinkProgram::IdentifyHost() {
 // identified +0 is read at each message: a message of the ended host
 // dropped before its successor wrote +0 must not drop the successor's.
 bool PlatformLinkProgram::FromPlatform(const plat::WindowMessage& m) {
-  if (m_platform == 0) return false;
+  if (m_platform == 0 && m_hostPid == 0) return false;
   if (m_hostPid != 0 && plat::ProcessStartTime(m_hostPid) != m_hostStart) m_hostPid = 0;
+  const plat::WndHandle h = static_cast<plat::WndHandle>(Load(Field(Queue(), 0)));
   if (m_hostPid == 0) {
-    const plat::WndHandle h = static_cast<plat::WndHandle>(Load(Field(Queue(), 0)));
     if (h != 0) m_platform = h;
+  } else if (m_platform == 0 && m.senderPid == m_hostPid && h != 0 && plat::WindowOwner(h) == m_hostPid) {
+    m_platform = h;  // a host taken without a handshake: its own window
   }
   if (IdentifyHost() && m.senderPid == m_hostPid) return true;
   LogBoundedF("%s: link message %u from pid %d, not the host's window owner; dropped", m_v.program, m.message,

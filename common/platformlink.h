@@ -128,8 +128,14 @@ class PlatformLinkProgram {
   // the word at +0 is read only until then.
   plat::WndHandle PlatformWindow() const;
   pid_t HostPid() const { return m_hostPid; }
-  // The host forgotten and +0 cleared: the next handshake takes one anew.
+  // The host forgotten and +0 cleared while it still holds the host's
+  // window (a successor's is left; for a host taken without a handshake,
+  // what +0 held then): the next handshake takes one anew.
   void Unlink();
+  // A host found by the kernel, watched without a handshake: the
+  // keep-alive count starts over and its messages count from now; its
+  // window is taken from +0 at its first message, when it is its own.
+  void TakeHost(pid_t pid);
   uint8_t* Queue() const { return m_queue.View(); }
   const PlatformLinkValues& Values() const { return m_v; }
   int32_t m_nKeepAliveTicks = 0;
@@ -156,6 +162,7 @@ class PlatformLinkProgram {
   plat::SharedMapping m_running;
   plat::SharedMapping m_queue;
   plat::WndHandle m_platform = 0;
+  plat::WndHandle m_windowAtTake = 0;  // +0 when TakeHost took the host
   pid_t m_hostPid = 0;
   uint64_t m_hostStart = 0;  // of m_hostPid
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "service/servicefixture.h"
+#include "tests/support/datagrams.h"
 
 namespace zv::svc {
 namespace {
@@ -124,6 +125,61 @@ TEST_F(RelayTest, ARepeatIsDeliveredAgainUntilTheAddresseeAcknowledgesIt) {
   ASSERT_EQ(out.size(), 1u);
   ExpectResult(out, a, 630711, b);
   EXPECT_TRUE(Said("a repeat, passed on before"));
+}
+
+// A plain 630403 of the client whose session it quotes.
+std::vector<uint8_t> AckWire(const Client& c, uint32_t sequence, uint32_t acknowledged) {
+  using namespace zvtest;
+  return Build({
+      U16("head: package size", 32, 252),
+      U32("head: session number", 36, c.st.session),
+      U32("head: wire code", 44, 630403),
+      U32("head: sequence number", 48, sequence),
+      U16("head: device value", 56, c.st.deviceValue),
+      U32("head: device word 1", 60, c.st.deviceWord1),
+      U32("head: device word 2", 64, c.st.deviceWord2),
+      U16("head: sub-header length", 86, 12),
+      U16("body length", 88, 8),
+      U32("acknowledged sequence number", 100, acknowledged),
+  });
+}
+
+// The acknowledgement is plain: anyone who knows the addressee's session
+// number can quote it. From any address but the addressee's own it leaves
+// the delivery going again; the addressee's own ends it.
+TEST_F(RelayTest, OnlyTheAddresseesOwnAcknowledgementEndsTheDeliveries) {
+  Client a = Make(10001, 41001), b = Make(10002, 41002);
+  SignIn(a);
+  SignIn(b);
+  std::vector<uint8_t> w = Wrap(a, 1, Chat(a, b, 640301, "once"));
+  std::vector<Outgoing> passed = Send(a, w);
+  std::vector<const Outgoing*> first = To(passed, b, 630706);
+  ASSERT_EQ(first.size(), 1u);
+  uint32_t delivery = Get32(first[0]->bytes, 48);  // each delivery its own number
+  uint16_t sends = 0;
+  const struct {
+    const char* from;
+    uint32_t ip;
+    uint16_t port;
+  } forgers[] = {
+      {"another port of the addressee's host", kLoopback, uint16_t(b.port + 1)},
+      {"the addressee's port on another host", kLoopback + 1, b.port},
+  };
+  for (const auto& f : forgers) {
+    SCOPED_TRACE(f.from);
+    server.Handle(f.ip, f.port, AckWire(b, ++b.seq, delivery).data(), 252);
+    Put16(w, 84, ++sends);  // the sender's resend
+    std::vector<Outgoing> out = Send(a, w);
+    ExpectResult(out, a, 630711, b);
+    std::vector<const Outgoing*> again = To(out, b, 630706);
+    ASSERT_EQ(again.size(), 1u);
+    delivery = Get32(again[0]->bytes, 48);
+  }
+  Send(b, AckWire(b, ++b.seq, delivery));
+  Put16(w, 84, ++sends);
+  std::vector<Outgoing> out = Send(a, w);
+  ExpectResult(out, a, 630711, b);
+  EXPECT_TRUE(To(out, b, 630706).empty());
 }
 
 TEST_F(RelayTest, AnUnreachableAddresseeGivesTheFailureResult) {

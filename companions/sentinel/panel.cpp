@@ -144,15 +144,38 @@ void TFormWatchPanel::SendStateBack() {
   plat::PostMessage(host, WM_ALIEN_MSG_TO_PLATFORM, 0, 0);
 }
 
-// The 61st silent second: the host and both companions killed, their
-// markers deleted (a killed program cannot), the host started in 10 s.
+// The program folder's zvhost that runs, by the kernel's record of its
+// file, not by what +0 says: pinned and watched from now, so that a host
+// that took an ended one's place and never spoke is still ended at its
+// own silence.
+bool TFormWatchPanel::WatchRunningHost() {
+  const std::string path = plat::ProgramFolder() + "zvhost";
+  std::vector<plat::Process> running = plat::PinRunning(path);
+  if (running.empty()) return false;
+  m_host = std::move(running.front());
+  m_link->TakeHost(m_host.Pid());
+  plat::KillTimer(m_form, kTimerWait4StartZVW);
+  zv::LogBoundedF("sentinel: %s runs as pid %d: watched as the host, no other started", path.c_str(), m_host.Pid());
+  return true;
+}
+
+// The 61st silent second: the host and every companion of the install
+// killed, their markers deleted (a killed program cannot), the host
+// started in 10 s. A pinned host that has ended was not the silent one:
+// the zvhost running in its place is watched instead.
 void TFormWatchPanel::TimerWatchZVW4KeepAliveSilence() {
   m_link->m_nKeepAliveTicks = 0;
+  const bool lives = m_host.Valid() && !m_host.Wait(0);
+  if (!lives && WatchRunningHost()) return;
   zv::LogBoundedF("sentinel: the host (pid %d) is silent for a minute: killed with the companions", HostPid());
-  // Its children first: once it is gone they are no longer known as its.
-  std::vector<plat::Process> http = HostsChildren(zv::kHttpTasksLink);
-  std::vector<plat::Process> social = HostsChildren(zv::kSocialHallLink);
-  if (m_host.Valid() && m_host.Signal(SIGKILL)) m_fired.push_back(std::move(m_host));
+  // The companions it linked may be an ended host's children: whatever
+  // their parent, the program folder's own files, pinned by the kernel.
+  std::vector<plat::Process> http, social;
+  if (lives) {
+    http = plat::PinRunning(plat::ProgramFolder() + zv::kHttpTasksLink.program);
+    social = plat::PinRunning(plat::ProgramFolder() + zv::kSocialHallLink.program);
+  }
+  if (lives && m_host.Signal(SIGKILL)) m_fired.push_back(std::move(m_host));
   m_host = plat::Process();
   m_link->Unlink();
   if (Kill(http)) plat::DeleteFile(HttpTasksMarkerPath());
@@ -162,16 +185,12 @@ void TFormWatchPanel::TimerWatchZVW4KeepAliveSilence() {
 
 void TFormWatchPanel::TimerWait4StartZVWTimer() {
   plat::KillTimer(m_form, kTimerWait4StartZVW);
+  // Never a second host beside one of this install that runs (one not
+  // pinned, or that took no kill): that one is watched instead.
+  if (WatchRunningHost()) return;
   plat::SetTimer(m_form, zv::PlatformLinkProgram::kTimerWait4Handshake, zv::kSentinelLink.handshakeMs);
-  // Never a second host beside one of this install that still runs (one
-  // not pinned, or that took no kill): the handshake waits for it.
-  const std::string path = plat::ProgramFolder() + "zvhost";
-  if (pid_t running = plat::ProcessRunning(path)) {
-    zv::LogBoundedF("sentinel: %s still runs as pid %d: no other started", path.c_str(), running);
-    plat::SetTimer(m_form, kTimerWait4StartZVW, kStartZVWMs);  // asked again, until a host links
-    return;
-  }
   // The program folder's own host, by path and argument vector.
+  const std::string path = plat::ProgramFolder() + "zvhost";
   plat::Process p = plat::StartProgram(path, {"1"});
   if (p.Valid()) m_fired.push_back(std::move(p));
   else zv::LogBoundedF("sentinel: cannot start %szvhost", plat::ProgramFolder().c_str());

@@ -56,6 +56,7 @@ class TFormWatchPanel {
   void OnPlatformQuit();
   void TimerWaitDoruVezoroz4QuitTimer();
   std::vector<plat::Process> HostsChildren(const zv::PlatformLinkValues& v);
+  bool WatchRunningHost();
   // SIGKILL through each descriptor; whether any was sent.
   bool Kill(std::vector<plat::Process>& processes);
   void Reap();

@@ -564,7 +564,9 @@ void AForgedWindowAndCreatorKillNoDecoy(WatchPanelTest& t) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   EXPECT_FALSE(plat::FileExists(HttpTasksMarkerPath()));
   EXPECT_TRUE(Alive(pid));
-  EXPECT_EQ(t.Handle(0), 0);
+  // Only the killed host's own window is erased; the decoy's gets no
+  // handshake anyway.
+  EXPECT_EQ(t.Handle(0), static_cast<int32_t>(window));
 }
 
 // A window no process owns, written at +0 by another process of the user
@@ -602,10 +604,11 @@ void AnOwnerlessWindowAtTheHandshakeIsWaitedPast(WatchPanelTest& t) {
 
 // A host that ended by itself, and the program folder's zvhost that took
 // its place without a handshake: pinned at its first message, so that its
-// silence kills it and the companion it started; only then is a host
-// started again.
+// silence kills it with the companions it linked, the one it started and
+// the one the ended host had started; only then is a host started again.
 void AHostInTheEndedHostsPlaceIsPinnedAndKilledAtItsSilence(WatchPanelTest& t) {
   ASSERT_NO_FATAL_FAILURE(t.StartLinked());
+  ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_httptasks, "httptasks", HttpTasksMarkerPath()));
   ASSERT_EQ(::kill(t.m_host.Pid(), SIGKILL), 0);
   ASSERT_EQ(t.m_host.Finish(kWaitMs), kKilled);
   ASSERT_TRUE(t.m_host.Start(t.m_install.program() + "zvhost", {"commands"}));
@@ -613,12 +616,16 @@ void AHostInTheEndedHostsPlaceIsPinnedAndKilledAtItsSilence(WatchPanelTest& t) {
   ASSERT_NO_FATAL_FAILURE(t.HostDoes("keepalive"));
   const pid_t successor = t.m_host.Pid();
   EXPECT_EQ(t.m_panel->HostPid(), successor);
-  ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_httptasks, "httptasks", HttpTasksMarkerPath()));
+  ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_socialhall, "socialhall", SocialHallMarkerPath()));
+  ASSERT_EQ(ParentOf(t.m_httptasks), ::getpid());  // the ended host's child, orphaned
   t.Ticks(61, 1000);
   EXPECT_EQ(t.m_host.Finish(kWaitMs), kKilled);
-  ASSERT_EQ(EndOf(t.m_httptasks), kKilled);
-  EXPECT_EQ(::waitpid(t.m_httptasks, nullptr, 0), t.m_httptasks);
+  for (pid_t p : {t.m_httptasks, t.m_socialhall}) {
+    ASSERT_EQ(EndOf(p), kKilled) << Proc(p, "cmdline");
+    EXPECT_EQ(::waitpid(p, nullptr, 0), p);
+  }
   EXPECT_FALSE(plat::FileExists(HttpTasksMarkerPath()));
+  EXPECT_FALSE(plat::FileExists(SocialHallMarkerPath()));
   t.Advance(10000);
   ASSERT_TRUE(t.Pump([&] { return t.Handle(0) != 0; }));
   ASSERT_TRUE(t.TicksUntil([&] { return t.m_panel->HostPid() > 0 && t.m_panel->HostPid() != successor; })) << t.Log();
@@ -629,9 +636,57 @@ void AHostInTheEndedHostsPlaceIsPinnedAndKilledAtItsSilence(WatchPanelTest& t) {
   t.Advance(1000);  // reaped
 }
 
+// A host that ended by itself with its companions left running, and the
+// program folder's zvhost in its place that hangs before its first link
+// message: at the ended host's silence the successor is found by the
+// kernel and watched, its window left at +0; at its own silence it is
+// killed with the ended host's companions, and one host is started.
+void AHostThatHangsInTheEndedHostsPlaceIsKilledAtItsSilence(WatchPanelTest& t) {
+  ASSERT_NO_FATAL_FAILURE(t.StartDecoys());
+  ASSERT_NO_FATAL_FAILURE(t.StartLinked());
+  ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_httptasks, "httptasks", HttpTasksMarkerPath()));
+  ASSERT_NO_FATAL_FAILURE(t.StartCompanion(t.m_socialhall, "socialhall", SocialHallMarkerPath()));
+  const pid_t http = t.m_httptasks, social = t.m_socialhall;
+  ASSERT_EQ(::kill(t.m_host.Pid(), SIGKILL), 0);
+  ASSERT_EQ(t.m_host.Finish(kWaitMs), kKilled);
+  ASSERT_TRUE(t.m_host.Start(t.m_install.program() + "zvhost", {"commands"}));
+  ASSERT_FALSE(t.m_host.WaitFor("host: form ", kWaitMs).empty()) << t.m_host.Output();
+  const pid_t successor = t.m_host.Pid();
+  const int32_t window = t.Handle(0);
+  ASSERT_EQ(::kill(successor, SIGSTOP), 0);
+
+  t.Ticks(61, 1000);  // the ended host's silence
+  EXPECT_EQ(t.m_panel->HostPid(), successor) << t.Log();
+  EXPECT_EQ(t.Handle(0), window);
+  EXPECT_TRUE(Alive(successor) && Alive(http) && Alive(social));
+  t.Ticks(60, 1000);
+  EXPECT_TRUE(Alive(successor));
+  t.Advance(1000);  // its own 61st silent second
+  EXPECT_EQ(t.m_host.Finish(kWaitMs), kKilled);
+  for (pid_t p : {http, social}) {
+    ASSERT_EQ(EndOf(p), kKilled) << Proc(p, "cmdline");
+    EXPECT_EQ(::waitpid(p, nullptr, 0), p);
+  }
+  EXPECT_FALSE(plat::FileExists(HttpTasksMarkerPath()));
+  EXPECT_FALSE(plat::FileExists(SocialHallMarkerPath()));
+  EXPECT_EQ(t.Handle(0), 0);
+  t.ExpectDecoysAlive();
+
+  t.Advance(10000);
+  ASSERT_TRUE(t.Pump([&] { return t.Handle(0) != 0; }));
+  ASSERT_TRUE(t.TicksUntil([&] { return t.m_panel->HostPid() > 0 && t.m_panel->HostPid() != successor; })) << t.Log();
+  const pid_t restarted = t.m_panel->HostPid();
+  EXPECT_EQ(ParentOf(restarted), ::getpid());
+  EXPECT_EQ(plat::PinRunning(t.m_install.program() + "zvhost").size(), 1u);
+  ASSERT_EQ(::kill(restarted, SIGKILL), 0);
+  ASSERT_TRUE(t.Pump([&] { return Exited(restarted); }));
+  t.Advance(1000);  // reaped
+}
+
 // A program folder's zvhost that the watchdog does not watch still runs
 // when the watched one has been killed: no second host is started beside
-// it; once it has ended, one is.
+// it; it is watched instead, and killed at its own silence; then one host
+// is started.
 void NoHostIsStartedBesideOneOfThisInstallThatRuns(WatchPanelTest& t) {
   ASSERT_NO_FATAL_FAILURE(t.StartLinked());
   zvtest::Child other;
@@ -641,13 +696,16 @@ void NoHostIsStartedBesideOneOfThisInstallThatRuns(WatchPanelTest& t) {
   EXPECT_EQ(t.m_host.Finish(kWaitMs), kKilled);
   EXPECT_TRUE(Alive(other.Pid()));
   t.Advance(10000);
-  EXPECT_TRUE(t.Logged("zvhost still runs as pid " + std::to_string(other.Pid()) + ": no other started"));
+  EXPECT_TRUE(t.Logged("zvhost runs as pid " + std::to_string(other.Pid()) + ": watched as the host, no other started"))
+      << t.Log();
+  EXPECT_EQ(t.m_panel->HostPid(), other.Pid());
   t.Pump([] { return false; }, 200);
-  EXPECT_EQ(t.Handle(0), 0);
-  EXPECT_EQ(plat::ProcessRunning(t.m_install.program() + "zvhost"), other.Pid());
+  EXPECT_EQ(plat::PinRunning(t.m_install.program() + "zvhost").size(), 1u);
 
-  ASSERT_EQ(::kill(other.Pid(), SIGKILL), 0);
-  ASSERT_EQ(other.Finish(kWaitMs), kKilled);
+  t.Ticks(60, 1000);
+  EXPECT_TRUE(Alive(other.Pid()));
+  t.Advance(1000);
+  EXPECT_EQ(other.Finish(kWaitMs), kKilled);
   t.Advance(10000);
   ASSERT_TRUE(t.Pump([&] { return t.Handle(0) != 0; }));
   ASSERT_TRUE(t.TicksUntil([&] { return t.m_panel->HostPid() > 0 && t.m_panel->HostPid() != other.Pid(); })) << t.Log();
@@ -675,6 +733,7 @@ const Case kCases[] = {
     {"AStaleMarkerKillsNothingAndIsDeleted", AStaleMarkerKillsNothingAndIsDeleted},
     {"AnOwnerlessWindowAtTheHandshakeIsWaitedPast", AnOwnerlessWindowAtTheHandshakeIsWaitedPast},
     {"AHostInTheEndedHostsPlaceIsPinnedAndKilledAtItsSilence", AHostInTheEndedHostsPlaceIsPinnedAndKilledAtItsSilence},
+    {"AHostThatHangsInTheEndedHostsPlaceIsKilledAtItsSilence", AHostThatHangsInTheEndedHostsPlaceIsKilledAtItsSilence},
     {"NoHostIsStartedBesideOneOfThisInstallThatRuns", NoHostIsStartedBesideOneOfThisInstallThatRuns},
 };
 

@@ -199,6 +199,24 @@ pid_t ProcessRunning(const std::string& program) {
   return found;
 }
 
+std::vector<Process> PinRunning(const std::string& program) {
+  std::vector<Process> out;
+  const std::string exe = CanonicalPath(program);
+  if (exe.empty()) return out;
+  DIR* d = ::opendir("/proc");
+  if (d == nullptr) return out;
+  while (dirent* e = ::readdir(d)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != 0 || ProcessExe(static_cast<pid_t>(pid)) != exe) continue;
+    Process p = PinProcess(static_cast<pid_t>(pid), ProcessStartTime(static_cast<pid_t>(pid)));
+    // Asked again once held: the id may have been taken meanwhile.
+    if (p.Valid() && ProcessExe(p.Pid()) == exe) out.push_back(std::move(p));
+  }
+  ::closedir(d);
+  return out;
+}
+
 void SetUrlOpener(const std::string& program) {
   std::lock_guard<std::mutex> g(g_shellMutex);
   g_urlOpener = program.empty() ? "xdg-open" : program;

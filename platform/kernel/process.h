@@ -72,6 +72,9 @@ PLAT_API std::vector<Process> PinChildren(Process& parent, const std::string& pr
 // A live process of this user that runs the program file (not a zombie),
 // 0 when none: only to know whether one runs, never to signal it.
 PLAT_API pid_t ProcessRunning(const std::string& program);
+// Every live process of this user that runs the program file, each pinned
+// and its file asked again once held: whoever its parent is.
+PLAT_API std::vector<Process> PinRunning(const std::string& program);
 
 // Opens a web address: only http and https. With a display, the program of
 // SetUrlOpener (xdg-open unless set) gets the address as its one argument;

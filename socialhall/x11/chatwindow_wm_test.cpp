@@ -472,7 +472,9 @@ TEST_F(ChatUnderDefaultWm, MovedByTheWindowManagerTheWindowTakesClicksWhereItIs)
 
 // The picker the click on the smiley opened stays open for the click that
 // picks a face, every time: the window manager's own focus of the window
-// clicked is not the person clicking elsewhere.
+// clicked is not the person clicking elsewhere, however late it comes
+// (here also given by another client while the picker is open, as a
+// window manager that finishes its click after our focus request does).
 TEST_F(ChatUnderDefaultWm, ThePickerTheSmileyOpensStaysForItsClick) {
   hall::TFormToolSelectCustomFace picker;
   hall::TFormCSkinIMPChat* w = OpenChat("bob", "bob");
@@ -488,6 +490,20 @@ TEST_F(ChatUnderDefaultWm, ThePickerTheSmileyOpensStaysForItsClick) {
     ASSERT_TRUE(Until([&] { return picker.Showing(); })) << "open " << i << ": the click opened nothing";
     Settle();
     if (i == 0) Picture("wm-default-picker-open.png");
+    // The chat window focused from outside: by the X call itself, or by
+    // asking the window manager (_NET_ACTIVE_WINDOW); waited for until
+    // the server has the focus there.
+    const char* focusBy[] = {nullptr, "windowfocus", "windowactivate"};
+    if (const char* how = focusBy[i % 3]) {
+      ASSERT_EQ(RunProgram(Which("xdotool"), {how, "--sync", chat}), 0) << how;
+      const std::string focused = std::to_string(std::stoul(chat, nullptr, 16)) + "\n";
+      ASSERT_TRUE(Until([&] { return Output(Which("xdotool"), {"getwindowfocus"}) == focused; }))
+          << how << ": the focus is not on the chat window";
+      // A raise of the chat window puts the picker back above it.
+      const std::string pickerId = WindowNamed(U8(u8"选择表情"));
+      ASSERT_TRUE(Until([&] { return Above(Frame(pickerId), Frame(chat)); }))
+          << how << ": the picker is under its window:\n" << Output(Which("xwininfo"), {"-root", "-children"});
+    }
     const plat::Rect cell = hall::TFrameCustomFaceGrid::CellRect(1, 1 + i % 10);
     ASSERT_TRUE(Click(grid->PaintBoxFaceGrid->ClientToScreen({cell.left + 14, cell.top + 14}))) << i;
     EXPECT_TRUE(Until([&] { return !picker.Showing(); })) << "open " << i << ": the pick left it open";

@@ -2,6 +2,7 @@
 // manager and through the headless compositor: the screen pictures must
 // be equal pixel for pixel, and a click must reach the same procedure at
 // the same client point.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -168,6 +170,29 @@ TEST_F(X11Parity, TheSceneLooksAndClicksAlikeThroughTheModuleAndHeadless) {
   }
   EXPECT_EQ(onX.clicked, 0u);
   TearDownScene(onX);
+}
+
+// A program that never ends (a selection nobody answers, a server that
+// stalls) fails the wait on it at its deadline, naming what was waited
+// for, instead of holding the test until CTest's time-out.
+TEST(X11Fixture, AWaitOnAProgramEndsAtItsDeadlineNamingIt) {
+  const std::string sleeper = Which("sleep");
+  ASSERT_FALSE(sleeper.empty());
+  struct Case {
+    const char* how;
+    std::function<void()> wait;
+  };
+  const Case cases[] = {
+      {"run", [&] { RunProgram(sleeper, {"25"}, 300); }},
+      {"run with the loop", [&] { RunProgram(sleeper, {"25"}, 300, true); }},
+      {"output", [&] { Output(sleeper, {"25"}, 300); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NONFATAL_FAILURE(c.wait(), "sleep '25'");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  }
 }
 
 TEST(X11Module, AnUnopenableDisplayFailsWithTheReason) {
@@ -396,4 +421,37 @@ TEST_F(X11WithoutCompositor, ALostServerStopsTheModuleAndTellsTheSinkOnce) {
   EXPECT_EQ(x->ClipboardText(), "");
   delete x;
   EXPECT_EQ(sink.gone, 1);
+}
+
+// The server asks for a repaint whenever part of a window comes into view
+// again; a wait for the screen keeps the loop running, so that repaint is
+// made and the picture comes, however late the server asks.
+TEST_F(X11WithoutCompositor, AScreenWaitRepaintsWhatTheServerUncoversLate) {
+  const Rect place{100, 100, 500, 400};
+  Scene scene;
+  RegisterParityForm();
+  gui::HeadlessDisplay* h = &InstallHeadless();
+  WndHandle form = CreateWindowEx(0, "ParityForm", 0, place, 0, 0, Painter(scene, 40));
+  ShowWindow(form, SW_SHOW);
+  for (int i = 0; i < 5; ++i) ProcessMessages();
+  const std::string mine = zvtest::PicturePath("x11-uncovered-headless.png");
+  ASSERT_TRUE(WritePng(h->Screenshot(), mine));
+  DestroyWindow(form);
+  ProcessMessages();
+
+  std::string why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
+  form = CreateWindowEx(0, "ParityForm", 0, place, 0, 0, Painter(scene, 40));
+  ShowWindow(form, SW_SHOW);
+  ASSERT_TRUE(WaitMapped());
+  WndHandle cover = CreateWindowEx(0, "ParityForm", 0, place, 0, 0, Painter(scene, 160));
+  ShowWindow(cover, SW_SHOW);
+  ASSERT_TRUE(WaitMapped());
+  // Gone without a turn of the loop: only the wait below can repaint.
+  DestroyWindow(cover);
+  gui::CurrentDisplay().Flush();
+  const std::string shot = zvtest::PicturePath("x11-uncovered-root.png");
+  EXPECT_TRUE(ScreenshotLike(shot, mine, zvtest::PicturePath("x11-uncovered-diff.png")));
+  DestroyWindow(form);
+  ProcessMessages();
 }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,28 +52,74 @@ inline std::string BinDir() {
   return d ? d : "../bin";
 }
 
-inline int RunProgram(const std::string& program, const std::vector<std::string>& args) {
-  Process p = StartProgram(program, args);
-  if (!p.Valid() || !p.Wait(30000)) return -1;
+// The program and its arguments as a shell would show them, for a failure.
+inline std::string CommandLine(const std::string& program, const std::vector<std::string>& args) {
+  std::string line = program;
+  for (const std::string& a : args) line += " '" + a + "'";
+  return line;
+}
+
+// Real time on purpose: the X server and the compositor are other processes.
+inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Lets the program's loop run for about ms: what the server asks of its
+// windows meanwhile (a late expose, a configure) is handled, as on a
+// desktop where the loop never stops.
+inline void RunLoopFor(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    ProcessMessages();
+    gui::CurrentDisplay().Flush();
+    Pause(5);
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+// Waits for the program's end for at most maxMs, running this thread's
+// loop meanwhile when asked; at the deadline it is killed and the test
+// fails with what it waited for. Its exit status, -1 when it did not exit.
+inline int Finish(Process& p, const std::string& what, int maxMs, bool runLoop) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+  while (!p.Wait(runLoop ? 5 : 20)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      p.Signal(SIGKILL);
+      p.Wait(5000);
+      ADD_FAILURE() << "waited " << maxMs << " ms for " << what << " to end; it was killed";
+      return -1;
+    }
+    if (runLoop) {
+      ProcessMessages();
+      gui::CurrentDisplay().Flush();
+    }
+  }
   return WIFEXITED(p.Status()) ? WEXITSTATUS(p.Status()) : -1;
 }
 
+// Runs the program to its end, at most maxMs (then the test fails naming
+// it); runLoop keeps this thread's loop running while it works, for a
+// program that needs our windows' answers (a picture of the screen).
+inline int RunProgram(const std::string& program, const std::vector<std::string>& args, int maxMs = 30000,
+                      bool runLoop = false) {
+  Process p = StartProgram(program, args);
+  if (!p.Valid()) {
+    ADD_FAILURE() << "could not start " << CommandLine(program, args);
+    return -1;
+  }
+  return Finish(p, CommandLine(program, args), maxMs, runLoop);
+}
+
 // The program's standard output, through a file of this process and thread
-// (tests run side by side).
-inline std::string Output(const std::string& program, const std::vector<std::string>& args) {
+// (tests run side by side); what it wrote before a deadline of maxMs.
+inline std::string Output(const std::string& program, const std::vector<std::string>& args, int maxMs = 15000) {
   std::string file = ::testing::TempDir() + "zvx11-out-" + std::to_string(::getpid()) + "-" +
                      std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + ".txt";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) != 0) return {};
-  posix_spawn_file_actions_destroy(&fa);
-  int status;
-  ::waitpid(pid, &status, 0);
+  std::vector<std::string> shell{"-c", "f=$1; shift; exec \"$@\" >\"$f\"", "sh", file, program};
+  shell.insert(shell.end(), args.begin(), args.end());
+  Process p = StartProgram("/bin/sh", shell);
+  if (!p.Valid()) {
+    ADD_FAILURE() << "could not start " << CommandLine(program, args);
+    return {};
+  }
+  Finish(p, CommandLine(program, args) + " (its output)", maxMs, false);
   std::ifstream f(file);
   std::string out(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>{});
   std::remove(file.c_str());
@@ -82,9 +129,6 @@ inline std::string Output(const std::string& program, const std::vector<std::str
 // The test server's screen; no panel runs on it, so its work area is the
 // whole screen.
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
-
-// Real time on purpose: the X server and the compositor are other processes.
-inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Xvfb on a free display number: the server picks it itself (-displayfd)
 // and writes it to its standard output, here a file, once it accepts
@@ -113,14 +157,16 @@ inline bool StartXvfb(Process& server, std::string& display) {
 // The root window's picture once the screen has stopped changing (two
 // pictures in a row alike), so that a loaded machine's late paints and
 // compositor frames are in it; false when import fails or it never settles.
+// The program's loop runs all the while: a repaint the server asks for
+// late is made, not waited for in vain.
 inline bool StillScreenshot(const std::string& shot, int maxMs = 15000) {
   const std::string import = Which("import"), compare = Which("compare"), before = shot + ".before.png";
-  if (RunProgram(import, {"-window", "root", shot}) != 0) return false;
+  if (RunProgram(import, {"-window", "root", shot}, 30000, true) != 0) return false;
   for (int waited = 0; waited < maxMs; waited += 150) {
-    Pause(150);
+    RunLoopFor(150);
     std::rename(shot.c_str(), before.c_str());
-    if (RunProgram(import, {"-window", "root", shot}) != 0) return false;
-    if (RunProgram(compare, {"-metric", "AE", before, shot, "null:"}) == 0) {
+    if (RunProgram(import, {"-window", "root", shot}, 30000, true) != 0) return false;
+    if (RunProgram(compare, {"-metric", "AE", before, shot, "null:"}, 30000, true) == 0) {
       std::remove(before.c_str());
       return true;
     }
@@ -132,8 +178,10 @@ inline bool StillScreenshot(const std::string& shot, int maxMs = 15000) {
 // Waits until the root window's picture equals the reference pixel for
 // pixel. The X server and the compositor paint when they get the time, and
 // a loaded machine may stall them longer than any pause between two alike
-// pictures, so the wait is for the picture itself, bounded in real time. At
-// the deadline the last picture and its difference stay for a person.
+// pictures, so the wait is for the picture itself, bounded in real time,
+// with the program's loop running so that the paints the server asks for
+// late are made. At the deadline the last picture and its difference stay
+// for a person.
 inline ::testing::AssertionResult ScreenshotLike(const std::string& shot, const std::string& reference,
                                                  const std::string& diff, int maxMs = 20000) {
   const std::string import = Which("import"), compare = Which("compare");
@@ -142,16 +190,17 @@ inline ::testing::AssertionResult ScreenshotLike(const std::string& shot, const 
   const std::string count = diff + ".count";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
   for (;;) {
-    if (RunProgram(import, {"-window", "root", shot}) != 0)
+    if (RunProgram(import, {"-window", "root", shot}, 30000, true) != 0)
       return ::testing::AssertionFailure() << "import could not take the root window's picture";
     // compare's exit status is 0 only when no pixel differs.
     if (RunProgram("/bin/sh", {"-c", "exec \"$0\" -metric AE \"$1\" \"$2\" \"$3\" 2>\"$4\"", compare, shot, reference,
-                               diff, count}) == 0) {
+                               diff, count},
+                   30000, true) == 0) {
       std::remove(count.c_str());
       return ::testing::AssertionSuccess();
     }
     if (std::chrono::steady_clock::now() >= deadline) break;
-    Pause(100);
+    RunLoopFor(100);
   }
   std::ifstream f(count);
   std::string pixels;
