@@ -138,72 +138,26 @@ bool xmldoc_internal::NameCharactersFit(std::string_view name, size_t colon) {
   return true;
 }
 
-namespace {
-
-// The bytes of a name of at most 32 (the writers' constants, which every
-// save writes for each element and attribute) by masks, 16 bytes a step:
-// the 32 bytes from the name on are read where they lie in the name's page
-// (the sanitizer is told so), the bytes past the name left out of the
-// masks. Null when the bytes cannot be read so.
-[[gnu::no_sanitize_address]] bool QualifiedNameByMasks(std::string_view name, size_t* colon, bool* read) {
-  const char* p = name.data();
-  const size_t n = name.size();
-  *read = n <= 32 && (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 32;
-  if (!*read) return false;
-  uint32_t start = 0, inside = 0, colons = 0, high = 0;
-  for (unsigned half = 0; half < 2; ++half) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * half));
-    const __m128i fromA = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8(25)), fromA);
-    const __m128i from0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from0, _mm_set1_epi8(9)), from0);
-    const __m128i starts = _mm_or_si128(_mm_or_si128(letter, _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))),
-                                        _mm_cmpgt_epi8(_mm_setzero_si128(), v));
-    const __m128i others = _mm_or_si128(_mm_or_si128(digit, _mm_cmpeq_epi8(v, _mm_set1_epi8('-'))),
-                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
-    const unsigned shift = 16 * half;
-    start |= static_cast<uint32_t>(_mm_movemask_epi8(starts)) << shift;
-    inside |= static_cast<uint32_t>(_mm_movemask_epi8(others)) << shift;
-    colons |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')))) << shift;
-    high |= static_cast<uint32_t>(_mm_movemask_epi8(v)) << shift;
-  }
-  const uint32_t bytes = n == 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
-  colons &= bytes;
-  // Every byte a name byte or the one colon, which neither ends the name
-  // nor stands first; each part starts with a byte that may start a name.
-  if (n == 0 || ((start | inside | colons) & bytes) != bytes || (colons & (colons - 1)) ||
-      (colons & (bytes >> 1 ^ bytes)) || (~start & (1u | colons << 1)))
-    return false;
-  *colon = colons ? static_cast<size_t>(__builtin_ctz(colons)) : 0;
-  return !(high & bytes) || NameCharactersFit(name, *colon);
-}
-
-}  // namespace
-
 bool xmldoc_internal::IsQualifiedName(std::string_view name, size_t* colonAt) {
   size_t colon = 0;
-  bool read = false;
-  bool fits = QualifiedNameByMasks(name, &colon, &read);
-  if (!read) {
-    unsigned need = 1;  // a part starts
-    unsigned char high = 0;
-    for (size_t i = 0; i < name.size(); ++i) {
-      unsigned char c = static_cast<unsigned char>(name[i]);
-      high |= c;
-      if (c == ':') {
-        if (need == 1 || colon) return false;
-        colon = i;
-        need = 1;
-      } else if (kNameTable.bits[c] & need) {
-        need = 2;
-      } else {
-        return false;
-      }
+  unsigned need = 1;  // a part starts
+  unsigned char high = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    high |= c;
+    if (c == ':') {
+      if (need == 1 || colon) return false;
+      colon = i;
+      need = 1;
+    } else if (kNameTable.bits[c] & need) {
+      need = 2;
+    } else {
+      return false;
     }
-    fits = need == 2 && (!(high & 0x80) || NameCharactersFit(name, colon));
   }
-  if (fits && colonAt) *colonAt = colon;
-  return fits;
+  if (need != 2 || ((high & 0x80) && !NameCharactersFit(name, colon))) return false;
+  if (colonAt) *colonAt = colon;
+  return true;
 }
 
 namespace {
@@ -931,14 +885,15 @@ bool OnlyNamedEntities(const ScanMasks& m, std::string_view rest) {
   return true;
 }
 
-// The first byte from p on that match (16 bytes to a mask) finds, or end.
-template <typename Match>
-inline const char* FindByte(const char* p, const char* end, Match match) {
-  for (; p < end; p += 16) {
-    if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(match(Load16(p, end)))))
-      return std::min(p + __builtin_ctz(m), end);
-  }
-  return end;
+// What ends a name or a part of it, as the scan's name mask has it.
+inline bool IsNameEndByte(char c) {
+  return static_cast<unsigned char>(c) <= 0x20 || c == '=' || c == '>' || c == '/' || c == ':';
+}
+
+// The first c from p on, or end.
+inline const char* FindChar(const char* p, const char* end, char c) {
+  const void* found = p < end ? std::memchr(p, c, static_cast<size_t>(end - p)) : nullptr;
+  return found ? static_cast<const char*>(found) : end;
 }
 
 // The checks of LoadChecker (without references) made while the load scans
@@ -1013,19 +968,14 @@ class ByteChecker {
     return p;
   }
 
-  // [a, a + n) and [b, b + n), both before the end, are the same: short
-  // names by one load each.
+  // [a, a + n) and [b, b + n), both before the end, are the same: names
+  // of up to 8 bytes by one load each.
   bool Same(const char* a, const char* b, size_t n) const {
     if (n <= 8 && m_end - a >= 8 && m_end - b >= 8) {
       uint64_t x, y;
       std::memcpy(&x, a, 8);
       std::memcpy(&y, b, 8);
       return n == 0 || ((x ^ y) << (64 - 8 * n)) == 0;
-    }
-    if (n <= 16 && m_end - a >= 16 && m_end - b >= 16) {
-      const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)))));
-      return (~same & ((1u << n) - 1)) == 0;
     }
     return std::memcmp(a, b, n) == 0;
   }
@@ -1049,13 +999,15 @@ class ByteChecker {
     return NextPastMasks(kind, p);
   }
 
+  // Past the block (a tag its edge cuts), from the bytes.
   [[gnu::noinline]] const char* NextPastMasks(ScanMasks::Kind kind, const char* p) const {
     p = std::max(p, m_base + m_length);
     switch (kind) {
-      case ScanMasks::kLt: return FindByte(p, m_end, [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8('<')); });
-      case ScanMasks::kQuote:
-        return FindByte(p, m_end, [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8('"')); });
-      default: return FindByte(p, m_end, NameEnds);
+      case ScanMasks::kLt: return FindChar(p, m_end, '<');
+      case ScanMasks::kQuote: return FindChar(p, m_end, '"');
+      default:
+        while (p < m_end && !IsNameEndByte(*p)) ++p;
+        return std::min(p, m_end);
     }
   }
 
@@ -1435,9 +1387,7 @@ class ByteChecker {
       if (q == m_end || (*q != '"' && *q != '\'')) return Unsure();
     }
     const char* value = q + 1;
-    const char* close = *q == '"' ? Next(ScanMasks::kQuote, value) : FindByte(value, m_end, [](__m128i v) {
-      return _mm_cmpeq_epi8(v, _mm_set1_epi8('\''));
-    });
+    const char* close = *q == '"' ? Next(ScanMasks::kQuote, value) : FindChar(value, m_end, '\'');
     if (close == m_end || std::memchr(value, '<', static_cast<size_t>(close - value))) return Unsure();
     if (declaration) return close + 1;
     std::string_view name(p, n.length);
@@ -1718,9 +1668,9 @@ class GbkRuns {
   // Once every block is checked.
   size_t Finish() { return m_open == kNone ? kNone : Ends(m_open, m_bytes.size()); }
 
-  // The places of the trail bytes the parser reads as markup or as the end
-  // of a name ('@', '[', '\\', ']', '^', '`', '{', '|', '}', '~'), in order.
-  const std::vector<size_t>& MarkupTrails() const { return m_trails; }
+  // Whether a trail byte stands that the parser reads as markup or as the
+  // end of a name ('@', '[', '\\', ']', '^', '`', '{', '|', '}', '~').
+  bool HasMarkupTrails() const { return m_markupTrails; }
 
   static constexpr size_t kNone = std::string_view::npos;
 
@@ -1731,7 +1681,7 @@ class GbkRuns {
     if (e < m_bytes.size()) {
       const unsigned char t = static_cast<unsigned char>(m_bytes[e]);
       if (t >= 0x40 && t <= 0x7E) {
-        if (!(kNameTable.bits[t] & 2)) m_trails.push_back(e);
+        m_markupTrails |= !(kNameTable.bits[t] & 2);
         return kNone;
       }
       if (t == 0x80) return kNone;
@@ -1754,11 +1704,11 @@ class GbkRuns {
 
   std::string_view m_bytes;
   size_t m_open = kNone;  // where a run that goes on into the next word starts
-  std::vector<size_t> m_trails;
+  bool m_markupTrails = false;
 };
 
-// Of the trail bytes of a document that the parser would read as markup
-// (trails, in order), those it must read as part of a character: in an
+// Of the trail bytes of a document that the parser would read as markup,
+// those it must read as part of a character: in an
 // element, attribute or processing instruction name, anywhere in a DOCTYPE
 // (whose brackets it counts), and a ']' before "]>" in a CDATA section,
 // which it would end there. The load puts a digit in their place for the
@@ -1767,9 +1717,15 @@ class GbkRuns {
 // as XML is written: only documents with such characters come here, and
 // only when the reading of the bytes did not read them all. A malformed
 // construct ends the reading; the parse refuses what follows.
-void MarkupTrails(std::string_view s, const std::vector<size_t>& trails, std::vector<size_t>& names,
-                  std::vector<size_t>& cdata) {
+void MarkupTrails(std::string_view s, std::vector<size_t>& names, std::vector<size_t>& cdata) {
   const size_t n = s.size();
+  std::vector<size_t> trails;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    if (!IsGbkLead(static_cast<unsigned char>(s[i]))) continue;
+    if (static_cast<unsigned char>(s[i + 1]) < 0x80 && !(kNameTable.bits[static_cast<unsigned char>(s[i + 1])] & 2))
+      trails.push_back(i + 1);
+    ++i;
+  }
   auto isTrail = [&](size_t i) { return std::binary_search(trails.begin(), trails.end(), i); };
   auto take = [&](size_t from, size_t to) {
     for (auto it = std::lower_bound(trails.begin(), trails.end(), from); it != trails.end() && *it < to; ++it)
@@ -2239,8 +2195,8 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
   if (!decodeHere && byteChecker.Finish() == ByteChecker::Outcome::Passed) {
     nameTrails = &byteChecker.NameTrails();
     cdataTrails = &byteChecker.CdataTrails();
-  } else if (!gbk.MarkupTrails().empty()) {
-    MarkupTrails(bytes, gbk.MarkupTrails(), ownNames, ownCdata);
+  } else if (gbk.HasMarkupTrails()) {
+    MarkupTrails(bytes, ownNames, ownCdata);
   }
   for (size_t at : *nameTrails) buffer[at] = TrailAsDigit(buffer[at]);
   for (size_t at : *cdataTrails) buffer[at] = TrailAsDigit(buffer[at]);
