@@ -28,9 +28,10 @@ namespace {
 // decodes the five named entities only when nothing else is referenced;
 // otherwise all references are decoded here, numeric ones into GBK. As a
 // fragment it keeps the text outside the root element (which it would drop
-// unseen) as nodes, so that the load can refuse it.
+// unseen) as nodes, so that the load can refuse it; the DOCTYPE is a node
+// to check and drop.
 constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_comments | pugi::parse_pi |
-                                 pugi::parse_declaration | pugi::parse_eol |
+                                 pugi::parse_declaration | pugi::parse_doctype | pugi::parse_eol |
                                  pugi::parse_wconv_attribute | pugi::parse_fragment;
 
 bool IEquals(std::string_view a, std::string_view b) {
@@ -137,75 +138,44 @@ bool xmldoc_internal::NameCharactersFit(std::string_view name, size_t colon) {
   return true;
 }
 
-namespace {
-
-// The bytes of a name of at most 32 (the writers' constants, which every
-// save writes for each element and attribute) by masks, 16 bytes a step:
-// the 32 bytes from the name on are read where they lie in the name's page
-// (the sanitizer is told so), the bytes past the name left out of the
-// masks. Null when the bytes cannot be read so.
-[[gnu::no_sanitize_address]] bool QualifiedNameByMasks(std::string_view name, size_t* colon, bool* read) {
-  const char* p = name.data();
-  const size_t n = name.size();
-  *read = n <= 32 && (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 32;
-  if (!*read) return false;
-  uint32_t start = 0, inside = 0, colons = 0, high = 0;
-  for (unsigned half = 0; half < 2; ++half) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * half));
-    const __m128i fromA = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(fromA, _mm_set1_epi8(25)), fromA);
-    const __m128i from0 = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from0, _mm_set1_epi8(9)), from0);
-    const __m128i starts = _mm_or_si128(_mm_or_si128(letter, _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))),
-                                        _mm_cmpgt_epi8(_mm_setzero_si128(), v));
-    const __m128i others = _mm_or_si128(_mm_or_si128(digit, _mm_cmpeq_epi8(v, _mm_set1_epi8('-'))),
-                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
-    const unsigned shift = 16 * half;
-    start |= static_cast<uint32_t>(_mm_movemask_epi8(starts)) << shift;
-    inside |= static_cast<uint32_t>(_mm_movemask_epi8(others)) << shift;
-    colons |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')))) << shift;
-    high |= static_cast<uint32_t>(_mm_movemask_epi8(v)) << shift;
-  }
-  const uint32_t bytes = n == 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
-  colons &= bytes;
-  // Every byte a name byte or the one colon, which neither ends the name
-  // nor stands first; each part starts with a byte that may start a name.
-  if (n == 0 || ((start | inside | colons) & bytes) != bytes || (colons & (colons - 1)) ||
-      (colons & (bytes >> 1 ^ bytes)) || (~start & (1u | colons << 1)))
-    return false;
-  *colon = colons ? static_cast<size_t>(__builtin_ctz(colons)) : 0;
-  return !(high & bytes) || NameCharactersFit(name, *colon);
-}
-
-}  // namespace
-
 bool xmldoc_internal::IsQualifiedName(std::string_view name, size_t* colonAt) {
   size_t colon = 0;
-  bool read = false;
-  bool fits = QualifiedNameByMasks(name, &colon, &read);
-  if (!read) {
-    unsigned need = 1;  // a part starts
-    unsigned char high = 0;
-    for (size_t i = 0; i < name.size(); ++i) {
-      unsigned char c = static_cast<unsigned char>(name[i]);
-      high |= c;
-      if (c == ':') {
-        if (need == 1 || colon) return false;
-        colon = i;
-        need = 1;
-      } else if (kNameTable.bits[c] & need) {
-        need = 2;
-      } else {
-        return false;
-      }
+  unsigned need = 1;  // a part starts
+  unsigned char high = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    high |= c;
+    if (c == ':') {
+      if (need == 1 || colon) return false;
+      colon = i;
+      need = 1;
+    } else if (kNameTable.bits[c] & need) {
+      need = 2;
+    } else {
+      return false;
     }
-    fits = need == 2 && (!(high & 0x80) || NameCharactersFit(name, colon));
   }
-  if (fits && colonAt) *colonAt = colon;
-  return fits;
+  if (need != 2 || ((high & 0x80) && !NameCharactersFit(name, colon))) return false;
+  if (colonAt) *colonAt = colon;
+  return true;
 }
 
 namespace {
+
+// Whether the byte at at, in a text that starts a character at begin, is
+// the trail byte of a GBK character: the lead bytes before it pair off,
+// the run of them starting a character.
+bool EndsCharacter(const char* begin, const char* at) {
+  size_t leads = 0;
+  while (at - leads > begin && IsGbkLead(static_cast<unsigned char>(at[-1 - static_cast<ptrdiff_t>(leads)]))) ++leads;
+  return (leads & 1) != 0;
+}
+
+// A trail byte that the parser reads as markup stands in its place as a
+// digit, which follows no lead byte in GBK (see MarkupTrails).
+constexpr char kTrailsAsDigits[] = "@[\\]^`{|}~";
+inline char TrailAsDigit(char c) { return static_cast<char>('0' + (std::strchr(kTrailsAsDigits, c) - kTrailsAsDigits)); }
+inline char DigitAsTrail(char c) { return kTrailsAsDigits[c - '0']; }
 
 std::string_view LocalOf(std::string_view qname) {
   size_t colon = qname.find(':');
@@ -505,6 +475,33 @@ bool IsCommentFault(std::string_view v) {
   return v.find("--") != std::string_view::npos || (!v.empty() && v.back() == '-');
 }
 
+// A name as a document holds it: at most one colon, between two parts
+// that start as names do, and GBK characters where XML lets them stand
+// (whatever their trail bytes).
+bool IsNameAsRead(std::string_view name, size_t* colonAt) {
+  size_t colon = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (IsGbkLead(c) && i + 1 < name.size()) {
+      ++i;
+    } else if (c == ':') {
+      if (colon || i == 0 || i + 1 == name.size()) return false;
+      colon = i;
+    } else if (!(kNameTable.bits[c] & (i == 0 || (colon && i == colon + 1) ? 1 : 2))) {
+      return false;
+    }
+  }
+  *colonAt = colon;
+  return !name.empty() && NameCharactersFit(name, colon);
+}
+
+// A processing instruction's target is a name without a colon, and not
+// "xml" in any case.
+bool IsPiTarget(std::string_view target) {
+  size_t colon = 0;
+  return IsNameAsRead(target, &colon) && colon == 0 && !IEquals(target, "xml");
+}
+
 // The checks of an element's name and attributes, one after another in the
 // order of the document, for both readers of a load (the walk over the
 // tree and the reading of the bytes), so that both name the same fault
@@ -631,6 +628,9 @@ class LoadChecker : public pugi::xml_tree_walker {
       case pugi::node_comment:
         if (IsCommentFault(n.value())) return m_rules.Fail("'--' in a comment");
         return true;
+      case pugi::node_pi:
+        if (!IsPiTarget(n.name())) return m_rules.Fail("bad processing instruction target ", n.name());
+        return true;
       default: return true;
     }
   }
@@ -684,9 +684,13 @@ class LoadChecker : public pugi::xml_tree_walker {
 
   std::string Place(const char* value) const { return std::to_string(value - m_base); }
 
-  // "]]>" ends no text. Read by the bytes, as the parser ends a CDATA
-  // section, even where its ']' is a GBK character's trail byte.
-  static bool HasCdataEnd(const char* v) { return std::strstr(v, "]]>") != nullptr; }
+  // "]]>" ends no text; a ']' that is a GBK character's trail byte starts
+  // none.
+  static bool HasCdataEnd(const char* v) {
+    for (const char* at = std::strstr(v, "]]>"); at; at = std::strstr(at + 1, "]]>"))
+      if (!EndsCharacter(v, at)) return true;
+    return false;
+  }
 
   bool m_refs;
   const char* m_base;
@@ -881,14 +885,15 @@ bool OnlyNamedEntities(const ScanMasks& m, std::string_view rest) {
   return true;
 }
 
-// The first byte from p on that match (16 bytes to a mask) finds, or end.
-template <typename Match>
-inline const char* FindByte(const char* p, const char* end, Match match) {
-  for (; p < end; p += 16) {
-    if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(match(Load16(p, end)))))
-      return std::min(p + __builtin_ctz(m), end);
-  }
-  return end;
+// What ends a name or a part of it, as the scan's name mask has it.
+inline bool IsNameEndByte(char c) {
+  return static_cast<unsigned char>(c) <= 0x20 || c == '=' || c == '>' || c == '/' || c == ':';
+}
+
+// The first c from p on, or end.
+inline const char* FindChar(const char* p, const char* end, char c) {
+  const void* found = p < end ? std::memchr(p, c, static_cast<size_t>(end - p)) : nullptr;
+  return found ? static_cast<const char*>(found) : end;
 }
 
 // The checks of LoadChecker (without references) made while the load scans
@@ -939,10 +944,16 @@ class ByteChecker {
     return m_outcome;
   }
 
+  // Once passed: the trail bytes the parser would read as markup, in names
+  // and before "]>" in CDATA sections (see MarkupTrails).
+  std::vector<size_t>& NameTrails() { return m_nameTrails; }
+  std::vector<size_t>& CdataTrails() { return m_cdataTrails; }
+
  private:
   struct Open {
     std::string_view name;
     size_t scope;  // bindings in scope outside it
+    bool trails = false;  // its name holds trail bytes the parser ends names at
   };
   struct Name {
     size_t length;
@@ -957,19 +968,14 @@ class ByteChecker {
     return p;
   }
 
-  // [a, a + n) and [b, b + n), both before the end, are the same: short
-  // names by one load each.
+  // [a, a + n) and [b, b + n), both before the end, are the same: names
+  // of up to 8 bytes by one load each.
   bool Same(const char* a, const char* b, size_t n) const {
     if (n <= 8 && m_end - a >= 8 && m_end - b >= 8) {
       uint64_t x, y;
       std::memcpy(&x, a, 8);
       std::memcpy(&y, b, 8);
       return n == 0 || ((x ^ y) << (64 - 8 * n)) == 0;
-    }
-    if (n <= 16 && m_end - a >= 16 && m_end - b >= 16) {
-      const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)))));
-      return (~same & ((1u << n) - 1)) == 0;
     }
     return std::memcmp(a, b, n) == 0;
   }
@@ -993,13 +999,15 @@ class ByteChecker {
     return NextPastMasks(kind, p);
   }
 
+  // Past the block (a tag its edge cuts), from the bytes.
   [[gnu::noinline]] const char* NextPastMasks(ScanMasks::Kind kind, const char* p) const {
     p = std::max(p, m_base + m_length);
     switch (kind) {
-      case ScanMasks::kLt: return FindByte(p, m_end, [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8('<')); });
-      case ScanMasks::kQuote:
-        return FindByte(p, m_end, [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8('"')); });
-      default: return FindByte(p, m_end, NameEnds);
+      case ScanMasks::kLt: return FindChar(p, m_end, '<');
+      case ScanMasks::kQuote: return FindChar(p, m_end, '"');
+      default:
+        while (p < m_end && !IsNameEndByte(*p)) ++p;
+        return std::min(p, m_end);
     }
   }
 
@@ -1322,6 +1330,7 @@ class ByteChecker {
     std::string_view name(p, n.length);
     if (!m_rules.Element(name, n.wellFormed, n.colon)) return Failed();
     const size_t scope = m_scope.size();
+    const bool trails = NoteTrails(p, n.length);
     bool empty = false;
     const char* after = Attributes(p + n.length, false, &empty);
     if (!after) return nullptr;
@@ -1337,7 +1346,7 @@ class ByteChecker {
     if (empty)
       PopScope(scope);
     else
-      m_open.push_back({name, scope});
+      m_open.push_back({name, scope, trails});
     return after;
   }
 
@@ -1378,13 +1387,12 @@ class ByteChecker {
       if (q == m_end || (*q != '"' && *q != '\'')) return Unsure();
     }
     const char* value = q + 1;
-    const char* close = *q == '"' ? Next(ScanMasks::kQuote, value) : FindByte(value, m_end, [](__m128i v) {
-      return _mm_cmpeq_epi8(v, _mm_set1_epi8('\''));
-    });
+    const char* close = *q == '"' ? Next(ScanMasks::kQuote, value) : FindChar(value, m_end, '\'');
     if (close == m_end || std::memchr(value, '<', static_cast<size_t>(close - value))) return Unsure();
     if (declaration) return close + 1;
     std::string_view name(p, n.length);
     if (!m_rules.AttributeName(name, n.wellFormed, n.colon)) return Failed();
+    NoteTrails(p, n.length);
     if (n.colon) {
       std::optional<std::string_view> declared;
       if (!m_rules.Declaration(name, n.colon, close == value, &declared)) return Failed();
@@ -1406,6 +1414,7 @@ class ByteChecker {
       e = SkipBlanks(e);
       if (e == m_end || *e != '>') return Unsure();
     }
+    if (open.trails) NoteTrails(p, length);
     PopScope(open.scope);
     m_open.pop_back();
     return e + 1;
@@ -1426,10 +1435,26 @@ class ByteChecker {
     }
     if (rest.substr(0, 7) == "[CDATA[") {
       size_t close = rest.find("]]>", 7);
+      for (; close != std::string_view::npos && EndsCharacter(p + 7, p + close); close = rest.find("]]>", close + 1))
+        m_cdataTrails.push_back(static_cast<size_t>(p + close - m_begin));
       if (close == std::string_view::npos) return Unsure();
       return p + close + 3;
     }
     return Unsure();
+  }
+
+  // Notes the trail bytes of a name that end names for the parser; true
+  // when there are.
+  bool NoteTrails(const char* p, size_t length) {
+    if (!HighIn(p, p + length)) return false;
+    const size_t before = m_nameTrails.size();
+    for (size_t i = 0; i + 1 < length; ++i) {
+      if (!IsGbkLead(static_cast<unsigned char>(p[i]))) continue;
+      if (!(kNameTable.bits[static_cast<unsigned char>(p[i + 1])] & 2))
+        m_nameTrails.push_back(static_cast<size_t>(p + i + 1 - m_begin));
+      ++i;
+    }
+    return m_nameTrails.size() != before;
   }
 
   // An outcome ends the reading.
@@ -1462,6 +1487,7 @@ class ByteChecker {
   // document's rows are of a few dozen elements at most, each found in the
   // few places after the one its name's hash picks.
   std::unique_ptr<RowNames> m_rows[kRows];
+  std::vector<size_t> m_nameTrails, m_cdataTrails;
 };
 
 bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -1498,12 +1524,11 @@ std::string DeclarationFault(std::string_view bytes) {
     p = from;  // the fault is named where its part starts
     return false;
   };
-  // Of the older grammar, which readers still take.
+  // Letters, digits, '.', '_' and '-', as expat reads a version (an
+  // empty one too).
   auto version = [](std::string_view v) {
-    if (v.empty()) return false;
     for (char c : v)
-      if (!(((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == ':' ||
-            c == '-'))
+      if (!(((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-'))
         return false;
     return true;
   };
@@ -1529,22 +1554,93 @@ std::string DeclarationFault(std::string_view bytes) {
   return {};
 }
 
+// The bytes between "<!DOCTYPE" and its '>': a blank, the root's name, an
+// external identifier if any, and an internal subset if any. The load reads
+// no DTD, so the subset may hold only blanks, comments and processing
+// instructions: a declaration (an entity, a default attribute) would be
+// read without its meaning.
+bool IsDoctype(std::string_view s) {
+  size_t p = 0;
+  auto blanks = [&] {
+    const size_t from = p;
+    while (p < s.size() && IsXmlBlank(s[p])) ++p;
+    return p > from;
+  };
+  auto literal = [&](bool pubid) {
+    if (p >= s.size() || (s[p] != '"' && s[p] != '\'')) return false;
+    const size_t close = s.find(s[p], p + 1);
+    if (close == std::string_view::npos) return false;
+    if (pubid) {
+      for (size_t i = p + 1; i < close; ++i) {
+        const char c = s[i];
+        if (!(((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '\r' ||
+              c == '\n' || std::strchr("-'()+,./:=?;!*#@$_%", c)))
+          return false;
+      }
+    }
+    p = close + 1;
+    return true;
+  };
+  if (!blanks()) return false;
+  const size_t name = p;
+  while (p < s.size() && !IsXmlBlank(s[p]) && s[p] != '[')
+    p += IsGbkLead(static_cast<unsigned char>(s[p])) && p + 1 < s.size() ? 2 : 1;
+  size_t colon = 0;
+  if (!IsNameAsRead(s.substr(name, p - name), &colon)) return false;
+  bool blank = blanks();
+  if (blank && (s.substr(p, 6) == "SYSTEM" || s.substr(p, 6) == "PUBLIC")) {
+    const bool pub = s[p] == 'P';
+    p += 6;
+    if (!blanks() || (pub && (!literal(true) || !blanks())) || !literal(false)) return false;
+    blanks();
+  }
+  if (p < s.size() && s[p] == '[') {
+    for (++p;;) {
+      blanks();
+      if (p >= s.size()) return false;
+      if (s[p] == ']') break;
+      if (s.substr(p, 4) == "<!--") {
+        const size_t close = s.find("-->", p + 4);
+        if (close == std::string_view::npos || IsCommentFault(s.substr(p + 4, close - p - 4))) return false;
+        p = close + 3;
+      } else if (s.substr(p, 2) == "<?") {
+        const size_t close = s.find("?>", p + 2);
+        if (close == std::string_view::npos) return false;
+        size_t end = p + 2;
+        while (end < close && !IsXmlBlank(s[end])) ++end;
+        if (!IsPiTarget(s.substr(p + 2, end - p - 2))) return false;
+        p = close + 2;
+      } else {
+        return false;
+      }
+    }
+    ++p;
+    blanks();
+  }
+  return p == s.size();
+}
+
 // The GBK characters are read by runs of lead bytes (0x81..0xFE): a run
 // starts a character (the byte before it is no lead), its bytes pair off,
 // and only the last byte of a run of odd length needs a trail from outside
 // the run (0x40..0x7E or 0x80). So the check goes by the scan's masks, a
-// word of 64 bytes a step, the runs a few ops each.
+// word of 64 bytes a step, the runs a few ops each. A byte of 0x80 or more
+// that is no lead (0x80, 0xFF) is the trail of such a run or no character.
 class GbkRuns {
  public:
   explicit GbkRuns(std::string_view bytes) : m_bytes(bytes) {}
 
-  // The block of masks after the blocks before it: the place of a lead
-  // byte without its trail, or npos.
+  // The block of masks after the blocks before it: the place of a byte of
+  // no whole character, or npos.
   size_t Check(const ScanMasks& m) {
     const size_t start = static_cast<size_t>(m.base - m_bytes.data());
     const uint64_t* words = m.bits[ScanMasks::kLead];
+    const uint64_t* highs = m.bits[ScanMasks::kHigh];
     for (size_t w = start; w < start + m.length; w += 64) {
       uint64_t rest = *words++;
+      if (const uint64_t others = *highs++ & ~rest) {
+        if (size_t at = Strays(w, others); at != kNone) return at;
+      }
       if (m_open != kNone) {
         // A run goes on from the word before.
         const uint64_t others = ~rest;
@@ -1572,21 +1668,173 @@ class GbkRuns {
   // Once every block is checked.
   size_t Finish() { return m_open == kNone ? kNone : Ends(m_open, m_bytes.size()); }
 
+  // Whether a trail byte stands that the parser reads as markup or as the
+  // end of a name ('@', '[', '\\', ']', '^', '`', '{', '|', '}', '~').
+  bool HasMarkupTrails() const { return m_markupTrails; }
+
   static constexpr size_t kNone = std::string_view::npos;
 
  private:
   // The run [s, e) of lead bytes ends whole, or gives the place of its last.
-  size_t Ends(size_t s, size_t e) const {
+  size_t Ends(size_t s, size_t e) {
     if (((e - s) & 1) == 0) return kNone;
     if (e < m_bytes.size()) {
       const unsigned char t = static_cast<unsigned char>(m_bytes[e]);
-      if ((t >= 0x40 && t <= 0x7E) || t == 0x80) return kNone;
+      if (t >= 0x40 && t <= 0x7E) {
+        m_markupTrails |= !(kNameTable.bits[t] & 2);
+        return kNone;
+      }
+      if (t == 0x80) return kNone;
     }
     return e - 1;
   }
 
+  // The bytes 0x80 and 0xFF of the word at w: each 0x80 must end a run of
+  // odd length (its lead bytes are counted back), 0xFF never stands.
+  size_t Strays(size_t w, uint64_t bits) const {
+    for (; bits; bits &= bits - 1) {
+      const size_t at = w + static_cast<size_t>(__builtin_ctzll(bits));
+      if (static_cast<unsigned char>(m_bytes[at]) == 0xFF) return at;
+      size_t leads = 0;
+      while (leads < at && IsGbkLead(static_cast<unsigned char>(m_bytes[at - leads - 1]))) ++leads;
+      if ((leads & 1) == 0) return at;
+    }
+    return kNone;
+  }
+
   std::string_view m_bytes;
   size_t m_open = kNone;  // where a run that goes on into the next word starts
+  bool m_markupTrails = false;
+};
+
+// Of the trail bytes of a document that the parser would read as markup,
+// those it must read as part of a character: in an
+// element, attribute or processing instruction name, anywhere in a DOCTYPE
+// (whose brackets it counts), and a ']' before "]>" in a CDATA section,
+// which it would end there. The load puts a digit in their place for the
+// parse (names and the DOCTYPE stay where they stand, so the bytes are put
+// back there; a CDATA section may move, its nodes are mended). Read plainly,
+// as XML is written: only documents with such characters come here, and
+// only when the reading of the bytes did not read them all. A malformed
+// construct ends the reading; the parse refuses what follows.
+void MarkupTrails(std::string_view s, std::vector<size_t>& names, std::vector<size_t>& cdata) {
+  const size_t n = s.size();
+  std::vector<size_t> trails;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    if (!IsGbkLead(static_cast<unsigned char>(s[i]))) continue;
+    if (static_cast<unsigned char>(s[i + 1]) < 0x80 && !(kNameTable.bits[static_cast<unsigned char>(s[i + 1])] & 2))
+      trails.push_back(i + 1);
+    ++i;
+  }
+  auto isTrail = [&](size_t i) { return std::binary_search(trails.begin(), trails.end(), i); };
+  auto take = [&](size_t from, size_t to) {
+    for (auto it = std::lower_bound(trails.begin(), trails.end(), from); it != trails.end() && *it < to; ++it)
+      names.push_back(*it);
+  };
+  // A name goes to the first blank or delimiter; no trail byte is one.
+  auto nameEnd = [&](size_t i) {
+    while (i < n && static_cast<unsigned char>(s[i]) > 0x20 && !std::strchr("=>/?\"'<", s[i])) ++i;
+    return i;
+  };
+  auto blanks = [&](size_t i) {
+    while (i < n && IsXmlBlank(s[i])) ++i;
+    return i;
+  };
+  const size_t last = trails.empty() ? 0 : trails.back();
+  size_t i = 0;
+  while (i <= last) {
+    const size_t lt = s.find('<', i);
+    if (lt == std::string_view::npos || lt >= last) return;
+    std::string_view rest = s.substr(lt);
+    if (rest.substr(0, 4) == "<!--") {
+      i = s.find("-->", lt + 4);
+      if (i == std::string_view::npos) return;
+      i += 3;
+    } else if (rest.substr(0, 9) == "<![CDATA[") {
+      i = s.find("]]>", lt + 9);
+      for (; i != std::string_view::npos && isTrail(i); i = s.find("]]>", i + 1)) cdata.push_back(i);
+      if (i == std::string_view::npos) return;
+      i += 3;
+    } else if (rest.substr(0, 9) == "<!DOCTYPE") {
+      // To its '>' outside literals, comments, instructions and brackets.
+      char quote = 0;
+      int depth = 0;
+      for (i = lt + 9; i < n; ++i) {
+        const char c = s[i];
+        if (isTrail(i)) {
+          names.push_back(i);
+        } else if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (s.substr(i, 4) == "<!--" || s.substr(i, 2) == "<?") {
+          const size_t close = s.find(s[i + 1] == '?' ? "?>" : "-->", i + 2);
+          if (close == std::string_view::npos) return;
+          take(i, close);
+          i = close;
+        } else if (c == '[') {
+          ++depth;
+        } else if (c == ']') {
+          --depth;
+        } else if (c == '>' && depth <= 0) {
+          break;
+        }
+      }
+      ++i;
+    } else if (rest.substr(0, 2) == "<?") {
+      const size_t target = lt + 2;
+      take(target, nameEnd(target));
+      i = s.find("?>", target);
+      if (i == std::string_view::npos) return;
+      i += 2;
+    } else if (rest.substr(0, 2) == "</") {
+      const size_t name = lt + 2;
+      take(name, nameEnd(name));
+      i = s.find('>', name);
+      if (i == std::string_view::npos) return;
+      ++i;
+    } else if (rest.substr(0, 2) == "<!") {
+      return;
+    } else {
+      size_t at = nameEnd(lt + 1);
+      take(lt + 1, at);
+      for (;;) {
+        at = blanks(at);
+        if (at >= n) return;
+        if (s[at] == '>') break;
+        if (s[at] == '/') {
+          ++at;
+          break;
+        }
+        const size_t end = nameEnd(at);
+        if (end == at) return;
+        take(at, end);
+        at = blanks(end);
+        if (at >= n || s[at] != '=') return;
+        at = blanks(at + 1);
+        if (at >= n || (s[at] != '"' && s[at] != '\'')) return;
+        at = s.find(s[at], at + 1);
+        if (at == std::string_view::npos) return;
+        ++at;
+      }
+      i = at + 1;
+    }
+  }
+}
+
+// The CDATA sections whose trail bytes stood as digits for the parse get
+// them back.
+struct CdataMender : pugi::xml_tree_walker {
+  bool for_each(pugi::xml_node& n) override {
+    if (n.type() != pugi::node_cdata) return true;
+    char* v = const_cast<char*>(n.value());
+    for (size_t i = 0; v[i]; ++i) {
+      if (!IsGbkLead(static_cast<unsigned char>(v[i])) || !v[i + 1]) continue;
+      if (v[i + 1] >= '0' && v[i + 1] <= '9') v[i + 1] = DigitAsTrail(v[i + 1]);
+      ++i;
+    }
+    return true;
+  }
 };
 
 // Whether "]]>" starts in bytes (and the two bytes after them): only then
@@ -1939,6 +2187,19 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
   }
   if (size_t broken = gbk.Finish(); broken != GbkRuns::kNone)
     return fail("broken GBK character at byte " + std::to_string(broken));
+  // Trail bytes the parser would read as markup stand as digits for the
+  // parse; what the reading of the bytes read whole it has found.
+  std::vector<size_t> ownNames, ownCdata;
+  std::vector<size_t>* nameTrails = &ownNames;
+  std::vector<size_t>* cdataTrails = &ownCdata;
+  if (!decodeHere && byteChecker.Finish() == ByteChecker::Outcome::Passed) {
+    nameTrails = &byteChecker.NameTrails();
+    cdataTrails = &byteChecker.CdataTrails();
+  } else if (gbk.HasMarkupTrails()) {
+    MarkupTrails(bytes, ownNames, ownCdata);
+  }
+  for (size_t at : *nameTrails) buffer[at] = TrailAsDigit(buffer[at]);
+  for (size_t at : *cdataTrails) buffer[at] = TrailAsDigit(buffer[at]);
   // What the reading of the bytes is not sure of, or a "]]>" that a text
   // may hold, the walk checks in the values as the bytes hold them.
   if (!decodeHere && (byteChecker.Finish() == ByteChecker::Outcome::Unsure || cdataEnd))
@@ -1960,11 +2221,16 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
       kept ? m_impl->doc.load_buffer_inplace(buffer, size, flags, pugi::encoding_utf8)
            : m_impl->doc.load_buffer_inplace_own(copy.release(), size, flags, pugi::encoding_utf8);
   if (!r) return fail(std::string(r.description()) + " at byte " + std::to_string(r.offset));
+  for (size_t at : *nameTrails) buffer[at] = DigitAsTrail(buffer[at]);
+  if (!cdataTrails->empty()) {
+    CdataMender mender;
+    m_impl->doc.traverse(mender);
+  }
 
   // The places of the nodes outside the root, in the parsed bytes.
   auto at = [buffer](const char* p, ptrdiff_t back) { return " at byte " + std::to_string(p - buffer - back); };
   pugi::xml_node root;
-  bool first = true;
+  bool first = true, doctype = false;
   for (pugi::xml_node c = m_impl->doc.first_child(); c; first = false) {
     pugi::xml_node next = c.next_sibling();
     if (c.type() == pugi::node_pcdata) {
@@ -1982,6 +2248,19 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
     } else if (c.type() == pugi::node_element) {
       if (root) return fail("more than one root element" + at(c.name(), 1));
       root = c;
+    } else if (c.type() == pugi::node_doctype) {
+      // The bytes from "<!DOCTYPE" to where its '>' stood.
+      const char* v = c.value();
+      const char* lt = v;
+      while (lt > buffer && std::strncmp(lt, "<!DOCTYPE", 9) != 0) --lt;
+      const std::string place = at(lt, 0);
+      if (root) return fail("DOCTYPE after the root element" + place);
+      if (doctype) return fail("more than one DOCTYPE" + place);
+      if (!IsDoctype(std::string_view(lt + 9, static_cast<size_t>(v + std::strlen(v) - lt - 9))))
+        return fail("bad DOCTYPE" + place);
+      doctype = true;
+      m_impl->doc.remove_child(c);
+      NodesFreed();
     }
     c = next;
   }

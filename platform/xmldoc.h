@@ -16,11 +16,19 @@
 //   cannot represent is an error, as is any other entity.
 // - Whitespace-only text between elements is dropped, so an element holding
 //   only blanks and line ends has no child nodes. Comments, CDATA sections
-//   and processing instructions are kept; a DOCTYPE is skipped.
-// - Well-formedness: one root element, no control characters, no repeated
-//   attribute, every prefix declared by an in-scope xmlns attribute, names
-//   of the GBK characters XML lets stand in them (each part starting with
-//   one that may start a name).
+//   and processing instructions are kept; a DOCTYPE is checked and dropped.
+// - Well-formedness, as expat reads the bytes as GBK with namespaces: one
+//   root element, no control characters, whole GBK characters (0x80 and
+//   0xFF stand only as a trail byte and never), no repeated attribute,
+//   every prefix declared by an in-scope xmlns attribute, names of the GBK
+//   characters XML lets stand in them (each part starting with one that
+//   may start a name, whatever the trail byte), processing instruction
+//   targets without a colon, at most one DOCTYPE and before the root.
+// - The loader's own rules besides the encoding: a GBK pair the converter
+//   has no character for is kept in text as it stands (it stands in no
+//   name), and a DOCTYPE's internal subset may hold only blanks, comments
+//   and processing instructions (no DTD is read, so a declaration would be
+//   read without its meaning).
 //
 // Saving (XmlDocument::SaveToBytes) gives one form: the declaration
 // <?xml version="1.0" encoding="GB2312"?> and a line feed, then the tree with

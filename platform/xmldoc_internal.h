@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include <emmintrin.h>
-
 #include <pugixml.hpp>
 
 #include "platform/xmldoc.h"
@@ -21,30 +19,10 @@ inline pugi::xml_node Wrap(pugi::xml_node_struct* n) { return pugi::xml_node(n);
 // A byte XML 1.0 cannot hold, as text or as a reference.
 inline bool IsForbiddenByte(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
-// 16 bytes a step; the rest of a longer text as its last 16 bytes, of a
-// shorter one branch-free.
 inline bool HasForbiddenByte(std::string_view s) {
-  const char* p = s.data();
-  size_t n = s.size();
-  __m128i found = _mm_setzero_si128();
-  auto step = [&found](const char* at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
-    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
-                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
-    found = _mm_or_si128(found, _mm_andnot_si128(blank, low));
-  };
-  for (; n >= 16; n -= 16, p += 16) step(p);
-  if (n && s.size() >= 16) {
-    step(s.data() + s.size() - 16);
-    n = 0;
-  }
-  unsigned char bad = _mm_movemask_epi8(found) != 0;
-  for (; n; --n, ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    bad |= static_cast<unsigned char>((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r'));
-  }
-  return bad != 0;
+  for (char c : s)
+    if (IsForbiddenByte(static_cast<unsigned char>(c))) return true;
+  return false;
 }
 
 inline std::string WithoutForbiddenBytes(std::string_view s) {
