@@ -90,6 +90,10 @@ void Append(std::string_view text, bool bounded) {
     if (std::string path = LogPath(); path != g_kindsPath) {
       g_kinds.clear();
       g_kindsPath = path;
+      // The log names contacts: a log left open to others by an older build
+      // is closed to them, the program folder beside it left as it is.
+      plat::NarrowFile(path);
+      plat::NarrowFile(path + ".old");
     }
     CloseWindows(now, out);
     auto it = g_kinds.end();

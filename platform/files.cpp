@@ -23,6 +23,13 @@ std::string g_programFolder;
 std::atomic<FileFaults*> g_faults{nullptr};
 std::atomic<FreeSpaceProbe> g_freeSpaceProbe{nullptr};
 std::atomic<uint64_t> g_fileChanges{0};
+// What this program makes is its user's alone (documents, databases,
+// chat histories, backups, logs), unless it makes an install's program
+// files, which every user of the install reads.
+std::atomic<bool> g_sharedModes{false};
+
+mode_t FileMode() { return g_sharedModes.load() ? 0644 : 0600; }
+mode_t FolderMode() { return g_sharedModes.load() ? 0755 : 0700; }
 
 // Counts the change once the operation is over, whatever its result, so
 // that a reader who sees the new count finds the file as it is now.
@@ -67,8 +74,8 @@ bool WriteAll(int fd, std::string_view data) {
 // Opens a file only when it is a regular one: a FIFO, a device or a folder
 // of that name is refused at once, and a FIFO without a writer or reader
 // cannot hold the open. The descriptor is blocking again afterwards.
-int OpenRegular(const std::string& native, int flags, mode_t mode = 0644) {
-  int fd = ::open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+int OpenRegular(const std::string& native, int flags) {
+  int fd = ::open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, FileMode());
   if (fd < 0) return -1;
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -81,6 +88,37 @@ int OpenRegular(const std::string& native, int flags, mode_t mode = 0644) {
 }
 
 std::atomic<bool> g_stopRequested{false};
+
+// What stands at a name that failed to open as the user's own file, or
+// did not look like one.
+OwnFile Found(const std::string& native, int openErrno) {
+  struct stat st{};
+  if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT ? OwnFile::Missing : OwnFile::Unreadable;
+  if (S_ISLNK(st.st_mode)) return OwnFile::Link;
+  if (!S_ISREG(st.st_mode)) return OwnFile::NotRegular;
+  if (st.st_uid != ::geteuid()) return OwnFile::Stranger;
+  return openErrno == ENOENT ? OwnFile::Missing : OwnFile::Unreadable;
+}
+
+// A regular file of ours, opened without following a link.
+int OpenOwnRegular(const std::string& native, int flags, OwnFile& found) {
+  int fd = OpenRegular(native, flags | O_NOFOLLOW);
+  if (fd < 0) {
+    const int e = errno;
+    found = Found(native, e);
+    errno = e;
+    return -1;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    found = OwnFile::Stranger;
+    errno = EPERM;
+    return -1;
+  }
+  found = OwnFile::Ours;
+  return fd;
+}
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -140,7 +178,7 @@ bool FolderExists(const std::string& path) {
 bool CreateFolder(const std::string& path) {
   std::string n = NativePath(path);
   if (Faulted(FileOp::CreateFolder, n)) return false;
-  if (::mkdir(n.c_str(), 0755) == 0) return true;
+  if (::mkdir(n.c_str(), FolderMode()) == 0) return true;
   return errno == EEXIST && FolderExists(n);
 }
 
@@ -178,7 +216,7 @@ bool CopyFile(const std::string& from, const std::string& to) {
   // A piece left by a copy that was cut off goes first.
   std::string temp = dst + ".part~";
   ::unlink(temp.c_str());
-  int out = ::fstat(in, &st) == 0 ? ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) : -1;
+  int out = ::fstat(in, &st) == 0 ? ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FileMode()) : -1;
   bool ok = out >= 0;
   char buf[1 << 16];
   int64_t copied = 0;
@@ -270,10 +308,8 @@ std::vector<std::string> ListFolder(const std::string& folder, const std::string
   return names;
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
-  out.clear();
-  int fd = OpenRegular(NativePath(path), O_RDONLY);
-  if (fd < 0) return false;
+namespace {
+bool ReadAll(int fd, std::string& out) {
   // Straight into the string at the size the file has, one byte more to
   // see its end: a growing string copies a large document several times.
   // A file that grows meanwhile is still read whole.
@@ -297,6 +333,49 @@ bool ReadFile(const std::string& path, std::string& out) {
   out.resize(used);
   return true;
 }
+}  // namespace
+
+bool ReadFile(const std::string& path, std::string& out) {
+  out.clear();
+  int fd = OpenRegular(NativePath(path), O_RDONLY);
+  return fd >= 0 && ReadAll(fd, out);
+}
+
+OwnFile ReadOwnFile(const std::string& path, std::string& out) {
+  out.clear();
+  OwnFile found = OwnFile::Missing;
+  int fd = OpenOwnRegular(NativePath(path), O_RDONLY, found);
+  if (fd < 0) return found;
+  return ReadAll(fd, out) ? OwnFile::Ours : OwnFile::Unreadable;
+}
+
+OwnFile LookAtOwnFile(const std::string& path) {
+  const std::string n = NativePath(path);
+  struct stat st{};
+  if (::lstat(n.c_str(), &st) != 0) return errno == ENOENT ? OwnFile::Missing : OwnFile::Unreadable;
+  if (S_ISLNK(st.st_mode)) return OwnFile::Link;
+  if (!S_ISREG(st.st_mode)) return OwnFile::NotRegular;
+  return st.st_uid == ::geteuid() ? OwnFile::Ours : OwnFile::Stranger;
+}
+
+bool NarrowFolder(const std::string& path, mode_t* was) {
+  const std::string n = NativePath(path);
+  struct stat st{};
+  if (::lstat(n.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) == 0)
+    return false;
+  if (was) *was = st.st_mode & 07777;
+  return ::chmod(n.c_str(), st.st_mode & 07700) == 0;
+}
+
+bool NarrowFile(const std::string& path) {
+  const std::string n = NativePath(path);
+  struct stat st{};
+  if (::lstat(n.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) == 0)
+    return false;
+  return ::chmod(n.c_str(), st.st_mode & 07700) == 0;
+}
+
+void SetSharedFileModes(bool shared) { g_sharedModes.store(shared); }
 
 bool WriteFile(const std::string& path, const std::string& data) {
   CountChange counted;
@@ -385,6 +464,21 @@ bool OpenFile::Open(const std::string& path, Mode mode) {
   m_fd = OpenRegular(n, flags);
   if (m_fd >= 0) m_native = n;
   return m_fd >= 0;
+}
+
+OwnFile OpenFile::OpenOwn(const std::string& path, Mode mode) {
+  Close();
+  std::string n = NativePath(path);
+  int flags = O_RDWR;
+  if (mode == Mode::Read) flags = O_RDONLY;
+  if (mode == Mode::CreateNew || mode == Mode::OpenOrCreate) {
+    if (Faulted(FileOp::Create, n)) return OwnFile::Unreadable;
+    flags |= O_CREAT | (mode == Mode::CreateNew ? O_EXCL : 0);
+  }
+  OwnFile found = OwnFile::Missing;
+  m_fd = OpenOwnRegular(n, flags, found);
+  if (m_fd >= 0) m_native = n;
+  return found;
 }
 
 bool OpenFile::TryLockExclusive() { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }

@@ -3,6 +3,8 @@
 // here takes such a system path and turns it into a Linux path itself.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,8 +36,18 @@ PLAT_API uint64_t FileChangeCount();
 PLAT_API bool FileExists(const std::string& path);  // regular files only
 PLAT_API bool PathExists(const std::string& path);  // an entry of any kind
 PLAT_API bool FolderExists(const std::string& path);
+// What the program makes is its user's alone: files 0600, folders 0700
+// (before the umask), whatever it copies them from. A program that makes
+// an install's program files (the pictures tool) asks for 0644 and 0755.
+PLAT_API void SetSharedFileModes(bool shared);
 // Creates one folder; true when it exists afterwards.
 PLAT_API bool CreateFolder(const std::string& path);
+// A folder of ours (not a link) open to the group or others is closed to
+// them (0700 and whatever of the owner's bits it had); true when it was
+// narrowed now, its mode before in was.
+PLAT_API bool NarrowFolder(const std::string& path, mode_t* was = nullptr);
+// The same for a regular file of ours (a log that names contacts).
+PLAT_API bool NarrowFile(const std::string& path);
 // Creates a folder and its missing parents.
 PLAT_API bool CreateFolders(const std::string& path);
 PLAT_API bool DeleteFile(const std::string& path);
@@ -73,6 +85,14 @@ PLAT_API bool WildcardMatch(const std::string& pattern, const std::string& name)
 // Files are opened by name only when they are regular files: a FIFO, a
 // device or a folder of that name fails the call at once.
 PLAT_API bool ReadFile(const std::string& path, std::string& out);
+// What stands at a name that must be the user's own regular file (a key,
+// its lock, a backup): a link is never followed, another user's file never
+// taken.
+enum class OwnFile { Ours, Missing, Link, Stranger, NotRegular, Unreadable };
+PLAT_API OwnFile LookAtOwnFile(const std::string& path);
+// Reads the whole file only when it is ours (Ours), opened without
+// following a link; out is empty otherwise.
+PLAT_API OwnFile ReadOwnFile(const std::string& path, std::string& out);
 // Writes the whole file (created or truncated).
 PLAT_API bool WriteFile(const std::string& path, const std::string& data);
 // Opens for append, writes, closes.
@@ -106,6 +126,9 @@ class PLAT_API OpenFile {
   OpenFile& operator=(const OpenFile&) = delete;
 
   bool Open(const std::string& path, Mode mode);
+  // Open, but only a regular file of ours, not through a link (nor made
+  // at a link's target): Ours when open.
+  OwnFile OpenOwn(const std::string& path, Mode mode);
   bool IsOpen() const { return m_fd >= 0; }
   // The descriptor; -1 when closed (Close sets it back).
   int Handle() const { return m_fd; }

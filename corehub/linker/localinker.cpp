@@ -199,6 +199,12 @@ bool MakeAccountFolder(const std::string& path) {
       {folder + "\\Temp", "无法创建帐户Temp文件夹"},
   };
   for (const auto& [path, text] : steps) {
+    // An account's files are its user's alone: a folder made open to
+    // others (by an older build, a copy, a hand) is closed to them.
+    mode_t was = 0;
+    if (plat::FolderExists(path) && plat::NarrowFolder(path, &was))
+      LogAppendF("CVcoLocalLinker: %s was open to other users (mode %04o); closed to them", plat::NativePath(path).c_str(),
+                 static_cast<unsigned>(was));
     if (plat::FolderExists(path) || plat::CreateFolder(path)) continue;
     VekorMessageBox(text, "错误", plat::kMbIconStop);
     return false;

@@ -205,6 +205,16 @@ void SetSeqCounters(uint32_t msg, uint32_t tempMsg, uint32_t package) {
   g_ui32PackageSeqNo = package;
 }
 
+bool KeepStrangerAside(const std::string& path, std::string& cause) {
+  const plat::OwnFile found = plat::LookAtOwnFile(path);
+  if (found != plat::OwnFile::Link && found != plat::OwnFile::Stranger) return false;
+  const std::string aside = KeepDamagedAside(path);
+  LogAppendF("%s is %s, not a file of ours; %s", path.c_str(), found == plat::OwnFile::Link ? "a link" : "another user's",
+             aside.empty() ? "not moved aside" : ("kept as " + aside).c_str());
+  cause = found == plat::OwnFile::Link ? "在其位置上的是一个链接" : "文件不属于本用户";
+  return true;
+}
+
 std::string KeepDamagedAside(const std::string& path) {
   for (int n = 1; n < 100; ++n) {
     std::string aside = path + kDamagedSuffix + (n == 1 ? std::string() : std::to_string(n));

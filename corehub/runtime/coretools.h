@@ -42,6 +42,10 @@ inline constexpr const char* kDamagedSuffix = ".damaged";
 // name of "<path>.damaged", "<path>.damaged2", ...; the name taken, or
 // empty when it could not be moved.
 std::string KeepDamagedAside(const std::string& path);
+// A file that must be the user's own (a backup) but is a link or another
+// user's file: moved aside like a damaged one, logged, and true with the
+// cause for the user; false when nothing of the kind stands there.
+bool KeepStrangerAside(const std::string& path, std::string& cause);
 }  // namespace zv
 ZV_EXPORT int32_t ZV_STDCALL VekorRptPrint(const char* text);
 

@@ -33,23 +33,55 @@ struct Key {
 
 enum class KeyState { Read, Missing, Damaged, Unreadable };
 
-// What stands at the key's place. A folder or a file that is not exactly
-// a key will never open anything; a file that cannot be read now may be
-// read later (its mode, its disk), so it is left where it is.
+// What stands at the key's place. A folder, a link, another user's file
+// or a file that is not exactly a key the program makes will never open
+// anything of ours (a link or a planted file would hand the values to
+// whoever put it there); a file that cannot be read now may be read later
+// (its mode, its disk), so it is left where it is.
 KeyState ReadKey(Key& key, std::string& why) {
   const std::string path = ProtectKeyPath();
-  if (!plat::PathExists(path)) return KeyState::Missing;
-  if (!plat::FileExists(path)) {
-    why = "在其位置上的不是文件";
-    return KeyState::Damaged;
-  }
   std::string data;
-  if (!plat::ReadFile(path, data)) return KeyState::Unreadable;
+  switch (plat::ReadOwnFile(path, data)) {
+    case plat::OwnFile::Ours:
+      break;
+    case plat::OwnFile::Missing:
+      return KeyState::Missing;
+    case plat::OwnFile::Link:
+      why = "在其位置上的是一个链接";
+      return KeyState::Damaged;
+    case plat::OwnFile::Stranger:
+      why = "文件不属于本用户";
+      return KeyState::Damaged;
+    case plat::OwnFile::NotRegular:
+      why = "在其位置上的不是文件";
+      return KeyState::Damaged;
+    case plat::OwnFile::Unreadable:
+      return KeyState::Unreadable;
+  }
   bool ok = data.size() == kAesKeySize;
-  if (ok) std::memcpy(key.bytes, data.data(), kAesKeySize);
-  else why = data.empty() ? "文件是空的" : "长度不对";
+  // A key is random bytes: one byte over and over (the zeros a crash
+  // leaves in a file whose size reached the disk before its data) is none.
+  const bool oneByte = ok && std::all_of(data.begin(), data.end(), [&](char c) { return c == data[0]; });
+  if (ok && !oneByte) std::memcpy(key.bytes, data.data(), kAesKeySize);
+  else why = data.empty() ? "文件是空的" : oneByte ? "内容全是同一个字节" : "长度不对";
   std::fill(data.begin(), data.end(), '\0');
-  return ok ? KeyState::Read : KeyState::Damaged;
+  return ok && !oneByte ? KeyState::Read : KeyState::Damaged;
+}
+
+// The lock beside the key, a file of ours: a link there (which an open
+// that creates would follow to make a file at its target) or another
+// user's file is kept aside and a lock of ours made in its place.
+bool OpenKeyLock(plat::OpenFile& lock, const std::string& path) {
+  plat::OwnFile found = lock.OpenOwn(path, plat::OpenFile::Mode::OpenOrCreate);
+  if (found == plat::OwnFile::Link || found == plat::OwnFile::Stranger || found == plat::OwnFile::NotRegular) {
+    const plat::OwnFile now = plat::LookAtOwnFile(path);
+    std::string aside = now == found ? KeepDamagedAside(path) : std::string();
+    LogAppendF("zv::ProtectValue() error: %s is %s; %s", path.c_str(),
+               found == plat::OwnFile::Link ? "a link" : found == plat::OwnFile::Stranger ? "another user's" : "no file",
+               aside.empty() ? "not moved aside" : ("kept as " + aside).c_str());
+    found = lock.OpenOwn(path, plat::OpenFile::Mode::OpenOrCreate);
+  }
+  return found == plat::OwnFile::Ours;
 }
 
 // The user hears of a key file once per process, whatever comes of it.
@@ -93,7 +125,7 @@ bool LoadKey(Key& key, bool make) {
   // made, nothing can be moved aside or made either.
   plat::OpenFile lock;
   if (state == KeyState::Damaged || state == KeyState::Unreadable) {
-    if (lock.Open(path + ".lock", plat::OpenFile::Mode::OpenOrCreate)) lock.LockExclusive();
+    if (OpenKeyLock(lock, path + ".lock")) lock.LockExclusive();
     why.clear();
     state = ReadKey(key, why);
   }

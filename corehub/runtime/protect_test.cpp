@@ -178,11 +178,32 @@ TEST_F(ProtectTest, ADamagedKeyIsKeptAsideAndTheUserToldOnce) {
       {"a folder", [](const std::string& p) { return plat::DeleteFile(p) && plat::CreateFolder(p); }, true,
        "在其位置上的不是文件"},
       {"unreadable", [](const std::string& p) { return ::chmod(p.c_str(), 0) == 0; }, false, "无法读取"},
+      // What a crash leaves of a file whose size reached the disk before
+      // its data, and what an erased medium reads as: no random key.
+      {"32 zero bytes", [](const std::string& p) { return plat::WriteFile(p, std::string(32, '\0')); }, true,
+       "内容全是同一个字节"},
+      {"32 bytes of 0xFF", [](const std::string& p) { return plat::WriteFile(p, std::string(32, '\xff')); }, true,
+       "内容全是同一个字节"},
+      // A key laid out by someone else would hand them every value sealed.
+      {"a link to a key elsewhere",
+       [](const std::string& p) {
+         const std::string planted = plat::ParentFolder(p) + "planted.key";
+         return plat::WriteFile(planted, std::string(32, 'k')) && plat::DeleteFile(p) &&
+                ::symlink(planted.c_str(), p.c_str()) == 0;
+       },
+       true, "链接"},
+      {"another user's key",
+       [](const std::string& p) { return ::geteuid() == 0 && ::chown(p.c_str(), 65534, 65534) == 0; }, true,
+       "不属于本用户"},
   };
   const bool root = ::geteuid() == 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.freshKey && root) continue;  // root reads it whatever its mode
+    if (std::string(c.name) == "another user's key" && !root) {
+      std::printf("skipped %s: only root can give a file to another user\n", c.name);
+      continue;
+    }
     zvtest::TempInstall own;  // a key file the user has not heard of
     const std::string path = zv::ProtectKeyPath();
     const std::string old = Protect("secret", zv::ProtectForm::Hex);
@@ -203,7 +224,9 @@ TEST_F(ProtectTest, ADamagedKeyIsKeptAsideAndTheUserToldOnce) {
       if (!damaged.empty()) {
         EXPECT_EQ(bytes(path + ".damaged"), damaged);
       }
+      EXPECT_EQ(plat::LookAtOwnFile(path), plat::OwnFile::Ours);
       EXPECT_EQ(plat::FileSize(path), 32);
+      EXPECT_NE(bytes(path), damaged);
       EXPECT_NE(text.find(path + ".damaged"), std::string::npos) << text;
       EXPECT_NE(text.find("重新输入"), std::string::npos) << text;
     } else {
@@ -212,6 +235,44 @@ TEST_F(ProtectTest, ADamagedKeyIsKeptAsideAndTheUserToldOnce) {
       EXPECT_TRUE(zv::UnprotectValue(old, zv::ProtectForm::Hex, out));  // readable again: nothing lost
       EXPECT_EQ(out, "secret");
     }
+  }
+}
+
+// The lock beside the key is a file of ours: a link there is never
+// followed (an open that creates would make a file at its target), and a
+// link or another user's file is kept aside for a lock of ours.
+TEST_F(ProtectTest, TheKeysLockFollowsNoLinkAndTakesNoStrangersFile) {
+  std::string path, lock, target;  // in each case's own install
+  struct Case {
+    const char* name;
+    std::function<bool()> plant;
+  } cases[] = {
+      {"a link to a name not there", [&] { return ::symlink(target.c_str(), lock.c_str()) == 0; }},
+      {"another user's file",
+       [&] { return ::geteuid() == 0 && plat::WriteFile(lock, "") && ::chown(lock.c_str(), 65534, 65534) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "another user's file" && ::geteuid() != 0) {
+      std::printf("skipped %s: only root can give a file to another user\n", c.name);
+      continue;
+    }
+    zvtest::TempInstall own;
+    path = zv::ProtectKeyPath();
+    lock = path + ".lock";
+    target = own.install() + "made-by-the-lock";
+    plat::MessageBoxRecorder boxes;
+    ASSERT_TRUE(plat::WriteFile(path, "short"));  // the lock is taken for a damaged key
+    ASSERT_TRUE(c.plant());
+    std::string out;
+    EXPECT_TRUE(zv::ProtectValue("new", zv::ProtectForm::Hex, out));
+    EXPECT_FALSE(plat::PathExists(target));
+    EXPECT_EQ(plat::LookAtOwnFile(lock), plat::OwnFile::Ours);
+    EXPECT_TRUE(plat::PathExists(lock + ".damaged"));
+    EXPECT_EQ(plat::LookAtOwnFile(path), plat::OwnFile::Ours);
+    std::string back;
+    EXPECT_TRUE(zv::UnprotectValue(out, zv::ProtectForm::Hex, back));
+    EXPECT_EQ(back, "new");
   }
 }
 

@@ -199,6 +199,9 @@ bool IZvXMLDocStorage::LoadSource(int n, std::string& cause) {
     cause = "没有模板";
     return false;
   }
+  // A backup is read only as a file of ours, never through a link.
+  const bool backup = n == 1 || n == 2;
+  if (backup && zv::KeepStrangerAside(path, cause)) return false;
   if (plat::FolderExists(path)) {
     cause = "在其位置上的是一个文件夹";
     return false;
@@ -214,7 +217,7 @@ bool IZvXMLDocStorage::LoadSource(int n, std::string& cause) {
     return false;
   }
   std::string bytes;
-  if (!plat::ReadFile(path, bytes)) {
+  if (backup ? plat::ReadOwnFile(path, bytes) != plat::OwnFile::Ours : !plat::ReadFile(path, bytes)) {
     zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s cannot be read", path.c_str());
     cause = "无法读取(没有读取权限或读取出错)";
     return false;

@@ -613,4 +613,70 @@ TEST_F(DocLoadTest, ADamagedFileNeverReplacesOneKeptBefore) {
   EXPECT_EQ(Read(Path()), Named("b1"));
 }
 
+// A backup is read only as a file of ours: a link there (to a document
+// someone else laid out) or another user's file is kept aside and passed
+// over for the next backup, as if missing; its target is left alone.
+TEST_F(DocLoadTest, ABackupThatIsALinkOrAStrangersFileIsPassedOver) {
+  const std::string elsewhere = Base() + "elsewhere.cfg.zv!";
+  const std::string tpl = Base() + "Template/t.cfg.zv!";
+  ASSERT_TRUE(plat::CreateFolders(Base() + "Template"));
+  ASSERT_TRUE(plat::WriteFile(tpl, Named("t")));
+  auto link = [&](const std::string& p) { return ::symlink(elsewhere.c_str(), p.c_str()) == 0; };
+  auto strangers = [](const std::string& p) { return plat::WriteFile(p, Named("planted")) && ::chown(p.c_str(), 65534, 65534) == 0; };
+  auto whole = [](const std::string& root) {
+    return [root](const std::string& p) { return plat::WriteFile(p, Named(root)); };
+  };
+  using Put = std::function<bool(const std::string&)>;
+  struct Case {
+    const char* name;
+    Put bak, bak2;
+    std::string read;
+    std::vector<std::string> keptAside;  // the names moved to "<name>.damaged"
+  } cases[] = {
+      {".bak a link", link, whole("b2"), "b2", {".bak"}},
+      {".bak another user's", strangers, whole("b2"), "b2", {".bak"}},
+      {".bak2 a link after a cut .bak", [](const std::string& p) { return plat::WriteFile(p, "<cut"); }, link, "t",
+       {".bak2"}},
+      {"both links", link, link, "t", {".bak", ".bak2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name).find("another user") != std::string::npos && ::geteuid() != 0) {
+      std::printf("skipped %s: only root can make a file of another user\n", c.name);
+      continue;
+    }
+    boxes.boxes.clear();
+    for (const std::string& p : {Path(), Path() + ".bak", Path() + ".bak2", Path() + ".bak.damaged",
+                                 Path() + ".bak2.damaged", elsewhere})
+      ::unlink(p.c_str());
+    ASSERT_TRUE(plat::WriteFile(elsewhere, Named("planted")));
+    ASSERT_TRUE(c.bak(Path() + ".bak"));
+    ASSERT_TRUE(c.bak2(Path() + ".bak2"));
+    ReadingStore s(Path(), doc());
+    s.m_strTemplatePath = tpl;
+    EXPECT_TRUE(s.Load());
+    EXPECT_EQ(s.read, c.read);
+    for (const std::string& aside : c.keptAside) {
+      EXPECT_TRUE(plat::PathExists(Path() + aside + ".damaged")) << aside;
+      EXPECT_FALSE(plat::PathExists(Path() + aside)) << aside;
+    }
+    EXPECT_EQ(Read(elsewhere), Named("planted"));
+  }
+}
+
+// A link planted at the name a damaged file is kept under is neither
+// followed nor replaced: the damaged file takes the next free name.
+TEST_F(DocLoadTest, ALinkAtTheDamagedNameIsNeitherFollowedNorReplaced) {
+  const std::string elsewhere = Base() + "elsewhere.cfg.zv!", cut = Named("file").substr(0, 30);
+  ASSERT_TRUE(plat::WriteFile(elsewhere, Named("planted")));
+  ASSERT_EQ(::symlink(elsewhere.c_str(), (Path() + ".damaged").c_str()), 0);
+  ASSERT_TRUE(plat::WriteFile(Path(), cut));
+  ASSERT_TRUE(plat::WriteFile(Path() + ".bak", Named("b1")));
+  ReadingStore s(Path(), doc());
+  EXPECT_TRUE(s.Load());
+  EXPECT_EQ(plat::LookAtOwnFile(Path() + ".damaged"), plat::OwnFile::Link);
+  EXPECT_EQ(Read(elsewhere), Named("planted"));
+  EXPECT_EQ(Read(Path() + ".damaged2"), cut);
+}
+
 }  // namespace

@@ -408,7 +408,8 @@ bool IChatHistory_Rollback(const char* contact) {
   std::string path;
   if (!ChatPath(contact, path)) return false;
   IChatHistory_CloseKept(contact);  // its next save would undo what this does
-  if (!plat::FileExists(path + ".bak")) return false;
+  // Only a backup of ours: a link would become the chat file.
+  if (plat::LookAtOwnFile(path + ".bak") != plat::OwnFile::Ours) return false;
   return plat::RenameFile(path + ".bak", path);
 }
 

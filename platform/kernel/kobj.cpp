@@ -224,22 +224,76 @@ std::string FallbackFolder(const std::string& predictable) {
   return folder;
 }
 
+// Every process keeps, while it runs, a shared lock on the ".live" file of
+// each folder it used (an open file description's lock: one process's two
+// opens conflict, a fork shares it, an exec or the end drops it). A folder
+// whose ".live" lock is held is where live processes of ours meet.
+std::mutex g_liveMutex;
+std::vector<std::pair<std::string, int>>* g_live = new std::vector<std::pair<std::string, int>>;  // outlives exit
+
+bool LockLive(int fd, short type, int cmd) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  if (::fcntl(fd, cmd, &fl) != 0) return false;
+  return cmd != F_OFD_GETLK || fl.l_type != F_UNLCK;
+}
+
+// Asked without taking a lock, so that one process's look never makes
+// another's folder look used.
+bool InUse(const std::string& folder) {
+  if (!PrivateDir(folder)) return false;
+  int fd = ::open((folder + "/.live").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool used = OursAndRegular(fd) && LockLive(fd, F_WRLCK, F_OFD_GETLK);
+  ::close(fd);
+  return used;
+}
+
+bool SameFile(int fd, const std::string& path) {
+  struct stat a, b;
+  return ::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string Used(const std::string& folder) {
+  if (folder.empty()) return folder;
+  const std::string live = folder + "/.live";
+  std::lock_guard<std::mutex> g(g_liveMutex);
+  for (auto it = g_live->begin(); it != g_live->end(); ++it) {
+    if (it->first != folder) continue;
+    if (SameFile(it->second, live)) return folder;
+    ::close(it->second);  // the folder was removed and made again
+    g_live->erase(it);
+    break;
+  }
+  int fd = ::open(live.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return folder;
+  if (OursAndRegular(fd) && LockLive(fd, F_RDLCK, F_OFD_SETLK)) g_live->emplace_back(folder, fd);
+  else ::close(fd);
+  return folder;
+}
+
 // Without a trailing '/'; empty when no private folder can be had. A
-// recorded fallback that lives comes first, then the user's runtime folder,
-// then the predictable one in /dev/shm.
+// recorded fallback that lives comes first; then a folder where live
+// processes of ours already meet, the runtime one before /dev/shm (a
+// runtime folder that appears at a login, or goes at the last logout,
+// under running processes must not split them); then the user's runtime
+// folder, then the predictable one in /dev/shm.
 std::string FolderPath() {
   std::string predictable = SharedMemoryFolder();
   std::string recorded = RecordedFallback(predictable);
-  if (!recorded.empty()) return recorded;
+  if (!recorded.empty()) return Used(recorded);
   std::string runtime = RuntimeFolder();
-  if (!runtime.empty()) {
-    std::string folder = runtime + "/zv-" + NamespaceName();
-    if (MakePrivate(folder)) return folder;
-    FolderLog("kernel objects: " + folder + " is not a private folder of ours; refused");
+  std::string inRuntime = runtime.empty() ? runtime : runtime + "/zv-" + NamespaceName();
+  if (!inRuntime.empty() && InUse(inRuntime)) return Used(inRuntime);
+  if (InUse(predictable)) return Used(predictable);
+  if (!inRuntime.empty()) {
+    if (MakePrivate(inRuntime)) return Used(inRuntime);
+    FolderLog("kernel objects: " + inRuntime + " is not a private folder of ours; refused");
     return {};
   }
-  if (MakePrivate(predictable)) return predictable;
-  return FallbackFolder(predictable);
+  if (MakePrivate(predictable)) return Used(predictable);
+  return Used(FallbackFolder(predictable));
 }
 
 // Held while objects are made, opened and closed, so that the test "does

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/files.h"
 #include "tests/support/testing.h"
@@ -428,6 +429,65 @@ TEST(SharedMapping, EveryProcessOfTheUserMeetsInOneFolder) {
     EXPECT_EQ(plat::KobjFolder(), first.Folder()) << c.what;
   }
   for (const std::string& f : {homeA, homeB, xdgA, xdgB}) zvtest::RemoveTree(f);
+}
+
+// A runtime folder appears when the user logs in and goes at the last
+// logout, under processes that run on: those that start later still meet
+// the ones that run, in the folder these already use.
+TEST(SharedMapping, TheRuntimeFolderComingAndGoingSplitsNoProcesses) {
+  enum Change { kMake, kRemove };
+  struct Case {
+    const char* what;
+    std::vector<Change> changes;  // each followed by a process that must meet the first
+  } cases[] = {
+      {"made under a process in /dev/shm", {kMake}},
+      {"made, then removed at the last logout", {kMake, kRemove}},
+      {"made, removed and made again", {kMake, kRemove, kMake}},
+  };
+  for (const Case& c : cases) {
+    const std::string root = TempFolder();
+    ASSERT_FALSE(root.empty());
+    const std::string runtime = root + "/" + std::to_string(::geteuid());
+    {
+      OtherNamespace ns("t" + std::to_string(::getpid()) + "-login");
+      auto env = [root] { plat::SetKobjRuntimeRoot(root); };
+      Holder first(env);
+      ASSERT_NE(first.Folder(), "failed") << c.what;
+      ASSERT_EQ(first.Folder(), ns.Path() + "/") << c.what;
+      for (Change change : c.changes) {
+        if (change == kMake) {
+          ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0) << c.what;
+        } else {
+          zvtest::RemoveTree(runtime);
+        }
+        EXPECT_TRUE(MeetsHolder(first.Folder(), env)) << c.what << ", step " << change << ": not in " << first.Folder();
+      }
+      plat::SetKobjRuntimeRoot(root);
+    }
+    zvtest::RemoveTree(root);
+  }
+}
+
+// The record of a fallback goes only with its folder: a fallback that
+// cannot be removed (a folder left in it, which the removal does not take)
+// is still the one every process of ours finds afterwards.
+TEST(SharedMapping, AFallbackFolderThatCannotBeRemovedKeepsItsRecord) {
+  OtherNamespace ns("t" + std::to_string(::getpid()) + "-kept");
+  ASSERT_EQ(::mkdir(ns.Path().c_str(), 0755), 0);  // squatted: open to others
+  const std::string folder = plat::KobjFolder();
+  ASSERT_EQ(folder.rfind(ns.Path() + ".", 0), 0u) << folder;
+  const std::string left = folder + "left";
+  ASSERT_EQ(::mkdir(left.c_str(), 0700), 0);
+  {
+    plat::SharedMapping m;
+    bool existed = true;
+    ASSERT_TRUE(m.Create("x", 8, &existed));
+  }
+  plat::RemoveKobjFolder();
+  ASSERT_TRUE(Private(folder.substr(0, folder.size() - 1))) << "the fallback went after all";
+  EXPECT_EQ(plat::KobjFolder(), folder);
+  EXPECT_EQ(Reap(Fork([&] { return plat::KobjFolder() == folder ? 0 : 1; })), 0) << "another process went elsewhere";
+  ::rmdir(left.c_str());
 }
 
 // With the predictable folder squatted and no home to record a fallback

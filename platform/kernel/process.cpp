@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +15,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/kernel/kobj.h"
@@ -33,7 +36,85 @@ std::mutex g_shellMutex;
 std::string g_urlOpener = "xdg-open";
 ShellOpenRecorder g_shellRecorder;
 
+// Where a program named without a slash is looked for: the absolute
+// entries of PATH as the process started with it. An empty entry (the
+// working folder) or a relative one would make whatever lies there the
+// program, so those are skipped, and told at the first lookup, when the
+// program's log is installed.
+struct SearchPath {
+  std::mutex mutex;
+  std::vector<std::string> folders;
+  std::vector<std::string> skipped;  // lines not told yet
+  std::map<std::string, std::string> found;
+
+  void Take(const char* text) {
+    folders.clear();
+    skipped.clear();
+    found.clear();
+    // As the C library does for a missing PATH.
+    const std::string path = text ? text : "/bin:/usr/bin";
+    for (size_t start = 0;;) {
+      const size_t end = path.find(':', start);
+      const std::string entry = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      if (!entry.empty() && entry[0] == '/') folders.push_back(entry);
+      else if (entry.empty()) skipped.push_back("PATH: an empty entry (the working folder) is skipped");
+      else skipped.push_back("PATH: the relative entry " + entry + " is skipped");
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+
+  // The program's file: the first executable regular file of that name,
+  // kept once found.
+  std::string Resolve(const std::string& name) {
+    std::vector<std::string> tell;
+    std::string out;
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      tell.swap(skipped);
+      auto it = found.find(name);
+      if (it != found.end()) {
+        out = it->second;
+      } else {
+        for (const std::string& f : folders) {
+          std::string candidate = f + (f.back() == '/' ? "" : "/") + name;
+          struct stat st {};
+          if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+            out = found[name] = candidate;
+            break;
+          }
+        }
+      }
+    }
+    for (const std::string& line : tell) KernelLog(line);
+    return out;
+  }
+};
+
+SearchPath& Search() {
+  static SearchPath* s = [] {
+    auto* made = new SearchPath;  // outlives the exit's destructors
+    made->Take(std::getenv("PATH"));
+    return made;
+  }();
+  return *s;
+}
+
+// Taken as the program starts, before anything may change PATH.
+[[maybe_unused]] const bool g_searchTaken = (Search(), true);
+
 }  // namespace
+
+void SetProgramSearchPath(const char* path) {
+  SearchPath& s = Search();
+  std::lock_guard<std::mutex> g(s.mutex);
+  s.Take(path);
+}
+
+std::string ResolveProgram(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return name;
+  return Search().Resolve(name);
+}
 
 Process::~Process() { Close(); }
 
@@ -103,10 +184,8 @@ Process StartProgram(const std::string& path, const std::vector<std::string>& ar
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  // A bare name is looked for on PATH, as a shell would.
-  const bool bare = path.find('/') == std::string::npos;
-  int r = bare ? ::posix_spawnp(&pid, path.c_str(), &actions, &attr, argv.data(), environ)
-               : ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  const std::string file = ResolveProgram(path);
+  int r = file.empty() ? ENOENT : ::posix_spawn(&pid, file.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (r != 0) return p;

@@ -46,11 +46,20 @@ class PLAT_API Process {
   int m_status = -1;
 };
 
-// Starts the program (a name without a slash is looked for on PATH):
+// Starts the program (a name without a slash is found by ResolveProgram):
 // argv[0] is the path, then args as they are; standard
 // input, output and error inherited, every other descriptor closed, the
 // signal mask and dispositions reset. Invalid when it cannot start.
 PLAT_API Process StartProgram(const std::string& path, const std::vector<std::string>& args);
+// The file a program named without a slash stands for: the first
+// executable of that name in the absolute entries of PATH as it was when
+// the process started (an empty or relative entry is skipped and logged),
+// kept once found; empty when none. A name with a slash is returned as it
+// is.
+PLAT_API std::string ResolveProgram(const std::string& name);
+// Seam for tests: the search entries taken again from this PATH text
+// (nullptr: none set), and what was found forgotten.
+PLAT_API void SetProgramSearchPath(const char* path);
 // The process with that id if it still is the one that started at that
 // time (ProcessStartTime); invalid otherwise, as for a reused id.
 PLAT_API Process PinProcess(pid_t pid, uint64_t startTime);

@@ -8,6 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -119,7 +122,8 @@ TEST(ShellOpen, WithoutADisplayTheAddressIsOnlyTold) {
   EXPECT_NE(lines[0].find("http://example.com/"), std::string::npos);
 }
 
-// The opener is named as users name programs: found on PATH. One that is
+// The opener is named as users name programs: found on PATH (as the
+// program took it at its start; the test hands it over). One that is
 // missing or fails says so rather than passing for a refused address.
 TEST(ShellOpen, TheOpenerIsFoundOnPathAndItsFailureIsTold) {
   zvtest::TempInstall dir;
@@ -135,6 +139,7 @@ TEST(ShellOpen, TheOpenerIsFoundOnPathAndItsFailureIsTold) {
   const char* oldDisplay = std::getenv("DISPLAY");
   const std::string savedDisplay = oldDisplay ? oldDisplay : "";
   ::setenv("PATH", (bin.substr(0, bin.size() - 1) + ":" + savedPath).c_str(), 1);
+  plat::SetProgramSearchPath(std::getenv("PATH"));
   ::setenv("DISPLAY", ":987", 1);
   std::mutex m;
   std::condition_variable cv;
@@ -168,8 +173,78 @@ TEST(ShellOpen, TheOpenerIsFoundOnPathAndItsFailureIsTold) {
   plat::SetKernelLogSink(nullptr);
   plat::SetUrlOpener("");
   ::setenv("PATH", savedPath.c_str(), 1);
+  plat::SetProgramSearchPath(oldPath ? savedPath.c_str() : nullptr);
   if (oldDisplay) ::setenv("DISPLAY", savedDisplay.c_str(), 1);
   else ::unsetenv("DISPLAY");
+}
+
+// An empty PATH entry means the working folder and a relative one a folder
+// under it: an opener planted there never runs; the one of the absolute
+// entry does, and the skipped entry is logged.
+TEST(ShellOpen, AnOpenerInTheWorkingFolderNeverRuns) {
+  zvtest::TempInstall dir;
+  const std::string bin = dir.install() + "bin", work = dir.install() + "work";
+  ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((work + "/sub").c_str(), 0755), 0);
+  const std::string good = dir.install() + "good.txt", planted = dir.install() + "planted.txt";
+  auto opener = [](const std::string& path, const std::string& marker) {
+    return plat::WriteFile(path, "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + marker + "'\n") &&
+           ::chmod(path.c_str(), 0755) == 0;
+  };
+  ASSERT_TRUE(opener(bin + "/xdg-open", good));
+  ASSERT_TRUE(opener(work + "/xdg-open", planted));
+  ASSERT_TRUE(opener(work + "/sub/xdg-open", planted));
+
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(work.c_str()), 0);
+  const char* oldDisplay = std::getenv("DISPLAY");
+  const std::string savedDisplay = oldDisplay ? oldDisplay : "";
+  ::setenv("DISPLAY", ":987", 1);
+  std::mutex m;
+  std::vector<std::string> lines;
+  plat::SetKernelLogSink([&](const std::string& l) {
+    std::lock_guard<std::mutex> g(m);
+    lines.push_back(l);
+  });
+  struct Case {
+    std::string path;
+    const char* told;
+  } cases[] = {
+      {":" + bin, "PATH: an empty entry (the working folder) is skipped"},
+      {"/nonexistent::" + bin, "PATH: an empty entry (the working folder) is skipped"},
+      {".:" + bin, "PATH: the relative entry . is skipped"},
+      {"sub:" + bin, "PATH: the relative entry sub is skipped"},
+  };
+  for (const Case& c : cases) {
+    plat::DeleteFile(good);
+    {
+      std::lock_guard<std::mutex> g(m);
+      lines.clear();
+    }
+    plat::SetProgramSearchPath(c.path.c_str());
+    EXPECT_EQ(plat::ResolveProgram("xdg-open"), bin + "/xdg-open") << c.path;
+    EXPECT_EQ(plat::ShellOpen("http://example.com/w"), plat::OpenResult::kOpened) << c.path;
+    // The absolute entry's opener writes its file; a planted one would have
+    // run in its place.
+    const uint32_t start = plat::TickCount();
+    while (!plat::FileExists(good) && plat::TickCount() - start < 20000) {
+      struct timespec t{0, 5000000};
+      ::nanosleep(&t, nullptr);
+    }
+    std::string got;
+    EXPECT_TRUE(plat::ReadFile(good, got)) << c.path << ": the opener of " << bin << " did not run within 20 s";
+    EXPECT_FALSE(plat::PathExists(planted)) << c.path;
+    std::lock_guard<std::mutex> g(m);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.told), lines.end()) << c.path;
+  }
+  plat::SetKernelLogSink(nullptr);
+  const char* path = std::getenv("PATH");
+  plat::SetProgramSearchPath(path);
+  if (oldDisplay) ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+  else ::unsetenv("DISPLAY");
+  ASSERT_EQ(::chdir(cwd), 0);
 }
 
 }  // namespace

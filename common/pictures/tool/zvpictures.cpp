@@ -284,6 +284,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: zvpictures <folder> [<contact sheet>]\n");
     return 2;
   }
+  // The install's program files: every user of the install reads them.
+  plat::SetSharedFileModes(true);
   std::string root = argv[1];
   if (root.back() != '/') root.push_back('/');
   std::string sheetPath = argc > 2 ? std::string(argv[2]) : root + "pictures/builtin-pictures.png";
