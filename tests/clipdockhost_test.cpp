@@ -84,10 +84,18 @@ TEST(ClipDockHost, AHolderOfTheLockStallsNothingAndItsClipFollowsTheRelease) {
   ASSERT_TRUE(holder.Start(zvtest::BinDir() + "clipsender",
                            {"holdpost", "http://h.example/", "held", install.install() + "page.html"}));
   ASSERT_FALSE(holder.WaitFor("holding, posted to ", 20000).empty()) << holder.Output();
+  // The holder's first post is at the host before its line: a line sent
+  // now is answered as if no one held the lock. A window that waited for
+  // the holder would answer it only after the agent's bound of 2 s; half a
+  // second is where a typed command starts to feel stuck.
+  const int64_t sent = plat::NowMs();
+  ASSERT_TRUE(host.Send("clipdock"));
+  ASSERT_FALSE(host.WaitFor("clip dock registered", 10000).empty()) << host.Output();
+  EXPECT_LE(plat::NowMs() - sent, 500);
   // Each post waited two seconds for the lock on the host's main thread:
   // a line took longer than the posts came.
   const unsigned before = zvtest::PassesSoFar(host);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(host.Send("clipdock"));
     ASSERT_FALSE(host.WaitFor("clip dock registered", 10000).empty()) << host.Output();
   }

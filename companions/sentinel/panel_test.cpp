@@ -691,10 +691,14 @@ void NoHostIsStartedBesideOneOfThisInstallThatRuns(WatchPanelTest& t) {
   ASSERT_NO_FATAL_FAILURE(t.StartLinked());
   zvtest::Child other;
   ASSERT_TRUE(other.Start(t.m_install.program() + "zvhost", {"commands"}));
-  ASSERT_FALSE(other.WaitFor("host: form ", kWaitMs).empty()) << other.Output();
+  const std::string form = other.WaitFor("host: form ", kWaitMs);
+  ASSERT_FALSE(form.empty()) << other.Output();
+  const int32_t window = std::atoi(form.c_str() + form.find("form ") + 5);
+  ASSERT_EQ(t.Handle(0), window);
   t.Ticks(61, 1000);
   EXPECT_EQ(t.m_host.Finish(kWaitMs), kKilled);
   EXPECT_TRUE(Alive(other.Pid()));
+  EXPECT_EQ(t.Handle(0), window);  // left to it: its first message takes it
   t.Advance(10000);
   EXPECT_TRUE(t.Logged("zvhost runs as pid " + std::to_string(other.Pid()) + ": watched as the host, no other started"))
       << t.Log();
