@@ -306,7 +306,7 @@ void ReadRowValue(XmlNode node, const TZvRowField& f, std::optional<std::string_
       return;
     case F::U64: {
       uint64_t id = 0;
-      if (v && !TryStrictUInt64(*v, id)) Refused(node, f, *v);
+      if (v && !TryFieldUInt64(*v, id)) Refused(node, f, *v);
       std::memcpy(static_cast<uint8_t*>(rec) + f.nOffset, &id, 8);
       return;
     }
@@ -322,7 +322,13 @@ void ReadRowValue(XmlNode node, const TZvRowField& f, std::optional<std::string_
       break;
   }
   int32_t value = f.nDefault;
-  if (v && !TryStrictInt32(*v, value)) Refused(node, f, *v);
+  if (v) {
+    // A two-byte field holds 0..65535: "-1" is refused, not kept as 65535.
+    int64_t n = 0;
+    if (!TryFieldNumber(*v, f.nWidth == 2 ? 0 : INT32_MIN, f.nWidth == 2 ? UINT16_MAX : INT32_MAX, n))
+      Refused(node, f, *v);
+    value = static_cast<int32_t>(n);
+  }
   if (f.bClamp && f.bSaturate)
     value = std::clamp(value, f.nMin, f.nMax);
   else if (f.bClamp && (value < f.nMin || value > f.nMax) && !(f.bKeep && value == f.nKeep))

@@ -554,7 +554,7 @@ TEST_F(PrsnCastTest, BadNumberEndsTheLoadKeepingWhatWasRead) {
 }
 
 // Every number of the segment field tables, own and a contact's, each part
-// of a chat list and each shortcut kind's body: "7x" (and 2^64 in a 64-bit
+// of a chat list and each shortcut kind's body: "x7" (and 2^64 in a 64-bit
 // field) ends the load, the next save keeps the file and the line names the
 // element and the attribute.
 TEST_F(PrsnCastTest, EveryNumberOfTheFieldTablesThatIsNoNumberKeepsTheFile) {
@@ -568,7 +568,7 @@ TEST_F(PrsnCastTest, EveryNumberOfTheFieldTablesThatIsNoNumberKeepsTheFile) {
         // The attributes the row needs, less the one under test.
         std::string with = t.pWith ? std::string(" ") + t.pWith : std::string();
         if (with.find(std::string(" ") + f.pName + "=") != std::string::npos) with.clear();
-        std::vector<std::string> values{"7x"};
+        std::vector<std::string> values{"x7"};
         if (f.eForm == EZvRowForm::U64) values.push_back("18446744073709551616");
         for (const std::string& value : values) {
           const std::string bad = std::string(f.pName) + "=\"" + value + "\"" + with;
@@ -644,11 +644,20 @@ TEST_F(PrsnCastTest, NoteMiniSpaceAndUserDocSegmentsReadWithDefaultsAndClamps) {
       EXPECT_EQ(c.apptype, k.apptype) << k.attrs;
       EXPECT_EQ(c.wallcolor, k.color) << k.attrs;
     }
-    s.ReadPrsnSegment(who, segment("<qelo:prsn_userdoc rank_online=\"70000\" expert_online=\"-5\"/>"), 4);
+    s.ReadPrsnSegment(who, segment("<qelo:prsn_userdoc rank_online=\"12th\" expert_online=\"-5\"/>"), 4);
     UserDocRecord u{};
     who < 0 ? IActEnv_GetMyUserDoc(&u) : void(ILink_GetLinkUserDoc(who, &u));
-    EXPECT_EQ(u.ui16RankOnline, 4464);
+    EXPECT_EQ(u.ui16RankOnline, 12);
     EXPECT_EQ(static_cast<int32_t>(u.ui32ExpertOnline), -5);
+    // A rank does not fit two bytes: refused, never kept as its low bits.
+    for (const char* rank : {"-1", "70000"}) {
+      EXPECT_THROW(s.ReadPrsnSegment(who, segment(std::string("<qelo:prsn_userdoc rank_online=\"") + rank + "\"/>"), 4),
+                   zv::EConvertError)
+          << rank;
+      who < 0 ? IActEnv_GetMyUserDoc(&u) : void(ILink_GetLinkUserDoc(who, &u));
+      EXPECT_NE(u.ui16RankOnline, 65535) << rank;
+      EXPECT_NE(u.ui16RankOnline, 4464) << rank;
+    }
   }
 }
 
@@ -898,7 +907,7 @@ TEST_F(PrsnCastTest, BadNumberInTheMiniSpaceKeepsTheResetConfiguration) {
   IActEnv_SetMyMiniSpaceCfg(&c);
   plat::XmlDocument d;
   IZvPresenceCast s(Path(true), &d);
-  ASSERT_TRUE(d.LoadFromBytes(PrsnDoc(Identity("x"), "<qelo:prsn_minispace_cfg date=\"2010/03/05\" apptype=\"7\" show-id=\"1x\"/>")));
+  ASSERT_TRUE(d.LoadFromBytes(PrsnDoc(Identity("x"), "<qelo:prsn_minispace_cfg date=\"2010/03/05\" apptype=\"7\" show-id=\"x1\"/>")));
   EXPECT_THROW(s.ReadPrsnSegment(-1, Cast(&d), 3), zv::EConvertError);
   IActEnv_GetMyMiniSpaceCfg(&c);
   EXPECT_EQ(c.apptype, 0);  // the reset's, not the segment's

@@ -80,7 +80,7 @@ int32_t ReadTime(plat::XmlNode row) {
 void ReadRow(plat::XmlNode row, int32_t rowNo, uint64_t ownId, const std::string& path) {
   std::optional<std::string_view> sender = row.AttributeView("sender");
   uint64_t id = 0;
-  if (sender && !zv::TryStrictUInt64(*sender, id)) {
+  if (sender && !zv::TryFieldUInt64(*sender, id)) {
     zv::LogAppendF("IZvChatHistory::LoadXML() error: %s row %d not read, at %s", path.c_str(), rowNo,
                    zv::NotANumberText("msgrow sender", *sender).c_str());
     return;
