@@ -40,11 +40,11 @@ size_t TagEnd(std::string_view b, size_t i) {
 
 // Scans b up to limit: the offset after the last tag read whole and the
 // elements open there.
-size_t ScanWhole(std::string_view b, size_t limit, std::vector<std::string>& open) {
+size_t ScanWhole(std::string_view b, size_t limit, std::vector<std::string>& open, bool& rootSeen) {
   open.clear();
   b = b.substr(0, limit);
   size_t i = 0, safe = 0;
-  bool rootSeen = false;
+  rootSeen = false;
   while (i < b.size()) {
     if (b[i] == '\0') break;
     if (b[i] != '<') {
@@ -85,7 +85,6 @@ size_t ScanWhole(std::string_view b, size_t limit, std::vector<std::string>& ope
     if (end == std::string_view::npos) break;
     i = safe = end;
   }
-  if (!rootSeen) open.clear();
   return safe;
 }
 
@@ -234,8 +233,9 @@ bool ReadablePart(std::string_view bytes, std::string& out, size_t& open) {
   // The scan finds cuts and zeros; what the XML layer refuses before them
   // moves the limit back to that byte, until what is left loads.
   for (int round = 0; round < 64; ++round) {
-    size_t safe = ScanWhole(bytes, limit, stack);
-    if (stack.empty()) return false;
+    bool rootSeen = false;
+    size_t safe = ScanWhole(bytes, limit, stack, rootSeen);
+    if (!rootSeen) return false;
     out.assign(bytes.substr(0, safe));
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) out.append("</").append(*it).append(">");
     plat::XmlDocument check;
