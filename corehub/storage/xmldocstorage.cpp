@@ -13,6 +13,7 @@
 #include "common/log.h"
 #include "corehub/runtime/coreenv.h"
 #include "corehub/runtime/coretools.h"
+#include "corehub/storage/docskeleton.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/xmldoc.h"
@@ -66,6 +67,50 @@ bool UnderBaseFolder(const std::string& path) {
 
 // The source a merge of the file's readable rows and a backup's is.
 constexpr int kMerged = 4;
+
+// The element under seg_content that tells each kind of document, and what
+// the user calls it: a document holding another kind's is that one.
+struct TZvKindMark {
+  const char* pFile;     // the file name, or its suffix when it starts with '.'
+  const char* pElement;
+  const char* pTitle;
+};
+constexpr TZvKindMark kKindMarks[] = {
+    {".lnk.zv!", "society", "朋友表"},
+    {".chat.zv!", "chat", "聊天记录"},
+    {".prsn.zv!", "presence-cast", "呈现服务"},
+    {".flw.zv!", "follow-microblog", "关注表"},
+    {".ptcast.zv!", "portal-cast", "门户广播"},
+    {"syshistory.cfg.zv!", "account_list", "系统历史 SysHistory.cfg.zv!"},
+    {"account.cfg.zv!", "user_id", "帐户设置 Account.cfg.zv!"},
+    {"richmediares.cfg.zv!", "image-res", "多媒体资源 RichMediaRes.cfg.zv!"},
+};
+
+const TZvKindMark* KindMarkOf(const std::string& fileName) {
+  const std::string lower = zv::GbkLower(fileName);
+  for (const TZvKindMark& k : kKindMarks) {
+    std::string_view f = k.pFile;
+    if (f[0] == '.' ? lower.size() > f.size() && lower.ends_with(f) : lower == f) return &k;
+  }
+  return nullptr;
+}
+
+// The title of the other kind a document holds instead of its own; empty
+// when it is its own kind or holds neither.
+std::string OtherKind(const plat::XmlDocument* doc, const std::string& fileName) {
+  const TZvKindMark* own = KindMarkOf(fileName);
+  plat::XmlNode root = doc ? doc->DocumentElement() : plat::XmlNode();
+  plat::XmlNode content = root ? root.FindNode("seg_content", zv::kQeloNamespace) : plat::XmlNode();
+  if (!own || !content) return {};
+  const TZvKindMark* other = nullptr;
+  for (plat::XmlNode c = content.FirstChild(); c; c = c.NextSibling()) {
+    if (c.NodeType() != plat::XmlNodeType::Element || c.NamespaceURI() != zv::kQeloNamespace) continue;
+    if (c.LocalName() == own->pElement) return {};
+    for (const TZvKindMark& k : kKindMarks)
+      if (!other && c.LocalName() == k.pElement) other = &k;
+  }
+  return other ? other->pTitle : std::string();
+}
 
 // When a file was last written, as the documents write times.
 std::string WrittenTime(const std::string& path) {
@@ -214,6 +259,7 @@ std::string IZvXMLDocStorage::SourcePath(int n) const {
 
 bool IZvXMLDocStorage::LoadSource(int n, std::string& cause) {
   const std::string path = SourcePath(n);
+  m_bNotWhole = false;
   if (path.empty()) {
     cause = "没有模板";
     return false;
@@ -246,9 +292,17 @@ bool IZvXMLDocStorage::LoadSource(int n, std::string& cause) {
   // then are its bytes kept beside the parse.
   const bool empty = bytes.empty();
   std::string kept = n > 0 ? bytes : std::string();
+  m_bNotWhole = false;
   if (!m_pXMLDoc->LoadInPlace(std::move(bytes))) {
+    m_bNotWhole = !empty;
     zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s: %s", path.c_str(), m_pXMLDoc->LastError().c_str());
     cause = empty ? "文件是空的" : "数据已损坏(不是完整的文档)";
+    return false;
+  }
+  if (std::string other = OtherKind(m_pXMLDoc, m_strFileName); !other.empty()) {
+    zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s holds another kind of document: %s", path.c_str(),
+                   other.c_str());
+    cause = "是另一种文档(" + other + ")";
     return false;
   }
   if (m_pfDocumentWhole && !m_pfDocumentWhole(m_pXMLDoc)) {
@@ -298,7 +352,7 @@ bool IZvXMLDocStorage::LoadFile() {
     return true;
   }
   m_strCause = cause;
-  if (m_pfDocPart && TakeReadablePart()) return true;
+  if (m_pfDocPart && m_bNotWhole && TakeReadablePart()) return true;
   if (TakeSourceFrom(1, m_nLastSource)) return true;
   m_nSource = -1;  // nothing read: FinishLoad tells it
   FinishLoad();

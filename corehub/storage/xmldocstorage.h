@@ -212,6 +212,7 @@ class IZvXMLDocStorage {
   std::string m_strSourceBytes;
   // A merge: the backup its rows came from (0 none), that backup's time,
   // the rows read from the file and taken from the backup, rows refused.
+  bool m_bNotWhole = false;  // the last LoadSource met text that is no whole document
   int m_nMergedFrom = 0;
   std::string m_strMergedTime;
   zv::TZvMergeCount m_merged;

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "common/records.h"
 #include "corehub/api/link_exports.h"
 #include "corehub/runtime/codecs.h"
+#include "corehub/runtime/coreenv.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/runtime/dateconv.h"
 #include "corehub/runtime/vcosetup.h"
@@ -344,10 +346,23 @@ void ReadContact(plat::XmlNode man, uint8_t groupNo, std::string_view qeloInGrou
 std::string g_strRefusedContact;
 std::vector<plat::XmlNode> g_vRefused;
 
+zv::EZvDocPart LinkListPart(plat::XmlNode e, std::string& key);
+
+// The account whose link list is being read: a list that holds it as a
+// contact is another account's.
+uint16_t g_ui16OwnSrvCls = 0;
+uint64_t g_ui64OwnZvid = 0;
+
 void ReadContacts(plat::XmlNode group, uint8_t groupNo) {
   const std::string_view qelo = group.NamespaceOfPrefix("qelo");
   for (plat::XmlNode n = zv::QeloChild(group, "sn_linkman"); n; n = n.NextSibling()) {
     if (!IsElement(n, "qelo:sn_linkman") || !n.HasChildNodes()) continue;
+    if (g_ui64OwnZvid != 0) {
+      std::string key;
+      LinkListPart(n, key);
+      if (key == std::to_string(g_ui16OwnSrvCls) + ":" + std::to_string(g_ui64OwnZvid))
+        throw std::runtime_error("是另一个帐户的朋友表(其中有本帐户 " + key + " 自己)");
+    }
     try {
       ReadContact(n, groupNo, qelo);
     } catch (const zv::EConvertError& e) {
@@ -464,6 +479,7 @@ bool IZvLinkList::LoadXML(plat::TreeView*) {
   return ReadGuarded([this] {
     g_strRefusedContact.clear();
     g_vRefused.clear();
+    if (!zv::CurrentUserIdentity(g_ui16OwnSrvCls, g_ui64OwnZvid)) g_ui64OwnZvid = 0;
     bool read = ReadDocument();
     // Read on past it, but not saved over: the file still has that contact,
     // which the load takes from the backup.
