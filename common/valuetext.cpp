@@ -55,6 +55,29 @@ bool ParseStrict(std::string_view text, int64_t lo, int64_t hi, int64_t& out) {
   return true;
 }
 
+// Blanks, a sign, then the digits up to the first other character; the
+// magnitude checked before it could wrap.
+[[gnu::noinline]] bool ParseFieldAnyForm(std::string_view text, int64_t lo, int64_t hi, int64_t& out) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint64_t v = 0;
+  constexpr uint64_t kLimit = uint64_t{1} << 63;
+  const size_t first = i;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    uint64_t d = static_cast<uint64_t>(text[i] - '0');
+    if (v > (kLimit - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  if (i == first) return false;
+  if (!negative && v == kLimit) return false;
+  int64_t s = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+  if (s < lo || s > hi) return false;
+  out = s;
+  return true;
+}
+
 [[noreturn]] void Refuse(std::string_view text, const char* what) {
   throw EConvertError("'" + std::string(text) + "' is not a valid " + what);
 }
@@ -109,6 +132,58 @@ uint64_t StrictUInt64(std::string_view text) {
   uint64_t v = 0;
   if (!TryStrictUInt64(text, v)) Refuse(text, "integer value");
   return v;
+}
+
+bool TryFieldNumber(std::string_view text, int64_t lo, int64_t hi, int64_t& out) {
+  // The writers' form, up to 18 digits, cannot wrap: read without the
+  // checks of each digit, as the rows' many short numbers are.
+  if (text.size() - 1 >= 18) return ParseFieldAnyForm(text, lo, hi, out);
+  uint64_t v = 0;
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    if (d > 9) break;
+    v = v * 10 + d;
+  }
+  if (i == 0) return ParseFieldAnyForm(text, lo, hi, out);  // blanks or a sign first
+  const int64_t s = static_cast<int64_t>(v);
+  if (s < lo || s > hi) return false;
+  out = s;
+  return true;
+}
+
+int64_t FieldNumber(std::string_view text, int64_t lo, int64_t hi) {
+  int64_t v = 0;
+  if (!TryFieldNumber(text, lo, hi, v)) {
+    if (TryFieldNumber(text, INT64_MIN, INT64_MAX, v))
+      throw EConvertError("'" + std::string(text) + "' does not fit " + std::to_string(lo) + ".." + std::to_string(hi));
+    Refuse(text, "integer value");
+  }
+  return v;
+}
+
+bool TryFieldUInt64(std::string_view text, uint64_t& out) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i < text.size() && text[i] == '+') ++i;
+  const size_t first = i;
+  uint64_t v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    uint64_t d = static_cast<uint64_t>(text[i] - '0');
+    if (v > (std::numeric_limits<uint64_t>::max() - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  if (i == first) return false;
+  out = v;
+  return true;
+}
+
+bool FieldHasMore(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  return i < text.size();
 }
 
 std::string NotANumberText(std::string_view where, std::string_view text) {

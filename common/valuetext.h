@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,6 +41,29 @@ uint64_t StrictUInt64(std::string_view text);
 bool TryStrictUInt64(std::string_view text, uint64_t& out);
 // "where: 'text' is not a valid integer value", as a refused read says it.
 std::string NotANumberText(std::string_view where, std::string_view text);
+// The numbers of the stored documents, one rule for every store and kind:
+// read as atoi and atoull read them (blanks in front, a sign, then the
+// decimal digits up to the first other character), and refused (false, or
+// EConvertError from the throwing form) when there is no digit or the
+// value does not fit lo..hi. Never wrapped: the row it stands in is
+// refused instead.
+bool TryFieldNumber(std::string_view text, int64_t lo, int64_t hi, int64_t& out);
+int64_t FieldNumber(std::string_view text, int64_t lo, int64_t hi);
+inline int32_t FieldInt32(std::string_view text) {
+  return static_cast<int32_t>(FieldNumber(text, INT32_MIN, INT32_MAX));
+}
+inline uint16_t FieldU16(std::string_view text) { return static_cast<uint16_t>(FieldNumber(text, 0, UINT16_MAX)); }
+inline bool TryFieldInt32(std::string_view text, int32_t& out) {
+  int64_t v = 0;
+  if (!TryFieldNumber(text, INT32_MIN, INT32_MAX, v)) return false;
+  out = static_cast<int32_t>(v);
+  return true;
+}
+// Account numbers: unsigned, within 64 bits, no sign but '+'.
+bool TryFieldUInt64(std::string_view text, uint64_t& out);
+// True when text holds more than the number read from it (logged by the
+// stores that say so).
+bool FieldHasMore(std::string_view text);
 // A decimal number with "." as its point whatever the locale, an optional
 // exponent, blanks at both ends allowed; a finite value.
 double StrictFloat(std::string_view text);

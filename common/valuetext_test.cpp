@@ -63,6 +63,58 @@ TEST(ValueText, StrictIntegersThrowAtANonNumber) {
   }
 }
 
+// A stored number reads as atoi/atoull read it; what still does not fit
+// its field is refused, never wrapped.
+TEST(ValueText, FieldNumbersReadTheLeadingDigitsAndRefuseWhatDoesNotFit) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> u16, i32;
+    std::optional<uint64_t> u64;
+  } cases[] = {
+      {"10003", 10003, 10003, 10003},
+      {"10003abc", 10003, 10003, 10003},
+      {"  7 ", 7, 7, 7},
+      {"+7x", 7, 7, 7},
+      {"-1", std::nullopt, -1, std::nullopt},
+      {"65535", 65535, 65535, 65535},
+      {"65536", std::nullopt, 65536, 65536},
+      {"70000", std::nullopt, 70000, 70000},
+      {"-2147483649", std::nullopt, std::nullopt, std::nullopt},
+      {"18446744073709551615zz", std::nullopt, std::nullopt, UINT64_MAX},
+      {"18446744073709551616", std::nullopt, std::nullopt, std::nullopt},
+      {"99999999999999999999", std::nullopt, std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt, std::nullopt},
+      {" ", std::nullopt, std::nullopt, std::nullopt},
+      {"-", std::nullopt, std::nullopt, std::nullopt},
+      {"abc", std::nullopt, std::nullopt, std::nullopt},
+      {"0x10", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int64_t v = 99;
+    EXPECT_EQ(zv::TryFieldNumber(c.text, 0, UINT16_MAX, v), c.u16.has_value());
+    if (c.u16) {
+      EXPECT_EQ(v, *c.u16);
+      EXPECT_EQ(zv::FieldU16(c.text), *c.u16);
+    } else {
+      EXPECT_THROW(zv::FieldU16(c.text), zv::EConvertError);
+    }
+    int32_t i = 99;
+    EXPECT_EQ(zv::TryFieldInt32(c.text, i), c.i32.has_value());
+    if (c.i32) {
+      EXPECT_EQ(i, *c.i32);
+      EXPECT_EQ(zv::FieldInt32(c.text), *c.i32);
+    } else {
+      EXPECT_THROW(zv::FieldInt32(c.text), zv::EConvertError);
+    }
+    uint64_t u = 99;
+    EXPECT_EQ(zv::TryFieldUInt64(c.text, u), c.u64.has_value());
+    if (c.u64) {
+      EXPECT_EQ(u, *c.u64);
+    }
+  }
+}
+
 TEST(ValueText, StrictFloatReadsAPointInAnyLocale) {
   std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // a comma locale, where the machine has one
   EXPECT_DOUBLE_EQ(zv::StrictFloat("12.5"), 12.5);

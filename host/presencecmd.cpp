@@ -399,7 +399,10 @@ bool MakePresenceDocuments(const std::string& accountFolder, const std::string& 
   plat::CreateFolder(folder);
   for (const char* file : {"Account.prsn.zv!", "LinkList.prsn.zv!"}) {
     std::string target = folder + file;
-    if (!plat::FileExists(target) && !plat::CopyFile(plat::NativePath(installFolder + "Template\\" + file), target))
+    // Something in its place or a backup beside it: the store's load takes
+    // the backup; a blank copy here would be saved over it.
+    if (plat::PathExists(target) || plat::PathExists(target + ".bak") || plat::PathExists(target + ".bak2")) continue;
+    if (!plat::CopyFile(plat::NativePath(installFolder + "Template\\" + file), target))
       return false;
   }
   return true;

@@ -76,9 +76,14 @@ class DamagedFilesTest : public zvtest::HostsTest {
     zvtest::HostsTest::Host carol(kCarol);
     carol.port = 40999;  // never started: a contact of the list only
     Befriend(m_alice, carol, 4, 1);
+    // 31 contacts: a cut at 4096 or 8192 bytes falls among them.
+    for (int n = 10004; n <= 10032; ++n) {
+      const std::string id = "1:" + std::to_string(n);
+      Run(m_alice, "contact " + id + " 40999 4 1", "contact " + id);
+    }
     Run(m_alice, "chat 1:10002 short kept row", "chat to 1:10002");
     ASSERT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001", kWaitMs).empty()) << m_bob.child.Output();
-    m_contacts = Until(m_alice, "contacts", "contacts (", "1:10003");
+    m_contacts = Until(m_alice, "contacts", "contacts (", "1:10032");
     ASSERT_NE(m_contacts.find("1:10002"), std::string::npos) << m_contacts;
     ASSERT_TRUE(m_alice.child.Send("history 1:10002"));
     m_history = m_alice.child.WaitFor("history of 1:10002:", kWaitMs);
@@ -191,6 +196,20 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSign
     return plat::WriteFile(p, b);
   };
   const Damage cutNoBackup = [cut](const std::string& p) { return plat::DeleteFile(p + ".bak") && cut(p); };
+  auto cutAt = [](size_t n) {
+    return Damage([n](const std::string& p) { return Bytes(p).size() > n && plat::WriteFile(p, Bytes(p).substr(0, n)); });
+  };
+  // What a crash with delayed allocation leaves: the file's length, its
+  // second half zeros.
+  const Damage tailZeroed = [](const std::string& p) {
+    std::string b = Bytes(p);
+    std::fill(b.begin() + static_cast<std::ptrdiff_t>(b.size() / 2), b.end(), '\0');
+    return plat::WriteFile(p, b);
+  };
+  // Another document in the file's place.
+  auto replacedBy = [this](const char* other) {
+    return Damage([this, other](const std::string& p) { return plat::WriteFile(p, Bytes(m_installFolder + other)); });
+  };
 
   // told: what the box says was done ("" no box: the file reads whole).
   struct Case {
@@ -211,8 +230,17 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSign
   const char* kFolder = "在其位置上的是一个文件夹";
   const char* kValue = "有无法读取的值";
   const char* kFreshKey = "已生成新的密钥";
+  // The rows read whole kept, the backup's rows they lack taken.
+  const char* kMerged = "已从文件读出完好的";
   const std::vector<Case> cases = {
-      {"link list cut", "10001/Account.lnk.zv!", cut, kBroken, kBak, true, true},
+      {"link list cut", "10001/Account.lnk.zv!", cut, kBroken, kMerged, true, true},
+      {"link list cut at 4096", "10001/Account.lnk.zv!", cutAt(4096), kBroken, kMerged, true, true},
+      {"link list cut at 8192", "10001/Account.lnk.zv!", cutAt(8192), kBroken, kMerged, true, true},
+      {"link list tail zeroed", "10001/Account.lnk.zv!", tailZeroed, kBroken, kMerged, true, true},
+      {"link list photo number no number", "10001/Account.lnk.zv!", number("photoid=\"", "photoid=\"x"), kValue,
+       kMerged, true, true},
+      {"link list group number no number", "10001/Account.lnk.zv!", number("no=\"0\"", "no=\"zero\""), kValue,
+       kMerged, true, true},
       {"link list cut to one byte", "10001/Account.lnk.zv!", oneByte, kBroken, kBak, true, true},
       {"link list emptied", "10001/Account.lnk.zv!", emptied, "文件是空的", kBak, true, true},
       {"link list bit flipped", "10001/Account.lnk.zv!", flipped, kBroken, kBak, true, true},
@@ -222,12 +250,25 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSign
       {"link list zvid with text after", "10001/Account.lnk.zv!", number("zvid=\"10003\"", "zvid=\"10003abc\""), "", "",
        false, true},
       {"link list srvcls -1", "10001/Account.lnk.zv!", number("srvcls=\"1\" zvid=\"10003\"", "srvcls=\"-1\" zvid=\"10003\""),
-       kValue, kBak, true, true},
+       kValue, kMerged, true, true},
       {"link list zvid past 64 bits", "10001/Account.lnk.zv!",
-       number("zvid=\"10003\"", "zvid=\"99999999999999999999\""), kValue, kBak, true, true},
+       number("zvid=\"10003\"", "zvid=\"99999999999999999999\""), kValue, kMerged, true, true},
       {"link list unreadable", "10001/Account.lnk.zv!", unreadable, "无法读取", kBak, true, true, true},
-      {"link list cut, no backup", "10001/Account.lnk.zv!", cutNoBackup, kBroken, kTemplate, true, false},
-      {"contacts' presence cut", "10001/LinkList.prsn.zv!", cut, kBroken, kBak, true, true},
+      {"link list cut, no backup", "10001/Account.lnk.zv!", cutNoBackup, kBroken, "没有可用的备份", true, false},
+      {"contacts' presence cut", "10001/LinkList.prsn.zv!", cut, kBroken, kMerged, true, true},
+      {"contacts' presence cut at 4096", "10001/LinkList.prsn.zv!", cutAt(4096), kBroken, kMerged, true, true},
+      {"contacts' presence zvid with text after", "10001/LinkList.prsn.zv!",
+       number("zvid=\"10003\"", "zvid=\"10003abc\""), "", "", false, true},
+      {"contacts' presence rank -1", "10001/LinkList.prsn.zv!", number("rank_online=\"", "rank_online=\"-1"), kValue,
+       kMerged, true, true},
+      {"contacts' presence deleted", "10001/LinkList.prsn.zv!", deleted, "文件不存在", kBak, false, true},
+      {"contacts' presence holding the own one", "10001/LinkList.prsn.zv!", replacedBy("10001/Account.prsn.zv!"),
+       "是另一种文档(自己的呈现服务 Account.prsn.zv!)", kBak, true, true},
+      {"own presence holding the contacts' one", "10001/Account.prsn.zv!", replacedBy("10001/LinkList.prsn.zv!"),
+       "是另一种文档(朋友的呈现服务 LinkList.prsn.zv!)", kBak, true, true},
+      {"own presence rank -1", "10001/Account.prsn.zv!", number("rank_online=\"", "rank_online=\"-1"), kValue, kMerged,
+       true, true},
+      {"own presence deleted", "10001/Account.prsn.zv!", deleted, "文件不存在", kBak, false, true},
       {"contacts' presence a folder", "10001/LinkList.prsn.zv!", folder, kFolder, kBak, true, true},
       {"own presence emptied", "10001/Account.prsn.zv!", emptied, "文件是空的", kBak, true, true},
       {"follow list bit flipped", "10001/Account.flw.zv!", flipped, kBroken, kBak, true, true},
@@ -235,7 +276,12 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSign
        "portal casts opened: 2 yes"},
       {"account database header zeroed", "10001/AccountEnv.db", zeroedHead, "文件头无效", kTemplate, true, true},
       {"portal database emptied", "10001/PortalCast.db", emptied, "文件是空的", kTemplate, true, true},
-      {"chat history cut", "10001/MsgBox/10001-10002.chat.zv!", cut, kBroken, kBak, true, true},
+      {"chat history cut", "10001/MsgBox/10001-10002.chat.zv!", cut, kBroken, kMerged, true, true},
+      {"chat history tail zeroed", "10001/MsgBox/10001-10002.chat.zv!", tailZeroed, kBroken, kMerged, true, true},
+      {"chat history sender with text after", "10001/MsgBox/10001-10002.chat.zv!",
+       number("sender=\"10001\"", "sender=\"10001abc\""), "", "", false, true},
+      {"follow list group number no number", "10001/Account.flw.zv!", number("no=\"", "no=\"x"), kValue, kBak, true,
+       true},
       {"chat history without its rows' element", "10001/MsgBox/10001-10002.chat.zv!", noChat,
        "数据已损坏(缺少必要的内容)", kBak, true, true},
       {"system history cut", "SysHistory.cfg.zv!", cut, kBroken, kBak, true, true},
@@ -283,6 +329,12 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSign
     if (*c.told) {
       EXPECT_NE(out.find(std::string(c.cause)), std::string::npos) << out;
       EXPECT_NE(out.find(c.told), std::string::npos) << out;
+    }
+    if (c.told == kMerged) {
+      // What came from the backup, and where the rest is.
+      EXPECT_NE(out.find("从备份 (.bak，"), std::string::npos) << out;
+      EXPECT_NE(out.find("取回文件中缺少的"), std::string::npos) << out;
+      EXPECT_NE(out.find("保留在 " + path + ".damaged"), std::string::npos) << out;
     }
     if (c.keptAside && damaged.empty()) {
       EXPECT_TRUE(plat::PathExists(path + ".damaged"));

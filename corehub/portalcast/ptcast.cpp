@@ -215,9 +215,11 @@ void ZvPtCastPresence(const TZvPtCastKind& kind, int32_t code, int32_t& type, in
 IZvPtCastStore::IZvPtCastStore(const TZvPtCastKind& kind, const std::string& path, plat::XmlDocument* doc)
     : IZvConfigBaseStorage(path, doc), m_kind(kind) {
   // A fresh account has no documents of these kinds yet: without one the
-  // kind's casts would never reach the disk. An existing file is kept.
+  // kind's casts would never reach the disk. An existing file is kept, and
+  // so is a backup, which the load takes before any template.
   const std::string& file = m_strFullPath;
-  if (!file.empty() && !plat::FileExists(file))
+  if (!file.empty() && !plat::PathExists(file) && !plat::PathExists(file + ".bak") &&
+      !plat::PathExists(file + ".bak2"))
     plat::CopyFile(plat::NativePath(zv::CoreInstallFolder() + "Template/" + zv::kPtCastTemplate), file);
 }
 

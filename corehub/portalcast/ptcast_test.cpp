@@ -157,6 +157,15 @@ TEST_F(PtCastTest, LoadAndSaveNeedTheStructure) {
   // Never loaded: nothing read, nothing written over the blank document
   // the store was made with.
   plat::DeleteFile(Path(1));
+  // With its backup beside it the store is not made from the template: the
+  // load takes the backup.
+  ASSERT_TRUE(plat::FileExists(Path(1) + ".bak"));
+  {
+    IZvPtCastRankList withBackup(Path(1), Doc("g_pPtCastRankListXML"));
+    EXPECT_FALSE(plat::PathExists(Path(1)));
+  }
+  plat::DeleteFile(Path(1) + ".bak");
+  plat::DeleteFile(Path(1) + ".bak2");
   IZvPtCastRankList unloaded(Path(1), Doc("g_pPtCastRankListXML"));
   EXPECT_FALSE(unloaded.LoadXML());
   EXPECT_FALSE(unloaded.Update2DiskCache());
@@ -472,7 +481,7 @@ TEST_F(PtCastTest, ANumberThatDoesNotConvertEndsTheLoadKeepingWhatCameBefore) {
     uint32_t type;
     const char* bad;
   } cases[] = {
-      {1, "score4=\"8x\""},   {3, "score=\"8x\""},       {5, "released-year=\"\""},
+      {1, "score4=\"x8\""},   {3, "score=\"x8\""},       {5, "released-year=\"\""},
       {6, "buycount=\"abc\""}, {6, "discount=\"x\""},    {6, "orgprice=\"\""},
   };
   for (const Case& c : cases) {
@@ -493,7 +502,7 @@ TEST_F(PtCastTest, ANumberThatDoesNotConvertEndsTheLoadKeepingWhatCameBefore) {
   EXPECT_EQ(I32(Row(5, "<qelo:msgrow released-year=\"1998\"/>"), 3404), 1998);
 }
 
-// Every number of every kind's field table ("7x", and a 64-bit one beyond
+// Every number of every kind's field table ("x7", and a 64-bit one beyond
 // 64 bits): the load stops, the next save keeps the file and the line names
 // the row's attribute.
 TEST_F(PtCastTest, EveryNumberOfTheFieldTablesThatIsNoNumberKeepsTheFile) {
@@ -504,8 +513,8 @@ TEST_F(PtCastTest, EveryNumberOfTheFieldTablesThatIsNoNumberKeepsTheFile) {
     for (size_t i = 0; i < k.nFields; ++i) {
       const TZvPtCastField& f = k.pFields[i];
       std::vector<std::string> bad;
-      if (f.eUse == EZvPtFieldUse::Float || f.row.eForm == EZvRowForm::Int) bad = {"7x"};
-      if (f.eUse != EZvPtFieldUse::Float && f.row.eForm == EZvRowForm::U64) bad = {"7x", "18446744073709551616"};
+      if (f.eUse == EZvPtFieldUse::Float || f.row.eForm == EZvRowForm::Int) bad = {"x7"};
+      if (f.eUse != EZvPtFieldUse::Float && f.row.eForm == EZvRowForm::U64) bad = {"x7", "18446744073709551616"};
       for (const std::string& value : bad) {
         const std::string where = std::string("msgrow ") + f.row.pName + ": '" + value + "'";
         SCOPED_TRACE(std::to_string(t) + " " + where);

@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "common/gbktext.h"
+#include "common/log.h"
 #include "common/records.h"
 #include "common/sharemsg.h"
 #include "common/valuetext.h"
@@ -306,7 +310,7 @@ void ReadRowValue(XmlNode node, const TZvRowField& f, std::optional<std::string_
       return;
     case F::U64: {
       uint64_t id = 0;
-      if (v && !TryStrictUInt64(*v, id)) Refused(node, f, *v);
+      if (v && !TryFieldUInt64(*v, id)) Refused(node, f, *v);
       std::memcpy(static_cast<uint8_t*>(rec) + f.nOffset, &id, 8);
       return;
     }
@@ -322,7 +326,13 @@ void ReadRowValue(XmlNode node, const TZvRowField& f, std::optional<std::string_
       break;
   }
   int32_t value = f.nDefault;
-  if (v && !TryStrictInt32(*v, value)) Refused(node, f, *v);
+  if (v) {
+    // A two-byte field holds 0..65535: "-1" is refused, not kept as 65535.
+    int64_t n = 0;
+    if (!TryFieldNumber(*v, f.nWidth == 2 ? 0 : INT32_MIN, f.nWidth == 2 ? UINT16_MAX : INT32_MAX, n))
+      Refused(node, f, *v);
+    value = static_cast<int32_t>(n);
+  }
   if (f.bClamp && f.bSaturate)
     value = std::clamp(value, f.nMin, f.nMax);
   else if (f.bClamp && (value < f.nMin || value > f.nMax) && !(f.bKeep && value == f.nKeep))
@@ -629,8 +639,39 @@ bool ContactId(int32_t index, uint16_t* srvcls, uint64_t* zvid) {
 
 }  // namespace
 
+namespace {
+
+std::string WhoKey(XmlNode e) {
+  std::string key;
+  for (const char* name : {"srvcls", "zvid"}) {
+    std::optional<std::string_view> v = e.AttributeView(name);
+    uint64_t n = 0;
+    key += !v ? std::string(name[0] == 's' ? "1" : "0") : zv::TryFieldUInt64(*v, n) ? std::to_string(n) : std::string(*v);
+    key += ':';
+  }
+  return key;
+}
+
+// A presence item by its contact and kind: the segments are the rows, each
+// contact's sn_linkman their container.
+zv::EZvDocPart PresencePart(XmlNode e, std::string& key) {
+  if (e.NamespaceURI() != kQeloNamespace) return zv::EZvDocPart::Other;
+  std::string_view name = e.LocalName();
+  if (name == "seg_content" || name == "presence-cast") return zv::EZvDocPart::Container;
+  if (name == "sn_linkman") {
+    key = WhoKey(e);
+    return zv::EZvDocPart::Container;
+  }
+  if (name.starts_with("prsn_")) return zv::EZvDocPart::Row;
+  return zv::EZvDocPart::Other;
+}
+
+}  // namespace
+
 IZvPresenceCast::IZvPresenceCast(const std::string& path, plat::XmlDocument* doc)
-    : IZvConfigBaseStorage(path, doc), m_pfnContactId(&ContactId) {}
+    : IZvConfigBaseStorage(path, doc), m_pfnContactId(&ContactId) {
+  m_pfDocPart = PresencePart;
+}
 
 IZvPresenceCast::~IZvPresenceCast() {
   using CountFn = int32_t (*)(int32_t);
@@ -721,6 +762,15 @@ bool IZvPresenceCast::ReadDocument() {
   XmlNode docType = identity.FindNode("doc_type", kQeloNamespace);
   if (!docType) return false;
   std::string type = docType.IsTextElement() ? docType.Text() : std::string(zv::kLinkPrsnDocType);
+  // The other presence document in this one's place is no damage the read
+  // could pass over: reading it would save the other's items over this.
+  const char* own = zv::GbkLower(m_strBaseName) == "account" ? zv::kOwnPrsnDocType
+                    : zv::GbkLower(m_strBaseName) == "linklist" ? zv::kLinkPrsnDocType
+                                                                : nullptr;
+  if (own && docType.IsTextElement() && (type == zv::kOwnPrsnDocType || type == zv::kLinkPrsnDocType) && type != own)
+    throw std::runtime_error(std::string("是另一种文档(") +
+                             (type == zv::kOwnPrsnDocType ? "自己的呈现服务 Account.prsn.zv!" : "朋友的呈现服务 LinkList.prsn.zv!") +
+                             ")");
   XmlNode content = ChildWithChildren(root, "seg_content", kQeloNamespace);
   if (!content) return false;
   XmlNode cast = content.FindNode("presence-cast", kQeloNamespace);
@@ -820,7 +870,19 @@ void IZvPresenceCast::ReadDocumentKinds(int32_t owner, XmlNode parent) {
   }
   for (size_t k = 0; k < kKinds; ++k) {
     EmptyList(owner, kDocumentKinds[k]);
-    if (segs[k]) ReadSegmentParts(owner, *segs[k], found[k]);
+    if (!segs[k]) continue;
+    try {
+      ReadSegmentParts(owner, *segs[k], found[k]);
+    } catch (const zv::EConvertError& e) {
+      // That item alone: the load takes the backup's, the file is not
+      // saved over until then.
+      zv::LogAppendF("IZvPresenceCast::LoadXML() error: %s: a presence item refused: %s", m_strFullPath.c_str(),
+                     e.what());
+      EmptyList(owner, kDocumentKinds[k]);
+      for (XmlNode part : found[k])
+        if (part) PartRefused(part);
+      if (ReadWhole()) ReadStopped(e.what());
+    }
   }
 }
 
@@ -829,7 +891,16 @@ void IZvPresenceCast::ReadActPrsnContainer(XmlNode cast) { ReadDocumentKinds(-1,
 void IZvPresenceCast::ReadPrsnCastContainer(XmlNode cast) {
   for (XmlNode man = cast.FindNode("sn_linkman", kQeloNamespace); man; man = man.NextSibling()) {
     if (man.NodeName() != "qelo:sn_linkman" || !man.HasChildNodes()) continue;
-    int32_t index = NamedContact(man);
+    int32_t index = -1;
+    try {
+      index = NamedContact(man);
+    } catch (const zv::EConvertError& e) {
+      zv::LogAppendF("IZvPresenceCast::LoadXML() error: %s: a contact's presence refused: %s", m_strFullPath.c_str(),
+                     e.what());
+      PartRefused(man);
+      if (ReadWhole()) ReadStopped(e.what());
+      continue;
+    }
     if (index < 0) continue;
     // The contact's lists come in while its segments are found.
     zv::prsn::PrefetchContact(index);

@@ -115,6 +115,21 @@ TEST_F(PrsnCastTest, LoadXmlChecksTheStructureAndTheDocType) {
   }
   IZvPresenceCast unloaded(Path(true), Doc(kOwnChunk));
   EXPECT_FALSE(unloaded.LoadXML());
+  // The other presence document in this one's place is refused as damage,
+  // naming what it is, and nothing of it is read.
+  for (bool own : {true, false}) {
+    SCOPED_TRACE(own);
+    IActEnv_SetMyNote("");
+    const std::string other = PrsnDoc(Identity(own ? "presence" : "my-presence"), note);
+    IZvPresenceCast& s = Open(own, other);
+    try {
+      s.LoadXML();
+      ADD_FAILURE() << "read as it stands";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(own ? "LinkList.prsn.zv!" : "Account.prsn.zv!"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(OwnNote(), "");
+  }
 }
 
 TEST_F(PrsnCastTest, SegmentsAreFoundByNamespaceAndTheFirstOfTheirName) {
@@ -533,12 +548,14 @@ TEST_F(PrsnCastTest, ContactsWriterKeepsTheFileWhenItCannotWriteEveryContact) {
   EXPECT_EQ(Read(Path(false)), before);
 }
 
-TEST_F(PrsnCastTest, BadNumberEndsTheLoadKeepingWhatWasRead) {
+// A number that does not fit refuses its item alone: the rest is read, and
+// the file is not saved over until a load reads whole.
+TEST_F(PrsnCastTest, BadNumberRefusesItsItemAloneKeepingWhatWasRead) {
   std::string cast = "<qelo:prsn_note title=\"" + B64("kept") +
                      "\"/><qelo:prsn_userdoc date=\"2010/3/5\" rank_online=\"2\" expert_share=\"x1\"/>";
   IZvPresenceCast& s = Open(true, PrsnDoc(Identity("my-presence"), cast));
   IActEnv_SetMyUserDoc(&kZeroDoc);
-  EXPECT_THROW(s.LoadXML(), zv::EConvertError);
+  EXPECT_TRUE(s.LoadXML());
   EXPECT_EQ(OwnNote(), "kept");
   EXPECT_EQ(OwnTime(&IActEnv_GetMyUserDocUpdDt), 1267747200);
   UserDocRecord d{};
@@ -554,9 +571,9 @@ TEST_F(PrsnCastTest, BadNumberEndsTheLoadKeepingWhatWasRead) {
 }
 
 // Every number of the segment field tables, own and a contact's, each part
-// of a chat list and each shortcut kind's body: "7x" (and 2^64 in a 64-bit
-// field) ends the load, the next save keeps the file and the line names the
-// element and the attribute.
+// of a chat list and each shortcut kind's body: "x7" (and 2^64 in a 64-bit
+// field) refuses its item, the next save keeps the file and the line names
+// the element and the attribute.
 TEST_F(PrsnCastTest, EveryNumberOfTheFieldTablesThatIsNoNumberKeepsTheFile) {
   AddContacts(1);
   std::vector<std::string> kept;
@@ -568,7 +585,7 @@ TEST_F(PrsnCastTest, EveryNumberOfTheFieldTablesThatIsNoNumberKeepsTheFile) {
         // The attributes the row needs, less the one under test.
         std::string with = t.pWith ? std::string(" ") + t.pWith : std::string();
         if (with.find(std::string(" ") + f.pName + "=") != std::string::npos) with.clear();
-        std::vector<std::string> values{"7x"};
+        std::vector<std::string> values{"x7"};
         if (f.eForm == EZvRowForm::U64) values.push_back("18446744073709551616");
         for (const std::string& value : values) {
           const std::string bad = std::string(f.pName) + "=\"" + value + "\"" + with;
@@ -580,7 +597,8 @@ TEST_F(PrsnCastTest, EveryNumberOfTheFieldTablesThatIsNoNumberKeepsTheFile) {
           const std::string cast =
               own ? element : "<qelo:sn_linkman srvcls=\"1\" zvid=\"1000\">" + element + "</qelo:sn_linkman>";
           IZvPresenceCast& s = Open(own, PrsnDoc(Identity(own ? "my-presence" : "presence"), cast));
-          EXPECT_THROW(s.LoadXML(), zv::EConvertError);
+          EXPECT_TRUE(s.LoadXML());
+          EXPECT_FALSE(s.ReadWhole());
           const std::string file = std::string("Act/") + (own ? zv::kOwnPrsnFile : zv::kLinkPrsnFile);
           const std::string before = File(file);
           EXPECT_FALSE(own ? s.UpdateActPrsnContainer() : s.UpdatePrsnCastContainer());
@@ -644,11 +662,20 @@ TEST_F(PrsnCastTest, NoteMiniSpaceAndUserDocSegmentsReadWithDefaultsAndClamps) {
       EXPECT_EQ(c.apptype, k.apptype) << k.attrs;
       EXPECT_EQ(c.wallcolor, k.color) << k.attrs;
     }
-    s.ReadPrsnSegment(who, segment("<qelo:prsn_userdoc rank_online=\"70000\" expert_online=\"-5\"/>"), 4);
+    s.ReadPrsnSegment(who, segment("<qelo:prsn_userdoc rank_online=\"12th\" expert_online=\"-5\"/>"), 4);
     UserDocRecord u{};
     who < 0 ? IActEnv_GetMyUserDoc(&u) : void(ILink_GetLinkUserDoc(who, &u));
-    EXPECT_EQ(u.ui16RankOnline, 4464);
+    EXPECT_EQ(u.ui16RankOnline, 12);
     EXPECT_EQ(static_cast<int32_t>(u.ui32ExpertOnline), -5);
+    // A rank does not fit two bytes: refused, never kept as its low bits.
+    for (const char* rank : {"-1", "70000"}) {
+      EXPECT_THROW(s.ReadPrsnSegment(who, segment(std::string("<qelo:prsn_userdoc rank_online=\"") + rank + "\"/>"), 4),
+                   zv::EConvertError)
+          << rank;
+      who < 0 ? IActEnv_GetMyUserDoc(&u) : void(ILink_GetLinkUserDoc(who, &u));
+      EXPECT_NE(u.ui16RankOnline, 65535) << rank;
+      EXPECT_NE(u.ui16RankOnline, 4464) << rank;
+    }
   }
 }
 
@@ -830,17 +857,18 @@ TEST_F(PrsnCastTest, ExportsLoadFromTheAccountFolderAndReportAFailedLoad) {
   EXPECT_FALSE(IActPrsn_GetValid());
   ASSERT_TRUE(IActPrsn_Initial());
   EXPECT_TRUE(IActPrsn_GetValid());
+  const std::string damaged = Read(Path(true));
   ASSERT_TRUE(IActPrsn_LoadFile());
-  EXPECT_FALSE(IActPrsn_LoadXML());
+  // The item whose number does not read is refused alone: the rest is read
+  // and put in the file's place, the file as it stood kept aside.
+  EXPECT_TRUE(IActPrsn_LoadXML());
+  EXPECT_EQ(Read(Path(true) + ".damaged"), damaged);
+  EXPECT_EQ(Read(Path(true)).find("rank_share=\"y\""), std::string::npos);
   EXPECT_EQ(IActPrsn_SetDirty(0x100), 0);  // only the low byte counts
   EXPECT_FALSE(IActPrsn_GetDirty());
   EXPECT_EQ(IActPrsn_SetDirty(2), 1);
   EXPECT_TRUE(IActPrsn_GetDirty());
-  // The load stopped at a number: the save keeps the file as it is.
-  const std::string kept = Read(Path(true));
-  EXPECT_FALSE(IActPrsn_Update2DiskCache());
-  EXPECT_TRUE(IActPrsn_GetDirty());
-  EXPECT_EQ(Read(Path(true)), kept);
+  EXPECT_TRUE(IActPrsn_Update2DiskCache());
   ASSERT_TRUE(IPrsnCast_New() && IPrsnCast_Initial() && IPrsnCast_LoadFile() && IPrsnCast_LoadXML());
   EXPECT_FALSE(IPrsnCast_Update2DiskCache());  // no contacts
   IActPrsn_Free();
@@ -898,7 +926,7 @@ TEST_F(PrsnCastTest, BadNumberInTheMiniSpaceKeepsTheResetConfiguration) {
   IActEnv_SetMyMiniSpaceCfg(&c);
   plat::XmlDocument d;
   IZvPresenceCast s(Path(true), &d);
-  ASSERT_TRUE(d.LoadFromBytes(PrsnDoc(Identity("x"), "<qelo:prsn_minispace_cfg date=\"2010/03/05\" apptype=\"7\" show-id=\"1x\"/>")));
+  ASSERT_TRUE(d.LoadFromBytes(PrsnDoc(Identity("x"), "<qelo:prsn_minispace_cfg date=\"2010/03/05\" apptype=\"7\" show-id=\"x1\"/>")));
   EXPECT_THROW(s.ReadPrsnSegment(-1, Cast(&d), 3), zv::EConvertError);
   IActEnv_GetMyMiniSpaceCfg(&c);
   EXPECT_EQ(c.apptype, 0);  // the reset's, not the segment's

@@ -278,16 +278,16 @@ TEST_F(PrsnSegmentsTest, NumberThatDoesNotConvertEndsTheRead) {
     int32_t kept;  // items in the list afterwards
   } cases[] = {
       // The bad idx comes after the add: that item stays as the add made it.
-      {9, "<qelo:prsn_recomm_urls><qelo:url/><qelo:url idx=\"4x\"/><qelo:url/></qelo:prsn_recomm_urls>", 2},
+      {9, "<qelo:prsn_recomm_urls><qelo:url/><qelo:url idx=\"x4\"/><qelo:url/></qelo:prsn_recomm_urls>", 2},
       {9, "<qelo:prsn_recomm_urls><qelo:url/><qelo:url recast-type=\"x\"/><qelo:url/></qelo:prsn_recomm_urls>", 1},
-      {13, "<qelo:prsn_own_portal><qelo:msgrow/><qelo:msgrow interval=\"1x\"/></qelo:prsn_own_portal>", 2},
+      {13, "<qelo:prsn_own_portal><qelo:msgrow/><qelo:msgrow interval=\"x1\"/></qelo:prsn_own_portal>", 2},
       {50, "<qelo:prsn_recomm_shortcut><qelo:msgrow index=\"z\"/></qelo:prsn_recomm_shortcut>", 0},
-      {51, "<qelo:prsn_recent_shortcut><qelo:msgrow/><qelo:msgrow shortcut-type=\"1\" score=\"1.5\"/>"
+      {51, "<qelo:prsn_recent_shortcut><qelo:msgrow/><qelo:msgrow shortcut-type=\"1\" score=\"x5\"/>"
            "</qelo:prsn_recent_shortcut>", 2},
       // Account numbers: digits only, nothing after them, within 64 bits.
-      {50, "<qelo:prsn_recomm_shortcut><qelo:msgrow/><qelo:msgrow recast-zvid=\"12x\"/></qelo:prsn_recomm_shortcut>", 2},
+      {50, "<qelo:prsn_recomm_shortcut><qelo:msgrow/><qelo:msgrow recast-zvid=\"x12\"/></qelo:prsn_recomm_shortcut>", 2},
       {9, "<qelo:prsn_recomm_urls><qelo:url recast-zvid=\"18446744073709551616\"/></qelo:prsn_recomm_urls>", 0},
-      {27, "<qelo:prsn_chatrecv_urls><qelo:url recast-zvid=\"10 00\"/></qelo:prsn_chatrecv_urls>", 0},
+      {27, "<qelo:prsn_chatrecv_urls><qelo:url recast-zvid=\"-1000\"/></qelo:prsn_chatrecv_urls>", 0},
   };
   for (const Case& c : cases) {
     Load(c.segment);
@@ -757,11 +757,11 @@ TEST_F(PrsnSegmentsTest, KindBodiesAndReshareFieldsReadWithDefaultsAndClamps) {
          const ShortcutKindBlock zero{};
          EXPECT_EQ(std::memcmp(&r.Body.ShortcutDoc.Kind, &zero, sizeof zero), 0);
        }},
-      {"recast-ptsc-photoid=\"65535\" recast-photoid=\"70000\" recast-srvcls=\"-1\" recast-zvid=\"+12\"",
+      {"recast-ptsc-photoid=\"65535\" recast-photoid=\"7000x\" recast-srvcls=\" 3\" recast-zvid=\"+12\"",
        [](const ShareMsgRecord& r) {
-         EXPECT_EQ(static_cast<int16_t>(r.ui16PtScPhotoID), -1);
-         EXPECT_EQ(r.ui16RecastPhotoID, 70000 & 0xFFFF);
-         EXPECT_EQ(r.ui16RecastSrvCls, 0xFFFF);
+         EXPECT_EQ(r.ui16PtScPhotoID, 65535);
+         EXPECT_EQ(r.ui16RecastPhotoID, 7000);
+         EXPECT_EQ(r.ui16RecastSrvCls, 3);
          EXPECT_EQ(r.ui64RecastZVID, 12u);
        }},
       // Without comment-bkgdcolor the colour and page mode are 0, the

@@ -54,7 +54,7 @@ int64_t IntAttr(XmlNode node, int field, int64_t absent) {
   if (!v) return absent;
   std::string element(node.NodeName());
   if (size_t colon = element.find(':'); colon != std::string::npos) element.erase(0, colon + 1);
-  return zv::Reading(element + " " + name, [&] { return zv::StrictInt64(*v); });
+  return zv::Reading(element + " " + name, [&] { return zv::FieldNumber(*v, INT64_MIN, INT64_MAX); });
 }
 
 void FullBox() { VekorMessageBox(zv::kFragFullText, "警告", plat::kMbIconExclamation); }

@@ -71,7 +71,7 @@ TEST_F(TreeDocTest, DocumentValuesOntoItems) {
   const std::string doc = DocWith(Dir(
       "  top  ", "./",
       "<qelo:dir_title>  Top  </qelo:dir_title>"
-      "<qelo:dir_box srvcls=\"70000\" zvid=\"18446744073709551615\" nickname=\"nick\" count=\"-3\" "
+      "<qelo:dir_box srvcls=\"300abc\" zvid=\"18446744073709551615\" nickname=\"nick\" count=\"-3\" "
       "update_dt=\"2009/03/28 12:00:01\"/><qelo:dir_view frgdcolor=\"1\" bkgdcolor=\"2\" read=\"false\"/>" +
           List(full + File("bare", "./bare") +
                File("short", "./short", rest, "msgfile", " raw_url=\"r\" content_id=\"0011223344556677889900112233445\"") +
@@ -87,7 +87,7 @@ TEST_F(TreeDocTest, DocumentValuesOntoItems) {
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(top->m_strId, "top");
   EXPECT_EQ(top->m_strTitle, "  Top  ");
-  EXPECT_EQ(top->m_ui16SrvCls, 4464);  // the low 16 bits of 70000
+  EXPECT_EQ(top->m_ui16SrvCls, 300);  // its leading digits
   EXPECT_EQ(top->m_ui64Zvid, UINT64_MAX);
   EXPECT_EQ(top->m_strNickname, "nick");
   EXPECT_EQ(top->m_i32Count, -3);

@@ -32,16 +32,16 @@ inline std::string Cut(std::string s, size_t n) {
 // 2009/06/06, the date of an entry whose document gives none.
 double DefaultItemDate();
 
-// A number attribute when present; a text that is no number throws
-// EConvertError.
+// A number attribute when present, read by the stores' one rule; a text
+// without digits, or one whose value does not fit, throws EConvertError.
 inline void ReadI32(plat::XmlNode node, std::string_view name, int32_t& out) {
-  if (auto v = node.Attribute(name)) out = StrictInt32(*v);
+  if (auto v = node.Attribute(name)) out = FieldInt32(*v);
 }
 inline void ReadU32(plat::XmlNode node, std::string_view name, uint32_t& out) {
-  if (auto v = node.Attribute(name)) out = static_cast<uint32_t>(StrictInt32(*v));
+  if (auto v = node.Attribute(name)) out = static_cast<uint32_t>(FieldNumber(*v, INT32_MIN, UINT32_MAX));
 }
 inline void ReadU16(plat::XmlNode node, std::string_view name, uint16_t& out) {
-  if (auto v = node.Attribute(name)) out = static_cast<uint16_t>(StrictInt32(*v));
+  if (auto v = node.Attribute(name)) out = FieldU16(*v);
 }
 
 // The attributes of file_loc that are present.

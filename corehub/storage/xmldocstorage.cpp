@@ -1,7 +1,11 @@
 #include "corehub/storage/xmldocstorage.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <exception>
 #include <utility>
 
@@ -9,6 +13,7 @@
 #include "common/log.h"
 #include "corehub/runtime/coreenv.h"
 #include "corehub/runtime/coretools.h"
+#include "corehub/storage/docskeleton.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/xmldoc.h"
@@ -58,6 +63,64 @@ int32_t GetInt32LE(const uint8_t* p) {
 bool UnderBaseFolder(const std::string& path) {
   std::string relative;
   return !path.empty() && zv::RelativeToBaseFolder(path, relative);
+}
+
+// The source a merge of the file's readable rows and a backup's is.
+constexpr int kMerged = 4;
+
+// The element under seg_content that tells each kind of document, and what
+// the user calls it: a document holding another kind's is that one.
+struct TZvKindMark {
+  const char* pFile;     // the file name, or its suffix when it starts with '.'
+  const char* pElement;
+  const char* pTitle;
+};
+constexpr TZvKindMark kKindMarks[] = {
+    {".lnk.zv!", "society", "朋友表"},
+    {".chat.zv!", "chat", "聊天记录"},
+    {".prsn.zv!", "presence-cast", "呈现服务"},
+    {".flw.zv!", "follow-microblog", "关注表"},
+    {".ptcast.zv!", "portal-cast", "门户广播"},
+    {"syshistory.cfg.zv!", "account_list", "系统历史 SysHistory.cfg.zv!"},
+    {"account.cfg.zv!", "user_id", "帐户设置 Account.cfg.zv!"},
+    {"richmediares.cfg.zv!", "image-res", "多媒体资源 RichMediaRes.cfg.zv!"},
+};
+
+const TZvKindMark* KindMarkOf(const std::string& fileName) {
+  const std::string lower = zv::GbkLower(fileName);
+  for (const TZvKindMark& k : kKindMarks) {
+    std::string_view f = k.pFile;
+    if (f[0] == '.' ? lower.size() > f.size() && lower.ends_with(f) : lower == f) return &k;
+  }
+  return nullptr;
+}
+
+// The title of the other kind a document holds instead of its own; empty
+// when it is its own kind or holds neither.
+std::string OtherKind(const plat::XmlDocument* doc, const std::string& fileName) {
+  const TZvKindMark* own = KindMarkOf(fileName);
+  plat::XmlNode root = doc ? doc->DocumentElement() : plat::XmlNode();
+  plat::XmlNode content = root ? root.FindNode("seg_content", zv::kQeloNamespace) : plat::XmlNode();
+  if (!own || !content) return {};
+  const TZvKindMark* other = nullptr;
+  for (plat::XmlNode c = content.FirstChild(); c; c = c.NextSibling()) {
+    if (c.NodeType() != plat::XmlNodeType::Element || c.NamespaceURI() != zv::kQeloNamespace) continue;
+    if (c.LocalName() == own->pElement) return {};
+    for (const TZvKindMark& k : kKindMarks)
+      if (!other && c.LocalName() == k.pElement) other = &k;
+  }
+  return other ? other->pTitle : std::string();
+}
+
+// When a file was last written, as the documents write times.
+std::string WrittenTime(const std::string& path) {
+  struct stat st {};
+  if (::stat(plat::NativePath(path).c_str(), &st) != 0) return {};
+  std::tm t{};
+  if (!::localtime_r(&st.st_mtime, &t)) return {};
+  char text[32];
+  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &t);
+  return text;
 }
 
 }  // namespace
@@ -189,12 +252,14 @@ std::string IZvXMLDocStorage::SourcePath(int n) const {
     case 0: return m_strFullPath;
     case 1: return m_strFullPath + ".bak";
     case 2: return m_strFullPath + ".bak2";
+    case kMerged: return m_strFullPath;
     default: return m_strTemplatePath;
   }
 }
 
 bool IZvXMLDocStorage::LoadSource(int n, std::string& cause) {
   const std::string path = SourcePath(n);
+  m_bNotWhole = false;
   if (path.empty()) {
     cause = "没有模板";
     return false;
@@ -230,9 +295,17 @@ bool IZvXMLDocStorage::LoadSource(int n, std::string& cause) {
   // then are its bytes kept beside the parse.
   const bool empty = bytes.empty();
   std::string kept = n > 0 ? bytes : std::string();
+  m_bNotWhole = false;
   if (!m_pXMLDoc->LoadInPlace(std::move(bytes))) {
+    m_bNotWhole = !empty;
     zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s: %s", path.c_str(), m_pXMLDoc->LastError().c_str());
     cause = empty ? "文件是空的" : "数据已损坏(不是完整的文档)";
+    return false;
+  }
+  if (std::string other = OtherKind(m_pXMLDoc, m_strFileName); !other.empty()) {
+    zv::LogAppendF("IZvXMLDocStorage::LoadFile() error: %s holds another kind of document: %s", path.c_str(),
+                   other.c_str());
+    cause = "是另一种文档(" + other + ")";
     return false;
   }
   if (m_pfDocumentWhole && !m_pfDocumentWhole(m_pXMLDoc)) {
@@ -267,6 +340,11 @@ bool IZvXMLDocStorage::LoadFile() {
   m_bFinalRead = false;
   m_strCause.clear();
   m_strSourceBytes.clear();
+  m_nMergedFrom = 0;
+  m_merged = {};
+  m_nRefusedParts = 0;
+  m_nMergeRounds = 0;
+  m_vRefused.clear();
   if (!UnderBaseFolder(m_strFullPath)) return false;
   // No file and nothing to take its place: the caller's to make.
   if (!plat::PathExists(m_strFullPath) && !plat::PathExists(SourcePath(1)) && !plat::PathExists(SourcePath(2)))
@@ -277,14 +355,92 @@ bool IZvXMLDocStorage::LoadFile() {
     return true;
   }
   m_strCause = cause;
+  if (m_pfDocPart && m_bNotWhole && TakeReadablePart()) return true;
   if (TakeSourceFrom(1, m_nLastSource)) return true;
   m_nSource = -1;  // nothing read: FinishLoad tells it
   FinishLoad();
   return false;
 }
 
+bool IZvXMLDocStorage::TakeReadablePart() {
+  std::string bytes, part;
+  size_t open = 0;
+  if (!plat::FileExists(m_strFullPath) || !plat::ReadFile(m_strFullPath, bytes) || bytes.size() > plat::kXmlMaxBytes ||
+      !zv::ReadablePart(bytes, part, open))
+    return false;
+  plat::XmlDocument readable;
+  if (!readable.LoadInPlace(std::move(part))) return false;
+  zv::DropCutRows(readable, open, m_pfDocPart);
+  return TakeMerged(readable, true);
+}
+
+bool IZvXMLDocStorage::TakeMerged(plat::XmlDocument& readable, bool withBackup) {
+  zv::TZvMergeCount count;
+  int from = 0;
+  for (int n = 1; withBackup && n <= 2 && !from; ++n) {
+    std::string cause;
+    if (!plat::PathExists(SourcePath(n))) continue;
+    if (!LoadSource(n, cause)) {
+      zv::LogAppendF("IZvXMLDocStorage: backup %s not taken: %s", SourcePath(n).c_str(), cause.c_str());
+      continue;
+    }
+    count = zv::MergeRows(readable, *m_pXMLDoc, m_pfDocPart);
+    from = n;
+  }
+  if (!from) {
+    plat::XmlDocument none;
+    count = zv::MergeRows(readable, none, m_pfDocPart);
+  }
+  std::string bytes = readable.SaveToBytes();
+  std::string copy = bytes;
+  if (bytes.empty() || !m_pXMLDoc->LoadInPlace(std::move(copy))) return false;
+  if (m_pfDocumentWhole && !m_pfDocumentWhole(m_pXMLDoc)) return false;
+  if (withBackup) {
+    m_nMergedFrom = from;
+    m_strMergedTime = from ? WrittenTime(SourcePath(from)) : std::string();
+    m_merged = count;
+  } else {
+    m_merged.nKept = count.nKept - std::min(count.nKept, m_merged.nAdded);
+  }
+  zv::LogAppendF("IZvXMLDocStorage: %s: %zu rows read whole, %zu taken from %s", m_strFullPath.c_str(),
+                 m_merged.nKept, m_merged.nAdded, m_nMergedFrom ? SourcePath(m_nMergedFrom).c_str() : "no backup");
+  m_strSourceBytes = std::move(bytes);
+  m_nSource = kMerged;
+  bLoaded = 1;
+  return true;
+}
+
+void IZvXMLDocStorage::PartRefused(plat::XmlNode element) {
+  if (!m_pfDocPart || !element) return;
+  m_vRefused.push_back(zv::ElementIndex(*m_pXMLDoc, element));
+}
+
 bool IZvXMLDocStorage::TakeNextSource(bool readFailed, const std::string& why) {
   if (!m_pXMLDoc || !bLoaded || m_bFinalRead || m_nSource < 0) return false;
+  // Rows refused: the rest as read, the backup's rows in their place (the
+  // first time), or without them (a backup's row refused too).
+  if (!readFailed && m_pfDocPart && !m_vRefused.empty() && (m_nSource == 0 || m_nSource == kMerged) &&
+      m_nMergeRounds < 2) {
+    ++m_nMergeRounds;
+    if (m_nSource == 0) m_strCause = "有无法读取的值(" + why + ")";
+    plat::XmlDocument readable;
+    if (readable.LoadFromBytes(m_pXMLDoc->SaveToBytes())) {
+      m_nRefusedParts += zv::RemoveElements(readable, m_vRefused);
+      m_vRefused.clear();
+      if (TakeMerged(readable, m_nSource == 0)) return true;
+    }
+  }
+  if (m_nSource == kMerged) {
+    // The merge did not read whole: the backups whole, as before.
+    zv::LogAppendF("IZvXMLDocStorage: %s: the rows merged not read whole: %s", m_strFullPath.c_str(), why.c_str());
+    if (m_strCause.empty()) m_strCause = (readFailed ? "数据已损坏(" : "有无法读取的值(") + why + ")";
+    m_nMergedFrom = 0;
+    m_nLastSource = 3;
+    if (TakeSourceFrom(1, 3)) return true;
+    m_bFinalRead = true;
+    m_nSource = -1;
+    return false;
+  }
   if (m_nSource == 0) {
     m_strCause = (readFailed ? "数据已损坏(" : "有无法读取的值(") + why + ")";
     // A file read in part is worth more than a blank template.
@@ -337,7 +493,10 @@ void IZvXMLDocStorage::FinishLoad() {
   std::string text = cause + "。\n" + m_strFullPath + "\n";
   bool recovered = false;
   if (m_nSource > 0) {
-    const char* from = m_nSource == 1 ? "备份 (.bak)" : m_nSource == 2 ? "第二个备份 (.bak2)" : "模板";
+    const char* from = m_nSource == 1   ? "备份 (.bak)"
+                       : m_nSource == 2 ? "第二个备份 (.bak2)"
+                       : m_nSource == 3 ? "模板"
+                                        : "读出的内容";
     std::string aside;
     if (plat::PathExists(m_strFullPath)) {
       aside = zv::KeepDamagedAside(m_strFullPath);
@@ -348,10 +507,12 @@ void IZvXMLDocStorage::FinishLoad() {
       }
     }
     if (!plat::PathExists(m_strFullPath)) {
-      if (!aside.empty()) text += "损坏的文件已保留为 " + aside + "；";
+      if (!aside.empty() && m_nSource != kMerged) text += "损坏的文件已保留为 " + aside + "；";
       recovered = zv::ReplaceFileContents(m_strFullPath, m_strSourceBytes);
       const int error = errno;
-      if (recovered)
+      if (recovered && m_nSource == kMerged)
+        text += MergedText(aside);
+      else if (recovered)
         text += std::string("已从") + from + "恢复。";
       else
         text += std::string("已使用") + from + "的内容，但无法写入(" +
@@ -372,10 +533,30 @@ void IZvXMLDocStorage::FinishLoad() {
   m_strCause.clear();
   m_strSourceBytes.clear();
   m_strSourceBytes.shrink_to_fit();
+  m_nMergedFrom = 0;
+  m_merged = {};
+  m_nRefusedParts = 0;
   if (recovered)
     VekorMessageBox(text, "注意", plat::kMbIconExclamation);
   else
     ErrorBox(text.c_str());
+}
+
+std::string IZvXMLDocStorage::MergedText(const std::string& aside) const {
+  std::string text = "已从文件读出完好的 " + std::to_string(m_merged.nKept) + " 项";
+  if (m_nRefusedParts) text += "(另有 " + std::to_string(m_nRefusedParts) + " 项有无法读取的值，未读)";
+  if (m_nMergedFrom) {
+    text += std::string("；从") + (m_nMergedFrom == 1 ? "备份 (.bak" : "第二个备份 (.bak2");
+    if (!m_strMergedTime.empty()) text += "，" + m_strMergedTime;
+    text += ")取回文件中缺少的 " + std::to_string(m_merged.nAdded) + " 项";
+    // A row of the backup may be one removed since: it comes back rather
+    // than a newer row being lost.
+    if (m_merged.nAdded) text += "(备份中有而文件中没有的都已取回，其中可能有此后删除的)";
+  } else {
+    text += "；没有可用的备份，缺少的部分无法取回";
+  }
+  text += "；文件原来的内容保留在 " + aside + "。";
+  return text;
 }
 
 void IZvXMLDocStorage::ReadStopped(const std::string& why) {

@@ -24,9 +24,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/valuetext.h"
 #include "corehub/runtime/coretools.h"
+#include "corehub/storage/docmerge.h"
 
 namespace plat {
 class XmlDocument;
@@ -153,6 +155,7 @@ class IZvXMLDocStorage {
   template <typename Read>
   bool ReadGuarded(Read&& read) {
     m_strReadStop.clear();
+    m_vRefused.clear();
     try {
       return read();
     } catch (const zv::EConvertError& e) {
@@ -163,6 +166,9 @@ class IZvXMLDocStorage {
   // Marks the store as not whole, with what and where: for a value that a
   // lenient reader passes over but a save would lose.
   void ReadStopped(const std::string& why);
+  // A row (or container) the store's read refused, with ReadStopped: the
+  // load takes the backup's row for it and keeps the rest as read.
+  void PartRefused(plat::XmlNode element);
   // Gives the document object the bytes a SaveWrittenBytes left to parse
   // later; a store that defers calls it before it reads the object.
   void SettleDocument();
@@ -172,6 +178,10 @@ class IZvXMLDocStorage {
   // For a store whose document is used without a read of it first: whether
   // a loaded document has what the store works on; null: any document.
   bool (*m_pfDocumentWhole)(const plat::XmlDocument* doc) = nullptr;
+  // For a store whose document is made of rows: what each element is, so
+  // that a damaged file gives the rows it holds whole and a backup only the
+  // rows they lack; null: a damaged file gives way to a backup whole.
+  zv::DocPartOf m_pfDocPart = nullptr;
 
  private:
   // A save may be written: a document object, a name, a store read whole.
@@ -181,6 +191,11 @@ class IZvXMLDocStorage {
   // Loads source n (0 the file, 1 ".bak", 2 ".bak2", 3 the template) into
   // the document; the cause when it cannot be loaded.
   bool LoadSource(int n, std::string& cause);
+  // The rows of the damaged file that read whole, with the rows of the
+  // first backup that loads beyond them, in the document object.
+  bool TakeReadablePart();
+  bool TakeMerged(plat::XmlDocument& readable, bool withBackup);
+  std::string MergedText(const std::string& aside) const;
   bool TakeSourceFrom(int first, int last);
   std::string SourcePath(int n) const;
   std::string TooLargeText() const;
@@ -195,6 +210,15 @@ class IZvXMLDocStorage {
   bool m_bFinalRead = false;
   std::string m_strCause;
   std::string m_strSourceBytes;
+  // A merge: the backup its rows came from (0 none), that backup's time,
+  // the rows read from the file and taken from the backup, rows refused.
+  bool m_bNotWhole = false;  // the last LoadSource met text that is no whole document
+  int m_nMergedFrom = 0;
+  std::string m_strMergedTime;
+  zv::TZvMergeCount m_merged;
+  size_t m_nRefusedParts = 0;
+  int m_nMergeRounds = 0;
+  std::vector<size_t> m_vRefused;  // ElementIndex of each refused part
 
   EZvDocKind m_eKind = EZvDocKind::None;
 };

@@ -1,6 +1,7 @@
 #include "corehub/stores/actface.h"
 
 #include "corehub/api/sysenv_exports.h"
+#include "common/log.h"
 #include "common/valuetext.h"
 #include "corehub/stores/cfgdoc.h"
 
@@ -25,7 +26,13 @@ bool IZvAccountFace::LoadXML() {
   if (!list || !list.HasChildNodes() || !zv::QeloChild(list, "actface")) return false;
   zv::ForEachQeloItem(list, "actface", "qelo:actface", [](plat::XmlNode face) {
     std::optional<std::string> id = face.Attribute("photo_id");
-    uint16_t photoId = static_cast<uint16_t>(id ? zv::StrictInt32(*id) : 0);
+    uint16_t photoId = 0;
+    try {
+      if (id) photoId = zv::FieldU16(*id);
+    } catch (const zv::EConvertError& e) {
+      zv::LogAppendF("IZvAccountFace::LoadXML() error: a face refused: photo_id %s", e.what());
+      return;
+    }
     ISysEnv_AddActFace60(photoId, face.Attribute("on60_fname").value_or(std::string()).c_str());
   });
   return true;

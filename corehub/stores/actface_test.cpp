@@ -30,9 +30,10 @@ TEST_F(ActFaceTest, FacesByExactNameInDocumentOrder) {
            "<qelo:actface photo_id=\"1\" on60_fname=\"0001.bmp\"/><qelo:other photo_id=\"8\"/>"
            "<qelo:actface/><qelo:actface photo_id=\"65537\"/>"));
   ASSERT_TRUE(s->LoadXML());
-  EXPECT_EQ(Faces(), (std::vector<int32_t>{1, 0, 1}));
+  // 65537 fits no face number: that face alone is refused.
+  EXPECT_EQ(Faces(), (std::vector<int32_t>{1, 0}));
   ASSERT_TRUE(s->LoadXML());  // loading again adds them again
-  EXPECT_EQ(Faces().size(), 6u);
+  EXPECT_EQ(Faces().size(), 4u);
 }
 
 TEST_F(ActFaceTest, WhatMakesTheLoadFail) {
@@ -48,11 +49,11 @@ TEST_F(ActFaceTest, WhatMakesTheLoadFail) {
     EXPECT_FALSE(Open<IZvAccountFace>(kFile, kChunk, content)->LoadXML());
   }
   EXPECT_TRUE(Faces().empty());
-  // A photo number that is no number ends the load; the faces before it stay.
+  // A photo number that is no number refuses its face alone.
   auto bad = Open<IZvAccountFace>(kFile, kChunk, List("<qelo:actface photo_id=\"4\"/><qelo:actface photo_id=\"x\"/>"
                                                       "<qelo:actface photo_id=\"5\"/>"));
-  EXPECT_THROW(bad->LoadXML(), zv::EConvertError);
-  EXPECT_EQ(Faces(), (std::vector<int32_t>{4}));
+  EXPECT_TRUE(bad->LoadXML());
+  EXPECT_EQ(Faces(), (std::vector<int32_t>{4, 5}));
   // The document is never written.
   const std::string before = File(kFile);
   EXPECT_TRUE(bad->SaveToFile());

@@ -106,19 +106,19 @@ void ReadAttr(const TZvUserDocAttr& a, plat::XmlNode doc, ActMasterRecord& r) {
   std::optional<std::string> text = doc.Attribute(a.pName);
   switch (a.eValue) {
     case V::PermitCfg: {
-      int32_t v = text ? zv::StrictInt32(*text) : 0;
+      int32_t v = text ? zv::FieldInt32(*text) : 0;
       Set<uint8_t>(r, a.nOffset, static_cast<uint8_t>(v >= 0 && v <= 3 ? v : 0));
       break;
     }
     case V::Int32:
-      Set<int32_t>(r, a.nOffset, text ? zv::StrictInt32(*text) : 0);
+      Set<int32_t>(r, a.nOffset, text ? zv::FieldInt32(*text) : 0);
       break;
     case V::UInt16:
-      Set<uint16_t>(r, a.nOffset, static_cast<uint16_t>(text ? zv::StrictInt32(*text) : 0));
+      Set<uint16_t>(r, a.nOffset, text ? zv::FieldU16(*text) : uint16_t{0});
       break;
     case V::Limited8: {
-      uint16_t v = text ? static_cast<uint16_t>(zv::StrictInt32(*text)) : a.nLimit;
-      Set<uint8_t>(r, a.nOffset, static_cast<uint8_t>(std::min<uint16_t>(v, a.nLimit)));
+      int64_t v = text ? zv::FieldNumber(*text, 0, UINT16_MAX) : a.nLimit;
+      Set<uint8_t>(r, a.nOffset, static_cast<uint8_t>(std::min<int64_t>(v, a.nLimit)));
       break;
     }
     case V::Float:
@@ -290,7 +290,7 @@ bool IZvActEnv::ReadDocument() {
   // Read by the leading digits all the same; a save would write them.
   uint64_t parsed = 0;
   for (auto [name, text] : {std::pair{"user_id srvcls", &cls}, std::pair{"user_id zvid", &number}})
-    if (*text && !(*text)->empty() && !zv::TryStrictUInt64(**text, parsed) && ReadWhole())
+    if (*text && !(*text)->empty() && !zv::TryFieldUInt64(**text, parsed) && ReadWhole())
       ReadStopped(zv::NotANumberText(name, **text));
 
   HistoryActRecord h{};

@@ -96,7 +96,7 @@ TEST_F(ActSettingsTest, UserIdFillsTheChunkAndTheRememberedAccount) {
   std::memset(g_pZvActEnvConfig->abSignInValue2, 0xEE, 16);
   auto s = Open(UserId("srvcls=\"5\" zvid=\"42x\" zedazor=\"" + kSaved + "\" privacy=\"" + kPrivacy + "\"", Q("other", "")));
   ASSERT_TRUE(s->LoadXML());
-  EXPECT_FALSE(s->ReadWhole());  // a save would write 42
+  EXPECT_TRUE(s->ReadWhole());  // its leading digits, as every store reads a number
   ActChunkRecord c = Chunk();
   EXPECT_EQ(zv::HexText(c.abSignInValue2, 16), std::string(32, '0'));
   EXPECT_EQ(zv::HexText(c.abSavedLogin, 16), kSaved);
@@ -158,7 +158,7 @@ TEST_F(ActSettingsTest, ProfileAttributesWithTheirDefaultsAndLimits) {
       {"property=\"-20\"", num(&ActMasterRecord::Property), "-20"},
       {"balance=\"12.5\"", [](const ActMasterRecord& r) { return std::to_string(r.balance); }, "12.500000"},
       {"bonus=\" -3\"", num(&ActMasterRecord::bonus), "-3"},
-      {"credit=\"70000\"", num(&ActMasterRecord::credit), "4464"},
+      {"credit=\"65535pts\"", num(&ActMasterRecord::credit), "65535"},
       {"", num(&ActMasterRecord::MyPhotoID), "0"},
       {"", num(&ActMasterRecord::bSex), "1"},
       {"sex=\"TRUE\"", num(&ActMasterRecord::bSex), "0"},
@@ -230,7 +230,7 @@ TEST_F(ActSettingsTest, AStoppedReadKeepsTheFileAtItsSaves) {
 // The account numbers of user_id are read by their leading digits; one
 // that is no number leaves the store not whole, and its saves keep the file.
 TEST_F(ActSettingsTest, AccountNumbersThatAreNoNumbersKeepTheFileAtItsSaves) {
-  for (const char* bad : {"srvcls=\"x1\" zvid=\"8\"", "srvcls=\"1\" zvid=\"abc\"", "srvcls=\"1\" zvid=\"42x\""}) {
+  for (const char* bad : {"srvcls=\"x1\" zvid=\"8\"", "srvcls=\"1\" zvid=\"abc\"", "srvcls=\"1\" zvid=\"-42\""}) {
     SCOPED_TRACE(bad);
     auto s = Open(UserId(bad, "<qelo:user_doc/>"));
     EXPECT_TRUE(s->LoadXML());
@@ -255,13 +255,13 @@ TEST_F(ActSettingsTest, EveryNumberOfTheAttributeTableThatIsNoNumberKeepsTheFile
     std::string where, ids, doc;
   };
   const std::string ids = "srvcls=\"1\" zvid=\"8\"";
-  std::vector<Case> cases{{"user_id srvcls: '7x'", "srvcls=\"7x\" zvid=\"8\"", ""},
-                          {"user_id zvid: '7x'", "srvcls=\"1\" zvid=\"7x\"", ""},
+  std::vector<Case> cases{{"user_id srvcls: 'x7'", "srvcls=\"x7\" zvid=\"8\"", ""},
+                          {"user_id zvid: 'x7'", "srvcls=\"1\" zvid=\"x7\"", ""},
                           {"user_id zvid: '18446744073709551616'", "srvcls=\"1\" zvid=\"18446744073709551616\"", ""}};
   for (const TZvUserDocAttr& a : kUserDocAttrs)
     if (a.eValue == EUserDocValue::PermitCfg || a.eValue == EUserDocValue::Int32 ||
         a.eValue == EUserDocValue::UInt16 || a.eValue == EUserDocValue::Limited8 || a.eValue == EUserDocValue::Float)
-      cases.push_back({std::string("user_doc ") + a.pName + ": '7x'", ids, std::string(a.pName) + "=\"7x\""});
+      cases.push_back({std::string("user_doc ") + a.pName + ": 'x7'", ids, std::string(a.pName) + "=\"x7\""});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     auto s = Open(UserId(c.ids, "<qelo:user_doc " + c.doc + "/>"));

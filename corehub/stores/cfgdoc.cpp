@@ -56,10 +56,8 @@ int32_t ReadDocNumber(plat::XmlNode node, const TZvDocNumber& f) {
   std::optional<std::string> v = node.Attribute(f.pName);
   if (!v) return f.nDefault;
   return Reading(std::string(f.pElement) + " " + f.pName, [&] {
-    if (!f.bUnsigned16) return StrictInt32(*v);
-    int64_t n = StrictInt64(*v);
-    if (n < 0 || n > 65535) throw EConvertError("'" + *v + "' is not a 16-bit number");
-    return static_cast<int32_t>(n);
+    if (!f.bUnsigned16) return FieldInt32(*v);
+    return static_cast<int32_t>(FieldU16(*v));
   });
 }
 

@@ -80,7 +80,7 @@ int32_t ReadTime(plat::XmlNode row) {
 void ReadRow(plat::XmlNode row, int32_t rowNo, uint64_t ownId, const std::string& path) {
   std::optional<std::string_view> sender = row.AttributeView("sender");
   uint64_t id = 0;
-  if (sender && !zv::TryStrictUInt64(*sender, id)) {
+  if (sender && !zv::TryFieldUInt64(*sender, id)) {
     zv::LogAppendF("IZvChatHistory::LoadXML() error: %s row %d not read, at %s", path.c_str(), rowNo,
                    zv::NotANumberText("msgrow sender", *sender).c_str());
     return;
@@ -91,11 +91,23 @@ void ReadRow(plat::XmlNode row, int32_t rowNo, uint64_t ownId, const std::string
                          name.c_str(), ReadTime(row), text.c_str());
 }
 
+// A chat row by its time, sender and text: two rows of one second are told
+// apart by what they say.
+zv::EZvDocPart ChatPart(plat::XmlNode e, std::string& key) {
+  if (e.NamespaceURI() != zv::kQeloNamespace) return zv::EZvDocPart::Other;
+  std::string_view name = e.LocalName();
+  if (name == "seg_content" || name == "chat") return zv::EZvDocPart::Container;
+  if (name != kRow) return zv::EZvDocPart::Other;
+  key = e.Attribute("date").value_or("") + '|' + e.Attribute("sender").value_or("") + '|' + e.Text();
+  return zv::EZvDocPart::Row;
+}
+
 }  // namespace
 
 IZvChatHistory::IZvChatHistory(const std::string& path, plat::XmlDocument* doc)
     : IZvQeloBaseStorage(0, path, doc) {
   m_bSecondBackup = true;
+  m_pfDocPart = ChatPart;
   // Rows are kept without a read first: a document without its chat
   // element would refuse every one.
   m_pfDocumentWhole = [](const plat::XmlDocument* d) { return !FindChat(d).IsNull(); };

@@ -208,7 +208,7 @@ TEST_F(ChatHistoryTest, RowFieldsAsTheReaderTakesThem) {
 // not: the row is passed over with a line naming file, row and text, the
 // rows around it are read, and the document keeps it through an append.
 TEST_F(ChatHistoryTest, ARowWhoseSenderIsNoNumberIsPassedOverAndKept) {
-  for (const char* bad : {"20002abc", "", "-5", "18446744073709551616", "0x10"}) {
+  for (const char* bad : {"", "-5", "18446744073709551616", "x10"}) {
     SCOPED_TRACE(bad);
     const std::string badRow = Row(std::string("sender=\"") + bad + "\"");
     ASSERT_TRUE(Load(Chat(Row("sender=\"1\"") + badRow + Row("sender=\"3\""))));
@@ -220,6 +220,13 @@ TEST_F(ChatHistoryTest, ARowWhoseSenderIsNoNumberIsPassedOverAndKept) {
     Reopen();
     EXPECT_EQ(store->GetRowCount(), 4);
   }
+}
+
+// A sender is read by its leading digits, as every stored number is: the
+// row is shown, never hidden for what follows them.
+TEST_F(ChatHistoryTest, ASenderWithTextAfterItsDigitsIsReadByThem) {
+  ASSERT_TRUE(Load(Chat(Row("sender=\"1\"") + Row("sender=\"20002abc\"") + Row("sender=\"3\""))));
+  EXPECT_EQ(RowsRead(), "1=1|2=20002|3=3");
 }
 
 TEST_F(ChatHistoryTest, ARowWithoutSenderIsMineOnlyWhenTheOwnIdIsZero) {

@@ -132,15 +132,15 @@ void ReadField(plat::XmlNode item, const TZvFollowField& f, PortalDocRecord& r) 
       SetFieldText(r, f, v ? VekorDecodeTextByBase64(*v) : std::string());
       break;
     case F::Interval: {
-      int32_t n = v ? zv::StrictInt32(*v) : f.nDefault;
+      int32_t n = v ? zv::FieldInt32(*v) : f.nDefault;
       SetWord(r, f, n < 15 ? 15 : n);
       break;
     }
     case F::Int:
-      SetWord(r, f, v ? zv::StrictInt32(*v) : f.nDefault);
+      SetWord(r, f, v ? zv::FieldInt32(*v) : f.nDefault);
       break;
     case F::Count: {
-      int32_t n = v ? zv::StrictInt32(*v) : f.nDefault;
+      int32_t n = v ? zv::FieldInt32(*v) : f.nDefault;
       SetWord(r, f, n < 0 ? 0 : n);
       break;
     }
@@ -272,9 +272,7 @@ uint16_t GroupNumber(plat::XmlNode group) {
   std::optional<std::string> v = group.Attribute("no");
   if (!v) return 0;
   return zv::Reading("pt_group no", [&] {
-    int64_t n = zv::StrictInt64(*v);
-    if (n < 0 || n > 65535) throw zv::EConvertError("'" + *v + "' is not a 16-bit number");
-    return static_cast<uint16_t>(n);
+    return zv::FieldU16(*v);
   });
 }
 

@@ -235,7 +235,7 @@ TEST_F(FollowListTest, ANumberThatIsNoNumberEndsTheLoad) {
       {"interval", Container(2, Group("no=\"1\"", first + Item(2, "id=\"" + Id(2) + "\" interval=\"x\"")))},
       {"sys-pt-id", Container(2, Group("no=\"1\"", first + Item(2, "id=\"" + Id(2) + "\" sys-pt-id=\"\"")))},
       {"a count", Container(0, Group("no=\"1\"", Item(0, "id=\"" + Id(1) + "\"") +
-                                                  Item(0, "id=\"" + Id(2) + "\" fans-count=\"1e3\"")))},
+                                                  Item(0, "id=\"" + Id(2) + "\" fans-count=\"e3\"")))},
       {"a group number beyond 16 bits", Container(2, Group("no=\"1\"", first) + Group("no=\"65536\""))},
       {"a negative group number", Container(2, Group("no=\"1\"", first) + Group("no=\"-1\""))},
   };
@@ -248,7 +248,7 @@ TEST_F(FollowListTest, ANumberThatIsNoNumberEndsTheLoad) {
 }
 
 // Every number of the reader's field table, for each portal type it
-// belongs to, and the group number: "7x" stops the read, the next save
+// belongs to, and the group number: "x7" stops the read, the next save
 // keeps the file and the line names the element and the attribute.
 TEST_F(FollowListTest, EveryNumberOfTheFieldTableThatIsNoNumberKeepsTheFile) {
   struct Case {
@@ -264,14 +264,14 @@ TEST_F(FollowListTest, EveryNumberOfTheFieldTableThatIsNoNumberKeepsTheFile) {
     for (int type = 0; type < 5; ++type)
       if (f.nPortalType < 0 || f.nPortalType == type)
         cases.push_back({type, std::string(kItems[type]) + " " + f.pName, "no=\"1\"",
-                         "id=\"" + Id(2) + "\" " + f.pName + "=\"7x\""});
+                         "id=\"" + Id(2) + "\" " + f.pName + "=\"x7\""});
   }
-  cases.push_back({2, "pt_group no", "no=\"7x\"", "id=\"" + Id(2) + "\""});
+  cases.push_back({2, "pt_group no", "no=\"x7\"", "id=\"" + Id(2) + "\""});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     store = Open<IZvFollowList>(kFile, kChunk, Container(c.type, Group(c.group, Item(c.type, c.item))));
     EXPECT_THROW(store->LoadXML(), zv::EConvertError);
-    ExpectSaveKeepsFile(*store, kFile, c.where + ": '7x'");
+    ExpectSaveKeepsFile(*store, kFile, c.where + ": 'x7'");
   }
 }
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "common/records.h"
 #include "corehub/api/link_exports.h"
 #include "corehub/runtime/codecs.h"
+#include "corehub/runtime/coreenv.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/runtime/dateconv.h"
 #include "corehub/runtime/vcosetup.h"
@@ -72,13 +74,10 @@ static_assert(std::size(kFields) == zv::kLinkProfileFieldCount);
 constexpr const char* kWriter = "IZvLinkList::Update2DiskCache()";
 constexpr uint32_t kStrangerGroup = 255;
 
-// A whole unsigned 32-bit decimal as the writer writes it; a negative
-// 32-bit value is taken as its bit pattern. Anything else throws.
-uint32_t StrictU32(std::string_view text) {
-  int64_t v = zv::StrictInt64(text);
-  if (v < INT32_MIN || v > int64_t{UINT32_MAX})
-    throw zv::EConvertError("'" + std::string(text) + "' is not a 32-bit number");
-  return static_cast<uint32_t>(v);
+// An unsigned 32-bit number by the stores' one rule; a negative 32-bit
+// value is taken as its bit pattern. Anything else throws.
+uint32_t FieldU32(std::string_view text) {
+  return static_cast<uint32_t>(zv::FieldNumber(text, INT32_MIN, UINT32_MAX));
 }
 
 using Value = std::optional<std::string_view>;
@@ -105,6 +104,7 @@ uint64_t ZvidOf(std::string_view text) {
       throw zv::EConvertError("sn_linkman zvid: '" + std::string(text) + "' does not fit 64 bits");
     v = v * 10 + digit;
   }
+  if (i == 0) throw zv::EConvertError("sn_linkman zvid: '" + std::string(text) + "' has no digits");
   if (i < text.size())
     zv::LogAppendF("IZvLinkList::LoadXML(): sn_linkman zvid '%s' read as %llu", std::string(text).c_str(),
                    static_cast<unsigned long long>(v));
@@ -112,7 +112,7 @@ uint64_t ZvidOf(std::string_view text) {
 }
 
 uint32_t U32Attr(Value v, const char* name, uint32_t absent) {
-  return v ? ReadingAt("sn_linkman", name, [&] { return StrictU32(*v); }) : absent;
+  return v ? ReadingAt("sn_linkman", name, [&] { return FieldU32(*v); }) : absent;
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -135,7 +135,7 @@ bool IsElement(plat::XmlNode n, std::string_view qualifiedName) {
 // The group number of an sn_group; 0 when absent.
 int64_t GroupNumber(plat::XmlNode group) {
   std::optional<std::string> v = group.Attribute("no");
-  return v ? zv::Reading("sn_group no", [&] { return zv::StrictInt64(*v); }) : 0;
+  return v ? zv::Reading("sn_group no", [&] { return zv::FieldNumber(*v, INT64_MIN, INT64_MAX); }) : 0;
 }
 
 // The declaration of the prefix the reader's elements carry: read with the
@@ -179,7 +179,7 @@ constexpr size_t kContactDeclaration = 4;
   else ReadText(text, *v, f);
 }
 void ReadInto(uint16_t& n, const Value& v, const zv::TZvLinkProfileField& f) {
-  n = v ? static_cast<uint16_t>(StrictU32(*v)) : static_cast<uint16_t>(f.nMax);
+  n = v ? zv::FieldU16(*v) : static_cast<uint16_t>(f.nMax);
 }
 void ReadInto(int32_t& flag, const Value& v, const zv::TZvLinkProfileField& f) {
   flag = v ? (*v == "true" ? 1 : 0) : static_cast<int32_t>(f.nMax);
@@ -188,7 +188,7 @@ void ReadInto(double& d, const Value& v, const zv::TZvLinkProfileField&) {
   d = v ? VekorEncdecText2CBDt(*v) : DefaultBirthday();
 }
 void ReadInto(uint8_t& n, const Value& v, const zv::TZvLinkProfileField& f) {
-  uint32_t u = v ? StrictU32(*v) : f.nMax;
+  uint32_t u = v ? FieldU32(*v) : f.nMax;
   n = static_cast<uint8_t>(u > f.nMax ? f.nMax : u);
 }
 
@@ -325,7 +325,7 @@ void ReadContact(plat::XmlNode man, uint8_t groupNo, std::string_view qeloInGrou
   if (!c || !c->bValid) return;
   try {
     if (const Value& p = profile[kProperty])
-      c->nProperty = ReadingAt("user_doc", "property", [&] { return zv::StrictInt32(*p); });
+      c->nProperty = ReadingAt("user_doc", "property", [&] { return zv::FieldInt32(*p); });
     for (size_t i = 0; i < zv::kLinkProfileFieldCount; ++i)
       if (!kFields[i].bAddArg) read(*c, i);
   } catch (...) {
@@ -342,18 +342,33 @@ void ReadContact(plat::XmlNode man, uint8_t groupNo, std::string_view qeloInGrou
 }
 
 // The first contact of the read that had a value refused; the others are
-// read on.
+// read on. The elements refused, for the load to take the backup's.
 std::string g_strRefusedContact;
+std::vector<plat::XmlNode> g_vRefused;
+
+zv::EZvDocPart LinkListPart(plat::XmlNode e, std::string& key);
+
+// The account whose link list is being read: a list that holds it as a
+// contact is another account's.
+uint16_t g_ui16OwnSrvCls = 0;
+uint64_t g_ui64OwnZvid = 0;
 
 void ReadContacts(plat::XmlNode group, uint8_t groupNo) {
   const std::string_view qelo = group.NamespaceOfPrefix("qelo");
   for (plat::XmlNode n = zv::QeloChild(group, "sn_linkman"); n; n = n.NextSibling()) {
     if (!IsElement(n, "qelo:sn_linkman") || !n.HasChildNodes()) continue;
+    if (g_ui64OwnZvid != 0) {
+      std::string key;
+      LinkListPart(n, key);
+      if (key == std::to_string(g_ui16OwnSrvCls) + ":" + std::to_string(g_ui64OwnZvid))
+        throw std::runtime_error("是另一个帐户的朋友表(其中有本帐户 " + key + " 自己)");
+    }
     try {
       ReadContact(n, groupNo, qelo);
     } catch (const zv::EConvertError& e) {
       zv::LogAppendF("IZvLinkList::LoadXML() error: a contact refused: %s", e.what());
       if (g_strRefusedContact.empty()) g_strRefusedContact = e.what();
+      g_vRefused.push_back(n);
     }
   }
 }
@@ -399,6 +414,30 @@ void WriteGroup(plat::XmlOut society, uint32_t no, const std::string& name, bool
 
 bool AccountOpen() { return g_pZvActEnvConfig && g_pZvActEnvConfig->bSignedOut == 0; }
 
+// A number of a key as the reader reads it, else the text as it stands.
+std::string KeyNumber(plat::XmlNode e, const char* name, const char* absent) {
+  std::optional<std::string_view> v = e.AttributeView(name);
+  if (!v) return absent;
+  uint64_t n = 0;
+  return zv::TryFieldUInt64(*v, n) ? std::to_string(n) : std::string(*v);
+}
+
+// Groups by number, contacts by class and number.
+zv::EZvDocPart LinkListPart(plat::XmlNode e, std::string& key) {
+  if (e.NamespaceURI() != zv::kQeloNamespace) return zv::EZvDocPart::Other;
+  std::string_view name = e.LocalName();
+  if (name == "seg_content" || name == "society") return zv::EZvDocPart::Container;
+  if (name == "sn_group") {
+    key = KeyNumber(e, "no", "0");
+    return zv::EZvDocPart::Container;
+  }
+  if (name == "sn_linkman") {
+    key = KeyNumber(e, "srvcls", "1") + ":" + KeyNumber(e, "zvid", "0");
+    return zv::EZvDocPart::Row;
+  }
+  return zv::EZvDocPart::Other;
+}
+
 }  // namespace
 
 namespace zv {
@@ -415,6 +454,7 @@ std::string LinkGroupDefaultName(uint32_t groupNo) {
 
 IZvLinkList::IZvLinkList(const std::string& path, plat::XmlDocument* doc) : IZvQeloBaseStorage(0, path, doc) {
   m_bSecondBackup = true;
+  m_pfDocPart = LinkListPart;
 }
 
 IZvLinkList::~IZvLinkList() {
@@ -438,9 +478,14 @@ void IZvLinkList::MarkModified() {
 bool IZvLinkList::LoadXML(plat::TreeView*) {
   return ReadGuarded([this] {
     g_strRefusedContact.clear();
+    g_vRefused.clear();
+    if (!zv::CurrentUserIdentity(g_ui16OwnSrvCls, g_ui64OwnZvid)) g_ui64OwnZvid = 0;
     bool read = ReadDocument();
-    // Read on past it, but not saved over: the file still has that contact.
+    // Read on past it, but not saved over: the file still has that contact,
+    // which the load takes from the backup.
     if (!g_strRefusedContact.empty()) ReadStopped(g_strRefusedContact);
+    for (plat::XmlNode n : g_vRefused) PartRefused(n);
+    g_vRefused.clear();
     return read;
   });
 }
@@ -467,6 +512,7 @@ bool IZvLinkList::ReadDocument() {
     } catch (const zv::EConvertError& e) {
       zv::LogAppendF("IZvLinkList::LoadXML() error: a group refused: %s", e.what());
       if (g_strRefusedContact.empty()) g_strRefusedContact = e.what();
+      g_vRefused.push_back(group);
       return false;
     }
   };

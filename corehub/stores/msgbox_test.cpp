@@ -311,7 +311,7 @@ TEST_F(MsgBoxTest, ANumberOfTheFragmentTablesThatIsNoNumberKeepsTheFile) {
   for (int t = 0; t < IZvQeloFragStorage::kSupplyTypes; ++t) {
     const char* table = IZvQeloFragStorage::SupplyTableName(t);
     for (const zv::TZvFragNumber& f : zv::FragTableNumbers()) {
-      for (const std::string& value : {std::string("7x"), std::string("18446744073709551616")}) {
+      for (const std::string& value : {std::string("x7"), std::string("18446744073709551616")}) {
         const std::string where =
             std::string(f.bFragAlloc ? "frag_alloc" : table) + " " + f.pName + ": '" + value + "'";
         SCOPED_TRACE(where);

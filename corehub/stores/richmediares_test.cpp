@@ -159,7 +159,7 @@ TEST_F(RichMediaResTest, WhatTheDocumentLacks) {
 // the element and the attribute.
 TEST_F(RichMediaResTest, EveryNumberOfTheFieldTableThatIsNoNumberKeepsTheFile) {
   for (const zv::TZvDocNumber& f : zv::RichMediaResNumbers()) {
-    for (const std::string& value : {std::string("7x"), std::string("2147483648")}) {
+    for (const std::string& value : {std::string("x7"), std::string("2147483648")}) {
       const std::string where = std::string(f.pElement) + " " + f.pName + ": '" + value + "'";
       SCOPED_TRACE(where);
       store = Open<IZvRichMediaRes>(

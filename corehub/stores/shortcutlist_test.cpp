@@ -377,7 +377,7 @@ TEST_F(ShortcutListTest, ANumberThatIsNoNumberEndsTheLoad) {
   for (const zv::TZvDocNumber& f : zv::ShortcutListNumbers()) {
     for (const Kind& k : kinds) {
       if (f.nItemKind >= 0 && f.nItemKind != k.kind) continue;
-      for (const std::string& value : {std::string("7x"), std::string("1.5"), std::string("x")}) {
+      for (const std::string& value : {std::string("x7"), std::string("2147483648"), std::string("x")}) {
         const std::string bad = std::string(f.pName) + "=\"" + value + "\"";
         const std::string first = k.item(std::string(k.type) + "id=\"" + Id(1) + "\"", "");
         const bool onItem = std::string(f.pElement) != "sc_group";

@@ -71,17 +71,17 @@ void ReadAccount(plat::XmlNode n, plat::StringList<TZvAccountLog>& list, std::st
   int32_t parsedPhoto = 0;
   const std::string idText = Attr(n, "zvid"), photoText = Attr(n, "photoid");
   uint64_t zvid = static_cast<uint64_t>(number(
-      "zvid", static_cast<int64_t>(zv::LeadingDigits(idText)), idText.empty() || zv::TryStrictUInt64(idText, parsedId)));
+      "zvid", static_cast<int64_t>(zv::LeadingDigits(idText)), idText.empty() || zv::TryFieldUInt64(idText, parsedId)));
   auto* a = new (std::nothrow) TZvAccountLog(srvCls, zvid);
   if (!a) return;
   zv::SecretPlace place(ZvAccountKey(srvCls, zvid));
   a->ui16MyPhotoID = static_cast<uint16_t>(
-      number("photoid", zv::LeadingInt(photoText), photoText.empty() || zv::TryStrictInt32(photoText, parsedPhoto)));
+      number("photoid", zv::LeadingInt(photoText), photoText.empty() || zv::TryFieldInt32(photoText, parsedPhoto)));
   ReadSavedValue(n, "zedazor", a->abConfirmedCheckDigest, sizeof(a->abConfirmedCheckDigest));
   std::string lengthText = Attr(n, "mamalen");
   int32_t parsed = 0;
   // Without a length the saved value is not read, and the save drops it.
-  if (n.HasAttribute("divezar") && n.HasAttribute("mamalen") && !zv::TryStrictInt32(lengthText, parsed))
+  if (n.HasAttribute("divezar") && n.HasAttribute("mamalen") && !zv::TryFieldInt32(lengthText, parsed))
     unreadable = zv::NotANumberText("login_account mamalen", lengthText);
   uint32_t length = static_cast<uint32_t>(zv::LeadingInt(lengthText));
   a->nSavedLoginLen = static_cast<int32_t>(length > kSavedBlockMax ? 0 : length);

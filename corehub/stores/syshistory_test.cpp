@@ -348,13 +348,13 @@ TEST_F(SysHistoryTest, EveryNumberThatIsNoNumberKeepsTheFile) {
   };
   std::vector<Case> cases;
   for (const char* name : {"zvid", "photoid", "mamalen"})
-    cases.push_back({std::string("login_account ") + name + ": '7x'", account(name, "7x")});
+    cases.push_back({std::string("login_account ") + name + ": 'x7'", account(name, "x7")});
   cases.push_back({"login_account zvid: '18446744073709551616'", account("zvid", "18446744073709551616")});
   for (size_t i = 0; i < kUiSettingCount; ++i) {
     const TZvUiSetting& row = kUiSettings[i];
     if (row.eValue == EUiValue::Integer || row.eValue == EUiValue::FontIndex)
-      cases.push_back({std::string(row.pElement) + " " + row.pAttribute + ": '7x'",
-                       "<qelo:" + std::string(row.pElement) + " " + row.pAttribute + "=\"7x\"/>"});
+      cases.push_back({std::string(row.pElement) + " " + row.pAttribute + ": 'x7'",
+                       "<qelo:" + std::string(row.pElement) + " " + row.pAttribute + "=\"x7\"/>"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);

@@ -174,7 +174,7 @@ void ReadRow(const TZvUiSetting& row, plat::XmlNode el, TZvSysEnvConfig& e) {
   }
   std::optional<std::string> a = el.Attribute(row.pAttribute);
   if (row.eValue == K::FontIndex) {
-    int32_t index = a ? zv::StrictInt32(*a) : kChatFontDefaultIndex;
+    int32_t index = a ? zv::FieldInt32(*a) : kChatFontDefaultIndex;
     if (index < 0 || index >= kChatFontCount) index = kChatFontDefaultIndex;
     *row.Str(e) = kChatFontNames[index];
     return;
@@ -185,7 +185,7 @@ void ReadRow(const TZvUiSetting& row, plat::XmlNode el, TZvSysEnvConfig& e) {
         *row.Str(e) = *a;
         break;
       case K::Integer:
-        *row.Word(e) = zv::StrictInt32(*a);
+        *row.Word(e) = zv::FieldInt32(*a);
         break;
       case K::AttrFlag:
         *row.Word(e) = zv::TrimText(*a) == "true" ? 1 : 0;
