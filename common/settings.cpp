@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -41,6 +42,8 @@ struct Snapshot {
   bool notAFile = false;
   int badLines = 0;
   int firstBad = 0;
+  // Keys given twice: the line of the first and of the first repeat.
+  std::map<std::string, std::pair<int, int>, std::less<>> repeated;
   // Keys whose bad value this reading has logged already.
   mutable std::mutex loggedMutex;
   mutable std::set<std::string, std::less<>> logged;
@@ -159,11 +162,13 @@ std::string Trimmed(const std::string& s) {
 
 // Lines that are no "key=value" are passed over with one log line that
 // gives their count and the first one's number, never their text.
-void Parse(const std::string& data, std::map<std::string, std::string, std::less<>>& out, int& bad, int& firstBad) {
+void Parse(const std::string& data, std::map<std::string, std::string, std::less<>>& out, int& bad, int& firstBad,
+           std::map<std::string, std::pair<int, int>, std::less<>>& repeated) {
   // An editor's byte-order mark before the first key.
   size_t pos = data.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int lineNo = 0;
   bad = firstBad = 0;
+  std::map<std::string, int, std::less<>> firstLine;
   while (pos < data.size()) {
     size_t end = data.find('\n', pos);
     if (end == std::string::npos) end = data.size();
@@ -178,10 +183,17 @@ void Parse(const std::string& data, std::map<std::string, std::string, std::less
       continue;
     }
     out[key] = Trimmed(line.substr(eq + 1));
+    auto [first, isNew] = firstLine.emplace(key, lineNo);
+    if (!isNew) repeated.emplace(key, std::make_pair(first->second, lineNo));
   }
   if (bad)
     t_pendingLine = "zvsettings.ini error: " + std::to_string(bad) + " line(s) are no key=value lines, the first is line " +
                     std::to_string(firstBad) + "; passed over";
+  for (const auto& [key, lines] : repeated) {
+    if (!t_pendingLine.empty()) t_pendingLine += "\n";
+    t_pendingLine += "zvsettings.ini error: " + key + " is given on line " + std::to_string(lines.first) +
+                     " and again on line " + std::to_string(lines.second) + "; the last one is used";
+  }
 }
 
 // Checks the file again and publishes a new snapshot when it changed: its
@@ -212,7 +224,7 @@ const Snapshot* ReloadLocked() {
       fresh->mtimeNs = mtimeNs;
       fresh->inode = st.st_ino;
       std::string data;
-      if (plat::ReadFile(path, data)) Parse(data, fresh->values, fresh->badLines, fresh->firstBad);
+      if (plat::ReadFile(path, data)) Parse(data, fresh->values, fresh->badLines, fresh->firstBad, fresh->repeated);
       else fresh->unreadable = true;
     } else {
       fresh->notAFile = there;
@@ -229,9 +241,13 @@ const Snapshot* ReloadLocked() {
 const Snapshot* Reload() {
   const Snapshot* s = ReloadLocked();
   if (!t_pendingLine.empty()) {
-    std::string line;
-    line.swap(t_pendingLine);
-    LogAppend(line);
+    std::string lines;
+    lines.swap(t_pendingLine);
+    for (size_t from = 0; from < lines.size();) {
+      size_t end = std::min(lines.find('\n', from), lines.size());
+      LogAppend(lines.substr(from, end - from));
+      from = end + 1;
+    }
   }
   return s;
 }
@@ -277,10 +293,21 @@ std::string SettingsTrouble() {
     for (const std::string& k : s->logged) keys += (keys.empty() ? "" : ", ") + k;
   }
   if (!keys.empty()) cause += (cause.empty() ? "" : "；") + std::string("无效的值: ") + keys;
+  for (const auto& [key, lines] : s->repeated)
+    cause += (cause.empty() ? "" : "；") + std::string("键 ") + key + " 在第 " + std::to_string(lines.first) + " 行和第 " +
+             std::to_string(lines.second) + " 行重复(使用了后一行的值)";
   if (cause.empty()) return {};
+  const bool defaults = s->unreadable || s->notAFile || s->badLines || !keys.empty();
   return "设置文件" + cause + "。\n" + s->path + "\n" +
-         (s->unreadable || s->notAFile ? "所有设置都使用了默认值。" : "这些设置使用了默认值。");
+         (s->unreadable || s->notAFile ? "所有设置都使用了默认值。" : defaults ? "这些设置使用了默认值。" : "请改正后重新启动。");
 }
+
+bool SettingsFileRead() {
+  const Snapshot* s = Current();
+  return s->present && !s->unreadable;
+}
+
+bool SettingGiven(const char* key) { return Find(Current(), key) != nullptr; }
 
 std::string SettingText(const char* key, const char* fallback, size_t maxBytes) {
   const Snapshot* s = Current();

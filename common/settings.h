@@ -1,7 +1,8 @@
 // Settings of the installation: "zvsettings.ini" in the program folder, one
 // "key=value" per line, '#' at the start of a line makes it a comment, blanks
 // around key and value are dropped, unknown keys are ignored and a later line
-// wins over an earlier one. Every caller passes the value used when the file
+// wins over an earlier one (a key given twice is logged and told, by key and
+// lines). Every caller passes the value used when the file
 // or the key is missing. Values are never logged: some of them are keys. A
 // byte-order mark before the first line is skipped; lines that are no
 // "key=value" are logged (by number) and passed over.
@@ -27,5 +28,10 @@ uint32_t SettingU32(const char* key, uint32_t fallback, uint32_t min = 0, uint32
 // file on a line of its own and that defaults were used (the keys refused
 // so far named, never their values); empty when it read whole or is missing.
 std::string SettingsTrouble();
+
+// The file is there as a file and was read.
+bool SettingsFileRead();
+// The key has a line in the file (whatever its value).
+bool SettingGiven(const char* key);
 
 }  // namespace zv

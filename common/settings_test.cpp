@@ -83,6 +83,8 @@ TEST(Settings, TroubleNamesTheFileAndTheRefusedKeys) {
       {"a folder", "", nullptr},
       {"a line cut", "hello_server_host0=127.0.0.1\nhello_ser", "从第 2 行起有 1 行不是 key=value 的形式"},
       {"a bad number", "hello_server_port=12abc\n", "无效的值: hello_server_port"},
+      {"a key given twice", "hello_server_port=18001\n# a comment\nhello_server_port=18002\n",
+       "键 hello_server_port 在第 1 行和第 3 行重复"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -126,6 +126,60 @@ std::string SettingsTroubleNow() {
   return zv::SettingsTrouble();
 }
 
+constexpr char kHostKey[] = "hello_server_host0";
+constexpr char kPortKey[] = "hello_server_port";
+constexpr size_t kHostNameMost = 31;  // the core's slot for the name
+
+// What keeps the settings from leading a sign-in to the hello server: a
+// key it needs missing (the core's defaults would send it where no server
+// is) or a value it cannot use. box: the causes in the box's words; line:
+// in the host's. Both empty when the settings stand.
+struct SignInTrouble {
+  std::string box, line;
+};
+SignInTrouble SignInSettingsTrouble() {
+  SignInTrouble t;
+  if (!zv::SettingsFileRead()) {
+    // Something unreadable in its place is the file's own trouble.
+    if (plat::PathExists(zv::SettingsPath())) {
+      t.line = "zvsettings.ini could not be read";
+      return t;
+    }
+    t.box = std::string("不存在(登录服务器需要其中的 ") + kHostKey + " 和 " + kPortKey + ")";
+    t.line = std::string("there is no zvsettings.ini to name the hello server (") + kHostKey + ", " + kPortKey + ")";
+    return t;
+  }
+  std::string missing, bad, badLine;
+  for (const char* key : {kHostKey, kPortKey})
+    if (!zv::SettingGiven(key)) missing += std::string(missing.empty() ? "" : ", ") + key;
+  // A value the settings refuse is in the file's own trouble already; an
+  // empty host name they take as a value.
+  const std::string host = zv::SettingText(kHostKey, "");
+  if (zv::SettingGiven(kHostKey) && (host.empty() || host.size() > kHostNameMost)) {
+    if (host.empty()) bad = std::string(kHostKey) + "(应为至多 31 字节的主机名或地址)";
+    badLine = std::string(kHostKey) + " is no host name of 1 to 31 bytes";
+  }
+  uint64_t port = 0;
+  if (zv::SettingGiven(kPortKey) && (!Digits(zv::SettingText(kPortKey, ""), 0xFFFF, port) || port == 0))
+    badLine += std::string(badLine.empty() ? "" : "; ") + kPortKey + " is no port from 1 to 65535";
+  if (!missing.empty()) {
+    t.box = "缺少登录服务器所需的键: " + missing;
+    t.line = "zvsettings.ini lacks " + missing + ", which a sign-in at the server needs";
+  }
+  if (!bad.empty()) t.box += (t.box.empty() ? "" : "；") + std::string("这些值不能用于登录服务器: ") + bad;
+  if (!badLine.empty()) t.line += (t.line.empty() ? "in zvsettings.ini " : "; ") + badLine;
+  return t;
+}
+
+// One box for the file: what kept it from being read whole and what keeps
+// it from leading a sign-in, the file named once.
+std::string SettingsBoxText(const std::string& general, const std::string& signInCauses) {
+  if (signInCauses.empty()) return general;
+  if (general.empty()) return "设置文件" + signInCauses + "。\n" + zv::SettingsPath() + "\n登录服务器前请改正。";
+  size_t at = general.find("。\n");
+  return general.substr(0, at) + "；" + signInCauses + general.substr(at);
+}
+
 }  // namespace
 
 bool ParseAccount(const std::string& text, uint16_t& cls, uint64_t& zvid) {
@@ -292,7 +346,7 @@ bool Driver::Contact(const std::string& args) {
   m_core.AddLinkPrsnVcos(cls, zvid);
   LinkChunkRecord c;
   if (index < 0 || !m_core.GetLink(index, &c))
-    return Refuse("contact", "the core does not hold " + AccountText(cls, zvid) + " (the log says why)");
+    return Refuse("contact", "the core does not hold " + AccountText(cls, zvid) + " " + LogSaysWhy());
   c.ui32LanIP = c.ui32PublicIP = kLoopback;
   c.ui16LanPort = c.ui16PublicPort = static_cast<uint16_t>(port);
   c.nHandshakeType = static_cast<int32_t>(mode);
@@ -383,13 +437,38 @@ Driver::Driver(const Core& core, plat::WndHandle mainForm) : m_core(core), m_mai
   if (!m_core.SysHistoryNew() || !m_core.SysHistoryInitial() || !m_core.SysHistoryLoadFile() ||
       !m_core.SysHistoryLoadXML())
     Say("the system history did not open");
-  // A settings file that did not read whole is told at once, as the other
-  // damaged files are, not first when a sign-in goes unanswered.
-  m_settingsTold = SettingsTroubleNow();
+  // A settings file that did not read whole, or cannot lead a sign-in to
+  // the server, is told at once, as the other damaged files are, not first
+  // when a sign-in goes unanswered. An install without one is told so at
+  // its first sign-in at the server.
+  const SignInTrouble signIn = SignInSettingsTrouble();
+  m_settingsTold = SettingsBoxText(SettingsTroubleNow(), zv::SettingsFileRead() ? signIn.box : "");
   if (!m_settingsTold.empty()) {
-    zv::LogAppendF("zvhost: %s did not read whole; defaults are used", zv::SettingsPath().c_str());
+    zv::LogAppendF("zvhost: %s did not read whole or lacks what a sign-in needs", zv::SettingsPath().c_str());
     plat::MessageBox(m_settingsTold, "注意", plat::kMbIconExclamation);
   }
+  // The hello server's name is looked up off the main thread, so that one
+  // that does not resolve is told at start too.
+  const std::string host = zv::SettingText(kHostKey, "");
+  if (zv::SettingsFileRead() && signIn.line.empty()) {
+    m_nameCheck = kLookupRunning;
+    m_nameCheckThread = std::thread([this, host] { m_nameCheck = plat::ResolveIpv4(host) ? kLookupFound : kLookupFailed; });
+  }
+}
+
+bool Driver::SettingsLeadToServer() {
+  const SignInTrouble t = SignInSettingsTrouble();
+  if (t.line.empty()) return true;
+  const std::string box = SettingsBoxText(SettingsTroubleNow(), t.box);
+  // Told at start already, unless it changed since.
+  const bool told = box == m_settingsTold;
+  m_settingsTold = box;
+  zv::LogAppendF("zvhost: the sign-in of %s at the server did not go: %s", AccountText(m_ui16SrvCls, m_ui64ZVID).c_str(),
+                 t.line.c_str());
+  Say("the sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + " at the server cannot go: " + t.line +
+      (told ? " (the box at start names the file)" : ":\n" + box) + "; not sent, nor again by itself");
+  ForgetSignIn();
+  return false;
 }
 
 // signin server|local PASSWORD [remember]: the password's digests (never
@@ -438,6 +517,7 @@ bool Driver::SignInSaved(uint16_t cls, uint64_t zvid, const std::string& nicknam
 }
 
 void Driver::LookUpHelloServer() {
+  if (!SettingsLeadToServer()) return;
   m_bSignInWanted = true;
   m_bElsewhere = false;
   // A look-up that a sign-out left running serves the new sign-in.
@@ -466,6 +546,7 @@ Driver::~Driver() {
   // The last chance for rows whose saves failed: their loss is told.
   if (!m_core.ChatCloseKept(nullptr)) Say("a chat history was not saved: its rows not saved yet are lost");
   if (m_lookupThread.joinable()) m_lookupThread.join();
+  if (m_nameCheckThread.joinable()) m_nameCheckThread.join();
   plat::DestroyWindow(m_splash);
   plat::DestroyWindow(m_register);
 }
@@ -562,7 +643,7 @@ void Driver::OnTick() {
     m_tmSignInSent = 0;
     // The server asked may be a default that stands in for a damaged line:
     // that, not the network, is for the user to mend.
-    const std::string trouble = SettingsTroubleNow();
+    const std::string trouble = SettingsBoxText(SettingsTroubleNow(), SignInSettingsTrouble().box);
     if (!trouble.empty()) {
       // Told at start already, unless more has come to light since.
       if (trouble != m_settingsTold) Say(trouble);
@@ -583,6 +664,17 @@ void Driver::OnTick() {
     Say("signing in again at the server as " + AccountText(m_ui16SrvCls, m_ui64ZVID));
     LookUpHelloServer();
   }
+  if (int check = m_nameCheck; check == kLookupFound || check == kLookupFailed) {
+    m_nameCheckThread.join();
+    m_nameCheck = kLookupNone;
+    if (check == kLookupFailed) {
+      m_hostUnresolved = true;
+      zv::LogAppendF("zvhost: %s of %s does not resolve", kHostKey, zv::SettingsPath().c_str());
+      plat::MessageBox(std::string("设置文件中 ") + kHostKey + " 的主机名无法解析为地址。\n" + zv::SettingsPath() +
+                           "\n登录服务器前请改正。",
+                       "注意", plat::kMbIconExclamation);
+    }
+  }
   int lookup = m_lookup;
   if (lookup != kLookupFound && lookup != kLookupFailed) return;
   m_lookupThread.join();
@@ -592,9 +684,19 @@ void Driver::OnTick() {
     Say("the look-up of the hello server ended: no sign-in waits for it");
     return;
   }
-  if (lookup == kLookupFound) SendSignIn(m_ui32SignInNo);
-  else if (m_bResignKept) RetryLater("the hello server's address is unknown");
-  else Say("the hello server's address is unknown");
+  // The name is the settings file's: the user mends that, unless it
+  // resolved before (the network is away then, and comes back).
+  const std::string unknown = std::string("the hello server's address is unknown: ") + kHostKey +
+                              " of zvsettings.ini names a host that does not resolve";
+  if (lookup == kLookupFound) {
+    SendSignIn(m_ui32SignInNo);
+  } else if (m_bResignKept) {
+    RetryLater(unknown);
+  } else {
+    Say(unknown + (m_hostUnresolved ? " (the box at start names the file)" : " (" + zv::SettingsPath() + ")") +
+        "; not signing in again by itself");
+    ForgetSignIn();
+  }
 }
 
 // contacts: the contact list.
@@ -624,7 +726,7 @@ void Driver::TellChatSaves() {
     if (saved)
       Say("the chat history of " + who + " is saved again: its " + rows + " with it");
     else
-      Say("the chat " + rows + " of " + who + " could not be saved (the log says why): kept in memory until a save works");
+      Say("the chat " + rows + " of " + who + " could not be saved " + LogSaysWhy() + ": kept in memory until a save works");
   }
 }
 
@@ -650,7 +752,7 @@ void Driver::KeepChatRow(uint16_t cls, uint64_t zvid, bool mine, const std::stri
     if (m_core.GetLink(index, link.get())) zv::PutText(row->szSenderName, zv::GetText(link->Nickname));
   }
   if (!m_core.ChatKeepRow(contact.c_str(), row.get()))
-    Say("the chat row of " + AccountText(cls, zvid) + " was not kept in its history (the log says why)");
+    Say("the chat row of " + AccountText(cls, zvid) + " was not kept in its history " + LogSaysWhy());
 }
 
 // history CLASS:NUMBER: the rows of the contact's chat history.
@@ -670,7 +772,7 @@ bool Driver::History(const std::string& args) {
   std::string contact = std::to_string(zvid);
   if (!OpenChatHistory(m_core, contact)) {
     m_core.ChatFree();
-    Say("the chat history of " + AccountText(cls, zvid) + " could not be read (the log says why)");
+    Say("the chat history of " + AccountText(cls, zvid) + " could not be read " + LogSaysWhy());
     return true;
   }
   int32_t n = m_core.ChatMsgCount();
@@ -1032,7 +1134,8 @@ void Driver::OnSplash(const plat::WindowMessage& m) {
   } else if (!success && result == zvwire::kSignInResultNotOpened) {
     // The server took it; this machine could not open the account.
     Say("the sign-in of " + AccountText(cls, zvid) +
-        " could not open the account on this machine (the box above names the file); not signing in again by itself");
+        " could not open the account on this machine (the box above names the file or folder and why); not signing "
+        "in again by itself");
     ForgetSignIn();
     m_bAtServerNow = false;
   } else if (!success && result != 2 && m_bLiveKept && m_bAtServerNow) {

@@ -168,6 +168,9 @@ class Driver {
   // local linker (for the server once the hello server's address is known).
   void SendSignIn(uint32_t serviceNo);
   void LookUpHelloServer();
+  // False (told, the sign-in forgotten) when the settings cannot lead a
+  // sign-in to the server: a key it needs missing or unusable.
+  bool SettingsLeadToServer();
   // The kept server sign-in is sent again after the back-off (5 s, doubled
   // each time up to 60 s), with a line and a log line saying why.
   void RetryLater(const std::string& why);
@@ -202,6 +205,10 @@ class Driver {
   enum : int { kLookupNone, kLookupRunning, kLookupFound, kLookupFailed };
   std::atomic<int> m_lookup{kLookupNone};
   std::thread m_lookupThread;
+  // The settings' hello server name, resolved once at start.
+  std::atomic<int> m_nameCheck{kLookupNone};
+  std::thread m_nameCheckThread;
+  bool m_hostUnresolved = false;  // told at start that it does not resolve
   // The offered digests of the sign-in under way; a server sign-in's are
   // kept to sign in again (m_bResignKept), a local one's cleared once posted.
   uint8_t m_abServerDigest[16] = {};

@@ -73,11 +73,12 @@ struct Options {
   uint32_t timeScale = 1;
   bool companions = true;
   bool restarted = false;  // "zvhost 1", by the watchdog
+  bool help = false;       // --help: the usage, nothing else
   std::vector<zvhost::ParseRequest> parses;
 };
 
-void Usage() {
-  std::fprintf(stderr,
+void Usage(std::FILE* to) {
+  std::fprintf(to,
                "usage: zvhost --program-folder DIR [--run-ms N] [--load NAME]... [--udp-port N] [--commands] [--quiet]\n"
                "              [--companions none] [--display=x11]\n"
                "       zvhost 1   (started again by the watchdog: on the folder of its own file)\n"
@@ -120,7 +121,8 @@ void Usage() {
                "  --parse REQUEST KEY FILE  hand FILE to the page parser under the provider KEY and print\n"
                "                        the records (REQUEST: portal, rows, pages, list, search, related, or\n"
                "                        detail[:KIND] with the caller's kind 0-3, video by default);\n"
-               "                        repeatable, run in order; the core is not started\n");
+               "                        repeatable, run in order; the core is not started\n"
+               "  --help                this usage\n");
 }
 
 // Lines of standard input, read by a thread of their own and handed to
@@ -228,6 +230,9 @@ bool Parse(int argc, char** argv, Options& o) {
     } else if (a == "--time-scale") {
       if (!Number(v, 1, 100, n)) return bad("--time-scale " + v + ": a whole number from 1 to 100");
       o.timeScale = static_cast<uint32_t>(n);
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+      return true;
     } else if (a == "--commands") {
       o.commands = true;
     } else if (a == "--quiet") {
@@ -287,8 +292,12 @@ struct PassCount {
 int main(int argc, char** argv) {
   Options opt;
   if (!Parse(argc, argv, opt)) {
-    Usage();
+    Usage(stderr);
     return 2;
+  }
+  if (opt.help) {
+    Usage(stdout);
+    return 0;
   }
   if (!opt.programFolder.empty()) {
     if (!plat::FolderExists(opt.programFolder)) {
@@ -422,6 +431,14 @@ int main(int argc, char** argv) {
       zv::LogAppend("zvhost: VekorStartupThreads() returned true");
       SysDeviceRecord device{};
       core.GetSysDevice(&device);
+      // The core moves to a further port when the one asked is taken: a
+      // contact that knows the one asked reaches whoever holds it.
+      if (opt.udpPort && device.ui16LocalPort != opt.udpPort) {
+        std::printf("zvhost: --udp-port %u is taken by another program: the core took UDP port %u instead; contacts "
+                    "that know port %u do not reach this host\n",
+                    opt.udpPort, device.ui16LocalPort, opt.udpPort);
+        zv::LogAppendF("zvhost: --udp-port %u is taken; the core took %u", opt.udpPort, device.ui16LocalPort);
+      }
       std::printf("zvhost: core threads running, UDP port %u; main form %u answers the dispatch requests%s\n",
                   device.ui16LocalPort, mainForm, opt.runMs ? (" for " + std::to_string(opt.runMs) + " ms").c_str() : "");
       std::fflush(stdout);

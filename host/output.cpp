@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "common/log.h"
+#include "platform/files.h"
 #include "platform/gbk.h"
 #include "platform/msgbox.h"
 
@@ -68,5 +70,11 @@ OneBoxOfEach::~OneBoxOfEach() {
 }
 
 std::string AccountText(uint16_t cls, uint64_t zvid) { return std::to_string(cls) + ":" + std::to_string(zvid); }
+
+std::string LogSaysWhy() {
+  const std::string log = zv::LogPath();
+  if (plat::FileExists(log)) return "(the log says why)";
+  return "(the log " + plat::NativePath(log) + " could not be written, so it holds nothing)";
+}
 
 }  // namespace zvhost

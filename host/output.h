@@ -19,6 +19,9 @@ std::string ForOutput(const std::string& gbk);
 void Say(const std::string& gbkLine);
 // An account as the lines name it: "class:number".
 std::string AccountText(uint16_t cls, uint64_t zvid);
+// "(the log says why)"; where the log could not be written (a read-only
+// install), that it holds nothing, naming it.
+std::string LogSaysWhy();
 
 // While it lives, a box the same as one shown since it began is not shown
 // again: one command that saves several documents tells one failure once.

@@ -112,7 +112,7 @@ bool OpenStores(plat::ModuleHandle m, std::string& why) {
     };
     auto valid = Entry<bool (*)()>(m, (f + "GetValid").c_str());
     if (!step("New") || !step("Initial") || !valid || !valid() || !step("LoadFile") || !step("LoadXML")) {
-      why = "the presence documents did not load (" + f + "): the log says why";
+      why = "the presence documents did not load (" + f + "): " + LogSaysWhy();
       return false;
     }
   }

@@ -150,7 +150,7 @@ bool AddPortal(plat::ModuleHandle m, const std::vector<std::string>& w, std::str
   auto add = Entry<bool (*)(int32_t, const uint8_t*, const char*, const char*, const char*, const char*, int32_t)>(
       m, "IPtResEnv_AddPortalRes");
   if (!add || !add(w[0][0] - '0', md5, "", w[2].c_str(), w[3].c_str(), w[4].c_str(), 0))
-    return why = "the core did not take the portal " + w[1] + " (the log says why)", false;
+    return why = "the core did not take the portal " + w[1] + " " + LogSaysWhy(), false;
   Say("portal " + w[1] + " of type " + w[0] + " (" + w[2] + ", " + w[3] + ")");
   return true;
 }
@@ -200,7 +200,7 @@ bool AddCast(plat::ModuleHandle m, const std::vector<std::string>& w, const std:
   if (type == kShareBodyFilm) PutText(r, 3065, "1280x576", 70);
   auto add = Entry<bool (*)(uint32_t, const uint8_t*, ShareMsgRecord*, int32_t)>(m, "IPtResEnv_AddPortalCast");
   if (!add || !add(type, md5, &r, 0))
-    return why = "the core did not take the cast " + w[2] + " (the log says why)", false;
+    return why = "the core did not take the cast " + w[2] + " " + LogSaysWhy(), false;
   Say("added cast " + w[2] + " of type " + w[0] + " to " + w[1]);
   return true;
 }

@@ -245,6 +245,12 @@ std::vector<Outgoing> Server::Handle(uint32_t ip, uint16_t port, const uint8_t* 
   std::string why;
   if (!OpenClientPackage(wire, r.form->form, passphrase, r.plain, why) ||
       !SubHeaderMatchesHead(r.view(), *r.form, why)) {
+    // What does not open under the shared settings names the one that
+    // differs, so that whoever runs both ends knows what to compare.
+    if (why.find("does not decrypt") != std::string::npos)
+      why += r.form->fixedKey ? " under udp_fixed_passphrase: the client's zvsettings.ini gives another value"
+                              : " under its session's passphrase: the client's zvsettings.ini gives another "
+                                "session_key_offset or session_key_decrement";
     Drop(ip, port, size, r.head.code, why);
     return out;
   }

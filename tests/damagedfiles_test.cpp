@@ -16,6 +16,7 @@
 
 #include "platform/files.h"
 
+#include "tests/support/asuser.h"
 #include "tests/support/hosts.h"
 
 namespace {
@@ -26,7 +27,6 @@ using zvtest::kCarol;
 using zvtest::kWaitMs;
 
 constexpr int kSignInMs = 30000;
-constexpr uid_t kNobody = 65534;
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -120,40 +120,11 @@ class DamagedFilesTest : public zvtest::HostsTest {
   }
 
   // The file (or folder) at path given the mode for the user who runs the
-  // host: root reads and writes whatever the mode, so as root the host
-  // runs as uid 65534 over an install that user owns.
+  // host (tests/support/asuser.h).
   static void CloseToTheUser(Host& h, const std::string& installFolder, const std::string& path, mode_t mode = 0) {
-    if (::geteuid() != 0) {
-      ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-      return;
-    }
-    // The user runs a copy of the host in the install, as the build's
-    // folder may be closed to others.
-    ASSERT_TRUE(zvtest::CopyForTest(zvtest::BinDir() + "zvhost", h.program + "zvhost"));
-    for (const auto& e : std::filesystem::directory_iterator(zvtest::BinDir())) {
-      const std::string name = e.path().filename().string();
-      if (e.path().extension() == ".so" && !plat::FileExists(h.program + name)) {
-        ASSERT_TRUE(zvtest::CopyForTest(e.path().string(), h.program + name)) << name;
-      }
-    }
-    ASSERT_EQ(::chmod((h.program + "zvhost").c_str(), 0755), 0);
-    ASSERT_TRUE(Shell("chown -R 65534:65534 " + Quoted(installFolder)));
-    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-    // The folders above the install let the user through; nothing else
-    // of their modes changes (the sticky bit of /tmp stays).
-    for (std::string up = installFolder; up.size() > 1; up = plat::ParentFolder(up)) {
-      struct stat st {};
-      if (::stat(up.c_str(), &st) == 0) ::chmod(up.c_str(), (st.st_mode & 07777) | S_IXOTH);
-    }
-    h.child.BeforeExec([] { return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; });
+    zvtest::CloseToTheUser(h.child, h.program, installFolder, path, mode);
   }
-
-  static void BackToRoot(const std::string& installFolder) {
-    if (::geteuid() != 0) return;
-    ASSERT_TRUE(Shell("chown -R 0:0 " + Quoted(installFolder)));
-    const char* ns = std::getenv("ZV_KOBJ_NS");
-    if (ns && *ns) Shell("rm -rf " + Quoted("/dev/shm/zv-65534-" + std::string(ns)));
-  }
+  static void BackToRoot(const std::string& installFolder) { zvtest::BackToRoot(installFolder); }
 
   std::string m_contacts;  // "contacts (N): ..." of the account as made
   std::string m_history;   // "history of 1:10002: N rows"
@@ -423,68 +394,6 @@ TEST_F(DamagedFilesTest, ASaveIntoAFolderTheUserMayNotWriteNamesTheFileAndTheCau
   EXPECT_EQ(alice.child.Finish(kWaitMs), 0) << alice.child.Output();
   ASSERT_EQ(::chmod(installFolder.c_str(), 0755), 0);
   ASSERT_NO_FATAL_FAILURE(BackToRoot(installFolder));
-}
-
-}  // namespace
-
-namespace {
-
-// A settings file that does not read whole is told at start, naming the
-// file, the cause and the keys that fell back to their defaults; when the
-// server a default names does not answer, the sign-in ends with the file
-// named, never in "no answer" again and again. An emptied file is a file of
-// defaults.
-TEST_F(DamagedFilesTest, ADamagedSettingsFileIsToldAtStartAndEndsTheSignIn) {
-  StartService(false);
-  struct Case {
-    const char* name;
-    std::function<std::string(const std::string&)> damage;
-    const char* cause;  // "" no box
-    bool signIn;
-    bool asNobody = false;
-  } cases[] = {
-      {"cut in its second line", [](const std::string& b) { return b.substr(0, b.find("_port")); },
-       "不是 key=value 的形式", true},
-      {"a port with text after it",
-       [](const std::string& b) { return b.substr(0, b.find("port=") + 5) + "12abc\n"; }, "无效的值: hello_server_port",
-       true},
-      {"unreadable", [](const std::string& b) { return b; }, "无法读取", false, true},
-      {"emptied", [](const std::string&) { return std::string(); }, "", false},
-  };
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Host alice(kAlice);
-    alice.program = MakeInstall(std::string(kAlice.nickname) + std::to_string(++n), m_servicePort);
-    const std::string ini = alice.program + "zvsettings.ini";
-    ASSERT_TRUE(plat::WriteFile(ini, c.damage(Bytes(ini))));
-    alice.child.WithStderr();
-    const std::string installFolder = plat::ParentFolder(alice.program);
-    if (c.asNobody) {
-      ASSERT_NO_FATAL_FAILURE(CloseToTheUser(alice, installFolder, ini));
-    }
-    ASSERT_NO_FATAL_FAILURE(Launch(alice));
-    // Told before any sign-in: the box comes before the host is ready.
-    const std::string atStart = alice.child.Output();
-    EXPECT_EQ(Count(atStart, ini + "\n"), *c.cause ? 1u : 0u) << atStart;
-    if (*c.cause) {
-      EXPECT_NE(atStart.find(c.cause), std::string::npos) << atStart;
-      EXPECT_NE(atStart.find("使用了默认值"), std::string::npos) << atStart;
-    }
-    if (c.signIn) {
-      ASSERT_TRUE(alice.child.Send(std::string("signin server ") + kAlice.password));
-      EXPECT_FALSE(alice.child.WaitFor("was not answered by the server the settings name", kSignInMs).empty())
-          << alice.child.Output();
-      const std::string& out = alice.child.Output();
-      EXPECT_EQ(Count(out, ini + "\n"), 1u) << "told once: " << out;
-      EXPECT_EQ(out.find("got no answer"), std::string::npos) << out;
-    }
-    alice.child.Send("quit");
-    EXPECT_EQ(alice.child.Finish(kWaitMs), 0) << alice.child.Output();
-    if (c.asNobody) {
-      ASSERT_NO_FATAL_FAILURE(BackToRoot(installFolder));
-    }
-  }
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // time or by a signal.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,6 +167,46 @@ TEST_F(HostLifeTest, BadOptionsNameThemselves) {
   }
 }
 
+// --help (and -h) is an answer, not a refusal: the usage on standard
+// output and exit 0, the core not started.
+TEST_F(HostLifeTest, HelpPrintsTheUsage) {
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    HostRun run = RunHost({option});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out.rfind("usage: zvhost --program-folder DIR", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("signin local|server PASSWORD"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("unknown option"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("core started"), std::string::npos) << run.out;
+  }
+}
+
+// A --udp-port another program holds: the host says so, and which port
+// the core took instead, where a contact that knows the one asked would
+// reach whoever holds it.
+TEST_F(HostLifeTest, ATakenUdpPortIsTold) {
+  const int taken = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(taken, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  socklen_t len = sizeof(a);
+  ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  const unsigned port = ntohs(a.sin_port);
+  if (port < 1025 || port > 65534) GTEST_SKIP() << "the system gave port " << port;
+  HostRun run = RunHost({"--program-folder", m_install.program(), "--udp-port", std::to_string(port), "--run-ms", "1500"});
+  ::close(taken);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  const std::string told = "zvhost: --udp-port " + std::to_string(port) + " is taken by another program: the core took UDP port ";
+  const size_t at = run.out.find(told);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  unsigned took = 0;
+  ASSERT_EQ(std::sscanf(run.out.c_str() + at + told.size(), "%u", &took), 1) << run.out;
+  EXPECT_NE(took, port);
+  EXPECT_NE(run.out.find("core threads running, UDP port " + std::to_string(took)), std::string::npos) << run.out;
+}
+
 // A FIFO in place of the log is never opened: the host runs and ends.
 TEST_F(HostLifeTest, AFifoInPlaceOfTheLogHoldsNothingUp) {
   ASSERT_EQ(::mkfifo((m_install.program() + "vevevidav.log").c_str(), 0644), 0);
@@ -176,7 +218,8 @@ TEST_F(HostLifeTest, AFifoInPlaceOfTheLogHoldsNothingUp) {
 // A hello server name that does not resolve is looked up with its tries
 // and pauses (seconds) off the main thread: the passes go on meanwhile.
 TEST_F(HostLifeTest, AnUnknownHelloServerNameKeepsThePassesGoing) {
-  ASSERT_TRUE(plat::WriteFile(m_install.program() + "zvsettings.ini", "hello_server_host0=no-such-host.invalid\n"));
+  ASSERT_TRUE(plat::WriteFile(m_install.program() + "zvsettings.ini",
+                              "hello_server_host0=no-such-host.invalid\nhello_server_port=8001\n"));
   zvtest::Child host;
   ASSERT_TRUE(host.Start(zvtest::BinDir() + "zvhost", {"--program-folder", m_install.program(), "--commands"}));
   ASSERT_FALSE(host.WaitFor("ready for commands").empty()) << host.Output();

@@ -1,5 +1,10 @@
 #include "corehub/api/dbagent.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "common/log.h"
@@ -239,6 +244,21 @@ DbMakeResult RemakeDatabase(const std::string& target, const std::string& templa
   return DbMakeResult::Copied;
 }
 
+// A database this user may not read now: whole as far as anyone knows, so
+// it stays as it is, and the user is told the file and its rights.
+bool ClosedToThisUser(const std::string& target) {
+  const std::string n = plat::NativePath(target);
+  if (::access(n.c_str(), R_OK) == 0 || (errno != EACCES && errno != EPERM)) return false;
+  struct stat st {};
+  char mode[8] = "?";
+  if (::stat(n.c_str(), &st) == 0) std::snprintf(mode, sizeof(mode), "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  LogAppendF("DbMakeFromTemplate() error: %s may not be read by this user (mode %s); left as it is", target.c_str(), mode);
+  VekorMessageBox("数据库文件无法读取(没有读取权限，文件的权限为 " + std::string(mode) + ")。\n" + n +
+                      "\n文件没有改动；恢复本用户的读写权限后重新登录。",
+                  "错误", plat::kMbIconStop);
+  return true;
+}
+
 }  // namespace
 
 DbMakeResult DbMakeFromTemplate(const std::string& target, const std::string& templatePath) {
@@ -249,7 +269,9 @@ DbMakeResult DbMakeFromTemplate(const std::string& target, const std::string& te
     return DbMakeResult::Present;
   if (plat::FileExists(target)) {
     std::string cause;
-    if (!EndsWith(target, ".db") || !DamagedDatabase(target, cause)) return DbMakeResult::Present;
+    if (!EndsWith(target, ".db")) return DbMakeResult::Present;
+    if (ClosedToThisUser(target)) return DbMakeResult::Refused;
+    if (!DamagedDatabase(target, cause)) return DbMakeResult::Present;
     return RemakeDatabase(target, templatePath, cause);
   }
   if (plat::PathExists(target)) {

@@ -110,7 +110,8 @@ enum class DbMakeResult { Present, Copied, TemplateMissing, CopyFailed, Refused 
 // shows the box "系统配置模板丢失，请重新安装MV，或恢复所有模板文件   ";
 // a failed copy shows the copy's own box and a log line. A target that is
 // not a regular file, or a database shorter than its header says, is
-// refused with a log line and left as it is.
+// refused with a log line and left as it is. A database this user may not
+// read is refused with a box naming it and its mode, and left as it is.
 DbMakeResult DbMakeFromTemplate(const std::string& target, const std::string& templatePath);
 
 inline constexpr char kSysEnvDbName[] = "SysEnv.db";

@@ -268,6 +268,7 @@ void CVcoLocalLinker::ProcS2C_LoginMasterAct_Return(const uint8_t* d) {
   uint8_t success = d[108];
   bool local = result == 98;
   bool ended = !success && !local && EndedElsewhere(srvCls, zvid, Get<int32_t>(d, 140));
+  bool signOutAtServer = false;
   PendingSignIn pending;
   if (AnswersPending(srvCls, zvid, local, ended, pending)) {
     TZvUserDoc* doc = UserDoc();
@@ -297,16 +298,22 @@ void CVcoLocalLinker::ProcS2C_LoginMasterAct_Return(const uint8_t* d) {
     if (!notOpened) return;
     success = 0;
     result = zvwire::kSignInResultNotOpened;
+    // The server took the sign-in: it is ended there at once, or the
+    // account would stay online to its contacts with nothing open here.
+    signOutAtServer = !local;
   }
 
   uint8_t* block = TakeBlock(1, kNoBlock);
-  if (!block) return;
-  uint8_t* r = block + c_ui32VekorMsgHeadSize;
-  Put<uint16_t>(r, 0, srvCls);
-  Put<uint64_t>(r, 8, zvid);
-  Put<uint16_t>(r, 16, result);
-  r[18] = success;
-  Post(kLoginSplash, 110000, block, 19, 1);
+  if (block) {
+    uint8_t* r = block + c_ui32VekorMsgHeadSize;
+    Put<uint16_t>(r, 0, srvCls);
+    Put<uint64_t>(r, 8, zvid);
+    Put<uint16_t>(r, 16, result);
+    r[18] = success;
+    Post(kLoginSplash, 110000, block, 19, 1);
+  }
+  if (signOutAtServer) SignOutAccount(srvCls, zvid, true);
+  if (!block || signOutAtServer) return;
   // The splash learns why, so that a host does not sign in again.
   if (ended) PostAccount(kAccountPannel, 110404, srvCls, zvid, kNoBlock);
   if (!success) return;

@@ -1,6 +1,8 @@
 #include "corehub/linker/localinker.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -188,6 +190,29 @@ std::string AccountFolderOf(uint64_t zvid) {
   return SysEnv() ? SysEnv()->strInstallFolder + std::to_string(zvid) + "\\" : std::string();
 }
 
+namespace {
+
+// Why a folder could not be made, in the user's words.
+std::string FolderFailureCause(const std::string& path, int error) {
+  if (plat::PathExists(path)) return "在其位置上的是一个文件";
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "没有权限(其上级文件夹 " + plat::NativePath(plat::ParentFolder(path)) + " 对本用户不可写或不可访问)";
+    case EROFS:
+      return "磁盘只读";
+    case ENOSPC:
+    case EDQUOT:
+      return "磁盘已满";
+    case ENOTDIR:
+      return "其上级文件夹的位置上是一个文件";
+    default:
+      return std::string("无法创建(") + std::strerror(error) + ")";
+  }
+}
+
+}  // namespace
+
 bool MakeAccountFolder(const std::string& path) {
   if (path.size() < 2) return false;
   std::string folder = path.substr(0, path.size() - 1);
@@ -206,7 +231,9 @@ bool MakeAccountFolder(const std::string& path) {
       LogAppendF("CVcoLocalLinker: %s was open to other users (mode %04o); closed to them", plat::NativePath(path).c_str(),
                  static_cast<unsigned>(was));
     if (plat::FolderExists(path) || plat::CreateFolder(path)) continue;
-    VekorMessageBox(text, "错误", plat::kMbIconStop);
+    // The box's own words, then the folder and why, as the user mends it.
+    VekorMessageBox(std::string(text) + "\n" + plat::NativePath(path) + "\n" + FolderFailureCause(path, errno), "错误",
+                    plat::kMbIconStop);
     return false;
   }
   return true;
@@ -288,6 +315,23 @@ void CVcoLocalLinker::ProcOfflineUserLoginServer(const uint8_t* pData) {
   PostSignInRequest(pData, "CVcoLocalLinker::ProcOfflineUserLoginServer() error: pcemsg4 == NULL");
 }
 
+namespace {
+
+// The splash told that the account cannot be opened on this machine.
+void NotOpenedHere(uint16_t srvCls, uint64_t zvid) {
+  zv::LogAppendF("CVcoLocalLinker::ProcLoginZVNo(): the account %u:%llu could not be opened here; nothing was sent",
+                 static_cast<unsigned>(srvCls), static_cast<unsigned long long>(zvid));
+  uint8_t* block = TakeBlock(1, "CVcoLocalLinker::ProcLoginZVNo() error: pcemsg2 == NULL");
+  if (!block) return;
+  uint8_t* r = block + c_ui32VekorMsgHeadSize;
+  Put<uint16_t>(r, 0, srvCls);
+  Put<uint64_t>(r, 8, zvid);
+  Put<uint16_t>(r, 16, zvwire::kSignInResultNotOpened);
+  Post(kLoginSplash, 110000, block, 19, 1);
+}
+
+}  // namespace
+
 void CVcoLocalLinker::ProcLoginZVNo(const uint8_t* pData) {
   TZvActEnvConfig* env = ActEnv();
   TZvSysEnvConfig* sys = SysEnv();
@@ -320,9 +364,14 @@ void CVcoLocalLinker::ProcLoginZVNo(const uint8_t* pData) {
   }
   std::string folder = AccountFolderOf(zvid);
   if (!deferred) SetUserDocAccount(srvCls, zvid, true);
-  if (!MakeAccountFolder(folder)) return;
   bool lnkMade = false;
-  if (!MakeAccountDocuments(folder, lnkMade)) return;
+  if (!MakeAccountFolder(folder) || !MakeAccountDocuments(folder, lnkMade)) {
+    // Its box said why; the splash learns that this sign-in ends here, so
+    // that nobody waits for an answer that cannot come. An account open
+    // meanwhile stays as it is.
+    if (!deferred) NotOpenedHere(srvCls, zvid);
+    return;
+  }
   if (lnkMade) SetJustLoginFlag(0);
   if (!deferred) DestroyAccountVcos();
 

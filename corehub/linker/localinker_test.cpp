@@ -323,6 +323,27 @@ TEST_F(LinkerTest, ASignInAtTheServerWhileSignedInWaitsForTheAnswer) {
   }
 }
 
+// The server took the sign-in but the account does not open here: the
+// server is told at once, and nothing here stays online for it.
+TEST_F(LinkerTest, AnAccountThatCannotBeOpenedIsSignedOutAtTheServerAtOnce) {
+  SignIn(1, 12345, kServer, kCheck, true);
+  ASSERT_TRUE(plat::DeleteFile(install.install() + "Template/AccountEnv.db"));
+  posted.clear();
+  ToLinker(100000, Reply(1, 12345), 3);
+  const lktest::Posted* splash = Find(110000);
+  ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(splash->At<uint16_t>(16), 97);
+  EXPECT_EQ(splash->data[18], 0);
+  EXPECT_EQ(PostedTo(6), std::vector<uint32_t>{110400});
+  ASSERT_EQ(PostedTo(1), std::vector<uint32_t>{zvsrvno::C2S_LogoutAct_FromLocVco});
+  EXPECT_EQ(Find(zvsrvno::C2S_LogoutAct_FromLocVco)->At<uint64_t>(8), 12345u);
+  EXPECT_EQ(Device().bOnline, 0);
+  EXPECT_EQ(Device().bSignedInAtServer, 0);
+  EXPECT_EQ(Env().bSignedIn, 0);
+  EXPECT_EQ(Env().bSignedOut, 1);
+  EXPECT_EQ(zv::ServerSignInFlag(), 0);
+}
+
 TEST_F(LinkerTest, AFailedSignInPutsBackTheAccountAFullListGaveUp) {
   for (uint64_t z = 1; z <= 30; ++z) Recent().AddObject(ZvAccountKey(1, z), new TZvAccountLog(1, z));
   // Without a local port the sign-in stops before it sends.
@@ -346,7 +367,11 @@ TEST_F(LinkerTest, AMissingTemplateStopsTheSignInWithItsBox) {
   ASSERT_TRUE(plat::DeleteFile(install.install() + "Template/LinkList.prsn.zv!"));
   SignIn(1, 12345, kServer, kCheck, true);
   EXPECT_TRUE(BoxShown("系统配置模板丢失，请重新安装MV，或恢复所有模板文件   "));
-  EXPECT_TRUE(posted.empty());
+  // Nothing is sent; the splash learns that the sign-in ends here.
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].ui32ServiceNo, 110000u);
+  EXPECT_EQ(posted[0].At<uint16_t>(16), 97);
+  EXPECT_EQ(posted[0].data[18], 0);
   EXPECT_EQ(Recent().Count(), 0);
   EXPECT_TRUE(plat::FolderExists(AccountFolder(12345)));
 }

@@ -179,6 +179,10 @@ std::string WriteErrorCause(int error) {
     case EACCES:
     case EPERM:
       return "没有写入权限";
+    case ENOTDIR:
+      return "其所在文件夹的位置上是一个文件";
+    case ENOENT:
+      return "其所在的文件夹不存在";
     default:
       return {};
   }
@@ -572,7 +576,9 @@ void IZvXMLDocStorage::MakeBackup() {
   plat::DeleteFile(temp);
   // A document is only ever replaced whole, so the old file itself can be
   // the backup under a second name; a copy where there are no links (the
-  // copy shows its own box; the save goes on).
+  // copy shows its own box; the save goes on). Without its folder (a file
+  // in its place) there is nothing to keep: the save tells why it fails.
+  if (!plat::FolderExists(plat::ParentFolder(m_strFullPath))) return;
   if (!plat::LinkFile(m_strFullPath, temp) && !VekorCopyFile(m_strFullPath, temp)) return;
   if (m_bSecondBackup && plat::FileExists(backup) && !plat::RenameFile(backup, backup + "2"))
     zv::LogAppendF("IZvXMLDocStorage::SaveToFile() error: %s.bak2 not replaced", m_strFullPath.c_str());
