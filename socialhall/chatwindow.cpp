@@ -608,6 +608,10 @@ bool TFormCSkinIMPChat::LoadFontSizeMenu() {
 void TFormCSkinIMPChat::SetCompanions(IChatShadowForm* shadow, IChatBackgroundForm* background) {
   m_pShadow = shadow;
   m_pBackground = background;
+  // Owned by this window, so that the display keeps them with it whatever
+  // raises it (a window manager restacks its frames without them).
+  for (ui::Form* f : {dynamic_cast<ui::Form*>(shadow), dynamic_cast<ui::Form*>(background)})
+    if (f) f->SetWindowKind(plat::gui::WindowKind::Backdrop, ui::Form::Handle());
 }
 
 void TFormCSkinIMPChat::SetPeer(uint16_t srvCls, const std::string& headPath, const std::string& digest,

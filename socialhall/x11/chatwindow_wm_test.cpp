@@ -25,6 +25,7 @@
 #include "platform/desktop.h"
 #include "platform/gbk.h"
 #include "platform/gui/x11/x11_fixture.h"
+#include "platform/paint/picture.h"
 #include "platform/paint/textengine.h"
 #include "platform/ui/application.h"
 #include "socialhall/chatcompanions.h"
@@ -648,6 +649,156 @@ TEST_F(ChatUnderDefaultWm, TheBoxTakesEnterAndTheWindowTellsItsSizesAndMaximise)
   plat::PostMessage(w->Handle(), plat::WM_SYSCOMMAND, plat::SC_RESTORE, 0);
   EXPECT_TRUE(Until([&] { return !Has(Props(chat), "_NET_WM_STATE_MAXIMIZED_VERT"); })) << Props(chat);
 }
+
+namespace {
+
+// Near white, as the views' background is (a compositor may round).
+bool White(uint32_t p) { return ((p >> 16) & 0xFF) >= 250 && ((p >> 8) & 0xFF) >= 250 && (p & 0xFF) >= 250; }
+bool Dark(uint32_t p) { return ((p >> 16) & 0xFF) < 128 && ((p >> 8) & 0xFF) < 128 && (p & 0xFF) < 128; }
+
+// openbox as installed, without a compositing manager or with one (picom).
+class ChatOverItsBackdrop : public ChatUnderDefaultWm, public ::testing::WithParamInterface<bool> {
+ protected:
+  void StartBeforeTheDisplay() override {
+    if (!GetParam()) return;
+    const std::string picom = Which("picom");
+    ASSERT_FALSE(picom.empty()) << "picom is needed (deps/debian-packages.txt)";
+    compositor = StartProgram(picom, {"--backend", "xrender", "--config", "/dev/null"});
+    ASSERT_TRUE(compositor.Valid());
+    ASSERT_EQ(RunProgram(BinDir() + "/zvrootsetter", {"--compositor", "20000"}), 0) << "picom did not take the screen";
+  }
+  void StopAfterTheDisplay() override {
+    if (compositor.Valid()) {
+      compositor.Signal(SIGTERM);
+      compositor.Wait(5000);
+    }
+  }
+
+  // The chat window stands over its backdrop, on the server and on the
+  // screen: its frame above the backdrop when that is shown, and where its input and its
+  // first row are, its own pixels (the views are white, the row's letters
+  // dark), not the backdrop's grey.
+  static ::testing::AssertionResult OverItsBackdrop(hall::TFormCSkinIMPChat& w, const std::string& chat,
+                                                    const std::string& backdrop, const std::string& shot) {
+    const std::string frame = Frame(chat);
+    if (Viewable(backdrop) && !Above(frame, backdrop))
+      return ::testing::AssertionFailure() << "the backdrop " << backdrop << " is not under the frame " << frame
+                                           << ":\n" << Output(Which("xwininfo"), {"-root", "-children"});
+    if (!StillScreenshot(shot)) return ::testing::AssertionFailure() << "the screen did not settle";
+    plat::Bitmap screen(1, 1);
+    if (!plat::LoadPngFile(shot, screen)) return ::testing::AssertionFailure() << "cannot read " << shot;
+    auto pixel = [&](plat::Point p) {
+      return p.x >= 0 && p.y >= 0 && p.x < screen.Width() && p.y < screen.Height() ? screen.Row(p.y)[p.x] & 0xFFFFFF
+                                                                                   : 0u;
+    };
+    const plat::Rect input = plat::GetWindowRect(w.m_pInputView->m_hWnd);
+    const plat::Point middle{(input.left + input.right) / 2, (input.top + input.bottom) / 2};
+    if (!White(pixel(middle)))
+      return ::testing::AssertionFailure() << "the input's middle " << middle.x << "," << middle.y << " is " << std::hex
+                                           << pixel(middle) << ", not the input's; see " << shot;
+    // The first row: its letters within the view's first 20 lines of pixels.
+    const plat::Rect rows = plat::GetWindowRect(w.m_pMessageView->m_hWnd);
+    int dark = 0, white = 0;
+    for (int y = rows.top; y < rows.top + 20; ++y)
+      for (int x = rows.left; x < std::min(rows.right, rows.left + 200); ++x) {
+        const uint32_t p = pixel({x, y});
+        dark += Dark(p);
+        white += White(p);
+      }
+    if (dark == 0 || white < 200 * 20 / 2)
+      return ::testing::AssertionFailure() << "the first row at " << rows.left << "," << rows.top << " shows " << dark
+                                           << " dark and " << white << " white pixels, not the row; see " << shot;
+    return ::testing::AssertionSuccess();
+  }
+
+  Process compositor;
+};
+
+}  // namespace
+
+// The backdrop, a window the window manager does not know, stays under its
+// chat window whatever raises, maximises or restores that window: its own
+// buttons, a task bar's request, Alt+Tab and the program's own raise; and
+// the window shows its rows, maximised or not.
+TEST_P(ChatOverItsBackdrop, RaisedMaximisedOrRestoredTheWindowStandsOverItsBackdrop) {
+  hall::TFormCSkinIMPChat* w = OpenChat("bob", "bob");
+  ASSERT_NE(w, nullptr);
+  w->m_pMessageView->AppendText("Row one: the words of the first message, dark on white.");
+  const std::string backdrop = WindowNamed(U8(u8"背景"));
+  ASSERT_FALSE(backdrop.empty());
+  const std::string xdotool = Which("xdotool");
+  const plat::Rect work = plat::GetWorkArea();
+  // Another program's window over the chat window, focused.
+  Process other;
+  auto another = [&] {
+    if (!other.Valid()) {
+      other = StartProgram(Which("xmessage"), {"-geometry", "400x300+500+100", "another program"});
+      if (!other.Valid()) return false;
+    }
+    std::string id;
+    if (!Until([&] { return !(id = Output(xdotool, {"search", "--onlyvisible", "--class", "Xmessage"})).empty(); }))
+      return false;
+    id = id.substr(0, id.find('\n'));
+    return RunProgram(xdotool, {"windowactivate", "--sync", id}) == 0 &&
+           Until([&] { return plat::GetActiveWindow() != w->Handle(); });
+  };
+  auto button = [&] {
+    ui::Control* b = w->ImageButtonMaximized;
+    return Click(b->ClientToScreen({b->Width() / 2, b->Height() / 2}));
+  };
+  auto taskBar = [&] { return another() && RunProgram(xdotool, {"windowactivate", "--sync", chat}) == 0; };
+  struct Step {
+    const char* what;
+    std::function<bool()> act;
+    bool maximised;
+    bool active = true;  // the window manager focuses it
+  };
+  const Step steps[] = {
+      {"the window's maximise button", button, true},
+      {"the window's restore button", button, false},
+      {"a task bar's raise (_NET_ACTIVE_WINDOW)", taskBar, false},
+      {"Alt+Tab",
+       [&] {
+         return another() && RunProgram(xdotool, {"keydown", "alt", "key", "Tab"}) == 0 && Until([&] {
+                  return !Output(xdotool, {"search", "--onlyvisible", "--class", "OPENBOX_FOCUS_CYCLE_POPUP"}).empty();
+                }) && RunProgram(xdotool, {"keyup", "alt"}) == 0;
+       },
+       false},
+      {"the program's raise of its minimised window",
+       [&] {
+         plat::PostMessage(w->Handle(), plat::WM_SYSCOMMAND, plat::SC_MINIMIZE, 0);
+         return Until([&] { return w->Minimised(); }) && (theHall->Open(7, "bob"), true);
+       },
+       false, false},
+      {"the window's maximise button over another program", [&] { return another() && button(); }, true},
+      {"a task bar's raise, maximised", taskBar, true},
+      {"the window's restore button, maximised", button, false},
+  };
+  int n = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ASSERT_TRUE(s.act());
+    // The window where the server has it, in the state asked, active.
+    ASSERT_TRUE(Until([&] {
+      const plat::Rect r = Place(chat);
+      return w->Maximised() == s.maximised && r.Width() != 0 && w->Left() == r.left && w->Top() == r.top &&
+             w->Width() == r.Width() && w->Height() == r.Height() && (w->Width() == work.Width()) == s.maximised &&
+             (!s.active || plat::GetActiveWindow() == w->Handle());
+    })) << "the window is at " << w->Left() << "," << w->Top() << " " << w->Width() << "x" << w->Height()
+        << "; the server has\n" << Info(chat);
+    const std::string shot =
+        zvtest::PicturePath(std::string(GetParam() ? "wm-composited" : "wm-default") + "-backdrop-" +
+                            std::to_string(++n) + ".png");
+    ::testing::AssertionResult over = ::testing::AssertionFailure();
+    Until([&] { return bool(over = OverItsBackdrop(*w, chat, backdrop, shot)); });
+    EXPECT_TRUE(over);
+  }
+  other.Signal(SIGTERM);
+  other.Wait(5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositor, ChatOverItsBackdrop, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "WithPicom" : "Bare"; });
 
 // Typed fast, everything arrives in its order.
 TEST_F(ChatUnderDefaultWm, TwoHundredCharactersTypedFastArriveInOrder) {

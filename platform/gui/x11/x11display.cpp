@@ -962,6 +962,7 @@ class X11Display : public Display {
       ws.push_back(o->win);
     }
     push();
+    KeepRunsUnderTheirFrames();
   }
 
   void Forget(Window w) { m_asked.erase(std::remove(m_asked.begin(), m_asked.end(), w), m_asked.end()); }
@@ -1428,9 +1429,42 @@ class X11Display : public Display {
       if (e->win == restacked) ours = true;
       raise.push_back(e->win);
     }
-    if (ours || raise.empty()) return;
+    if (ours) return;
+    // Our own window's restack is ours: only the manager's ones are mended.
+    if (Entry* r = Get(Owner(restacked)); !r || !Unmanaged(*r)) KeepRunsUnderTheirFrames();
     for (Window w : raise) XRaiseWindow(m_dpy, w);
     XFlush(m_dpy);
+  }
+
+  // Our windows the window manager does not know that go with a managed
+  // window (a chat window's backdrop and shadow: backdrops it owns, and
+  // the others right below it in our order) are put back right below its
+  // frame: the manager raises, maximises and restacks frames in its own
+  // list, which does not hold them, so they would stay where they were,
+  // over the frame or far under it. A backdrop stays under its owner even
+  // when our order has it above (shown again before the window manager
+  // activated its owner).
+  void KeepRunsUnderTheirFrames() {
+    auto owned = [&](const Entry& e) { return e.kind == WindowKind::Backdrop && Get(e.owner) != nullptr; };
+    std::vector<Window> run;
+    auto push = [&] {
+      if (run.size() > 1) XRestackWindows(m_dpy, run.data(), static_cast<int>(run.size()));
+      run.clear();
+    };
+    for (WndHandle h : m_order) {
+      Entry* e = Get(h);
+      if (!e) continue;
+      if (!Unmanaged(*e)) {
+        push();
+        if (!e->mapped || e->iconic) continue;
+        run.push_back(Frame(e->win));
+        for (WndHandle b : m_order)
+          if (Entry* o = Get(b); o && o->mapped && Unmanaged(*o) && owned(*o) && o->owner == h) run.push_back(o->win);
+        continue;
+      }
+      if (!run.empty() && e->mapped && !owned(*e) && !PopupKind(e->kind) && !e->traits.topmost) run.push_back(e->win);
+    }
+    push();
   }
 
   // The window manager's focus, unless our own later request overtakes it;
