@@ -102,8 +102,12 @@ hold_folder() {
 # unless set), the hung host's watchdog its own. A wait that runs out says
 # what it waited for; the reason stays in why for the last line.
 wait_s=${ZV_DEMO_WAIT:-60}
-why=""
+why="" err_cmd=""
 current_step=""
+# The first command whose failure ends the demo, for a last line when no
+# wait named a reason (functions inherit the trap).
+set -E
+trap '[ -n "$err_cmd" ] || err_cmd=$BASH_COMMAND' ERR
 # A step's first line; a failure names the step.
 step() {  # number text...
   current_step=$1
@@ -129,7 +133,7 @@ exit_report() {  # status
     0) ;;
     130) echo "demo: stopped by Ctrl+C${current_step:+ in step $current_step}; the programs it started are ended" ;;
     143) echo "demo: stopped by SIGTERM${current_step:+ in step $current_step}; the programs it started are ended" ;;
-    *) echo "demo: FAILED${current_step:+ in step $current_step} (status $1)${why:+: $why}" ;;
+    *) echo "demo: FAILED${current_step:+ in step $current_step} (status $1): ${why:-the command \"$err_cmd\" failed}" ;;
   esac
 }
 
@@ -138,6 +142,7 @@ exit_report() {  # status
 # failure it shows the file's last lines: the program's own reason.
 wait_for() {  # file text [pid]
   local end=$((SECONDS + wait_s))
+  why=""
   while [ "$SECONDS" -le "$end" ]; do
     if grep -qF -- "$2" "$1" 2>/dev/null; then return 0; fi
     if [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null; then
@@ -159,6 +164,7 @@ wait_for() {  # file text [pid]
 wait_until() {  # seconds what command...
   local bound=$1 what=$2
   local end=$((SECONDS + bound))
+  why=""
   shift 2
   while [ "$SECONDS" -le "$end" ]; do
     if "$@"; then return 0; fi
@@ -175,6 +181,7 @@ gone() { ! [ -d "/proc/$1" ] || awk '{ exit !($3 == "Z") }' "/proc/$1/stat" 2>/d
 # reaps it.
 wait_gone() {  # pid name
   local end=$((SECONDS + wait_s))
+  why=""
   while ! gone "$1"; do
     if [ "$SECONDS" -gt "$end" ]; then
       fail "$2 (pid $1) did not end within $wait_s s" || return 1
@@ -207,6 +214,7 @@ end_programs() {  # install pid...
 # with the reason.
 bounded() {  # name command...
   local name=$1 status=0
+  why=""
   shift
   timeout -k 5 "$wait_s" "$@" || status=$?
   if [ "$status" = 124 ] || [ "$status" = 137 ]; then

@@ -281,7 +281,7 @@ if [ "$x11" = 0 ]; then
   ps -o pid,ppid,args -p "$old,$sentinel,$killed_http,$killed_hall" | sed 's/^/  /'
   # Stopped before its input closes: the end of its input would be a quit,
   # which a host still running takes at once.
-  kill -STOP "$old"
+  kill -STOP "$old" 2>/dev/null || fail "alice's host (pid $old) ended before it could be stopped"
   exec 3>&-
   # (the watchdog's SIGKILL is what is awaited, not a death to report)
   disown "$old"
