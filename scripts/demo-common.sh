@@ -98,23 +98,129 @@ hold_folder() {
   flock -n 9
 }
 
-# Waits (at most 30 s) until the file has a line with the text; stops
+# Every wait of the demo has a bound: wait_s seconds (ZV_DEMO_WAIT, 60
+# unless set), the hung host's watchdog its own. A wait that runs out says
+# what it waited for; the reason stays in why for the last line.
+wait_s=${ZV_DEMO_WAIT:-60}
+why="" err_cmd=""
+current_step=""
+# The first command whose failure ends the demo, for a last line when no
+# wait named a reason (functions inherit the trap).
+set -E
+trap '[ -n "$err_cmd" ] || err_cmd=$BASH_COMMAND' ERR
+# A step's first line; a failure names the step.
+step() {  # number text...
+  current_step=$1
+  shift
+  echo "demo: step $current_step: $*"
+}
+# Says why the demo stops here; false, so that set -e ends it.
+fail() {
+  why=$*
+  echo "demo: $why"
+  return 1
+}
+# A pause that a signal ends at once: bash runs a trap while the wait
+# builtin waits, not while a foreground sleep runs.
+pause() {
+  sleep "$1" &
+  wait "$!"
+}
+# The last line of a demo that did not pass: the step and the reason, or
+# Ctrl+C's.
+exit_report() {  # status
+  case "$1" in
+    0) ;;
+    130) echo "demo: stopped by Ctrl+C${current_step:+ in step $current_step}; the programs it started are ended" ;;
+    143) echo "demo: stopped by SIGTERM${current_step:+ in step $current_step}; the programs it started are ended" ;;
+    *) echo "demo: FAILED${current_step:+ in step $current_step} (status $1): ${why:-the command \"$err_cmd\" failed}" ;;
+  esac
+}
+
+# Waits (at most wait_s) until the file has a line with the text; stops
 # early when the program that writes it (pid, when given) has ended. On a
 # failure it shows the file's last lines: the program's own reason.
-wait_for() {
-  for _ in $(seq 1 300); do
+wait_for() {  # file text [pid]
+  local end=$((SECONDS + wait_s))
+  why=""
+  while [ "$SECONDS" -le "$end" ]; do
     if grep -qF -- "$2" "$1" 2>/dev/null; then return 0; fi
     if [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null; then
-      grep -qF -- "$2" "$1" && return 0
-      echo "demo: the program writing $1 ended before it said \"$2\"; it said:"
+      grep -qF -- "$2" "$1" 2>/dev/null && return 0
+      why="the program writing $1 ended before it said \"$2\""
+      echo "demo: $why; it said:"
       tail -n 5 "$1" | iconv -f GBK -t UTF-8 -c | sed 's/^/  /'
       return 1
     fi
-    sleep 0.1
+    pause 0.1
   done
-  echo "demo: gave up waiting for \"$2\" in $1; its last lines:"
-  tail -n 5 "$1" | iconv -f GBK -t UTF-8 -c | sed 's/^/  /'
+  why="gave up after $wait_s s waiting for \"$2\" in $1"
+  echo "demo: $why; its last lines:"
+  tail -n 5 "$1" 2>/dev/null | iconv -f GBK -t UTF-8 -c | sed 's/^/  /'
   return 1
+}
+# Polls a command until it succeeds, at most SECONDS; fails saying what it
+# waited for.
+wait_until() {  # seconds what command...
+  local bound=$1 what=$2
+  local end=$((SECONDS + bound))
+  why=""
+  shift 2
+  while [ "$SECONDS" -le "$end" ]; do
+    if "$@"; then return 0; fi
+    pause 0.1
+  done
+  fail "gave up after $bound s waiting for $what" || return 1
+}
+# Conditions the waits poll.
+no_file() { [ ! -e "$1" ]; }
+picture_whole() { [ -f "$1" ] && identify "$1" >/dev/null 2>&1; }
+# Ended, or a zombie.
+gone() { ! [ -d "/proc/$1" ] || awk '{ exit !($3 == "Z") }' "/proc/$1/stat" 2>/dev/null; }
+# Waits (at most wait_s) until a program this shell started has ended, and
+# reaps it.
+wait_gone() {  # pid name
+  local end=$((SECONDS + wait_s))
+  why=""
+  while ! gone "$1"; do
+    if [ "$SECONDS" -gt "$end" ]; then
+      fail "$2 (pid $1) did not end within $wait_s s" || return 1
+    fi
+    pause 0.1
+  done
+  wait "$1" 2>/dev/null || true
+}
+# Ends the programs given and every program that runs from a folder of the
+# install (a watchdog's new host, the companions), SIGKILL for those that
+# have not gone after wait_s.
+end_programs() {  # install pid...
+  local folder=$1 d p end
+  shift
+  local all=("$@")
+  for d in /proc/[0-9]*; do
+    case "$(readlink "$d/exe" 2>/dev/null)" in "$folder"/*) all+=("${d#/proc/}") ;; esac
+  done
+  # (a host stopped in 8f takes its SIGTERM once it runs again)
+  for p in "${all[@]}"; do kill "$p" 2>/dev/null && kill -CONT "$p" 2>/dev/null || true; done
+  end=$((SECONDS + wait_s))
+  for p in "${all[@]}"; do
+    while ! gone "$p" && [ "$SECONDS" -le "$end" ]; do pause 0.1; done
+    gone "$p" || kill -KILL "$p" 2>/dev/null || true
+  done
+  for p in "$@"; do wait "$p" 2>/dev/null || true; done
+}
+
+# A command that ends by itself, given wait_s to do it: killed after that,
+# with the reason.
+bounded() {  # name command...
+  local name=$1 status=0
+  why=""
+  shift
+  timeout -k 5 "$wait_s" "$@" || status=$?
+  if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+    fail "$name did not end within $wait_s s" || return 1
+  fi
+  return "$status"
 }
 
 # An X display of our own, on a number the server finds free itself
@@ -138,7 +244,7 @@ start_xdesktop() {  # bin [nested]
   for _ in $(seq 1 300); do
     if [ "$(wc -l <"$number")" -ge 1 ]; then n=$(head -n 1 "$number"); break; fi
     kill -0 "${xdesktop_pids[0]}" 2>/dev/null || break
-    sleep 0.1
+    pause 0.1
   done
   rm -f "$number"
   [ -n "$n" ] || return 1

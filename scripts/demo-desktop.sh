@@ -45,21 +45,23 @@ say() { iconv -f UTF-8 -t GBK; }
 pids=()
 cleanup() {
   local status=$?
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  trap '' INT TERM
+  end_programs "$install" "${pids[@]}"
   stop_xdesktop
   if [ "${ZV_DEMO_REMOVE:-0}" = 1 ] && [ "$status" = 0 ]; then
-    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
     exec 9>&-
     rm -rf -- "$install"
   fi
+  exit_report "$status"
 }
 trap cleanup EXIT
 # Ctrl+C (or a kill) ends the programs and the display through cleanup.
-trap 'exit 130' INT TERM
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # The service with its HTTP side serving a 3 MiB file.
 echo
-echo "demo: step 8: the desktop, in $install"
+step 8 "the desktop, in $install"
 mkdir -p "$install/service/files"
 cp "$bin"/zvservice "$bin"/libzvplatform.so "$install/service"/
 head -c $((3 * 1024 * 1024)) /dev/urandom >"$install/service/files/film.bin"
@@ -107,21 +109,12 @@ number_after() { out_of "$1" | sed -n "s/.*$2\([0-9]*\).*/\1/p" | tail -n 1; }
 declare -A hall_shots
 hall_shot() {  # host fd name
   hall_shots[$1]=$((${hall_shots[$1]:-0} + 1))
+  local shot="$install/$1/desktop/socialhall-${hall_shots[$1]}.png"
   echo "desk socialhall shot" >&"$2"
-  for _ in $(seq 1 300); do
-    local n=${hall_shots[$1]}
-    if [ -f "$install/$1/desktop/socialhall-$n.png" ] && identify "$install/$1/desktop/socialhall-$n.png" >/dev/null 2>&1; then
-      mv "$install/$1/desktop/socialhall-$n.png" "$install/$1/desktop/$3"
-      echo "demo: $install/$1/desktop/$3"
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "demo: the hall of $1 wrote no picture"
-  return 1
+  wait_until "$wait_s" "the hall of $1 to write $shot" picture_whole "$shot" || return 1
+  mv "$shot" "$install/$1/desktop/$3"
+  echo "demo: $install/$1/desktop/$3"
 }
-# Ended, or a zombie.
-gone() { ! [ -d "/proc/$1" ] || awk '{ exit !($3 == "Z") }' "/proc/$1/stat" 2>/dev/null; }
 
 # The chat window a received chat opens in the hall, with its data asked.
 hall_window() {  # host contact
@@ -179,7 +172,7 @@ start_pair() {  # suffix alice's-sign-in-words [zvhost options]
 
 if [ "$x11" = 0 ]; then
   echo
-  echo "demo: step 8a: alice and bob start, each with its companions, and sign in"
+  step 8a "alice and bob start, each with its companions, and sign in"
   # alice's sign-in is saved, for the watchdog's restart.
   start_pair "" " remember"
   for who in alice bob; do
@@ -190,7 +183,7 @@ if [ "$x11" = 0 ]; then
 
   # 8b: a chat to bob opens his window; he answers in it.
   echo
-  echo "demo: step 8b: alice's chat opens bob's chat window, and bob answers in it"
+  step 8b "alice's chat opens bob's chat window, and bob answers in it"
   echo "chat 1:10002 你好, bob! 周末有空吗?" | say >&3
   wait_for "$install/bob.out" "2236 chat from 1:10001" "${host_pid[bob]}"
   hall_window bob 1:10001
@@ -210,18 +203,20 @@ if [ "$x11" = 0 ]; then
   # The mini page tab of her window (at the hall's first place): bob's page.
   echo "desk socialhall click 507 139" >&3
   wait_for "$install/alice.out" "desk socialhall click" "${host_pid[alice]}"
-  sleep 0.5
+  # (the tab's page is painted on the click's next pass)
+  pause 0.5
   hall_shot alice 3 alice-minipage.png
   # Each chat history keeps both rows (their texts in base64).
+  rows_in() { [ "$(grep -o '<qelo:msgrow' "$1" 2>/dev/null | wc -l)" -ge "$2" ]; }
   for f in "$install/alice/10001/MsgBox/10001-10002.chat.zv!" "$install/bob/10002/MsgBox/10002-10001.chat.zv!"; do
-    for _ in $(seq 1 50); do [ "$(grep -o '<qelo:msgrow' "$f" 2>/dev/null | wc -l)" -ge 2 ] && break; sleep 0.1; done
+    wait_until "$wait_s" "two rows in $f" rows_in "$f" 2
     iconv -f GBK -t UTF-8 "$f" | sed 's/GB2312/UTF-8/' | xmllint --noout - &&
       echo "demo: ${f#"$install"/} passes xmllint, with $(grep -o '<qelo:msgrow' "$f" | wc -l) rows"
   done
 
   # 8c: bob's card and a portal's bubble at alice's host.
   echo
-  echo "demo: step 8c: alice shows bob's presence card; the pointer passes over it and away"
+  step 8c "alice shows bob's presence card; the pointer passes over it and away"
   echo "bubble card 1:10002 0 100,100,200,120 300 150" >&3
   wait_for "$install/alice.out" "bubble card 1:10002 tab 0 filled 1, shown at 300,150" "${host_pid[alice]}"
   echo "mouse 420 220" >&3
@@ -243,32 +238,33 @@ if [ "$x11" = 0 ]; then
 
   # 8d: a download into her account folder and a service request.
   echo
-  echo "demo: step 8d: alice downloads film.bin through httptasks into her account folder"
+  step 8d "alice downloads film.bin through httptasks into her account folder"
   echo "download film http://127.0.0.1:$http_port/files/film.bin 10001/film.bin" >&3
   wait_for "$install/alice.out" "httptasks 200000 download film " "${host_pid[alice]}"
   out_of alice | grep "httptasks 200000 download film" | sed 's/^/  /'
-  if cmp "$install/service/files/film.bin" "$install/alice/10001/film.bin"; then
-    echo "demo: cmp: the downloaded file equals the served one ($(stat -c %s "$install/alice/10001/film.bin") bytes)"
-  fi
-  curl -s "http://127.0.0.1:$http_port/files/film.bin" | cmp - "$install/alice/10001/film.bin" &&
-    echo "demo: curl of the same address gives the same bytes"
+  cmp "$install/service/files/film.bin" "$install/alice/10001/film.bin" ||
+    fail "the downloaded file differs from the served one"
+  echo "demo: cmp: the downloaded file equals the served one ($(stat -c %s "$install/alice/10001/film.bin") bytes)"
+  curl -s --max-time "$wait_s" "http://127.0.0.1:$http_port/files/film.bin" | cmp - "$install/alice/10001/film.bin" ||
+    fail "curl of the same address gives other bytes"
+  echo "demo: curl of the same address gives the same bytes"
   echo "request 300200 demo-albums count=3" >&3
   wait_for "$install/alice.out" "DownloadGeneralClassAlbum_AlbumSerial ui16AlbumID=3 " "${host_pid[alice]}"
   out_of alice | grep -E "zvhost: request|200002" | sed 's/^/  /'
 
   # 8e: a web clip into her dock.
   echo
-  echo "demo: step 8e: a web clip reaches alice's dock"
+  step 8e "a web clip reaches alice's dock"
   write_clip_page "$install/clip-page.html"
   if command -v chromium >/dev/null 2>&1 && [ -x "$bin/browserclip" ] && [ -x "$bin/clipbridge" ]; then
     echo "demo: headless Chromium with the clip extension and clipbridge as its native host"
     "$here/../webclip/clipbridge/install-host.sh" "$install/alice/program" "$install/chromium" | sed 's/^/  /'
-    ZV_KOBJ_NS="zvdesk-$$-alice" "$bin/browserclip" "$here/../webclip/extension" "$install/chromium" \
-      "$install/clip-page.html" | sed 's/^/  /' || true
+    ZV_KOBJ_NS="zvdesk-$$-alice" bounded "headless Chromium" "$bin/browserclip" "$here/../webclip/extension" \
+      "$install/chromium" "$install/clip-page.html" | sed 's/^/  /' || true
   else
     echo "demo: (no chromium here) the clip sender posts the page as the browser plug-in's PickHTML does"
-    ZV_KOBJ_NS="zvdesk-$$-alice" "$bin/clipsender" page "http://news.example/library" "新闻" "$install/clip-page.html" |
-      sed 's/^/  clipsender: /'
+    ZV_KOBJ_NS="zvdesk-$$-alice" bounded clipsender "$bin/clipsender" page "http://news.example/library" "新闻" \
+      "$install/clip-page.html" | sed 's/^/  clipsender: /'
   fi
   wait_for "$install/alice.out" "zvhost: clip 1 " "${host_pid[alice]}"
   clip_legend
@@ -280,27 +276,36 @@ if [ "$x11" = 0 ]; then
   sentinel=$(number_after alice 'started sentinel (pid ')
   killed_http=$(number_after alice 'started httptasks (pid ')
   killed_hall=$(number_after alice 'started socialhall (pid ')
-  echo "demo: step 8f: alice's host (pid $old) stops answering (SIGSTOP); the watchdog (pid $sentinel) waits a minute"
+  step 8f "alice's host (pid $old) stops answering (SIGSTOP); the watchdog (pid $sentinel) waits a minute"
   echo "demo: of silence, kills it, httptasks and socialhall and starts it again: about 75 s"
   ps -o pid,ppid,args -p "$old,$sentinel,$killed_http,$killed_hall" | sed 's/^/  /'
+  # Stopped before its input closes: the end of its input would be a quit,
+  # which a host still running takes at once.
+  kill -STOP "$old" 2>/dev/null || fail "alice's host (pid $old) ended before it could be stopped"
   exec 3>&-
-  kill -STOP "$old"
-  wait "$old" 2>/dev/null || true
-  for _ in $(seq 1 1500); do
-    if out_of alice | grep -q "zvhost: started again by the watchdog"; then break; fi
-    sleep 0.1
+  # (the watchdog's SIGKILL is what is awaited, not a death to report)
+  disown "$old"
+  # The watchdog's minute of silence, its kills and the ten seconds before
+  # the new start, with room for a loaded machine.
+  watchdog_s=$((150 + wait_s))
+  restarted_line() { out_of alice | grep -q "zvhost: started again by the watchdog"; }
+  wait_until "$watchdog_s" "the watchdog to start alice's host again (\"zvhost: started again by the watchdog\" in $install/alice.out)" \
+    restarted_line
+  for named in "host:$old" "httptasks:$killed_http" "socialhall:$killed_hall"; do
+    p=${named##*:}
+    wait_until "$wait_s" "the watchdog to end the hung ${named%%:*} (pid $p)" gone "$p"
+    echo "demo: pid $p is gone"
   done
-  restarted=$(ps -o pid=,args= --ppid "$sentinel" | awk -v p="$install/alice/program/zvhost" '$2 == p && $3 == "1" { print $1 }')
-  for p in "$old" "$killed_http" "$killed_hall"; do
-    if gone "$p"; then echo "demo: pid $p is gone"; else echo "demo: pid $p still runs"; fi
-  done
-  echo "demo: the host again: pid ${restarted:-?}, started by the watchdog"
+  restarted_pid() {
+    restarted=$(ps -o pid=,args= --ppid "$sentinel" | awk -v p="$install/alice/program/zvhost" '$2 == p && $3 == "1" { print $1 }')
+    [ -n "$restarted" ]
+  }
+  wait_until "$wait_s" "a host started by the watchdog (pid $sentinel) with the argument 1" restarted_pid
+  echo "demo: the host again: pid $restarted, started by the watchdog"
   ps -o pid,ppid,args --ppid "$sentinel" | sed 's/^/  /'
+  handshakes() { [ "$(out_of alice | grep -c "zvhost: $1 handshake")" -ge 2 ]; }
   for c in socialhall httptasks; do
-    for _ in $(seq 1 300); do
-      [ "$(out_of alice | grep -c "zvhost: $c handshake")" -ge 2 ] && break
-      sleep 0.1
-    done
+    wait_until "$wait_s" "the restarted host's $c handshake in $install/alice.out" handshakes "$c"
   done
   out_of alice | sed -n '/started again by the watchdog/,$p' | grep -E "watchdog|sentinel|handshake|signing|signed in" | sed 's/^/  /'
   for m in sns-out-there.txt doruvezoroz-out-there.txt; do
@@ -309,22 +314,23 @@ if [ "$x11" = 0 ]; then
 
   # 8g: both quit; every companion ends, no marker is left.
   echo
-  echo "demo: step 8g: both hosts quit (the restarted one on SIGTERM)"
+  step 8g "both hosts quit (the restarted one on SIGTERM)"
   # Each as its handshake named it last: bob's, and the restarted host's.
   ended=""
   for c in socialhall httptasks sentinel; do ended="$ended bob-$c:$(number_after bob "$c handshake (pid ")"; done
   for c in socialhall httptasks sentinel; do ended="$ended alice-$c:$(number_after alice "$c handshake (pid ")"; done
   echo quit >&4
   exec 4>&-
-  wait "${host_pid[bob]}" 2>/dev/null || true
-  if [ -n "$restarted" ]; then kill -TERM "$restarted"; fi
+  wait_gone "${host_pid[bob]}" "bob's host"
+  kill -TERM "$restarted"
   for named in "bob-host:${host_pid[bob]}" "alice-host:$restarted" $ended; do
     p=${named##*:}
-    for _ in $(seq 1 300); do gone "$p" && break; sleep 0.1; done
-    if gone "$p"; then echo "  ${named%%:*} (pid $p) ended"; else echo "  ${named%%:*} (pid $p) still runs"; fi
+    wait_until "$wait_s" "${named%%:*} (pid $p) to end" gone "$p"
+    echo "  ${named%%:*} (pid $p) ended"
   done
   left=$(ls "$install"/alice/program/*-out-there.txt "$install"/bob/program/*-out-there.txt 2>/dev/null || true)
-  if [ -z "$left" ]; then echo "demo: no marker file is left"; else echo "demo: markers left: $left"; fi
+  [ -z "$left" ] || fail "markers left: $left"
+  echo "demo: no marker file is left"
   out_of bob | grep -E "told to quit|ended with|clip dock unloaded" | sed 's/^/  bob: /'
 fi
 
@@ -337,18 +343,14 @@ fi
 # the picker's corner.
 hall_pid() { number_after "$1" 'socialhall handshake (pid '; }
 # The visible window of the run's hall with that title: into win, its
-# corner into wx and wy.
-hall_window_on_x() {  # run title [tenths of a second to wait: 300]
+# corner into wx and wy, its size into ww and wh.
+hall_window_on_x() {  # run title [seconds to wait: wait_s]
   local hall
   hall=$(hall_pid "$1")
   win=""
-  for _ in $(seq 1 "${3:-300}"); do
-    win=$(xdotool search --all --onlyvisible --pid "$hall" --name "^$2\$" 2>/dev/null | tail -n 1 || true)
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
-  if [ -z "$win" ]; then echo "demo: the hall of $1 shows no window \"$2\""; return 1; fi
-  eval "$(xdotool getwindowgeometry --shell "$win" | sed -n 's/^X=/wx=/p; s/^Y=/wy=/p')"
+  shown() { win=$(xdotool search --all --onlyvisible --pid "$hall" --name "^$2\$" 2>/dev/null | tail -n 1 || true); [ -n "$win" ]; }
+  wait_until "${3:-$wait_s}" "the hall of $1 to show its window \"$2\"" shown "$1" "$2" || return 1
+  eval "$(xdotool getwindowgeometry --shell "$win" | sed -n 's/^X=/wx=/p; s/^Y=/wy=/p; s/^WIDTH=/ww=/p; s/^HEIGHT=/wh=/p')"
 }
 click_at() { xdotool mousemove "$1" "$2" sleep 0.2 click 1; }
 # A line and an emoticon typed into the run's chat window (its title the
@@ -362,8 +364,8 @@ type_chat() {  # run contact's-name line other-run from
   # A window manager may take the picker down as it takes the focus away:
   # under one, three tries of 10 s; else one of 30 s (a click more would
   # close a picker that is slow to come).
-  local cx=$wx cy=$wy picked=0 tries=(1) wait=300
-  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then tries=(1 2 3) wait=100; fi
+  local cx=$wx cy=$wy picked=0 tries=(1) wait=30
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then tries=(1 2 3) wait=10; fi
   for _ in "${tries[@]}"; do
     click_at $((cx + 54)) $((cy + 425))
     if hall_window_on_x "$1" "选择表情" "$wait" >/dev/null; then
@@ -421,28 +423,42 @@ x11_chat() {
   # with room for his emoticon picker beside it, then alice's.
   echo "companion socialhall slot 100000 1:10001 alice" >&4
   wait_for "$install/bob-x11.out" "socialhall slot 200013 1:10001" "${host_pid[bob-x11]}"
-  local wx wy win from
+  local wx wy ww wh win from dw dh tx ty
   hall_window_on_x bob-x11 alice
   from="$wx,$wy"
-  # A window manager that is still placing the window may miss a drag:
-  # three tries.
-  for _ in 1 2 3; do
-    xdotool mousemove $((wx + 250)) $((wy + 100)) sleep 0.2 mousedown 1 sleep 0.05 \
-      mousemove $((wx + 650)) $((wy + 180)) sleep 0.05 mousemove $((wx + 1050)) $((wy + 260)) sleep 0.05 mouseup 1
-    for _ in $(seq 1 50); do
-      hall_window_on_x bob-x11 alice
-      [ "$wx,$wy" != "$from" ] && break 2
-      sleep 0.1
+  # 800 to the right and 160 down where the display has room, else as far
+  # as it has: the whole window stays on the display, whatever its size.
+  read -r dw dh < <(xdotool getdisplaygeometry)
+  tx=$((wx + 800)) ty=$((wy + 160))
+  if [ "$tx" -gt $((dw - ww)) ]; then tx=$((dw - ww)); fi
+  if [ "$ty" -gt $((dh - wh)) ]; then ty=$((dh - wh)); fi
+  if [ "$tx" -lt 0 ]; then tx=0; fi
+  if [ "$ty" -lt 0 ]; then ty=0; fi
+  moved() { hall_window_on_x bob-x11 alice >/dev/null && [ "$wx,$wy" != "$from" ]; }
+  if [ "$tx,$ty" = "$from" ]; then
+    echo "demo: the display ($dw x $dh) has no room to move bob's window"
+  else
+    # A window manager that is still placing the window may miss a drag:
+    # three tries.
+    for _ in 1 2 3; do
+      xdotool mousemove $((wx + 250)) $((wy + 100)) sleep 0.2 mousedown 1 sleep 0.05 \
+        mousemove $((wx + 250 + (tx - wx) / 2)) $((wy + 100 + (ty - wy) / 2)) sleep 0.05 \
+        mousemove $((tx + 250)) $((ty + 100)) sleep 0.05 mouseup 1
+      wait_until 5 "bob's window to move" moved 2>/dev/null >/dev/null && break
     done
-  done
-  if [ "$wx,$wy" = "$from" ]; then echo "demo: bob's window did not move"; return 1; fi
+    hall_window_on_x bob-x11 alice
+    [ "$wx,$wy" != "$from" ] || fail "bob's window did not move from $from" || return 1
+  fi
+  if [ "$wx" -lt 0 ] || [ "$wy" -lt 0 ] || [ $((wx + ww)) -gt "$dw" ] || [ $((wy + wh)) -gt "$dh" ]; then
+    fail "bob's window at $wx,$wy ($ww x $wh) reaches beyond the display ($dw x $dh)" || return 1
+  fi
   echo "companion socialhall slot 100000 1:10002 bob" >&3
   wait_for "$install/alice-x11.out" "socialhall slot 200013 1:10002" "${host_pid[alice-x11]}"
   echo "demo: xdotool types a line and an emoticon into alice's window, then into bob's"
   type_chat alice-x11 bob "Hi bob, alice here on X" bob-x11 1:10001
   type_chat bob-x11 alice "Hi alice, bob answers" alice-x11 1:10002
   echo "demo: what each core handed its main form (2236): the line in the hall's markup, the emoticon as"
-  echo "  <pic> with the place of its picture in the sender's install"
+  echo "  <pic> naming its picture in the emoticon folder beside every install's program folder (..\\GlobalEmote\\)"
   out_of bob-x11 | grep "2236 chat from 1:10001" | sed 's/^/  bob: /'
   out_of alice-x11 | grep "2236 chat from 1:10002" | sed 's/^/  alice: /'
   local shot="$install/alice/desktop/desktop.png"
@@ -453,13 +469,23 @@ x11_chat() {
     [ "$x11" = 1 ] && [ "${ZV_DEMO_CLOSE:-0}" != 1 ] || return 1
   fi
 }
-# Until both windows are closed (a chat that comes in opens one again), or
-# a host ended.
-until_closed() {
-  while :; do
-    [ "$(window_state alice-x11 1:10002)" = 0 ] && [ "$(window_state bob-x11 1:10001)" = 0 ] && break
-    if gone "${host_pid[alice-x11]}" || gone "${host_pid[bob-x11]}"; then break; fi
-    sleep 0.5
+# Until both windows are closed (a chat that comes in opens one again);
+# a host that ends first fails it, and so does the bound, when given.
+until_closed() {  # [seconds]
+  local end=$((SECONDS + ${1:-0})) run status
+  while [ "$(window_state alice-x11 1:10002)" != 0 ] || [ "$(window_state bob-x11 1:10001)" != 0 ]; do
+    for run in alice-x11 bob-x11; do
+      if gone "${host_pid[$run]}"; then
+        status=0
+        wait "${host_pid[$run]}" 2>/dev/null || status=$?
+        fail "${run%-x11}'s host ended (status $status) while a window was open" || return 1
+      fi
+    done
+    if [ -n "${1:-}" ] && [ "$SECONDS" -gt "$end" ]; then
+      fail "gave up after $1 s waiting for both windows to close (200000 state 0 in $install/alice-x11.out and bob-x11.out)" ||
+        return 1
+    fi
+    pause 0.5
   done
   echo "demo: both windows are closed"
 }
@@ -470,11 +496,13 @@ close_windows() {
   click_at $((wx + 520)) $((wy + 41))
   hall_window_on_x bob-x11 alice
   click_at $((wx + 520)) $((wy + 41))
-  until_closed
+  until_closed "$wait_s"
 }
+# A quit to each host still there (written in a subshell: a host that ended
+# takes its pipe's reader with it).
 end_pair() {
-  printf '%s\n' quit >&3
-  printf '%s\n' quit >&4
+  if ! gone "${host_pid[alice-x11]}"; then (printf '%s\n' quit >&3) 2>/dev/null || true; fi
+  if ! gone "${host_pid[bob-x11]}"; then (printf '%s\n' quit >&4) 2>/dev/null || true; fi
   exec 3>&- 4>&-
   wait_for "$install/alice-x11.out" "zvhost: stopped" "${host_pid[alice-x11]}"
   wait_for "$install/bob-x11.out" "zvhost: stopped" "${host_pid[bob-x11]}"
@@ -482,7 +510,7 @@ end_pair() {
 
 echo
 if [ "$x11" = 0 ]; then
-  echo "demo: step 8h: alice and bob chat in their windows on an Xvfb display of their own, with picom"
+  step 8h "alice and bob chat in their windows on an Xvfb display of their own, with picom"
   if start_xdesktop "$bin"; then
     x11_chat
     close_windows
@@ -497,19 +525,17 @@ else
   seen=1
   if [ -n "$display" ]; then
     export DISPLAY=$display
-    if ! xdpyinfo >/dev/null 2>&1; then echo "demo: no X display answers at $display"; exit 1; fi
-    echo "demo: step 8h: alice and bob chat in their windows on the display $display"
+    timeout "$wait_s" xdpyinfo >/dev/null 2>&1 || fail "no X display answers at $display"
+    step 8h "alice and bob chat in their windows on the display $display"
   elif [ -n "${DISPLAY:-}" ]; then
     outer=$DISPLAY
-    if ! start_xdesktop "$bin" nested; then
-      echo "demo: no Xephyr window on $outer: Xephyr or picom is missing or did not start (--display $outer puts the windows on it)"
-      exit 1
-    fi
-    echo "demo: step 8h: alice and bob chat in their windows, in a window of their own on $outer"
+    start_xdesktop "$bin" nested ||
+      fail "no Xephyr window on $outer: Xephyr or picom is missing or did not start (--display $outer puts the windows on it)"
+    step 8h "alice and bob chat in their windows, in a window of their own on $outer"
     echo "demo: (Xephyr, display $DISPLAY: a free number)"
   else
-    if ! start_xdesktop "$bin"; then echo "demo: no X display: Xvfb or picom is missing or did not start"; exit 1; fi
-    echo "demo: step 8h: alice and bob chat in their windows; no DISPLAY: on an Xvfb of their own, display"
+    start_xdesktop "$bin" || fail "no X display: Xvfb or picom is missing or did not start"
+    step 8h "alice and bob chat in their windows; no DISPLAY: on an Xvfb of their own, display"
     echo "demo: $DISPLAY, that no screen shows"
     seen=0
   fi
@@ -526,5 +552,10 @@ else
   fi
   end_pair
 fi
-echo "demo: the desktop's pictures are in $install/alice/desktop and $install/bob/desktop; each program's"
-echo "demo: output is in $install/NAME.out, the service's in $install/zvservice.out (the next run removes them)"
+current_step=""
+if [ "${ZV_DEMO_REMOVE:-0}" = 1 ]; then
+  echo "demo: the desktop went through; its folder $install goes as it ends"
+else
+  echo "demo: the desktop's pictures are in $install/alice/desktop and $install/bob/desktop; each program's"
+  echo "demo: output is in $install/NAME.out, the service's in $install/zvservice.out (the next run removes them)"
+fi

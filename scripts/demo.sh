@@ -10,16 +10,27 @@ here=$(cd "$(dirname "$0")" && pwd)
 accounts="$here/../service/demo-accounts.txt"
 # free_udp_port, make_install, show_log, wait_for and the folders' keeping.
 source "$here/demo-common.sh"
-remove_old_runs zvdemo
+# A test's run (ZV_DEMO_REMOVE=1) leaves a person's folders alone and
+# removes its own after a run that passed.
+if [ "${ZV_DEMO_REMOVE:-0}" != 1 ]; then remove_old_runs zvdemo; fi
 install=$(mktemp -d "${TMPDIR:-/tmp}/zvdemo-XXXXXX")
 hold_folder "$install"
 program="$install/program"
 
 pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  local status=$?
+  trap '' INT TERM
+  end_programs "$install" "${pids[@]}"
+  if [ "${ZV_DEMO_REMOVE:-0}" = 1 ] && [ "$status" = 0 ]; then
+    exec 9>&-
+    rm -rf -- "$install"
+  fi
+  exit_report "$status"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 mkdir -p "$program"
 cp "$bin"/zvservice "$program"/
@@ -34,9 +45,10 @@ echo "demo: the service stand-in listens on 127.0.0.1:$port"
 make_install "$install"
 
 echo
-echo "demo: step 1: the host stand-in runs for 3 seconds: it starts the core, runs its passes and stops it"
+step 1 "the host stand-in runs for 3 seconds: it starts the core, runs its passes and stops it"
 free_udp_port
-"$program/zvhost" --program-folder "$program" --run-ms 3000 --udp-port "$free_port" | sed 's/^/  /' || true
+bounded "the host stand-in of 3 seconds" "$program/zvhost" --program-folder "$program" --run-ms 3000 \
+  --udp-port "$free_port" | sed 's/^/  /' || true
 show_log "$program"
 if [ -f "$install/SysEnv.db" ]; then
   echo "demo: the core made the system database $install/SysEnv.db from its template"
@@ -47,7 +59,7 @@ fi
 # service stand-in through the local linker, the other as a contact reached
 # through the server relay, chat, sign-out.
 echo
-echo "demo: step 2: alice and bob sign in at the service stand-in, add each other, chat through its server relay"
+step 2 "alice and bob sign in at the service stand-in, add each other, chat through its server relay"
 echo "demo: and tell each other their presence"
 declare -A host_pid
 start_host() {  # name udp-port [run: the files' suffix]
@@ -130,7 +142,9 @@ echo "  socialhall\", and the chat reached the host all the same (2236)"
 for who in alice bob; do
   echo "demo: what the host stand-in of $who said (2224: the sign-in splash and the account panel; 2236: a chat"
   echo "  message reached its main form; 2281: a contact's presence item was stored; 2229: signed out):"
-  iconv -f GBK -t UTF-8 "$install/$who.out" | grep -v "^zvhost: loaded" | sed 's/^/  /'
+  iconv -f GBK -t UTF-8 "$install/$who.out" |
+    grep -E "2224|2236|2281 presence kind [0-9]+ from|did not reach socialhall|2229|presence saved" | sed 's/^/  /'
+  echo "  (all it said: $install/$who.out)"
 done
 
 # Started again in the same installs and signed in: each has its contact
@@ -173,7 +187,7 @@ done
 # presence package; then each gives its list items again (the documents
 # keep no list items) and announces: only those travel again.
 echo
-echo "demo: step 3: alice and bob start again: what their contacts' presence kept, and only what was not kept travels again"
+step 3 "alice and bob start again: what their contacts' presence kept, and only what was not kept travels again"
 free_udp_port
 start_host alice "$free_port" -2
 exec 3>"$install/alice-2.in"
@@ -217,7 +231,7 @@ done
 # the addresses told to the contact list), reach each other by their
 # keep-alives (2226) and chat directly, without the server relay.
 echo
-echo "demo: step 4: alice and bob in fresh installs learn each other from the server, reach each other and chat directly"
+step 4 "alice and bob in fresh installs learn each other from the server, reach each other and chat directly"
 service_lines=$(wc -l <"$install/zvservice.out")
 free_udp_port
 start_host reach-alice "$free_port"
@@ -234,13 +248,13 @@ wait_for "$install/reach-bob.out" "2226 contact list: 1:10001 reachable" "${host
 # Until the watch has seen the road open, chat would still take the
 # server relay: ask for the contact's link until its flag is off.
 direct_road() {  # input-fd output-file contact
-  for _ in $(seq 1 150); do
+  local end=$((SECONDS + wait_s))
+  while [ "$SECONDS" -le "$end" ]; do
     echo "link $3" >&"$1"
-    sleep 0.2
+    pause 0.2
     if grep -q "link $3: .*server relay 0" "$2"; then return 0; fi
   done
-  echo "demo: $3 stayed behind the server relay"
-  return 1
+  fail "$3 stayed behind the server relay for $wait_s s (\"link $3: ... server relay 0\" in $2)"
 }
 direct_road 3 "$install/reach-alice.out" 1:10002
 direct_road 4 "$install/reach-bob.out" 1:10001
@@ -265,7 +279,7 @@ else
 fi
 
 kill "$service" 2>/dev/null || true
-wait "$service" 2>/dev/null || true
+wait_gone "$service" "the service stand-in"
 echo "demo: the service stand-in's log: $install/zvservice.out ($(wc -l <"$install/zvservice.out") lines," \
   "$(grep -c ' sign-in ' "$install/zvservice.out" || true) of them about sign-ins)"
 
@@ -273,7 +287,7 @@ echo "demo: the service stand-in's log: $install/zvservice.out ($(wc -l <"$insta
 # each signed-in account's databases (from the templates) and the system
 # database of its install folder.
 echo
-echo "demo: step 5: the databases and documents a sign-in makes, and a start without the SQLite agent"
+step 5 "the databases and documents a sign-in makes, and a start without the SQLite agent"
 echo "demo: the own row the first sign-in wrote into alice's AccountEnv.db (service class, number):"
 sqlite3 "$install/alice/10001/AccountEnv.db" "SELECT ServiceClass, ZVID FROM ACCOUNT_RES WHERE ZVID = 10001" | sed 's/^/  /'
 iconv -f GBK -t UTF-8 "$install/alice/SysHistory.cfg.zv!" | sed 's/GB2312/UTF-8/' | xmllint --noout - &&
@@ -302,7 +316,7 @@ bob_addr=$free_port
 free_udp_port
 alice_addr=$free_port
 presence_host() {  # commands on standard input
-  iconv -f UTF-8 -t GBK | "$install/carol/program/zvhost" --program-folder "$install/carol/program" \
+  iconv -f UTF-8 -t GBK | bounded "carol's host" "$install/carol/program/zvhost" --program-folder "$install/carol/program" \
     --udp-port "$carol_port" --commands --quiet 2>&1 | iconv -f GBK -t UTF-8 | grep -E "note|mini space|user document|presence" | sed 's/^/  /'
 }
 contacts="account 1:10021 carol
@@ -330,7 +344,7 @@ make_install "$install/dave"
 free_udp_port
 dave_port=$free_port
 ptcast_host() {  # commands on standard input, into the file
-  iconv -f UTF-8 -t GBK | "$install/dave/program/zvhost" --program-folder "$install/dave/program" \
+  iconv -f UTF-8 -t GBK | bounded "dave's host" "$install/dave/program/zvhost" --program-folder "$install/dave/program" \
     --udp-port "$dave_port" --commands --quiet 2>&1 | iconv -f GBK -t UTF-8 >"$1"
 }
 portals="account 1:10031 dave
@@ -371,7 +385,8 @@ make_install "$broken"
 rm -f "$broken/program/libsqlagent.so"
 echo "demo: the host stand-in again, in a program folder without the SQLite agent"
 free_udp_port
-"$broken/program/zvhost" --program-folder "$broken/program" --run-ms 1000 --udp-port "$free_port" | sed 's/^/  /' || true
+bounded "the host without the agent" "$broken/program/zvhost" --program-folder "$broken/program" --run-ms 1000 \
+  --udp-port "$free_port" | sed 's/^/  /' || true
 show_log "$broken/program"
 
 # The page parser on two saved pages, each mapped read-only: a blog feed of
@@ -379,9 +394,12 @@ show_log "$broken/program"
 # messages carried in its script pagelets.
 pages="$here/demo-pages"
 echo
-echo "demo: step 6: the page parser on saved pages, and web clips"
+step 6 "the page parser on saved pages, and web clips"
 echo "demo: the page parser reads a feed and a microblog page"
-"$program/zvhost" --program-folder "$program" --parse rows unknown/rss "$pages/feed.xml" | grep -E '^(zvhost|rows)|title:' | sed 's/^/  /'
+# (its first three titles: the other rows are alike)
+"$program/zvhost" --program-folder "$program" --parse rows unknown/rss "$pages/feed.xml" |
+  grep -E '^(zvhost|rows)|title:' | awk '/title:/ && ++t > 3 { if (t == 4) print "  (the other titles alike)"; next } { print }' |
+  sed 's/^/  /'
 "$program/zvhost" --program-folder "$program" --parse portal weibo.com "$pages/weibo.html" \
   --parse rows weibo.com "$pages/weibo.html" | sed 's/^/  /'
 
@@ -442,19 +460,17 @@ if wait_for "$install/erin.out" "clip dock registered" "$erin"; then
     echo "demo: headless Chromium clips the page and a selection through the extension and clipbridge"
     cp "$bin/clipbridge" "$install/erin/program"/
     "$here/../webclip/clipbridge/install-host.sh" "$install/erin/program" "$install/chromium" | sed 's/^/  /'
-    ZV_KOBJ_NS="$clipns" "$bin/browserclip" "$here/../webclip/extension" "$install/chromium" \
-      "$install/clip-page.html" | sed 's/^/  /' || true
-    for _ in $(seq 1 100); do
-      [ "$(grep -c "zvhost: clip 1 " "$install/erin.out")" -ge 4 ] && break
-      sleep 0.1
-    done
+    ZV_KOBJ_NS="$clipns" bounded "headless Chromium" "$bin/browserclip" "$here/../webclip/extension" \
+      "$install/chromium" "$install/clip-page.html" | sed 's/^/  /' || true
+    four_clips() { [ "$(grep -c "zvhost: clip 1 " "$install/erin.out")" -ge 4 ]; }
+    wait_until "$wait_s" "the browser's two clips in $install/erin.out" four_clips
   else
     echo "demo: (chromium is not installed: the clip through the browser is left out)"
   fi
 fi
 echo quit >&5
 exec 5>&-
-wait "$erin" 2>/dev/null || true
+wait_gone "$erin" "erin's host"
 clip_legend
 grep -E "clip dock|zvhost: clip" "$install/erin.out" | sed 's/^/  /'
 
@@ -462,7 +478,7 @@ grep -E "clip dock|zvhost: clip" "$install/erin.out" | sed 's/^/  /'
 # the service stand-in's HTTP side for three album rows and prints the
 # answer records it gets back.
 echo
-echo "demo: step 7: the companions beside a host: httptasks, then the hall"
+step 7 "the companions beside a host: httptasks, then the hall"
 echo "demo: a service request through the HTTP task program and its agent"
 make_install "$install/erin"
 cp "$bin"/httptasks "$install/erin/program"/
@@ -480,10 +496,10 @@ if wait_for "$install/erin-request.out" "zvhost: httptasks handshake (pid " "$er
 fi
 echo quit >&5
 exec 5>&-
-wait "$erin" 2>/dev/null || true
+wait_gone "$erin" "erin's host"
 grep -E "zvhost: request|200002" "$install/erin-request.out" | sed 's/^/  /'
 kill "$http_service" 2>/dev/null || true
-wait "$http_service" 2>/dev/null || true
+wait_gone "$http_service" "the service stand-in with its HTTP side"
 
 # The hall program: a host starts socialhall with "1", sees its handshake
 # and its marker file, opens a chat with bob (the hall tells the window
@@ -505,19 +521,19 @@ if wait_for "$install/hall.out" "zvhost: socialhall handshake (pid " "$hall_host
   wait_for "$install/hall.out" "socialhall slot 200000 1:10002 state 0" "$hall_host" || true
   echo "companion socialhall quit" >&5
   # The hall removes its marker as it ends.
-  for _ in $(seq 1 300); do [ -f "$marker" ] || break; sleep 0.1; done
-  if [ ! -f "$marker" ]; then marker_seen="${marker_seen:-no marker was seen}, and is gone"; fi
+  wait_until "$wait_s" "the hall to remove its marker $marker" no_file "$marker"
+  marker_seen="${marker_seen:-no marker was seen}, and is gone"
 fi
 echo quit >&5
 exec 5>&-
-wait "$hall_host" 2>/dev/null || true
+wait_gone "$hall_host" "the hall's host"
 echo "demo: what the host said (100000: it opened a chat; 200000: the hall tells a window opened, state 1, or"
 echo "  closed, 0; 200004 to 200013: the new window asks for its contact's data, one code a kind):"
 grep -E "socialhall|marker" "$install/hall.out" | sed 's/^/  /'
 echo "demo: ${marker_seen:-the marker was not seen}"
 rm -rf "$install/hall/GlobalSkin"
 echo "demo: socialhall started without its skin shows its skinned box (caption: text) and ends:"
-"$install/hall/program/socialhall" 1 2>&1 | grep -v -E "^-+$|Suppressions|count +bytes|libfontconfig|^$" | sed 's/^/  /'
+bounded "socialhall without its skin" "$install/hall/program/socialhall" 1 2>&1 | grep -v -E "^-+$|Suppressions|count +bytes|libfontconfig|^$" | sed 's/^/  /'
 echo "demo: (\"注意\", take note: \"the system's skin file is missing, install MV again\"; MV is the client's own"
 echo "  name for itself, its host program MV.exe: here zvhost and its install folder)"
 
@@ -542,16 +558,13 @@ if wait_for "$install/chat/host.out" "zvhost: socialhall handshake (pid " "$chat
   echo "companion socialhall slot 100001 1:7 bob $chat_row" >&5
   wait_for "$install/chat/host.out" "socialhall slot 100001 written" "$chat_host" || true
   echo "desk socialhall shot" >&5
-  for _ in $(seq 1 300); do
-    if [ -f "$install/chat/socialhall-1.png" ] && identify "$install/chat/socialhall-1.png" >/dev/null 2>&1; then break; fi
-    sleep 0.1
-  done
+  wait_until "$wait_s" "the hall's picture $install/chat/socialhall-1.png" picture_whole "$install/chat/socialhall-1.png"
   echo "companion socialhall quit" >&5
-  for _ in $(seq 1 300); do [ -f "$install/chat/program/sns-out-there.txt" ] || break; sleep 0.1; done
+  wait_until "$wait_s" "the hall to remove its marker" no_file "$install/chat/program/sns-out-there.txt"
 fi
 echo quit >&5
 exec 5>&-
-wait "$chat_host" 2>/dev/null || true
+wait_gone "$chat_host" "the chat window's host"
 echo "demo: the host opened the chat (100000) and handed the hall bob's row (100001):"
 grep -E "socialhall slot (100000|100001|200000)" "$install/chat/host.out" | sed 's/^/  /'
 if [ -f "$install/chat/socialhall-1.png" ]; then
@@ -560,6 +573,12 @@ fi
 
 # The desktop: both hosts with every companion, in pictures.
 echo
+current_step="8 (the desktop: its step and reason are above)"
 "$here/demo-desktop.sh" "$bin"
+current_step=""
 
-echo "demo: done; the folders stay in $install (the next run removes them)"
+if [ "${ZV_DEMO_REMOVE:-0}" = 1 ]; then
+  echo "demo: done; its folders go as it ends"
+else
+  echo "demo: done; the folders stay in $install (the next run removes them)"
+fi

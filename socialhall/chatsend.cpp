@@ -22,7 +22,7 @@ namespace hall {
 
 namespace {
 
-constexpr uint32_t kOwnHeader = 0x408000, kPeerHeader = 0xFA6E00, kNotice = 0xB4B4B4, kTail = 0x408000;
+constexpr uint32_t kOwnHeader = 0x408000, kPeerHeader = 0xFA6E00, kNotice = 0x606060, kTail = 0x408000;
 constexpr const char kPlainFace[] = "宋体";
 constexpr const char kNotSent[] = "   消息未能发出，请稍后再试。";
 

@@ -1,8 +1,12 @@
 // The window shake on a clock moved by hand: the five-second lock with its
 // splash, the 24 moves and where window and shadow end, a restart in the
 // middle, and a received shake that the lock does not hold back.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fixedtext.h"
@@ -146,6 +150,55 @@ TEST_F(ChatShake, AReceivedShakeUnderTheLockStillShakes) {
   EXPECT_EQ(w->Top(), top + 8);
   EXPECT_NE(Text(*w->m_pMessageView).find("   给您发送了一个窗口抖动。"), std::string::npos);
   EXPECT_EQ(ShakePushes(), 1);  // only the own press
+}
+
+// A received shake's notice row must read on the message list: the
+// darkest ink of its line at least 4.5:1 against the list's background,
+// the contrast asked of body text. Lines are told apart by rows without ink.
+TEST_F(ChatShake, TheNoticeRowReadsOnTheList) {
+  TFormCSkinIMPChat* w = Shown();
+  ASSERT_NE(w, nullptr);
+  TZvChatMsgChunk c;
+  std::memset(&c, 0, sizeof c);
+  zv::PutText(c.szText, "<a><shock>1</shock>");
+  c.tmSend = 1765872000;
+  Host(HostSlot(SNSMSG_CHAT_MSG, 1, 7).Payload(c));
+  Ticks(30);
+  Drain();
+  ASSERT_NE(Text(*w->m_pMessageView).find("   给您发送了一个窗口抖动。"), std::string::npos);
+  const plat::Bitmap shot = display->Screenshot();
+  const plat::Rect r = plat::GetWindowRect(w->m_pMessageView->m_hWnd);
+  const uint32_t background = shot.Pixel(r.right - 3, r.bottom - 3);
+  auto luminance = [](uint32_t px) {
+    double sum = 0;
+    const double weight[3] = {0.0722, 0.7152, 0.2126};  // blue, green, red
+    for (int k = 0; k < 3; ++k) {
+      const double v = ((px >> (8 * k)) & 0xFF) / 255.0;
+      sum += weight[k] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+  };
+  auto ink = [&](uint32_t px) {
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(int((px >> (8 * k)) & 0xFF) - int((background >> (8 * k)) & 0xFF)) > 30) return true;
+    return false;
+  };
+  // The bands of rows with ink: the header line, then the notice.
+  std::vector<std::pair<int, int>> bands;
+  for (int y = r.top; y < r.bottom; ++y) {
+    bool any = false;
+    for (int x = r.left; x < r.right - 20 && !any; ++x) any = ink(shot.Pixel(x, y));
+    if (!any) continue;
+    if (!bands.empty() && bands.back().second == y - 1)
+      bands.back().second = y;
+    else
+      bands.push_back({y, y});
+  }
+  ASSERT_GE(bands.size(), 2u);
+  double darkest = 1;
+  for (int y = bands.back().first; y <= bands.back().second; ++y)
+    for (int x = r.left; x < r.right - 20; ++x) darkest = std::min(darkest, luminance(shot.Pixel(x, y)));
+  EXPECT_GE((luminance(background) + 0.05) / (darkest + 0.05), 4.5);
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ constexpr uint32_t kFrameColour = 0xFDFAF6;
 constexpr uint32_t kPlainPage = 0xFAFAFA;
 constexpr uint32_t kSlotBackground = 0xFEF8EF;
 constexpr uint32_t kGrid = 0x808080;
+// The word of a tab without items: a grey that reads on the plain page
+// (about 6:1 against 0xFAFAFA).
+constexpr const char* kEmptyPage = "暂无内容";
+constexpr uint32_t kEmptyWord = 0x606060;
 constexpr int kGraffitiWrap = 110;
 // A note's size bounds what the text engine is asked for; sizes from a
 // peer's record may be anything.
@@ -575,6 +579,14 @@ void TMiniPageFrame::PaintPage(plat::Bitmap& page, const plat::Rect& dirty) {
       canvas.MoveTo(x, 9);
       canvas.LineTo(x, 130);
     }
+  }
+  // A tab without items says so, in its fourth line (inside the table's
+  // middle column), rather than showing bare lines.
+  if (ItemCount[CurPage] == 0) {
+    canvas.brush.style = plat::BrushStyle::Clear;
+    canvas.font.color = kEmptyWord;
+    const plat::Size e = canvas.TextExtent(kEmptyPage);
+    canvas.TextOut((page.Width() - e.width) / 2, kLine * 3 + 9 + (kLine - e.height) / 2, kEmptyPage);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -462,6 +463,39 @@ TEST_F(Pages, ATableDrawsItsGridAndTextThreePixelsHigherWithTheSameHitBands) {
       OnPage(PointerAction::Move, p.x, p.y);
       EXPECT_EQ(frame->HotItem, p.want) << mode << " at " << p.x << "," << p.y;
     }
+  }
+}
+
+// A tab without items shows a word in its fourth line, not bare lines or a
+// bare page; once the tab holds an item the line is clear again. The word
+// must read on the plain page: its darkest ink at least 4.5:1 against it.
+TEST_F(Pages, AnEmptyTabSaysSoAndATabWithItemsDoesNot) {
+  const plat::Rect middle{80, 70, 212, 89};
+  auto luminance = [](uint32_t c) {
+    double sum = 0;
+    const double weight[3] = {0.0722, 0.7152, 0.2126};  // blue, green, red
+    for (int k = 0; k < 3; ++k) {
+      const double v = ((c >> (8 * k)) & 0xFF) / 255.0;
+      sum += weight[k] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+  };
+  for (int mode : {kMiniPageMessages, kMiniPageTable, kMiniPageAddresses}) {
+    SCOPED_TRACE(mode);
+    Mode(mode);
+    loader.items[0].clear();
+    Load();
+    plat::Bitmap empty = PageOf(Shot());
+    const plat::Point ink = InkStart(empty, middle, kPlain);
+    ASSERT_GE(ink.y, 0) << "no word on an empty page";
+    double darkest = 1;
+    for (int y = middle.top; y < middle.bottom; ++y)
+      for (int x = middle.left; x < middle.right; ++x) darkest = std::min(darkest, luminance(empty.Pixel(x, y)));
+    EXPECT_GE((luminance(kPlain) + 0.05) / (darkest + 0.05), 4.5);
+
+    loader.items[0].push_back(MakeItem(1002, mode, 0, "国"));
+    Load();
+    EXPECT_EQ(InkStart(PageOf(Shot()), middle, kPlain).y, -1) << "a word on a page with an item";
   }
 }
 
