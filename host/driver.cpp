@@ -1132,7 +1132,8 @@ void Driver::OnSplash(const plat::WindowMessage& m) {
         (kept ? "wrong password" : "no remembered check for this account"));
     std::memset(&h, 0, sizeof(h));
   } else if (!success && result == zvwire::kSignInResultNotOpened) {
-    // The server took it; this machine could not open the account.
+    // This machine could not open the account: the server was not asked,
+    // or the core signed it out there again.
     Say("the sign-in of " + AccountText(cls, zvid) +
         " could not open the account on this machine (the box above names the file or folder and why); not signing "
         "in again by itself");

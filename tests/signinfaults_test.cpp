@@ -189,6 +189,9 @@ TEST_F(SignInFaultsTest, AnAccountThatCannotBeOpenedHereIsToldAndEnds) {
        [account] { return zvtest::Shell("rm -rf " + zvtest::Quoted(account + "MsgBox")) &&
                           plat::WriteFile(account + "MsgBox", "x"); },
        "", 0, {"无法创建帐户MsgBox文件夹", "在其位置上的是一个文件"}, false},
+      {"a document that cannot be made in a read-only account folder", kAlice, account + "Account.flw.zv!",
+       [account] { return zvtest::Shell("rm -f " + zvtest::Quoted(account) + "Account.flw.zv!*"); }, account, 0555,
+       {"无法从模板创建帐户文件(", "没有写入权限"}, false},
       {"a read-only install", kCarol, installFolder + "10003", [] { return true; }, installFolder, 0555,
        {"无法创建帐户工作文件夹", "没有权限(其上级文件夹 " + installFolder.substr(0, installFolder.size() - 1)}, false},
   };

@@ -24,6 +24,7 @@
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/linkres.h"
 #include "corehub/signin/sysenv.h"
+#include "corehub/storage/xmldocstorage.h"
 #include "corehub/stores/storefamily_exports.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -231,9 +232,9 @@ bool MakeAccountFolder(const std::string& path) {
       LogAppendF("CVcoLocalLinker: %s was open to other users (mode %04o); closed to them", plat::NativePath(path).c_str(),
                  static_cast<unsigned>(was));
     if (plat::FolderExists(path) || plat::CreateFolder(path)) continue;
+    const std::string why = FolderFailureCause(path, errno);
     // The box's own words, then the folder and why, as the user mends it.
-    VekorMessageBox(std::string(text) + "\n" + plat::NativePath(path) + "\n" + FolderFailureCause(path, errno), "错误",
-                    plat::kMbIconStop);
+    VekorMessageBox(std::string(text) + "\n" + plat::NativePath(path) + "\n" + why, "错误", plat::kMbIconStop);
     return false;
   }
   return true;
@@ -246,6 +247,12 @@ bool MakeAccountDocuments(const std::string& folder, bool& lnkMade) {
   for (const char* name : {"Account.lnk.zv!", "Account.prsn.zv!", "LinkList.prsn.zv!", "RichMediaRes.cfg.zv!",
                            "Account.flw.zv!"}) {
     DbMakeResult made = DbMakeFromTemplate(folder + name, sys->strInstallFolder + "Template\\" + name);
+    if (made == DbMakeResult::CopyFailed) {
+      // The copy says nothing of its own: the box names the file and why.
+      const std::string why = WriteFailureCause(plat::ParentFolder(folder + name), 0);
+      VekorMessageBox("无法从模板创建帐户文件(" + why + ")。\n" + plat::NativePath(folder + name), "错误",
+                      plat::kMbIconStop);
+    }
     if (made != DbMakeResult::Present && made != DbMakeResult::Copied) return false;
     if (made == DbMakeResult::Copied && std::strcmp(name, "Account.lnk.zv!") == 0) lnkMade = true;
   }
