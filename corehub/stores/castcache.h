@@ -20,13 +20,13 @@ class CastContentCache {
   CastContentCache();
   // The same as zv::ReadCastContent(content, r): the content's items into
   // their fields of r, the other fields left as they are.
-  void Read(std::string_view content, ShareMsgRecord& r) { Copy(content, r, r.Body, &Entry::runs); }
+  void Read(std::string_view content, ShareMsgRecord& r) { Copy(content, r, r.Body, false); }
   // The same with the body's fields read into body instead of r.Body (a
   // node's own body is filled without a record's in between), when the
   // fields the content's items write are zero already: only the bytes that
   // are not zero are written.
   void ReadIntoZero(std::string_view content, ShareMsgRecord& r, ShareMsgBody& body) {
-    Copy(content, r, body, &Entry::set);
+    Copy(content, r, body, true);
   }
 
   // Contents kept at most; then it starts afresh.
@@ -40,14 +40,17 @@ class CastContentCache {
   struct Entry;
   using Slot = std::pair<const std::string, Entry>;
   struct Entry {
-    std::vector<Run> runs;  // every byte a read writes
-    std::vector<Run> set;   // those of them that are not zero
-    std::string bytes;
+    std::vector<Run> set;  // the bytes a read writes that are not zero
+    std::string setBytes;
+    std::vector<Run> runs;  // every byte a read writes, made at the first Read
+    std::string runBytes;
+    bool hasRuns = false;
     Slot* next = nullptr;  // the one asked for after this, the last time
   };
-  Entry Make(std::string_view content, int32_t kind);
-  const Entry& Find(std::string_view content, int32_t kind);
-  void Copy(std::string_view content, ShareMsgRecord& r, ShareMsgBody& body, std::vector<Run> Entry::*runs);
+  void MakeSet(std::string_view content, int32_t kind, Entry& e);
+  void MakeRuns(std::string_view content, int32_t kind, Entry& e);
+  Entry& Find(std::string_view content, int32_t kind);
+  void Copy(std::string_view content, ShareMsgRecord& r, ShareMsgBody& body, bool intoZero);
 
   std::mutex m_lock;
   std::unordered_map<std::string, Entry> m_entries;  // by kind's bytes and content
