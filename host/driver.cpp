@@ -431,6 +431,9 @@ Driver::Driver(const Core& core, plat::WndHandle mainForm) : m_core(core), m_mai
   // The recent accounts live in the system history; an install without
   // one starts with an empty list.
   std::string history = plat::InstallFolder() + "SysHistory.cfg.zv!";
+  // It names the accounts signed in here: copies an older build left open
+  // to others are closed to them before a save links one to a backup.
+  for (const char* suffix : {"", ".bak", ".bak2"}) plat::NarrowFile(history + suffix);
   // Something in its place or a backup is the core's load to recover.
   if (!plat::PathExists(history) && !plat::PathExists(history + ".bak") && !plat::PathExists(history + ".bak2"))
     plat::WriteFile(history, kEmptySysHistory);

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -107,6 +109,88 @@ TEST(Files, OnlyRegularFilesAreOpened) {
 
 // The copy of a large template, killed at random moments: the target is
 // absent or whole, never a piece.
+// What the program makes is its user's alone, whatever the umask lets
+// through; the program files of an install stay open to every user.
+TEST(Files, WhatTheProgramMakesIsItsUsersAlone) {
+  zvtest::TempInstall install;
+  const mode_t umask = ::umask(0);
+  auto mode = [](const std::string& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+  };
+  for (bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "program files" : "the user's files");
+    plat::SetSharedFileModes(shared);
+    const std::string base = install.install() + (shared ? "shared/" : "own/");
+    ASSERT_TRUE(plat::CreateFolders(base + "sub/"));
+    ASSERT_TRUE(plat::WriteFile(base + "written", "w"));
+    ASSERT_TRUE(plat::AppendFile(base + "appended", "a"));
+    ASSERT_TRUE(plat::CopyFile(base + "written", base + "copied"));
+    plat::OpenFile f;
+    ASSERT_TRUE(f.Open(base + "opened", plat::OpenFile::Mode::CreateNew));
+    const mode_t file = shared ? 0644 : 0600, folder = shared ? 0755 : 0700;
+    EXPECT_EQ(mode(base), folder);
+    EXPECT_EQ(mode(base + "sub"), folder);
+    for (const char* name : {"written", "appended", "copied", "opened"}) EXPECT_EQ(mode(base + name), file) << name;
+  }
+  plat::SetSharedFileModes(false);
+  ::umask(umask);
+  // A folder of ours open to others is closed to them once.
+  const std::string open = install.install() + "open";
+  ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0775), 0);
+  mode_t was = 0;
+  EXPECT_TRUE(plat::NarrowFolder(open, &was));
+  EXPECT_EQ(was, 0775u);
+  EXPECT_EQ(mode(open), 0700u);
+  EXPECT_FALSE(plat::NarrowFolder(open, &was));
+}
+
+// A name that must hold the user's own file: a link is never followed,
+// nor made at its target, and another user's file is never taken.
+TEST(Files, AFileOfOursIsOpenedOnlyAsOne) {
+  zvtest::TempInstall install;
+  const std::string dir = install.install(), ours = dir + "ours", target = dir + "not-there";
+  ASSERT_TRUE(plat::WriteFile(ours, "mine"));
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> put;
+    plat::OwnFile found;
+  } cases[] = {
+      {"a file of ours", [&](const std::string& p) { return plat::WriteFile(p, "mine"); }, plat::OwnFile::Ours},
+      {"nothing", [](const std::string&) { return true; }, plat::OwnFile::Missing},
+      {"a link to a file of ours", [&](const std::string& p) { return ::symlink(ours.c_str(), p.c_str()) == 0; },
+       plat::OwnFile::Link},
+      {"a link to a name not there", [&](const std::string& p) { return ::symlink(target.c_str(), p.c_str()) == 0; },
+       plat::OwnFile::Link},
+      {"a folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; }, plat::OwnFile::NotRegular},
+      {"another user's file",
+       [](const std::string& p) { return plat::WriteFile(p, "theirs") && ::chown(p.c_str(), 65534, 65534) == 0; },
+       plat::OwnFile::Stranger},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.found == plat::OwnFile::Stranger && ::geteuid() != 0) {
+      std::printf("skipped %s: only root can give a file to another user\n", c.name);
+      continue;
+    }
+    const std::string p = dir + "name";
+    ::unlink(p.c_str());
+    ::rmdir(p.c_str());
+    ASSERT_TRUE(c.put(p));
+    EXPECT_EQ(plat::LookAtOwnFile(p), c.found);
+    std::string out = "x";
+    EXPECT_EQ(plat::ReadOwnFile(p, out), c.found);
+    EXPECT_EQ(out, c.found == plat::OwnFile::Ours ? "mine" : "");
+    plat::OpenFile f;
+    const plat::OwnFile opened = f.OpenOwn(p, plat::OpenFile::Mode::OpenOrCreate);
+    // Nothing there is made; anything else stays as it was.
+    EXPECT_EQ(opened, c.found == plat::OwnFile::Missing ? plat::OwnFile::Ours : c.found);
+    EXPECT_EQ(f.IsOpen(), opened == plat::OwnFile::Ours);
+    EXPECT_FALSE(plat::PathExists(target));
+  }
+}
+
 TEST(Files, KilledCopyLeavesNoPiece) {
   zvtest::TempInstall install;
   const std::string from = install.program() + "big.db", to = install.install() + "SysEnv.db";

@@ -73,7 +73,11 @@ TEST_F(AccountFilesTest, AnotherLocalUserReadsNothingOfTheAccount) {
   ASSERT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001", kWaitMs).empty()) << m_bob.child.Output();
   Run(m_alice, "signout", "signed out");
   Quit(m_alice);
-  // A second start and sign-in: the folders were closed once, and told once.
+  // A second start and sign-in: the folders were closed once, and told
+  // once. The sign-in history as an older build left it, open to everyone.
+  const std::string history = install + "SysHistory.cfg.zv!";
+  for (const std::string& f : {history, history + ".bak"})
+    ASSERT_TRUE(!plat::FileExists(f) || ::chmod(f.c_str(), 0644) == 0) << f;
   Host again{kAlice};
   again.program = m_alice.program;
   Launch(again);
@@ -88,8 +92,7 @@ TEST_F(AccountFilesTest, AnotherLocalUserReadsNothingOfTheAccount) {
   for (const auto& e : std::filesystem::recursive_directory_iterator(account)) {
     (e.is_directory() ? folders : files).push_back(e.path().string());
   }
-  for (const std::string& beside : {install + "SysHistory.cfg.zv!", install + "zvprotect.key",
-                                    log}) {
+  for (const std::string& beside : {history, history + ".bak", install + "zvprotect.key", log}) {
     ASSERT_TRUE(plat::FileExists(beside)) << beside;
     files.push_back(beside);
   }
