@@ -356,30 +356,43 @@ TEST(XmlDocumentWellFormed, AgreesWithExpatOnChangedSeeds) {
 // in attribute names and processing instruction targets, in an end tag and
 // a DOCTYPE; read from the bytes and in the walk over the tree (which a
 // reference leaves the checks to). The load takes it where expat takes its
-// character; a pair without a Unicode form stands in no name.
-TEST(XmlGbkNames, EveryCharacterInEveryPlace) {
+// character; a pair without a Unicode form stands in no name. A suite a
+// kind of name, each a few seconds.
+using Place = std::string (*)(const std::string& x);
+
+void EveryCharacterIn(std::initializer_list<Place> places) {
   XmlDocument doc;
   for (int lead = 0x81; lead <= 0xFE; ++lead) {
     for (int trail = 0x40; trail <= 0xFE; ++trail) {
       if (trail == 0x7F) continue;
       const std::string x{static_cast<char>(lead), static_cast<char>(trail)};
-      const std::string texts[] = {"<" + x + "/>",
-                                   "<a" + x + "></a" + x + ">",
-                                   "<q:" + x + " xmlns:q=\"u\"/>",
-                                   "<" + x + ":a xmlns:" + x + "=\"u\"/>",
-                                   "<a v" + x + "=\"1\"/>",
-                                   "<a " + x + "=\"&#65;\"/>",
-                                   "<a q:" + x + "=\"1\" xmlns:q=\"u\"/>",
-                                   "<a" + x + " v=\"&#65;\"/>",
-                                   "<q:" + x + " xmlns:q=\"u\" v=\"&#65;\"></q:" + x + ">",
-                                   "<?" + x + " d?><a/>",
-                                   "<a><?p" + x + "?></a>",
-                                   "<!DOCTYPE " + x + "><a/>"};
-      for (const std::string& text : texts) {
+      for (Place place : places) {
+        const std::string text = place(x);
         EXPECT_EQ(doc.LoadFromBytes(text), Expected(text)) << text << "\n" << doc.LastError();
       }
     }
   }
+}
+
+TEST(XmlGbkElementNames, EveryCharacterInEveryPlace) {
+  EveryCharacterIn({[](const std::string& x) { return "<" + x + "/>"; },
+                    [](const std::string& x) { return "<a" + x + "></a" + x + ">"; },
+                    [](const std::string& x) { return "<q:" + x + " xmlns:q=\"u\"/>"; },
+                    [](const std::string& x) { return "<" + x + ":a xmlns:" + x + "=\"u\"/>"; },
+                    [](const std::string& x) { return "<q:" + x + " xmlns:q=\"u\" v=\"&#65;\"></q:" + x + ">"; }});
+}
+
+TEST(XmlGbkAttributeNames, EveryCharacterInEveryPlace) {
+  EveryCharacterIn({[](const std::string& x) { return "<a v" + x + "=\"1\"/>"; },
+                    [](const std::string& x) { return "<a " + x + "=\"&#65;\"/>"; },
+                    [](const std::string& x) { return "<a q:" + x + "=\"1\" xmlns:q=\"u\"/>"; },
+                    [](const std::string& x) { return "<a" + x + " v=\"&#65;\"/>"; }});
+}
+
+TEST(XmlGbkTargetNames, EveryCharacterInEveryPlace) {
+  EveryCharacterIn({[](const std::string& x) { return "<?" + x + " d?><a/>"; },
+                    [](const std::string& x) { return "<a><?p" + x + "?></a>"; },
+                    [](const std::string& x) { return "<!DOCTYPE " + x + "><a/>"; }});
 }
 
 }  // namespace
