@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -393,6 +394,35 @@ TEST(XmlGbkTargetNames, EveryCharacterInEveryPlace) {
   EveryCharacterIn({[](const std::string& x) { return "<?" + x + " d?><a/>"; },
                     [](const std::string& x) { return "<a><?p" + x + "?></a>"; },
                     [](const std::string& x) { return "<!DOCTYPE " + x + "><a/>"; }});
+}
+
+
+// Documents strung together from pieces of markup, GBK characters with the
+// trail bytes the parser reads as markup among them, by a fixed sequence:
+// the load takes each exactly when expat does.
+TEST(XmlTokenDocuments, AgreeWithExpat) {
+  const char* pieces[] = {
+      "<a", "<b", ">", "/>", "</a>", "</b>", " ", "v=\"", "w='", "\"", "'", "=", "x", ":", "q:", " xmlns:q=\"u\"", "\r\n",
+      "\x81@", "\x81]", "\x81[", "\x81|", "\x81\\", "\x81}", "\x81~", "\xB0\xA1", "\x80", "&amp;", "&#65;", "<![CDATA[",
+      "]]>", "]>", "<!--", "-->", "<?p", "<?", "?>", "<!DOCTYPE a", "[", "]", "<a>", "<b>", " \x81@=\"x>y\"", "<\x81@",
+      "</\x81@>", "<a \x81]='\"' \x81@=\"1\">", "<\x81[ v='>'>", "</\x81[>", " \x81{=\"\x81]\"", "<?\x81@ ?>",
+      "<![CDATA[\x81]]>", "<!DOCTYPE \x81] SYSTEM '\x81]'>", "<q:\x81@ xmlns:q='u'>", "</q:\x81@>", "\x81]]]>"};
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 12;
+  };
+  size_t taken = 0;
+  for (int k = 0; k < 40000; ++k) {
+    std::string text = next() % 4 ? "<r>" : "";
+    for (uint32_t i = 0, n = 1 + next() % 12; i < n; ++i) text += pieces[next() % std::size(pieces)];
+    if (next() % 2) text += "</r>";
+    const bool expected = Expected(text);
+    std::string error;
+    EXPECT_EQ(Loads(text, &error), expected) << text << "\n" << error;
+    taken += expected;
+  }
+  EXPECT_GT(taken, 1000u);
 }
 
 }  // namespace
