@@ -2221,7 +2221,11 @@ bool XmlDocument::Load(std::string_view bytes, std::string* kept) {
       kept ? m_impl->doc.load_buffer_inplace(buffer, size, flags, pugi::encoding_utf8)
            : m_impl->doc.load_buffer_inplace_own(copy.release(), size, flags, pugi::encoding_utf8);
   if (!r) return fail(std::string(r.description()) + " at byte " + std::to_string(r.offset));
-  for (size_t at : *nameTrails) buffer[at] = DigitAsTrail(buffer[at]);
+  // The parse ends a malformed construct where the plain reading may not
+  // have (a DOCTYPE never closed): a place it overwrote is left as it is,
+  // in a document refused for that construct.
+  for (size_t at : *nameTrails)
+    if (buffer[at] >= '0' && buffer[at] <= '9') buffer[at] = DigitAsTrail(buffer[at]);
   if (!cdataTrails->empty()) {
     CdataMender mender;
     m_impl->doc.traverse(mender);

@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -356,30 +357,72 @@ TEST(XmlDocumentWellFormed, AgreesWithExpatOnChangedSeeds) {
 // in attribute names and processing instruction targets, in an end tag and
 // a DOCTYPE; read from the bytes and in the walk over the tree (which a
 // reference leaves the checks to). The load takes it where expat takes its
-// character; a pair without a Unicode form stands in no name.
-TEST(XmlGbkNames, EveryCharacterInEveryPlace) {
+// character; a pair without a Unicode form stands in no name. A suite a
+// kind of name, each a few seconds.
+using Place = std::string (*)(const std::string& x);
+
+void EveryCharacterIn(std::initializer_list<Place> places) {
   XmlDocument doc;
   for (int lead = 0x81; lead <= 0xFE; ++lead) {
     for (int trail = 0x40; trail <= 0xFE; ++trail) {
       if (trail == 0x7F) continue;
       const std::string x{static_cast<char>(lead), static_cast<char>(trail)};
-      const std::string texts[] = {"<" + x + "/>",
-                                   "<a" + x + "></a" + x + ">",
-                                   "<q:" + x + " xmlns:q=\"u\"/>",
-                                   "<" + x + ":a xmlns:" + x + "=\"u\"/>",
-                                   "<a v" + x + "=\"1\"/>",
-                                   "<a " + x + "=\"&#65;\"/>",
-                                   "<a q:" + x + "=\"1\" xmlns:q=\"u\"/>",
-                                   "<a" + x + " v=\"&#65;\"/>",
-                                   "<q:" + x + " xmlns:q=\"u\" v=\"&#65;\"></q:" + x + ">",
-                                   "<?" + x + " d?><a/>",
-                                   "<a><?p" + x + "?></a>",
-                                   "<!DOCTYPE " + x + "><a/>"};
-      for (const std::string& text : texts) {
+      for (Place place : places) {
+        const std::string text = place(x);
         EXPECT_EQ(doc.LoadFromBytes(text), Expected(text)) << text << "\n" << doc.LastError();
       }
     }
   }
+}
+
+TEST(XmlGbkElementNames, EveryCharacterInEveryPlace) {
+  EveryCharacterIn({[](const std::string& x) { return "<" + x + "/>"; },
+                    [](const std::string& x) { return "<a" + x + "></a" + x + ">"; },
+                    [](const std::string& x) { return "<q:" + x + " xmlns:q=\"u\"/>"; },
+                    [](const std::string& x) { return "<" + x + ":a xmlns:" + x + "=\"u\"/>"; },
+                    [](const std::string& x) { return "<q:" + x + " xmlns:q=\"u\" v=\"&#65;\"></q:" + x + ">"; }});
+}
+
+TEST(XmlGbkAttributeNames, EveryCharacterInEveryPlace) {
+  EveryCharacterIn({[](const std::string& x) { return "<a v" + x + "=\"1\"/>"; },
+                    [](const std::string& x) { return "<a " + x + "=\"&#65;\"/>"; },
+                    [](const std::string& x) { return "<a q:" + x + "=\"1\" xmlns:q=\"u\"/>"; },
+                    [](const std::string& x) { return "<a" + x + " v=\"&#65;\"/>"; }});
+}
+
+TEST(XmlGbkTargetNames, EveryCharacterInEveryPlace) {
+  EveryCharacterIn({[](const std::string& x) { return "<?" + x + " d?><a/>"; },
+                    [](const std::string& x) { return "<a><?p" + x + "?></a>"; },
+                    [](const std::string& x) { return "<!DOCTYPE " + x + "><a/>"; }});
+}
+
+
+// Documents strung together from pieces of markup, GBK characters with the
+// trail bytes the parser reads as markup among them, by a fixed sequence:
+// the load takes each exactly when expat does.
+TEST(XmlTokenDocuments, AgreeWithExpat) {
+  const char* pieces[] = {
+      "<a", "<b", ">", "/>", "</a>", "</b>", " ", "v=\"", "w='", "\"", "'", "=", "x", ":", "q:", " xmlns:q=\"u\"", "\r\n",
+      "\x81@", "\x81]", "\x81[", "\x81|", "\x81\\", "\x81}", "\x81~", "\xB0\xA1", "\x80", "&amp;", "&#65;", "<![CDATA[",
+      "]]>", "]>", "<!--", "-->", "<?p", "<?", "?>", "<!DOCTYPE a", "[", "]", "<a>", "<b>", " \x81@=\"x>y\"", "<\x81@",
+      "</\x81@>", "<a \x81]='\"' \x81@=\"1\">", "<\x81[ v='>'>", "</\x81[>", " \x81{=\"\x81]\"", "<?\x81@ ?>",
+      "<![CDATA[\x81]]>", "<!DOCTYPE \x81] SYSTEM '\x81]'>", "<q:\x81@ xmlns:q='u'>", "</q:\x81@>", "\x81]]]>"};
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 12;
+  };
+  size_t taken = 0;
+  for (int k = 0; k < 40000; ++k) {
+    std::string text = next() % 4 ? "<r>" : "";
+    for (uint32_t i = 0, n = 1 + next() % 12; i < n; ++i) text += pieces[next() % std::size(pieces)];
+    if (next() % 2) text += "</r>";
+    const bool expected = Expected(text);
+    std::string error;
+    EXPECT_EQ(Loads(text, &error), expected) << text << "\n" << error;
+    taken += expected;
+  }
+  EXPECT_GT(taken, 1000u);
 }
 
 }  // namespace
