@@ -210,6 +210,10 @@ struct TextEngine::State {
   std::map<std::string, double> cellRatio;
   Font lastFont;
   bool fontSet = false;
+  // The font's attributes, and whether the layout has them with Latin
+  // scaled for the last text.
+  PangoAttrList* base = nullptr;
+  bool scaled = false;
 
   PangoFontDescription* Describe(const Font& f, int emPixels) {
     PangoFontDescription* d = pango_font_description_new();
@@ -254,11 +258,26 @@ struct TextEngine::State {
       pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
       if (f.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
       pango_layout_set_attributes(layout, attrs);
-      pango_attr_list_unref(attrs);
+      if (base) pango_attr_list_unref(base);
+      base = attrs;
+      scaled = false;
       lastFont = f;
       fontSet = true;
     }
     Convert(gbk, text);
+    // The Latin letters of a face that draws them large, scaled for this
+    // text (the font's own attributes stay as they were made).
+    const double latin = LatinScaleOf(f.face);
+    if (latin != 1.0) {
+      PangoAttrList* attrs = pango_attr_list_copy(base);
+      ScaleLatin(attrs, text.utf8, 0, static_cast<unsigned>(text.utf8.size()), latin);
+      pango_layout_set_attributes(layout, attrs);
+      pango_attr_list_unref(attrs);
+      scaled = true;
+    } else if (scaled) {
+      pango_layout_set_attributes(layout, base);
+      scaled = false;
+    }
     pango_layout_set_single_paragraph_mode(layout, width <= 0);
     pango_layout_set_width(layout, width > 0 ? width * PANGO_SCALE : -1);
     pango_layout_set_text(layout, text.utf8.data(), static_cast<int>(text.utf8.size()));
@@ -287,6 +306,7 @@ TextEngine::TextEngine() : m_state(new State) {
 }
 
 TextEngine::~TextEngine() {
+  if (m_state->base) pango_attr_list_unref(m_state->base);
   g_object_unref(m_state->layout);
   g_object_unref(m_state->context);
   g_object_unref(m_state->map);
@@ -336,6 +356,30 @@ std::string TextEngine::FamilyOf(std::string_view face) {
     if (face == f.face || SameAscii(face, f.face))
       return f.family == std::string_view(kZenHei) ? kZenHei : std::string(f.family) + "," + kZenHei;
   return kZenHei;
+}
+
+double TextEngine::LatinScaleOf(std::string_view face) {
+  // Measured at 10 points: a capital 10 px high in these, 7 to 9 in the
+  // other Chinese faces.
+  return face == std::string_view("仿宋_GB2312") || face == std::string_view("幼圆") ? 0.85 : 1.0;
+}
+
+void TextEngine::ScaleLatin(_PangoAttrList* attrs, std::string_view utf8, unsigned from, unsigned to, double scale) {
+  if (scale == 1.0) return;
+  to = std::min<unsigned>(to, static_cast<unsigned>(utf8.size()));
+  for (unsigned i = from; i < to;) {
+    if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
+      ++i;
+      continue;
+    }
+    unsigned end = i;
+    while (end < to && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+    PangoAttribute* a = pango_attr_scale_new(scale);
+    a->start_index = i;
+    a->end_index = end;
+    pango_attr_list_insert(attrs, a);
+    i = end;
+  }
 }
 
 Size TextEngine::Measure(const Font& font, std::string_view gbk) {

@@ -20,6 +20,7 @@
 
 struct _cairo;
 struct _PangoLayout;
+struct _PangoAttrList;
 
 namespace plat {
 
@@ -60,6 +61,14 @@ class ZVGUI_API TextEngine {
   // Arial "Liberation Sans", Tahoma "DejaVu Sans", Comic Sans MS "Comic
   // Neue", Times New Roman "Liberation Serif", Courier New "Liberation Mono".
   static std::string FamilyOf(std::string_view gbkFace);
+  // How much the Latin letters (ASCII) of a face are scaled: 1, but for the
+  // faces a Noto CJK file stands in for (仿宋_GB2312, 幼圆), whose Latin
+  // letters are drawn a fifth larger than the other Chinese faces' at the
+  // same size; scaled, a Latin row is as high and as wide as in the others.
+  static double LatinScaleOf(std::string_view gbkFace);
+  // Scale attributes over the runs of ASCII characters of utf8[from, to)
+  // (byte offsets), when the scale is not 1.
+  static void ScaleLatin(_PangoAttrList* attrs, std::string_view utf8, unsigned from, unsigned to, double scale);
 
   // The extent of the whole text on one line.
   Size Measure(const Font& font, std::string_view gbk);

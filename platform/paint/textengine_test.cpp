@@ -203,6 +203,44 @@ TEST(TextEngine, TheChatFacesLookAsDifferentAsTheirFonts) {
   EXPECT_TRUE(plat::WritePng(sheet, zvtest::PicturePath("chat-faces.png")));
 }
 
+// At one size no Chinese face draws its Latin letters larger than the
+// Hei face does, the largest of the fonts made for Chinese text (measured
+// at 10 points: a capital 9 px high and a Latin row 17 px; Song and Kai 7
+// and 14, the light Song and sans stand-ins 10 and 19-20 before their Latin
+// was scaled), so a Latin row is no higher in one face than in the others.
+TEST(TextEngine, NoChineseFaceDrawsItsLatinLargerThanHei) {
+  const std::string line = "Saturday afternoon at the usual place? OK, see you there.";
+  struct Look {
+    std::string face;
+    int height, capital;
+  };
+  std::vector<Look> looks;
+  for (const FaceFile& f : kFaceFiles) {
+    if (!f.chinese) continue;
+    const Font font = FontOf(f.face, 10);
+    plat::Bitmap b(60, 60);
+    b.Fill(0xFFFFFF);
+    plat::Canvas c(b);
+    c.font = font;
+    c.brush.style = plat::BrushStyle::Clear;
+    c.TextOut(4, 4, "HHH");
+    int top = -1, bottom = -1;
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x)
+        if ((b.Pixel(x, y) & 0xFF) < 128) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+    looks.push_back({f.face, Engine().Measure(font, line).height, bottom - top + 1});
+  }
+  const auto hei = std::find_if(looks.begin(), looks.end(), [](const Look& l) { return l.face == "黑体"; });
+  ASSERT_NE(hei, looks.end());
+  for (const Look& l : looks) {
+    EXPECT_LE(l.capital, hei->capital) << l.face << ": a capital " << l.capital << " px high against " << hei->capital;
+    EXPECT_LE(l.height, hei->height) << l.face << ": a row " << l.height << " px high against " << hei->height;
+  }
+}
+
 // The fit never ends inside a character, and it is what the extent of
 // the prefix says: the prefix fits, one more character does not.
 TEST(TextEngine, FitAgreesWithTheExtentOfThePrefix) {

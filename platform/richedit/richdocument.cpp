@@ -156,6 +156,7 @@ std::unique_ptr<Piece> LayOutCells(View& v, Paragraph& p, int start, int count, 
     PangoFontDescription* d = Describe(f);
     add(pango_attr_font_desc_new(d));
     pango_font_description_free(d);
+    if (!p.cells[i].obj) TextEngine::ScaleLatin(attrs, text, from, to, TextEngine::LatinScaleOf(f.face));
     uint32_t color = inLink ? kLinkColor : f.color;
     add(pango_attr_foreground_new(static_cast<guint16>((color & 0xFF) * 257),
                                   static_cast<guint16>(((color >> 8) & 0xFF) * 257),
