@@ -40,7 +40,8 @@ bool ReadablePart(std::string_view bytes, std::string& out, size_t& open);
 void DropCutRows(plat::XmlDocument& doc, size_t open, DocPartOf part);
 
 // Adds to doc, under the containers of the same keys (made where doc lacks
-// them), a copy of every row of backup whose key doc has no row for.
+// them), a copy of every row of backup whose key doc has no row for, and of
+// every other element of backup whose name the same container of doc lacks.
 struct TZvMergeCount {
   size_t nKept = 0;   // rows doc had
   size_t nAdded = 0;  // rows taken from backup
