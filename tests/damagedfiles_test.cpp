@@ -303,6 +303,11 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSign
       {"chat history cut at 4096", "10001/MsgBox/10001-10002.chat.zv!", cutAt(4096), kBroken, kMerged, true, true},
       {"chat history sender with text after", "10001/MsgBox/10001-10002.chat.zv!",
        number("sender=\"10001\"", "sender=\"10001abc\""), "", "", false, true},
+      {"follow list holding a chat history", "10001/Account.flw.zv!", replacedBy("10001/MsgBox/10001-10002.chat.zv!"),
+       "是另一种文档(聊天记录)", kBak, true, true},
+      // Bob's list in Alice's folder: Alice among the contacts.
+      {"link list of another account", "10001/Account.lnk.zv!", number("zvid=\"10002\"", "zvid=\"10001\""),
+       "是另一个帐户的朋友表", kBak, true, true},
       {"follow list group number no number", "10001/Account.flw.zv!", number("no=\"", "no=\"x"), kValue, kBak, true,
        true},
       {"chat history without its rows' element", "10001/MsgBox/10001-10002.chat.zv!", noChat,

@@ -210,7 +210,8 @@ void Elements(plat::XmlNode n, std::vector<plat::XmlNode>& out) {
     }
 }
 
-// The parent of each element of Elements' order, found by a walk.
+// Removes the elements whose places (counted as Elements counts them) are
+// in which, with all below them.
 void RemoveByIndex(plat::XmlNode n, const std::set<size_t>& which, size_t& index, size_t& removed) {
   for (plat::XmlNode c = n.FirstChild(); c;) {
     plat::XmlNode next = c.NextSibling();
