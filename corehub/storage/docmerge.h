@@ -2,7 +2,7 @@
 // damage, and the rows a backup has beyond them.
 //
 // A store that keeps rows says how its document is made of them
-// (TZvDocParts): each element is a container (kept and closed where the
+// (DocPartOf): each element is a container (kept and closed where the
 // damage cut it, matched between documents by its key), a row (kept only
 // when it closed before the damage, matched by its key) or something else
 // (kept when whole, never taken from a backup). The root is a container.
