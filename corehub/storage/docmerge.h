@@ -5,7 +5,8 @@
 // (DocPartOf): each element is a container (kept and closed where the
 // damage cut it, matched between documents by its key), a row (kept only
 // when it closed before the damage, matched by its key) or something else
-// (kept when whole, never taken from a backup). The root is a container.
+// (kept when whole, taken from a backup only when the document lost it
+// whole). The root is a container.
 #pragma once
 
 #include <cstddef>
