@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -54,6 +55,19 @@ bool ReplaceAll(const std::string& path, const std::string& from, const std::str
   return plat::WriteFile(path, b);
 }
 
+// The words of a line, sorted.
+std::vector<std::string> Sorted(const std::string& line) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < line.size();) {
+    size_t end = line.find(' ', at);
+    if (end == std::string::npos) end = line.size();
+    if (end > at) words.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -81,13 +95,21 @@ class DamagedFilesTest : public zvtest::HostsTest {
       const std::string id = "1:" + std::to_string(n);
       Run(m_alice, "contact " + id + " 40999 4 1", "contact " + id);
     }
+    // Each contact's note and the own one in the presence documents.
+    ASSERT_TRUE(m_alice.child.Send("note own my own note"));
+    for (int n = 10002; n <= 10032; ++n)
+      ASSERT_TRUE(m_alice.child.Send("note 1:" + std::to_string(n) + " note of " + std::to_string(n)));
+    Run(m_alice, "presence save", "presence saved: own yes, contacts yes");
     Run(m_alice, "chat 1:10002 short kept row", "chat to 1:10002");
     ASSERT_FALSE(m_bob.child.WaitFor("2236 chat from 1:10001", kWaitMs).empty()) << m_bob.child.Output();
+    // Rows enough for a cut at 4096 bytes to fall among them.
+    for (int n = 2; n <= 40; ++n)
+      Run(m_alice, "chat 1:10002 row " + std::to_string(n) + " of a history kept long", "chat to 1:10002");
     m_contacts = Until(m_alice, "contacts", "contacts (", "1:10032");
     ASSERT_NE(m_contacts.find("1:10002"), std::string::npos) << m_contacts;
     ASSERT_TRUE(m_alice.child.Send("history 1:10002"));
     m_history = m_alice.child.WaitFor("history of 1:10002:", kWaitMs);
-    ASSERT_NE(m_history.find(": 1 rows"), std::string::npos) << m_alice.child.Output();
+    ASSERT_NE(m_history.find(": 40 rows"), std::string::npos) << m_alice.child.Output();
     Run(m_alice, "signout", "signed out");
     Quit(m_alice);
     Quit(m_bob);
@@ -227,7 +249,7 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSign
       {"link list unreadable", "10001/Account.lnk.zv!", unreadable, "无法读取", kBak, true, true, true},
       {"link list cut, no backup", "10001/Account.lnk.zv!", cutNoBackup, kBroken, "没有可用的备份", true, false},
       {"contacts' presence cut", "10001/LinkList.prsn.zv!", cut, kBroken, kMerged, true, true},
-      {"contacts' presence cut at 4096", "10001/LinkList.prsn.zv!", cutAt(4096), kBroken, kMerged, true, true},
+      {"contacts' presence tail zeroed", "10001/LinkList.prsn.zv!", tailZeroed, kBroken, kMerged, true, true},
       {"contacts' presence zvid with text after", "10001/LinkList.prsn.zv!",
        number("zvid=\"10003\"", "zvid=\"10003abc\""), "", "", false, true},
       {"contacts' presence rank -1", "10001/LinkList.prsn.zv!", number("rank_online=\"", "rank_online=\"-1"), kValue,
@@ -249,8 +271,14 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSign
       {"portal database emptied", "10001/PortalCast.db", emptied, "文件是空的", kTemplate, true, true},
       {"chat history cut", "10001/MsgBox/10001-10002.chat.zv!", cut, kBroken, kMerged, true, true},
       {"chat history tail zeroed", "10001/MsgBox/10001-10002.chat.zv!", tailZeroed, kBroken, kMerged, true, true},
+      {"chat history cut at 4096", "10001/MsgBox/10001-10002.chat.zv!", cutAt(4096), kBroken, kMerged, true, true},
       {"chat history sender with text after", "10001/MsgBox/10001-10002.chat.zv!",
        number("sender=\"10001\"", "sender=\"10001abc\""), "", "", false, true},
+      {"follow list holding a chat history", "10001/Account.flw.zv!", replacedBy("10001/MsgBox/10001-10002.chat.zv!"),
+       "是另一种文档(聊天记录)", kBak, true, true},
+      // Bob's list in Alice's folder: Alice among the contacts.
+      {"link list of another account", "10001/Account.lnk.zv!", number("zvid=\"10002\"", "zvid=\"10001\""),
+       "是另一个帐户的朋友表", kBak, true, true},
       {"follow list group number no number", "10001/Account.flw.zv!", number("no=\"", "no=\"x"), kValue, kBak, true,
        true},
       {"chat history without its rows' element", "10001/MsgBox/10001-10002.chat.zv!", noChat,
@@ -288,7 +316,8 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSign
     Run(alice, "signout", "signed out");
     Run(alice, std::string("signin server ") + kAlice.password, "signed in at the server as 1:10001");
     if (c.sameContacts) {
-      EXPECT_EQ(Until(alice, "contacts", "contacts (", "1:10003"), m_contacts);
+      // Every contact, in any order: a contact taken from the backup comes last.
+      EXPECT_EQ(Sorted(Until(alice, "contacts", "contacts (", "1:10003")), Sorted(m_contacts));
       ASSERT_TRUE(alice.child.Send("history 1:10002"));
       EXPECT_EQ(alice.child.WaitFor("history of 1:10002:", kWaitMs), m_history) << alice.child.Output();
     }
@@ -302,6 +331,11 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSign
       EXPECT_NE(out.find(c.told), std::string::npos) << out;
     }
     if (c.told == kMerged) {
+      // Every row as made is in the file the store saves.
+      const char* row = std::string(c.file).ends_with(".lnk.zv!")    ? "<qelo:sn_linkman"
+                        : std::string(c.file).ends_with(".chat.zv!") ? "<qelo:msgrow"
+                                                                     : "<qelo:prsn_note";
+      EXPECT_EQ(Count(Bytes(path), row), Count(before, row)) << row;
       // What came from the backup, and where the rest is.
       EXPECT_NE(out.find("从备份 (.bak，"), std::string::npos) << out;
       EXPECT_NE(out.find("取回文件中缺少的"), std::string::npos) << out;

@@ -1003,9 +1003,9 @@ bool IZvPresenceCast::UpdateActPrsnContainer() {
   };
   std::string bytes = m_pXMLDoc->SaveToBytesReplacing(cast, keep, write);
   bDirty = 1;
-  // Parsed again when this store next reads it: a received item loads the
-  // file before anything else.
-  return SaveWrittenBytes(std::move(bytes), true);
+  // Parsed into the shared object at once, so that whoever reads it
+  // between this save and the next load sees what the file holds.
+  return SaveWrittenBytes(std::move(bytes));
 }
 
 bool IZvPresenceCast::UpdatePrsnCastContainer() {
@@ -1047,9 +1047,9 @@ bool IZvPresenceCast::UpdatePrsnCastContainer() {
   std::string bytes = m_pXMLDoc->SaveToBytesReplacing(cast, keep, write);
   if (!whole) return false;
   bDirty = 1;
-  // Parsed again when this store next reads it: a received item loads the
-  // file before anything else.
-  return SaveWrittenBytes(std::move(bytes), true);
+  // Parsed into the shared object at once, so that whoever reads it
+  // between this save and the next load sees what the file holds.
+  return SaveWrittenBytes(std::move(bytes));
 }
 
 void IZvPresenceCast::ReadRowSegment(int32_t index, XmlNode segment, int32_t kind) {

@@ -533,6 +533,22 @@ TEST_F(PrsnCastTest, ContactsReaderFindsOnlyListedContacts) {
   EXPECT_EQ(LinkNote(2), "z");
 }
 
+// Whoever reads the shared document object between a save and the next
+// load sees what the file holds.
+TEST_F(PrsnCastTest, TheSharedObjectMatchesTheFileAfterEachSave) {
+  AddContacts(2);
+  for (bool own : {true, false}) {
+    SCOPED_TRACE(own);
+    IZvPresenceCast& s = Open(own, PrsnDoc(Identity(own ? "my-presence" : "presence"), ""));
+    ASSERT_TRUE(s.LoadXML());
+    IActEnv_SetMyNote("saved");
+    ILink_SetLinkNote(1, "saved too");
+    ASSERT_TRUE(own ? s.UpdateActPrsnContainer() : s.UpdatePrsnCastContainer());
+    const plat::XmlDocument* doc = Doc(own ? kOwnChunk : kLinkChunk);
+    EXPECT_EQ(doc->SaveToBytes(), Read(Path(own)));
+  }
+}
+
 TEST_F(PrsnCastTest, ContactsWriterKeepsTheFileWhenItCannotWriteEveryContact) {
   const std::string before = PrsnDoc(Identity("presence"), "<qelo:sn_linkman zvid=\"5\"><qelo:prsn_note/></qelo:sn_linkman>");
   // No contacts.

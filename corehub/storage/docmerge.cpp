@@ -192,6 +192,11 @@ void MergeUnder(Lazy& to, plat::XmlNode from, const std::string& path, DocPartOf
     } else if (p == EZvDocPart::Container) {
       Lazy below{to.node ? FindContainer(to.node, c, key, part) : plat::XmlNode(), &to, c};
       MergeUnder(below, c, Scoped(path, c, key), part, keys, added);
+    } else if (!to.node || !to.node.FindNode(c.LocalName(), c.NamespaceURI())) {
+      // Something else the document lost whole (its identity cut away).
+      plat::XmlNode into = to.Get();
+      if (!into) return;
+      if (plat::XmlNode made = into.AddChild(c.NodeName(), c.NamespaceURI())) CopyInto(made, c);
     }
   }
 }
@@ -205,7 +210,8 @@ void Elements(plat::XmlNode n, std::vector<plat::XmlNode>& out) {
     }
 }
 
-// The parent of each element of Elements' order, found by a walk.
+// Removes the elements whose places (counted as Elements counts them) are
+// in which, with all below them.
 void RemoveByIndex(plat::XmlNode n, const std::set<size_t>& which, size_t& index, size_t& removed) {
   for (plat::XmlNode c = n.FirstChild(); c;) {
     plat::XmlNode next = c.NextSibling();

@@ -2,10 +2,11 @@
 // damage, and the rows a backup has beyond them.
 //
 // A store that keeps rows says how its document is made of them
-// (TZvDocParts): each element is a container (kept and closed where the
+// (DocPartOf): each element is a container (kept and closed where the
 // damage cut it, matched between documents by its key), a row (kept only
 // when it closed before the damage, matched by its key) or something else
-// (kept when whole, never taken from a backup). The root is a container.
+// (kept when whole, taken from a backup only when the document lost it
+// whole). The root is a container.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +41,8 @@ bool ReadablePart(std::string_view bytes, std::string& out, size_t& open);
 void DropCutRows(plat::XmlDocument& doc, size_t open, DocPartOf part);
 
 // Adds to doc, under the containers of the same keys (made where doc lacks
-// them), a copy of every row of backup whose key doc has no row for.
+// them), a copy of every row of backup whose key doc has no row for, and of
+// every other element of backup whose name the same container of doc lacks.
 struct TZvMergeCount {
   size_t nKept = 0;   // rows doc had
   size_t nAdded = 0;  // rows taken from backup

@@ -43,7 +43,7 @@ std::string Rows(const plat::XmlDocument& doc) {
   std::string out;
   plat::XmlNode content = doc.DocumentElement().FirstChild();
   for (plat::XmlNode l = content.FirstChild(); l; l = l.NextSibling())
-    for (plat::XmlNode r = l.FirstChild(); r; r = r.NextSibling()) {
+    for (plat::XmlNode r = l.LocalName() == "list" ? l.FirstChild() : plat::XmlNode(); r; r = r.NextSibling()) {
       plat::XmlNode note = r.FirstChild();
       out += l.Attribute("no").value_or("?") + ":" + r.Attribute("id").value_or("?") + "(" +
              (note ? note.Text() : std::string("-")) + "|" + r.Attribute("v").value_or("") + ") ";
@@ -117,6 +117,8 @@ TEST(DocMerge, TheBackupGivesOnlyTheRowsTheReadablePartLacks) {
        "1:b(n|bb) 1:a(n|aa) ", 1, 1},
       {"the same id in another list", List("1", Row("a")), List("2", Row("a")), "1:a(n|aa) 2:a(n|aa) ", 1, 1},
       {"nothing readable but the root", "", List("1", Row("a") + Row("b")), "1:a(n|aa) 1:b(n|bb) ", 0, 2},
+      {"something else the readable part lacks", List("1", Row("a")), "<qelo:kind>x</qelo:kind>" + List("1", Row("a")),
+       "1:a(n|aa) ", 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,6 +131,9 @@ TEST(DocMerge, TheBackupGivesOnlyTheRowsTheReadablePartLacks) {
     EXPECT_EQ(Rows(doc), c.rows);
     EXPECT_EQ(n.nKept, c.kept);
     EXPECT_EQ(n.nAdded, c.added);
+    // What else the backup holds comes along once, whole.
+    const bool kind = c.backup.find("<qelo:kind>") != std::string::npos;
+    EXPECT_EQ(doc.SaveToBytes().find("<qelo:kind>x</qelo:kind>") != std::string::npos, kind);
     // What it saves loads as it stands.
     plat::XmlDocument again;
     ASSERT_TRUE(again.LoadFromBytes(doc.SaveToBytes()));

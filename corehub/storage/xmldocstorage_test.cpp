@@ -680,3 +680,99 @@ TEST_F(DocLoadTest, ALinkAtTheDamagedNameIsNeitherFollowedNorReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+// A store of rows: lists by number, rows by id; a row "bad" is refused.
+class RowStore : public TestStore {
+ public:
+  using TestStore::TestStore;
+  RowStore(const std::string& path, plat::XmlDocument* doc) : TestStore(path, doc) { m_pfDocPart = Part; }
+  static zv::EZvDocPart Part(plat::XmlNode e, std::string& key) {
+    if (e.LocalName() == "seg_content") return zv::EZvDocPart::Container;
+    if (e.LocalName() == "list") key = e.Attribute("no").value_or("");
+    if (e.LocalName() == "list") return zv::EZvDocPart::Container;
+    if (e.LocalName() != "row") return zv::EZvDocPart::Other;
+    key = e.Attribute("id").value_or("");
+    return zv::EZvDocPart::Row;
+  }
+  bool LoadXML() override {
+    return ReadGuarded([this] {
+      read.clear();
+      plat::XmlNode root = m_pXMLDoc->DocumentElement();
+      plat::XmlNode content = root ? root.FindNode("seg_content", zv::kQeloNamespace) : plat::XmlNode();
+      if (!content) return false;
+      for (plat::XmlNode l = content.FirstChild(); l; l = l.NextSibling())
+        for (plat::XmlNode r = l.LocalName() == "list" ? l.FirstChild() : plat::XmlNode(); r; r = r.NextSibling()) {
+          const std::string id = r.Attribute("id").value_or("");
+          if (id == "bad") {
+            PartRefused(r);
+            if (ReadWhole()) ReadStopped("row id: 'bad'");
+            continue;
+          }
+          read += id + " ";
+        }
+      return true;
+    });
+  }
+  bool Load() { return LoadFile() && ReadRecovering([this] { return LoadXML(); }); }
+  std::string read;
+};
+
+std::string RowsDoc(const std::string& content) {
+  return "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+         "xmlns:qelo=\"urn:zarvowheel:qelo:1.0\"><qelo:seg_content>" +
+         content + "</qelo:seg_content></rdf:RDF>";
+}
+std::string Rows(const std::string& ids) {
+  std::string rows;
+  for (char id : ids) rows += std::string("<qelo:row id=\"") + id + "\"/>";
+  return "<qelo:list no=\"1\">" + rows + "</qelo:list>";
+}
+
+// A damaged store of rows keeps the rows its file holds whole, takes from
+// the backup only those it lacks, puts the result in the file's place and
+// says what came from where; another kind's document gives way whole.
+TEST_F(DocLoadTest, ADamagedFileOfRowsKeepsItsRowsAndTakesTheRestFromItsBackup) {
+  const std::string whole = RowsDoc(Rows("abcd"));
+  const std::string cut = whole.substr(0, whole.find("<qelo:row id=\"c\"") + 8);
+  struct Case {
+    const char* name;
+    std::string file, bak;  // "" absent
+    const char* read;       // the rows the store holds
+    const char* told;
+  } cases[] = {
+      {"cut among its rows", cut, RowsDoc(Rows("abcdx")), "a b c d x ", "已从文件读出完好的 2 项；从备份 (.bak，"},
+      {"cut, the backup older", cut, RowsDoc(Rows("a")), "a b ", "取回文件中缺少的 0 项"},
+      {"cut, no backup", cut, "", "a b ", "没有可用的备份"},
+      {"a row refused", RowsDoc(Rows("a") + "<qelo:list no=\"2\"><qelo:row id=\"bad\"/></qelo:list>"),
+       RowsDoc(Rows("ae")), "a e ", "另有 1 项有无法读取的值"},
+      {"another kind's document", RowsDoc("<qelo:chat/>"), RowsDoc(Rows("ab")), "a b ", "是另一种文档(聊天记录)"},
+  };
+  const std::string path = Base() + "Rows.lnk.zv!";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.boxes.clear();
+    for (const char* s : {"", ".bak", ".bak2", ".damaged"}) plat::DeleteFile(path + s);
+    ASSERT_TRUE(plat::WriteFile(path, c.file));
+    if (!c.bak.empty()) {
+      ASSERT_TRUE(plat::WriteFile(path + ".bak", c.bak));
+    }
+    RowStore s(path, doc());
+    EXPECT_TRUE(s.Load());
+    EXPECT_EQ(s.read, c.read);
+    EXPECT_TRUE(s.ReadWhole());
+    EXPECT_EQ(Read(path + ".damaged"), c.file);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find(path + "\n"), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_NE(boxes.boxes[0].text.find(c.told), std::string::npos) << boxes.boxes[0].text;
+    // What the file now holds reads whole, the same rows, with no box.
+    boxes.boxes.clear();
+    RowStore again(path, doc());
+    EXPECT_TRUE(again.Load());
+    EXPECT_EQ(again.read, c.read);
+    EXPECT_TRUE(boxes.boxes.empty());
+  }
+}
+
+}  // namespace

@@ -287,6 +287,11 @@ plat::XmlNode ReadProfile(plat::XmlNode man, std::string_view qeloInMan, Value* 
   return plat::XmlNode();
 }
 
+// The account whose link list is being read: a list that holds it as a
+// contact is another account's.
+uint16_t g_ui16OwnSrvCls = 0;
+uint64_t g_ui64OwnZvid = 0;
+
 void ReadContact(plat::XmlNode man, uint8_t groupNo, std::string_view qeloInGroup) {
   static const plat::XmlAttributeSlots contactSlots({std::begin(kContactNames), std::end(kContactNames)});
   Value own[std::size(kContactNames)];
@@ -297,6 +302,9 @@ void ReadContact(plat::XmlNode man, uint8_t groupNo, std::string_view qeloInGrou
   uint16_t srvCls = static_cast<uint16_t>(srvCls32);
   uint64_t zvid = own[1] ? ZvidOf(Trimmed(*own[1])) : 0;
   int32_t channels = static_cast<int32_t>(U32Attr(own[2], "channels", 0));
+  if (zvid == g_ui64OwnZvid && srvCls == g_ui16OwnSrvCls && zvid != 0)
+    throw std::runtime_error("是另一个帐户的朋友表(其中有本帐户 " + std::to_string(srvCls) + ":" + std::to_string(zvid) +
+                             " 自己)");
   const ZvAccountKeyText key(srvCls, zvid);
   if (zv::LinkActResListed(key.View())) return;  // the first occurrence wins
   Value profile[kProfileDeclaration + 1];
@@ -346,23 +354,11 @@ void ReadContact(plat::XmlNode man, uint8_t groupNo, std::string_view qeloInGrou
 std::string g_strRefusedContact;
 std::vector<plat::XmlNode> g_vRefused;
 
-zv::EZvDocPart LinkListPart(plat::XmlNode e, std::string& key);
-
-// The account whose link list is being read: a list that holds it as a
-// contact is another account's.
-uint16_t g_ui16OwnSrvCls = 0;
-uint64_t g_ui64OwnZvid = 0;
 
 void ReadContacts(plat::XmlNode group, uint8_t groupNo) {
   const std::string_view qelo = group.NamespaceOfPrefix("qelo");
   for (plat::XmlNode n = zv::QeloChild(group, "sn_linkman"); n; n = n.NextSibling()) {
     if (!IsElement(n, "qelo:sn_linkman") || !n.HasChildNodes()) continue;
-    if (g_ui64OwnZvid != 0) {
-      std::string key;
-      LinkListPart(n, key);
-      if (key == std::to_string(g_ui16OwnSrvCls) + ":" + std::to_string(g_ui64OwnZvid))
-        throw std::runtime_error("是另一个帐户的朋友表(其中有本帐户 " + key + " 自己)");
-    }
     try {
       ReadContact(n, groupNo, qelo);
     } catch (const zv::EConvertError& e) {
