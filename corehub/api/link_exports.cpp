@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "common/fixedtext.h"
+#include "common/log.h"
 #include "corehub/api/copyfields.h"
+#include "corehub/runtime/coreenv.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/linkres.h"
@@ -133,6 +135,13 @@ bool ILink_AddLinkActRes(uint16_t serviceClass, uint64_t zvid, uint16_t photoId,
                          const char* name, int32_t channel, uint16_t groupNo, const char* remark) {
   const ZvAccountKeyText key(serviceClass, zvid);
   if (zv::LinkActResListed(key.View())) return false;
+  // The signed-in account is never its own contact: a link list that holds
+  // it is read as another account's, so one added here would lock the list.
+  if (zvid != 0 && zv::IsCurrentUser(serviceClass, zvid)) {
+    zv::LogAppendF("ILink_AddLinkActRes(): %u:%llu is the signed-in account itself; not added", serviceClass,
+                   static_cast<unsigned long long>(zvid));
+    return false;
+  }
   TZvLinkRes* c = zv::NewLinkActRes(serviceClass, zvid, photoId, Text(nickname), Text(name), channel,
                                     static_cast<uint8_t>(groupNo), Text(remark));
   if (!c) return false;

@@ -6,6 +6,7 @@
 
 #include "corehub/api/actenv_exports.h"
 #include "corehub/api/api_fixture.h"
+#include "corehub/runtime/coreenv.h"
 #include "corehub/signin/coreglobals.h"
 #include "corehub/signin/linkres.h"
 #include "corehub/signin/sysenv.h"
@@ -86,6 +87,19 @@ TEST_F(LinkExports, KeysAndLookUps) {
   ILink_ClearAllLinkActRes();
   EXPECT_EQ(ILink_GetLinkActResCount(), 0);
   EXPECT_EQ(ILink_GetLinkActResIndexBySrvClsZVID(1, 0), -1);
+}
+
+// A list holding the signed-in account is read as another account's, so
+// the account never becomes its own contact.
+TEST_F(LinkExports, TheSignedInAccountIsNoContactOfItsOwn) {
+  zv::SetCoreUserIdentity(1, 10001);
+  uint16_t cls = 0;
+  uint64_t zvid = 0;
+  ASSERT_TRUE(zv::CurrentUserIdentity(cls, zvid));
+  EXPECT_FALSE(Add(1, 10001));
+  EXPECT_EQ(ILink_GetLinkActResIndexBySrvClsZVID(1, 10001), -1);
+  EXPECT_TRUE(Add(4, 10001));  // the same number in another class is another account
+  EXPECT_TRUE(Add(1, 10002));
 }
 
 TEST_F(LinkExports, NewContactHasItsDefaults) {
