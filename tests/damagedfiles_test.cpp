@@ -288,6 +288,8 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesWayToItsBackupOrTemplateAndTheSign
       // never open them again, the values kept in their files.
       {"protection key cut", "zvprotect.key", cut, "密钥文件已损坏(长度不对)", kFreshKey, true, true},
       {"protection key emptied", "zvprotect.key", emptied, "密钥文件已损坏(文件是空的)", kFreshKey, true, true},
+      {"protection key of zeros", "zvprotect.key", [](const std::string& p) { return plat::WriteFile(p, std::string(32, '\0')); },
+       "密钥文件已损坏(内容全是同一个字节)", kFreshKey, true, true},
       {"protection key a folder", "zvprotect.key", folder, "在其位置上的不是文件", kFreshKey, true, true},
       {"protection key bit flipped", "zvprotect.key", keyFlipped, "无法用本机的密钥打开", "重新输入", false, true},
       {"protection key unreadable", "zvprotect.key", unreadable, "密钥文件无法读取", "仍留在各自的文件中", false, true,
