@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "tests/support/asuser.h"
 #include "tests/support/hosts.h"
+#include "tests/support/processwaits.h"
 
 namespace {
 
@@ -29,12 +30,6 @@ std::string Bytes(const std::string& path) {
   std::string b;
   plat::ReadFile(path, b);
   return b;
-}
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 class SignInFaultsTest : public zvtest::HostsTest {
@@ -121,7 +116,7 @@ TEST_F(SignInFaultsTest, ASettingsFileThatCannotLeadToTheServerIsToldAndEndsTheS
     ASSERT_TRUE(alice.child.Send(std::string("signin server ") + kAlice.password));
     EXPECT_FALSE(alice.child.WaitFor(c.ends, kSignInMs).empty()) << alice.child.Output();
     const std::string out = alice.child.Output();
-    EXPECT_EQ(Count(out, ini + "\n"), 1u) << "told once: " << out;
+    EXPECT_EQ(zvtest::CountIn(out, ini + "\n"), 1) << "told once: " << out;
     EXPECT_EQ(out.find("got no answer"), std::string::npos) << out;
     EXPECT_EQ(out.find("; signing in again at the server"), std::string::npos) << out;
     if (std::string(c.ends).find("lacks") == 0 || std::string(c.ends).find(" is no ") != std::string::npos) {
@@ -218,7 +213,7 @@ TEST_F(SignInFaultsTest, AnAccountThatCannotBeOpenedHereIsToldAndEnds) {
       EXPECT_FALSE(m_service.WaitFor(id + ": signed out", kSignInMs).empty()) << m_service.Output();
     }
     const std::string out = h.child.Output();
-    EXPECT_EQ(Count(out, c.path + "\n"), 1u) << out;
+    EXPECT_EQ(zvtest::CountIn(out, c.path + "\n"), 1) << out;
     for (const std::string& part : c.box) EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
     for (const char* never : {"got no answer", "signed in at the server as", "the log says why", "要复制的源文件不存在"})
       EXPECT_EQ(out.find(never), std::string::npos) << never << "\n" << out;
@@ -266,7 +261,7 @@ TEST_F(SignInFaultsTest, ASignInThatCouldNotOpenItsAccountIsForgotten) {
   ASSERT_TRUE(alice.child.Send(std::string("signin server ") + kAlice.password));
   EXPECT_FALSE(alice.child.WaitFor("got no answer within 10 s; signing in again at the server in", kSignInMs).empty())
       << alice.child.Output();
-  EXPECT_EQ(Count(alice.child.Output(), first), 2u) << alice.child.Output();
+  EXPECT_EQ(zvtest::CountIn(alice.child.Output(), first), 2) << alice.child.Output();
   End(alice);
   ASSERT_TRUE(plat::RenameFile(tpl + ".away", tpl));
 }
