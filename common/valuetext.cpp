@@ -12,6 +12,18 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// The digits a text of 1 to 18 bytes starts with, which cannot wrap; how
+// many there are.
+size_t ShortLeadingDigits(std::string_view text, uint64_t& v) {
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
+    const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    if (d > 9) break;
+    v = v * 10 + d;
+  }
+  return i;
+}
+
 // Blanks in front, a sign, and any number of digits.
 [[gnu::noinline]] bool ParseStrictAnyForm(std::string_view text, int64_t lo, int64_t hi, int64_t& out) {
   size_t i = 0;
@@ -42,12 +54,7 @@ bool ParseStrict(std::string_view text, int64_t lo, int64_t hi, int64_t& out) {
   // without the checks of each digit, as the rows' many short numbers are.
   if (text.size() - 1 >= 18) return ParseStrictAnyForm(text, lo, hi, out);
   uint64_t v = 0;
-  size_t i = 0;
-  for (; i < text.size(); ++i) {
-    const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-    if (d > 9) break;
-    v = v * 10 + d;
-  }
+  const size_t i = ShortLeadingDigits(text, v);
   if (i < text.size()) return i == 0 && ParseStrictAnyForm(text, lo, hi, out);  // or digits, then something else
   const int64_t s = static_cast<int64_t>(v);
   if (s < lo || s > hi) return false;
@@ -139,13 +146,7 @@ bool TryFieldNumber(std::string_view text, int64_t lo, int64_t hi, int64_t& out)
   // checks of each digit, as the rows' many short numbers are.
   if (text.size() - 1 >= 18) return ParseFieldAnyForm(text, lo, hi, out);
   uint64_t v = 0;
-  size_t i = 0;
-  for (; i < text.size(); ++i) {
-    const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-    if (d > 9) break;
-    v = v * 10 + d;
-  }
-  if (i == 0) return ParseFieldAnyForm(text, lo, hi, out);  // blanks or a sign first
+  if (ShortLeadingDigits(text, v) == 0) return ParseFieldAnyForm(text, lo, hi, out);  // blanks or a sign first
   const int64_t s = static_cast<int64_t>(v);
   if (s < lo || s > hi) return false;
   out = s;
