@@ -604,6 +604,7 @@ class X11Display : public Display {
   void Grab(bool on) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     if (m_lost) return;
+    m_captured = on;
     if (on) {
       Window w = m_lastPressed ? m_lastPressed : None;
       if (w == None) return;
@@ -1118,6 +1119,14 @@ class X11Display : public Display {
         case MotionNotify:
           sink->Pointer(PointerAction::Move, {e.xmotion.x_root, e.xmotion.y_root}, 0);
           break;
+        case LeaveNotify:
+          // The pointer gone from our window to another program's or the
+          // desktop, whose moves never reach us: the window holding the
+          // capture (a card, a bubble) hears one move where it went, so
+          // that it sees the pointer outside and lets go.
+          if (e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior && m_captured)
+            sink->Pointer(PointerAction::Move, {e.xcrossing.x_root, e.xcrossing.y_root}, 0);
+          break;
         case ButtonPress: {
           {
             std::lock_guard<std::recursive_mutex> g(m_mutex);
@@ -1527,6 +1536,7 @@ class X11Display : public Display {
   ::Display* m_dpy = nullptr;
   int m_screen = 0;
   Window m_root = 0, m_wake = 0, m_lastPressed = 0;
+  std::atomic<bool> m_captured{false};  // the layer's capture is on
   unsigned long m_focusSerial = 0;  // the request of our last focus
   WndHandle m_active = 0;           // the window we last activated
   WndHandle m_popupOver = 0;        // the one active before it, when it is a pop-up
@@ -1538,7 +1548,8 @@ class X11Display : public Display {
   std::string m_program, m_host;
   bool m_composited = false;
   Rect m_workArea;
-  static constexpr long kWindowEvents = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask |
+  static constexpr long kWindowEvents = ExposureMask | PointerMotionMask | LeaveWindowMask | ButtonPressMask |
+                                        ButtonReleaseMask |
                                         KeyPressMask | KeyReleaseMask | FocusChangeMask | PropertyChangeMask |
                                         StructureNotifyMask;
   XIM m_im = nullptr;
