@@ -196,6 +196,8 @@ class X11Display : public Display {
     m_primary.atom = XA_PRIMARY;
     m_targetsAtom = XInternAtom(m_dpy, "TARGETS", False);
     m_pasteProperty = XInternAtom(m_dpy, "_ZV_PASTE", False);
+    m_incrAtom = XInternAtom(m_dpy, "INCR", False);
+    XSelectInput(m_dpy, m_wake, PropertyChangeMask);  // the pieces of a large paste
     // Restacks on the root: a window manager raising a frame over our pop-ups.
     XSelectInput(m_dpy, m_root, SubstructureNotifyMask);
     XFlush(m_dpy);
@@ -1097,6 +1099,12 @@ class X11Display : public Display {
           }
           continue;
         case SelectionNotify: Pasted(e.xselection); continue;
+        case PropertyNotify:
+          if (e.xproperty.window == m_wake) {
+            PastePiece(e.xproperty);
+            continue;
+          }
+          break;
         case DestroyNotify:
           if (e.xdestroywindow.event == m_root) {
             std::lock_guard<std::recursive_mutex> g(m_mutex);
@@ -1210,8 +1218,16 @@ class X11Display : public Display {
       XConvertSelection(m_dpy, sel.atom, A(kUtf8), m_pasteProperty, m_wake, CurrentTime);
       XFlush(m_dpy);
     }
-    const int64_t end = NowMs() + 1000;
-    while (m_pasteDone < ask && NowMs() < end) m_pasteCv.wait_for(l, std::chrono::milliseconds(20));
+    // A text in pieces keeps the wait going while its pieces come.
+    int64_t end = NowMs() + 1000;
+    uint64_t progress = m_pasteProgress;
+    while (m_pasteDone < ask && NowMs() < end) {
+      m_pasteCv.wait_for(l, std::chrono::milliseconds(20));
+      if (m_pasteProgress != progress) {
+        progress = m_pasteProgress;
+        end = NowMs() + 1000;
+      }
+    }
     if (m_pasteDone < ask) return {};
     return Utf8ToGbk(m_pasted);
   }
@@ -1265,30 +1281,87 @@ class X11Display : public Display {
     return out;
   }
 
-  // The owner's answer to our paste: the text it put on our window.
+  // The owner's answer to our paste: the text it put on our window, or
+  // INCR, the announcement of a large text in pieces (ICCCM 2.7.2): the
+  // property's deletion asks for each next piece, an empty one ends it.
   void Pasted(const XSelectionEvent& s) {
     if (s.requestor != m_wake || !SelectionOf(s.selection)) return;
+    m_incr = false;
+    if (s.property == None) {
+      Deliver({}, false);
+      return;
+    }
     std::string text;
-    if (s.property != None) {
+    Atom type = None;
+    {
       std::lock_guard<std::recursive_mutex> g(m_mutex);
-      Atom type;
-      int format;
-      unsigned long n, after;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(m_dpy, m_wake, s.property, 0, kMaxPasteBytes / 4, True, AnyPropertyType, &type, &format,
-                             &n, &after, &data) == Success &&
-          data && format == 8 && (type == A(kUtf8) || type == XA_STRING))
-        text.assign(reinterpret_cast<char*>(data), n);
-      if (data) XFree(data);
-      if (type == XA_STRING) {
-        // Latin-1 to UTF-8.
-        std::string u;
-        for (unsigned char c : text) {
-          if (c < 0x80) u += static_cast<char>(c);
-          else u += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-        }
-        text = u;
+      if (!ReadPiece(s.property, text, type)) {
+        Deliver({}, false);
+        return;
       }
+    }
+    if (type == m_incrAtom) {
+      m_incr = true;
+      m_incrType = None;
+      m_incrText.clear();
+      return;
+    }
+    Deliver(text, type == XA_STRING);
+  }
+
+  // One piece of an INCR paste, put on our window.
+  void PastePiece(const XPropertyEvent& p) {
+    if (!m_incr || p.atom != m_pasteProperty || p.state != PropertyNewValue) return;
+    std::string piece;
+    Atom type = None;
+    {
+      std::lock_guard<std::recursive_mutex> g(m_mutex);
+      if (!ReadPiece(p.atom, piece, type)) {
+        m_incr = false;
+        Deliver({}, false);
+        return;
+      }
+    }
+    if (piece.empty()) {
+      m_incr = false;
+      Deliver(m_incrText.size() > kMaxPasteBytes ? std::string() : m_incrText, m_incrType == XA_STRING);
+      return;
+    }
+    if (m_incrType == None) m_incrType = type;
+    // Past the most we take, the rest is read away and the paste is empty.
+    if (m_incrText.size() <= kMaxPasteBytes) m_incrText += piece;
+    std::lock_guard<std::mutex> l(m_pasteMutex);
+    ++m_pasteProgress;
+    m_pasteCv.notify_all();
+  }
+
+  // Reads and deletes the property of our window: text (UTF-8 or
+  // Latin-1) or the INCR announcement; false for anything else.
+  bool ReadPiece(Atom property, std::string& text, Atom& type) {
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(m_dpy, m_wake, property, 0, static_cast<long>(kMaxPasteBytes / 4 + 1), True, AnyPropertyType,
+                                         &type, &format, &n, &after, &data) == Success;
+    bool ok = false;
+    if (read && type == m_incrAtom) {
+      ok = true;
+    } else if (read && format == 8 && (type == A(kUtf8) || type == XA_STRING)) {
+      if (data) text.assign(reinterpret_cast<char*>(data), n);
+      ok = after == 0;
+    }
+    if (data) XFree(data);
+    return ok;
+  }
+
+  void Deliver(std::string text, bool latin1) {
+    if (latin1) {
+      std::string u;
+      for (unsigned char c : text) {
+        if (c < 0x80) u += static_cast<char>(c);
+        else u += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+      }
+      text = u;
     }
     std::lock_guard<std::mutex> l(m_pasteMutex);
     m_pasted = text;
@@ -1567,10 +1640,14 @@ class X11Display : public Display {
   std::map<std::tuple<int, int, int, int>, Window> m_overlay;
   Selection m_clipboard, m_primary;
   Atom m_targetsAtom = 0, m_pasteProperty = 0;
-  static constexpr long kMaxPasteBytes = 1 << 20;
+  static constexpr size_t kMaxPasteBytes = 16 << 20;  // the most a paste takes
   std::mutex m_pasteMutex;
   std::condition_variable m_pasteCv;
-  uint64_t m_pasteAsked = 0, m_pasteDone = 0;
+  uint64_t m_pasteAsked = 0, m_pasteDone = 0, m_pasteProgress = 0;
+  // An INCR paste under way (the event thread's).
+  bool m_incr = false;
+  Atom m_incrAtom = 0, m_incrType = 0;
+  std::string m_incrText;
   std::string m_pasted;  // UTF-8
   std::atomic<DisplaySink*> m_sink{nullptr};
   std::atomic<bool> m_stop{false};
