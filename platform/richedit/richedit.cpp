@@ -481,11 +481,19 @@ void KeyDown(View& v, uint32_t key) {
     case VK_UP: MoveCaret(v, VerticalTarget(v, -1), true); break;
     case VK_DOWN: MoveCaret(v, VerticalTarget(v, 1), true); break;
     case VK_HOME: {
+      if (v.ctrl) {  // the text's start, as Ctrl+End goes to its end
+        MoveCaret(v, 0);
+        break;
+      }
       LineAt at = LineOf(v, v.active);
       MoveCaret(v, v.starts[at.para] + v.paras[at.para]->lines[static_cast<size_t>(at.line)].start);
       break;
     }
     case VK_END: {
+      if (v.ctrl) {
+        MoveCaret(v, Length(v));
+        break;
+      }
       LineAt at = LineOf(v, v.active);
       Paragraph& p = *v.paras[at.para];
       int end = static_cast<size_t>(at.line) + 1 < p.lines.size()

@@ -857,3 +857,38 @@ TEST_F(RichEditText, APasteLeavesOutControlBytes) {
       DestroyWindow(v);
     }
 }
+
+// Ctrl+End goes to the end of the whole text and Ctrl+Home to its start,
+// from any line of a text of several paragraphs and wrapped lines; the
+// plain keys stay on the caret's line.
+TEST_F(RichEditText, CtrlEndAndCtrlHomeGoToTheTextsEnds) {
+  WndHandle v = NewView({0, 0, 120, 200});
+  SetFocus(v);
+  const std::string text = "first line\r\nsecond, a line long enough to wrap twice in this narrow view\r\nlast";
+  Replace(v, text);
+  const int end = 10 + 1 + 60 + 1 + 4;  // a break is one position
+  struct Case {
+    const char* name;
+    int from;
+    uint32_t key;
+    bool ctrl;
+    int to;
+  };
+  const Case cases[] = {
+      {"Ctrl+End from the start", 0, VK_END, true, end},
+      {"Ctrl+End from a wrapped line", 20, VK_END, true, end},
+      {"Ctrl+Home from the end", end, VK_HOME, true, 0},
+      {"Ctrl+Home from a wrapped line", 40, VK_HOME, true, 0},
+      {"End stays on its line", 2, VK_END, false, 10},
+      {"Home stays on its line", end - 1, VK_HOME, false, end - 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sel(v, c.from, c.from);
+    if (c.ctrl) Send(v, WM_KEYDOWN, VK_CONTROL, 1);
+    Key(v, c.key);
+    if (c.ctrl) Send(v, WM_KEYUP, VK_CONTROL, 1);
+    EXPECT_EQ(GetSel(v).cpMin, c.to);
+    EXPECT_EQ(GetSel(v).cpMax, c.to);
+  }
+}
