@@ -1178,7 +1178,21 @@ class X11Display : public Display {
           Window f;
           int revert;
           XGetInputFocus(m_dpy, &f, &revert);
-          if (!Owner(f)) sink->FocusLost();
+          // Gone to another program's window: the layer is told, unless it
+          // has no active window itself (a box closing, its owner not yet
+          // active again), when the news would come after that activation.
+          // Nothing of ours is active then, so the focus coming back to the
+          // window we asked it for last is news again.
+          if (!Owner(f)) {
+            bool tell;
+            {
+              std::lock_guard<std::recursive_mutex> g(m_mutex);
+              // A focus request of ours made since overtakes the loss.
+              tell = m_active != 0 && e.xfocus.serial >= m_focusSerial;
+              if (tell) m_active = 0;
+            }
+            if (tell) sink->FocusLost();
+          }
           break;
         }
       }
