@@ -152,8 +152,11 @@ void ChatInteraction::ViewNotify(int id, ui::Message& m) {
     case plat::EN_LINK: {
       auto* l = reinterpret_cast<plat::EnLink*>(m.LParam);
       if (l->msg != plat::WM_LBUTTONDOWN) return;
-      if (Focused(input)) OpenViewLink(m_w, *input, l->chrg.cpMin, l->chrg.cpMax);
-      if (Focused(list)) OpenViewLink(m_w, *list, l->chrg.cpMin, l->chrg.cpMax);
+      // The view the link is in, focused or not: read from the focused one,
+      // a click on the list while the input has the focus would read the
+      // input's text at the list's range (nothing, or other words).
+      if (input && hdr->hwndFrom == input->m_hWnd) OpenViewLink(m_w, *input, l->chrg.cpMin, l->chrg.cpMax);
+      else if (list && hdr->hwndFrom == list->m_hWnd) OpenViewLink(m_w, *list, l->chrg.cpMin, l->chrg.cpMax);
       return;
     }
     case plat::EN_REQUESTRESIZE: {

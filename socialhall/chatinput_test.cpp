@@ -196,6 +196,26 @@ TEST_F(ChatKeys, ALinkClickedInTheFocusedMessageViewGoesToTheHostOnlyAsAWebAddre
     }
     Clear();
   }
+  // One click on a link of the list while the input has the focus (the
+  // user typing as a row with a link comes in) opens the list's link.
+  {
+    TVekorRichEditor20& v = *w->m_pMessageView;
+    v.ClearText();
+    v.AppendText("http://www.example.com/row and the rest of the row\r\n");
+    plat::SetFocus(w->m_pInputView->m_hWnd);
+    w->m_pInputView->AppendText("typed words");
+    Drain();
+    const plat::Point p = plat::ClientToScreen(v.m_hWnd, {12, 6});
+    display->InjectMouse(plat::gui::PointerAction::LeftDown, p);
+    display->InjectMouse(plat::gui::PointerAction::LeftUp, p);
+    Drain();
+    const std::vector<SentSlot> urls = SentOf(SNSMSG_OPEN_URL);
+    ASSERT_EQ(urls.size(), 1u) << "the click on the list's link while typing";
+    SnsOpenUrl u;
+    std::memcpy(&u, urls[0].Payload(), sizeof u);
+    EXPECT_EQ(zv::GetText(u.szUrl), "http://www.example.com/row");
+    Clear();
+  }
   // A link of the focused history view is not opened.
   plat::SetFocus(w->m_pHistoryView->m_hWnd);
   plat::EnLink l;

@@ -369,6 +369,29 @@ TEST_F(HallForms, OkGivesOneCancelAndCloseTwoAndAFailedBoxUsesTheSystemOne) {
   EXPECT_EQ(boxes.boxes[0].style, plat::kMbIconInformation);
 }
 
+// A box stands over the window it speaks for (the active one), not in the
+// middle of the desktop over another.
+TEST_F(HallForms, ABoxStandsOverTheWindowItSpeaksFor) {
+  display->SetInteractive(true);
+  ui::Form chat;
+  chat.SetBounds(700, 300, 550, 460);
+  chat.Show();
+  ui::Application::Current().ProcessMessages();
+  ASSERT_EQ(plat::GetActiveWindow(), chat.Handle());
+  plat::Rect shown{};
+  // Taken inside the box's own loop, which then closes it.
+  plat::WndHandle helper = plat::CreateWindow([&](const plat::WindowMessage&) {
+    const plat::WndHandle box = plat::GetActiveWindow();
+    shown = plat::GetWindowRect(box);
+    plat::PostMessage(box, plat::WM_CLOSE, 0, 0);
+  });
+  plat::PostMessage(helper, 0x0400, 0, 0);
+  ShowSkinnedMessageBox(1, "提示", "消息内容太长，无法发送");
+  plat::DestroyWindow(helper);
+  EXPECT_EQ(shown, plat::Rect(700 + (550 - 350) / 2, 300 + (460 - 150) / 2, 700 + (550 + 350) / 2,
+                              300 + (460 + 150) / 2));
+}
+
 // The keys answer a box as its buttons do, and do not reach the window
 // under it.
 TEST_F(HallForms, EnterAnswersOkAndEscapeCancelsABox) {

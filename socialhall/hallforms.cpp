@@ -329,9 +329,9 @@ void ShowSkinnedMessageBox(uint32_t kind, const std::string& caption, const std:
   }
   box->SetCaptionText(caption);
   box->SetKind(kind, text);
-  plat::Rect work = GetWorkAreaRect();
-  box->SetBounds(work.left + (work.Width() - box->Width()) / 2, work.top + (work.Height() - box->Height()) / 2,
-                 box->Width(), box->Height());
+  // Over the window it speaks for, not over another one on the desktop.
+  const plat::Point at = ui::CentredOver(plat::GetActiveWindow(), box->Width(), box->Height());
+  box->SetBounds(at.x, at.y, box->Width(), box->Height());
   g_lastBoxResult = box->ShowBox();
   delete box;
 }

@@ -141,7 +141,16 @@ class Sink : public gui::DisplaySink {
   void Key(uint32_t vk, bool down) override { Post(kRawKey, vk, down ? 1 : 0); }
   void Char(uint32_t code) override { Post(kRawChar, code, 0); }
   void Expose(WndHandle w) override { Post(kRawExpose, w, 0); }
-  void FocusLost() override { Post(kRawFocusLost, 0, 0); }
+  // With the window active when the focus went: an activation of our own
+  // made since (a box's owner after the box) is newer than the loss.
+  void FocusLost() override {
+    WndHandle was;
+    {
+      std::lock_guard<std::recursive_mutex> g(M().mutex);
+      was = M().active;
+    }
+    Post(kRawFocusLost, was, 0);
+  }
   void Iconic(WndHandle w, bool iconic) override { Post(kRawIconic, w, iconic ? 1 : 0); }
   void CloseAsked(WndHandle w) override { Post(kRawClose, w, 0); }
   // The latest place of each window waits beside the queue: a burst of
@@ -239,7 +248,13 @@ void Activate(WndHandle to, uintptr_t how) {
   gui::CurrentDisplay().Activate(to);
   if (nw) {
     SendActivate(to, how, old);
-    if (!Within(M().focus, to)) ChangeFocus(to);
+    // Its keys go where they went when it was left (a box closed over it
+    // gives them back to its input), else to the window itself.
+    if (!Within(M().focus, to)) {
+      WindowPtr f = Find(nw->lastFocus);
+      const bool back = f && f->visible && f->enabled && Within(f->handle, to);
+      ChangeFocus(back ? f->handle : to);
+    }
   } else {
     ChangeFocus(0);
   }
@@ -264,7 +279,7 @@ void OnRawInput(const WindowMessage& m) {
       if (WindowPtr w = Find(static_cast<WndHandle>(m.wParam))) PresentAll(*w);
       break;
     case kRawFocusLost:
-      Activate(0, WA_INACTIVE);
+      if (GetActiveWindow() == static_cast<WndHandle>(m.wParam)) Activate(0, WA_INACTIVE);
       break;
     // The window manager's minimise, restore and close take the window's
     // own paths, as its buttons do.

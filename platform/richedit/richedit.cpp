@@ -414,6 +414,21 @@ void Paint(View& v) {
 // Typing, keys and the mouse.
 bool Editable(const View& v) { return !v.readOnly; }
 
+// Another program's text as it may enter: line breaks kept, a tab as a
+// blank, every other control byte (a NUL among them) left out, since the
+// text and its layout must stay one character for one.
+std::vector<Cell> PastedCells(std::string text, uint16_t fmt) {
+  size_t kept = 0;
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\t') text[kept++] = ' ';
+    else if (c >= 0x20 && c != 0x7F) text[kept++] = ch;
+    else if (c == '\r' || c == '\n') text[kept++] = ch;
+  }
+  text.resize(kept);
+  return CellsOf(text, fmt);
+}
+
 void TypeCells(View& v, std::vector<Cell> cells) {
   if (!Editable(v)) return;
   ReplaceSelection(v, std::move(cells));
@@ -466,11 +481,19 @@ void KeyDown(View& v, uint32_t key) {
     case VK_UP: MoveCaret(v, VerticalTarget(v, -1), true); break;
     case VK_DOWN: MoveCaret(v, VerticalTarget(v, 1), true); break;
     case VK_HOME: {
+      if (v.ctrl) {  // the text's start, as Ctrl+End goes to its end
+        MoveCaret(v, 0);
+        break;
+      }
       LineAt at = LineOf(v, v.active);
       MoveCaret(v, v.starts[at.para] + v.paras[at.para]->lines[static_cast<size_t>(at.line)].start);
       break;
     }
     case VK_END: {
+      if (v.ctrl) {
+        MoveCaret(v, Length(v));
+        break;
+      }
       LineAt at = LineOf(v, v.active);
       Paragraph& p = *v.paras[at.para];
       int end = static_cast<size_t>(at.line) + 1 < p.lines.size()
@@ -511,7 +534,7 @@ void KeyDown(View& v, uint32_t key) {
       }
       break;
     case 'V':
-      if (v.ctrl) TypeCells(v, CellsOf(GetClipboardText(), v.insertFmt));
+      if (v.ctrl) TypeCells(v, PastedCells(GetClipboardText(), v.insertFmt));
       break;
   }
 }
@@ -570,7 +593,7 @@ void Mouse(View& v, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
         const int pos = PositionAt(v, pt);
         Select(v, pos, pos);
       }
-      TypeCells(v, CellsOf(GetSelectionText(), v.insertFmt));
+      TypeCells(v, PastedCells(GetSelectionText(), v.insertFmt));
       break;
     case WM_MOUSEWHEEL: {
       int delta = static_cast<int16_t>((wParam >> 16) & 0xFFFF);
@@ -862,7 +885,7 @@ intptr_t Procedure(WndHandle h, uint32_t msg, uintptr_t wParam, intptr_t lParam)
       }
       return 0;
     case WM_PASTE:
-      if (Editable(v)) ReplaceSelection(v, CellsOf(GetClipboardText(), v.insertFmt));
+      if (Editable(v)) ReplaceSelection(v, PastedCells(GetClipboardText(), v.insertFmt));
       return 0;
   }
   return DefWindowProc(h, msg, wParam, lParam);

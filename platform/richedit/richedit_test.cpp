@@ -818,3 +818,77 @@ TEST_F(RichEditText, TheClassCanBeTakenAway) {
 }
 
 }  // namespace
+
+// Another program's text enters without its control bytes: a NUL or an
+// escape would leave the text and its layout out of step. Breaks stay and
+// a tab becomes a blank, by every way of pasting.
+TEST_F(RichEditText, APasteLeavesOutControlBytes) {
+  struct Case {
+    const char* name;
+    std::string offered, entered;
+  };
+  const Case cases[] = {
+      {"a NUL", std::string("ab\0cd", 5), "abcd"},
+      {"escape, bell, delete and a form feed", "a\x1B[1mb\x07" "c\x7F" "d\x0C", "a[1mbcd"},
+      {"breaks and a tab", "one\r\ntwo\nthree\tfour", "one\r\ntwo\r\nthree four"},
+      {"double-byte text around a NUL", std::string("中\0文", 5), "中文"},
+  };
+  struct Way {
+    const char* name;
+    std::function<void(WndHandle)> paste;
+  };
+  const Way ways[] = {
+      {"Ctrl+V",
+       [this](WndHandle v) {
+         Send(v, WM_KEYDOWN, VK_CONTROL, 1);
+         Key(v, 'V');
+         Send(v, WM_KEYUP, VK_CONTROL, 1);
+       }},
+      {"WM_PASTE", [this](WndHandle v) { Send(v, WM_PASTE); }},
+  };
+  for (const Way& way : ways)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + ": " + c.name);
+      WndHandle v = NewView({0, 0, 300, 200});
+      SetClipboardText(c.offered);
+      way.paste(v);
+      EXPECT_EQ(Text(v), c.entered);
+      EXPECT_EQ(Send(v, WM_GETTEXTLENGTH), static_cast<intptr_t>(c.entered.size()));
+      DestroyWindow(v);
+    }
+}
+
+// Ctrl+End goes to the end of the whole text and Ctrl+Home to its start,
+// from any line of a text of several paragraphs and wrapped lines; the
+// plain keys stay on the caret's line.
+TEST_F(RichEditText, CtrlEndAndCtrlHomeGoToTheTextsEnds) {
+  WndHandle v = NewView({0, 0, 120, 200});
+  SetFocus(v);
+  const std::string text = "first line\r\nsecond, a line long enough to wrap twice in this narrow view\r\nlast";
+  Replace(v, text);
+  const int end = 10 + 1 + 60 + 1 + 4;  // a break is one position
+  struct Case {
+    const char* name;
+    int from;
+    uint32_t key;
+    bool ctrl;
+    int to;
+  };
+  const Case cases[] = {
+      {"Ctrl+End from the start", 0, VK_END, true, end},
+      {"Ctrl+End from a wrapped line", 20, VK_END, true, end},
+      {"Ctrl+Home from the end", end, VK_HOME, true, 0},
+      {"Ctrl+Home from a wrapped line", 40, VK_HOME, true, 0},
+      {"End stays on its line", 2, VK_END, false, 10},
+      {"Home stays on its line", end - 1, VK_HOME, false, end - 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sel(v, c.from, c.from);
+    if (c.ctrl) Send(v, WM_KEYDOWN, VK_CONTROL, 1);
+    Key(v, c.key);
+    if (c.ctrl) Send(v, WM_KEYUP, VK_CONTROL, 1);
+    EXPECT_EQ(GetSel(v).cpMin, c.to);
+    EXPECT_EQ(GetSel(v).cpMax, c.to);
+  }
+}

@@ -291,8 +291,9 @@ TEST_F(Toolkit, TheColourDialogAnswersThroughItsSeamOrItsOwnForm) {
   EXPECT_FALSE(d.Execute());
   EXPECT_EQ(d.Color, 0x123457u);
   ui::SetColorDialogAnswer({});
-  // The form: the grid's third cell of the second row, then Ok. The form is
-  // centred in the work area (1280 x 770): 10 + 8 x 24 + 7 x 4 + 10 wide.
+  // The form: the grid's third cell of the second row, then Ok. With no
+  // window active the form is centred in the work area (1280 x 770):
+  // 10 + 8 x 24 + 7 x 4 + 10 wide.
   int width = 240, height = 6 * 20 + 5 * 4 + 3 * 10 + 23;
   int left = (1280 - width) / 2, top = (770 - height) / 2;
   Point cell{left + 10 + 2 * 28 + 5, top + 10 + 24 + 5};
@@ -372,4 +373,33 @@ TEST_F(Toolkit, OnCloseMayKeepAModalFormGoingAndTerminateEndsIt) {
   EXPECT_EQ(dialog->ShowModal(), ui::mrCancel);
   EXPECT_FALSE(dialog->Showing());
   timer.SetEnabled(false);
+}
+
+// A box or dialog stands centred over the window it belongs to, inside the
+// work area (1280 x 770 here), or over the work area when that window is
+// not shown; the colour dialog is placed so over the active window.
+TEST_F(Toolkit, ABoxIsCentredOverItsWindowInsideTheWorkArea) {
+  const int w = 240, h = 160;
+  struct Case {
+    const char* name;
+    plat::Rect window;  // empty: no window
+    bool shown;
+    Point at;
+  };
+  const Case cases[] = {
+      {"over the window", {300, 200, 700, 600}, true, {300 + 80, 200 + 120}},
+      {"at the right edge", {1000, 100, 1400, 400}, true, {1280 - w, 100 + 70}},
+      {"at the bottom", {100, 600, 500, 900}, true, {100 + 80, 770 - h}},
+      {"a hidden window", {300, 200, 700, 600}, false, {(1280 - w) / 2, (770 - h) / 2}},
+      {"no window", {}, false, {(1280 - w) / 2, (770 - h) / 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::Form f;
+    f.SetBounds(c.window.left, c.window.top, c.window.Width(), c.window.Height());
+    if (c.shown) f.ShowNoActivate();
+    const Point at = ui::CentredOver(c.window.Empty() ? 0 : f.Handle(), w, h);
+    EXPECT_EQ(at.x, c.at.x);
+    EXPECT_EQ(at.y, c.at.y);
+  }
 }

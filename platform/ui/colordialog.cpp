@@ -45,7 +45,8 @@ bool ColorDialog::Execute() {
   // Named and owned as a dialog, so that a window manager keeps it above
   // the window that asked for it and a window list can tell what it is.
   f.Caption = "颜色";
-  f.SetWindowKind(plat::gui::WindowKind::Dialog, plat::GetActiveWindow());
+  const plat::WndHandle owner = plat::GetActiveWindow();
+  f.SetWindowKind(plat::gui::WindowKind::Dialog, owner);
   int gridW = 8 * kCellW + 7 * kGap, gridH = 6 * kCellH + 5 * kGap;
   auto* grid = new PaintBox(&f);
   grid->SetBounds(kMargin, kMargin, gridW, gridH);
@@ -82,8 +83,8 @@ bool ColorDialog::Execute() {
     c.Canvas().brush.color = clBtnShadow;
     c.Canvas().FrameRect(c.ClientRect());
   };
-  plat::Rect work = plat::GetWorkArea();
-  f.SetBounds(work.left + (work.Width() - width) / 2, work.top + (work.Height() - height) / 2, width, height);
+  const plat::Point at = CentredOver(owner, width, height);
+  f.SetBounds(at.x, at.y, width, height);
   if (f.ShowModal() != mrOk) return false;
   if (chosen >= 0) Color = kBasicColors[chosen];
   return true;

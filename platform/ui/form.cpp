@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/desktop.h"
 #include "platform/gui/windows.h"
 #include "platform/ui/application.h"
 
@@ -443,6 +444,14 @@ void Form::MouseMessage(uint32_t msg, uintptr_t wp, intptr_t lp) {
       return;
     }
   }
+}
+
+plat::Point CentredOver(plat::WndHandle window, int width, int height) {
+  const plat::Rect work = plat::GetWorkArea();
+  const bool shown = window && plat::IsWindowVisible(window) && !plat::IsIconic(window);
+  const plat::Rect over = shown ? plat::GetWindowRect(window) : work;
+  const int left = over.left + (over.Width() - width) / 2, top = over.top + (over.Height() - height) / 2;
+  return {std::max(work.left, std::min(left, work.right - width)), std::max(work.top, std::min(top, work.bottom - height))};
 }
 
 }  // namespace ui

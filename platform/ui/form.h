@@ -162,4 +162,9 @@ class ZVGUI_API Form : public Control {
 // Posted to a form's window by Release.
 constexpr uint32_t CM_RELEASE = 0xB000 + 33;
 
+// The top-left corner of a box or dialog of that size centred over the
+// window it belongs to (over the work area when that is not shown), kept
+// inside the work area.
+ZVGUI_API plat::Point CentredOver(plat::WndHandle window, int width, int height);
+
 }  // namespace ui

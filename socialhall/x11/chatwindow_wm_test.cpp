@@ -800,6 +800,61 @@ TEST_P(ChatOverItsBackdrop, RaisedMaximisedOrRestoredTheWindowStandsOverItsBackd
 INSTANTIATE_TEST_SUITE_P(Compositor, ChatOverItsBackdrop, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "WithPicom" : "Bare"; });
 
+// A box closed by a key or a button gives the keys back to the input it
+// came over, every time: typing goes on there without a click.
+TEST_F(ChatUnderDefaultWm, AClosedBoxGivesTheKeysBackToTheInput) {
+  hall::TFormCSkinIMPChat* w = OpenChat("bob", "bob");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(Click(w->PanelMyWords->ClientToScreen({20, 20})));
+  ASSERT_TRUE(Until([&] { return plat::GetFocus() == w->m_pInputView->m_hWnd; }));
+  const std::string xdotool = Which("xdotool");
+  struct Close {
+    const char* how;
+    std::vector<std::string> keys;  // to the box, or a click on its button
+  };
+  const Close closes[] = {
+      {"Escape", {"key", "Escape"}}, {"Enter", {"key", "Return"}}, {"its button", {}},
+      {"Escape", {"key", "Escape"}}, {"Enter", {"key", "Return"}}, {"Escape", {"key", "Escape"}},
+  };
+  std::string expected;
+  for (const Close& c : closes) {
+    SCOPED_TRACE(c.how);
+    hall::TFormExMessageBox box;
+    box.SetKind(1, "消息内容太长，无法发送");
+    std::atomic<bool> answered{false};
+    std::thread user;
+    box.OnShow = [&](ui::Control&) {
+      const plat::Point button = box.ImageButtonCancel->ClientToScreen({30, 10});
+      user = std::thread([&, button] {
+        const int64_t end = plat::NowMs() + kDeadlineMs;
+        std::string boxId;
+        while (plat::NowMs() < end && (boxId = WindowNamed(U8(u8"提示"))).empty()) Pause(50);
+        if (!c.keys.empty()) {
+          std::vector<std::string> args{"windowactivate", "--sync", boxId};
+          args.insert(args.end(), c.keys.begin(), c.keys.end());
+          RunProgram(Which("xdotool"), args);
+        } else {
+          RunProgram(Which("xdotool"), {"mousemove", std::to_string(button.x), std::to_string(button.y), "click", "1"});
+        }
+        for (int waited = 0; waited < 10000 && !answered; waited += 50) Pause(50);
+        if (!answered) plat::PostMessage(box.Handle(), plat::WM_CLOSE, 0, 0);
+      });
+    };
+    box.ShowBox();
+    answered = true;
+    user.join();
+    // The next key, without a click, goes into the input.
+    ASSERT_EQ(RunProgram(xdotool, {"type", "--delay", "20", "k"}), 0);
+    expected += "k";
+    EXPECT_TRUE(Until([&] { return TextOf(*w->m_pInputView) == expected; }))
+        << "the input has \"" << TextOf(*w->m_pInputView) << "\" after the box closed by " << c.how
+        << "; the program's focus is " << plat::GetFocus() << " (the input " << w->m_pInputView->m_hWnd
+        << "), its active window " << plat::GetActiveWindow() << " (the chat window " << w->Handle()
+        << "), the X focus " << Output(xdotool, {"getwindowfocus"}) << " (the chat window " << chat << ")";
+    expected = TextOf(*w->m_pInputView);
+  }
+}
+
 // Typed fast, everything arrives in its order.
 TEST_F(ChatUnderDefaultWm, TwoHundredCharactersTypedFastArriveInOrder) {
   hall::TFormCSkinIMPChat* w = OpenChat("bob", "bob");

@@ -455,3 +455,46 @@ TEST_F(X11WithoutCompositor, AScreenWaitRepaintsWhatTheServerUncoversLate) {
   DestroyWindow(form);
   ProcessMessages();
 }
+
+// A large text another program copied pastes whole, whether it comes at
+// once or in pieces (INCR, which xclip uses above its request size), and
+// a NUL in it comes as it is (the editor leaves it out).
+TEST_F(X11WithoutCompositor, ALargeTextAndOneInPiecesPasteWhole) {
+  const std::string xclip = Which("xclip");
+  ASSERT_FALSE(xclip.empty()) << "xclip is needed (deps/debian-packages.txt)";
+  std::string why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  std::string mib, three;
+  for (int i = 0; mib.size() < (1u << 20); ++i) mib += "line " + std::to_string(i) + " of a long paste\n";
+  mib.resize(1u << 20);
+  for (int i = 0; three.size() < 3000000; ++i) three += "piece " + std::to_string(i) + ", ";
+  three.resize(3000000);
+  const Case cases[] = {
+      {"a short text with a NUL", std::string("before\0after", 12)},
+      {"1 MiB", mib},
+      {"3 MB", three},
+  };
+  const std::string file = ::testing::TempDir() + "zvx11-big-" + std::to_string(::getpid());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetClipboardText("mine");
+    { std::ofstream(file, std::ios::binary) << c.text; }
+    // xclip stays to serve the selection: run it in the background.
+    Process owner = StartProgram(xclip, {"-selection", "clipboard", "-i", file});
+    ASSERT_TRUE(owner.Valid());
+    std::string pasted;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (((pasted = GetClipboardText()) == "mine" || pasted.empty()) && std::chrono::steady_clock::now() < deadline)
+      Pause(50);
+    EXPECT_EQ(pasted.size(), c.text.size());
+    EXPECT_TRUE(pasted == c.text) << "the paste differs from what was copied";
+    owner.Wait(5000);  // xclip ends once another owner takes the selection
+    if (!owner.Ended()) owner.Signal(SIGTERM), owner.Wait(5000);
+  }
+  std::remove(file.c_str());
+}

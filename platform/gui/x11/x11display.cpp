@@ -196,6 +196,8 @@ class X11Display : public Display {
     m_primary.atom = XA_PRIMARY;
     m_targetsAtom = XInternAtom(m_dpy, "TARGETS", False);
     m_pasteProperty = XInternAtom(m_dpy, "_ZV_PASTE", False);
+    m_incrAtom = XInternAtom(m_dpy, "INCR", False);
+    XSelectInput(m_dpy, m_wake, PropertyChangeMask);  // the pieces of a large paste
     // Restacks on the root: a window manager raising a frame over our pop-ups.
     XSelectInput(m_dpy, m_root, SubstructureNotifyMask);
     XFlush(m_dpy);
@@ -604,6 +606,7 @@ class X11Display : public Display {
   void Grab(bool on) override {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
     if (m_lost) return;
+    m_captured = on;
     if (on) {
       Window w = m_lastPressed ? m_lastPressed : None;
       if (w == None) return;
@@ -1096,6 +1099,12 @@ class X11Display : public Display {
           }
           continue;
         case SelectionNotify: Pasted(e.xselection); continue;
+        case PropertyNotify:
+          if (e.xproperty.window == m_wake) {
+            PastePiece(e.xproperty);
+            continue;
+          }
+          break;
         case DestroyNotify:
           if (e.xdestroywindow.event == m_root) {
             std::lock_guard<std::recursive_mutex> g(m_mutex);
@@ -1117,6 +1126,14 @@ class X11Display : public Display {
       switch (e.type) {
         case MotionNotify:
           sink->Pointer(PointerAction::Move, {e.xmotion.x_root, e.xmotion.y_root}, 0);
+          break;
+        case LeaveNotify:
+          // The pointer gone from our window to another program's or the
+          // desktop, whose moves never reach us: the window holding the
+          // capture (a card, a bubble) hears one move where it went, so
+          // that it sees the pointer outside and lets go.
+          if (e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior && m_captured)
+            sink->Pointer(PointerAction::Move, {e.xcrossing.x_root, e.xcrossing.y_root}, 0);
           break;
         case ButtonPress: {
           {
@@ -1161,7 +1178,21 @@ class X11Display : public Display {
           Window f;
           int revert;
           XGetInputFocus(m_dpy, &f, &revert);
-          if (!Owner(f)) sink->FocusLost();
+          // Gone to another program's window: the layer is told, unless it
+          // has no active window itself (a box closing, its owner not yet
+          // active again), when the news would come after that activation.
+          // Nothing of ours is active then, so the focus coming back to the
+          // window we asked it for last is news again.
+          if (!Owner(f)) {
+            bool tell;
+            {
+              std::lock_guard<std::recursive_mutex> g(m_mutex);
+              // A focus request of ours made since overtakes the loss.
+              tell = m_active != 0 && e.xfocus.serial >= m_focusSerial;
+              if (tell) m_active = 0;
+            }
+            if (tell) sink->FocusLost();
+          }
           break;
         }
       }
@@ -1201,8 +1232,16 @@ class X11Display : public Display {
       XConvertSelection(m_dpy, sel.atom, A(kUtf8), m_pasteProperty, m_wake, CurrentTime);
       XFlush(m_dpy);
     }
-    const int64_t end = NowMs() + 1000;
-    while (m_pasteDone < ask && NowMs() < end) m_pasteCv.wait_for(l, std::chrono::milliseconds(20));
+    // A text in pieces keeps the wait going while its pieces come.
+    int64_t end = NowMs() + 1000;
+    uint64_t progress = m_pasteProgress;
+    while (m_pasteDone < ask && NowMs() < end) {
+      m_pasteCv.wait_for(l, std::chrono::milliseconds(20));
+      if (m_pasteProgress != progress) {
+        progress = m_pasteProgress;
+        end = NowMs() + 1000;
+      }
+    }
     if (m_pasteDone < ask) return {};
     return Utf8ToGbk(m_pasted);
   }
@@ -1256,30 +1295,87 @@ class X11Display : public Display {
     return out;
   }
 
-  // The owner's answer to our paste: the text it put on our window.
+  // The owner's answer to our paste: the text it put on our window, or
+  // INCR, the announcement of a large text in pieces (ICCCM 2.7.2): the
+  // property's deletion asks for each next piece, an empty one ends it.
   void Pasted(const XSelectionEvent& s) {
     if (s.requestor != m_wake || !SelectionOf(s.selection)) return;
+    m_incr = false;
+    if (s.property == None) {
+      Deliver({}, false);
+      return;
+    }
     std::string text;
-    if (s.property != None) {
+    Atom type = None;
+    {
       std::lock_guard<std::recursive_mutex> g(m_mutex);
-      Atom type;
-      int format;
-      unsigned long n, after;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(m_dpy, m_wake, s.property, 0, kMaxPasteBytes / 4, True, AnyPropertyType, &type, &format,
-                             &n, &after, &data) == Success &&
-          data && format == 8 && (type == A(kUtf8) || type == XA_STRING))
-        text.assign(reinterpret_cast<char*>(data), n);
-      if (data) XFree(data);
-      if (type == XA_STRING) {
-        // Latin-1 to UTF-8.
-        std::string u;
-        for (unsigned char c : text) {
-          if (c < 0x80) u += static_cast<char>(c);
-          else u += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-        }
-        text = u;
+      if (!ReadPiece(s.property, text, type)) {
+        Deliver({}, false);
+        return;
       }
+    }
+    if (type == m_incrAtom) {
+      m_incr = true;
+      m_incrType = None;
+      m_incrText.clear();
+      return;
+    }
+    Deliver(text, type == XA_STRING);
+  }
+
+  // One piece of an INCR paste, put on our window.
+  void PastePiece(const XPropertyEvent& p) {
+    if (!m_incr || p.atom != m_pasteProperty || p.state != PropertyNewValue) return;
+    std::string piece;
+    Atom type = None;
+    {
+      std::lock_guard<std::recursive_mutex> g(m_mutex);
+      if (!ReadPiece(p.atom, piece, type)) {
+        m_incr = false;
+        Deliver({}, false);
+        return;
+      }
+    }
+    if (piece.empty()) {
+      m_incr = false;
+      Deliver(m_incrText.size() > kMaxPasteBytes ? std::string() : m_incrText, m_incrType == XA_STRING);
+      return;
+    }
+    if (m_incrType == None) m_incrType = type;
+    // Past the most we take, the rest is read away and the paste is empty.
+    if (m_incrText.size() <= kMaxPasteBytes) m_incrText += piece;
+    std::lock_guard<std::mutex> l(m_pasteMutex);
+    ++m_pasteProgress;
+    m_pasteCv.notify_all();
+  }
+
+  // Reads and deletes the property of our window: text (UTF-8 or
+  // Latin-1) or the INCR announcement; false for anything else.
+  bool ReadPiece(Atom property, std::string& text, Atom& type) {
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(m_dpy, m_wake, property, 0, static_cast<long>(kMaxPasteBytes / 4 + 1), True, AnyPropertyType,
+                                         &type, &format, &n, &after, &data) == Success;
+    bool ok = false;
+    if (read && type == m_incrAtom) {
+      ok = true;
+    } else if (read && format == 8 && (type == A(kUtf8) || type == XA_STRING)) {
+      if (data) text.assign(reinterpret_cast<char*>(data), n);
+      ok = after == 0;
+    }
+    if (data) XFree(data);
+    return ok;
+  }
+
+  void Deliver(std::string text, bool latin1) {
+    if (latin1) {
+      std::string u;
+      for (unsigned char c : text) {
+        if (c < 0x80) u += static_cast<char>(c);
+        else u += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+      }
+      text = u;
     }
     std::lock_guard<std::mutex> l(m_pasteMutex);
     m_pasted = text;
@@ -1527,6 +1623,7 @@ class X11Display : public Display {
   ::Display* m_dpy = nullptr;
   int m_screen = 0;
   Window m_root = 0, m_wake = 0, m_lastPressed = 0;
+  std::atomic<bool> m_captured{false};  // the layer's capture is on
   unsigned long m_focusSerial = 0;  // the request of our last focus
   WndHandle m_active = 0;           // the window we last activated
   WndHandle m_popupOver = 0;        // the one active before it, when it is a pop-up
@@ -1538,7 +1635,8 @@ class X11Display : public Display {
   std::string m_program, m_host;
   bool m_composited = false;
   Rect m_workArea;
-  static constexpr long kWindowEvents = ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask |
+  static constexpr long kWindowEvents = ExposureMask | PointerMotionMask | LeaveWindowMask | ButtonPressMask |
+                                        ButtonReleaseMask |
                                         KeyPressMask | KeyReleaseMask | FocusChangeMask | PropertyChangeMask |
                                         StructureNotifyMask;
   XIM m_im = nullptr;
@@ -1556,10 +1654,14 @@ class X11Display : public Display {
   std::map<std::tuple<int, int, int, int>, Window> m_overlay;
   Selection m_clipboard, m_primary;
   Atom m_targetsAtom = 0, m_pasteProperty = 0;
-  static constexpr long kMaxPasteBytes = 1 << 20;
+  static constexpr size_t kMaxPasteBytes = 16 << 20;  // the most a paste takes
   std::mutex m_pasteMutex;
   std::condition_variable m_pasteCv;
-  uint64_t m_pasteAsked = 0, m_pasteDone = 0;
+  uint64_t m_pasteAsked = 0, m_pasteDone = 0, m_pasteProgress = 0;
+  // An INCR paste under way (the event thread's).
+  bool m_incr = false;
+  Atom m_incrAtom = 0, m_incrType = 0;
+  std::string m_incrText;
   std::string m_pasted;  // UTF-8
   std::atomic<DisplaySink*> m_sink{nullptr};
   std::atomic<bool> m_stop{false};

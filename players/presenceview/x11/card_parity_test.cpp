@@ -167,3 +167,51 @@ TEST_F(CardOnX, RealMovesFromTheAnchorIntoTheCardAndAwaySwitchTheHostTimer) {
   Hide();
   plat::SetClock(nullptr);
 }
+
+// Moved off the card in steps onto the desktop, where none of the
+// program's windows are and so none of its moves arrive, the pointer
+// leaves the card: the host's timer runs, which takes the card down, and
+// the capture is let go; back on the card, both are undone.
+TEST_F(CardOnX, ThePointerMovedOffOntoTheDesktopLeavesTheCard) {
+  std::string why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
+  HeldClock clock;
+  plat::SetClock(&clock);
+  Show(400, 200, {300, 220, 400, 240});
+  TFormMiniPortalBubble* card = PresenceCard();
+  PointerTo(500, 300, [&] { return card->bMouseEntered; });
+  ASSERT_TRUE(card->bMouseEntered) << "the pointer never came onto the card";
+  clock.Advance(400);  // past the not-active timer: the card keeps the pointer
+  ProcessMessages();
+  ASSERT_FALSE(hostTimer.Enabled());
+  struct Exit {
+    const char* way;
+    std::vector<plat::Point> steps;  // from the card outwards, the last on the desktop
+  };
+  const Exit exits[] = {
+      {"to the right", {{600, 300}, {690, 300}, {800, 300}, {1100, 320}}},
+      {"downwards", {{500, 400}, {500, 440}, {520, 600}, {560, 780}}},
+      {"upwards, over the shadow's edge", {{450, 210}, {450, 190}, {460, 120}, {470, 20}}},
+  };
+  for (const Exit& e : exits) {
+    SCOPED_TRACE(e.way);
+    std::vector<std::string> moves;
+    for (const plat::Point& p : e.steps)
+      for (const std::string& word : {std::string("mousemove"), std::to_string(p.x), std::to_string(p.y),
+                                      std::string("sleep"), std::string("0.05")})
+        moves.push_back(word);
+    ASSERT_EQ(RunProgram(Which("xdotool"), moves), 0);
+    const int64_t deadline = plat::SteadyMs() + 10000;
+    while (!(hostTimer.Enabled() && !card->HoldsCapture()) && plat::SteadyMs() < deadline) {
+      ProcessMessages();
+      Pause(10);
+    }
+    EXPECT_TRUE(hostTimer.Enabled()) << "the card did not hear the pointer leave";
+    EXPECT_FALSE(card->HoldsCapture());
+    PointerTo(500, 300, [&] { return !hostTimer.Enabled() && card->HoldsCapture(); });
+    ASSERT_FALSE(hostTimer.Enabled()) << "back on the card, the host's timer still runs";
+    ASSERT_TRUE(card->HoldsCapture());
+  }
+  Hide();
+  plat::SetClock(nullptr);
+}
