@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // A record whose bytes are all fill, then the kind and a column text set
 // before the content, as the loads do.
 // On a zero record the cache may skip the zero bytes it would write.
@@ -57,6 +59,8 @@ TEST(CastContentCache, GivesWhatAReadGives) {
       {"empty", "", kCastKindRss},
       {"no elements", "just text <unclosed", kCastKindMicroBlog},
       {"cut where it is too long", "<mbtt>" + longText + "</mbtt>", kCastKindMicroBlog},
+      {"escapes in the body", "<mbtt>a &amp; b &lt; c</mbtt><mbu>x&amp;y</mbu>", kCastKindMicroBlog},
+      {"a zero byte inside a text", "<rnm>a\0b</rnm><mbtt>c\0</mbtt>"s, kCastKindMicroBlog},
       {"double-byte text cut at its width", "<rnm>" + std::string(40, 'a') + std::string(40, '\xd6') + "</rnm>",
        kCastKindMicroBlog},
   };
