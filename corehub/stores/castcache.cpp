@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 #include "corehub/api/castcontent.h"
@@ -26,61 +27,84 @@ constexpr bool NoneAcrossTheBody(const TZvCastItem (&items)[N]) {
 static_assert(NoneAcrossTheBody(kCastCommonItems) && NoneAcrossTheBody(kCastMicroBlogItems) &&
               NoneAcrossTheBody(kCastRssItems));
 
-}  // namespace
-
-// Keeps what a read writes, as it writes it: one read of a new content.
-class CastContentCache::EntrySink final : public CastFieldSink {
+// Writes each field into the head or the body; the zeros after it only
+// where the fields may hold something.
+class TargetSink final : public CastFieldSink {
  public:
-  EntrySink(std::vector<Run>& runs, std::string& bytes) : m_runs(runs), m_bytes(bytes) {}
+  TargetSink(ShareMsgRecord& head, ShareMsgBody& body, bool intoZero)
+      : m_head(reinterpret_cast<uint8_t*>(&head)), m_body(body.abRaw), m_intoZero(intoZero) {}
   void Put(uint16_t offset, std::string_view bytes, uint16_t zeros) override {
-    m_runs.push_back({offset, static_cast<uint16_t>(bytes.size()), static_cast<uint16_t>(m_bytes.size()), zeros});
-    m_bytes.append(bytes);
+    uint8_t* to = offset < kBodyAt ? m_head + offset : m_body + (offset - kBodyAt);
+    if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
+    if (!m_intoZero) std::memset(to + bytes.size(), 0, zeros);
   }
 
  private:
-  std::vector<Run>& m_runs;
-  std::string& m_bytes;
+  uint8_t* m_head;
+  uint8_t* m_body;
+  bool m_intoZero;
+};
+
+}  // namespace
+
+// Keeps what a read writes, as it writes it.
+class CastContentCache::EntrySink final : public CastFieldSink {
+ public:
+  explicit EntrySink(Entry& e) : m_entry(e) {}
+  void Put(uint16_t offset, std::string_view bytes, uint16_t zeros) override {
+    m_entry.runs.push_back(
+        {offset, static_cast<uint16_t>(bytes.size()), static_cast<uint16_t>(m_entry.bytes.size()), zeros});
+    m_entry.bytes.append(bytes);
+  }
+
+ private:
+  Entry& m_entry;
 };
 
 // Loads read the same rows in the same order again and again: the entry
 // asked for after the last one, that time, is tried before the table.
-CastContentCache::Entry& CastContentCache::Find(std::string_view content, int32_t kind) {
+const CastContentCache::Entry* CastContentCache::Find(std::string_view content, int32_t kind) {
   auto matches = [&](const std::string& key) {
     return key.size() == sizeof(kind) + content.size() && std::memcmp(key.data(), &kind, sizeof(kind)) == 0 &&
            std::memcmp(key.data() + sizeof(kind), content.data(), content.size()) == 0;
   };
   if (m_last && m_last->second.next && matches(m_last->second.next->first)) {
     m_last = m_last->second.next;
-    return m_last->second;
+    return &m_last->second;
   }
+  // Met for the first time: only its hash remembered (a content whose hash
+  // another one had is kept at its first meeting, which is only sooner).
+  const size_t hash = std::hash<std::string_view>{}(content) ^ static_cast<size_t>(kind);
+  if (m_metOnce.size() >= kMaxEntries) m_metOnce.clear();
+  if (m_metOnce.insert(hash).second) return nullptr;
   m_key.assign(reinterpret_cast<const char*>(&kind), sizeof(kind));
   m_key.append(content);
-  if (m_entries.size() >= kMaxEntries && !m_entries.contains(m_key)) {
-    m_entries.clear();
-    m_last = nullptr;
-  }
-  auto [it, fresh] = m_entries.try_emplace(m_key);
-  if (fresh) {
+  auto it = m_entries.find(m_key);
+  if (it == m_entries.end()) {
+    if (m_entries.size() >= kMaxEntries) {
+      m_entries.clear();
+      m_last = nullptr;
+    }
+    it = m_entries.try_emplace(m_key).first;
+    Entry& e = it->second;
     // Each text a piece of the content, each number or date a few bytes.
-    it->second.runs.reserve(std::size(kCastCommonItems) + std::size(kCastMicroBlogItems));
-    it->second.bytes.reserve(content.size() + 32);
-    EntrySink sink(it->second.runs, it->second.bytes);
+    e.runs.reserve(std::size(kCastCommonItems) + std::size(kCastMicroBlogItems));
+    e.bytes.reserve(content.size() + 32);
+    EntrySink sink(e);
     ReadCastContent(content, kind, sink);
   }
   if (m_last) m_last->second.next = &*it;
   m_last = &*it;
-  return it->second;
+  return &it->second;
 }
 
 void CastContentCache::Copy(std::string_view content, ShareMsgRecord& r, ShareMsgBody& body, bool intoZero) {
+  TargetSink target(r, body, intoZero);
   std::lock_guard<std::mutex> lock(m_lock);
-  const Entry& entry = Find(content, r.nBodyKind);
-  auto* head = reinterpret_cast<uint8_t*>(&r);
-  for (const Run& run : entry.runs) {
-    uint8_t* to = run.at < kBodyAt ? head + run.at : body.abRaw + (run.at - kBodyAt);
-    if (run.length) std::memcpy(to, entry.bytes.data() + run.from, run.length);
-    if (!intoZero) std::memset(to + run.length, 0, run.zeros);
-  }
+  const Entry* entry = Find(content, r.nBodyKind);
+  if (!entry) return ReadCastContent(content, r.nBodyKind, target);
+  for (const Run& run : entry->runs)
+    target.Put(run.at, std::string_view(entry->bytes).substr(run.from, run.length), run.zeros);
 }
 
 }  // namespace zv

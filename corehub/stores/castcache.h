@@ -1,13 +1,17 @@
 // Cast contents read once: what reading a content gives a record of a kind,
 // kept by the content's text, so that a load of rows whose contents came
-// back unchanged reads none of them again.
+// back unchanged reads none of them again. A content is kept the second
+// time it is met: the first load after a sign-in, whose contents are all
+// new, reads each straight into its record and keeps only its text's hash.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/sharemsg.h"
@@ -27,7 +31,8 @@ class CastContentCache {
     Copy(content, r, body, true);
   }
 
-  // Contents kept at most; then it starts afresh.
+  // Contents kept at most, and contents met once remembered at most; then
+  // each starts afresh.
   static constexpr size_t kMaxEntries = 1024;
 
  private:
@@ -44,11 +49,13 @@ class CastContentCache {
     std::string bytes;
     Slot* next = nullptr;  // the one asked for after this, the last time
   };
-  Entry& Find(std::string_view content, int32_t kind);
+  // The content's entry; null for a content met for the first time.
+  const Entry* Find(std::string_view content, int32_t kind);
   void Copy(std::string_view content, ShareMsgRecord& r, ShareMsgBody& body, bool intoZero);
 
   std::mutex m_lock;
   std::unordered_map<std::string, Entry> m_entries;  // by kind's bytes and content
+  std::unordered_set<size_t> m_metOnce;               // hashes of those keys
   std::string m_key;
   Slot* m_last = nullptr;  // the one asked for last
 };
