@@ -19,7 +19,8 @@ constexpr size_t kBodyAt = offsetof(ShareMsgRecord, Body);
 template <size_t N>
 constexpr bool NoneAcrossTheBody(const TZvCastItem (&items)[N]) {
   for (const TZvCastItem& item : items) {
-    const size_t size = item.eForm == ZvCastItemForm::Text || item.eForm == ZvCastItemForm::Plain ? item.ui16Width + 1u : 4u;
+    const bool text = item.eForm == ZvCastItemForm::Text || item.eForm == ZvCastItemForm::Plain;
+    const size_t size = text ? item.ui16Width + 1u : 4u;
     if (item.ui16Offset < kBodyAt && item.ui16Offset + size > kBodyAt) return false;
   }
   return true;
