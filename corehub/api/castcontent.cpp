@@ -54,8 +54,21 @@ std::string Unescaped(const std::string& value) {
   return VekorReplaceText(VekorReplaceText(value, "&lt;", "<"), "&amp;", "&");
 }
 
+// A text's bytes: at most width of whole characters, zeros to its end.
+void PutText(CastFieldSink& sink, const TZvCastItem& item, std::string_view text) {
+  const size_t n = text.empty() ? 0 : plat::GbkCutLength(text, item.ui16Width);
+  sink.Put(item.ui16Offset, text.substr(0, n), static_cast<uint16_t>(item.ui16Width + 1u - n));
+}
+
+template <typename T>
+void PutValue(CastFieldSink& sink, const TZvCastItem& item, T value) {
+  char bytes[sizeof(T)];
+  std::memcpy(bytes, &value, sizeof(T));
+  sink.Put(item.ui16Offset, std::string_view(bytes, sizeof(T)), 0);
+}
+
 template <size_t N>
-void ReadItems(CastItemReader& reader, const TZvCastItem (&items)[N], ShareMsgRecord& r) {
+void ReadItems(CastItemReader& reader, const TZvCastItem (&items)[N], CastFieldSink& sink) {
   for (const TZvCastItem& item : items) {
     std::string_view value;
     bool found = reader.Next(item.pszTag, value);
@@ -63,23 +76,36 @@ void ReadItems(CastItemReader& reader, const TZvCastItem (&items)[N], ShareMsgRe
       case ZvCastItemForm::Text:
         // Most texts have nothing escaped: those go in as they stand.
         if (value.find('&') == std::string_view::npos)
-          StoreText(&r, item.ui16Offset, item.ui16Width, value);
+          PutText(sink, item, value);
         else
-          StoreText(&r, item.ui16Offset, item.ui16Width, Unescaped(std::string(value)));
+          PutText(sink, item, Unescaped(std::string(value)));
         break;
       case ZvCastItemForm::Plain:
-        StoreText(&r, item.ui16Offset, item.ui16Width, value);
+        PutText(sink, item, value);
         break;
       case ZvCastItemForm::UInt16:
-        Store(&r, item.ui16Offset, static_cast<uint16_t>(LeadingInt(value)));
+        PutValue(sink, item, static_cast<uint16_t>(LeadingInt(value)));
         break;
       case ZvCastItemForm::DateTime:
-        Store(&r, item.ui16Offset,
-              found ? VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(value)) : DefaultCastDate());
+        PutValue(sink, item, found ? VekorEncdecCBDt2AnsiCppDt(VekorEncdecText2CBDt(value)) : DefaultCastDate());
         break;
     }
   }
 }
+
+// Writes each field into the record as it comes.
+class RecordSink final : public CastFieldSink {
+ public:
+  explicit RecordSink(ShareMsgRecord& r) : m_record(reinterpret_cast<char*>(&r)) {}
+  void Put(uint16_t offset, std::string_view bytes, uint16_t zeros) override {
+    char* field = m_record + offset;
+    if (!bytes.empty()) std::memcpy(field, bytes.data(), bytes.size());
+    std::memset(field + bytes.size(), 0, zeros);
+  }
+
+ private:
+  char* m_record;
+};
 
 }  // namespace
 
@@ -123,7 +149,7 @@ std::string_view CutCastContent(std::string_view content) {
 }
 
 CastItemReader::CastItemReader(std::string_view content) : m_content(content) {
-  m_marks.reserve(static_cast<size_t>(std::count(content.begin(), content.end(), '<')));
+  m_marks.reserve(32);  // a cast's items and their closing tags
   size_t close = 0;
   for (size_t i = content.find('<'); i != std::string_view::npos; i = content.find('<', i + 1)) {
     if (close <= i && (close = content.find('>', i + 1)) == std::string_view::npos) break;
@@ -218,13 +244,18 @@ void ReadPrsnItems(CastItemReader& reader, const TZvPrsnItem* items, size_t coun
   }
 }
 
-void ReadCastContent(std::string_view content, ShareMsgRecord& r) {
+void ReadCastContent(std::string_view content, int32_t kind, CastFieldSink& sink) {
   CastItemReader reader(CutCastContent(content));
-  ReadItems(reader, kCastCommonItems, r);
-  if (r.nBodyKind == kCastKindMicroBlog)
-    ReadItems(reader, kCastMicroBlogItems, r);
-  else if (r.nBodyKind == kCastKindRss)
-    ReadItems(reader, kCastRssItems, r);
+  ReadItems(reader, kCastCommonItems, sink);
+  if (kind == kCastKindMicroBlog)
+    ReadItems(reader, kCastMicroBlogItems, sink);
+  else if (kind == kCastKindRss)
+    ReadItems(reader, kCastRssItems, sink);
+}
+
+void ReadCastContent(std::string_view content, ShareMsgRecord& r) {
+  RecordSink sink(r);
+  ReadCastContent(content, r.nBodyKind, sink);
 }
 
 }  // namespace zv

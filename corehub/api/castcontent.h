@@ -169,4 +169,17 @@ void ReadPrsnItems(CastItemReader& reader, const TZvPrsnItem (&items)[N], void* 
 // items, then those of kind 2 or 7.
 void ReadCastContent(std::string_view content, ShareMsgRecord& r);
 
+// What a read of a portal cast writes, field by field in the order it
+// writes them: bytes at an offset of the record, then that many zero bytes
+// after them (the rest of a text's field, its terminator among them).
+class CastFieldSink {
+ public:
+  virtual void Put(uint16_t offset, std::string_view bytes, uint16_t zeros) = 0;
+
+ protected:
+  ~CastFieldSink() = default;
+};
+// The same read, each field it writes handed to sink instead.
+void ReadCastContent(std::string_view content, int32_t kind, CastFieldSink& sink);
+
 }  // namespace zv

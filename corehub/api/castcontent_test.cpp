@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "common/fixedtext.h"
 #include "common/records.h"
@@ -138,6 +139,26 @@ TEST(CastContent, PortalItemsAreReadInTableOrder) {
   zv::ReadCastContent("<rcpid> 123x</rcpid><rstt>title</rstt>", *r);
   EXPECT_EQ(r->ui16PtScPhotoID, 123);
   EXPECT_STREQ(r->Body.Rss.szTitle, "title");
+}
+
+// A read writes its items' fields whole, a text's zeros to the field's end,
+// and nothing beside them.
+TEST(CastContent, PortalItemsWriteTheirFieldsWhole) {
+  auto r = std::make_unique<ShareMsgRecord>();
+  std::memset(r.get(), 0x5A, sizeof(*r));
+  r->nBodyKind = kCastKindMicroBlog;
+  zv::ReadCastContent("<rnm>名字</rnm><mbtt>t</mbtt>", *r);
+  const std::string name = "名字";
+  EXPECT_EQ(std::string(r->szRecastName, sizeof(r->szRecastName)),
+            name + std::string(sizeof(r->szRecastName) - name.size(), '\0'));
+  EXPECT_EQ(std::string(r->szPtScUrl, sizeof(r->szPtScUrl)), std::string(sizeof(r->szPtScUrl), '\0'));
+  EXPECT_EQ(std::string(r->Body.MicroBlog.szContent, sizeof(r->Body.MicroBlog.szContent)),
+            "t" + std::string(sizeof(r->Body.MicroBlog.szContent) - 1, '\0'));
+  EXPECT_EQ(r->tmRecastSrcDate, zv::DefaultCastDate());
+  EXPECT_EQ(static_cast<uint8_t>(r->szRecastRemark[0]), 0x5A);
+  EXPECT_EQ(r->abPad611, 0x5A);
+  EXPECT_EQ(r->nCommentPageMode, 0x5A5A5A5A);
+  EXPECT_EQ(r->ui16RecastSrvCls, 0x5A5A);
 }
 
 TEST(CastContent, WrittenCastsReadBack) {

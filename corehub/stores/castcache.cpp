@@ -1,151 +1,111 @@
 #include "corehub/stores/castcache.h"
 
-#include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
-#include <vector>
+#include <functional>
+#include <iterator>
 
 #include "corehub/api/castcontent.h"
 
 namespace zv {
 
-CastContentCache::CastContentCache()
-    : m_scratch(std::make_unique<ShareMsgRecord>()), m_scratch2(std::make_unique<ShareMsgRecord>()) {}
-
 namespace {
 
-constexpr size_t kKindAt = offsetof(ShareMsgRecord, nBodyKind);
 constexpr size_t kBodyAt = offsetof(ShareMsgRecord, Body);
 
-// The fields a read of that kind writes (its items' fields), where and
-// how long: a text its width and terminator.
+// A field lies wholly in the head or wholly in the body: the two may go to
+// different places.
 template <size_t N>
-void AddFields(const TZvCastItem (&items)[N], std::vector<std::pair<uint16_t, uint16_t>>& out) {
+constexpr bool NoneAcrossTheBody(const TZvCastItem (&items)[N]) {
   for (const TZvCastItem& item : items) {
-    uint16_t size = item.ui16Width + 1;
-    if (item.eForm == ZvCastItemForm::UInt16) size = sizeof(uint16_t);
-    if (item.eForm == ZvCastItemForm::DateTime) size = sizeof(int32_t);
-    out.emplace_back(item.ui16Offset, size);
+    const bool text = item.eForm == ZvCastItemForm::Text || item.eForm == ZvCastItemForm::Plain;
+    const size_t size = text ? item.ui16Width + 1u : 4u;
+    if (item.ui16Offset < kBodyAt && item.ui16Offset + size > kBodyAt) return false;
   }
+  return true;
 }
+static_assert(NoneAcrossTheBody(kCastCommonItems) && NoneAcrossTheBody(kCastMicroBlogItems) &&
+              NoneAcrossTheBody(kCastRssItems));
 
-const std::vector<std::pair<uint16_t, uint16_t>>& FieldsOf(int32_t kind) {
-  static const auto kFields = [] {
-    std::vector<std::pair<uint16_t, uint16_t>> common, microblog, rss;
-    AddFields(kCastCommonItems, common);
-    microblog = rss = common;
-    AddFields(kCastMicroBlogItems, microblog);
-    AddFields(kCastRssItems, rss);
-    return std::array<std::vector<std::pair<uint16_t, uint16_t>>, 3>{common, microblog, rss};
-  }();
-  return kFields[kind == kCastKindMicroBlog ? 1 : kind == kCastKindRss ? 2 : 0];
-}
+// Writes each field into the head or the body; the zeros after it only
+// where the fields may hold something.
+class TargetSink final : public CastFieldSink {
+ public:
+  TargetSink(ShareMsgRecord& head, ShareMsgBody& body, bool intoZero)
+      : m_head(reinterpret_cast<uint8_t*>(&head)), m_body(body.abRaw), m_intoZero(intoZero) {}
+  void Put(uint16_t offset, std::string_view bytes, uint16_t zeros) override {
+    uint8_t* to = offset < kBodyAt ? m_head + offset : m_body + (offset - kBodyAt);
+    if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
+    if (!m_intoZero) std::memset(to + bytes.size(), 0, zeros);
+  }
+
+ private:
+  uint8_t* m_head;
+  uint8_t* m_body;
+  bool m_intoZero;
+};
 
 }  // namespace
 
-// A read writes only its items' fields: read into those fields zeroed,
-// the bytes of them that are not zero are exactly the bytes a read into
-// zero fields writes that are not zero. One read of a new content, and
-// only those fields looked at.
-void CastContentCache::MakeSet(std::string_view content, int32_t kind, Entry& e) {
-  ShareMsgRecord& scratch = *m_scratch;
-  auto* a = reinterpret_cast<uint8_t*>(&scratch);
-  const auto& fields = FieldsOf(kind);
-  for (const auto& [at, size] : fields) std::memset(a + at, 0, size);
-  scratch.nBodyKind = kind;
-  ReadCastContent(content, scratch);
-  for (const auto& [at, size] : fields) {
-    for (size_t i = at, end = at + size; i < end;) {
-      // Texts are mostly the zeros after them: a zero word is passed over.
-      uint64_t w;
-      if (i % 8 == 0 && i + 8 <= end && (std::memcpy(&w, a + i, 8), w == 0)) {
-        i += 8;
-        continue;
-      }
-      if (!a[i]) {
-        ++i;
-        continue;
-      }
-      // A run ends where the body starts: the two may go to different places.
-      const size_t limit = i < kBodyAt ? std::min(end, kBodyAt) : end;
-      size_t stop = i + 1;
-      while (stop < limit && a[stop]) ++stop;
-      e.set.push_back({static_cast<uint16_t>(i), static_cast<uint16_t>(stop - i),
-                       static_cast<uint16_t>(e.setBytes.size())});
-      e.setBytes.append(reinterpret_cast<const char*>(a + i), stop - i);
-      i = stop;
-    }
+// Keeps what a read writes, as it writes it.
+class CastContentCache::EntrySink final : public CastFieldSink {
+ public:
+  explicit EntrySink(Entry& e) : m_entry(e) {}
+  void Put(uint16_t offset, std::string_view bytes, uint16_t zeros) override {
+    m_entry.runs.push_back(
+        {offset, static_cast<uint16_t>(bytes.size()), static_cast<uint16_t>(m_entry.bytes.size()), zeros});
+    m_entry.bytes.append(bytes);
   }
-}
 
-// Every byte a read writes, zero or not, for a record whose fields hold
-// something already: those it leaves the same in a record of zero bytes
-// and in one of 0xFF bytes.
-void CastContentCache::MakeRuns(std::string_view content, int32_t kind, Entry& e) {
-  ShareMsgRecord& zeros = *m_scratch;
-  ShareMsgRecord& ones = *m_scratch2;
-  std::memset(&zeros, 0, sizeof(zeros));
-  std::memset(&ones, 0xFF, sizeof(ones));
-  zeros.nBodyKind = ones.nBodyKind = kind;
-  ReadCastContent(content, zeros);
-  ReadCastContent(content, ones);
-  const auto* a = reinterpret_cast<const uint8_t*>(&zeros);
-  const auto* b = reinterpret_cast<const uint8_t*>(&ones);
-  auto written = [&](size_t i) { return a[i] == b[i] && (i < kKindAt || i >= kKindAt + sizeof(int32_t)); };
-  const size_t n = sizeof(zeros);
-  for (size_t i = 0; i < n;) {
-    if (!written(i)) {
-      ++i;
-      continue;
-    }
-    const size_t limit = i < kBodyAt ? kBodyAt : n;
-    size_t end = i + 1;
-    while (end < limit && written(end)) ++end;
-    e.runs.push_back({static_cast<uint16_t>(i), static_cast<uint16_t>(end - i), static_cast<uint16_t>(e.runBytes.size())});
-    e.runBytes.append(reinterpret_cast<const char*>(a + i), end - i);
-    i = end;
-  }
-  e.hasRuns = true;
-}
+ private:
+  Entry& m_entry;
+};
 
 // Loads read the same rows in the same order again and again: the entry
 // asked for after the last one, that time, is tried before the table.
-CastContentCache::Entry& CastContentCache::Find(std::string_view content, int32_t kind) {
+const CastContentCache::Entry* CastContentCache::Find(std::string_view content, int32_t kind) {
   auto matches = [&](const std::string& key) {
     return key.size() == sizeof(kind) + content.size() && std::memcmp(key.data(), &kind, sizeof(kind)) == 0 &&
            std::memcmp(key.data() + sizeof(kind), content.data(), content.size()) == 0;
   };
   if (m_last && m_last->second.next && matches(m_last->second.next->first)) {
     m_last = m_last->second.next;
-    return m_last->second;
+    return &m_last->second;
   }
+  // Met for the first time: only its hash remembered (a content whose hash
+  // another one had is kept at its first meeting, which is only sooner).
+  const size_t hash = std::hash<std::string_view>{}(content) ^ static_cast<size_t>(kind);
+  if (m_metOnce.size() >= kMaxEntries) m_metOnce.clear();
+  if (m_metOnce.insert(hash).second) return nullptr;
   m_key.assign(reinterpret_cast<const char*>(&kind), sizeof(kind));
   m_key.append(content);
-  if (m_entries.size() >= kMaxEntries && !m_entries.contains(m_key)) {
-    m_entries.clear();
-    m_last = nullptr;
+  auto it = m_entries.find(m_key);
+  if (it == m_entries.end()) {
+    if (m_entries.size() >= kMaxEntries) {
+      m_entries.clear();
+      m_last = nullptr;
+    }
+    it = m_entries.try_emplace(m_key).first;
+    Entry& e = it->second;
+    // Each text a piece of the content, each number or date a few bytes.
+    e.runs.reserve(std::size(kCastCommonItems) + std::size(kCastMicroBlogItems));
+    e.bytes.reserve(content.size() + 32);
+    EntrySink sink(e);
+    ReadCastContent(content, kind, sink);
   }
-  auto [it, fresh] = m_entries.try_emplace(m_key);
-  if (fresh) MakeSet(content, kind, it->second);
   if (m_last) m_last->second.next = &*it;
   m_last = &*it;
-  return it->second;
+  return &it->second;
 }
 
 void CastContentCache::Copy(std::string_view content, ShareMsgRecord& r, ShareMsgBody& body, bool intoZero) {
+  TargetSink target(r, body, intoZero);
   std::lock_guard<std::mutex> lock(m_lock);
-  Entry& entry = Find(content, r.nBodyKind);
-  if (!intoZero && !entry.hasRuns) MakeRuns(content, r.nBodyKind, entry);
-  auto* head = reinterpret_cast<uint8_t*>(&r);
-  const std::vector<Run>& runs = intoZero ? entry.set : entry.runs;
-  const char* bytes = intoZero ? entry.setBytes.data() : entry.runBytes.data();
-  for (const Run& run : runs) {
-    uint8_t* to = run.at < kBodyAt ? head + run.at : body.abRaw + (run.at - kBodyAt);
-    std::memcpy(to, bytes + run.from, run.length);
-  }
+  const Entry* entry = Find(content, r.nBodyKind);
+  if (!entry) return ReadCastContent(content, r.nBodyKind, target);
+  for (const Run& run : entry->runs)
+    target.Put(run.at, std::string_view(entry->bytes).substr(run.from, run.length), run.zeros);
 }
 
 }  // namespace zv

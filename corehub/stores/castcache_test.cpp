@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // A record whose bytes are all fill, then the kind and a column text set
 // before the content, as the loads do.
 // On a zero record the cache may skip the zero bytes it would write.
@@ -57,13 +59,16 @@ TEST(CastContentCache, GivesWhatAReadGives) {
       {"empty", "", kCastKindRss},
       {"no elements", "just text <unclosed", kCastKindMicroBlog},
       {"cut where it is too long", "<mbtt>" + longText + "</mbtt>", kCastKindMicroBlog},
+      {"escapes in the body", "<mbtt>a &amp; b &lt; c</mbtt><mbu>x&amp;y</mbu>", kCastKindMicroBlog},
+      {"a zero byte inside a text", "<rnm>a\0b</rnm><mbtt>c\0</mbtt>"s, kCastKindMicroBlog},
       {"double-byte text cut at its width", "<rnm>" + std::string(40, 'a') + std::string(40, '\xd6') + "</rnm>",
        kCastKindMicroBlog},
   };
   zv::CastContentCache cache;
-  // Twice: read and kept, then taken from the cache; on zero records and
-  // on records whose fields hold something already.
-  for (int round = 0; round < 2; ++round)
+  // Met for the first time (read straight), again (read and kept), then
+  // taken from the cache; on zero records and on records whose fields hold
+  // something already.
+  for (int round = 0; round < 3; ++round)
     for (uint8_t fill : {0x00, 0x5A})
       for (const auto& c : cases) {
         auto want = Read(c.content, c.kind, nullptr, fill);
@@ -76,10 +81,12 @@ TEST(CastContentCache, GivesWhatAReadGives) {
 
 // Loads mostly repeat the order of the last one; a changed order, or the
 // same text of the other kind where the last order had it, still answers
-// with the content's own entry.
+// with the content's own entry. The first order only meets the contents,
+// the second keeps them.
 TEST(CastContentCache, OrderChanged) {
   const std::string a = "<rnm>a</rnm><mbtt>ta</mbtt>", b = "<rstt>b</rstt><mbtt>tb</mbtt>", c = "<pu>c</pu>";
   const std::vector<std::pair<std::string, int32_t>> orders[] = {
+      {{a, kCastKindMicroBlog}, {b, kCastKindRss}, {c, kCastKindMicroBlog}},
       {{a, kCastKindMicroBlog}, {b, kCastKindRss}, {c, kCastKindMicroBlog}},
       {{a, kCastKindMicroBlog}, {b, kCastKindRss}, {c, kCastKindMicroBlog}},
       {{a, kCastKindMicroBlog}, {b, kCastKindMicroBlog}, {c, kCastKindMicroBlog}},
@@ -92,13 +99,15 @@ TEST(CastContentCache, OrderChanged) {
       EXPECT_EQ(Differs(*Read(content, kind, &cache), *Read(content, kind, nullptr)), -1) << "order " << o;
 }
 
-// Past its size it starts afresh and still answers right.
+// Past its size it starts afresh and still answers right: each content
+// met twice, so that it is kept.
 TEST(CastContentCache, ManyContents) {
   zv::CastContentCache cache;
   for (size_t i = 0; i < zv::CastContentCache::kMaxEntries + 10; ++i) {
     const std::string content = "<rnm>n" + std::to_string(i) + "</rnm><mbtt>t" + std::to_string(i * 7) + "</mbtt>";
     auto want = Read(content, kCastKindMicroBlog, nullptr);
-    ASSERT_EQ(Differs(*Read(content, kCastKindMicroBlog, &cache), *want), -1) << i;
+    for (int time = 0; time < 2; ++time)
+      ASSERT_EQ(Differs(*Read(content, kCastKindMicroBlog, &cache), *want), -1) << i << " time " << time;
   }
   const std::string first = "<rnm>n0</rnm><mbtt>t0</mbtt>";
   EXPECT_EQ(Differs(*Read(first, kCastKindMicroBlog, &cache), *Read(first, kCastKindMicroBlog, nullptr)), -1);

@@ -3,9 +3,11 @@
 // prepare-and-step loop filling the same records into a vector; and the
 // recent portal load of 300 casts (agent, callback, short-tag reader, the
 // recent list), warm (every content read before) and cold (as the first
-// load after a sign-in, none read before), against inserting the same 300 records into a vector by
-// time, and against SQLite's own prepared loop over the same 300 rows, each
-// read into a record. Runs from the build's program folder (./bench.sh).
+// load after a sign-in, none read before), against inserting the same 300
+// records into a vector by time, and against SQLite's own prepared loop
+// over the same 300 rows, each read into a record (for the cold load also
+// over the database changed as the cold load's is). Runs from the build's
+// program folder (./bench.sh).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -159,35 +161,52 @@ void BM_RecentPortal300(benchmark::State& state) {
 }
 BENCHMARK(BM_RecentPortal300)->Unit(benchmark::kMicrosecond);
 
+// The cold load's change of every content by another connection, each
+// time with a text never used before in the run: the reader's connection then reads the
+// changed pages again, as a connection opened at a sign-in reads them.
+class Renew {
+ public:
+  explicit Renew(const std::string& file) {
+    sqlite3_open(file.c_str(), &m_db);
+    sqlite3_prepare_v2(m_db,
+                       "UPDATE PORTAL_CASTMSG SET Content = '<rccm>' || ?1 || '</rccm>' || "
+                       "substr(Content, instr(Content, '</rccm>') + 7)",
+                       -1, &m_st, nullptr);
+  }
+  ~Renew() {
+    sqlite3_finalize(m_st);
+    sqlite3_close(m_db);
+  }
+  void Next() {
+    static int64_t count = 0;
+    sqlite3_bind_text(m_st, 1, ("新 " + std::to_string(++count)).c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(m_st);
+    sqlite3_reset(m_st);
+  }
+
+ private:
+  sqlite3* m_db = nullptr;
+  sqlite3_stmt* m_st = nullptr;
+};
+
 // The first load after a sign-in: none of the contents was read before.
 // Each one is made new between the timed loads (its comment item takes the
 // load's number), so that the load reads every content as the first does.
 void BM_RecentPortal300Cold(benchmark::State& state) {
   Setup& s = TheSetup();
   if (!s.ok) return state.SkipWithError("no agent in the program folder");
-  sqlite3* db = nullptr;
-  sqlite3_open(s.portalDb.c_str(), &db);
-  sqlite3_stmt* renew = nullptr;
-  sqlite3_prepare_v2(db,
-                     "UPDATE PORTAL_CASTMSG SET Content = '<rccm>' || ?1 || '</rccm>' || "
-                     "substr(Content, instr(Content, '</rccm>') + 7)",
-                     -1, &renew, nullptr);
+  Renew renew(s.portalDb);
   TZvShareMsgList list;
   PortalCastDB_SetRecentMsgList(&list);
-  int64_t load = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    sqlite3_bind_text(renew, 1, ("新 " + std::to_string(++load)).c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(renew);
-    sqlite3_reset(renew);
+    renew.Next();
     list.Clear();
     state.ResumeTiming();
     IPtResEnv_LoadPortalCastMsg_Recent();
   }
   const bool whole = list.Count() == 300;
   PortalCastDB_SetRecentMsgList(nullptr);
-  sqlite3_finalize(renew);
-  sqlite3_close(db);
   if (!whole) state.SkipWithError("casts missing");
 }
 BENCHMARK(BM_RecentPortal300Cold)->Unit(benchmark::kMicrosecond);
@@ -216,12 +235,15 @@ BENCHMARK(BM_VectorInsertByTime300)->Unit(benchmark::kMicrosecond);
 
 // SQLite's own loop over the statement of the recent load, kept prepared
 // on an open connection: each row's columns into a cast record of the list.
-void BM_SqliteStepPortal300(benchmark::State& state) {
+// Changed: the database changed by another connection before each loop, as
+// before each cold load.
+void SqliteStepPortal300(benchmark::State& state, bool changed) {
   Setup& s = TheSetup();
   Prepared p(s.portalDb,
              "SELECT PtID, PtTitle, MsgID, MsgDtTm, Provider, PortalType, Content FROM PORTAL_CASTMSG "
              "ORDER BY MsgDtTm DESC LIMIT 300");
   sqlite3_stmt* st = p.st;
+  Renew renew(s.portalDb);
   std::vector<ShareMsgRecord> out;
   out.reserve(300);
   auto text = [&](int column, char* to, size_t size) {
@@ -231,6 +253,11 @@ void BM_SqliteStepPortal300(benchmark::State& state) {
     to[n] = 0;
   };
   for (auto _ : state) {
+    if (changed) {
+      state.PauseTiming();
+      renew.Next();
+      state.ResumeTiming();
+    }
     out.clear();
     sqlite3_reset(st);
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -247,7 +274,10 @@ void BM_SqliteStepPortal300(benchmark::State& state) {
   }
   if (out.size() != 300) state.SkipWithError("rows missing");
 }
+void BM_SqliteStepPortal300(benchmark::State& state) { SqliteStepPortal300(state, false); }
 BENCHMARK(BM_SqliteStepPortal300)->Unit(benchmark::kMicrosecond);
+void BM_SqliteStepPortal300Changed(benchmark::State& state) { SqliteStepPortal300(state, true); }
+BENCHMARK(BM_SqliteStepPortal300Changed)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -257,5 +287,6 @@ int main(int argc, char** argv) {
                                  {"BM_RecentPortal300", "BM_VectorInsertByTime300"},
                                  {"BM_RecentPortal300", "BM_SqliteStepPortal300"},
                                  {"BM_RecentPortal300Cold", "BM_SqliteStepPortal300"},
+                                 {"BM_RecentPortal300Cold", "BM_SqliteStepPortal300Changed"},
                                  {"BM_RecentPortal300Cold", "BM_RecentPortal300"}});
 }
