@@ -39,7 +39,7 @@ constexpr uint32_t kOfflineSignIn = 130001;
 constexpr uint32_t kSignOut = 130004;
 constexpr uint32_t kSignInAnswerMs = 10000;
 // A server keep-alive unanswered this long: the server lost the session.
-constexpr uint32_t kKeepAliveAnswerS = 10;
+constexpr uint32_t kKeepAliveAnswerS = 20;
 // How long after a sign-in a contact not listed yet may still come.
 constexpr uint32_t kContactListMs = 10000;
 constexpr uint32_t kBackOffFirstS = 5;

@@ -160,7 +160,7 @@ TEST_F(ServiceBackTest, AServiceKilledAndStartedAgainAtOnceIsSignedInAgainWithou
     ChatArrives(m_alice, m_bob, "round " + std::to_string(round) + " from alice", 10000);
     ChatArrives(m_bob, m_alice, "round " + std::to_string(round) + " from bob", 10000);
   }
-  // A keep-alive is due every 59 s (12 s at five times) and is given 10 s
+  // A keep-alive is due every 59 s (12 s at five times) and is given 20 s
   // to be answered: each host is back at the new service within about a
   // minute of the host's time, never having turned offline.
   for (Host* h : {&m_alice, &m_bob}) {
