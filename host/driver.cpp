@@ -1031,10 +1031,11 @@ bool Driver::OnWindowMessage(const plat::WindowMessage& m) {
   if (!block) return true;
   std::string text = RegionText(block + 12 + 24);
   if (m.message == kMsgChatReceived) {
-    Say("2236 chat from " + AccountText(cls, zvid) + " (" + std::to_string(text.size()) + " bytes): " + text);
+    // Its row kept, shown, and the block back at once, which lets the core
+    // keep the chat's key and acknowledge it: a crash between the line and
+    // the block is the one moment a chat can be shown again.
     KeepChatRow(cls, zvid, false, text);
-    // Shown and its row kept: the block goes back at once, which lets the
-    // core acknowledge the chat.
+    Say("2236 chat from " + AccountText(cls, zvid) + " (" + std::to_string(text.size()) + " bytes): " + text);
     m_core.FreeMem(7, block);
     if (onChatReceived) onChatReceived(cls, zvid, text);
     return true;

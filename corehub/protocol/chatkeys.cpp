@@ -344,7 +344,14 @@ bool ZvChatToTellLost(uint32_t seq, const THelSendEntry* self) {
 
 void ZvChatResending(uint32_t seq) {
   if (seq && g_ui32ResendingUsed < kResendingCount) g_aui32Resending[g_ui32ResendingUsed++] = seq;
-  if (TUnderWay* u = UnderWayOf(seq)) u->bResent = true;
+  // Every chat to the contact still under way went before this resend and
+  // may be lost with it: all of them now hold the next new one.
+  if (const TUnderWay* u = UnderWayOf(seq)) {
+    const uint16_t cls = u->ui16SrvCls;
+    const uint64_t zvid = u->ui64ZVID;
+    for (TUnderWay& w : g_UnderWay)
+      if (!w.bDone && w.ui16SrvCls == cls && w.ui64ZVID == zvid) w.bResent = true;
+  }
 }
 void ZvChatResendsQueued() { g_ui32ResendingUsed = 0; }
 
