@@ -273,10 +273,11 @@ TEST_F(ChatTest, AServerRelayedChatReachesAContactWhoseHostEndedWhenHeIsBack) {
   SignIn(m_alice);
   SignIn(m_bob);
   ASSERT_FALSE(m_bob.child.WaitFor("2231 contact list: addresses of 1:10001", kWaitMs).empty()) << m_bob.child.Output();
-  Befriend(m_alice, m_bob, 4, 1);
   Exchange(m_alice, m_bob);
   ASSERT_EQ(::kill(m_bob.child.Pid(), SIGKILL), 0);
   EXPECT_EQ(m_bob.child.Finish(kWaitMs), 128 + SIGKILL);
+  // Set once nothing of his can move her record back to a direct road.
+  Befriend(m_alice, m_bob, 4, 1);
   const size_t mark = m_service.Output().size();
   Run(m_alice, "chat 1:10002 short while you were away", "posted");
   const std::string passed = "630702 server relay 1:10001 to 1:10002 (640301): passed on";
