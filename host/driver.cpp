@@ -38,6 +38,8 @@ constexpr uint32_t kSignIn = 130002;
 constexpr uint32_t kOfflineSignIn = 130001;
 constexpr uint32_t kSignOut = 130004;
 constexpr uint32_t kSignInAnswerMs = 10000;
+// A server keep-alive unanswered this long: the server lost the session.
+constexpr uint32_t kKeepAliveAnswerS = 20;
 // How long after a sign-in a contact not listed yet may still come.
 constexpr uint32_t kContactListMs = 10000;
 constexpr uint32_t kBackOffFirstS = 5;
@@ -605,6 +607,30 @@ void Driver::ForgetSignIn() {
   std::memset(m_abCheckDigest, 0, sizeof(m_abCheckDigest));
 }
 
+// A service started anew knows no session of before and drops, unanswered,
+// every package of it: the first keep-alive after its start then gets no
+// answer, while the 150 s of silence that turn the account offline are far
+// off. Signed in again at once over the live session, which the core keeps
+// meanwhile, so that no road to a contact closes and no chat is refused.
+void Driver::SignInAgainForAnUnansweredKeepAlive() {
+  if (!m_bAtServerNow || !m_bResignKept || m_tmSignInSent || m_tmRetry || m_lookup != kLookupNone) return;
+  SysDeviceRecord d{};
+  m_core.GetSysDevice(&d);
+  const uint32_t sent = d.tmLastKeepAlive;
+  if (!d.bOnline || !sent || sent == m_tmKeepAliveAsked || static_cast<int32_t>(d.tmLastServerReply - sent) >= 0)
+    return;
+  if (static_cast<uint32_t>(plat::TimeNow()) - sent < kKeepAliveAnswerS) return;
+  m_tmKeepAliveAsked = sent;
+  Say("the server keep-alive of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + " got no answer within " +
+      std::to_string(kKeepAliveAnswerS) + " s; signing in again at the server as " +
+      AccountText(m_ui16SrvCls, m_ui64ZVID));
+  // Only the request, as after falling offline: the open account stays.
+  m_bSignInForKeepAlive = true;
+  m_atServer = true;
+  m_ui32SignInNo = kOfflineSignIn;
+  LookUpHelloServer();
+}
+
 std::string Driver::OfflineWhy() const {
   if (m_lookup == kLookupRunning || m_tmSignInSent) return "its sign-in at the server is under way";
   if (m_tmRetry && m_bResignKept) return "it signs in again at the server by itself";
@@ -642,6 +668,7 @@ void Driver::OnTick() {
   }
   TellChatSaves();
   uint32_t now = plat::TickCount();
+  SignInAgainForAnUnansweredKeepAlive();
   if (m_tmSignInSent && now - m_tmSignInSent >= kSignInAnswerMs) {
     m_tmSignInSent = 0;
     // The server asked may be a default that stands in for a damaged line:
@@ -656,6 +683,14 @@ void Driver::OnTick() {
       Say("the sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) +
           " was not answered by the server the settings name (the lines above name the file); not signing in again by itself");
       ForgetSignIn();
+      return;
+    }
+    if (m_bSignInForKeepAlive) {
+      // The server is away, not started anew: the account goes offline
+      // after its silence and signs in again from there, as before.
+      m_bSignInForKeepAlive = false;
+      Say("the sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + " got no answer within " +
+          std::to_string(kSignInAnswerMs / 1000) + " s either; the server seems away");
       return;
     }
     RetryLater("the sign-in of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + " got no answer within " +
@@ -1101,9 +1136,14 @@ bool Driver::OnWindowMessage(const plat::WindowMessage& m) {
   if (!block) return true;
   std::string text = RegionText(block + 12 + 24);
   if (m.message == kMsgChatReceived) {
-    Say("2236 chat from " + AccountText(cls, zvid) + " (" + std::to_string(text.size()) + " bytes): " + text);
+    // Its row kept, shown, and the block back at once, which lets the core
+    // keep the chat's key and acknowledge it: a crash between the line and
+    // the block is the one moment a chat can be shown again.
     KeepChatRow(cls, zvid, false, text);
+    Say("2236 chat from " + AccountText(cls, zvid) + " (" + std::to_string(text.size()) + " bytes): " + text);
+    m_core.FreeMem(7, block);
     if (onChatReceived) onChatReceived(cls, zvid, text);
+    return true;
   } else {
     Say("2272 send failure to " + AccountText(cls, zvid) + " (" + std::to_string(text.size()) + " bytes): " + text);
   }
@@ -1125,6 +1165,7 @@ void Driver::OnSplash(const plat::WindowMessage& m) {
   Say("2224 sign-in splash: " + AccountText(cls, zvid) + " result " + std::to_string(result) + ", success " +
       std::to_string(success));
   if (m_tmSignInSent) m_tmSignInSent = 0;
+  m_bSignInForKeepAlive = false;
   if (!success && result == 98) {
     // The core compared the password's check with the one kept here.
     HistoryActRecord h{};

@@ -119,6 +119,7 @@ class Driver {
   // Called every 100 ms: follows the look-up of the hello server and sends
   // the relay keep-alives when they are due.
   void OnTick();
+  void SignInAgainForAnUnansweredKeepAlive();
   // The "quit" command was given.
   bool QuitAsked() const { return m_quit; }
   // Sets the account and signs it in at the server with the digests of its
@@ -231,6 +232,8 @@ class Driver {
   uint32_t m_tmListAsked = 0;        // tick count of the sign-in whose contact list has not come, 0: none
   uint32_t m_tmRetry = 0;            // tick count when the kept sign-in goes again, 0: not planned
   uint32_t m_ui32BackOffS = 5;
+  bool m_bSignInForKeepAlive = false;  // the sign-in under way is for an unanswered keep-alive
+  uint32_t m_tmKeepAliveAsked = 0;   // the server keep-alive a sign-in was sent for (its C time), 0: none
 };
 
 }  // namespace zvhost

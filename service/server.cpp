@@ -439,6 +439,7 @@ void Server::Feedback(const Request& r, Session& s, std::vector<Outgoing>& out) 
   Say("600108 sign-in feedback " + AccountText(s.account) + ": " + std::to_string(linked.size()) +
       " contact(s) signed in, addresses exchanged");
   WaitingRelationRequests(s, out);
+  RelayAgainTo(s, out);
 }
 
 void Server::KeepAlive(const Request& r, Session& s, std::vector<Outgoing>& out) {

@@ -123,6 +123,9 @@ class Server {
   void Relay(const Request& r, Session& s, std::vector<Outgoing>& out);
   // The addressee's client acknowledged a delivery of the server relay.
   void RelayTaken(const Session& s, uint32_t deliverySequence);
+  // The deliveries to the account its client never acknowledged go again
+  // to where it signed in now.
+  void RelayAgainTo(const Session& to, std::vector<Outgoing>& out);
   void Share(const Request& r, Session& s, std::vector<Outgoing>& out);
   void Sns(const Request& r, Session& s, std::vector<Outgoing>& out);
   void SnsCreate(const Request& r, Session& s, std::vector<Outgoing>& out);

@@ -80,4 +80,22 @@ void Server::RelayTaken(const Session& s, uint32_t deliverySequence) {
       }
 }
 
+void Server::RelayAgainTo(const Session& to, std::vector<Outgoing>& out) {
+  // A client that went away before it took a delivery (its host ended, the
+  // session stayed) would otherwise never see it: the sender was told it
+  // was passed on and sends it no more.
+  size_t again = 0;
+  for (auto& [number, from] : m_sessions)
+    for (RelayedWrapper& w : from.relayed) {
+      if (w.taken || w.addressee != to.account || &from == &to) continue;
+      ServerHead h = Head(to.number, 0);
+      w.deliverySequence = h.sequence;
+      Send(out, to.ip, to.port, PackRelayDelivery(h, w.carrier, ByteView(w.carried)), 0);
+      ++again;
+    }
+  if (again)
+    Say("server relay to " + AccountText(to.account) + ": " + std::to_string(again) +
+        " delivery(ies) not acknowledged passed on again");
+}
+
 }  // namespace zv::svc

@@ -202,6 +202,103 @@ INSTANTIATE_TEST_SUITE_P(Roads, ChatBurstTest,
                                            BurstCase{"ServerRelay", Road::kServerRelay}),
                          [](const ::testing::TestParamInfo<BurstCase>& info) { return std::string(info.param.name); });
 
+// A paste: 600 chats written into Alice's command pipe at once, beyond any
+// count of chats the send step could hold back in a fixed table, by each
+// road and, with the service's address lists, typed the moment Bob shows
+// as reachable (his first chats may be dropped until he knows her address,
+// and hold the rest behind them). Bob shows each once, in the order typed,
+// and none is told lost.
+struct PasteCase {
+  const char* name;
+  Road road;
+  bool rightAfterReachable;
+};
+
+class ChatPasteTest : public ChatTest, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(ChatPasteTest, IsShownOnceInOrder) {
+  Host carol(kCarol);
+  const PasteCase& c = GetParam();
+  if (c.rightAfterReachable) {
+    StartService();
+    StartHost(m_alice);
+    StartHost(m_bob);
+    SignIn(m_alice);
+    SignIn(m_bob);
+    ASSERT_FALSE(m_alice.child.WaitFor("2226 contact list: 1:10002 reachable", kWaitMs).empty())
+        << m_alice.child.Output();
+  } else if (c.road == Road::kRelayPeer) {
+    StartService(false);
+    for (Host* h : {&m_alice, &m_bob, &carol}) {
+      StartHost(*h);
+      SignIn(*h);
+    }
+    ASSERT_NO_FATAL_FAILURE(RelayThrough(carol));
+  } else {
+    StartFriends(c.road == Road::kDirect ? 0 : 4, c.road == Road::kServerRelay);
+  }
+  constexpr int kChats = 600;
+  std::string paste;
+  for (int i = 0; i < kChats; ++i) paste += "chat 1:10002 short burst-" + std::to_string(i) + ".\n";
+  paste.pop_back();
+  ASSERT_TRUE(m_alice.child.Send(paste));
+  for (int i = 0; i < kChats; ++i) ASSERT_TRUE(AwaitShown(i)) << i << "\n" << m_bob.child.Output();
+  int twice = 0;
+  for (int i = 0; i < kChats; ++i) twice += ShownTimes(i) > 1;
+  EXPECT_EQ(twice, 0);
+  EXPECT_EQ(BehindALater(m_bob.child.Output(), "): burst-"), 0) << m_bob.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("zvhost: 2272 "), std::string::npos) << m_alice.child.Output();
+  Quit(m_alice);
+  Quit(m_bob);
+  if (c.road == Road::kRelayPeer && !c.rightAfterReachable) Quit(carol);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ChatPasteTest,
+                         ::testing::Values(PasteCase{"Direct", Road::kDirect, false},
+                                           PasteCase{"RelayPeer", Road::kRelayPeer, false},
+                                           PasteCase{"ServerRelay", Road::kServerRelay, false},
+                                           PasteCase{"RightAfterReachable", Road::kDirect, true}),
+                         [](const ::testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });
+
+// Bob's host ends (a crash: the service still holds his session) while
+// Alice's chat goes through the server relay, which passes it on to his
+// address and tells her so: when he is back and signed in, the chat is
+// shown to him once; she is never told it was lost.
+TEST_F(ChatTest, AServerRelayedChatReachesAContactWhoseHostEndedWhenHeIsBack) {
+  // With the server's address lists, which give him his contact again at
+  // his next sign-in; her chats go through the server relay.
+  StartService();
+  StartHost(m_alice);
+  StartHost(m_bob);
+  SignIn(m_alice);
+  SignIn(m_bob);
+  ASSERT_FALSE(m_bob.child.WaitFor("2231 contact list: addresses of 1:10001", kWaitMs).empty()) << m_bob.child.Output();
+  Exchange(m_alice, m_bob);
+  ASSERT_EQ(::kill(m_bob.child.Pid(), SIGKILL), 0);
+  EXPECT_EQ(m_bob.child.Finish(kWaitMs), 128 + SIGKILL);
+  // Set once nothing of his can move her record back to a direct road.
+  Befriend(m_alice, m_bob, 4, 1);
+  const size_t mark = m_service.Output().size();
+  Run(m_alice, "chat 1:10002 short while you were away", "posted");
+  const std::string passed = "630702 server relay 1:10001 to 1:10002 (640301): passed on";
+  for (int waited = 0; m_service.Output().find(passed, mark) == std::string::npos; waited += 50) {
+    ASSERT_LT(waited, kWaitMs) << passed << "\n" << m_service.Output();
+    m_service.WaitFor("\x01 nothing", 50);
+  }
+  Host bob(kBob);
+  bob.program = m_bob.program;
+  StartHost(bob);
+  SignIn(bob);
+  const std::string shown = "2236 chat from 1:10001 (19 bytes): while you were away";
+  EXPECT_FALSE(bob.child.WaitFor(shown, kWaitMs).empty()) << bob.child.Output() << m_service.Output();
+  Run(m_alice, "chat 1:10002 short and now", "posted");
+  EXPECT_FALSE(bob.child.WaitFor("): and now", kWaitMs).empty()) << bob.child.Output();
+  EXPECT_EQ(bob.child.Output().find(shown), bob.child.Output().rfind(shown)) << bob.child.Output();
+  EXPECT_EQ(m_alice.child.Output().find("zvhost: 2272 "), std::string::npos) << m_alice.child.Output();
+  Quit(m_alice);
+  Quit(bob);
+}
+
 // A burst typed the moment Bob shows as reachable, while the road to him is
 // still being made (his first chats may be dropped until he knows her
 // address, and come again behind the others): Bob shows them in the order

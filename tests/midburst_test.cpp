@@ -1,11 +1,17 @@
 // A burst of chats from Alice to Bob while the process that carries them
 // stops halfway: Carol, their relay peer (the server relay is still there),
-// or the service itself on the server-relay road. Whatever was under way
+// the service itself on the server-relay road, or Bob, killed and started
+// again in his install. Whatever was under way
 // then, every chat is either shown at Bob once or told at Alice once as not
 // sent: never both, never twice, never neither. Real zvhost and zvservice
 // processes on loopback; Alice's clock ten times as fast, so that her
 // resends give up within seconds.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -31,7 +37,7 @@ class MidBurstTest : public zvtest::HostsTest {
   };
   std::vector<Fate> Fates() const {
     std::vector<Fate> fates(kChats);
-    Tally(m_bob.child.Output(), "zvhost: 2236 chat from 1:10001 (", fates, &Fate::shown);
+    Tally(BobShown(), "zvhost: 2236 chat from 1:10001 (", fates, &Fate::shown);
     Tally(m_alice.child.Output(), "zvhost: 2272 send failure to 1:10002 (", fates, &Fate::told);
     return fates;
   }
@@ -45,6 +51,9 @@ class MidBurstTest : public zvtest::HostsTest {
       if (i >= 0 && i < kChats && out.compare(end - 1, 1, ".") == 0) ++(fates[i].*field);
     }
   }
+  // What Bob said, before his kill and since.
+  std::string BobShown() const { return m_bob.child.Output() + (m_bobAgain ? m_bobAgain->child.Output() : ""); }
+  Host& Bob() { return m_bobAgain ? *m_bobAgain : m_bob; }
   // Until every chat was shown or told, at most a generous while.
   bool AllSettled() {
     const int64_t start = plat::NowMs();
@@ -54,11 +63,11 @@ class MidBurstTest : public zvtest::HostsTest {
       if (all) return true;
       if (plat::NowMs() - start > 2 * kWaitMs) return false;
       m_alice.child.WaitFor("\x01 nothing", 50);
-      m_bob.child.WaitFor("\x01 nothing", 50);
+      Bob().child.WaitFor("\x01 nothing", 50);
     }
   }
 
-  enum class Stops { RelayPeer, Service };
+  enum class Stops { RelayPeer, Service, Receiver };
 
   // The burst, stopped halfway by what stops.
   void Burst(Stops stops) {
@@ -73,21 +82,39 @@ class MidBurstTest : public zvtest::HostsTest {
     if (stops == Stops::RelayPeer) {
       ASSERT_NO_FATAL_FAILURE(RelayThrough(m_alice, m_bob, m_carol));
     } else {
-      Befriend(m_alice, m_bob, 4, 1);
-      Befriend(m_bob, m_alice, 4, 1);
+      const int mode = stops == Stops::Service ? 4 : 0;
+      Befriend(m_alice, m_bob, mode, stops == Stops::Service);
+      Befriend(m_bob, m_alice, mode, stops == Stops::Service);
     }
     for (int i = 0; i < kChats; ++i) {
       if (i == kChats / 2) {
         if (stops == Stops::RelayPeer) {
           m_carol.child.Send("quit");
           ASSERT_EQ(m_carol.child.Finish(kWaitMs), 0) << m_carol.child.Output();
-        } else {
+        } else if (stops == Stops::Service) {
           StopService();
+        } else {
+          // Killed as a crash would, and started again at once.
+          ASSERT_EQ(::kill(m_bob.child.Pid(), SIGKILL), 0);
+          EXPECT_EQ(m_bob.child.Finish(kWaitMs), 128 + SIGKILL);
+          m_bobAgain = std::make_unique<Host>(kBob);
+          m_bobAgain->program = m_bob.program;
+          m_bobAgain->askPort = m_bob.port;  // a fixed port, as installs keep
+          StartHost(*m_bobAgain);
+          ASSERT_EQ(m_bobAgain->port, m_bob.port) << m_bobAgain->child.Output();
+          SignIn(*m_bobAgain);
+          Befriend(*m_bobAgain, m_alice, 0, 0);
         }
       }
       Run(m_alice, "chat 1:10002 short burst-" + std::to_string(i) + ".", "posted");
     }
-    ASSERT_TRUE(AllSettled()) << m_alice.child.Output() << "\n" << m_bob.child.Output();
+    if (!AllSettled()) {
+      std::string open;
+      const std::vector<Fate> fates = Fates();
+      for (int i = 0; i < kChats; ++i)
+        if (fates[i].shown + fates[i].told == 0) open += " " + std::to_string(i);
+      FAIL() << "neither shown nor told:" << open << "\n" << m_alice.child.Output() << "\n" << BobShown();
+    }
     int both = 0, twice = 0, shown = 0, i = 0;
     for (const Fate& f : Fates()) {
       EXPECT_LE(f.shown + f.told, 1) << "chat " << i << ": shown " << f.shown << ", told " << f.told;
@@ -98,20 +125,40 @@ class MidBurstTest : public zvtest::HostsTest {
     }
     EXPECT_EQ(both, 0);
     EXPECT_EQ(twice, 0);
+    // Shown in the order sent, across the kill too; told in that order.
+    EXPECT_EQ(Behind(BobShown(), "zvhost: 2236 chat from 1:10001 ("), 0) << BobShown();
+    EXPECT_EQ(Behind(m_alice.child.Output(), "zvhost: 2272 send failure to 1:10002 ("), 0) << m_alice.child.Output();
     // With the server relay still there, every chat goes round the stopped
     // relay peer; without the service, none after the stop can go.
     if (stops == Stops::RelayPeer) EXPECT_EQ(shown, kChats);
-    else EXPECT_LE(shown, kChats / 2);
+    if (stops == Stops::Service) EXPECT_LE(shown, kChats / 2);
     Quit(m_alice);
-    Quit(m_bob);
+    Quit(Bob());
+  }
+
+  // How many of the burst's chats in the lines that start with head come
+  // after one of a higher number.
+  static int Behind(const std::string& out, const std::string& head) {
+    int behind = 0, highest = -1;
+    const std::string text = "): burst-";
+    for (size_t at = out.find(head); at != std::string::npos; at = out.find(head, at + 1)) {
+      const size_t t = out.find(text, at);
+      if (t == std::string::npos || t > out.find('\n', at)) continue;
+      const int i = std::atoi(out.c_str() + t + text.size());
+      if (i < highest) ++behind;
+      highest = std::max(highest, i);
+    }
+    return behind;
   }
 
   Host m_alice{kAlice};
   Host m_bob{kBob};
   Host m_carol{kCarol};
+  std::unique_ptr<Host> m_bobAgain;
 };
 
 TEST_F(MidBurstTest, TheRelayPeerStops) { Burst(Stops::RelayPeer); }
 TEST_F(MidBurstTest, TheServiceStops) { Burst(Stops::Service); }
+TEST_F(MidBurstTest, TheReceiverIsKilledAndStartedAgain) { Burst(Stops::Receiver); }
 
 }  // namespace

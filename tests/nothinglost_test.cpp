@@ -246,10 +246,12 @@ TEST_F(NothingLostTest, AContactsPublicAddressOutlivesARestartOfTheService) {
   const std::string bobPublic = "public 127.0.0.1:" + std::to_string(m_bob.port) + ",";
   Until(m_alice, "link 1:10002", "link 1:10002", bobPublic);
   RestartService();
+  // The new service knows no session of before: each host's next
+  // keep-alive goes unanswered, and it signs in again.
   for (Host* h : {&m_alice, &m_bob}) {
     std::string id = h->account.id;
-    ASSERT_FALSE(h->child.WaitFor("2277 account panel: " + id + " offline", kWaitMs).empty()) << h->child.Output();
-    ASSERT_FALSE(h->child.WaitFor("went offline; signing in again at the server", kWaitMs).empty());
+    ASSERT_FALSE(h->child.WaitFor("got no answer within 20 s; signing in again at the server as " + id, kWaitMs).empty())
+        << h->child.Output();
     ASSERT_FALSE(h->child.WaitFor("signed in at the server as " + id, kWaitMs).empty()) << h->child.Output();
   }
   // Reached again, by whichever road, its public address as before.

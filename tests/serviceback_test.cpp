@@ -1,3 +1,9 @@
+// Two signed-in hosts while the service is killed and started again at
+// once (a crash and a supervisor's restart): it knows no session of before,
+// so each host's next keep-alive goes unanswered; each signs in again within
+// seconds of it, never turning offline, and their direct chats go both ways
+// all along, none refused.
+//
 // Two signed-in hosts while the service is away long enough that each
 // turns offline and sends its sign-in twice (the first one resent, then
 // the retry): when the service comes back on its port, each host keeps the
@@ -5,6 +11,7 @@
 // loopback, the hosts' clocks five times as fast: at ten times a host
 // stalled for a second on a machine at load 40 misses its sign-in answer.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <map>
@@ -129,6 +136,51 @@ TEST_F(ServiceBackTest, BothEndsKeepOneSessionAfterTwoSignInsReachedTheNewServic
               std::string::npos)
         << h->child.Output();
   }
+  Quit(m_alice);
+  Quit(m_bob);
+}
+
+TEST_F(ServiceBackTest, AServiceKilledAndStartedAgainAtOnceIsSignedInAgainWithoutGoingOffline) {
+  StartService(false);
+  for (Host* h : {&m_alice, &m_bob}) {
+    h->args = {"--time-scale", "5"};
+    StartHost(*h);
+    SignIn(*h);
+  }
+  Befriend(m_alice, m_bob, 0, 0);
+  Befriend(m_bob, m_alice, 0, 0);
+  std::map<const Host*, size_t> before;
+  for (Host* h : {&m_alice, &m_bob}) before[h] = h->child.Output().size();
+  ASSERT_GT(m_service.Pid(), 0);
+  ASSERT_EQ(::kill(m_service.Pid(), SIGKILL), 0);
+  EXPECT_EQ(m_service.Finish(kWaitMs), 128 + SIGKILL);
+  ResumeService();
+  // Chats both ways while the hosts find out, each within 10 s.
+  for (int round = 0; round < 3; ++round) {
+    ChatArrives(m_alice, m_bob, "round " + std::to_string(round) + " from alice", 10000);
+    ChatArrives(m_bob, m_alice, "round " + std::to_string(round) + " from bob", 10000);
+  }
+  // A keep-alive is due every 59 s (12 s at five times) and is given 20 s
+  // to be answered: each host is back at the new service within about a
+  // minute of the host's time, never having turned offline.
+  for (Host* h : {&m_alice, &m_bob}) {
+    const std::string in = std::string("600108 sign-in feedback ") + h->account.id;
+    ASSERT_TRUE(Said(m_service, in, 0)) << m_service.Output() << "\n" << h->child.Output();
+    ASSERT_TRUE(Said(h->child, std::string("signed in at the server as ") + h->account.id, before[h]))
+        << h->child.Output();
+  }
+  ChatArrives(m_alice, m_bob, "after the sign-in", 10000);
+  ChatArrives(m_bob, m_alice, "after yours", 10000);
+  for (Host* h : {&m_alice, &m_bob}) {
+    const std::string out = h->child.Output().substr(before[h]);
+    EXPECT_EQ(out.find("2277 account panel: " + std::string(h->account.id) + " offline"), std::string::npos) << out;
+    EXPECT_EQ(out.find("is offline"), std::string::npos) << out;
+    EXPECT_EQ(out.find("2272 "), std::string::npos) << out;
+  }
+  // The sessions hold: keep-alives answered on them.
+  for (Host* h : {&m_alice, &m_bob})
+    EXPECT_FALSE(m_service.WaitFor(std::string("600401 keep-alive ") + h->account.id + ": answered", kWaitMs).empty())
+        << m_service.Output();
   Quit(m_alice);
   Quit(m_bob);
 }

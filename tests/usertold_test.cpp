@@ -19,6 +19,7 @@
 #include "platform/files.h"
 
 #include "tests/support/hosts.h"
+#include "tests/support/processwaits.h"
 
 namespace {
 
@@ -238,9 +239,10 @@ TEST_F(UserToldTest, ASecondSignInElsewhereTurnsTheFirstOfflineAtOnce) {
   Quit(second);
 }
 
-// The service ends and comes back under two signed-in hosts: each turns
-// offline after the server's silence and signs in again by itself, saying
-// so, and they chat again. Their clocks run ten times faster.
+// The service ends and comes back under two signed-in hosts: the new one
+// knows no session of before, so each host's next keep-alive goes
+// unanswered; each signs in again by itself, saying so, without turning
+// offline, and they chat again. Their clocks run ten times faster.
 TEST_F(UserToldTest, HostsSignInAgainAfterTheServiceCameBack) {
   StartService(false);
   for (Host* h : {&m_alice, &m_bob}) {
@@ -253,9 +255,10 @@ TEST_F(UserToldTest, HostsSignInAgainAfterTheServiceCameBack) {
   RestartService();
   for (Host* h : {&m_alice, &m_bob}) {
     std::string id = h->account.id;
-    EXPECT_FALSE(h->child.WaitFor("2277 account panel: " + id + " offline", kWaitMs).empty()) << h->child.Output();
-    EXPECT_FALSE(h->child.WaitFor("went offline; signing in again at the server in 5 s", kWaitMs).empty());
-    EXPECT_FALSE(h->child.WaitFor("signed in at the server as " + id, kWaitMs).empty()) << h->child.Output();
+    EXPECT_FALSE(h->child.WaitFor("got no answer within 20 s; signing in again at the server as " + id, kWaitMs).empty())
+        << h->child.Output();
+    EXPECT_TRUE(zvtest::Times(h->child, "signed in at the server as " + id, 2)) << h->child.Output();
+    EXPECT_EQ(h->child.Output().find("2277 account panel: " + id + " offline"), std::string::npos) << h->child.Output();
   }
   EXPECT_FALSE(m_service.WaitFor("600101 sign-in 1:10001", kWaitMs).empty()) << m_service.Output();
   Befriend(m_alice, m_bob, 4, 1);

@@ -159,6 +159,11 @@ bool AcceptSignIn(const uint8_t* d, bool local, bool& notOpened) {
     SaveHistoryOf(entry);
   }
 
+  // The account open and online signs in again (the server lost its
+  // session): its stores and VCOs stay as they are, with the contacts'
+  // roads, so that nothing it does meanwhile is refused.
+  const bool again = !local && dev->bOnline && env->bSignedIn && env->bSignedOut == 0 && env->bValid &&
+                     doc->ui16SrvCls == srvCls && doc->ui64ZVID == zvid;
   if (local) {
     dev->bOnline = 0;
     dev->bSignedInAtServer = 0;
@@ -179,6 +184,7 @@ bool AcceptSignIn(const uint8_t* d, bool local, bool& notOpened) {
     env->nState3 = d[96];
   }
 
+  if (again) return true;
   DestroyAccountVcos();
   FreeStores();
   SetUserDocAccount(srvCls, zvid, false);

@@ -1,13 +1,17 @@
 #include "corehub/protocol/chatkeys.h"
 
 #include <cstring>
+#include <deque>
+#include <string>
 
 #include "common/wirecodes.h"
 #include "corehub/protocol/peerpkgs.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/udptables.h"
 #include "corehub/runtime/digests.h"
+#include "corehub/runtime/coreenv.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 #include <initializer_list>
 
@@ -47,6 +51,63 @@ uint64_t HashOf(const TChatKey& k) {
   return h | 1;  // 0 marks a free slot
 }
 
+void Remember(const TChatKey& k) {
+  g_Seen.aui64Hash[g_Seen.ui32Next] = HashOf(k);
+  g_Seen.aKey[g_Seen.ui32Next] = k;
+  g_Seen.ui32Next = (g_Seen.ui32Next + 1) % kSeenCount;
+  if (g_Seen.ui32Used < kSeenCount) ++g_Seen.ui32Used;
+}
+
+// The keys of the chats shown lately outlive the process: a chat shown and
+// not yet acknowledged when the host died comes again and must be known.
+// Each new key is appended (one write, in the page cache before the chat
+// is acknowledged); the file is written anew from the ring when it holds
+// twice the ring.
+constexpr const char* kSeenFile = "ChatsShown.zv!";
+std::string g_strSeenFolder;  // the account folder the ring was read from
+uint32_t g_ui32SeenOnFile = 0;
+
+// Taken, not yet on file: a key kept before its chat was shown would hide
+// the chat's resend from a host started again after a crash.
+std::deque<TChatKey> g_Unkept;
+uint64_t g_ui64Taken = 0, g_ui64Kept = 0;
+
+void LoadSeen() {
+  const std::string folder = CoreAccountFolder();
+  if (folder == g_strSeenFolder) return;
+  g_strSeenFolder = folder;
+  g_Unkept.clear();
+  g_ui64Kept = g_ui64Taken;
+  std::memset(g_Seen.aui64Hash, 0, sizeof g_Seen.aui64Hash);
+  g_Seen.ui32Next = g_Seen.ui32Used = 0;
+  g_ui32SeenOnFile = 0;
+  std::string bytes;
+  if (folder.empty() || !plat::ReadFile(folder + kSeenFile, bytes)) return;
+  const size_t n = bytes.size() / sizeof(TChatKey);
+  g_ui32SeenOnFile = static_cast<uint32_t>(n);
+  for (size_t i = n > kSeenCount ? n - kSeenCount : 0; i < n; ++i) {
+    TChatKey k;
+    std::memcpy(k.ab, bytes.data() + i * sizeof(TChatKey), sizeof(TChatKey));
+    Remember(k);
+  }
+}
+
+void KeepSeen(const TChatKey& k) {
+  if (g_strSeenFolder.empty()) return;
+  const std::string path = g_strSeenFolder + kSeenFile;
+  if (g_ui32SeenOnFile + 1 < 2 * kSeenCount) {
+    if (plat::AppendFile(path, std::string(reinterpret_cast<const char*>(k.ab), sizeof(k.ab)))) ++g_ui32SeenOnFile;
+    return;
+  }
+  std::string all;
+  all.reserve(g_Seen.ui32Used * sizeof(TChatKey));
+  for (uint32_t i = 0; i < g_Seen.ui32Used; ++i) {
+    const uint32_t at = (g_Seen.ui32Next + kSeenCount - g_Seen.ui32Used + i) % kSeenCount;
+    all.append(reinterpret_cast<const char*>(g_Seen.aKey[at].ab), sizeof(TChatKey));
+  }
+  if (plat::WriteFile(path + ".new", all) && plat::RenameFile(path + ".new", path)) g_ui32SeenOnFile = g_Seen.ui32Used;
+}
+
 // --- Sending ----------------------------------------------------------
 
 constexpr uint32_t kSeqCount = 4096;
@@ -75,8 +136,10 @@ bool IsRelayPeerWrapper(uint32_t code) { return code >= zvwire::C2C2C_Relay252 &
 
 // --- Sending order ----------------------------------------------------
 
-// The chats sent lately, oldest first from ui32Next; an entry written over
-// is a chat long enough under way to hold nothing back.
+// The chats sent lately, oldest first; the ones no longer under way go
+// from the front as new ones come. As many as were typed in the time a
+// chat counts as under way: a fixed ring would forget an earlier chat of a
+// long paste while it still holds the later ones back.
 struct TUnderWay {
   uint32_t ui32Seq;
   uint32_t tmSent;
@@ -84,10 +147,9 @@ struct TUnderWay {
   uint16_t ui16SrvCls;
   uint8_t ui8Roads;
   bool bDone;
+  bool bResent;  // it went again: it may have been lost
 };
-constexpr uint32_t kUnderWayCount = 512;
-TUnderWay g_aUnderWay[kUnderWayCount];
-uint32_t g_ui32UnderWayNext = 0;
+std::deque<TUnderWay> g_UnderWay;
 
 // The roads on which each contact has answered a chat.
 struct TAnswered {
@@ -103,13 +165,14 @@ uint32_t NowS() { return static_cast<uint32_t>(plat::TimeNow()); }
 
 TUnderWay* UnderWayOf(uint32_t seq) {
   if (!seq) return nullptr;
-  for (TUnderWay& u : g_aUnderWay)
-    if (u.ui32Seq == seq) return &u;
+  for (auto it = g_UnderWay.rbegin(); it != g_UnderWay.rend(); ++it)
+    if (it->ui32Seq == seq) return &*it;
   return nullptr;
 }
 
 bool StillUnderWay(const TUnderWay& u, uint32_t now) {
-  return u.ui32Seq && !u.bDone && now - u.tmSent < c_ui32ChatUnderWayFor;
+  return u.ui32Seq && !u.bDone &&
+         now - u.tmSent < (u.bResent ? c_ui32ChatResentFor : c_ui32ChatUnderWayFor);
 }
 
 uint8_t AnsweredRoads(uint16_t cls, uint64_t zvid) {
@@ -129,13 +192,11 @@ void Answered(uint16_t cls, uint64_t zvid, uint8_t roads) {
 }
 
 // Every chat to the contact under way, oldest first, up to (not with) the
-// one at `end` (kUnderWayCount: all), went on the road.
-bool EarlierOnRoad(uint16_t cls, uint64_t zvid, uint8_t road, uint32_t end) {
+// chat `before` (0: all), went on the road.
+bool EarlierOnRoad(uint16_t cls, uint64_t zvid, uint8_t road, uint32_t before) {
   const uint32_t now = NowS();
-  for (uint32_t k = 0; k < kUnderWayCount; ++k) {
-    const uint32_t i = (g_ui32UnderWayNext + k) % kUnderWayCount;
-    if (i == end) break;
-    const TUnderWay& u = g_aUnderWay[i];
+  for (const TUnderWay& u : g_UnderWay) {
+    if (before && u.ui32Seq == before) break;
     if (StillUnderWay(u, now) && u.ui16SrvCls == cls && u.ui64ZVID == zvid && !(u.ui8Roads & road)) return false;
   }
   return true;
@@ -160,8 +221,9 @@ uint8_t ZvChatRoadBit(EZvPeerRoute route) {
 
 void ZvChatUnderWay(uint32_t seq, uint16_t cls, uint64_t zvid, uint8_t roads) {
   if (!seq || !roads) return;
-  g_aUnderWay[g_ui32UnderWayNext] = {seq, NowS(), zvid, cls, roads, false};
-  g_ui32UnderWayNext = (g_ui32UnderWayNext + 1) % kUnderWayCount;
+  const uint32_t now = NowS();
+  while (!g_UnderWay.empty() && !StillUnderWay(g_UnderWay.front(), now)) g_UnderWay.pop_front();
+  g_UnderWay.push_back({seq, now, zvid, cls, roads, false, false});
 }
 
 void ZvChatOnRoad(uint32_t seq, uint8_t road) {
@@ -170,14 +232,21 @@ void ZvChatOnRoad(uint32_t seq, uint8_t road) {
 
 bool ZvChatMayGo(uint16_t cls, uint64_t zvid, uint8_t road) {
   if (!road) return true;  // it goes nowhere and is told so at once
-  if (!EarlierOnRoad(cls, zvid, road, kUnderWayCount)) return false;
+  if (!EarlierOnRoad(cls, zvid, road, 0)) return false;
+  const uint32_t now = NowS();
+  // Behind a chat that had to go again no new one goes: it may have been
+  // lost (a receiver that crashed), and its resend must come first.
+  uint32_t underWay = 0;
+  for (const TUnderWay& u : g_UnderWay)
+    if (StillUnderWay(u, now) && u.ui16SrvCls == cls && u.ui64ZVID == zvid &&
+        (u.bResent || ++underWay >= c_ui32ChatWindow))
+      return false;
   if (AnsweredRoads(cls, zvid) & road) return true;
   // On a road not answered yet the first chat goes alone for a while: the
   // contact may drop it until it knows the sender's address, and its resend
   // must come before the next. A road that stays silent is not tried longer.
-  const uint32_t now = NowS();
   bool tried = false;
-  for (const TUnderWay& u : g_aUnderWay) {
+  for (const TUnderWay& u : g_UnderWay) {
     if (!StillUnderWay(u, now) || u.ui16SrvCls != cls || u.ui64ZVID != zvid) continue;
     if (now - u.tmSent < c_ui32ChatRoadTrialFor) return false;
     tried = true;
@@ -186,10 +255,17 @@ bool ZvChatMayGo(uint16_t cls, uint64_t zvid, uint8_t road) {
   return true;
 }
 
+bool ZvChatResentUnderWay(uint16_t cls, uint64_t zvid) {
+  const uint32_t now = NowS();
+  for (const TUnderWay& u : g_UnderWay)
+    if (u.bResent && StillUnderWay(u, now) && u.ui16SrvCls == cls && u.ui64ZVID == zvid) return true;
+  return false;
+}
+
 bool ZvChatCopyMayGo(uint32_t seq, uint8_t road) {
   TUnderWay* u = UnderWayOf(seq);
   if (!u) return true;
-  return EarlierOnRoad(u->ui16SrvCls, u->ui64ZVID, road, static_cast<uint32_t>(u - g_aUnderWay));
+  return EarlierOnRoad(u->ui16SrvCls, u->ui64ZVID, road, seq);
 }
 
 bool ZvChatSeenBefore(uint32_t code, const uint8_t* plain) {
@@ -204,14 +280,24 @@ bool ZvChatSeenBefore(uint32_t code, const uint8_t* plain) {
   std::memcpy(k.ab + 16, digest, 10);
   PkgPutU32(k.ab, 26, PkgU32(plain, 92));
   PkgPutU16(k.ab, 30, PkgU16(plain, 96));
+  LoadSeen();
   const uint64_t h = HashOf(k);
   for (uint32_t i = 0; i < g_Seen.ui32Used; ++i)
     if (g_Seen.aui64Hash[i] == h && std::memcmp(g_Seen.aKey[i].ab, k.ab, sizeof(k.ab)) == 0) return true;
-  g_Seen.aui64Hash[g_Seen.ui32Next] = h;
-  g_Seen.aKey[g_Seen.ui32Next] = k;
-  g_Seen.ui32Next = (g_Seen.ui32Next + 1) % kSeenCount;
-  if (g_Seen.ui32Used < kSeenCount) ++g_Seen.ui32Used;
+  Remember(k);
+  g_Unkept.push_back(k);
+  ++g_ui64Taken;
   return false;
+}
+
+uint64_t ZvChatsTaken() { return g_ui64Taken; }
+
+void ZvChatKeepKeysUpTo(uint64_t taken) {
+  while (g_ui64Kept < taken && !g_Unkept.empty()) {
+    KeepSeen(g_Unkept.front());
+    g_Unkept.pop_front();
+    ++g_ui64Kept;
+  }
 }
 
 uint32_t ZvChatSeqOf(const THelSendEntry& e) {
@@ -258,6 +344,14 @@ bool ZvChatToTellLost(uint32_t seq, const THelSendEntry* self) {
 
 void ZvChatResending(uint32_t seq) {
   if (seq && g_ui32ResendingUsed < kResendingCount) g_aui32Resending[g_ui32ResendingUsed++] = seq;
+  // Every chat to the contact still under way went before this resend and
+  // may be lost with it: all of them now hold the next new one.
+  if (const TUnderWay* u = UnderWayOf(seq)) {
+    const uint16_t cls = u->ui16SrvCls;
+    const uint64_t zvid = u->ui64ZVID;
+    for (TUnderWay& w : g_UnderWay)
+      if (!w.bDone && w.ui16SrvCls == cls && w.ui64ZVID == zvid) w.bResent = true;
+  }
 }
 void ZvChatResendsQueued() { g_ui32ResendingUsed = 0; }
 
@@ -265,14 +359,18 @@ void ZvResetChatKeys() {
   std::memset(g_Seen.aui64Hash, 0, sizeof g_Seen.aui64Hash);
   std::memset(g_Seen.aKey, 0, sizeof g_Seen.aKey);
   g_Seen.ui32Next = g_Seen.ui32Used = 0;
+  g_strSeenFolder.clear();
+  g_ui32SeenOnFile = 0;
+  g_Unkept.clear();
+  g_ui64Taken = g_ui64Kept = 0;
   for (TSeqRing* r : {&g_Arrived, &g_Told}) {
     std::memset(r->aui32, 0, sizeof r->aui32);
     r->ui32Next = 0;
   }
   g_ui32ResendingUsed = 0;
-  std::memset(g_aUnderWay, 0, sizeof g_aUnderWay);
+  g_UnderWay.clear();
   std::memset(g_aAnswered, 0, sizeof g_aAnswered);
-  g_ui32UnderWayNext = g_ui32AnsweredNext = 0;
+  g_ui32AnsweredNext = 0;
 }
 
 }  // namespace zv

@@ -2,8 +2,7 @@
 // directly, through each usable relay peer, through the server relay, and
 // is sent again on each of them: the receiver shows it once, and the
 // sender tells it lost once, after its last road gave up, never after a
-// road said it arrived. Both memories are fixed rings (no allocation per
-// package); every call runs under the core lock.
+// road said it arrived. Every call runs under the core lock.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +16,10 @@ namespace zv {
 // wire code 640301-640303.
 // True when a copy of it was shown before; otherwise it is remembered.
 bool ZvChatSeenBefore(uint32_t ui32WireCode, const uint8_t* pPlain);
+// The chats taken so far (a count); their keys go to the account folder's
+// file, up to a count, once they are shown (ZvChatKeepKeysUpTo).
+uint64_t ZvChatsTaken();
+void ZvChatKeepKeysUpTo(uint64_t ui64Taken);
 
 // Sending: the sequence number of the chat a resend entry carries (a
 // direct chat, or one inside a relay-peer wrapper, a relay resend entry or
@@ -55,6 +58,13 @@ void ZvChatResendsQueued();
 enum class EZvPeerRoute : uint8_t;
 constexpr uint32_t c_ui32ChatUnderWayFor = 20;
 constexpr uint32_t c_ui32ChatRoadTrialFor = 6;
+// Chats to one contact under way at once: a paste sent in one go would
+// overrun the receiver's share of its ring (128) and the lost ones would
+// come with their resends behind the later ones.
+constexpr uint32_t c_ui32ChatWindow = 32;
+// A chat that had to go again may be lost (its receiver crashed): it holds
+// the later ones until it arrived or was told lost, at most this long.
+constexpr uint32_t c_ui32ChatResentFor = 90;
 // The road bit of a chat's road (0 for none).
 uint8_t ZvChatRoadBit(EZvPeerRoute route);
 constexpr uint8_t c_ui8ChatRoadServer = 8;
@@ -65,6 +75,8 @@ void ZvChatUnderWay(uint32_t ui32Seq, uint16_t ui16SrvCls, uint64_t ui64ZVID, ui
 void ZvChatOnRoad(uint32_t ui32Seq, uint8_t ui8Road);
 // Whether a new chat to the contact may go on the road now.
 bool ZvChatMayGo(uint16_t ui16SrvCls, uint64_t ui64ZVID, uint8_t ui8Road);
+// Whether a chat to the contact that went again is still under way.
+bool ZvChatResentUnderWay(uint16_t ui16SrvCls, uint64_t ui64ZVID);
 // Whether a copy of a chat under way may go on the road now.
 bool ZvChatCopyMayGo(uint32_t ui32Seq, uint8_t ui8Road);
 

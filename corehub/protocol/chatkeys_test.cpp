@@ -15,6 +15,10 @@ namespace {
 
 using zv::EZvPeerRoute;
 
+// The README's bounds: a chat counts as under way for 20 s, a road not yet
+// answered takes its first chat alone for 6 s.
+constexpr uint32_t kUnderWayFor = 20, kRoadTrialFor = 6;
+
 const uint8_t kLan = zv::ZvChatRoadBit(EZvPeerRoute::Lan);
 const uint8_t kPublic = zv::ZvChatRoadBit(EZvPeerRoute::Public);
 const uint8_t kRelay = zv::ZvChatRoadBit(EZvPeerRoute::RelayPeers);
@@ -25,7 +29,7 @@ constexpr uint64_t kBob = 10002, kCarol = 10003;
 // `carol`), a copy of it on another road, its arrival, its loss told, or
 // seconds passing.
 struct Step {
-  enum What { Sent, Copy, Arrived, ArrivedByServer, Told, Wait } what;
+  enum What { Sent, Copy, Resent, Arrived, ArrivedByServer, Told, Wait } what;
   uint32_t seq;  // or seconds
   uint8_t roads = 0;
   bool carol = false;
@@ -49,6 +53,10 @@ class ChatOrderTest : public ::testing::Test {
           break;
         case Step::Copy:
           zv::ZvChatOnRoad(s.seq, s.roads);
+          break;
+        case Step::Resent:
+          zv::ZvChatResending(s.seq);
+          zv::ZvChatResendsQueued();
           break;
         case Step::Arrived:
         case Step::ArrivedByServer:
@@ -81,6 +89,14 @@ TEST(ChatRoadBitTest, EachRoadItsOwnBit) {
 // A new chat to Bob on a road, after what the steps did.
 TEST_F(ChatOrderTest, ANewChatGoesOnlyWhereItCannotOvertakeAnEarlierOne) {
   using S = Step;
+  // The README's 32 chats under way at once, on a road that answered.
+  auto underWay = [](uint32_t n) {
+    std::vector<Step> steps{{S::Sent, 1, kLan}, {S::Arrived, 1}};
+    for (uint32_t i = 0; i < n; ++i) steps.push_back({S::Sent, 2 + i, kLan});
+    return steps;
+  };
+  std::vector<Step> oneArrived = underWay(32);
+  oneArrived.push_back({S::Arrived, 2});
   struct Case {
     const char* what;
     std::vector<Step> steps;
@@ -91,10 +107,10 @@ TEST_F(ChatOrderTest, ANewChatGoesOnlyWhereItCannotOvertakeAnEarlierOne) {
       {"the first chat on a road not answered yet goes alone", {{S::Sent, 1, kLan}}, kLan, false},
       {"... until it arrived", {{S::Sent, 1, kLan}, {S::Arrived, 1}}, kLan, true},
       {"... or had its time to be answered",
-       {{S::Sent, 1, kLan}, {S::Wait, zv::c_ui32ChatRoadTrialFor}},
+       {{S::Sent, 1, kLan}, {S::Wait, kRoadTrialFor}},
        kLan,
        true},
-      {"... not yet", {{S::Sent, 1, kLan}, {S::Wait, zv::c_ui32ChatRoadTrialFor - 1}}, kLan, false},
+      {"... not yet", {{S::Sent, 1, kLan}, {S::Wait, kRoadTrialFor - 1}}, kLan, false},
       {"an answered road takes a burst", {{S::Sent, 1, kRelay}, {S::Arrived, 1}, {S::Sent, 2, kRelay}}, kRelay, true},
       {"a quicker road waits for the earlier chat on another",
        {{S::Sent, 1, kRelay}, {S::Arrived, 1}, {S::Sent, 2, kRelay}},
@@ -110,11 +126,30 @@ TEST_F(ChatOrderTest, ANewChatGoesOnlyWhereItCannotOvertakeAnEarlierOne) {
        true},
       {"... once it was told lost", {{S::Sent, 1, kLan}, {S::Told, 1}}, kPublic, true},
       {"... or at most while it counts as under way",
-       {{S::Sent, 1, kLan}, {S::Wait, zv::c_ui32ChatUnderWayFor}},
+       {{S::Sent, 1, kLan}, {S::Wait, kUnderWayFor}},
        kPublic,
        true},
-      {"... not yet", {{S::Sent, 1, kLan}, {S::Wait, zv::c_ui32ChatUnderWayFor - 1}}, kPublic, false},
+      {"... not yet", {{S::Sent, 1, kLan}, {S::Wait, kUnderWayFor - 1}}, kPublic, false},
       {"another contact's chat holds nothing", {{S::Sent, 1, kLan, true}}, kPublic, true},
+      {"a window of chats under way holds the next", underWay(32), kLan, false},
+      {"... one less does not", underWay(31), kLan, true},
+      {"... nor once one of them arrived", oneArrived, kLan, true},
+      {"a chat that went again holds the next (it may be lost)",
+       {{S::Sent, 1, kLan}, {S::Arrived, 1}, {S::Sent, 2, kLan}, {S::Resent, 2}},
+       kLan,
+       false},
+      {"... until it arrived",
+       {{S::Sent, 1, kLan}, {S::Arrived, 1}, {S::Sent, 2, kLan}, {S::Resent, 2}, {S::Arrived, 2}},
+       kLan,
+       true},
+      {"... also beyond the time a chat counts as under way",
+       {{S::Sent, 1, kLan}, {S::Arrived, 1}, {S::Sent, 2, kLan}, {S::Resent, 2}, {S::Wait, kUnderWayFor}},
+       kLan,
+       false},
+      {"... but not for ever (90 s)",
+       {{S::Sent, 1, kLan}, {S::Arrived, 1}, {S::Sent, 2, kLan}, {S::Resent, 2}, {S::Wait, 90}},
+       kLan,
+       true},
       {"a chat with no road is not held (it is told at once)", {{S::Sent, 1, kLan}}, 0, true},
   };
   for (const Case& c : cases) {
@@ -140,7 +175,7 @@ TEST_F(ChatOrderTest, ACopyOnAnotherRoadGoesBehindTheEarlierChatsCopiesThere) {
       {"... one of them has one", {{S::Copy, 1, kServer}}, 3, false},
       {"... each of them has one", {{S::Copy, 1, kServer}, {S::Copy, 2, kServer}}, 3, true},
       {"... or arrived or was told lost", {{S::Arrived, 1}, {S::Told, 2}}, 3, true},
-      {"... or their time under way ran out", {{S::Wait, zv::c_ui32ChatUnderWayFor}}, 3, true},
+      {"... or their time under way ran out", {{S::Wait, kUnderWayFor}}, 3, true},
       {"a later chat's copy holds no earlier one", {{S::Copy, 1, kServer}, {S::Copy, 3, kServer}}, 2, true},
       {"a chat not remembered", {}, 77, true},
   };

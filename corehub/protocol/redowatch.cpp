@@ -154,6 +154,30 @@ bool Decide(CVcoHello& hello, THelSendEntry& e) {
   return false;
 }
 
+// The chat an entry carries, and its contact; a relay-peer wrapper waits
+// only for its relay and counts as none.
+struct TChatOf {
+  uint32_t ui32Seq = 0;
+  uint16_t ui16SrvCls = 0;
+  uint64_t ui64ZVID = 0;
+};
+TChatOf ChatOf(const THelSendEntry& e) {
+  const uint32_t code = e.ui32WireCode;
+  if (code >= zvwire::C2C2C_Relay252 && code <= zvwire::C2C2C_Relay1432) return {};
+  const uint32_t seq = zv::ZvChatSeqOf(e);
+  if (!seq) return {};
+  const uint8_t* chat = IsChat(code) ? e.pPackagePlain : e.pPackagePlain + c_ui32PlainBodyAt;
+  return {seq, PkgU16(chat, 68), PkgU64(chat, 72)};
+}
+
+// Whether the entry gives up at its next look rather than going again.
+bool GivesUp(const THelSendEntry& e) {
+  const uint8_t* p = e.pPackagePlain;
+  if (!p) return true;
+  if (IsRelayResend(e.ui32WireCode)) p += c_ui32PlainBodyAt;
+  return PkgU16(p, 84) >= kResendLimit;
+}
+
 }  // namespace
 
 void VekorWatchTimeOut4Redo() {
@@ -171,10 +195,33 @@ void VekorWatchTimeOut4Redo() {
       PostGivenUp(given);
     }
   } endOfRun{given};
+  // The entries whose time has come, and the chats still waiting: a chat
+  // goes again (or is given up) only behind the earlier chats to its
+  // contact, so that resends, and the chats told lost, keep the order sent
+  // whatever each entry's own delay drew.
+  struct TLook {
+    CHelVcoRedoUdpPkgNode* pNode;
+    TChatOf chat;
+  };
+  std::vector<TLook> due;
+  // The earliest chat a contact still waiting, and the earliest going
+  // again in this run.
+  std::vector<TChatOf> waiting, again;
+  auto note = [](std::vector<TChatOf>& in, const TChatOf& c) {
+    for (TChatOf& w : in)
+      if (w.ui16SrvCls == c.ui16SrvCls && w.ui64ZVID == c.ui64ZVID) {
+        if (static_cast<int32_t>(c.ui32Seq - w.ui32Seq) < 0) w.ui32Seq = c.ui32Seq;
+        return;
+      }
+    in.push_back(c);
+  };
+  auto behind = [](const std::vector<TChatOf>& in, const TChatOf& c) {
+    for (const TChatOf& w : in)
+      if (w.ui16SrvCls == c.ui16SrvCls && w.ui64ZVID == c.ui64ZVID) return static_cast<int32_t>(c.ui32Seq - w.ui32Seq) > 0;
+    return false;
+  };
   for (uint32_t b = 0; b < table->BucketCount(); ++b) {
-    CHelVcoRedoUdpPkgNode* n = table->BucketHead(b);
-    while (n) {
-      auto* next = static_cast<CHelVcoRedoUdpPkgNode*>(n->pNextInChain);
+    for (auto* n = table->BucketHead(b); n; n = static_cast<CHelVcoRedoUdpPkgNode*>(n->pNextInChain)) {
       THelSendEntry* e = n->pSendEntry;
       const uint8_t* p = e ? e->pPackagePlain : nullptr;
       uint16_t count = p ? PkgU16(p, 84) : 0;
@@ -185,22 +232,38 @@ void VekorWatchTimeOut4Redo() {
         double r = plat::CrtRand() / 32768.0;
         delay = 1 + static_cast<int64_t>(2 * r + 0.5);
       }
+      const TChatOf chat = e ? ChatOf(*e) : TChatOf{};
       if (e && now - static_cast<int64_t>(e->tmDue) < delay) {
-        n = next;
+        if (chat.ui32Seq) note(waiting, chat);
         continue;
       }
-      // A chat's copy through the server goes behind those of the earlier
-      // chats to the same contact, or it would overtake them.
-      if (e && IsRelayResend(e->ui32WireCode) && !zv::ZvChatCopyMayGo(zv::ZvChatSeqOf(*e), zv::c_ui8ChatRoadServer)) {
-        n = next;
-        continue;
-      }
-      table->Unlink(n);
-      n->pSendEntry = nullptr;
-      if (e && !Decide(*hello, *e)) CVcoHello::FreeSendEntryPlain(e, e->ui16SizeClass);
-      CHelVcoRedoUdpPkgHashTable::FreeNode(n, false);
-      n = next;
+      due.push_back({n, chat});
     }
+  }
+  // Oldest chat first; the other entries before them, in table order.
+  std::stable_sort(due.begin(), due.end(), [](const TLook& a, const TLook& b) {
+    if (!a.chat.ui32Seq || !b.chat.ui32Seq) return !a.chat.ui32Seq && b.chat.ui32Seq;
+    return static_cast<int32_t>(a.chat.ui32Seq - b.chat.ui32Seq) < 0;
+  });
+  for (const TLook& l : due) {
+    CHelVcoRedoUdpPkgNode* n = l.pNode;
+    THelSendEntry* e = n->pSendEntry;
+    if (l.chat.ui32Seq && (behind(waiting, l.chat) || (GivesUp(*e) && behind(again, l.chat)))) {
+      note(waiting, l.chat);
+      continue;
+    }
+    // A chat's copy through the server goes behind those of the earlier
+    // chats to the same contact, or it would overtake them.
+    if (e && IsRelayResend(e->ui32WireCode) && !zv::ZvChatCopyMayGo(l.chat.ui32Seq, zv::c_ui8ChatRoadServer)) {
+      if (l.chat.ui32Seq) note(waiting, l.chat);
+      continue;
+    }
+    // One that goes again holds the later chats' give-ups of this run.
+    if (l.chat.ui32Seq && !GivesUp(*e)) note(again, l.chat);
+    table->Unlink(n);
+    n->pSendEntry = nullptr;
+    if (e && !Decide(*hello, *e)) CVcoHello::FreeSendEntryPlain(e, e->ui16SizeClass);
+    CHelVcoRedoUdpPkgHashTable::FreeNode(n, false);
   }
 }
 

@@ -1,6 +1,9 @@
 #include "corehub/protocol/udpdispatch.h"
 
 #include <atomic>
+#include <deque>
+#include <utility>
+#include <vector>
 
 #include "common/log.h"
 #include "common/records.h"
@@ -15,6 +18,7 @@
 #include "corehub/protocol/signinstate.h"
 #include "corehub/protocol/udpthreads.h"
 #include "corehub/runtime/coretools.h"
+#include "corehub/runtime/dispatchshare.h"
 #include "corehub/runtime/vekormem.h"
 #include "corehub/runtime/vekormsg.h"
 #include "corehub/signin/coreglobals.h"
@@ -85,6 +89,47 @@ void QueueAck(CVcoHello& hello, uint32_t code, THelSendEntry* se) {
   if (!hello.PutHelloMsgQueue(node)) CVcoHello::FreeSendEntryPlain(se, 0);
 }
 
+// A chat's acknowledgement waits until the chat is shown: until the host
+// returned the block of every chat taken up to it (2236), which it does
+// once it has shown the chat and kept its row. The chat's key goes to the
+// file at that moment (OnChatShown). A crash before leaves the chat
+// unacknowledged, to come again. Oldest first; at most a few seconds (a
+// chat the message box did not pass on is never handed over).
+struct THeldAck {
+  THelSendEntry* pEntry;
+  uint32_t ui32Code;
+  uint64_t ui64Taken;  // the chats taken when it was held
+  uint32_t tmHeld;
+};
+std::deque<THeldAck> g_HeldAcks;
+constexpr uint32_t kAckHeldMostS = 3;
+
+void OnChatShown() { zv::ZvChatKeepKeysUpTo(g_ui64ChatsShown.load()); }
+[[maybe_unused]] const bool g_bShownHooked = (ZvSetChatShownHook(&OnChatShown), true);
+
+void HoldAck(CVcoHello& hello, uint32_t code, THelSendEntry* se) {
+  // No pass drives the core (one step under test): no host shows it.
+  if (g_ui32PassesDone.load() == 0) {
+    zv::ZvChatKeepKeysUpTo(zv::ZvChatsTaken());
+    QueueAck(hello, code, se);
+    return;
+  }
+  g_HeldAcks.push_back({se, code, zv::ZvChatsTaken(), NowC()});
+}
+
+void ReleaseAcks(CVcoHello& hello) {
+  if (g_HeldAcks.empty()) return;
+  const uint64_t shown = g_ui64ChatsShown.load();
+  const uint32_t now = NowC();
+  while (!g_HeldAcks.empty()) {
+    const THeldAck& a = g_HeldAcks.front();
+    if (shown < a.ui64Taken && now - a.tmHeld < kAckHeldMostS) break;
+    zv::ZvChatKeepKeysUpTo(a.ui64Taken);
+    QueueAck(hello, a.ui32Code, a.pEntry);
+    g_HeldAcks.pop_front();
+  }
+}
+
 // The sender and addressee a received peer package names, as the session
 // check reads them; false for kinds the dispatch does not take.
 struct TPeerNames {
@@ -127,15 +172,22 @@ bool PeerNames(const THelRecvEntry& e, TPeerNames& n) {
 void PeerPackage(CVcoHello& hello, const THelRecvEntry& e, const TPeerNames& n, bool ackWanted, bool reAck) {
   const uint8_t* p = e.pPackage;
   const TZvClientHead head(p, ZvRecvLength(e));
+  // A chat is taken (its key kept, the message on its way to be shown)
+  // before its acknowledgement is queued: a crash in between leaves it
+  // unacknowledged, so that it comes again, never acknowledged and lost.
+  const bool chat = e.ui32WireCode >= zvwire::C2C_ShortMsg && e.ui32WireCode <= zvwire::C2C_LongMsg;
+  if (chat && !reAck) hello.MsgDecoder(ZvFixedPassphrase(), e);
   if (ackWanted || reAck) {
     THelSendEntry* se = NewAckEntry(zvwire::C2C_Ack, e, head.DeviceWord1(), head.DeviceWord2(), n.direct);
     if (!se) return;
-    if (ZvPackPeerAckByRoad(hello, p, n.senderCls, n.senderId, *se))
-      QueueAck(hello, zvwire::C2C_Ack, se);
-    else
+    if (!ZvPackPeerAckByRoad(hello, p, n.senderCls, n.senderId, *se))
       CVcoHello::FreeSendEntryPlain(se, 0);
+    else if (chat)
+      HoldAck(hello, zvwire::C2C_Ack, se);
+    else
+      QueueAck(hello, zvwire::C2C_Ack, se);
   }
-  if (reAck) return;
+  if (reAck || chat) return;
   hello.MsgDecoder(ZvFixedPassphrase(), e);
 }
 
@@ -167,6 +219,13 @@ void ServerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, boo
     ackWanted = false;
     reAck = false;
   }
+  // A relay delivery is taken before it is acknowledged, as a chat is.
+  const bool delivery = code >= zvwire::S2C_RelayPackage252 && code <= zvwire::S2C_RelayPackage1432;
+  const bool live = d->nSessionNo != 0 && d->nSessionNo == s;
+  if (delivery && !reAck && live) {
+    d->tmLastServerReply = static_cast<int32_t>(e.tmRecv);
+    hello.MsgDecoder(ZvSessionPassphrase(), e);
+  }
   if (ackWanted || reAck) {
     THelSendEntry* se = NewAckEntry(zvwire::C2S_Ack, e, d->ui32DeviceWord1, d->ui32DeviceWord2, 1);
     if (!se) return;
@@ -174,7 +233,10 @@ void ServerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, boo
       CVcoHello::FreeSendEntryPlain(se, 0);
       return;
     }
-    QueueAck(hello, zvwire::C2S_Ack, se);
+    if (delivery)
+      HoldAck(hello, zvwire::C2S_Ack, se);
+    else
+      QueueAck(hello, zvwire::C2S_Ack, se);
   }
   if (reAck) return;
   if (IsLoginPhaseCode(code)) {
@@ -196,7 +258,7 @@ void ServerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, boo
     hello.MsgDecoder(ZvFixedPassphrase(), e);
     return;
   }
-  if (d->nSessionNo == 0 || d->nSessionNo != s) return;
+  if (!live || delivery) return;
   d->tmLastServerReply = static_cast<int32_t>(e.tmRecv);
   hello.MsgDecoder(ZvSessionPassphrase(), e);
 }
@@ -258,16 +320,15 @@ void EncodeRequest(CVcoHello& hello, THelMsgEntry& n) {
 
 // Chats held back so that they reach their contact in the order typed
 // (chatkeys.h), oldest first, each until it may go or for at most the
-// time a chat counts as under way.
+// time a chat counts as under way. As many as were typed: a fixed count
+// would send the one beyond it ahead of the held ones.
 struct THeldChat {
   THelMsgEntry node;
   uint32_t tmHeld;
   uint16_t ui16SrvCls;
   uint64_t ui64ZVID;
 };
-constexpr uint32_t kHeldCount = 256;
-THeldChat g_aHeld[kHeldCount];
-uint32_t g_ui32Held = 0;
+std::deque<THeldChat> g_Held;
 
 // The road a chat request would take now; false when it is no chat request
 // or names no contact (it goes at once and is told).
@@ -285,50 +346,56 @@ bool ChatRequestRoad(const THelMsgEntry& n, uint16_t& cls, uint64_t& zvid, uint8
   return true;
 }
 
-bool HeldFor(uint16_t cls, uint64_t zvid, uint32_t upTo) {
-  for (uint32_t i = 0; i < upTo; ++i)
-    if (g_aHeld[i].ui16SrvCls == cls && g_aHeld[i].ui64ZVID == zvid) return true;
+bool HeldFor(uint16_t cls, uint64_t zvid) {
+  for (const THeldChat& h : g_Held)
+    if (h.ui16SrvCls == cls && h.ui64ZVID == zvid) return true;
   return false;
 }
 
 // Sends the held chats that may go now, in their order per contact: the
 // first one of a contact that stays holds the contact's later ones.
 void ReleaseHeld(CVcoHello& hello) {
-  if (!g_ui32Held) return;
+  if (g_Held.empty()) return;
   const uint32_t now = NowC();
-  uint32_t kept = 0;
-  uint32_t lastStayed = kHeldCount;  // most runs hold one contact's chats
-  for (uint32_t i = 0; i < g_ui32Held; ++i) {
-    THeldChat h = g_aHeld[i];
-    const bool behind = lastStayed < kept && g_aHeld[lastStayed].ui16SrvCls == h.ui16SrvCls &&
-                        g_aHeld[lastStayed].ui64ZVID == h.ui64ZVID;
+  // The contacts whose first held chat stays; few at a time.
+  std::vector<std::pair<uint16_t, uint64_t>> stayed;
+  auto held = [&](const THeldChat& h) {
+    for (const auto& [cls, zvid] : stayed)
+      if (cls == h.ui16SrvCls && zvid == h.ui64ZVID) return true;
+    return false;
+  };
+  std::deque<THeldChat> kept;
+  while (!g_Held.empty()) {
+    THeldChat h = g_Held.front();
+    g_Held.pop_front();
     bool go = false;
-    if (!behind && !HeldFor(h.ui16SrvCls, h.ui64ZVID, kept)) {
+    if (!held(h)) {
       uint16_t cls;
       uint64_t zvid;
       uint8_t road = 0;
-      go = !ChatRequestRoad(h.node, cls, zvid, road) || now - h.tmHeld >= zv::c_ui32ChatUnderWayFor ||
+      go = !ChatRequestRoad(h.node, cls, zvid, road) ||
+           (now - h.tmHeld >= zv::c_ui32ChatUnderWayFor && !zv::ZvChatResentUnderWay(cls, zvid)) ||
            zv::ZvChatMayGo(cls, zvid, road);
+      if (!go) stayed.emplace_back(h.ui16SrvCls, h.ui64ZVID);
     }
     if (go) {
       EncodeRequest(hello, h.node);
       continue;
     }
-    if (!behind) lastStayed = kept;
-    g_aHeld[kept++] = h;
+    kept.push_back(h);
   }
-  g_ui32Held = kept;
+  g_Held.swap(kept);
 }
 
 // True when the chat request waits behind an earlier chat; its node is then
-// kept. With every place taken it goes at once: late rather than lost.
+// kept.
 bool HoldChat(const THelMsgEntry& n) {
   uint16_t cls;
   uint64_t zvid;
   uint8_t road = 0;
-  if (!ChatRequestRoad(n, cls, zvid, road) || g_ui32Held >= kHeldCount) return false;
-  if (!HeldFor(cls, zvid, g_ui32Held) && zv::ZvChatMayGo(cls, zvid, road)) return false;
-  g_aHeld[g_ui32Held++] = {n, NowC(), cls, zvid};
+  if (!ChatRequestRoad(n, cls, zvid, road)) return false;
+  if (!HeldFor(cls, zvid) && zv::ZvChatMayGo(cls, zvid, road)) return false;
+  g_Held.push_back({n, NowC(), cls, zvid});
   return true;
 }
 
@@ -359,6 +426,7 @@ void VekorUdpReceiveDispatch() {
 void VekorUdpSendDispatch() {
   CVcoHello* hello = ZvHelloVco();
   THelMsgEntry n;
+  if (hello) ReleaseAcks(*hello);
   if (hello) ReleaseHeld(*hello);
   if (!hello || !hello->GetHelloMsgQueue(n)) {
     g_nSendDispatchInterval.store(ZvNextSendInterval(g_nSendDispatchInterval.load(), plat::CrtRand()));
@@ -394,11 +462,16 @@ void VekorUdpSendDispatch() {
   }
 }
 
-void ZvForgetHeldChats() { g_ui32Held = 0; }
+void ZvForgetHeldChats() {
+  g_Held.clear();
+  g_HeldAcks.clear();
+}
 
 bool ZvUdpWorkWaiting() {
   const CVcoHello* hello = ZvHelloVco();
-  return hello && (hello->m_ui32RecvCount > 0 || hello->HelloQueueCount() > 0);
+  // An acknowledgement that waits only for the next pass asks for it.
+  const bool ackDue = !g_HeldAcks.empty() && g_ui64ChatsShown.load() >= g_HeldAcks.front().ui64Taken;
+  return hello && (hello->m_ui32RecvCount > 0 || hello->HelloQueueCount() > 0 || ackDue);
 }
 
 int32_t VekorGetSleepMillisec4UdpRecvDispatch() { return g_nRecvDispatchInterval.load(); }

@@ -644,13 +644,13 @@ TEST_F(DispatchTest, ChatsHeldBehindAnEarlierOneGoOnceItIsAnsweredOrItsTimeRanOu
       case Answered:
         zv::ZvChatArrived(firstSeq);
         break;
-      case Silent:
-        m_clock.Advance((zv::c_ui32ChatRoadTrialFor - 1) * 1000);
+      case Silent:  // a road not answered holds the rest 6 s (the README)
+        m_clock.Advance((6 - 1) * 1000);
         EXPECT_EQ(sent(1), 0u);
         m_clock.Advance(1000);
         break;
-      case RoadChanged:
-        m_clock.Advance((zv::c_ui32ChatUnderWayFor - 1) * 1000);
+      case RoadChanged:  // a chat under way holds the rest 20 s (the README)
+        m_clock.Advance((20 - 1) * 1000);
         EXPECT_EQ(sent(1), 0u);
         m_clock.Advance(1000);
         break;

@@ -24,6 +24,19 @@ extern std::atomic<int32_t> g_nPassFloors;
 // The most floors one request stands for; later than that, the time is lost.
 constexpr int32_t c_nPassFloorsMax = 4;
 
+// Passes run to their end; 0 until the first (no dispatch pass drives the
+// core, as in a test of one step).
+extern std::atomic<uint32_t> g_ui32PassesDone;
+// A received chat's block handed to the host's main form (window message
+// 2236): the host returns it once it has shown the chat and kept its row.
+// Then the hook runs, on the thread that returned it (the host's main
+// thread), before the block is free again.
+void ZvChatHandedToMainForm(const void* pBlock);
+using ZvChatShownHook = void (*)();
+void ZvSetChatShownHook(ZvChatShownHook pfHook);
+// The chats the host returned so far.
+extern std::atomic<uint64_t> g_ui64ChatsShown;
+
 namespace zv {
 
 // Work for a pass arrived: a message posted into an empty queue, a

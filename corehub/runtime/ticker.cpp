@@ -8,6 +8,8 @@
 #include "platform/window.h"
 
 std::atomic<uint8_t> g_bPassBusy{0};
+std::atomic<uint32_t> g_ui32PassesDone{0};
+std::atomic<uint64_t> g_ui64ChatsShown{0};
 std::atomic<int32_t> g_nTickerInterval{150};
 std::atomic<int32_t> g_nPassFloors{1};
 

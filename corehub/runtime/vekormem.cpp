@@ -1,10 +1,17 @@
 #include "corehub/runtime/vekormem.h"
+#include "corehub/runtime/dispatchshare.h"
+#include <vector>
+#include <mutex>
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "common/log.h"
+#include "corehub/runtime/dispatchshare.h"
 
 namespace {
 
@@ -250,7 +257,39 @@ void* VekorAllocMem(int32_t nPoolNo) {
   return g_pPools[nPoolNo]->Alloc();
 }
 
+namespace {
+
+// The chat blocks the host holds; few at a time.
+std::mutex g_chatBlocksMutex;
+std::vector<const void*> g_chatBlocks;
+std::atomic<size_t> g_nChatBlocks{0};
+std::atomic<ZvChatShownHook> g_pfChatShown{nullptr};
+
+bool TakeChatBlock(const void* block) {
+  if (g_nChatBlocks.load() == 0) return false;
+  std::lock_guard<std::mutex> lock(g_chatBlocksMutex);
+  auto it = std::find(g_chatBlocks.begin(), g_chatBlocks.end(), block);
+  if (it == g_chatBlocks.end()) return false;
+  g_chatBlocks.erase(it);
+  g_nChatBlocks.store(g_chatBlocks.size());
+  return true;
+}
+
+}  // namespace
+
+void ZvChatHandedToMainForm(const void* block) {
+  std::lock_guard<std::mutex> lock(g_chatBlocksMutex);
+  g_chatBlocks.push_back(block);
+  g_nChatBlocks.store(g_chatBlocks.size());
+}
+
+void ZvSetChatShownHook(ZvChatShownHook hook) { g_pfChatShown.store(hook); }
+
 void VekorFreeMem(int32_t nPoolNo, void* pBlock) {
   if (nPoolNo < 0 || nPoolNo > 21 || !g_pPools[nPoolNo]) return;
+  if (TakeChatBlock(pBlock)) {
+    g_ui64ChatsShown.fetch_add(1);
+    if (ZvChatShownHook hook = g_pfChatShown.load()) hook();
+  }
   g_pPools[nPoolNo]->Free(pBlock);
 }

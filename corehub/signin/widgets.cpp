@@ -5,6 +5,7 @@
 
 #include "common/log.h"
 #include "common/wirecodes.h"
+#include "corehub/runtime/dispatchshare.h"
 #include "corehub/runtime/sharechunk.h"
 #include "corehub/runtime/vcosetup.h"
 #include "corehub/runtime/vekormem.h"
@@ -161,6 +162,11 @@ void CVcoWidgetRelay::VcoProc(TVekorMsgEntry* pMsgEntry) {
   uint32_t seqNo = 0;
   if (pooled) std::memcpy(&seqNo, block + offsetof(VekorMsgPackage, ui32SeqNo), sizeof(seqNo));
   // A block that reaches no window would stay taken for good.
-  if (!plat::PostMessage(hWnd, row->ui32WndMsg, seqNo, reinterpret_cast<intptr_t>(block)) && pooled)
-    VekorFreeMem(type, block);
+  if (!plat::PostMessage(hWnd, row->ui32WndMsg, seqNo, reinterpret_cast<intptr_t>(block))) {
+    if (pooled) VekorFreeMem(type, block);
+  } else if (pooled && row->ui32ServiceNo == zvsrvno::Main_ContactLongMsg) {
+    // Its acknowledgement waits until the host returns the block, having
+    // shown the chat (udpdispatch). The host takes it only after this pass.
+    ZvChatHandedToMainForm(block);
+  }
 }

@@ -302,6 +302,7 @@ void VekorSimulatedThreadDispatch(int32_t bWatch) {
   // again, so that it does not wait out the random extra.
   zv::ClearTickerWake();
   if (VekorMsgWaiting() || (g_pfWorkLeft && g_pfWorkLeft())) zv::WakeTicker();
+  g_ui32PassesDone.fetch_add(1);
   s_bInPass = false;
   g_pVekorCriticalSection->Leave();
 

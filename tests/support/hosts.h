@@ -97,6 +97,7 @@ class HostsTest : public ::testing::Test {
     Account account;
     std::string program;
     int port = 0;
+    int askPort = 0;                // the UDP port to ask for; 0: a free one
     std::vector<std::string> args;  // more options for zvhost
     std::string kobjNs;             // its own kernel-object namespace when set
     Child child;
@@ -183,7 +184,7 @@ class HostsTest : public ::testing::Test {
 
   // Starts the host on its program folder, as the account of its own.
   static void Launch(Host& h) {
-    int wanted = FreeUdpPort();
+    int wanted = h.askPort ? h.askPort : FreeUdpPort();
     ASSERT_GT(wanted, 1024);
     std::vector<std::string> args{"--program-folder", h.program, "--udp-port", std::to_string(wanted), "--commands",
                                   "--quiet"};
