@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/chatmarkup.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/gui/windows.h"
@@ -122,6 +123,16 @@ void ChatInteraction::InputKey(uint32_t key) {
   }
 }
 
+// A paste takes what the input can still send; laying out a text many
+// times that long would hold the window for seconds for a message that
+// could never go. What it left out is told with the too-long box.
+void ChatInteraction::PasteWithin(TVekorRichEditor20& v, const std::string& text) {
+  const plat::CharRange sel = Selection(v);
+  const int room = kMaxInputChars - (Length(v) - (sel.cpMax - sel.cpMin));
+  if (plat::RichEditPaste(v.m_hWnd, text, room) > 0)
+    ShowSkinnedMessageBox(0, zv::kChatTooLongTitle, zv::kChatTooLongText);
+}
+
 void ChatInteraction::ViewNotify(int id, ui::Message& m) {
   auto* hdr = reinterpret_cast<plat::NmHdr*>(m.LParam);
   if (!hdr) return;
@@ -136,6 +147,17 @@ void ChatInteraction::ViewNotify(int id, ui::Message& m) {
         if (k == plat::VK_RETURN || k == plat::VK_LEFT || k == plat::VK_RIGHT || k == plat::VK_UP ||
             k == plat::VK_DOWN)
           f->wParam = 0;
+        if (k == 'V' && m_w.m_bCtrlHeld) {
+          PasteWithin(*input, plat::GetClipboardText());
+          f->wParam = 0;
+        }
+      } else if (f->msg == plat::WM_MBUTTONDOWN && input && hdr->hwndFrom == input->m_hWnd) {
+        // The middle button pastes the last selection where it is pressed.
+        plat::SetFocus(input->m_hWnd);
+        const plat::Point pt{int16_t(f->lParam & 0xFFFF), int16_t((f->lParam >> 16) & 0xFFFF)};
+        PutCaret(*input, int(ToView(*input, plat::EM_CHARFROMPOS, 0, reinterpret_cast<intptr_t>(&pt))));
+        PasteWithin(*input, plat::GetSelectionText());
+        m.Result = 1;
       } else if (f->msg == plat::WM_MOUSEWHEEL) {
         const int delta = int16_t((f->wParam >> 16) & 0xFFFF);
         if (Focused(input)) {

@@ -42,6 +42,7 @@ class ChatInteraction {
   // --- Keys and notifications (chatinput.cpp).
   void HookMessage(plat::WindowMessage& m);
   void ViewNotify(int id, ui::Message& m);
+  void PasteWithin(TVekorRichEditor20& v, const std::string& text);
   void FaceButton();
   void FaceSelected();
   // The picker's choice by its file name.

@@ -132,6 +132,62 @@ TEST_F(ChatKeys, UpOnTheFirstLineAndDownOnTheLastScrollTwoStepsAndKeepTheCaret) 
   }
 }
 
+// A paste takes what the input can still send (4080 characters, a break
+// one), tells the too-long box when it left some out, and lays out only
+// what it took, however long the text offered.
+TEST_F(ChatKeys, APasteTakesWhatTheInputCanSendAndTellsWhatItLeftOut) {
+  TFormCSkinIMPChat* w = Focused();
+  ASSERT_NE(w, nullptr);
+  TVekorRichEditor20& v = *w->m_pInputView;
+  // 1 MiB of lines of three positions (a double-byte character, a letter, a break).
+  std::string mib;
+  while (mib.size() < (1u << 20)) mib += "汉a\n";
+  std::string head;  // the first 4078 positions, as the view gives its text back
+  for (int i = 0; i < 1359; ++i) head += "汉a\r";
+  head += "汉";
+  struct Case {
+    const char* name;
+    std::string typed;
+    bool selectAll;  // the paste replaces what was typed
+    std::string offered;
+    bool middle;  // by the middle button, else by Ctrl+V
+    std::string want;
+    bool box;
+  } cases[] = {
+      {"short", "ab", false, "x\ty\0z", false, "abx yz", false},
+      {"to the limit", "ab", false, std::string(4078, 'c'), false, "ab" + std::string(4078, 'c'), false},
+      {"one over", "ab", false, std::string(4079, 'c'), false, "ab" + std::string(4078, 'c'), true},
+      {"1 MiB by Ctrl+V", "ab", false, mib, false, "ab" + head, true},
+      {"1 MiB by the middle button", "ab", false, mib, true, "ab" + head, true},
+      {"over a full selection", std::string(4080, 'a'), true, std::string(5000, 'c'), false, std::string(4080, 'c'), true},
+      {"into a full input", std::string(4080, 'a'), false, "c", false, std::string(4080, 'a'), true},
+  };
+  cases[0].offered = std::string("x\ty\0z", 5);
+  for (const Case& c : cases) {
+    plat::SendMessage(v.m_hWnd, plat::WM_SETTEXT, 0, reinterpret_cast<intptr_t>(c.typed.c_str()));
+    plat::CharRange sel{c.selectAll ? 0 : -1, -1};
+    plat::SendMessage(v.m_hWnd, plat::EM_EXSETSEL, 0, reinterpret_cast<intptr_t>(&sel));
+    plat::SetFocus(v.m_hWnd);  // the last case's box may have had it
+    Drain();
+    const uint64_t laidBefore = plat::RichEditLaidOutCells(v.m_hWnd);
+    testing::internal::CaptureStderr();
+    if (c.middle) {
+      plat::SetSelectionText(c.offered);
+      display->InjectMouse(plat::gui::PointerAction::MiddleDown, plat::ClientToScreen(v.m_hWnd, {200, 5}));
+      Drain();
+    } else {
+      plat::SetClipboardText(c.offered);
+      Press('V', true);
+    }
+    Drain();
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Text(v), c.want) << c.name;
+    EXPECT_EQ(told.find(plat::GbkToUtf8("提示: 消息内容太长，无法发送")) != std::string::npos, c.box) << c.name << told;
+    // A few times the input's bound, not the text's megabyte.
+    EXPECT_LT(plat::RichEditLaidOutCells(v.m_hWnd) - laidBefore, 4u * 4080) << c.name;
+  }
+}
+
 TEST_F(ChatKeys, AWheelNotchStepsTheInputOnceTheMessageListTwiceTheHistoryNever) {
   TFormCSkinIMPChat* w = Focused();
   ASSERT_NE(w, nullptr);

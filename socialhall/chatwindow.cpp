@@ -895,6 +895,16 @@ void TFormCSkinIMPChat::WndProc(ui::Message& m) {
         if (m_pBackground) m_pBackground->Hide();
         if (m_pShadow) m_pShadow->Hide();
       }
+      // A maximise or restore the window manager made of its own accord:
+      // the window and its backdrop take the shape the button gives them.
+      // The backdrop's own restore activates it; the window the user had
+      // stays the active one.
+      if (((m.WParam & 0xFFF0) == plat::SC_MAXIMIZE || (m.WParam & 0xFFF0) == plat::SC_RESTORE) &&
+          plat::IsZoomed(ui::Form::Handle()) != m_bMaximised) {
+        const bool active = plat::GetActiveWindow() == ui::Form::Handle();
+        MaximiseOrRestore();
+        if (active && plat::GetActiveWindow() != ui::Form::Handle()) plat::SetActiveWindow(ui::Form::Handle());
+      }
       break;
     case WM_DROPDOWN_SELECTED:
       if (OnDropdownSelected) OnDropdownSelected(m.LParam);

@@ -54,6 +54,12 @@ class DisplaySink {
     (void)window;
     (void)iconic;
   }
+  // The window manager maximised (true) or restored (false) the window of
+  // its own accord (its title bar, a pager).
+  virtual void Maximized(WndHandle window, bool maximized) {
+    (void)window;
+    (void)maximized;
+  }
   // The window manager asks the window to close (its close button).
   virtual void CloseAsked(WndHandle window) { (void)window; }
   // The window manager moved or sized the window (screen coordinates).

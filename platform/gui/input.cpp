@@ -130,7 +130,7 @@ WindowPtr KeyTarget() {
 // Raw input from the back-end, as posted to the input window.
 constexpr uint32_t kRawPointer = 0x03F1, kRawKey = 0x03F2, kRawChar = 0x03F3, kRawExpose = 0x03F4,
                    kRawFocusLost = 0x03F5, kRawIconic = 0x03F6, kRawClose = 0x03F7, kRawPlaced = 0x03F8,
-                   kRawActivated = 0x03F9;
+                   kRawActivated = 0x03F9, kRawMaximized = 0x03FA;
 
 class Sink : public gui::DisplaySink {
  public:
@@ -152,6 +152,7 @@ class Sink : public gui::DisplaySink {
     Post(kRawFocusLost, was, 0);
   }
   void Iconic(WndHandle w, bool iconic) override { Post(kRawIconic, w, iconic ? 1 : 0); }
+  void Maximized(WndHandle w, bool maximized) override { Post(kRawMaximized, w, maximized ? 1 : 0); }
   void CloseAsked(WndHandle w) override { Post(kRawClose, w, 0); }
   // The latest place of each window waits beside the queue: a burst of
   // moves is taken as its last.
@@ -286,6 +287,12 @@ void OnRawInput(const WindowMessage& m) {
     case kRawIconic:
       if (WindowPtr w = Find(static_cast<WndHandle>(m.wParam)); w && w->minimized != (m.lParam != 0))
         Deliver(w, WM_SYSCOMMAND, m.lParam ? SC_MINIMIZE : SC_RESTORE, 0);
+      break;
+    // The window manager's own maximise goes the window's own way, as its
+    // button would.
+    case kRawMaximized:
+      if (WindowPtr w = Find(static_cast<WndHandle>(m.wParam)); w && !w->minimized && w->maximized != (m.lParam != 0))
+        Deliver(w, WM_SYSCOMMAND, m.lParam ? SC_MAXIMIZE : SC_RESTORE, 0);
       break;
     case kRawClose:
       if (WindowPtr w = Find(static_cast<WndHandle>(m.wParam))) Deliver(w, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -950,6 +950,17 @@ uint64_t RichEditLaidOutCells(WndHandle view) {
   return v ? v->laidOutCells : 0;
 }
 
+int RichEditPaste(WndHandle view, const std::string& text, int room) {
+  View* v = Get(view);
+  if (!v || !Editable(*v)) return -1;
+  std::vector<Cell> cells = PastedCells(text, v->insertFmt);
+  const size_t kept = std::min(cells.size(), static_cast<size_t>(std::max(room, 0)));
+  const int left = static_cast<int>(cells.size() - kept);
+  cells.resize(kept);
+  TypeCells(*v, std::move(cells));
+  return left;
+}
+
 int RichEditContentHeight(WndHandle view) {
   View* v = Get(view);
   if (!v) return 0;

@@ -175,6 +175,11 @@ ZVGUI_API Rect RichEditLastPaint(WndHandle view);
 // The cells the view has given to the layout engine since it was made: the
 // measure of its layout work, for tests.
 ZVGUI_API uint64_t RichEditLaidOutCells(WndHandle view);
+// Pastes a text as the user's paste does (control bytes but line breaks
+// left out, a tab as a blank), at most `room` positions of it, so that a
+// caller with a smaller bound never has the whole text laid out. The
+// positions it left out; -1 for no view or a read-only one.
+ZVGUI_API int RichEditPaste(WndHandle view, const std::string& text, int room);
 // The height of the laid-out content, as EN_REQUESTRESIZE tells it; 0 for
 // no view.
 ZVGUI_API int RichEditContentHeight(WndHandle view);

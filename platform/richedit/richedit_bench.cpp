@@ -4,7 +4,8 @@
 // (rows 901-1000); painting a 380 x 450 view of 100 paragraphs from its
 // cached layouts against drawing the same texts' layouts straight; and a
 // key typed (and taken back) at the end of a paragraph of 4000 characters
-// against one of 100 after 39 others, the view painted after each.
+// against one of 100 after 39 others, the view painted after each; and a
+// paste of 1 MiB whole against the part of it the chat input takes.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 
@@ -195,6 +196,29 @@ void BM_KeyAtTheEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyAtTheEnd)->Arg(100)->Arg(4000);
 
+// A paste of 1 MiB of lines into an editable view, the view painted after
+// it: the whole text (range(0) 0) against the 4080 positions the chat input
+// takes of it; each undone before the next.
+void BM_PasteMiB(benchmark::State& state) {
+  Scene scene(ES_WANTRETURN);
+  scene.Format(0, 10);
+  std::string text;
+  for (int i = 0; text.size() < (1u << 20); ++i) text += "第" + std::to_string(i) + "行 some words of a line\n";
+  const int room = state.range(0) == 0 ? 1 << 30 : static_cast<int>(state.range(0));
+  ShowWindow(scene.form, SW_SHOW);
+  SetFocus(scene.view);
+  ProcessMessages();
+  for (auto _ : state) {
+    RichEditPaste(scene.view, text, room);
+    UpdateWindow(scene.view);
+    state.PauseTiming();
+    SendMessage(scene.view, WM_SETTEXT, 0, reinterpret_cast<intptr_t>(""));
+    UpdateWindow(scene.view);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PasteMiB)->Arg(0)->Arg(4080)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,5 +228,6 @@ int main(int argc, char** argv) {
                                  {"BM_RowsTrimmed/900", "BM_RowsTrimmed/100"},
                                  {"BM_RowsAppendedOnly/900", "BM_RowsAppendedOnly/100"},
                                  {"BM_PaintView", "BM_PaintLayoutsStraight"},
-                                 {"BM_KeyAtTheEnd/4000", "BM_KeyAtTheEnd/100"}});
+                                 {"BM_KeyAtTheEnd/4000", "BM_KeyAtTheEnd/100"},
+                                 {"BM_PasteMiB/0", "BM_PasteMiB/4080"}});
 }

@@ -718,7 +718,8 @@ class ChatOverItsBackdrop : public ChatUnderDefaultWm, public ::testing::WithPar
 
 // The backdrop, a window the window manager does not know, stays under its
 // chat window whatever raises, maximises or restores that window: its own
-// buttons, a task bar's request, Alt+Tab and the program's own raise; and
+// buttons, the window manager's own maximise and restore, a task bar's
+// request, Alt+Tab and the program's own raise; and
 // the window shows its rows, maximised or not.
 TEST_P(ChatOverItsBackdrop, RaisedMaximisedOrRestoredTheWindowStandsOverItsBackdrop) {
   hall::TFormCSkinIMPChat* w = OpenChat("bob", "bob");
@@ -747,6 +748,15 @@ TEST_P(ChatOverItsBackdrop, RaisedMaximisedOrRestoredTheWindowStandsOverItsBackd
     return Click(b->ClientToScreen({b->Width() / 2, b->Height() / 2}));
   };
   auto taskBar = [&] { return another() && RunProgram(xdotool, {"windowactivate", "--sync", chat}) == 0; };
+  // The window manager's own maximise and restore, as its title bar menu or
+  // a pager asks it (_NET_WM_STATE).
+  const std::string wmctrl = Which("wmctrl");
+  ASSERT_FALSE(wmctrl.empty()) << "wmctrl is needed (deps/debian-packages.txt)";
+  auto byTheManager = [&](const char* change) {
+    return [&, change] {
+      return RunProgram(wmctrl, {"-i", "-r", chat, "-b", std::string(change) + ",maximized_vert,maximized_horz"}) == 0;
+    };
+  };
   struct Step {
     const char* what;
     std::function<bool()> act;
@@ -756,6 +766,8 @@ TEST_P(ChatOverItsBackdrop, RaisedMaximisedOrRestoredTheWindowStandsOverItsBackd
   const Step steps[] = {
       {"the window's maximise button", button, true},
       {"the window's restore button", button, false},
+      {"maximised by the window manager", byTheManager("add"), true},
+      {"restored by the window manager", byTheManager("remove"), false},
       {"a task bar's raise (_NET_ACTIVE_WINDOW)", taskBar, false},
       {"Alt+Tab",
        [&] {
@@ -785,7 +797,10 @@ TEST_P(ChatOverItsBackdrop, RaisedMaximisedOrRestoredTheWindowStandsOverItsBackd
              w->Width() == r.Width() && w->Height() == r.Height() && (w->Width() == work.Width()) == s.maximised &&
              (!s.active || plat::GetActiveWindow() == w->Handle());
     })) << "the window is at " << w->Left() << "," << w->Top() << " " << w->Width() << "x" << w->Height()
-        << "; the server has\n" << Info(chat);
+        << (w->Maximised() ? ", maximised" : ", not maximised")
+        << (plat::GetActiveWindow() == w->Handle() ? ", active" : ", not active") << " (the server's focus "
+        << Output(xdotool, {"getwindowfocus"}) << ", the window " << chat << "); the server has\n"
+        << Info(chat);
     const std::string shot =
         zvtest::PicturePath(std::string(GetParam() ? "wm-composited" : "wm-default") + "-backdrop-" +
                             std::to_string(++n) + ".png");

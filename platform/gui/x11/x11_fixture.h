@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -74,6 +75,20 @@ inline void RunLoopFor(int ms) {
   } while (std::chrono::steady_clock::now() < end);
 }
 
+// Runs the program's loop until `holds` does, for at most ms: the X
+// server's events come when the machine lets them, so no fixed pause is
+// long enough on a busy one. Whether it held.
+inline bool LoopUntil(const std::function<bool()>& holds, int ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    gui::CurrentDisplay().Flush();
+    ProcessMessages();
+    if (holds()) return true;
+    Pause(10);
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
 // Waits for the program's end for at most maxMs, running this thread's
 // loop meanwhile when asked; at the deadline it is killed and the test
 // fails with what it waited for. Its exit status, -1 when it did not exit.
@@ -105,6 +120,17 @@ inline int RunProgram(const std::string& program, const std::vector<std::string>
     return -1;
   }
   return Finish(p, CommandLine(program, args), maxMs, runLoop);
+}
+
+// The pointer through screen points by xdotool, 50 ms between them, as a
+// hand moves it off a window in steps; whether xdotool did it.
+inline bool PointerThrough(const std::vector<Point>& steps) {
+  std::vector<std::string> moves;
+  for (const Point& p : steps)
+    for (const std::string& word :
+         {std::string("mousemove"), std::to_string(p.x), std::to_string(p.y), std::string("sleep"), std::string("0.05")})
+      moves.push_back(word);
+  return RunProgram(Which("xdotool"), moves) == 0;
 }
 
 // The program's standard output, through a file of this process and thread

@@ -366,8 +366,11 @@ class X11Display : public Display {
     if (!e || e->maximized == on) return;
     e->maximized = on;
     WriteState(*e);
-    if (e->mapped && !Unmanaged(*e) && WindowManager())
+    e->askedMaximized = false;
+    if (e->mapped && !Unmanaged(*e) && WindowManager()) {
+      e->askedMaximized = true;
       AskWindowManager(*e, m_state, on ? 1 : 0, static_cast<long>(A(kMaxVert)), static_cast<long>(A(kMaxHorz)));
+    }
     XFlush(m_dpy);
   }
 
@@ -709,6 +712,7 @@ class X11Display : public Display {
     unsigned long moveSerial = 0;  // the request of our last move
     Size minSize;
     bool maximized = false;        // by the window itself
+    bool askedMaximized = false;   // our own maximise or restore is on its way
     std::vector<XRectangle> region;  // the window's own, empty for none
     std::vector<char> opaqueBits;    // the cut last given, without a compositor
     WndHandle owner = 0;           // the owner given with the kind
@@ -895,6 +899,44 @@ class X11Display : public Display {
       report = true;
     }
     if (report) sink.Iconic(h, iconic);
+  }
+
+  // The window manager maximised or restored a window (_NET_WM_STATE): the
+  // layer is told unless it is the answer to our own request, or a state
+  // read before that request was taken.
+  void NetStateChanged(Window w, DisplaySink& sink) {
+    WndHandle h = 0;
+    bool on = false;
+    {
+      std::lock_guard<std::recursive_mutex> g(m_mutex);
+      h = Owner(w);
+      Entry* e = Get(h);
+      if (!e || !e->mapped || e->iconic) return;
+      Atom type;
+      int format;
+      unsigned long n = 0, after;
+      unsigned char* data = nullptr;
+      bool vert = false, horz = false;
+      if (XGetWindowProperty(m_dpy, w, m_state, 0, 64, False, XA_ATOM, &type, &format, &n, &after, &data) ==
+              Success &&
+          data && format == 32)
+        for (unsigned long i = 0; i < n; ++i) {
+          const Atom a = reinterpret_cast<Atom*>(data)[i];
+          vert = vert || a == A(kMaxVert);
+          horz = horz || a == A(kMaxHorz);
+        }
+      if (data) XFree(data);
+      on = vert && horz;
+      if (e->askedMaximized) {
+        if (on == e->maximized) e->askedMaximized = false;
+        return;
+      }
+      // Only news is told: a report the layer takes after its own later
+      // change would undo that change.
+      if (on == e->maximized) return;
+      e->maximized = on;
+    }
+    sink.Maximized(h, on);
   }
 
   Entry* Get(WndHandle h) {
@@ -1163,6 +1205,7 @@ class X11Display : public Display {
         }
         case PropertyNotify:
           if (e.xproperty.atom == A(kWmState)) WmStateChanged(e.xproperty.window, *sink);
+          else if (e.xproperty.atom == m_state) NetStateChanged(e.xproperty.window, *sink);
           break;
         case kExposeEvent:
           if (e.xexpose.count == 0)

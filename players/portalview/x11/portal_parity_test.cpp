@@ -1,9 +1,11 @@
 // A group-buy portal bubble over its menu shadow, shown through the X11
 // module under Xvfb with a compositing manager and on the headless
-// desktop: the two screen pictures must be equal pixel for pixel.
+// desktop: the two screen pictures must be equal pixel for pixel; and the
+// pointer that entered it, moved off in steps (xdotool), leaves it.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "common/pictures/pictures.h"
@@ -40,8 +42,9 @@ class PortalOnX : public x11test::X11Parity {
   }
 
   // The bubble of a portal the core holds at (x, y) over its menu shadow;
-  // its screen rectangle. Hide undoes all of it.
-  plat::Rect Show(int x, int y) {
+  // its screen rectangle; the host's hide timer, when given, is the one it
+  // switches. Hide undoes all of it.
+  plat::Rect Show(int x, int y, HostBubbleTimer* timer = nullptr) {
     EXPECT_TRUE(ISkinEngine_InitialMain((install->install() + "GlobalSkin/" + zv::pictures::kSkinNames[3]).c_str()));
     EXPECT_TRUE(ISkinEngine_InitialMenuShadow());
     app = std::make_unique<ui::Application>();
@@ -52,7 +55,7 @@ class PortalOnX : public x11test::X11Parity {
     IPortalDoc_BubbleInitial(0, anchor);
     ISkinEngine_MenuShadowShow(x - 4, y - 4, 300 + 8, 100 + 8);
     IPortalDoc_BubbleLocate(0, x, y);
-    IPortalDoc_BubbleShow(0, nullptr);
+    IPortalDoc_BubbleShow(0, timer);
     for (int i = 0; i < 5; ++i) ProcessMessages();
     gui::CurrentDisplay().Flush();
     return plat::GetWindowRect(PortalBubble(kPortalGroupBuy)->Handle());
@@ -88,5 +91,42 @@ TEST_F(PortalOnX, TheBubbleOverItsMenuShadowLooksAlike) {
   EXPECT_EQ(Show(x, y), headless);
   const std::string shot = zvtest::PicturePath("portalview-x11-root.png");
   EXPECT_TRUE(ScreenshotLike(shot, mine, zvtest::PicturePath("portalview-x11-diff.png")));
+  Hide();
+}
+
+// Moved off the bubble in steps onto the desktop, where none of the
+// program's windows are and so none of its moves arrive but through the
+// capture the bubble holds, the pointer that entered it leaves it: the
+// host's timer runs, which takes the bubble down; back on it, the timer
+// stops again.
+TEST_F(PortalOnX, ThePointerMovedOffOntoTheDesktopLeavesTheBubble) {
+  std::string why;
+  ASSERT_NE(InstallX11(&why), nullptr) << why;
+  ui::Timer hostTimer;
+  EXPECT_EQ(Show(500, 300, &hostTimer), plat::Rect(500, 300, 800, 400));
+  TFormPortalDocBubble* bubble = PortalBubble(kPortalGroupBuy);
+  ASSERT_TRUE(bubble->HoldsCapture());
+  // The host's timer runs as the pointer leaves the anchor for the bubble.
+  auto onTheBubble = [&] {
+    hostTimer.SetEnabled(true);
+    return PointerThrough({{650, 350}}) && LoopUntil([&] { return !hostTimer.Enabled(); });
+  };
+  ASSERT_TRUE(onTheBubble()) << "the bubble did not hear the pointer come";
+  struct Exit {
+    const char* way;
+    std::vector<plat::Point> steps;  // from the bubble outwards, the last on the desktop
+  };
+  const Exit exits[] = {
+      {"to the right", {{780, 350}, {830, 350}, {900, 360}, {1100, 380}}},
+      {"downwards", {{650, 390}, {650, 430}, {660, 560}, {680, 760}}},
+      {"upwards, over the shadow's edge", {{650, 305}, {650, 297}, {660, 200}, {670, 20}}},
+      {"to the left, below the anchor", {{520, 380}, {480, 380}, {300, 400}, {60, 420}}},
+  };
+  for (const Exit& e : exits) {
+    SCOPED_TRACE(e.way);
+    ASSERT_TRUE(PointerThrough(e.steps));
+    EXPECT_TRUE(LoopUntil([&] { return hostTimer.Enabled(); })) << "the bubble did not hear the pointer leave";
+    ASSERT_TRUE(onTheBubble()) << "back on the bubble, the host's timer still runs";
+  }
   Hide();
 }

@@ -195,17 +195,8 @@ TEST_F(CardOnX, ThePointerMovedOffOntoTheDesktopLeavesTheCard) {
   };
   for (const Exit& e : exits) {
     SCOPED_TRACE(e.way);
-    std::vector<std::string> moves;
-    for (const plat::Point& p : e.steps)
-      for (const std::string& word : {std::string("mousemove"), std::to_string(p.x), std::to_string(p.y),
-                                      std::string("sleep"), std::string("0.05")})
-        moves.push_back(word);
-    ASSERT_EQ(RunProgram(Which("xdotool"), moves), 0);
-    const int64_t deadline = plat::SteadyMs() + 10000;
-    while (!(hostTimer.Enabled() && !card->HoldsCapture()) && plat::SteadyMs() < deadline) {
-      ProcessMessages();
-      Pause(10);
-    }
+    ASSERT_TRUE(PointerThrough(e.steps));
+    LoopUntil([&] { return hostTimer.Enabled() && !card->HoldsCapture(); });
     EXPECT_TRUE(hostTimer.Enabled()) << "the card did not hear the pointer leave";
     EXPECT_FALSE(card->HoldsCapture());
     PointerTo(500, 300, [&] { return !hostTimer.Enabled() && card->HoldsCapture(); });
