@@ -319,7 +319,12 @@ void CVcoLocalLinker::ProcLoginPeerNo(const uint8_t*) {
 }
 
 void CVcoLocalLinker::ProcOfflineUserLoginServer(const uint8_t* pData) {
-  PostSignInRequest(pData, "CVcoLocalLinker::ProcOfflineUserLoginServer() error: pcemsg4 == NULL");
+  // Asked while still online (its keep-alive went unanswered), the live
+  // session carries the packages until the answer: made on a temporary
+  // number, they and all their resends would be dropped by the server.
+  const TZvDevice* dev = zv::linker::Device();
+  const bool online = dev && dev->bOnline && dev->bSignedInAtServer;
+  PostSignInRequest(pData, "CVcoLocalLinker::ProcOfflineUserLoginServer() error: pcemsg4 == NULL", online);
 }
 
 namespace {

@@ -323,6 +323,26 @@ TEST_F(LinkerTest, ASignInAtTheServerWhileSignedInWaitsForTheAnswer) {
   }
 }
 
+// The sign-in again of a host whose keep-alive went unanswered comes while
+// the account is still online: the live session keeps carrying packages
+// until the answer, so the flag that lets them go on it stays up. Offline,
+// the session is gone and the sign-in goes as a first one.
+TEST_F(LinkerTest, ASignInAgainWhileOnlineKeepsTheLiveSessionGoing) {
+  for (bool online : {true, false}) {
+    SCOPED_TRACE(online ? "online" : "offline");
+    SignInAtServer(1, 12345, kServer, kCheck);
+    ASSERT_EQ(zv::ServerSignInFlag(), 1);
+    if (!online) Device().bOnline = 0;
+    posted.clear();
+    ToLinker(130001, Data(32).Put<uint16_t>(0, 1).Put<uint64_t>(8, 12345).Bytes(16, kServer, 16), 1);
+    const lktest::Posted* r = Find(zvsrvno::C2S_LoginMasterAct_FromLocVco);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(std::memcmp(r->data.data() + 114, kServer, 16), 0);
+    EXPECT_EQ(zv::ServerSignInFlag(), online ? 1 : 0);
+    ToLinker(130004, Data(16).Put<uint16_t>(0, 1).Put<uint64_t>(8, 12345), 1);
+  }
+}
+
 // The server took the sign-in but the account does not open here: the
 // server is told at once, and nothing here stays online for it.
 TEST_F(LinkerTest, AnAccountThatCannotBeOpenedIsSignedOutAtTheServerAtOnce) {

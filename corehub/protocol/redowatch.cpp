@@ -13,6 +13,7 @@
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/relaypkgs.h"
 #include "corehub/protocol/serverpkgs.h"
+#include "corehub/protocol/signinstate.h"
 #include "corehub/protocol/udptables.h"
 #include "corehub/runtime/coretools.h"
 #include "corehub/runtime/vcosetup.h"
@@ -262,7 +263,11 @@ void VekorWatchTimeOut4Redo() {
     if (l.chat.ui32Seq && !GivesUp(*e)) note(again, l.chat);
     table->Unlink(n);
     n->pSendEntry = nullptr;
-    if (e && !Decide(*hello, *e)) CVcoHello::FreeSendEntryPlain(e, e->ui16SizeClass);
+    // A sign-in over a live session that a later sign-in gave up goes no
+    // more: reaching a server that came back, it would end the later one.
+    const bool withdrawn = e && e->pPackagePlain && e->ui32WireCode == zvwire::C2S_LoginMasterAct &&
+                           zv::IsWithdrawnSignIn(static_cast<int32_t>(PkgU32(e->pPackagePlain, 36)));
+    if (e && (withdrawn || !Decide(*hello, *e))) CVcoHello::FreeSendEntryPlain(e, e->ui16SizeClass);
     CHelVcoRedoUdpPkgHashTable::FreeNode(n, false);
   }
 }

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "common/wirecodes.h"
 #include "corehub/protocol/chatkeys.h"
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/peer_fixture.h"
 #include "corehub/protocol/relaypkgs.h"
+#include "corehub/protocol/signinstate.h"
 
 namespace {
 
@@ -378,3 +380,32 @@ TEST_F(RedoWatchTest, GivenUpWithoutAMessage) {
 }
 
 }  // namespace
+
+// A sign-in sent over a live session and then given up for one sent the
+// first way goes no more; nothing else is held back by its number.
+TEST_F(RedoWatchTest, ASignInOverALiveSessionGivenUpForALaterOneGoesNoMore) {
+  struct Case {
+    const char* name;
+    uint32_t code;
+    int32_t number;   // the package's session number
+    bool withdrawn;   // a sign-in the first way came after it
+    bool goesAgain;
+  };
+  const Case cases[] = {
+      {"sign-in over the live session, given up", zvwire::C2S_LoginMasterAct, -91001, true, false},
+      {"sign-in over the live session, still wanted", zvwire::C2S_LoginMasterAct, -91002, false, true},
+      {"another package on that number", zvwire::C2S_PeerKeepAlive, -91003, true, true},
+  };
+  uint32_t seq = 7700;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zv::NoteSignInOverLive(c.number);
+    if (c.withdrawn) zv::WithdrawSignInsOverLive();
+    THelSendEntry* e = AddEntry(c.code, 1, 3, Now() - 100, ++seq);
+    PkgPutU32(e->pPackagePlain, 36, static_cast<uint32_t>(c.number));
+    Watch();
+    EXPECT_EQ(PutBack().size(), c.goesAgain ? 1u : 0u);
+    EXPECT_EQ(g_phtRedoUdpPkg->NodeCount(), 0u);
+    zv::WithdrawSignInsOverLive();
+  }
+}

@@ -147,8 +147,13 @@ int32_t PackServerRequest(const TZvRequestRow& row, const uint8_t* data, THelSen
     // the server accepts the new one.
     bool live = row.ui32WireCode == zvwire::C2S_LoginMasterAct && zv::ServerSignInFlag() != 0 && d->nSessionNo != 0 &&
                 !(d->nSessionNo >= -100000 && d->nSessionNo <= -1);
-    if (live) zv::SetPendingSignInSession(fresh);
-    else d->nSessionNo = fresh;
+    if (live) {
+      zv::SetPendingSignInSession(fresh);
+      zv::NoteSignInOverLive(fresh);
+    } else {
+      d->nSessionNo = fresh;
+      if (row.ui32WireCode == zvwire::C2S_LoginMasterAct) zv::WithdrawSignInsOverLive();
+    }
     if (row.ui32WireCode == zvwire::C2S_LoginMasterAct) zv::NoteSentSignIn(fresh);
   }
   return 1;

@@ -1,5 +1,6 @@
 #include "corehub/protocol/signinstate.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -19,6 +20,11 @@ std::atomic<int32_t> g_nPendingSignIn{0};
 std::mutex g_sentMutex;
 std::array<int32_t, 4> g_sentSignIns{};
 size_t g_nextSent = 0;
+// Packed on the dispatch thread, read by the resend watch.
+std::array<int32_t, 4> g_overLive{};
+size_t g_nextOverLive = 0;
+std::array<int32_t, 8> g_withdrawn{};
+size_t g_nextWithdrawn = 0;
 // Taken on the main thread, read where packages are sealed.
 struct TLiveSession {
   int32_t nSessionNo;
@@ -57,6 +63,29 @@ void ForgetSentSignIns() {
   g_sentSignIns.fill(0);
 }
 
+void NoteSignInOverLive(int32_t nFreshNo) {
+  if (nFreshNo == 0) return;
+  std::lock_guard<std::mutex> g(g_sentMutex);
+  g_overLive[g_nextOverLive] = nFreshNo;
+  g_nextOverLive = (g_nextOverLive + 1) % g_overLive.size();
+}
+
+void WithdrawSignInsOverLive() {
+  std::lock_guard<std::mutex> g(g_sentMutex);
+  for (int32_t& n : g_overLive) {
+    if (n == 0) continue;
+    g_withdrawn[g_nextWithdrawn] = n;
+    g_nextWithdrawn = (g_nextWithdrawn + 1) % g_withdrawn.size();
+    n = 0;
+  }
+}
+
+bool IsWithdrawnSignIn(int32_t nFreshNo) {
+  if (nFreshNo == 0) return false;
+  std::lock_guard<std::mutex> g(g_sentMutex);
+  return std::find(g_withdrawn.begin(), g_withdrawn.end(), nFreshNo) != g_withdrawn.end();
+}
+
 void NoteLiveSession(int32_t nSessionNo, uint16_t ui16SrvCls, uint64_t ui64ZVID) {
   if (nSessionNo == 0) return;
   std::lock_guard<std::mutex> g(g_sentMutex);
@@ -76,6 +105,7 @@ bool WasLiveSession(int32_t nSessionNo, uint16_t ui16SrvCls, uint64_t ui64ZVID) 
 
 void SignOutReset() {
   ForgetSentSignIns();
+  WithdrawSignInsOverLive();
   {
     std::lock_guard<std::mutex> g(g_sentMutex);
     g_liveSessions.fill({});

@@ -28,6 +28,14 @@ void NoteSentSignIn(int32_t nFreshNo);
 bool TakeSentSignIn(int32_t nFreshNo);
 void ForgetSentSignIns();
 
+// The temporary numbers of sign-ins sent over a live session. A sign-in
+// sent the first way since (the live session given up, the account
+// offline) withdraws them: their copies still being resent would reach a
+// server that came back after the later sign-in's and end its session.
+void NoteSignInOverLive(int32_t nFreshNo);
+void WithdrawSignInsOverLive();
+bool IsWithdrawnSignIn(int32_t nFreshNo);
+
 // The live sessions the client took for an account since it signed in
 // (the last 4). The server ends one when it keeps a later sign-in and drops
 // whatever comes on it, so a package of an earlier one, still queued or
