@@ -123,8 +123,11 @@ class MidBurstTest : public zvtest::HostsTest {
       shown += f.shown > 0;
       ++i;
     }
-    EXPECT_EQ(both, 0);
-    EXPECT_EQ(twice, 0);
+    // Both hosts' lines say which copy went when: what a failure needs.
+    const std::string said = "\nalice:\n" + m_alice.child.Output() + "\nbob:\n" + m_bob.child.Output() +
+                             (m_bobAgain ? "\nbob started again:\n" + m_bobAgain->child.Output() : "");
+    EXPECT_EQ(both, 0) << said;
+    EXPECT_EQ(twice, 0) << said;
     // Shown in the order sent, across the kill too; told in that order.
     EXPECT_EQ(Behind(BobShown(), "zvhost: 2236 chat from 1:10001 ("), 0) << BobShown();
     EXPECT_EQ(Behind(m_alice.child.Output(), "zvhost: 2272 send failure to 1:10002 ("), 0) << m_alice.child.Output();
