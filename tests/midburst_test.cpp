@@ -51,6 +51,16 @@ class MidBurstTest : public zvtest::HostsTest {
       if (i >= 0 && i < kChats && out.compare(end - 1, 1, ".") == 0) ++(fates[i].*field);
     }
   }
+  // The burst's chats a host showed, in the order shown.
+  static std::vector<int> ShownOrder(const std::string& out) {
+    std::vector<int> order;
+    const std::string head = "zvhost: 2236 chat from 1:10001 (", text = "): burst-";
+    for (size_t at = out.find(head); at != std::string::npos; at = out.find(head, at + 1)) {
+      const size_t t = out.find(text, at);
+      if (t != std::string::npos && t < out.find('\n', at)) order.push_back(std::atoi(out.c_str() + t + text.size()));
+    }
+    return order;
+  }
   // What Bob said, before his kill and since.
   std::string BobShown() const { return m_bob.child.Output() + (m_bobAgain ? m_bobAgain->child.Output() : ""); }
   Host& Bob() { return m_bobAgain ? *m_bobAgain : m_bob; }
@@ -115,16 +125,28 @@ class MidBurstTest : public zvtest::HostsTest {
         if (fates[i].shown + fates[i].told == 0) open += " " + std::to_string(i);
       FAIL() << "neither shown nor told:" << open << "\n" << m_alice.child.Output() << "\n" << BobShown();
     }
+    // A kill between Bob's showing a chat and his handing it back to the
+    // core (the root README's one exception) shows that chat again: the
+    // last one he showed before the kill, and the first after it.
+    int atKill = -1;
+    if (m_bobAgain) {
+      const std::vector<int> before = ShownOrder(m_bob.child.Output()), after = ShownOrder(m_bobAgain->child.Output());
+      if (!before.empty() && !after.empty() && before.back() == after.front()) atKill = after.front();
+    }
     int both = 0, twice = 0, shown = 0, i = 0;
     for (const Fate& f : Fates()) {
-      EXPECT_LE(f.shown + f.told, 1) << "chat " << i << ": shown " << f.shown << ", told " << f.told;
+      const int once = i == atKill ? 2 : 1;
+      EXPECT_LE(f.shown + f.told, once) << "chat " << i << ": shown " << f.shown << ", told " << f.told;
       both += f.shown > 0 && f.told > 0;
-      twice += f.shown > 1 || f.told > 1;
+      twice += f.shown > once || f.told > 1;
       shown += f.shown > 0;
       ++i;
     }
-    EXPECT_EQ(both, 0);
-    EXPECT_EQ(twice, 0);
+    // Both hosts' lines say which copy went when: what a failure needs.
+    const std::string said = "\nalice:\n" + m_alice.child.Output() + "\nbob:\n" + m_bob.child.Output() +
+                             (m_bobAgain ? "\nbob started again:\n" + m_bobAgain->child.Output() : "");
+    EXPECT_EQ(both, 0) << said;
+    EXPECT_EQ(twice, 0) << said;
     // Shown in the order sent, across the kill too; told in that order.
     EXPECT_EQ(Behind(BobShown(), "zvhost: 2236 chat from 1:10001 ("), 0) << BobShown();
     EXPECT_EQ(Behind(m_alice.child.Output(), "zvhost: 2272 send failure to 1:10002 ("), 0) << m_alice.child.Output();

@@ -51,11 +51,13 @@ uint64_t HashOf(const TChatKey& k) {
   return h | 1;  // 0 marks a free slot
 }
 
-void Remember(const TChatKey& k) {
-  g_Seen.aui64Hash[g_Seen.ui32Next] = HashOf(k);
-  g_Seen.aKey[g_Seen.ui32Next] = k;
+uint32_t Remember(const TChatKey& k) {
+  const uint32_t at = g_Seen.ui32Next;
+  g_Seen.aui64Hash[at] = HashOf(k);
+  g_Seen.aKey[at] = k;
   g_Seen.ui32Next = (g_Seen.ui32Next + 1) % kSeenCount;
   if (g_Seen.ui32Used < kSeenCount) ++g_Seen.ui32Used;
+  return at;
 }
 
 // The keys of the chats shown lately outlive the process: a chat shown and
@@ -67,17 +69,31 @@ constexpr const char* kSeenFile = "ChatsShown.zv!";
 std::string g_strSeenFolder;  // the account folder the ring was read from
 uint32_t g_ui32SeenOnFile = 0;
 
-// Taken, not yet on file: a key kept before its chat was shown would hide
-// the chat's resend from a host started again after a crash.
-std::deque<TChatKey> g_Unkept;
-uint64_t g_ui64Taken = 0, g_ui64Kept = 0;
+// Taken, out at the host, oldest first: a key kept before its chat was
+// shown would hide the chat's resend from a host started again after a
+// crash. Each is matched to the block the host gets by the block's fields,
+// not by a count: a chat dropped on the way (not a contact, no block) would
+// otherwise let every later chat's key wait for the next one shown.
+struct TOut {
+  TChatKey key;
+  uint64_t ui64Ticket;
+  uint64_t ui64Fields;  // hash of its block's fields; 0 until known
+  uint32_t ui32Slot;    // where the seen ring keeps its key
+  bool bHanded;
+  bool bKept;
+};
+std::deque<TOut> g_Out;
+uint64_t g_ui64Taken = 0;
+uint64_t g_ui64Last = 0;
+// The tickets dropped lately: their held acknowledgements are not sent.
+std::deque<uint64_t> g_Dropped;
+constexpr size_t kDroppedCount = 256;
 
 void LoadSeen() {
   const std::string folder = CoreAccountFolder();
   if (folder == g_strSeenFolder) return;
   g_strSeenFolder = folder;
-  g_Unkept.clear();
-  g_ui64Kept = g_ui64Taken;
+  g_Out.clear();
   std::memset(g_Seen.aui64Hash, 0, sizeof g_Seen.aui64Hash);
   g_Seen.ui32Next = g_Seen.ui32Used = 0;
   g_ui32SeenOnFile = 0;
@@ -268,6 +284,10 @@ bool ZvChatCopyMayGo(uint32_t seq, uint8_t road) {
   return EarlierOnRoad(u->ui16SrvCls, u->ui64ZVID, road, seq);
 }
 
+namespace {
+void Drop(std::deque<TOut>::iterator it);
+}  // namespace
+
 bool ZvChatSeenBefore(uint32_t code, const uint8_t* plain) {
   if (!IsChat(code) || !plain) return false;
   TChatKey k{};
@@ -283,21 +303,104 @@ bool ZvChatSeenBefore(uint32_t code, const uint8_t* plain) {
   LoadSeen();
   const uint64_t h = HashOf(k);
   for (uint32_t i = 0; i < g_Seen.ui32Used; ++i)
-    if (g_Seen.aui64Hash[i] == h && std::memcmp(g_Seen.aKey[i].ab, k.ab, sizeof(k.ab)) == 0) return true;
-  Remember(k);
-  g_Unkept.push_back(k);
-  ++g_ui64Taken;
+    if (g_Seen.aui64Hash[i] == h && std::memcmp(g_Seen.aKey[i].ab, k.ab, sizeof(k.ab)) == 0) {
+      // A copy while the first is still out waits for it.
+      g_ui64Last = 0;
+      for (const TOut& o : g_Out)
+        if (o.ui32Slot == i) g_ui64Last = o.ui64Ticket;
+      return true;
+    }
+  // Chats the host never gets (a stranger's) are not kept out for good.
+  if (g_Out.size() >= kSeenCount) Drop(g_Out.begin());
+  g_Out.push_back({k, ++g_ui64Taken, 0, Remember(k), false, false});
+  g_ui64Last = g_ui64Taken;
   return false;
 }
 
-uint64_t ZvChatsTaken() { return g_ui64Taken; }
+uint64_t ZvChatLastTicket() { return g_ui64Last; }
+void ZvChatForgetLast(bool unopened) { g_ui64Last = unopened && !g_Out.empty() ? g_Out.back().ui64Ticket : 0; }
 
-void ZvChatKeepKeysUpTo(uint64_t taken) {
-  while (g_ui64Kept < taken && !g_Unkept.empty()) {
-    KeepSeen(g_Unkept.front());
-    g_Unkept.pop_front();
-    ++g_ui64Kept;
-  }
+namespace {
+
+uint64_t FieldsHash(const uint8_t* d) {
+  // The fields the message box copies: sender, time, flag, record.
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](uint32_t at, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) h = (h ^ d[at + i]) * 1099511628211ull;
+  };
+  mix(0, 2);
+  mix(8, 8);
+  mix(16, 8);
+  mix(24, 1024);
+  return h | 1;
+}
+
+std::deque<TOut>::iterator OutOf(uint64_t ticket) {
+  for (auto it = g_Out.begin(); it != g_Out.end(); ++it)
+    if (it->ui64Ticket == ticket) return it;
+  return g_Out.end();
+}
+
+// Not shown: a copy coming again is to be shown, and its held
+// acknowledgements go unsent, so that the sender sends it again.
+void Drop(std::deque<TOut>::iterator it) {
+  const uint32_t at = it->ui32Slot;
+  if (!it->bKept && std::memcmp(g_Seen.aKey[at].ab, it->key.ab, sizeof(TChatKey)) == 0) g_Seen.aui64Hash[at] = 0;
+  g_Dropped.push_back(it->ui64Ticket);
+  if (g_Dropped.size() > kDroppedCount) g_Dropped.pop_front();
+  g_Out.erase(it);
+}
+
+}  // namespace
+
+void ZvChatTakenBlock(uint64_t ticket, const uint8_t* d) {
+  auto it = OutOf(ticket);
+  if (it != g_Out.end() && d) it->ui64Fields = FieldsHash(d);
+}
+
+uint64_t ZvChatHandedOver(const uint8_t* d) {
+  if (!d) return 0;
+  const uint64_t fields = FieldsHash(d);
+  auto it = g_Out.begin();
+  while (it != g_Out.end() && (it->bHanded || it->ui64Fields != fields)) ++it;
+  if (it == g_Out.end()) return 0;
+  it->bHanded = true;
+  const uint64_t ticket = it->ui64Ticket;
+  // Chats go to the host in the order taken: the ones before it never will.
+  for (auto e = g_Out.begin(); e != g_Out.end() && e->ui64Ticket < ticket;)
+    if (!e->bHanded) {
+      Drop(e);
+      e = g_Out.begin();
+    } else {
+      ++e;
+    }
+  return ticket;
+}
+
+void ZvChatDropped(uint64_t ticket) {
+  auto it = OutOf(ticket);
+  if (it != g_Out.end()) Drop(it);
+}
+
+void ZvChatShown(uint64_t ticket) {
+  auto it = OutOf(ticket);
+  if (it == g_Out.end()) return;
+  if (!it->bKept) KeepSeen(it->key);
+  g_Out.erase(it);
+}
+
+void ZvChatKeepKey(uint64_t ticket) {
+  auto it = OutOf(ticket);
+  if (it == g_Out.end() || it->bKept) return;
+  KeepSeen(it->key);
+  it->bKept = true;
+}
+
+EZvChatFate ZvChatFateOf(uint64_t ticket) {
+  if (OutOf(ticket) != g_Out.end()) return EZvChatFate::Out;
+  for (uint64_t t : g_Dropped)
+    if (t == ticket) return EZvChatFate::Dropped;
+  return EZvChatFate::Shown;
 }
 
 uint32_t ZvChatSeqOf(const THelSendEntry& e) {
@@ -361,8 +464,9 @@ void ZvResetChatKeys() {
   g_Seen.ui32Next = g_Seen.ui32Used = 0;
   g_strSeenFolder.clear();
   g_ui32SeenOnFile = 0;
-  g_Unkept.clear();
-  g_ui64Taken = g_ui64Kept = 0;
+  g_Out.clear();
+  g_Dropped.clear();
+  g_ui64Taken = g_ui64Last = 0;
   for (TSeqRing* r : {&g_Arrived, &g_Told}) {
     std::memset(r->aui32, 0, sizeof r->aui32);
     r->ui32Next = 0;

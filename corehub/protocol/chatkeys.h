@@ -14,12 +14,31 @@ namespace zv {
 // Receiving: the opened chat (plain layout: sender at 124/128, the
 // sequence copy at 104, its own address at 92/96, the body from 212) of
 // wire code 640301-640303.
-// True when a copy of it was shown before; otherwise it is remembered.
+// True when a copy of it was taken before; otherwise it is remembered,
+// and is out at the host under a new ticket until the host returns it.
 bool ZvChatSeenBefore(uint32_t ui32WireCode, const uint8_t* pPlain);
-// The chats taken so far (a count); their keys go to the account folder's
-// file, up to a count, once they are shown (ZvChatKeepKeysUpTo).
-uint64_t ZvChatsTaken();
-void ZvChatKeepKeysUpTo(uint64_t ui64Taken);
+// The ticket of the chat the last ZvChatSeenBefore took or met while its
+// first copy is still out at the host; 0 when it was shown already, or
+// none was met since ZvChatForgetLast. A copy the duplicate filter knew
+// is not opened: it waits for the newest chat out (bUnopened).
+uint64_t ZvChatLastTicket();
+void ZvChatForgetLast(bool bUnopened = false);
+// The block the chat of the ticket goes to the message box in (sender,
+// time, flag and record, as the message box copies them).
+void ZvChatTakenBlock(uint64_t ui64Ticket, const uint8_t* pData);
+// A chat block handed to the host: the ticket of the oldest chat out with
+// these fields (0: none). The chats out before it were never handed over
+// (dropped on the way): they are forgotten, so that a copy is shown.
+uint64_t ZvChatHandedOver(const uint8_t* pData);
+// The chat of the ticket did not reach the host; forgotten the same way.
+void ZvChatDropped(uint64_t ui64Ticket);
+// The host returned the chat of the ticket, shown: its key goes to the
+// account folder's file.
+void ZvChatShown(uint64_t ui64Ticket);
+// Its key goes to the file now, shown or not (the host took too long).
+void ZvChatKeepKey(uint64_t ui64Ticket);
+enum class EZvChatFate : uint8_t { Out, Shown, Dropped };
+EZvChatFate ZvChatFateOf(uint64_t ui64Ticket);
 
 // Sending: the sequence number of the chat a resend entry carries (a
 // direct chat, or one inside a relay-peer wrapper, a relay resend entry or

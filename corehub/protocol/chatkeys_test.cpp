@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include "common/wirecodes.h"
+#include "corehub/protocol/pkghead.h"
+#include "corehub/protocol/serverpkgs.h"
 
 #include "corehub/protocol/chatkeys.h"
 #include "corehub/protocol/peerpkgs.h"
@@ -186,6 +191,90 @@ TEST_F(ChatOrderTest, ACopyOnAnotherRoadGoesBehindTheEarlierChatsCopiesThere) {
     Play(c.steps);
     EXPECT_EQ(zv::ZvChatCopyMayGo(c.seq, kServer), c.mayGo) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The receiving side: which copies of a chat are shown, and when a chat
+// counts as shown, by the block the host gets and returns.
+class ChatShownTest : public ::testing::Test {
+ protected:
+  void SetUp() override { zv::ZvResetChatKeys(); }
+  void TearDown() override { zv::ZvResetChatKeys(); }
+  // The opened short chat seq from Alice with its text.
+  static std::vector<uint8_t> Plain(uint32_t seq, const char* text) {
+    std::vector<uint8_t> p(zv::c_nOpenedSize, 0);
+    PkgPutU16(p.data(), 124, 1);
+    PkgPutU64(p.data(), 128, 10001);
+    PkgPutU32(p.data(), 104, seq);
+    PkgPutU32(p.data(), 92, 0x7f000001);
+    PkgPutU16(p.data(), 96, 40001);
+    std::memcpy(p.data() + 220, text, std::strlen(text));
+    return p;
+  }
+  // The block's fields as the message box passes them on.
+  static std::vector<uint8_t> Block(const char* text) {
+    std::vector<uint8_t> d(24 + 1024, 0);
+    PkgPutU16(d.data(), 0, 1);
+    PkgPutU64(d.data(), 8, 10001);
+    std::memcpy(d.data() + 24, text, std::strlen(text));
+    return d;
+  }
+  // A copy comes in: whether it is shown, and the ticket its
+  // acknowledgement waits for.
+  static bool Shows(const std::vector<uint8_t>& plain, uint64_t& ticket) {
+    zv::ZvChatForgetLast();
+    const bool seen = zv::ZvChatSeenBefore(zvwire::C2C_ShortMsg, plain.data());
+    ticket = zv::ZvChatLastTicket();
+    return !seen;
+  }
+};
+
+TEST_F(ChatShownTest, ACopyWhileTheFirstIsOutWaitsForItAndIsNotShown) {
+  const auto a = Plain(1, "one"), blockA = Block("one");
+  uint64_t first = 0, copy = 0;
+  ASSERT_TRUE(Shows(a, first));
+  ASSERT_NE(first, 0u);
+  zv::ZvChatTakenBlock(first, blockA.data());
+  EXPECT_FALSE(Shows(a, copy));
+  EXPECT_EQ(copy, first);
+  EXPECT_EQ(zv::ZvChatFateOf(first), zv::EZvChatFate::Out);
+  EXPECT_EQ(zv::ZvChatHandedOver(blockA.data()), first);
+  zv::ZvChatShown(first);
+  EXPECT_EQ(zv::ZvChatFateOf(first), zv::EZvChatFate::Shown);
+  // Once shown, a copy is acknowledged at once.
+  EXPECT_FALSE(Shows(a, copy));
+  EXPECT_EQ(copy, 0u);
+}
+
+TEST_F(ChatShownTest, AChatThatNeverReachedTheHostIsShownFromItsNextCopy) {
+  const auto a = Plain(1, "one"), b = Plain(2, "two");
+  const auto blockA = Block("one"), blockB = Block("two");
+  uint64_t ta = 0, tb = 0, copy = 0;
+  ASSERT_TRUE(Shows(a, ta));
+  zv::ZvChatTakenBlock(ta, blockA.data());
+  ASSERT_TRUE(Shows(b, tb));
+  zv::ZvChatTakenBlock(tb, blockB.data());
+  // The message box dropped the first; the second reached the host.
+  EXPECT_EQ(zv::ZvChatHandedOver(blockB.data()), tb);
+  EXPECT_EQ(zv::ZvChatFateOf(ta), zv::EZvChatFate::Dropped);
+  zv::ZvChatShown(tb);
+  // The second counts as shown when its own block comes back, not when
+  // as many blocks came back as chats were taken.
+  EXPECT_EQ(zv::ZvChatFateOf(tb), zv::EZvChatFate::Shown);
+  EXPECT_TRUE(Shows(a, copy)) << "a chat never shown was taken as shown";
+  EXPECT_FALSE(Shows(b, copy));
+}
+
+TEST_F(ChatShownTest, ABlockOfNoChatTakenNamesNone) {
+  const auto a = Plain(1, "one");
+  uint64_t ta = 0;
+  ASSERT_TRUE(Shows(a, ta));
+  zv::ZvChatTakenBlock(ta, Block("one").data());
+  EXPECT_EQ(zv::ZvChatHandedOver(Block("offline note").data()), 0u);
+  EXPECT_EQ(zv::ZvChatFateOf(ta), zv::EZvChatFate::Out);
 }
 
 }  // namespace

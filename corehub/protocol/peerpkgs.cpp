@@ -617,13 +617,17 @@ void UnpackC2C_Chat(CVcoHello&, uint32_t pass, const THelRecvEntry& e) {
   // road's resends: shown once.
   if (ZvChatSeenBefore(e.ui32WireCode, plain)) return;
   auto* block = static_cast<uint8_t*>(VekorAllocMem(7));
-  if (!block) return;
+  if (!block) {
+    ZvChatDropped(ZvChatLastTicket());
+    return;
+  }
   uint8_t* d = Data(block);
   PkgPutU16(d, 0, PkgU16(plain, 124));
   PkgPutU64(d, 8, PkgU64(plain, 128));
   std::memcpy(d + 16, plain + 212, 7);
   d[23] = plain[219];
   ZvPutChatTextRegion(e.ui32WireCode, plain + 220, d + 24);
+  ZvChatTakenBlock(ZvChatLastTicket(), d);
   VekorPostMessage2(c_ui16SrvEnvironment, 3, 0, 0, zvmsg::RecvC2C_LongMsg, block, 4, 7);
 }
 

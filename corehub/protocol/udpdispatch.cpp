@@ -90,42 +90,54 @@ void QueueAck(CVcoHello& hello, uint32_t code, THelSendEntry* se) {
 }
 
 // A chat's acknowledgement waits until the chat is shown: until the host
-// returned the block of every chat taken up to it (2236), which it does
-// once it has shown the chat and kept its row. The chat's key goes to the
-// file at that moment (OnChatShown). A crash before leaves the chat
-// unacknowledged, to come again. Oldest first; at most a few seconds (a
-// chat the message box did not pass on is never handed over).
+// returned the chat's 2236 block, which it does once it has shown the chat
+// and kept its row; a copy coming while the first is out waits for that
+// one. The chat's key goes to the file at that moment (OnChatShown). A
+// crash before leaves the chat unacknowledged, to come again; a chat that
+// never reached the host is not acknowledged at all. Oldest first; at most
+// a few seconds (a host that slow may never show it).
 struct THeldAck {
   THelSendEntry* pEntry;
   uint32_t ui32Code;
-  uint64_t ui64Taken;  // the chats taken when it was held
+  uint64_t ui64Ticket;  // the chat it waits for
   uint32_t tmHeld;
 };
 std::deque<THeldAck> g_HeldAcks;
 constexpr uint32_t kAckHeldMostS = 3;
 
-void OnChatShown() { zv::ZvChatKeepKeysUpTo(g_ui64ChatsShown.load()); }
-[[maybe_unused]] const bool g_bShownHooked = (ZvSetChatShownHook(&OnChatShown), true);
+uint64_t OnChatHanded(const void* block) {
+  return zv::ZvChatHandedOver(static_cast<const uint8_t*>(block) + c_ui32VekorMsgHeadSize);
+}
+void OnChatShown(uint64_t ticket) { zv::ZvChatShown(ticket); }
+[[maybe_unused]] const bool g_bShownHooked = (ZvSetChatShownHook(&OnChatHanded, &OnChatShown), true);
 
 void HoldAck(CVcoHello& hello, uint32_t code, THelSendEntry* se) {
+  const uint64_t ticket = zv::ZvChatLastTicket();
   // No pass drives the core (one step under test): no host shows it.
-  if (g_ui32PassesDone.load() == 0) {
-    zv::ZvChatKeepKeysUpTo(zv::ZvChatsTaken());
+  if (g_ui32PassesDone.load() == 0 || !ticket) {
+    if (ticket) zv::ZvChatKeepKey(ticket);
     QueueAck(hello, code, se);
     return;
   }
-  g_HeldAcks.push_back({se, code, zv::ZvChatsTaken(), NowC()});
+  g_HeldAcks.push_back({se, code, ticket, NowC()});
 }
 
+std::atomic<uint64_t> g_ui64ShownAtRelease{0};
+
 void ReleaseAcks(CVcoHello& hello) {
+  g_ui64ShownAtRelease.store(g_ui64ChatsShown.load());
   if (g_HeldAcks.empty()) return;
-  const uint64_t shown = g_ui64ChatsShown.load();
   const uint32_t now = NowC();
   while (!g_HeldAcks.empty()) {
     const THeldAck& a = g_HeldAcks.front();
-    if (shown < a.ui64Taken && now - a.tmHeld < kAckHeldMostS) break;
-    zv::ZvChatKeepKeysUpTo(a.ui64Taken);
-    QueueAck(hello, a.ui32Code, a.pEntry);
+    const zv::EZvChatFate fate = zv::ZvChatFateOf(a.ui64Ticket);
+    if (fate == zv::EZvChatFate::Out && now - a.tmHeld < kAckHeldMostS) break;
+    if (fate == zv::EZvChatFate::Dropped) {
+      CVcoHello::FreeSendEntryPlain(a.pEntry, 0);
+    } else {
+      zv::ZvChatKeepKey(a.ui64Ticket);
+      QueueAck(hello, a.ui32Code, a.pEntry);
+    }
     g_HeldAcks.pop_front();
   }
 }
@@ -176,6 +188,7 @@ void PeerPackage(CVcoHello& hello, const THelRecvEntry& e, const TPeerNames& n, 
   // before its acknowledgement is queued: a crash in between leaves it
   // unacknowledged, so that it comes again, never acknowledged and lost.
   const bool chat = e.ui32WireCode >= zvwire::C2C_ShortMsg && e.ui32WireCode <= zvwire::C2C_LongMsg;
+  if (chat) zv::ZvChatForgetLast(reAck);
   if (chat && !reAck) hello.MsgDecoder(ZvFixedPassphrase(), e);
   if (ackWanted || reAck) {
     THelSendEntry* se = NewAckEntry(zvwire::C2C_Ack, e, head.DeviceWord1(), head.DeviceWord2(), n.direct);
@@ -222,6 +235,7 @@ void ServerPackage(CVcoHello& hello, const THelRecvEntry& e, bool ackWanted, boo
   // A relay delivery is taken before it is acknowledged, as a chat is.
   const bool delivery = code >= zvwire::S2C_RelayPackage252 && code <= zvwire::S2C_RelayPackage1432;
   const bool live = d->nSessionNo != 0 && d->nSessionNo == s;
+  if (delivery) zv::ZvChatForgetLast(reAck);
   if (delivery && !reAck && live) {
     d->tmLastServerReply = static_cast<int32_t>(e.tmRecv);
     hello.MsgDecoder(ZvSessionPassphrase(), e);
@@ -470,7 +484,7 @@ void ZvForgetHeldChats() {
 bool ZvUdpWorkWaiting() {
   const CVcoHello* hello = ZvHelloVco();
   // An acknowledgement that waits only for the next pass asks for it.
-  const bool ackDue = !g_HeldAcks.empty() && g_ui64ChatsShown.load() >= g_HeldAcks.front().ui64Taken;
+  const bool ackDue = !g_HeldAcks.empty() && g_ui64ChatsShown.load() != g_ui64ShownAtRelease.load();
   return hello && (hello->m_ui32RecvCount > 0 || hello->HelloQueueCount() > 0 || ackDue);
 }
 

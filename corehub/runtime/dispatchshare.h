@@ -31,9 +31,12 @@ extern std::atomic<uint32_t> g_ui32PassesDone;
 // 2236): the host returns it once it has shown the chat and kept its row.
 // Then the hook runs, on the thread that returned it (the host's main
 // thread), before the block is free again.
-void ZvChatHandedToMainForm(const void* pBlock);
-using ZvChatShownHook = void (*)();
-void ZvSetChatShownHook(ZvChatShownHook pfHook);
+// The ticket names the chat a block of type 7 carries (the handed hook
+// gives it).
+void ZvChatHandedToMainForm(const void* pBlock, uint16_t ui16Type);
+using ZvChatHandedHook = uint64_t (*)(const void* pBlock);
+using ZvChatShownHook = void (*)(uint64_t ui64Ticket);
+void ZvSetChatShownHook(ZvChatHandedHook pfHanded, ZvChatShownHook pfShown);
 // The chats the host returned so far.
 extern std::atomic<uint64_t> g_ui64ChatsShown;
 

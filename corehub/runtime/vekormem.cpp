@@ -261,15 +261,17 @@ namespace {
 
 // The chat blocks the host holds; few at a time.
 std::mutex g_chatBlocksMutex;
-std::vector<const void*> g_chatBlocks;
+std::vector<std::pair<const void*, uint64_t>> g_chatBlocks;  // with its chat's ticket
 std::atomic<size_t> g_nChatBlocks{0};
+std::atomic<ZvChatHandedHook> g_pfChatHanded{nullptr};
 std::atomic<ZvChatShownHook> g_pfChatShown{nullptr};
 
-bool TakeChatBlock(const void* block) {
+bool TakeChatBlock(const void* block, uint64_t& ticket) {
   if (g_nChatBlocks.load() == 0) return false;
   std::lock_guard<std::mutex> lock(g_chatBlocksMutex);
-  auto it = std::find(g_chatBlocks.begin(), g_chatBlocks.end(), block);
+  auto it = std::find_if(g_chatBlocks.begin(), g_chatBlocks.end(), [&](const auto& b) { return b.first == block; });
   if (it == g_chatBlocks.end()) return false;
+  ticket = it->second;
   g_chatBlocks.erase(it);
   g_nChatBlocks.store(g_chatBlocks.size());
   return true;
@@ -277,19 +279,24 @@ bool TakeChatBlock(const void* block) {
 
 }  // namespace
 
-void ZvChatHandedToMainForm(const void* block) {
+void ZvChatHandedToMainForm(const void* block, uint16_t type) {
+  const ZvChatHandedHook handed = g_pfChatHanded.load();
+  const uint64_t ticket = handed && type == 7 ? handed(block) : 0;
   std::lock_guard<std::mutex> lock(g_chatBlocksMutex);
-  g_chatBlocks.push_back(block);
+  g_chatBlocks.emplace_back(block, ticket);
   g_nChatBlocks.store(g_chatBlocks.size());
 }
 
-void ZvSetChatShownHook(ZvChatShownHook hook) { g_pfChatShown.store(hook); }
+void ZvSetChatShownHook(ZvChatHandedHook handed, ZvChatShownHook shown) {
+  g_pfChatHanded.store(handed);
+  g_pfChatShown.store(shown);
+}
 
 void VekorFreeMem(int32_t nPoolNo, void* pBlock) {
   if (nPoolNo < 0 || nPoolNo > 21 || !g_pPools[nPoolNo]) return;
-  if (TakeChatBlock(pBlock)) {
+  if (uint64_t ticket = 0; TakeChatBlock(pBlock, ticket)) {
     g_ui64ChatsShown.fetch_add(1);
-    if (ZvChatShownHook hook = g_pfChatShown.load()) hook();
+    if (ZvChatShownHook hook = g_pfChatShown.load()) hook(ticket);
   }
   g_pPools[nPoolNo]->Free(pBlock);
 }

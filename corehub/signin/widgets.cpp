@@ -167,6 +167,6 @@ void CVcoWidgetRelay::VcoProc(TVekorMsgEntry* pMsgEntry) {
   } else if (pooled && row->ui32ServiceNo == zvsrvno::Main_ContactLongMsg) {
     // Its acknowledgement waits until the host returns the block, having
     // shown the chat (udpdispatch). The host takes it only after this pass.
-    ZvChatHandedToMainForm(block);
+    ZvChatHandedToMainForm(block, type);
   }
 }
