@@ -147,8 +147,17 @@ class MidBurstTest : public zvtest::HostsTest {
                              (m_bobAgain ? "\nbob started again:\n" + m_bobAgain->child.Output() : "");
     EXPECT_EQ(both, 0) << said;
     EXPECT_EQ(twice, 0) << said;
-    // Shown in the order sent, across the kill too; told in that order.
-    EXPECT_EQ(Behind(BobShown(), "zvhost: 2236 chat from 1:10001 ("), 0) << BobShown();
+    // Shown in the order sent; told in that order. Across a kill, the chats
+    // the killed host took and never showed are lost as on the network,
+    // and their resends come behind the later ones already under way: at
+    // most 32 (the root README and corehub/protocol/README.md).
+    const std::string chatLine = "zvhost: 2236 chat from 1:10001 (";
+    if (m_bobAgain) {
+      EXPECT_EQ(Behind(m_bob.child.Output(), chatLine), 0) << m_bob.child.Output();
+      EXPECT_LE(Behind(m_bobAgain->child.Output(), chatLine), 32) << m_bobAgain->child.Output();
+    } else {
+      EXPECT_EQ(Behind(BobShown(), chatLine), 0) << BobShown();
+    }
     EXPECT_EQ(Behind(m_alice.child.Output(), "zvhost: 2272 send failure to 1:10002 ("), 0) << m_alice.child.Output();
     // With the server relay still there, every chat goes round the stopped
     // relay peer; without the service, none after the stop can go.
