@@ -91,18 +91,19 @@ void CVcoLocalLinker::ProcRecvC2C_IMPKeepAlive(const uint8_t* pData) {
   bool relayed = Get<uint32_t>(pData, 28) != 0;
   const uint32_t fromIp = Get<uint32_t>(pData, 16), lanIp = Get<uint32_t>(pData, 32);
   const uint16_t fromPort = Get<uint16_t>(pData, 20), lanPort = Get<uint16_t>(pData, 36);
-  // Otherwise where it came from is where the contact answers: its LAN
-  // address on one LAN (two contacts behind one NAT that does not loop
-  // back reach each other only there), its public one across a NAT.
+  // Sent to the contact's LAN address, it comes from there: where the
+  // server sees the contact stays its public address.
+  bool byLan = !relayed && fromIp == lanIp && fromPort == lanPort && c.ui32PublicIP != 0 &&
+               (c.ui32PublicIP != fromIp || c.ui16PublicPort != fromPort);
   bool moved = c.ui32LanIP != lanIp || c.ui16LanPort != lanPort;
-  if (!relayed) {
+  if (!relayed && !byLan) {
     moved = moved || c.ui32PublicIP != fromIp || c.ui16PublicPort != fromPort;
     c.ui32PublicIP = fromIp;
     c.ui16PublicPort = fromPort;
   }
   c.ui32LanIP = lanIp;
   c.ui16LanPort = lanPort;
-  c.bSameAddr = Get<uint32_t>(pData, 24) != 0;
+  if (!byLan) c.bSameAddr = Get<uint32_t>(pData, 24) != 0;
   c.tmLastHeard = static_cast<uint32_t>(Now());
   c.nSilentPeriods = 0;
   uint32_t bodyWord1 = Get<uint32_t>(pData, 52);

@@ -141,33 +141,27 @@ TEST_F(ReachTest, AKeepAliveSetsTheModeByItsRoad) {
   EXPECT_EQ(CountPosted(110500), 0u);
 }
 
-// Sent to the contact's LAN address, a keep-alive comes from there: that
-// is where the contact answers, so it is stored as the address to send to,
-// the contact not behind a NAT (it came from its own address), and the
-// mode follows: 3 when this device is not behind a NAT either, else 1.
-TEST_F(ReachTest, AKeepAliveThatCameByTheLanStoresTheAddressItCameFrom) {
+// Sent to the contact's LAN address, a keep-alive comes from there: the
+// public address stays the one the server listed, and nothing moved.
+TEST_F(ReachTest, AKeepAliveThatCameByTheLanKeepsThePublicAddress) {
   for (int32_t mode : {0, 1, 3}) {
-    for (bool open : {false, true}) {
-      SCOPED_TRACE(std::to_string(mode) + (open ? " open" : " behind a NAT"));
-      SetDeviceOpen(open);
-      LinkChunkRecord r = Contact(kFriend);
-      r.bLinkAlive = 1;
-      r.nHandshakeType = mode;
-      r.bViaServerRelay = 0;
-      r.ui32PublicIP = kPubIp;  // as the server listed it
-      r.ui16PublicPort = kPubPort;
-      Write(kFriend, r);
-      Data fromLan = KeepAlive(kFriend);
-      fromLan.Put<uint32_t>(16, kLanIp).Put<uint16_t>(20, kLanPort).Put<uint32_t>(24, 1);
-      ToLinker(100014, fromLan, 2);
-      LinkChunkRecord c = Contact(kFriend);
-      EXPECT_EQ(c.ui32PublicIP, kLanIp);
-      EXPECT_EQ(c.ui16PublicPort, kLanPort);
-      EXPECT_EQ(c.ui32LanIP, kLanIp);
-      EXPECT_EQ(c.bSameAddr, 1);
-      EXPECT_EQ(c.nHandshakeType, open ? 3 : 1);
-      EXPECT_EQ(c.bViaServerRelay, open ? 0 : 1);
-    }
+    SCOPED_TRACE(mode);
+    SetDeviceOpen(mode == 3);
+    LinkChunkRecord r = Contact(kFriend);
+    r.bLinkAlive = 1;
+    r.nHandshakeType = mode;
+    r.bViaServerRelay = 0;
+    Write(kFriend, r);
+    Data fromLan = KeepAlive(kFriend);
+    fromLan.Put<uint32_t>(16, kLanIp).Put<uint16_t>(20, kLanPort).Put<uint32_t>(24, 1);
+    ToLinker(100014, fromLan, 2);
+    LinkChunkRecord c = Contact(kFriend);
+    EXPECT_EQ(c.ui32PublicIP, kPubIp);
+    EXPECT_EQ(c.ui16PublicPort, kPubPort);
+    EXPECT_EQ(c.ui32LanIP, kLanIp);
+    EXPECT_EQ(c.bSameAddr, 0);
+    EXPECT_EQ(c.nHandshakeType, mode);
+    EXPECT_EQ(c.bViaServerRelay, 0);
   }
 }
 
