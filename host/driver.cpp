@@ -39,7 +39,7 @@ constexpr uint32_t kOfflineSignIn = 130001;
 constexpr uint32_t kSignOut = 130004;
 constexpr uint32_t kSignInAnswerMs = 10000;
 // A server keep-alive unanswered this long: the server lost the session.
-constexpr uint32_t kKeepAliveAnswerS = 20;
+constexpr uint32_t kKeepAliveAnswerS = 8;
 // How long after a sign-in a contact not listed yet may still come.
 constexpr uint32_t kContactListMs = 10000;
 constexpr uint32_t kBackOffFirstS = 5;
@@ -622,8 +622,9 @@ void Driver::SignInAgainForAnUnansweredKeepAlive() {
   if (static_cast<uint32_t>(plat::TimeNow()) - sent < kKeepAliveAnswerS) return;
   m_tmKeepAliveAsked = sent;
   Say("the server keep-alive of " + AccountText(m_ui16SrvCls, m_ui64ZVID) + " got no answer within " +
-      std::to_string(kKeepAliveAnswerS) + " s; signing in again at the server as " +
-      AccountText(m_ui16SrvCls, m_ui64ZVID));
+      std::to_string(kKeepAliveAnswerS) + " s, nothing heard from the server for " +
+      std::to_string(static_cast<uint32_t>(plat::TimeNow()) - static_cast<uint32_t>(d.tmLastServerReply)) +
+      " s; signing in again at the server as " + AccountText(m_ui16SrvCls, m_ui64ZVID));
   // Only the request, as after falling offline: the open account stays.
   m_bSignInForKeepAlive = true;
   m_atServer = true;

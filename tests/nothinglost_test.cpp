@@ -250,7 +250,7 @@ TEST_F(NothingLostTest, AContactsPublicAddressOutlivesARestartOfTheService) {
   // keep-alive goes unanswered, and it signs in again.
   for (Host* h : {&m_alice, &m_bob}) {
     std::string id = h->account.id;
-    ASSERT_FALSE(h->child.WaitFor("got no answer within 20 s; signing in again at the server as " + id, kWaitMs).empty())
+    ASSERT_FALSE(h->child.WaitFor("signing in again at the server as " + id, kWaitMs).empty())
         << h->child.Output();
     ASSERT_FALSE(h->child.WaitFor("signed in at the server as " + id, kWaitMs).empty()) << h->child.Output();
   }

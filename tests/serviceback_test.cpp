@@ -14,6 +14,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -160,7 +161,7 @@ TEST_F(ServiceBackTest, AServiceKilledAndStartedAgainAtOnceIsSignedInAgainWithou
     ChatArrives(m_alice, m_bob, "round " + std::to_string(round) + " from alice", 10000);
     ChatArrives(m_bob, m_alice, "round " + std::to_string(round) + " from bob", 10000);
   }
-  // A keep-alive is due every 59 s (12 s at five times) and is given 20 s
+  // A keep-alive is due every 59 s (12 s at five times) and is given 8 s
   // to be answered: each host is back at the new service within about a
   // minute of the host's time, never having turned offline.
   for (Host* h : {&m_alice, &m_bob}) {
@@ -183,6 +184,46 @@ TEST_F(ServiceBackTest, AServiceKilledAndStartedAgainAtOnceIsSignedInAgainWithou
         << m_service.Output();
   Quit(m_alice);
   Quit(m_bob);
+}
+
+// The service started anew right after a keep-alive of Alice's was
+// answered: her next one is a minute of her clock away (59 s), but a chat
+// she sends through the server relay goes unanswered, and she signs in
+// again within seconds of it, long before that keep-alive would have told.
+TEST_F(ServiceBackTest, AChatThroughTheServerRelayFindsANewServiceWithinSeconds) {
+  StartService(false);
+  for (Host* h : {&m_alice, &m_bob}) {
+    h->args = {"--time-scale", "5"};
+    StartHost(*h);
+    SignIn(*h);
+  }
+  Befriend(m_alice, m_bob, 4, 1);
+  Befriend(m_bob, m_alice, 4, 1);
+  const std::string answered = std::string("600401 keep-alive ") + kAlice.id + ": answered";
+  ASSERT_TRUE(Said(m_service, answered, m_service.Output().size())) << m_service.Output();
+  ASSERT_EQ(::kill(m_service.Pid(), SIGKILL), 0);
+  EXPECT_EQ(m_service.Finish(kWaitMs), 128 + SIGKILL);
+  ResumeService();
+  const size_t before = m_alice.child.Output().size();
+  const std::string text = "are you there";
+  Run(m_alice, std::string("chat ") + kBob.id + " short " + text, "posted");
+  const std::string heard = "nothing heard from the server for ";
+  ASSERT_TRUE(Said(m_alice.child, heard, before)) << m_alice.child.Output();
+  std::string out = m_alice.child.Output();
+  const size_t at = out.find(heard, before) + heard.size();
+  const int silentS = std::atoi(out.c_str() + at);
+  EXPECT_LT(silentS, 59) << out;
+  ASSERT_TRUE(Said(m_alice.child, std::string("signed in at the server as ") + kAlice.id, at)) << out;
+  // Then shown to Bob once he is back, or told lost: one of the two.
+  const std::string shown = std::string("2236 chat from ") + kAlice.id + " (13 bytes): " + text;
+  const std::string told = std::string("2272 send failure to ") + kBob.id;
+  auto wasShown = [&] { return m_bob.child.Output().find(shown) != std::string::npos; };
+  auto wasTold = [&] { return m_alice.child.Output().find(told, at) != std::string::npos; };
+  for (int waited = 0; waited <= kWaitMs && !wasShown() && !wasTold(); waited += 50)
+    m_alice.child.WaitFor("\x01 nothing", 50);
+  Quit(m_alice);
+  Quit(m_bob);
+  EXPECT_NE(wasShown(), wasTold()) << m_alice.child.Output() << "\n" << m_bob.child.Output();
 }
 
 }  // namespace

@@ -255,7 +255,7 @@ TEST_F(UserToldTest, HostsSignInAgainAfterTheServiceCameBack) {
   RestartService();
   for (Host* h : {&m_alice, &m_bob}) {
     std::string id = h->account.id;
-    EXPECT_FALSE(h->child.WaitFor("got no answer within 20 s; signing in again at the server as " + id, kWaitMs).empty())
+    EXPECT_FALSE(h->child.WaitFor("signing in again at the server as " + id, kWaitMs).empty())
         << h->child.Output();
     EXPECT_TRUE(zvtest::Times(h->child, "signed in at the server as " + id, 2)) << h->child.Output();
     EXPECT_EQ(h->child.Output().find("2277 account panel: " + id + " offline"), std::string::npos) << h->child.Output();

@@ -24,6 +24,7 @@ constexpr int32_t kNone = 0, kSent = 1, kAnswered = 2;
 
 constexpr int32_t kServerSilence = 150;
 constexpr int32_t kServerKeepAlive = 58;
+constexpr int32_t kServerKeepAliveSoonest = 10;
 constexpr int32_t kCheckAgain = 20;
 constexpr int32_t kChecksMost = 3;
 constexpr int32_t kRelayKeepAliveGap = 10;
@@ -287,6 +288,14 @@ bool CWatchTimeOut4KeepAliveThread::SendPrsnChanges(uint16_t srvCls, uint64_t zv
 }
 
 void CWatchTimeOut4KeepAliveThread::ClearPrsnChanges() { zv::ClearPrsnChanges(); }
+
+void zv::ServerKeepAliveNow() {
+  TZvSysEnvConfig* sys = g_pZvSysEnvConfig;
+  TZvDevice* dev = sys ? sys->pDevice : nullptr;
+  if (!dev || !dev->bOnline) return;
+  const int32_t now = static_cast<int32_t>(plat::TimeNow());
+  if (now - dev->tmLastKeepAlive > kServerKeepAliveSoonest) dev->tmLastKeepAlive = now - kServerKeepAlive - 1;
+}
 
 void VekorWatchTimeOut4KeepAlive() {
   TZvSysEnvConfig* sys = g_pZvSysEnvConfig;

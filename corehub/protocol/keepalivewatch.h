@@ -32,4 +32,9 @@ namespace zv {
 // being forwarded to.
 constexpr int32_t c_nRelay2SilentSeconds = 150;
 
+// The server keep-alive goes at the watch's next run instead of at its
+// time, unless one went in the last 10 s: a server package went unanswered
+// with nothing heard from the server since it was made.
+void ServerKeepAliveNow();
+
 }  // namespace zv

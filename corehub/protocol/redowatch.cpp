@@ -9,6 +9,7 @@
 #include "corehub/protocol/chatkeys.h"
 #include "corehub/protocol/encapsule.h"
 #include "corehub/protocol/hellovco.h"
+#include "corehub/protocol/keepalivewatch.h"
 #include "corehub/protocol/peerpkgs.h"
 #include "corehub/protocol/pkghead.h"
 #include "corehub/protocol/relaypkgs.h"
@@ -78,6 +79,26 @@ bool DecryptWrapped(const uint8_t* w, uint32_t len, uint32_t code, uint8_t* plai
   return ZvDecryptRecvPackage(e, ZvFixedPassphrase(), layout, plain, zv::c_nOpenedSize);
 }
 
+// A service started anew drops, unanswered, every package of a session it
+// does not know, and the host learns of it only when a server keep-alive
+// goes unanswered: one goes now when a package to the server makes its
+// third copy or a later one with nothing heard from the server since the
+// last one went (at most one in 10 s).
+void AskTheServerSooner(uint32_t lastSent) {
+  const TZvDevice* dev = zv::Device();
+  if (dev && static_cast<int32_t>(dev->tmLastServerReply - static_cast<int32_t>(lastSent)) < 0)
+    zv::ServerKeepAliveNow();
+}
+
+// Whether the server answers the entry's package on the live session: not
+// a keep-alive (the cue itself), a sign-in or a sign-out.
+bool AnsweredOnTheSession(const THelSendEntry& e) {
+  const uint32_t code = e.ui32WireCode;
+  return code != zvwire::C2S_PeerKeepAlive && code != zvwire::C2S_LoginMasterAct &&
+         code != zvwire::C2S_LoginPeerID && code != zvwire::C2S_LogoutPeer && code != zvwire::C2S_LogoutAct &&
+         e.ui32PeerIP == zv::HelloServerIp() && e.ui16PeerPort == zv::HelloServerPort();
+}
+
 // A relay resend entry: the package that went through a relay peer goes
 // again through the server relay, wrapped anew.
 void ResendThroughServer(CVcoHello& hello, const THelSendEntry& e) {
@@ -100,6 +121,7 @@ void ResendThroughServer(CVcoHello& hello, const THelSendEntry& e) {
   }
   PkgPutU16(w, 84, static_cast<uint16_t>(count + 1));
   if (innerCode == zvwire::C2C_IMPCheck4Relay) return;
+  if (count >= 1) AskTheServerSooner(e.tmCreate);
   CVekorMem* pool = g_pPools[10];
   auto* se = static_cast<THelSendEntry*>(pool ? pool->Alloc() : nullptr);
   if (!se) {
@@ -141,6 +163,7 @@ bool Decide(CVcoHello& hello, THelSendEntry& e) {
   }
   uint16_t count = PkgU16(p, 84);
   if (count < kResendLimit) {
+    if (count >= 1 && AnsweredOnTheSession(e)) AskTheServerSooner(e.tmCreate);
     PkgPutU16(p, 84, static_cast<uint16_t>(count + 1));
     THelMsgEntry node{code, e.ui16SizeClass, nullptr, &e, nullptr};
     if (!hello.PutHelloMsgQueue(node)) return false;

@@ -192,6 +192,52 @@ TEST_F(RedoWatchTest, UnansweredServerRequestGoesOutTwentyThreeTimesInSilence) {
   EXPECT_EQ(g_phtRedoUdpPkg->NodeCount(), 0u);
 }
 
+// A service started anew answers no package of a session it does not
+// know: a server package going for the third time with nothing heard from
+// the server since it was made brings the server keep-alive forward to the
+// watch's next run, so that its silence is found within seconds.
+TEST_F(RedoWatchTest, AServerPackageLeftUnansweredBringsTheKeepAliveForward) {
+  struct Case {
+    const char* name;
+    uint32_t code;
+    bool toServer;
+    uint16_t count;        // the copies gone before this one, less one
+    int32_t heardAfter;    // the last server package, seconds after it was made
+    int32_t keepAliveAgo;  // seconds since the last server keep-alive
+    bool forward;
+  };
+  const Case cases[] = {
+      {"relay peers request, the server silent since", zvwire::C2S_RequestRelayPeers, true, 1, -1, 30, true},
+      {"a chat through the server relay", zvwire::C2C_ShortMsg, true, 1, -1, 30, true},
+      {"its second copy only", zvwire::C2S_RequestRelayPeers, true, 0, -1, 30, false},
+      {"a later copy", zvwire::C2S_RequestRelayPeers, true, 7, -1, 30, true},
+      {"the server heard from since it was made", zvwire::C2S_RequestRelayPeers, true, 1, 1, 30, false},
+      {"a keep-alive went 5 s ago", zvwire::C2S_RequestRelayPeers, true, 1, -1, 5, false},
+      {"the keep-alive's own copy", zvwire::C2S_PeerKeepAlive, true, 1, -1, 30, false},
+      {"a sign-in's copy", zvwire::C2S_LoginMasterAct, true, 1, -1, 30, false},
+      {"a chat to the contact's address", zvwire::C2C_ShortMsg, false, 1, -1, 30, false},
+  };
+  uint32_t seq = 8800;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t now = static_cast<int32_t>(Now());
+    THelSendEntry* e = AddEntry(c.code, 1, c.count, Now() - 10, ++seq);
+    e->tmCreate = static_cast<uint32_t>(now - 4);
+    if (c.toServer) e->ui16PeerPort = m_serverPort;
+    SysDeviceRecord d = Device();
+    d.tmLastServerReply = now - 4 + c.heardAfter;
+    d.tmLastKeepAlive = now - c.keepAliveAgo;
+    ISysEnv_SetSysDevice(&d);
+    Watch();
+    EXPECT_EQ(PutBack().size(), 1u);
+    const int32_t keepAliveAt = Device().tmLastKeepAlive;
+    if (c.forward)
+      EXPECT_GT(now - keepAliveAt, 58);
+    else
+      EXPECT_EQ(keepAliveAt, now - c.keepAliveAgo);
+  }
+}
+
 TEST_F(RedoWatchTest, AcknowledgementStopsTheResends) {
   ASSERT_EQ(Encode(130101, 4, ChatData(130101, "middle")), 1);
   VekorUdpSendDispatch();
