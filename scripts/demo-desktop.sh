@@ -462,7 +462,10 @@ x11_chat() {
   out_of bob-x11 | grep "2236 chat from 1:10001" | sed 's/^/  bob: /'
   out_of alice-x11 | grep "2236 chat from 1:10002" | sed 's/^/  alice: /'
   local shot="$install/alice/desktop/desktop.png"
-  import -window root "$shot"
+  # A window paints what came in when its program gets the time: on a busy
+  # machine the line that reached the core may show a moment later.
+  shot_shows_chat() { import -window root "$shot" && check_chat "$shot" >/dev/null; }
+  wait_until 20 "both windows to show both lines" shot_shows_chat >/dev/null 2>&1 || true
   echo "demo: import -window root: $shot (alice's window to bob on the left, bob's to alice on the right)"
   if ! check_chat "$shot"; then
     # A person at the windows sees for themselves; elsewhere a miss fails.
