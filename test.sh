@@ -7,4 +7,6 @@ scripts/install-deps.sh
 jobs=$(nproc)
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs" "$@"
+# Many tests mostly wait on the programs they drive: two more than the
+# cores keeps the cores busy (on two cores 9 minutes instead of 13).
+ctest --preset asan -j "$((jobs + 2))" "$@"
