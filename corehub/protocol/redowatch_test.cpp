@@ -193,9 +193,10 @@ TEST_F(RedoWatchTest, UnansweredServerRequestGoesOutTwentyThreeTimesInSilence) {
 }
 
 // A service started anew answers no package of a session it does not
-// know: a server package going for the third time with nothing heard from
-// the server since it was made brings the server keep-alive forward to the
-// watch's next run, so that its silence is found within seconds.
+// know: a server package going for the third time or later with nothing
+// heard from the server since its last copy brings the server keep-alive
+// forward to the watch's next run, so that its silence is found within
+// seconds.
 TEST_F(RedoWatchTest, AServerPackageLeftUnansweredBringsTheKeepAliveForward) {
   struct Case {
     const char* name;
@@ -211,7 +212,7 @@ TEST_F(RedoWatchTest, AServerPackageLeftUnansweredBringsTheKeepAliveForward) {
       {"a chat through the server relay", zvwire::C2C_ShortMsg, true, 1, -1, 30, true},
       {"its second copy only", zvwire::C2S_RequestRelayPeers, true, 0, -1, 30, false},
       {"a later copy", zvwire::C2S_RequestRelayPeers, true, 7, -1, 30, true},
-      {"the server heard from since it was made", zvwire::C2S_RequestRelayPeers, true, 1, 1, 30, false},
+      {"the server heard from since the last copy", zvwire::C2S_RequestRelayPeers, true, 1, 1, 30, false},
       {"a keep-alive went 5 s ago", zvwire::C2S_RequestRelayPeers, true, 1, -1, 5, false},
       {"the keep-alive's own copy", zvwire::C2S_PeerKeepAlive, true, 1, -1, 30, false},
       {"a sign-in's copy", zvwire::C2S_LoginMasterAct, true, 1, -1, 30, false},
